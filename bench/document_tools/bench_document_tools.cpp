@@ -8,14 +8,16 @@
 // (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
 // the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
 // other lines of the text, the diff page taking in a result of 1,000, 250,000 and 1,000,000 lines
-// of code (how long the UI thread stalls), and statistics and transforms of a 5 MB paste with the typing
-// latency of the statistics and transform pages.
+// of code (how long the UI thread stalls), the diff page opening two log files of 1,000 and
+// 1,000,000 lines (59 MB each) and comparing them (the longest stall of the UI thread in each
+// step), and statistics and transforms of a 5 MB paste with the typing latency of the statistics
+// and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
 // Targets of the large line diffs: within 3x diff's time where few lines differ, and a refusal of
-// texts beyond the comparison's bound within 0.5 s; the diff page takes in a result without a
-// stall that grows with its lines.
+// texts beyond the comparison's bound within 0.5 s; the diff page takes in a result, opens a file
+// and compares without a stall that grows with its lines.
 //
 // The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
 // not the disk, and take no disk space.
@@ -29,6 +31,7 @@
 #include "features/tools/document/services/pdf_service.h"
 #include "features/tools/document/services/text_diff_service.h"
 #include "features/tools/document/services/text_transform_service.h"
+#include "features/tools/document/testing/document_page_fixtures.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 
 #include <QApplication>
@@ -564,10 +567,12 @@ void settleFor(const std::function<bool()>& ready, qint64 atMostMs = 120000) {
   }
 }
 
-// A window of its own under a provider scope, shown with one page filling it.
+// A window of its own under a provider scope, shown with one page filling it; its file dialogs
+// answer from a script.
 class PageWindow final {
  public:
   PageWindow() { core::state::attachScope(window_, root_); }
+  std::shared_ptr<dt::testing::ScriptedFileDialogs> dialogs = std::make_shared<dt::testing::ScriptedFileDialogs>();
   template <class Page, class... Args>
   Page* show(QSize size, Args&&... args) {
     auto* page = new Page(std::forward<Args>(args)..., &window_);
@@ -578,7 +583,8 @@ class PageWindow final {
   }
 
  private:
-  core::state::ProviderContainer root_;
+  core::state::ProviderContainer root_{
+      {dt::documentFileDialogsProvider.overrideWithValue(std::shared_ptr<dt::DocumentFileDialogs>(dialogs))}};
   QWidget window_;
 };
 
@@ -645,6 +651,98 @@ void BM_DiffPageResultArrival(benchmark::State& state) {
   }
 }
 
+// Log lines of 59 bytes: a million of them come close to the most a text file may have.
+QString logLines(int count, int changedAt = -1) {
+  QString text;
+  text.reserve(qsizetype(count) * 59);
+  for (int i = 0; i < count; ++i) {
+    text += QStringLiteral("2024-05-01 12:34:56.789 INFO worker-7 request %1 %2ms\n")
+                .arg(1000000 + i)
+                .arg(i == changedAt ? 99 : i % 97, 2, 10, QLatin1Char('0'));
+  }
+  return text;
+}
+
+// The diff page with two log files of as many lines, one line apart near the end: each opened
+// through the panel's button until its text is all in the editor, then compared until the result
+// is shown, then the left file opened again, one word typed at its end and compared again. For
+// each step, the longest stall of the Qt thread (a 1 ms timer that does not come, or compare()
+// itself) and how long the step took.
+void BM_DiffPageOpensAndComparesFiles(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const QString left = workPath(QStringLiteral("left_%1.log").arg(lines));
+  const QString right = workPath(QStringLiteral("right_%1.log").arg(lines));
+  writeFile(left, logLines(lines));
+  writeFile(right, logLines(lines, lines - 100));
+  for (auto _ : state) {
+    PageWindow window;
+    auto* page = window.show<dt::TextDiffPage>(QSize(1280, 850));
+    settleFor([] { return false; }, 200);
+    qint64 worstStallMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      worstStallMs = std::max(worstStallMs, sinceTick.elapsed() - 1);
+      sinceTick.restart();
+    });
+    const auto loaded = [page, lines](int side) {
+      return !page->editor(side)->isReadOnly() && page->editor(side)->document()->blockCount() >= lines;
+    };
+    qint64 loadStallMs = 0;
+    QElapsedTimer took;
+    took.start();
+    for (int side = 0; side < 2; ++side) {
+      window.dialogs->openAnswers = {{side == 0 ? left : right}};
+      sinceTick.start();
+      ticker.start();
+      page->loadFile(side);
+      settleFor([&] { return loaded(side); });
+      ticker.stop();
+      loadStallMs = std::max(loadStallMs, worstStallMs);
+      worstStallMs = 0;
+    }
+    const double loadMs = double(took.elapsed()) / 2;
+    if (!loaded(0) || !loaded(1)) state.SkipWithError("a file did not load");
+    settleFor([] { return false; }, 200);
+    const auto start = std::chrono::steady_clock::now();
+    page->compare();
+    const double callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sinceTick.start();
+    ticker.start();
+    settleFor([page] { return page->result().has_value() || !page->isComparing(); });
+    ticker.stop();
+    const double compareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const qint64 compareStallMs = std::max<qint64>(worstStallMs, qint64(callMs));
+    // The left file opened again (the way back to editing) and one word typed at its end: the
+    // comparison reads it back from the editor.
+    window.dialogs->openAnswers = {{left}};
+    page->loadFile(0);
+    settleFor([&] { return loaded(0) && !page->result(); });
+    worstStallMs = 0;
+    page->editor(0)->moveCursor(QTextCursor::End);
+    page->editor(0)->insertPlainText(QStringLiteral("typed"));
+    settleFor([] { return false; }, 100);
+    const auto again = std::chrono::steady_clock::now();
+    page->compare();
+    const double editedCallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+    sinceTick.start();
+    ticker.start();
+    settleFor([page] { return page->result().has_value() || !page->isComparing(); });
+    ticker.stop();
+    const double editedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+    state.SetIterationTime(double(took.elapsed()) / 1000);
+    state.counters["edited_compare_ms"] = editedMs;
+    state.counters["edited_compare_worst_stall_ms"] = double(std::max<qint64>(worstStallMs, qint64(editedCallMs)));
+    state.counters["load_ms"] = loadMs;
+    state.counters["load_worst_stall_ms"] = double(loadStallMs);
+    state.counters["compare_call_ms"] = callMs;
+    state.counters["compare_ms"] = compareMs;
+    state.counters["compare_worst_stall_ms"] = double(compareStallMs);
+    if (!page->result()) state.SkipWithError("no result");
+  }
+}
+
 }  // namespace
 
 #define DOCUMENT_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
@@ -673,6 +771,7 @@ LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
 LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
 LARGE_DIFF_BENCH(TenthReplaced, tenthReplaced);
 BENCHMARK(BM_DiffPageResultArrival)->Arg(1000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_DiffPageOpensAndComparesFiles)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
@@ -691,6 +790,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double compareCallMs = 0;
     double worstStallMs = 0;
     double stalledMs = 0;
+    double loadMs = 0;
+    double loadStallMs = 0;
+    double compareMs = 0;
+    double compareStallMs = 0;
+    double editedCompareMs = 0;
+    double editedCompareStallMs = 0;
   };
   RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -704,6 +809,14 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       if (const auto it = run.counters.find("compare_call_ms"); it != run.counters.end()) f.compareCallMs = it->second;
       if (const auto it = run.counters.find("worst_stall_ms"); it != run.counters.end()) f.worstStallMs = it->second;
       if (const auto it = run.counters.find("stalled_ms"); it != run.counters.end()) f.stalledMs = it->second;
+      if (const auto it = run.counters.find("load_ms"); it != run.counters.end()) f.loadMs = it->second;
+      if (const auto it = run.counters.find("load_worst_stall_ms"); it != run.counters.end()) f.loadStallMs = it->second;
+      if (const auto it = run.counters.find("compare_ms"); it != run.counters.end()) f.compareMs = it->second;
+      if (const auto it = run.counters.find("compare_worst_stall_ms"); it != run.counters.end()) f.compareStallMs = it->second;
+      if (const auto it = run.counters.find("edited_compare_ms"); it != run.counters.end()) f.editedCompareMs = it->second;
+      if (const auto it = run.counters.find("edited_compare_worst_stall_ms"); it != run.counters.end()) {
+        f.editedCompareStallMs = it->second;
+      }
       const std::string& args = run.run_name.args;
       figures[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = f;
     }
@@ -724,6 +837,16 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       if (page == figures.end()) continue;
       std::printf("line diff page %s lines: compare() %.1f ms, then worst stall %.0f ms, stalls %.0f ms in all\n", lines,
                   page->second.compareCallMs, page->second.worstStallMs, page->second.stalledMs);
+    }
+    for (const char* lines : {"1000", "1000000"}) {
+      const auto page = figures.find(std::string("BM_DiffPageOpensAndComparesFiles/") + lines);
+      if (page == figures.end()) continue;
+      const auto& f = page->second;
+      std::printf("diff page, %s-line files: opened in %.0f ms each, longest stall %.0f ms; compared in %.0f ms "
+                  "(compare() %.1f ms), longest stall %.0f ms; edited and compared again in %.0f ms, longest stall "
+                  "%.0f ms\n",
+                  lines, f.loadMs, f.loadStallMs, f.compareMs, f.compareCallMs, f.compareStallMs, f.editedCompareMs,
+                  f.editedCompareStallMs);
     }
     for (const auto& [ours, theirs] : pairs) {
       const auto a = figures.find(ours);

@@ -12,6 +12,9 @@
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_message_list.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
+#include "features/agent/workbench/presentation/run_workspace/run_workspace_panel.h"
+#include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_demo.h"
+#include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_fixture.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge/bases/testing/fake_kb_file_gateway.h"
@@ -208,6 +211,54 @@ class Chat final : public StreamingPage {
  private:
   conversation::testing::ConversationSession session;
   conversation::ChatMessageList* list = nullptr;
+};
+
+// ---- The run workspace during a live run: its context window and timing change on every refresh ----
+
+namespace rw = features::agent::run_workspace;
+
+class RunWorkspaceLive final : public StreamingPage {
+ public:
+  // toggle: the header the keyboard is on.
+  explicit RunWorkspaceLive(QString toggle) : toggle_(std::move(toggle)) {
+    rw::testing::fillDemoRun(*harness.data, harness.session.clock.now());
+    core::state::attachScope(host, harness.session.container);
+    auto* column = mount({480, 560});
+    panel = new rw::RunWorkspacePanel(&host);
+    column->addWidget(panel);
+    show();
+    harness.follow();
+  }
+  QScrollBar* scrollBar() override {
+    return barOf(panel->findChild<QScrollArea*>(QStringLiteral("llm-run-workspace-content")));
+  }
+  QWidget* focusTarget() override {
+    auto* target = panel->findChild<QWidget*>(toggle_);
+    if (target != nullptr) shownBefore = target->accessibleName();
+    return target;
+  }
+  // The next refresh of the run: more of the window used, more time spent.
+  void pushUpdate() override {
+    auto& workspace = harness.data->workspace;
+    workspace.contextWindow->estimatedHistoryTokens += 4096;
+    workspace.run->executionTiming->totalDurationMs += 1000;
+    workspace.run->executionTiming->toolBlockingMs += 1000;
+    harness.reload();
+  }
+  bool showsUpdate() override {
+    auto* target = panel->findChild<QWidget*>(toggle_);
+    return target != nullptr && !shownBefore.isEmpty() && target->accessibleName() != shownBefore;
+  }
+  void settle() override {
+    harness.settle();
+    spin();
+  }
+
+ private:
+  QString toggle_;
+  QString shownBefore;
+  rw::testing::RunWorkspaceHarness harness;
+  rw::RunWorkspacePanel* panel = nullptr;
 };
 
 // ---- The task monitor's running tasks ----
@@ -410,6 +461,10 @@ TEST(StreamingPages, TheFocusedControlAndTheScrollSurviveADataUpdate) {
   } pages[] = {
       {"import progress", make<ImportProgress>}, {"chat", make<Chat>}, {"task monitor", make<TaskMonitor>},
       {"plugin status", make<PluginStatus>},     {"LAN peers", make<LanPeers>},
+      {"run workspace, context window",
+       [] { return std::unique_ptr<StreamingPage>(new RunWorkspaceLive(QStringLiteral("llm_run_context_window"))); }},
+      {"run workspace, timing",
+       [] { return std::unique_ptr<StreamingPage>(new RunWorkspaceLive(QStringLiteral("llm_run_execution_timing"))); }},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);

@@ -2,7 +2,9 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "testing/default_theme.h"
 
 #include <QAbstractButton>
@@ -107,6 +109,40 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
     const QStringList problems = accessibilityProblems(shown, rules);
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
   }
+  if (checks.snackBar && dialog == nullptr) {
+    const QStringList covered = snackBarCovers(host, dir, name + QStringLiteral("_snack"));
+    EXPECT_TRUE(covered.isEmpty()) << name.toStdString() << ": the snack bar covers " << covered.join(", ").toStdString();
+  }
+}
+
+QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& name) {
+  const bool reduced = core::theme::reducedMotion();
+  core::theme::setReducedMotion(true);
+  QStringList covered;
+  {
+    core::widgets::AppSnackBarHost snacks(&host);
+    // The page stands above the shell's 32-high status bar; the gallery's host has none.
+    QMargins margin = core::widgets::AppSnackBar::marginFor(host.width(), 0, 1, 0);
+    margin.setBottom(margin.bottom() - 32);
+    snacks.enqueue(core::widgets::AppSnackBar::success(&host, QStringLiteral("已保存到 /home/user/输出/result_final.png"),
+                                                       {.title = QStringLiteral("完成"), .margin = margin}));
+    runEvents(3);
+    const QWidget* bar = snacks.current();
+    EXPECT_NE(bar, nullptr);
+    if (bar != nullptr) {
+      const QRect at(bar->mapTo(&host, QPoint(0, 0)), bar->size());
+      for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, bar)) {
+        if (core::widgets::snackBarShownPart(widget, &host).intersects(at)) {
+          covered << (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName());
+        }
+      }
+      if (!name.isEmpty()) savePng(renderOf(host), dir, name);
+    }
+    snacks.clear();
+    runEvents(1);
+  }
+  core::theme::setReducedMotion(reduced);
+  return covered;
 }
 
 QString demoScenarioWith(const QString& dir, const QString& fragment) {

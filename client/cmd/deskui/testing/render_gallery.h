@@ -82,7 +82,14 @@ struct RenderChecks {
   bool textKeys = false;      // no bare text keys shown
   bool accessibility = true;  // the accessibility walk finds nothing
   qreal pixelRatio = 1;       // the image's device pixel ratio
+  // A snack bar shown over the host (saved as <name>_snack.png) covers nothing bars stand clear of.
+  bool snackBar = false;
 };
+
+// Shows a snack bar over host where the shell would (above where its status bar would be), as after
+// a page's main action, and names what it covers of what bars stand clear of (empty when nothing).
+// The bar is drawn into <dir>/<name>.png when a name is given, and gone afterwards.
+[[nodiscard]] QStringList snackBarCovers(QWidget& host, const QString& dir = {}, const QString& name = {});
 
 // Host with dialog (if any) drawn over it, at the given device pixel ratio.
 [[nodiscard]] QImage renderOf(QWidget& host, QWidget* dialog = nullptr, qreal pixelRatio = 1);

@@ -152,7 +152,8 @@ class BasicPageCursor final {
     current_ = std::move(next);
     return true;
   }
-  // As advance, for a page whose rows are kept: answers the failure instead of raising it.
+  // As advance, for a list read page by page: answers the failure instead of raising it. A caller
+  // adds the page's rows only when it answered none.
   [[nodiscard]] std::exception_ptr tryAdvance(std::optional<C> next) {
     try {
       advance(std::move(next));
@@ -211,21 +212,6 @@ QCoro::Task<void> walkPages(BasicPageCursor<C, Rule> cursor, Fetch fetch, Next n
 template <class Fetch, class Next, class Take>
 QCoro::Task<void> walkPages(QString listing, Fetch fetch, Next next, Take take) {
   return walkPages(PageCursor(std::move(listing)), std::move(fetch), std::move(next), std::move(take));
-}
-
-// The older form for a token list collected into what the caller drops when the walk fails:
-// `take(page)` keeps its rows and answers its next token.
-template <class Fetch, class Take>
-QCoro::Task<void> walkPages(PageCursor cursor, Fetch fetch, Take take) {
-  for (;;) {
-    auto page = co_await fetch(cursor.request());
-    if (!cursor.advance(take(page))) co_return;
-  }
-}
-
-template <class Fetch, class Take>
-QCoro::Task<void> walkPages(QString listing, Fetch fetch, Take take) {
-  return walkPages(PageCursor(std::move(listing)), std::move(fetch), std::move(take));
 }
 
 }  // namespace core::paging

@@ -36,7 +36,7 @@ Walked walk(std::function<QString(const QString&)> next, int maxPages = kMaxPage
   try {
     core::async::blockingWait(walkPages(
         PageCursor(QStringLiteral("listThings"), maxPages), [&list](QString token) { return list.page(token); },
-        [](const QString& next) { return next; }));
+        [](const QString& next) { return next; }, [](const QString&) {}));
   } catch (const PagingFailure& failure) {
     out.failure = failure.cause();
     out.log = QString::fromUtf8(failure.what());
@@ -93,7 +93,8 @@ TEST(Pager, FailuresOfTheFetchEndTheWalk) {
     throw std::runtime_error("transport");
     co_return QString();
   };
-  EXPECT_THROW(core::async::blockingWait(walkPages(QStringLiteral("x"), failing, [](const QString& t) { return t; })),
+  EXPECT_THROW(core::async::blockingWait(
+                   walkPages(QStringLiteral("x"), failing, [](const QString& t) { return t; }, [](const QString&) {})),
                std::runtime_error);
   EXPECT_EQ(calls, 1);
 }

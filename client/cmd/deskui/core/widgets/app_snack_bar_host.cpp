@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace core::widgets {
 
@@ -22,6 +25,9 @@ constexpr int kRise = 12;
 constexpr int kDialogBottom = 16;
 // Between a bar and what it stands clear of.
 constexpr int kClearGap = 8;
+// The narrowest a bar gets to fit beside what it stands clear of, and its smallest side margin.
+constexpr int kMinWidth = 320;
+constexpr int kSideMin = 16;
 constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
 
 // Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
@@ -50,19 +56,48 @@ class ClearanceWatch final : public QObject {
   }
 };
 
-// The parts of surface that its bars stand clear of, in its coordinates, highest first.
-QList<QRect> keptClearIn(const QWidget* surface) {
+// A filled button is a page's or dialog's main action by the design system's rule: kept clear of
+// without being marked, so that a page that forgot to mark it still keeps it in reach.
+bool snackMainButton(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) != nullptr &&
+         widget->property("variant").toString() == QLatin1String("filled");
+}
+
+// The control in use stays in view too, unless it is a large area (an editor, a list) that no
+// bar could keep clear of without leaving the content.
+bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
+  return widget == QApplication::focusWidget() && widget != surface &&
+         widget->width() * widget->height() * 8 < surface->width() * surface->height();
+}
+
+// The parts of surface that a bar stands clear of, in its coordinates.
+QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar) {
   QList<QRect> out;
-  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
-    if (!widget->property(kKeptClear).toBool() || !widget->isVisible() || widget->window() != surface->window()) {
-      continue;
-    }
-    // Only what is on screen: a banner scrolled out of view holds no place.
-    const QRect shown = widget->visibleRegion().boundingRect();
-    if (!shown.isEmpty()) out.append(shown.translated(widget->mapTo(surface, QPoint(0, 0))));
+  for (const QWidget* widget : snackBarsStandClearOf(surface, bar)) {
+    out.append(snackBarShownPart(widget, surface));
   }
-  std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
   return out;
+}
+
+// The free stretches of [from, to) beside the rects that reach into the rows [top, bottom].
+QList<std::pair<int, int>> snackFreeSpans(const QList<QRect>& blocked, int top, int bottom, int from, int to) {
+  QList<std::pair<int, int>> taken;
+  for (const QRect& r : blocked) {
+    if (r.bottom() + kClearGap >= top && r.top() - kClearGap <= bottom) {
+      taken.append({r.left() - kClearGap, r.right() + 1 + kClearGap});
+    }
+  }
+  std::sort(taken.begin(), taken.end());
+  QList<std::pair<int, int>> free;
+  int at = from;
+  for (const auto& [left, right] : taken) {
+    if (left > at) free.append({at, std::min(left, to)});
+    at = std::max(at, right);
+    if (at >= to) break;
+  }
+  if (at < to) free.append({at, to});
+  free.removeIf([](const std::pair<int, int>& s) { return s.second <= s.first; });
+  return free;
 }
 
 QPointer<AppSnackBarHost>& appHost() {
@@ -103,6 +138,22 @@ AppSnackBarHost* AppSnackBarHost::of(const QWidget* window) {
 
 void AppSnackBarHost::replaceCurrent() {
   if (current_ && current_->isVisible()) place(current_);
+}
+
+QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
+  return widget->visibleRegion().boundingRect().translated(widget->mapTo(surface, QPoint(0, 0)));
+}
+
+QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar) {
+  QList<const QWidget*> out;
+  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
+    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) && !snackControlInUse(widget, surface)) continue;
+    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
+    if (!widget->isVisible() || widget->window() != surface->window()) continue;
+    // Only what is on screen: a banner scrolled out of view holds no place.
+    if (!widget->visibleRegion().isEmpty()) out.append(widget);
+  }
+  return out;
 }
 
 void keepSnackBarsClearOf(QWidget* widget) {
@@ -361,18 +412,70 @@ void AppSnackBarHost::place(AppSnackBar* bar) {
   standClear(bar);
 }
 
-void AppSnackBarHost::standClear(AppSnackBar* bar) {
-  const QWidget* surface = bar->parentWidget();
-  if (surface == nullptr) return;
-  QRect shown = bar->geometry();
-  const QRect placed = shown;
-  // Up above each one it covers, lowest first, until it covers none (or reaches the top).
-  const QList<QRect> clear = keptClearIn(surface);
-  for (auto it = clear.crbegin(); it != clear.crend(); ++it) {
-    if (it->intersects(shown)) shown.moveBottom(it->top() - kClearGap);
+QRect snackBarClearPlace(const QRect& placed, const QList<QRect>& blocked, int left, int right, int minWidth,
+                         const std::function<int(int)>& heightFor) {
+  const auto covers = [&blocked](const QRect& at) {
+    return std::any_of(blocked.cbegin(), blocked.cend(), [&at](const QRect& r) { return r.intersects(at); });
+  };
+  if (!covers(placed)) return placed;
+  std::optional<QRect> best;
+  long bestCost = 0;
+  const auto consider = [&](int bottom, int width, int from, int to) {
+    const int height = width == placed.width() ? placed.height() : heightFor(width);
+    const int x = std::clamp(placed.left() + (placed.width() - width) / 2, from, to - width);
+    const QRect at(x, bottom - height + 1, width, height);
+    if (at.top() < 0 || covers(at)) return;
+    // Rising over the content costs more than a step aside; a narrower bar costs a little.
+    const long cost = 3L * (placed.bottom() - bottom) + std::abs(2 * x + width - 2 * placed.left() - placed.width()) / 2 +
+                      (placed.width() - width);
+    if (!best || cost < bestCost) {
+      best = at;
+      bestCost = cost;
+    }
+  };
+  // Where it may stand: its own row, or just above one it would cover; never lower.
+  QList<int> bottoms{placed.bottom()};
+  for (const QRect& r : blocked) {
+    const int bottom = r.top() - kClearGap - 1;
+    if (bottom < placed.bottom()) bottoms.append(bottom);
+  }
+  for (const int bottom : bottoms) {
+    // The rows a bar of its height would take; a narrower one is taller, so its room is checked again.
+    const int top = bottom - placed.height() + 1;
+    for (const auto& [from, to] : snackFreeSpans(blocked, top, bottom, left, right)) {
+      const int width = std::min(placed.width(), to - from);
+      if (width >= std::min(minWidth, placed.width())) consider(bottom, width, from, to);
+    }
+  }
+  if (best) return *best;
+  // Nowhere free: above the lowest one it covers, as high as it must, but on the surface.
+  QRect shown = placed;
+  QList<QRect> sorted = blocked;
+  std::sort(sorted.begin(), sorted.end(), [](const QRect& a, const QRect& b) { return a.top() > b.top(); });
+  for (const QRect& r : sorted) {
+    if (r.intersects(shown)) shown.moveBottom(r.top() - kClearGap);
   }
   if (shown.top() < 0) shown.moveTop(0);
-  if (shown != placed) bar->move(shown.topLeft());
+  return shown;
+}
+
+void AppSnackBarHost::standClear(AppSnackBar* bar) {
+  QWidget* surface = bar->parentWidget();
+  if (surface == nullptr) return;
+  const QRect placed = bar->geometry();
+  // Sideways it may step within the content beside the sidebar, down to the smallest side margin.
+  const bool overWindow = surface == window_ || qobject_cast<ResponsiveDialog*>(surface) != nullptr;
+  const int inset = overWindow ? static_cast<int>(std::lround(leftInset_)) : 0;
+  const int left = std::min(placed.left(), inset + kSideMin);
+  const int right = std::max(placed.right() + 1, surface->width() - kSideMin);
+  const auto heightFor = [bar](int width) {
+    return bar->layout() != nullptr && bar->layout()->hasHeightForWidth() ? bar->layout()->totalHeightForWidth(width)
+                                                                           : bar->sizeHint().height();
+  };
+  const QRect shown = snackBarClearPlace(placed, keptClearIn(surface, bar), left, right, kMinWidth, heightFor);
+  if (shown == placed) return;
+  if (shown.width() != placed.width()) bar->setFixedWidth(shown.width());
+  bar->setGeometry(shown);
 }
 
 void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {

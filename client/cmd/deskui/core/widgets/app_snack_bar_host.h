@@ -24,17 +24,38 @@
 #include "core/widgets/app_snack_bar.h"
 
 #include <QList>
+#include <QRect>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 class QWidget;
 
 namespace core::widgets {
 
-// While widget shows, snack bars stand clear of it: a page's bottom bar with its main button, the
-// banner that holds a result. A bar that would cover it moves up above it, keeping its width and
-// side margins, and comes back down once the widget goes.
+// While widget shows, snack bars stand clear of it: a page's bottom bar, its result, a control it
+// keeps in reach. Bars also stand clear of every filled button (a page's or dialog's main action)
+// and of the control in use (the focus widget, unless it is a large area). A bar that would cover
+// one steps aside within the content or rises above it (see snackBarClearPlace), and comes back
+// once the widget goes.
 void keepSnackBarsClearOf(QWidget* widget);
+
+// The room a scrolling page leaves under its result for the bar that reports the run (a two-line
+// bar and its gaps above the status bar), so that the bar stands there rather than over the page.
+inline constexpr int kSnackBarRoom = 96;
+
+// What bars on surface stand clear of now (shown, on screen), bar's own parts left out; and the part
+// of one that is on screen, in surface's coordinates.
+[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr);
+[[nodiscard]] QRect snackBarShownPart(const QWidget* widget, const QWidget* surface);
+
+// Where a bar placed at `placed` stands clear of `blocked` (all in its surface's coordinates): at
+// its place if it covers none; otherwise the nearest free place in its own row or just above one it
+// would cover, sideways within [left, right), no narrower than minWidth (heightFor gives its height
+// at a width), a step aside preferred to a rise; with none free, above the ones it covers.
+[[nodiscard]] QRect snackBarClearPlace(const QRect& placed, const QList<QRect>& blocked, int left, int right, int minWidth,
+                                       const std::function<int(int)>& heightFor);
 
 class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPresenter {
   Q_OBJECT
@@ -98,8 +119,8 @@ class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPre
   // Moves the bar on screen to where bars show now (queued: modality changes settle first).
   void followSurface();
   [[nodiscard]] bool onScreen() const;
-  // Moves a placed bar up above every widget kept clear of it that it would cover.
-  static void standClear(AppSnackBar* bar);
+  // Moves a placed bar to where it covers nothing it stands clear of.
+  void standClear(AppSnackBar* bar);
   void startTimeout();
   void finishLeaving();
   void setOpacity(AppSnackBar* bar, double opacity);

@@ -312,6 +312,29 @@ TEST_F(AppSnackBarHostTest, StandsClearOfThePagesBottomBarAndResultBanner) {
   EXPECT_EQ(shownAt().bottom(), 800 - margin.bottom() - 1);
 }
 
+// Where a 560 × 52 bar at the bottom of a 1000 × 700 surface stands beside what it keeps clear of.
+TEST(SnackBarClearPlace, StepsAsideRisesOrNarrowsToCoverNothing) {
+  const QRect placed(220, 600, 560, 52);
+  const auto heightFor = [](int width) { return width < 560 ? 72 : 52; };
+  const struct {
+    const char* name;
+    QList<QRect> blocked;
+    QRect expected;
+  } cases[] = {
+      {"nothing in the way", {QRect(0, 0, 1000, 100)}, placed},
+      {"a bottom bar across: above it", {QRect(0, 620, 1000, 80)}, QRect(220, 620 - 8 - 52, 560, 52)},
+      {"a side panel down the right: aside, same row", {QRect(700, 0, 300, 700)}, QRect(700 - 8 - 560, 600, 560, 52)},
+      {"a button under its middle, too little room beside: above it", {QRect(300, 590, 400, 60)},
+       QRect(220, 590 - 8 - 52, 560, 52)},
+      {"a panel leaving 400 beside it: narrower and taller, same bottom", {QRect(424, 0, 576, 700)},
+       QRect(16, 600 + 52 - 72, 424 - 8 - 16, 72)},
+      {"nothing free: above what it covers, on the surface", {QRect(0, 40, 1000, 660)}, QRect(220, 0, 560, 52)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(snackBarClearPlace(placed, c.blocked, 16, 984, 320, heightFor), c.expected) << c.name;
+  }
+}
+
 TEST(AppSnackBarHostApp, OneProcessWideHostThatGoesWithItsWindow) {
   EXPECT_EQ(AppSnackBarHost::app(), nullptr);
   auto window = std::make_unique<QWidget>();

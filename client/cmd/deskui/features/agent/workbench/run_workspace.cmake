@@ -17,6 +17,7 @@ deskui_library(deskui_features_agent_run_workspace
   SOURCES
     presentation/run_workspace/run_workspace_widgets.cpp presentation/run_workspace/run_workspace_widgets.h
     presentation/run_workspace/run_workspace_sections.cpp presentation/run_workspace/run_workspace_sections.h
+    presentation/run_workspace/run_workspace_route_section.cpp
     presentation/run_workspace/run_workspace_approval_tile.cpp presentation/run_workspace/run_workspace_approval_tile.h
     presentation/run_workspace/run_workspace_sub_agent_tile.cpp presentation/run_workspace/run_workspace_sub_agent_tile.h
     presentation/run_workspace/run_workspace_connector_actions.cpp

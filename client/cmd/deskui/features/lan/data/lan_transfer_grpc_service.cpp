@@ -56,9 +56,9 @@ QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompleted
         }
         co_return std::move(result.response);
       },
+      [](const ls::ListCompletedLANDeliveriesResponse& page) { return QString::fromStdString(page.next_page_token()); },
       [&all](const ls::ListCompletedLANDeliveriesResponse& page) {
         all.append(QList<ls::LANDeliveryReceipt>(page.deliveries().begin(), page.deliveries().end()));
-        return QString::fromStdString(page.next_page_token());
       });
   co_return all;
 }

@@ -265,12 +265,15 @@ TEST(PeerDirectoryPagingTest, MergeKeepsFirstPlacesAndRefusesRepeatedTokens) {
     i.peer = testPeer(id, name);
     return i;
   };
+  // The third page is the first one again, as a node agent that ignores the token it handed out.
   const QList<AsyncValue<LanPeerQueryResult>> pages{
       AsyncValue<LanPeerQueryResult>::data({{item("a", "A"), item("b", "B")}, "p2", 3}),
-      AsyncValue<LanPeerQueryResult>::data({{item("b", "B2"), item("c", "C")}, "p2", 3})};
+      AsyncValue<LanPeerQueryResult>::data({{item("b", "B2"), item("c", "C")}, "p3", 3}),
+      AsyncValue<LanPeerQueryResult>::data({{item("a", "A"), item("b", "B")}, "p2", 4})};
   const auto merged = mergePeerPages(pages);
   ASSERT_EQ(merged.items.size(), 3);
-  EXPECT_EQ(merged.items[1].peer.displayName, "B2") << "a peer seen again keeps its place and takes the newer data";
+  EXPECT_EQ(merged.items[1].peer.displayName, "B2")
+      << "a peer seen again keeps its place and takes the newer data, but not that of a refused page";
   EXPECT_TRUE(merged.nextPageToken.isEmpty()) << "a token that names a loaded page does not advance";
   ASSERT_TRUE(merged.loadMoreError.has_value()) << "and the directory says it could not be read to its end";
   EXPECT_NE(merged.loadMoreError->as<core::paging::PagingFailure>(), nullptr);

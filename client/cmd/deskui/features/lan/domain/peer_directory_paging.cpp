@@ -20,6 +20,13 @@ PeerPagedResult mergePeerPages(const QList<core::state::AsyncValue<LanPeerQueryR
     const auto& page = pages[i];
     const bool first = i == 0;
     if (const auto* data = page.valuePtr()) {
+      // A refused page is the same page again (or a cycle): none of its peers are merged.
+      if (const auto failure = cursor.tryAdvance(data->nextPageToken)) {
+        merged.nextPageToken.clear();
+        merged.loadMoreError = core::state::makeAsyncError(failure);
+        refused = true;
+        continue;
+      }
       for (const auto& item : data->items) {
         if (const auto it = index.constFind(item.peer.peerId); it != index.constEnd()) {
           merged.items[*it] = item;
@@ -30,13 +37,6 @@ PeerPagedResult mergePeerPages(const QList<core::state::AsyncValue<LanPeerQueryR
       }
       merged.nextPageToken = data->nextPageToken;
       merged.total = data->totalCount;
-      try {
-        cursor.advance(data->nextPageToken);
-      } catch (const core::paging::PagingFailure&) {
-        merged.nextPageToken.clear();
-        merged.loadMoreError = core::state::makeAsyncError(std::current_exception());
-        refused = true;
-      }
       continue;
     }
     if (page.hasError()) {

@@ -121,7 +121,7 @@ class MeetingRender : public ::testing::Test {
 
   static void save(Screen& s, QWidget* dialog, const QString& name, const RenderLook& look) {
     deskui_testing::saveRender(*s.host, dialog, QStringLiteral(MEETING_RENDER_DIR), name + QLatin1Char('_') + look.suffix,
-                               look.rules, {.colours = 30, .grid = 5, .textKeys = true, .accessibility = false});
+                               look.rules, {.colours = 30, .grid = 5, .textKeys = true, .accessibility = false, .snackBar = true});
     const QStringList problems = meetingWalkProblems(dialog != nullptr ? dialog : s.host.get(), look.rules);
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " " << look.suffix.toStdString() << "\n"
                                     << problems.join(QLatin1Char('\n')).toStdString();

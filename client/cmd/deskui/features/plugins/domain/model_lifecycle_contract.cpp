@@ -92,14 +92,26 @@ std::optional<QString> ModelOperationTracker::operationOf(const QString& modelId
   return *found;
 }
 
-QList<ModelSnapshot> withReplacedRuntime(const QList<ModelSnapshot>& models, const ModelRuntimeState& runtime) {
+QList<ModelSnapshot> withReplacedRuntime(const QList<ModelSnapshot>& models, const QString& modelId,
+                                        const ModelRuntimeState& runtime) {
   QList<ModelSnapshot> next = models;
   for (auto& snapshot : next) {
-    if (snapshot.definition.modelId == runtime.modelId) {
+    if (snapshot.definition.modelId == modelId) {
       snapshot.runtime = runtime;
     }
   }
   return next;
+}
+
+std::optional<QList<ModelSnapshot>> modelsAfterStatusEvent(const QList<ModelSnapshot>& models, const QString& modelId,
+                                                           const ModelStatusEvent& event) {
+  if (!event.snapshot.isEmpty()) {
+    return event.snapshot;
+  }
+  if (event.runtime && !modelId.isEmpty()) {
+    return withReplacedRuntime(models, modelId, *event.runtime);
+  }
+  return std::nullopt;
 }
 
 ModelActions modelActionsFor(const ModelSnapshot& snapshot, bool hasOperation) {

@@ -67,9 +67,16 @@ class ModelOperationTracker final {
   QMap<QString, QString> operations_;
 };
 
-// The model list with one model's runtime replaced, in a new list.
-[[nodiscard]] QList<ModelSnapshot> withReplacedRuntime(const QList<ModelSnapshot>& models,
+// The model list with the runtime of the model modelId replaced, in a new list; the model is the
+// event's target, not whatever the runtime itself names.
+[[nodiscard]] QList<ModelSnapshot> withReplacedRuntime(const QList<ModelSnapshot>& models, const QString& modelId,
                                                        const ModelRuntimeState& runtime);
+// The list after an event that did not fail, for the model it concerns (the subscription's target,
+// the install's model): a snapshot replaces the whole list, else a runtime replaces that model's;
+// none when the event changes no model.
+[[nodiscard]] std::optional<QList<ModelSnapshot>> modelsAfterStatusEvent(const QList<ModelSnapshot>& models,
+                                                                         const QString& modelId,
+                                                                         const ModelStatusEvent& event);
 
 // The buttons of one model card.
 struct ModelActions final {

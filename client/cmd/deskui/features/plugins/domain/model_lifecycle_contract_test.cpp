@@ -161,8 +161,46 @@ TEST(ModelLifecycleContract, ChipsAndLabels) {
   EXPECT_EQ(modelRuntimeStatusLabel(static_cast<S>(42)).fallback, "状态未知");
   EXPECT_EQ(modelDeviceLabel(ModelDevice::MODEL_DEVICE_DIRECTML).fallback, "Windows DirectML");
   EXPECT_TRUE(modelFamilyLabel(ModelFamily::MODEL_FAMILY_LLM).key.isEmpty());
-  EXPECT_EQ(withReplacedRuntime({s}, ModelRuntimeState{"m", S::MODEL_RUNTIME_STATUS_ACTIVE}).front().runtime.status,
-            S::MODEL_RUNTIME_STATUS_ACTIVE);
+}
+
+// Which models an event that did not fail changes, for the model it concerns.
+TEST(ModelLifecycleContract, StatusEventsChangeTheirModelsList) {
+  const QList<ModelSnapshot> models{snapshot("m1", S::MODEL_RUNTIME_STATUS_NOT_INSTALLED),
+                                    snapshot("m2", S::MODEL_RUNTIME_STATUS_INSTALLED)};
+  const ModelRuntimeState downloading{"m1", S::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.4};
+  ModelRuntimeState unnamed = downloading;
+  unnamed.modelId.clear();
+  ModelRuntimeState otherName = downloading;
+  otherName.modelId = "m2";
+  struct Case {
+    const char* name;
+    QString modelId;
+    std::optional<ModelRuntimeState> runtime;
+    QList<ModelSnapshot> snapshot;
+    std::optional<QList<S>> statuses;  // of m1 and m2 after the event; none: no change
+  } const cases[] = {
+      {"runtime only", "m1", downloading, {}, QList<S>{S::MODEL_RUNTIME_STATUS_DOWNLOADING, S::MODEL_RUNTIME_STATUS_INSTALLED}},
+      {"runtime without its model id", "m1", unnamed, {},
+       QList<S>{S::MODEL_RUNTIME_STATUS_DOWNLOADING, S::MODEL_RUNTIME_STATUS_INSTALLED}},
+      {"runtime naming another model", "m1", otherName, {},
+       QList<S>{S::MODEL_RUNTIME_STATUS_DOWNLOADING, S::MODEL_RUNTIME_STATUS_INSTALLED}},
+      {"snapshot before runtime", "m1", downloading, {snapshot("m9", S::MODEL_RUNTIME_STATUS_ACTIVE)},
+       QList<S>{S::MODEL_RUNTIME_STATUS_ACTIVE}},
+      {"runtime of no single model", "", downloading, {}, std::nullopt},
+      {"neither", "m1", std::nullopt, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ModelStatusEvent event;
+    event.targetModelId = c.modelId;
+    event.runtime = c.runtime;
+    event.snapshot = c.snapshot;
+    const auto next = modelsAfterStatusEvent(models, c.modelId, event);
+    ASSERT_EQ(next.has_value(), c.statuses.has_value()) << c.name;
+    if (!next) continue;
+    QList<S> statuses;
+    for (const auto& m : *next) statuses << m.runtime.status;
+    EXPECT_EQ(statuses, *c.statuses) << c.name;
+  }
 }
 
 TEST(HardwareMetricsFormat, NumbersAndLevels) {

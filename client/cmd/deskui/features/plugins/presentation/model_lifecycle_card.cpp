@@ -161,8 +161,8 @@ void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
     showError(*failure, reportForm(event.error));
     return;
   }
-  if (!event.snapshot.isEmpty()) {
-    models_ = event.snapshot;
+  if (auto next = modelsAfterStatusEvent(models_, event.targetModelId, event)) {
+    models_ = std::move(*next);
     render();
   }
 }
@@ -266,11 +266,9 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
         stop();
         return;
       }
-      if (!event.snapshot.isEmpty()) {
-        self->models_ = event.snapshot;
-        self->render();
-      } else if (event.runtime) {
-        self->models_ = withReplacedRuntime(self->models_, *event.runtime);
+      // The install stream's events concern the model being installed, whatever they name.
+      if (auto next = modelsAfterStatusEvent(self->models_, modelId, event)) {
+        self->models_ = std::move(*next);
         self->render();
       }
     };

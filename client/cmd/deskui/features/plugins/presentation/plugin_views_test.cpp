@@ -695,6 +695,31 @@ TEST_F(ModelCard, StatusEventsUpdateTheCardsInPlace) {
   EXPECT_FALSE(card->findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginModelEnable("m1"))->isVisibleTo(card.get()));
 }
 
+// A status event that carries only a runtime moves its target model; an install's events move
+// the model being installed, whatever their runtime names.
+TEST_F(ModelCard, RuntimeOnlyEventsMoveTheModelTheyConcern) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED),
+                    model("m2", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  ModelStatusEvent enabling;
+  enabling.sequence = 4;
+  enabling.targetModelId = "m2";
+  enabling.runtime = ModelRuntimeState{"m2", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_ACTIVE, 0, 0, 0, true};
+  models->subscriptions.back()->add(enabling);
+  EXPECT_EQ(card->models()[1].runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_ACTIVE);
+  EXPECT_EQ(card->models()[0].runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED);
+
+  auto install = card->install(card->models().front());
+  ModelStatusEvent progress;
+  progress.sequence = 5;
+  progress.runtime = ModelRuntimeState{"", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.25};
+  models->installs.back()->add(progress);
+  EXPECT_DOUBLE_EQ(card->models()[0].runtime.downloadProgress, 0.25);
+  EXPECT_EQ(card->models()[1].runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_ACTIVE);
+  models->installs.back()->close();
+  blockingWait(install);
+}
+
 TEST_F(ModelCard, RequestIdsCountAcrossActionsAndCancelNeedsAnOperation) {
   models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
   auto card = makeCard();

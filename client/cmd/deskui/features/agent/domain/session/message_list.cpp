@@ -227,6 +227,9 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadMessages(MessageListSco
         [&gw, &scope](QString token) {
           return gw.threads->listMessages(scope.threadId, token.isEmpty() ? std::nullopt : std::optional(token));
         },
+        [](const StoredMessagePage& page) {
+          return core::paging::trimmedToken(QStringLiteral("listMessages"), page.nextPageToken);
+        },
         [&result, &seenMessages](const StoredMessagePage& page) {
           for (const StoredChatMessage& message : page.messages) {
             if (const auto it = seenMessages.constFind(message.id); it != seenMessages.constEnd()) {
@@ -238,7 +241,6 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadMessages(MessageListSco
             seenMessages.insert(message.id, message.encoded);
             if (message.mapped) result.append(*message.mapped);
           }
-          return page.nextPageToken.trimmed();
         });
     co_return result;
   } catch (...) {

@@ -231,9 +231,16 @@ TEST_F(MessageListTest, CompletedSendNamesTheThreadExceptInVoiceProjects) {
 TEST_F(MessageListTest, LoadPagesStrictly) {
   const auto q = testing::question("m1", "q");
   s.fakes.threads->pages.insert("t1", {StoredMessagePage{{testing::stored(q)}, " p1 "},
-                                       StoredMessagePage{{testing::stored(q)}, "  "}});
+                                       StoredMessagePage{{testing::stored(q)}, {}}});
   s.open("p1", "t1");
   EXPECT_EQ(s.messages().size(), 1);
+
+  // White space promises a page that nothing can ask for: the conversation is not cut short unsaid.
+  testing::ChatSession blank;
+  blank.fakes.threads->pages.insert("t1", {StoredMessagePage{{testing::stored(q)}, "p1"}, StoredMessagePage{{}, "  "}});
+  blank.open("p1", "t1");
+  ASSERT_TRUE(blank.container.read(messageListProvider).hasError());
+  EXPECT_EQ(blank.container.read(messageListProvider).error()->message(), "listMessages returned a blank page token");
 
   testing::ChatSession conflict;
   conflict.fakes.threads->pages.insert(

@@ -80,14 +80,14 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
     QList<ProjectSnapshot> collected;
     co_await core::paging::walkPages(
         QStringLiteral("listProjects"), [&gw](QString token) { return gw.projects->listProjects(token); },
-        [&collected](const ProjectPage& page) {
+        [](const ProjectPage& page) {
           if (!page.success) {
             if (page.failure) std::rethrow_exception(page.failure);
             throw std::runtime_error("listProjects returned an unsuccessful response");
           }
-          collected.append(page.projects);
-          return page.nextPageToken.trimmed();
-        });
+          return core::paging::trimmedToken(QStringLiteral("listProjects"), page.nextPageToken);
+        },
+        [&collected](const ProjectPage& page) { collected.append(page.projects); });
     const auto current = currentProjectValue(ref().read(currentProjectProvider));
     QHash<QString, QByteArray> seen;
     QList<ChatProject> result;

@@ -46,7 +46,7 @@ class ProjectListTest : public ::testing::Test {
 
 TEST_F(ProjectListTest, LoadCarriesEachProjectsFirstThreadAndSelectsTheFirstProject) {
   s.fakes.projects->pages = {ProjectPage{.projects = {snap(project("a"))}, .nextPageToken = "t1"},
-                             ProjectPage{.projects = {snap(project("a")), snap(project("b"))}, .nextPageToken = " "}};
+                             ProjectPage{.projects = {snap(project("a")), snap(project("b"))}}};
   s.fakes.threads->userThreads.insert("a", {thread("a", "a1", 4), thread("a", "a2")});
   const auto loaded = load();
   ASSERT_EQ(loaded.size(), 2);
@@ -66,6 +66,7 @@ TEST_F(ProjectListTest, LoadFailures) {
       {{ProjectPage{.success = false}}, "listProjects returned an unsuccessful response"},
       {{ProjectPage{.nextPageToken = "t1"}, ProjectPage{.nextPageToken = "t2"}, ProjectPage{.nextPageToken = "t1"}},
        "listProjects returned a repeated page token"},
+      {{ProjectPage{.nextPageToken = " t1 "}, ProjectPage{.nextPageToken = " "}}, "listProjects returned a blank page token"},
       {{ProjectPage{.projects = {snap(project("a"), "one"), snap(project("a"), "two")}}},
        "listProjects returned conflicting snapshots for one project"},
   };

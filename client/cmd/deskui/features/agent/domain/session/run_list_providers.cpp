@@ -15,8 +15,14 @@ QCoro::Task<QList<RunProjectCatalogEntry>> listRunProjectCatalog(ChatProjectGate
   QStringList projectIds;
   co_await core::paging::walkPages(
       QStringLiteral("Run Project catalog"), [&projects](QString token) { return projects.listProjects(token); },
-      [&projectBytes, &projectIds](const ProjectPage& page) {
+      [](const ProjectPage& page) {
         if (!page.success) throw std::runtime_error("Run Project catalog request failed");
+        if (page.nextPageToken != page.nextPageToken.trimmed()) {
+          throw std::runtime_error("Run Project catalog page token did not advance");
+        }
+        return page.nextPageToken;
+      },
+      [&projectBytes, &projectIds](const ProjectPage& page) {
         for (const ProjectSnapshot& snapshot : page.projects) {
           const QString id = snapshot.project.id;
           if (id.isEmpty() || id != id.trimmed()) {
@@ -29,10 +35,6 @@ QCoro::Task<QList<RunProjectCatalogEntry>> listRunProjectCatalog(ChatProjectGate
           projectBytes.insert(id, snapshot.encoded);
           projectIds.append(id);
         }
-        if (page.nextPageToken != page.nextPageToken.trimmed()) {
-          throw std::runtime_error("Run Project catalog page token did not advance");
-        }
-        return page.nextPageToken;
       });
   QList<RunProjectCatalogEntry> catalog;
   for (const QString& projectId : projectIds) {

@@ -62,11 +62,13 @@ QCoro::Task<AnalysisResultConflictPage> KBConflictGrpcService::listAnalysisResul
         request.set_page_token(token.toStdString());
         return call(kList, std::move(request));
       },
-      [this, &page, &first](const kbpb::ListAnalysisResultConflictsResponse& response) {
+      [this](const kbpb::ListAnalysisResultConflictsResponse& response) {
         requireSuccess(response);
+        return QString::fromStdString(response.next_page_token());
+      },
+      [&page, &first](const kbpb::ListAnalysisResultConflictsResponse& response) {
         if (std::exchange(first, false)) page.totalCount = response.total_count();
         for (const auto& s : response.conflicts()) page.conflicts.append(convertToAnalysisResultConflictSummary(s));
-        return QString::fromStdString(response.next_page_token());
       });
   co_return page;
 }

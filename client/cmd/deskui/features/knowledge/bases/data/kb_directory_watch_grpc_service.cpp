@@ -85,10 +85,12 @@ QCoro::Task<QList<KnowledgeDirectoryWatch>> KBDirectoryWatchGrpcService::list(QS
         request.set_page_token(token.toStdString());
         return call(kListWatches, std::move(request));
       },
-      [this, &all](const kbpb::ListDirectoryWatchesResponse& response) {
+      [this](const kbpb::ListDirectoryWatchesResponse& response) {
         requireSuccess(response);
-        for (const auto& w : response.watches()) all.append(convertDirectoryWatch(w));
         return QString::fromStdString(response.next_page_token());
+      },
+      [&all](const kbpb::ListDirectoryWatchesResponse& response) {
+        for (const auto& w : response.watches()) all.append(convertDirectoryWatch(w));
       });
   co_return all;
 }

@@ -75,10 +75,12 @@ QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseGrpcService::listKnowledgeBases()
         request.set_page_token(token.toStdString());
         return call(kList, std::move(request));
       },
-      [this, &all](const kbpb::ListKnowledgeBasesResponse& response) {
+      [this](const kbpb::ListKnowledgeBasesResponse& response) {
         requireSuccess(response);
-        for (const auto& info : response.knowledge_bases()) all.append(convertToKnowledgeBase(info));
         return QString::fromStdString(response.next_page_token());
+      },
+      [&all](const kbpb::ListKnowledgeBasesResponse& response) {
+        for (const auto& info : response.knowledge_bases()) all.append(convertToKnowledgeBase(info));
       });
   co_return all;
 }

@@ -62,13 +62,15 @@ QCoro::Task<QList<SharePathEntry>> LanSharePathGrpcService::listSharePaths() {
         co_return shareReplyOrThrow(*this, "listSharePaths",
                                     co_await stub.unary(kShareList, std::move(request), createCallOptions(kShareDeadline)));
       },
+      [](const shp_pb::ListShareConfigsResponse& response) {
+        return QString::fromStdString(response.next_page_token());
+      },
       [&entries](const shp_pb::ListShareConfigsResponse& response) {
         for (const auto& c : response.configs()) {
           if (c.local_path().empty()) continue;
           entries.append({QString::fromStdString(c.share_id()), QString::fromStdString(c.name()),
                           QString::fromStdString(c.local_path()), c.is_file(), QString::fromStdString(c.suffix())});
         }
-        return QString::fromStdString(response.next_page_token());
       });
   co_return entries;
 }

@@ -282,11 +282,14 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
     QList<MeetingInfo> list = state().valueOrNone().value_or(QList<MeetingInfo>());
     QSet<QString> ids;
     for (const auto& m : list) ids.insert(m.id);
-    // A meeting created meanwhile moves the pages: what is listed already is not listed twice.
-    for (auto& info : response.meetings) {
-      if (!ids.contains(info.id)) {
-        ids.insert(info.id);
-        list.append(std::move(info));
+    // A meeting created meanwhile moves the pages: what is listed already is not listed twice. A
+    // refused page is the same page again (or a cycle): none of its meetings are added.
+    if (!refused) {
+      for (auto& info : response.meetings) {
+        if (!ids.contains(info.id)) {
+          ids.insert(info.id);
+          list.append(std::move(info));
+        }
       }
     }
     setState(core::state::AsyncValue<QList<MeetingInfo>>::data(std::move(list)));
@@ -513,11 +516,14 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
         state().hasValue() ? state().valueOrNone()->toVector() : std::vector<UtteranceItem>();
     QSet<QString> ids;
     for (const auto& item : items) ids.insert(item.utteranceId);
-    // Lines stored while the pages were read move the pages: nothing is listed twice.
-    for (auto& item : response.utterances) {
-      if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
-        ids.insert(item.utteranceId);
-        items.push_back(std::move(item));
+    // Lines stored while the pages were read move the pages: nothing is listed twice. A refused
+    // page is the same page again (or a cycle): none of its lines are added.
+    if (!refused) {
+      for (auto& item : response.utterances) {
+        if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
+          ids.insert(item.utteranceId);
+          items.push_back(std::move(item));
+        }
       }
     }
     sortBySequence(items);

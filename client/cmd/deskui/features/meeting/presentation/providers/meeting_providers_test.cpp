@@ -268,25 +268,29 @@ TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
   EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
 }
 
-// A page that names its own token again ends either list with the plain text, no diagnostic id,
-// and no further page is asked for.
+// A node agent that ignores the token and answers the first page again (which meanwhile holds one
+// more meeting, or one more line): the page names that token again, adds nothing to either list
+// and ends it with the plain text, no diagnostic id, and no further page is asked for.
 TEST_F(MeetingStateTest, APageNamingItsTokenAgainEndsTheListPlainly) {
   gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("a")}, QStringLiteral("p2")});
   (void)blockingWait(container.read(meetingListProvider.future()));
-  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("b")}, QStringLiteral("p2")});
+  gateway->meetingPages.push_back(
+      MeetingListPage{std::nullopt, {wireMeeting("c"), wireMeeting("a")}, QStringLiteral("p2")});
   blockingWait(meetings().loadMore());
-  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 2);
+  const auto listed = container.read(meetingListProvider).valueOrNone();
+  ASSERT_EQ(listed->size(), 1);
+  EXPECT_EQ(listed->first().id, QStringLiteral("a"));
   EXPECT_FALSE(meetings().hasMore());
   ASSERT_TRUE(lastFeedback());
   EXPECT_EQ(lastFeedback()->message,
             QStringLiteral("加载更多会议失败：本地服务重复返回了已经读过的一页，列表未能读完。"));
   EXPECT_FALSE(lastFeedback()->diagnosticId);
 
-  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e")}, "t2"));
+  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e"), wireUtterance("u6", 6, "f")}, "t2"));
   select("m1");
-  gateway->utterancePages.push_back(page({wireUtterance("u4", 4, "d")}, "t2"));
+  gateway->utterancePages.push_back(page({wireUtterance("u6", 6, "f"), wireUtterance("u7", 7, "g")}, "t2"));
   blockingWait(store().loadMore());
-  EXPECT_EQ(texts(rows()), (QStringList{"4:d", "5:e"}));
+  EXPECT_EQ(texts(rows()), (QStringList{"5:e", "6:f"}));
   EXPECT_FALSE(store().hasMore());
   EXPECT_TRUE(lastFeedback()->message.startsWith(QStringLiteral("加载更多发言失败：本地服务")));
   blockingWait(store().loadMore());

@@ -7,6 +7,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -35,6 +36,8 @@ RecordingControls::RecordingControls(QString meetingId, int meetingStatus, std::
       onSummaryRequested_(std::move(onSummaryRequested)) {
   setObjectName(QStringLiteral("meeting_recording_controls"));
   setAutoFillBackground(true);
+  // The devices and the record button stay in reach while a bar reports an export.
+  core::widgets::keepSnackBarsClearOf(this);
   setupRows();
   core::theme::onThemeChange(this, [this] {
     QPalette p = palette();

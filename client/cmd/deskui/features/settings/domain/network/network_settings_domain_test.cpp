@@ -209,14 +209,15 @@ TEST(P2PTransferAuditListTest, AFailedNextPageKeepsTheRecordsAndItsToken) {
   EXPECT_EQ(list.records().first().metadata.localNote, QStringLiteral("note"));
 }
 
+// The first page again under its token adds none of its records.
 TEST(P2PTransferAuditListTest, APageNamingItsTokenAgainEndsThePagesWithTheRefusal) {
   auto gateway = std::make_shared<HeldAuditGateway>();
   P2PTransferAuditList list(QStringLiteral("space-1"), gateway);
   (void)list.load(true);
   gateway->pending.at(0)->complete(auditPage({"a1"}, "p2"));
   (void)list.load(false);
-  gateway->pending.at(1)->complete(auditPage({"a2"}, "p2"));
-  EXPECT_EQ(auditIds(list), (QStringList{"a1", "a2"}));
+  gateway->pending.at(1)->complete(auditPage({"a1"}, "p2"));
+  EXPECT_EQ(auditIds(list), (QStringList{"a1"}));
   EXPECT_FALSE(list.hasMore());
   EXPECT_THROW(std::rethrow_exception(list.failure()), core::paging::PagingFailure);
   (void)list.load(false);

@@ -41,8 +41,9 @@ QCoro::Task<void> P2PTransferAuditList::load(bool reset) {
   // Closed meanwhile, or superseded by a reset: this answer belongs to nobody.
   if (!alive || number != loadNumber_) co_return;
   if (page) {
-    records_.append(page->audits);
+    // A refused page is the same page again (or a cycle): none of its records are listed twice.
     failure = cursor_.tryAdvance(page->nextPageToken);
+    if (!failure) records_.append(page->audits);
   }
   failure_ = failure;
   loading_ = false;

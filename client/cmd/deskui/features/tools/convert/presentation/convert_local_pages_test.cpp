@@ -3,6 +3,7 @@
 
 #include "core/async/completer.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/elided_text.h"
 #include "features/tools/convert/presentation/pages/local/batch_image_convert_page.h"
 #include "features/tools/convert/presentation/pages/local/format_detection_page.h"
 #include "features/tools/convert/presentation/pages/local/image_convert_page.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,33 @@ TEST_F(LitePagesTest, TheBatchImagePageConvertsOneAfterAnotherAndCancelsBetweenF
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
 }
 
+// A folder being listed holds back the run: the list a run converts never grows under it, and
+// the files found join the list as waiting ones before any run.
+TEST_F(LitePagesTest, TheBatchImagePageStartsNoRunWhileAFolderIsListed) {
+  offline();
+  auto* page = mount<BatchImageConvertPage>(services);
+  page->addPaths({picture("one/a.png", "PNG")});
+  picture("scan/b.png", "PNG");
+  picture("scan/sub/c.jpg", "JPEG");
+  page->setOutputDirectory(dir.filePath("out"));
+  dialogs->folderAnswers = {dir.filePath("scan")};
+  auto scan = page->pickFolder();
+  ASSERT_TRUE(page->isScanning());
+  auto early = page->startConvert();
+  EXPECT_FALSE(page->isConverting()) << "no run while the listing is out";
+  wait([page] { return !page->isScanning(); });
+  ASSERT_EQ(page->files().size(), 3);
+  EXPECT_FALSE(page->isFinished());
+  for (const auto& f : page->files()) EXPECT_EQ(f.status, BatchImageStatus::idle) << f.name.toStdString();
+  deskui_testing::runEvents(2);
+  auto* start = page->findChild<QPushButton*>(QStringLiteral("convert_lite_batch_start_convert"));
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->isEnabled());
+  blockingWait(page->startConvert());
+  EXPECT_EQ(lastNotice(), "批量转换完成，共处理 3 个文件");
+  EXPECT_EQ(page->files().size(), 3);
+}
+
 TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPreview) {
   offline();
   auto* page = mount<FormatDetectionPage>(services);
@@ -240,33 +269,60 @@ TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
 }
 
 // A name taken while the preview was shown: the rename refuses it, the file made there stays as it
-// was, and the failed file's details say why (its tile shows only a mark).
-TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhy) {
+// was, and the file's tile keeps its detected format and says why. The summary tells some failed
+// from all failed.
+TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhyOnItsTile) {
   offline();
   auto* page = mount<FormatDetectionPage>(services);
-  const QString photo = file("g/photo.png", QByteArray("\xFF\xD8\xFF\xE0" "0123456789ABCDEF", 20));
-  page->addFiles({photo});
+  const QByteArray jpeg("\xFF\xD8\xFF\xE0" "0123456789ABCDEF", 20);
+  const QString photo = file("g/photo.png", jpeg);
+  page->addFiles({photo, file("g/shot.png", jpeg)});
   blockingWait(page->startAnalyze());
-  page->setFixConfirmation([this](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
-    file("g/photo.jpg", "made meanwhile");
-    EXPECT_EQ(previews.at(0).targetPath, dir.filePath("g/photo.jpg"));
+  QString takenMeanwhile;
+  page->setFixConfirmation([&](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
+    takenMeanwhile = previews.at(0).targetPath;
+    file(QDir(dir.path()).relativeFilePath(takenMeanwhile), "made meanwhile");
     co_return true;
   });
   blockingWait(page->fixAllExtensions());
+  EXPECT_EQ(takenMeanwhile, dir.filePath("g/photo.jpg"));
   const DetectionFileRef failed = page->files().at(0);
   EXPECT_EQ(failed->status, DetectionFileStatus::failed);
   EXPECT_TRUE(QFile::exists(photo));
   QFile made(dir.filePath("g/photo.jpg"));
   ASSERT_TRUE(made.open(QIODevice::ReadOnly));
   EXPECT_EQ(made.readAll(), "made meanwhile");
+  EXPECT_EQ(lastNotice(), "扩展名修复完成：成功 1 个，失败 1 个");
+
+  deskui_testing::runEvents(2);
+  const auto tileTexts = [page](const QString& name) {
+    QStringList texts;
+    for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("convert_lite_detection_tile"))) {
+      const auto lines = tile->findChildren<core::widgets::ElidedText*>();
+      QStringList own;
+      for (const auto* line : lines) {
+        if (line->isVisibleTo(tile)) own.append(line->text());
+      }
+      if (own.contains(name)) texts = own;
+    }
+    return texts;
+  };
+  const QStringList texts = tileTexts("photo.png");
+  ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts[1].contains("JPEG")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[2].contains("目标文件已存在")) << texts[2].toStdString();
+
+  // Refused again (its next free name taken too): nothing was renamed, and the summary says so.
+  blockingWait(page->fixAllExtensions());
+  EXPECT_EQ(takenMeanwhile, dir.filePath("g/photo (1).jpg"));
+  EXPECT_EQ(lastNotice(), "扩展名修复失败：1 个文件均未改名");
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
 
   page->select(failed);
   deskui_testing::runEvents(2);
   auto* why = page->findChild<QWidget*>(QStringLiteral("convert_lite_detection_failure"));
   ASSERT_NE(why, nullptr);
   EXPECT_TRUE(why->isVisibleTo(page));
-  const auto texts = why->findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QLabel* l) { return l->text().contains("目标文件已存在"); }));
 }
 
 }  // namespace

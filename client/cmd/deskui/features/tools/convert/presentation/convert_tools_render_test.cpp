@@ -65,7 +65,7 @@ class ConvertToolsRender : public ::testing::Test {
     deskui_testing::runEvents(6);
     const QString fileName = name + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, nullptr, QStringLiteral(CONVERT_TOOLS_RENDER_DIR), fileName, look.rules,
-                               {.colours = 24, .accessibility = false});
+                               {.colours = 24, .accessibility = false, .snackBar = true});
     QStringList problems = deskui_testing::accessibilityProblems(&host.host, look.rules);
     problems.removeIf([&fixedTexts](const QString& problem) {
       return std::any_of(fixedTexts.cbegin(), fixedTexts.cend(), [&problem](const QString& text) { return problem.contains(text); });

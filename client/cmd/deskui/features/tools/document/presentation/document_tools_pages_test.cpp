@@ -38,10 +38,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -550,6 +553,37 @@ TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
 
 // A picture cut short (no end marker, or one added after the cut) is marked in the list when it
 // is added, and no PDF is made while the list holds it: never a page with a grey block.
+// A photo of 256 megapixels is taken and made a page; one beyond the cap is named as too large,
+// with its size and the cap, as soon as it is added.
+TEST_F(DocumentPagesTest, ImagesToPdfTakesALargePhotoAndNamesOneBeyondTheCap) {
+  auto* page = mount<ImagesToPdfPage>();
+  const QString large = path(QStringLiteral("large.jpg"));
+  const QString huge = path(QStringLiteral("huge.jpg"));
+  writeBytes(large, testing::flatGreyJpeg(16000, 16000));
+  writeBytes(huge, testing::flatGreyJpeg(20000, 16000));
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+
+  page->addFiles({large, huge});
+  deskui_testing::settle([page] { return !page->isInspecting(); });
+  ASSERT_EQ(page->imageFiles().size(), 2);
+  EXPECT_FALSE(page->problemOf(page->imageFiles().at(0)));
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QString::fromUtf8("图片过大（20000×16000），最多支持 300 百万像素：huge.jpg")))
+      << last()->message.toStdString();
+  EXPECT_FALSE(last()->message.contains(QStringLiteral("large.jpg"))) << last()->message.toStdString();
+
+  page->removeFile(page->imageFiles().at(1).id);
+  const auto before = notices.size();
+  auto run = page->startConvert();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_EQ(testing::qpdfPageCount(QDir(out).filePath(QStringLiteral("images.pdf"))), 1);
+}
+
 TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
   auto* page = mount<ImagesToPdfPage>();
   const QByteArray jpeg = deskui_testing::encodedPicture(deskui_testing::noisePicture(160, 120), "JPEG");
@@ -707,6 +741,84 @@ TEST_F(DocumentPagesTest, TextDiffShowsEachSideLineByLine) {
   EXPECT_GT(views[1]->currentIndex().row(), 0);
   EXPECT_EQ(views[1]->visualRect(views[1]->currentIndex()).bottom(), views[1]->viewport()->height() - 1)
       << "scrolled just far enough to show it";
+}
+
+// A large file goes into its editor a slice per turn, the panel saying how far it is; it takes no
+// keystroke and no comparison until it is all there. The comparison then takes the text as loaded,
+// and after an edit reads it back from the editor.
+TEST_F(DocumentPagesTest, TextDiffOpensALargeFileASliceAtATime) {
+  auto* page = mount<TextDiffPage>();
+  QString text;
+  for (int i = 0; i < 40000; ++i) text += QStringLiteral("line %1 of a long log\n").arg(i);
+  writeBytes(path(QStringLiteral("long.log")), text.toUtf8());
+  auto* label = page->findChild<QLabel*>(QStringLiteral("text_diff_left_loading"));
+  auto* compareButton = page->findChild<QToolButton*>(QStringLiteral("text_diff_compare"));
+  ASSERT_TRUE(label && compareButton);
+  struct Seen {
+    int characters;
+    bool readOnly;
+    bool loading;
+    bool labelShown;
+    QString labelText;
+    bool compareEnabled;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(page->editor(0), &QPlainTextEdit::textChanged, page, [&] {
+    seen.push_back({page->editor(0)->document()->characterCount(), page->editor(0)->isReadOnly(), page->isLoading(0),
+                    label->isVisibleTo(page), label->text(), compareButton->isEnabled()});
+  });
+  page->editor(1)->setPlainText(text);
+  dialogs->openAnswers = {{path(QStringLiteral("long.log"))}};
+  page->loadFile(0);
+  EXPECT_TRUE(page->isLoading(0));
+  EXPECT_TRUE(page->editor(0)->isReadOnly());
+  deskui_testing::settle([page] { return !page->isLoading(0); });
+  ASSERT_GT(seen.size(), 3u) << "put in a slice at a time";
+  EXPECT_LT(seen.front().characters, seen.back().characters);
+  EXPECT_TRUE(std::all_of(seen.cbegin(), seen.cend(), [](const Seen& s) { return s.readOnly && s.loading; }));
+  EXPECT_TRUE(seen.back().labelShown);
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^正在载入 long\\.log\\.\\.\\. [1-9][0-9]?%$")).match(seen.back().labelText).hasMatch())
+      << seen.back().labelText.toStdString();
+  EXPECT_FALSE(seen.back().compareEnabled);
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(label->isVisibleTo(page));
+  EXPECT_FALSE(page->editor(0)->isReadOnly());
+  EXPECT_EQ(page->editor(0)->toPlainText(), text);
+
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+
+  page->editor(0)->moveCursor(QTextCursor::End);
+  page->editor(0)->insertPlainText(QStringLiteral("one more line"));
+  deskui_testing::runEvents(2);
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value() && !page->isComparing(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_LT(page->result()->similarity, 1.0);
+  EXPECT_EQ(page->result()->unchangedLines, 40000);
+}
+
+// A file compares as the editor shows it: every line break the editor knows is one line feed.
+TEST_F(DocumentPagesTest, TextDiffComparesALoadedFileAsItsEditorShowsIt) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(1)->setPlainText(QStringLiteral("a\nb\nc"));
+  const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"), QString(QChar::ParagraphSeparator)};
+  for (const QString& lineBreak : breaks) {
+    SCOPED_TRACE(lineBreak.toUtf8().toHex().toStdString());
+    const QString file = path(QStringLiteral("breaks.txt"));
+    writeBytes(file, (QStringLiteral("a") + lineBreak + QStringLiteral("b") + lineBreak + QStringLiteral("c")).toUtf8());
+    dialogs->openAnswers = {{file}};
+    page->loadFile(0);
+    deskui_testing::settle([page] { return !page->isLoading(0); });
+    EXPECT_EQ(page->editor(0)->toPlainText(), QStringLiteral("a\nb\nc"));
+    page->compare();
+    deskui_testing::settle([page] { return page->result().has_value(); });
+    ASSERT_TRUE(page->result());
+    EXPECT_EQ(page->result()->unchangedLines, 3);
+    EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+  }
 }
 
 TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {

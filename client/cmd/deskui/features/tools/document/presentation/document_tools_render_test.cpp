@@ -66,7 +66,7 @@ class DocumentToolsRender : public ::testing::Test {
   void save(Host& host, QWidget* dialog, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {}) {
     const QString file = name + suffix + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, dialog, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file, look.rules,
-                               {.colours = 24, .accessibility = false});
+                               {.colours = 24, .accessibility = false, .snackBar = true});
     QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host.host, look.rules);
     problems.removeIf([&fixedTexts](const QString& problem) {
       return std::any_of(fixedTexts.cbegin(), fixedTexts.cend(),

@@ -103,18 +103,10 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   refuseOversizedImage(reader.size(), path);
-  const QImage image = reader.read();
+  core::file::allowDecodingUpToPictureCap();
+  QImage image = reader.read();
   if (image.isNull()) {
     undecodable(path, reader.errorString());
-  }
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  page.width = rgb.width();
-  page.height = rgb.height();
-  page.colourSpace = "/DeviceRGB";
-  page.dct = false;
-  page.data.reserve(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()) * 3);
-  for (int y = 0; y < rgb.height(); ++y) {
-    page.data.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
   }
   if (image.hasAlphaChannel()) {
     const QImage mask = image.convertToFormat(QImage::Format_Alpha8);
@@ -123,6 +115,23 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
       page.alpha.append(reinterpret_cast<const char*>(mask.constScanLine(y)), static_cast<size_t>(mask.width()));
     }
   }
+  // Moved, so a large picture is not held twice over while it is copied out.
+  const QImage rgb = std::move(image).convertToFormat(QImage::Format_RGB888);
+  page.width = rgb.width();
+  page.height = rgb.height();
+  page.colourSpace = "/DeviceRGB";
+  page.dct = false;
+  page.data.reserve(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()) * 3);
+  for (int y = 0; y < rgb.height(); ++y) {
+    page.data.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+  }
+}
+
+// Whether every scan of a JPEG decodes, read at an eighth of its size: the same entropy-coded
+// data as a whole decode, without the pixels a large picture would need.
+bool jpegDecodes(QImageReader& reader, const JpegFrame& frame) {
+  reader.setScaledSize(QSize(std::max(1, frame.width / 8), std::max(1, frame.height / 8)));
+  return !reader.read().isNull();
 }
 
 // A cut JPEG would be embedded as it is and show a grey block where its rows are missing.
@@ -140,7 +149,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
                        probe.transformation() == QImageIOHandler::TransformationNone;
     if (plain) {
       // Decoding once proves the data is a readable image before it is embedded unchanged.
-      if (probe.read().isNull()) {
+      if (!jpegDecodes(probe, *frame)) {
         undecodable(path, probe.errorString());
       }
       page.data = stdBytes(bytes);
@@ -338,7 +347,12 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
     if (!size.isValid() || size.isEmpty()) {
       undecodable(path, reader.errorString());
     }
-    refuseOversizedImage(size, path);
+    if (static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
+      return {{}, PdfProblem{.kind = PdfProblem::Kind::local,
+                             .path = path,
+                             .cause = core::file::LocalFailureCause::tooLarge,
+                             .pictureSize = size}};
+    }
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {

@@ -475,6 +475,60 @@ TEST_F(PdfServiceTest, ImagesToPdfRefusesAPictureTooLargeFromItsHeader) {
   EXPECT_FALSE(QFile::exists(path("out.pdf")));
 }
 
+// Pictures near the pixel cap: one within it is embedded as it is (its data needs four times
+// the toolkit's default decoding limit as pixels), one beyond it is named as too large with the
+// size its header claims, at the look when a page adds it and at the run; never as no picture.
+TEST_F(PdfServiceTest, ImagesToPdfTakesAPictureWithinThePixelCapAndNamesOneBeyondIt) {
+  struct Case {
+    int width;
+    int height;
+    bool embedded;
+  };
+  for (const Case& c : {Case{16000, 16000, true}, Case{20000, 16000, false}}) {
+    SCOPED_TRACE(c.width);
+    const QString picture = path(QStringLiteral("large_%1.jpg").arg(c.width));
+    {
+      QFile file(picture);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(testing::flatGreyJpeg(c.width, c.height));
+    }
+    const auto look = pdf_engine::inspectPdfImage(picture, 96);
+    const QString output = path(QStringLiteral("large_%1.pdf").arg(c.width));
+    const PdfResult r = await(engine.imagesToPdf(true, {picture}, output, PdfImagePageSize::a4));
+    if (c.embedded) {
+      EXPECT_FALSE(look.problem);
+      EXPECT_FALSE(look.thumbnail.isNull());
+      ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+      EXPECT_EQ(qpdfPageCount(output), 1);
+      EXPECT_GT(QFileInfo(output).size(), QFileInfo(picture).size()) << "the JPEG data itself, not decoded pixels";
+    } else {
+      ASSERT_TRUE(look.problem);
+      EXPECT_EQ(*look.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = picture,
+                                           .cause = core::file::LocalFailureCause::tooLarge,
+                                           .pictureSize = QSize(c.width, c.height)}));
+      EXPECT_FALSE(r.success);
+      ASSERT_TRUE(r.problem);
+      EXPECT_EQ(r.problem->cause, core::file::LocalFailureCause::tooLarge);
+      EXPECT_FALSE(QFile::exists(output));
+    }
+  }
+}
+
+// A PNG within the cap whose pixels need more than the toolkit's default decoding limit is decoded
+// and made a page, never refused as no picture.
+TEST_F(PdfServiceTest, ImagesToPdfDecodesAPngBeyondTheToolkitsDefaultLimit) {
+  const QString picture = path(QStringLiteral("wide.png"));
+  {
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing::flatGreyPng(5800, 5800));  // 134.6 MB as 32-bit pixels, over 128 MiB
+  }
+  EXPECT_FALSE(pdf_engine::inspectPdfImage(picture, 96).problem);
+  const PdfResult r = await(engine.imagesToPdf(true, {picture}, path(QStringLiteral("wide.pdf")), PdfImagePageSize::a4));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(qpdfPageCount(path(QStringLiteral("wide.pdf"))), 1);
+}
+
 // A failure names the user's file and what is wrong with it: never qpdf's own name for the
 // document, never a library's English text.
 TEST_F(PdfServiceTest, FailuresNameTheUsersFileAndWhatIsWrongWithIt) {

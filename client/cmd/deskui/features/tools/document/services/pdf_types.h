@@ -6,6 +6,7 @@
 #include "core/file/local_failure.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ struct PdfProblem final {
   Kind kind = Kind::damaged;
   QString path;
   core::file::LocalFailureCause cause = core::file::LocalFailureCause::readFailed;  // of a local failure
+  // Of a picture over the pixel cap, where its header was read: the size it claims.
+  QSize pictureSize;
 
   bool operator==(const PdfProblem&) const = default;
   // The problem a caught failure names; none for other failures.

@@ -99,6 +99,85 @@ void writeImage(const QString& path, int width, int height, const char* format, 
   }
 }
 
+QByteArray flatGreyJpeg(int width, int height) {
+  QByteArray out;
+  const auto u8 = [&out](int v) { out.append(static_cast<char>(v & 0xFF)); };
+  const auto u16 = [&u8](int v) {
+    u8(v >> 8);
+    u8(v);
+  };
+  u16(0xFFD8);
+  u16(0xFFDB);  // one quantisation table of ones
+  u16(2 + 1 + 64);
+  u8(0);
+  for (int i = 0; i < 64; ++i) u8(1);
+  u16(0xFFC0);  // baseline, three components, no subsampling
+  u16(2 + 6 + 3 * 3);
+  u8(8);
+  u16(height);
+  u16(width);
+  u8(3);
+  for (int c = 1; c <= 3; ++c) {
+    u8(c);
+    u8(0x11);
+    u8(0);
+  }
+  for (const int tableClass : {0x00, 0x10}) {  // DC then AC: one symbol (0: no difference, end of block) coded "0"
+    u16(0xFFC4);
+    u16(2 + 1 + 16 + 1);
+    u8(tableClass);
+    u8(1);
+    for (int i = 1; i < 16; ++i) u8(0);
+    u8(0);
+  }
+  u16(0xFFDA);
+  u16(2 + 1 + 3 * 2 + 3);
+  u8(3);
+  for (int c = 1; c <= 3; ++c) {
+    u8(c);
+    u8(0x00);
+  }
+  u8(0);
+  u8(63);
+  u8(0);
+  const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8) * 3;
+  const qint64 bits = blocks * 2;
+  out.append(QByteArray(static_cast<qsizetype>(bits / 8), '\0'));
+  if (bits % 8 != 0) u8(0xFF >> (bits % 8));  // padded with ones
+  u16(0xFFD9);
+  return out;
+}
+
+QByteArray flatGreyPng(int width, int height) {
+  const auto be32 = [](QByteArray& out, quint32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
+  };
+  const auto chunk = [&be32](QByteArray& out, const char* type, const QByteArray& data) {
+    be32(out, static_cast<quint32>(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char c : body) {
+      crc ^= static_cast<quint8>(c);
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    out.append(body);
+    be32(out, ~crc);
+  };
+  QByteArray header;
+  be32(header, static_cast<quint32>(width));
+  be32(header, static_cast<quint32>(height));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
+  const qsizetype row = 1 + qsizetype(width) * 3;
+  QByteArray rows(qsizetype(height) * row, char(0x80));
+  for (qsizetype y = 0; y < height; ++y) rows[y * row] = 0;  // no filter
+  const QByteArray compressed = qCompress(rows, 1).mid(4);  // the zlib stream, without Qt's length
+  QByteArray out("\x89PNG\r\n\x1a\n", 8);
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", compressed);
+  chunk(out, "IEND", {});
+  return out;
+}
+
 int qpdfPageCount(const QString& path) {
   int code = 0;
   const QString out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}, &code);

@@ -4,6 +4,7 @@
 // checkers qpdf and pdfinfo that judge what the engine wrote.
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,11 @@ void writeEmptyPdf(const QString& path);
 [[nodiscard]] QString unwritableFolder(const QString& scratch);
 // A PNG or JPEG of the given size, filled with one colour.
 void writeImage(const QString& path, int width, int height, const char* format, Qt::GlobalColor colour = Qt::blue);
+// A valid baseline colour JPEG of any size up to 65535 × 65535, one flat grey, made in an instant
+// without an encoder: one-code Huffman tables make every block two zero bits.
+[[nodiscard]] QByteArray flatGreyJpeg(int width, int height);
+// A valid RGB PNG of one flat grey (decoded at 4 bytes a pixel), its rows compressed fast.
+[[nodiscard]] QByteArray flatGreyPng(int width, int height);
 
 // "qpdf --show-npages": the page count, or -1 when qpdf refuses the file.
 [[nodiscard]] int qpdfPageCount(const QString& path);

@@ -219,7 +219,7 @@ class ImageToolsRender : public ::testing::Test {
       settleRender();
     }
     deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOLS_RENDER_DIR), name + "_" + look.suffix,
-                               look.rules, {.textKeys = true});
+                               look.rules, {.textKeys = true, .snackBar = true});
     EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
     EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));
     EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&host));

@@ -606,6 +606,44 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
   }
 }
 
+// The merge page in its own frame, one column at every width: the add zone, the list, the settings
+// bar, then the bottom bar, whose texts stand beside the start button from 600 px on and centred
+// above it below that. Without entries there is neither settings bar nor bottom bar.
+TEST_F(VideoPagesTest, MergeStacksItsPartsInOneColumnAtEveryWidth) {
+  window.resize(1180, 780);
+  auto* page = mount<VideoMergePage>();
+  auto* bar = page->findChild<QWidget*>(QStringLiteral("video_tool_bottom_bar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisibleTo(page));
+  EXPECT_TRUE(page->frame()->settingsArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+  core::async::blockingWait(page->addPaths({file(QStringLiteral("a.mp4")), file(QStringLiteral("b.mp4"))}));
+  const auto top = [page](const QWidget* w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+  for (const int width : {1180, 700, 500}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 780);
+    deskui_testing::runEvents(4);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("video_tool_side_panel"))->isVisibleTo(page));
+    auto* zone = page->findChild<QWidget*>(QStringLiteral("video_merge_add_files"));
+    auto* list = page->findChild<QWidget*>(QStringLiteral("video_merge_list"));
+    auto* settings = page->findChild<QWidget*>(QStringLiteral("video_merge_encoding_mode"));
+    auto* summary = page->findChild<QWidget*>(QStringLiteral("video_merge_summary"));
+    ASSERT_TRUE(zone && list && settings && summary);
+    EXPECT_TRUE(bar->isVisibleTo(page));
+    EXPECT_LT(top(zone), top(list));
+    EXPECT_LT(top(list), top(settings));
+    EXPECT_LE(top(settings) + settings->height(), top(bar));
+    EXPECT_EQ(zone->width(), list->width()) << "one column";
+    const QRect texts(summary->mapTo(page, QPoint(0, 0)), summary->size());
+    const QRect start(button(page)->mapTo(page, QPoint(0, 0)), button(page)->size());
+    if (width >= 600) {
+      EXPECT_LT(texts.right(), start.left());
+      EXPECT_GT(texts.bottom(), start.top());
+    } else {
+      EXPECT_LE(texts.bottom(), start.top());
+    }
+  }
+}
+
 // Moving or removing an entry moves and renumbers the cards it had; the focused button and the
 // scroll stay.
 TEST_F(VideoPagesTest, MergeCardsAreMovedAndRenumberedInPlace) {

@@ -70,7 +70,7 @@ class VideoToolsRender : public ::testing::Test {
     auto rules = look.rules;
     rules.heardContent = false;
     deskui_testing::saveRender(host.host, dialog, QStringLiteral(VIDEO_TOOLS_RENDER_DIR), file, rules,
-                               {.colours = 24, .accessibility = false});
+                               {.colours = 24, .accessibility = false, .snackBar = true});
     const QStringList problems =
         deskui_testing::accessibilityProblems(dialog != nullptr ? dialog : &host.host, rules);
     EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();

@@ -254,12 +254,14 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
         request.set_page_token(toStd(token));
         return rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
       },
-      [this, &goals](const llm_pb::ListGoalsResponse& page) {
+      [this](const llm_pb::ListGoalsResponse& page) {
         rpc::requireSuccess(gateway_, page);
+        return fromStd(page.next_page_token());
+      },
+      [&goals](const llm_pb::ListGoalsResponse& page) {
         for (const auto& goal : page.goals()) {
           goals.append(mapGoalRuntime(goal));
         }
-        return fromStd(page.next_page_token());
       });
   co_return goals;
 }
@@ -290,10 +292,9 @@ QCoro::Task<GoalRuntime> LLMGoalService::updateGoal(GoalRuntime current, GoalDef
   writeGoalDefinition(request, definition, request.mutable_completion_criteria(), request.mutable_budget(),
                       request.mutable_constraints());
   request.set_unattended_continuation_enabled(unattendedContinuationEnabled);
-  // The update carries the whole definition: without a deadline the goal has none, so a
-  // deadline the user cleared is not sent again.
-  if (definition.deadline) {
-    writeDeadline(*definition.deadline, request.mutable_deadline_at());
+  // An update never clears a deadline: without a new one the goal's current deadline is sent again.
+  if (const auto deadline = definition.deadline ? definition.deadline : current.deadlineAt) {
+    writeDeadline(*deadline, request.mutable_deadline_at());
   }
   request.set_revision_source(llm_pb::GOAL_REVISION_SOURCE_USER);
   request.set_revision_reason("Goal definition updated by the user.");

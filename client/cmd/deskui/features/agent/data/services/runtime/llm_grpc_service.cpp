@@ -230,10 +230,12 @@ QCoro::Task<QList<llm_pb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoin
         return rpc::unary(*this, methods::kListThreadCheckpoints,
                           protocol::llm::listThreadCheckpointsRequest(threadId, token), raw(kThreadDeadline));
       },
-      [this, &checkpoints](const llm_pb::ListThreadCheckpointsResponse& page) {
+      [this](const llm_pb::ListThreadCheckpointsResponse& page) {
         rpc::requireSuccess(*this, page);
-        checkpoints.append(QList<llm_pb::ThreadCheckpoint>(page.checkpoints().begin(), page.checkpoints().end()));
         return QString::fromStdString(page.next_page_token());
+      },
+      [&checkpoints](const llm_pb::ListThreadCheckpointsResponse& page) {
+        checkpoints.append(QList<llm_pb::ThreadCheckpoint>(page.checkpoints().begin(), page.checkpoints().end()));
       });
   co_return checkpoints;
 }

@@ -132,27 +132,31 @@ QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(
     std::function<void(const llm_pb::ListRunsResponse&)> check) {
   std::map<std::string, std::size_t> indexById;
   std::vector<llm_pb::Run> runs;
-  co_await core::paging::walkPages(QStringLiteral("listRuns"), fetch, [&](const llm_pb::ListRunsResponse& page) {
-    check(page);
-    for (const auto& run : page.runs()) {
-      const QString id = QString::fromStdString(run.run_id());
-      if (id.isEmpty() || rpc::trim(id) != id) {
-        throw core::services::StateError(QStringLiteral("listRuns returned an invalid canonical run_id"));
-      }
-      const auto known = indexById.find(run.run_id());
-      if (known == indexById.end()) {
-        indexById.emplace(run.run_id(), runs.size());
-        runs.push_back(run);
-      } else if (!protocol::common::sameEncoding(runs[known->second], run)) {
-        throw core::services::StateError(QStringLiteral("listRuns returned conflicting snapshots for one run_id"));
-      }
-    }
-    const QString next = QString::fromStdString(page.next_page_token());
-    if (rpc::trim(next) != next) {
-      throw core::services::StateError(QStringLiteral("listRuns returned a non-normalized page token"));
-    }
-    return next;
-  });
+  co_await core::paging::walkPages(
+      QStringLiteral("listRuns"), fetch,
+      [&check](const llm_pb::ListRunsResponse& page) {
+        check(page);
+        const QString next = QString::fromStdString(page.next_page_token());
+        if (rpc::trim(next) != next) {
+          throw core::services::StateError(QStringLiteral("listRuns returned a non-normalized page token"));
+        }
+        return next;
+      },
+      [&indexById, &runs](const llm_pb::ListRunsResponse& page) {
+        for (const auto& run : page.runs()) {
+          const QString id = QString::fromStdString(run.run_id());
+          if (id.isEmpty() || rpc::trim(id) != id) {
+            throw core::services::StateError(QStringLiteral("listRuns returned an invalid canonical run_id"));
+          }
+          const auto known = indexById.find(run.run_id());
+          if (known == indexById.end()) {
+            indexById.emplace(run.run_id(), runs.size());
+            runs.push_back(run);
+          } else if (!protocol::common::sameEncoding(runs[known->second], run)) {
+            throw core::services::StateError(QStringLiteral("listRuns returned conflicting snapshots for one run_id"));
+          }
+        }
+      });
   QList<RunInfo> infos;
   infos.reserve(static_cast<qsizetype>(runs.size()));
   for (const auto& run : runs) {
@@ -304,12 +308,14 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
         return rpc::unary(lifetime_.token(), gateway_, methods::kListRunPlanRevisions,
                           protocol::llm::listRunPlanRevisionsRequest(runId, token), raw(kRunReadDeadline));
       },
-      [this, &revisions](const llm_pb::ListRunPlanRevisionsResponse& page) {
+      [this](const llm_pb::ListRunPlanRevisionsResponse& page) {
         rpc::requireSuccess(gateway_, page);
+        return QString::fromStdString(page.next_page_token());
+      },
+      [&revisions](const llm_pb::ListRunPlanRevisionsResponse& page) {
         for (const auto& revision : page.revisions()) {
           revisions.append(mapRunPlanRevisionSummary(revision));
         }
-        return QString::fromStdString(page.next_page_token());
       });
   co_return revisions;
 }

@@ -281,11 +281,11 @@ TEST(Goals, PagingCriteriaAndGuidance) {
   definition.criteria = {GoalRuntimeCriterion{.criterionId = "x", .description = "   "}};
   core::async::blockingWait(goals.updateGoal(list[0], definition, false));
   const auto update = f.bodies(goalMethod("UpdateGoal")).front();
-  // A cleared deadline stays cleared: the goal's old one is not sent again.
-  EXPECT_FALSE(update.contains("deadlineAt"));
-  definition.deadline = list[0].deadlineAt;
+  // An update without a deadline sends the goal's current one; a new one replaces it.
+  EXPECT_EQ(update.value("deadlineAt").toString(), "2030-01-01T00:00:00.123Z");
+  definition.deadline = QDateTime(QDate(2031, 2, 3), QTime(4, 5), Qt::UTC);
   core::async::blockingWait(goals.updateGoal(list[0], definition, false));
-  EXPECT_EQ(f.bodies(goalMethod("UpdateGoal")).back().value("deadlineAt").toString(), "2030-01-01T00:00:00.123Z");
+  EXPECT_EQ(f.bodies(goalMethod("UpdateGoal")).back().value("deadlineAt").toString(), "2031-02-03T04:05:00Z");
   EXPECT_FALSE(update.contains("completionCriteria"));
   EXPECT_EQ(update.value("revisionSource").toString(), "GOAL_REVISION_SOURCE_USER");
 

@@ -216,11 +216,13 @@ QCoro::Task<QList<llm_pb::AgentConfiguredPermissionProfile>> LLMGrpcService::lis
         request.set_page_token(toStd(token));
         return rpc::unary(*this, methods::kListConfiguredPermissionProfiles, std::move(request), raw(kInboxDeadline));
       },
-      [this, &profiles](const llm_pb::ListConfiguredPermissionProfilesResponse& page) {
+      [this](const llm_pb::ListConfiguredPermissionProfilesResponse& page) {
         rpc::requireSuccess(*this, page);
+        return QString::fromStdString(page.next_page_token());
+      },
+      [&profiles](const llm_pb::ListConfiguredPermissionProfilesResponse& page) {
         profiles.append(
             QList<llm_pb::AgentConfiguredPermissionProfile>(page.profiles().begin(), page.profiles().end()));
-        return QString::fromStdString(page.next_page_token());
       });
   co_return profiles;
 }

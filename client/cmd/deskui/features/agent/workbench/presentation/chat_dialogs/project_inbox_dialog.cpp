@@ -200,16 +200,19 @@ QCoro::Task<> ProjectInboxDialog::load(bool append) {
   }
   if (!self || number != loadNumber_) co_return;
   if (page) {
-    if (append) {
-      items_.append(page->items);
-    } else {
+    if (!append) {
       items_ = page->items;
       cursor_.restart();
     }
-    unreadCount_ = page->unreadCount;
-    if (const auto refused = cursor_.tryAdvance(page->nextPageToken); refused && scope) {
-      core::paging::publishPagingFailure(scope->read(core::feedback::appFeedbackProvider.notifier()),
-                                         core::paging::listFailureText(this, refused));
+    // A refused further page is the same page again (or a cycle): none of its items are listed twice.
+    if (const auto refused = cursor_.tryAdvance(page->nextPageToken)) {
+      if (scope) {
+        core::paging::publishPagingFailure(scope->read(core::feedback::appFeedbackProvider.notifier()),
+                                           core::paging::listFailureText(this, refused));
+      }
+    } else {
+      if (append) items_.append(page->items);
+      unreadCount_ = page->unreadCount;
     }
   } else {
     postError(this, "llm.project_inbox.load_failed");

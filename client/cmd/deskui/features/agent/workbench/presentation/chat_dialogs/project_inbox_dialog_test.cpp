@@ -66,6 +66,7 @@ TEST(ProjectInbox, FiltersPagesAndMarksRead) {
   EXPECT_FALSE(dialog.kindFilter().has_value());
 }
 
+// The first page again under its token adds none of its items and ends the list plainly.
 TEST(ProjectInbox, APageNamingItsTokenAgainEndsTheListPlainly) {
   ToolbarHarness h;
   h.openThread();
@@ -77,7 +78,8 @@ TEST(ProjectInbox, APageNamingItsTokenAgainEndsTheListPlainly) {
   dialog.open();
   h.spin();
   ASSERT_TRUE(h.press("llm_project_inbox_load_more"));
-  EXPECT_EQ(dialog.items().size(), 4);
+  ASSERT_EQ(dialog.items().size(), 2);
+  EXPECT_EQ(dialog.items()[1].itemId, "i1");
   auto* more = dialog.findChild<QWidget*>("llm_project_inbox_load_more");
   EXPECT_TRUE(more == nullptr || !more->isVisibleTo(&dialog));
   const auto told = h.lastFeedback();

@@ -14,6 +14,8 @@
 
 #include <QLocale>
 #include <QScrollBar>
+
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +78,14 @@ TEST(ConversationRender, DemoThreadInBothLanguagesAndThemes) {
         dialog.setViewMode(FileChangesReviewDialog::ViewMode::gitLog);
         session.pump();
         save(dialog, QStringLiteral("review_git_log_%1").arg(suffix), rules);
+        // Narrow, the toolbars put the path over their chips.
+        dialog.resize(560, 620);
+        for (const auto& [mode, name] : {std::pair{FileChangesReviewDialog::ViewMode::unified, "review_narrow"},
+                                         std::pair{FileChangesReviewDialog::ViewMode::sideBySide, "review_narrow_side_by_side"}}) {
+          dialog.setViewMode(mode);
+          session.pump();
+          save(dialog, QStringLiteral("%1_%2").arg(QLatin1String(name), suffix), rules);
+        }
         dialog.close();
       }
     }

@@ -176,6 +176,7 @@ TEST_F(ControlFixture, CompletingSendsTheCompletionAndClearsTheChoice) {
   EXPECT_EQ(h.session.container.read(selectedGoalIdProvider), std::nullopt);
 }
 
+// The dialog returns no deadline; the update itself sends the goal's current one again.
 TEST_F(ControlFixture, EditingAwayTheDeadlineSendsNone) {
   auto goal = goalOf("g1", GoalRuntimeStatus::active);
   goal.deadlineAt = QDateTime(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC);
@@ -195,7 +196,7 @@ TEST_F(ControlFixture, EditingAwayTheDeadlineSendsNone) {
   EXPECT_FALSE(call.definition.deadline);
   EXPECT_TRUE(call.unattended);
   ASSERT_EQ(call.definition.criteria.size(), 1);
-  EXPECT_EQ(call.definition.criteria[0].criterionId, "c2");
+  EXPECT_EQ(call.definition.criteria[0].criterionId, "c1");  // kept by position
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
 }
 

@@ -33,7 +33,7 @@ GoalRuntimeCriterion criterion(const QString& id, const QString& description,
   return c;
 }
 
-TEST(GoalEditorRules, CriteriaKeepTheirIdentityByText) {
+TEST(GoalEditorRules, CriteriaKeepTheirIdentityByPosition) {
   auto verified = criterion("id-a", "Tests pass", GoalCriterionVerification::system);
   verified.systemVerifier = GoalSystemVerifierRuntime{.requireRunCompleted = true};
   const QList<GoalRuntimeCriterion> existing{verified, criterion("id-b", "Docs updated"),
@@ -43,23 +43,25 @@ TEST(GoalEditorRules, CriteriaKeepTheirIdentityByText) {
     QString text;
     QStringList ids;
   } const cases[] = {
-      {"first line deleted", "Docs updated\nRelease notes", {"id-b", "id-c"}},
+      {"first line deleted", "Docs updated\nRelease notes", {"id-a", "id-b"}},
       {"last line deleted", "Tests pass\nDocs updated", {"id-a", "id-b"}},
-      {"padded and blank lines", "  Tests pass  \n\n\t\n Release notes \nShip it", {"id-a", "id-c", ""}},
-      {"reordered", "Release notes\nTests pass", {"id-c", "id-a"}},
-      {"repeated line", "Docs updated\nDocs updated", {"id-b", ""}},
-      {"edited text is a new criterion", "Tests pass on CI", {""}},
+      {"padded and blank lines", "  Tests pass  \n\n\t\n Release notes \nShip it", {"id-a", "id-b", "id-c"}},
+      {"a fourth line", "a\nb\nc\nd", {"id-a", "id-b", "id-c", ""}},
+      {"reordered", "Release notes\nTests pass", {"id-a", "id-b"}},
+      {"reworded", "Tests pass on CI", {"id-a"}},
       {"empty", "  \n ", {}},
   };
   for (const auto& c : cases) {
     const auto out = goalEditorCriteria(c.text, existing);
     QStringList ids;
-    for (const auto& item : out) {
+    for (qsizetype i = 0; i < out.size(); ++i) {
+      const auto& item = out[i];
       ids.append(item.criterionId);
-      // Status and evidence are the node agent's to set again; nothing of a matched one is carried.
+      // Status and evidence are the node agent's to set again; nothing of a kept one is carried.
       EXPECT_EQ(item.status, GoalCriterionRuntimeStatus::pending) << c.name;
       EXPECT_TRUE(item.evidenceSummary.isEmpty()) << c.name;
       EXPECT_TRUE(item.runIds.isEmpty() && item.artifactIds.isEmpty()) << c.name;
+      EXPECT_EQ(item.description, goalEditorLines(c.text)[i]) << c.name;
       if (item.criterionId.isEmpty()) {
         EXPECT_EQ(item.verification, GoalCriterionVerification::user) << c.name;
         EXPECT_FALSE(item.systemVerifier) << c.name;
@@ -67,18 +69,21 @@ TEST(GoalEditorRules, CriteriaKeepTheirIdentityByText) {
     }
     EXPECT_EQ(ids, c.ids) << c.name;
   }
-  const auto kept = goalEditorCriteria("Tests pass", existing);
+  // A reworded system-verified criterion stays the one the system checks.
+  const auto kept = goalEditorCriteria("Tests pass on CI", existing);
   EXPECT_EQ(kept[0].verification, GoalCriterionVerification::system);
   EXPECT_EQ(kept[0].systemVerifier, verified.systemVerifier);
 }
 
-TEST(GoalEditorRules, ConstraintsTakeTheOneKindAndFlagAndKeepIdsByText) {
+TEST(GoalEditorRules, ConstraintsTakeTheOneKindAndFlagAndKeepIdsByPosition) {
   const QList<GoalRuntimeConstraint> existing{{"k1", GoalRuntimeConstraintKind::privacy, "No uploads", true},
                                               {"k2", GoalRuntimeConstraintKind::cost, "Under 10 credits", true}};
-  const auto out = goalEditorConstraints("Under 10 credits\n new one ", existing, GoalRuntimeConstraintKind::time, false);
-  ASSERT_EQ(out.size(), 2);
-  EXPECT_EQ(out[0], (GoalRuntimeConstraint{"k2", GoalRuntimeConstraintKind::time, "Under 10 credits", false}));
-  EXPECT_EQ(out[1], (GoalRuntimeConstraint{"", GoalRuntimeConstraintKind::time, "new one", false}));
+  const auto out =
+      goalEditorConstraints("Under 10 credits\n new one \nthird", existing, GoalRuntimeConstraintKind::time, false);
+  ASSERT_EQ(out.size(), 3);
+  EXPECT_EQ(out[0], (GoalRuntimeConstraint{"k1", GoalRuntimeConstraintKind::time, "Under 10 credits", false}));
+  EXPECT_EQ(out[1], (GoalRuntimeConstraint{"k2", GoalRuntimeConstraintKind::time, "new one", false}));
+  EXPECT_EQ(out[2], (GoalRuntimeConstraint{"", GoalRuntimeConstraintKind::time, "third", false}));
 }
 
 TEST(GoalEditorRules, BudgetTextsBecomeNonNegativeLimits) {
@@ -161,8 +166,13 @@ TEST(GoalEditorDialog, EditModeReturnsValuesNoEntryShowsAndClearsTheDeadline) {
     int pos = 0;
     EXPECT_EQ(digits->validate(typed, pos), QValidator::Invalid) << typed.toStdString();
   }
+  EXPECT_FALSE(dialog.deadlineKeptNote()->isVisibleTo(&dialog));
   dialog.clearDeadline();
   EXPECT_FALSE(dialog.clearDeadlineButton()->isVisibleTo(&dialog));
+  // The update keeps the goal's deadline, and the dialog says so.
+  ASSERT_TRUE(dialog.deadlineKeptNote()->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.deadlineKeptNote()->text().contains(
+      QLocale().toString(goal.deadlineAt->toLocalTime().date(), QStringLiteral("ddd MMM d"))));
   dialog.criteriaField()->setPlainText("Data verified");
   dialog.submit();
   const auto result = dialog.takeResult();
@@ -173,7 +183,7 @@ TEST(GoalEditorDialog, EditModeReturnsValuesNoEntryShowsAndClearsTheDeadline) {
   ASSERT_EQ(result->constraints.size(), 1);
   EXPECT_EQ(result->constraints[0].kind, GoalRuntimeConstraintKind::unspecified);
   ASSERT_EQ(result->criteria.size(), 1);
-  EXPECT_EQ(result->criteria[0].criterionId, "c2");
+  EXPECT_EQ(result->criteria[0].criterionId, "c1");  // by position
   EXPECT_TRUE(result->unattendedContinuationEnabled);
 }
 

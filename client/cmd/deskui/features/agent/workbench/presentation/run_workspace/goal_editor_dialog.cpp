@@ -109,20 +109,18 @@ QStringList goalEditorLines(const QString& text) {
 }
 
 QList<GoalRuntimeCriterion> goalEditorCriteria(const QString& text, const QList<GoalRuntimeCriterion>& existing) {
-  QList<bool> taken(existing.size(), false);
+  const QStringList lines = goalEditorLines(text);
   QList<GoalRuntimeCriterion> out;
-  for (const QString& line : goalEditorLines(text)) {
+  out.reserve(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
     GoalRuntimeCriterion criterion;
     criterion.verification = GoalCriterionVerification::user;
-    for (int i = 0; i < existing.size(); ++i) {
-      if (taken[i] || core::utils::trimmed(existing[i].description) != line) continue;
-      taken[i] = true;
+    if (i < existing.size()) {
       criterion.criterionId = existing[i].criterionId;
       criterion.verification = existing[i].verification;
       criterion.systemVerifier = existing[i].systemVerifier;
-      break;
     }
-    criterion.description = line;
+    criterion.description = lines[i];
     criterion.status = GoalCriterionRuntimeStatus::pending;
     out.append(criterion);
   }
@@ -131,17 +129,14 @@ QList<GoalRuntimeCriterion> goalEditorCriteria(const QString& text, const QList<
 
 QList<GoalRuntimeConstraint> goalEditorConstraints(const QString& text, const QList<GoalRuntimeConstraint>& existing,
                                                    GoalRuntimeConstraintKind kind, bool mandatory) {
-  QList<bool> taken(existing.size(), false);
+  const QStringList lines = goalEditorLines(text);
   QList<GoalRuntimeConstraint> out;
-  for (const QString& line : goalEditorLines(text)) {
-    GoalRuntimeConstraint constraint{.kind = kind, .description = line, .mandatory = mandatory};
-    for (int i = 0; i < existing.size(); ++i) {
-      if (taken[i] || core::utils::trimmed(existing[i].description) != line) continue;
-      taken[i] = true;
-      constraint.constraintId = existing[i].constraintId;
-      break;
-    }
-    out.append(constraint);
+  out.reserve(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    out.append(GoalRuntimeConstraint{.constraintId = i < existing.size() ? existing[i].constraintId : QString(),
+                                     .kind = kind,
+                                     .description = lines[i],
+                                     .mandatory = mandatory});
   }
   return out;
 }
@@ -208,6 +203,7 @@ struct GoalEditorDialog::Ui {
   QCheckBox* mandatory = nullptr;
   QComboBox* permission = nullptr;
   QLabel* deadline = nullptr;
+  QLabel* deadlineKept = nullptr;
   QToolButton* clearDeadline = nullptr;
   QToolButton* selectDeadline = nullptr;
   QLineEdit* budgets[budgetCount] = {};
@@ -287,6 +283,11 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   ui.selectDeadline->setAccessibleName(ui.selectDeadline->toolTip());
   row->addWidget(ui.selectDeadline);
   column->addWidget(deadlineRow);
+  ui.deadlineKept = parts::textLabel(content, core::theme::TextRole::bodySmall, "muted");
+  ui.deadlineKept->setObjectName(QStringLiteral("llm_goal_deadline_kept"));
+  ui.deadlineKept->setWordWrap(true);
+  ui.deadlineKept->hide();
+  column->addWidget(ui.deadlineKept);
 
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), content);
   for (int i = 0; i < budgetCount; ++i) {
@@ -386,11 +387,20 @@ bool GoalEditorDialog::canSubmit() const { return !core::utils::trimmed(ui_->obj
 void GoalEditorDialog::refresh() {
   ui_->ok->setEnabled(canSubmit());
   ui_->clearDeadline->setVisible(deadline_.has_value());
+  const auto day = [](const QDateTime& at) { return QLocale().toString(at.toLocalTime().date(), QStringLiteral("ddd MMM d")); };
   if (deadline_) {
-    ui_->deadline->setText(QLocale().toString(deadline_->toLocalTime().date(), QStringLiteral("ddd MMM d")));
+    ui_->deadline->setText(day(*deadline_));
   } else {
     ui_->deadline->setText(text(this, "common.not_set", "未设置"));
   }
+  // An update resends the goal's deadline when none is chosen: say so rather than seem to clear it.
+  const bool kept = !deadline_ && goal_ && goal_->deadlineAt;
+  if (kept) {
+    ui_->deadlineKept->setText(core::i18n::tr(this, QStringLiteral("llm.goal.deadline_kept"),
+                                              QStringLiteral("更新目标不会清除截止时间：保存后仍为 {date}"),
+                                              {{QStringLiteral("date"), day(*goal_->deadlineAt)}}));
+  }
+  ui_->deadlineKept->setVisible(kept);
 }
 
 void GoalEditorDialog::setDeadlineDay(const QDate& day) {
@@ -459,6 +469,7 @@ QComboBox* GoalEditorDialog::permissionBox() const { return ui_->permission; }
 QCheckBox* GoalEditorDialog::mandatorySwitch() const { return ui_->mandatory; }
 QCheckBox* GoalEditorDialog::unattendedSwitch() const { return ui_->unattended; }
 QLabel* GoalEditorDialog::deadlineLabel() const { return ui_->deadline; }
+QLabel* GoalEditorDialog::deadlineKeptNote() const { return ui_->deadlineKept; }
 QToolButton* GoalEditorDialog::clearDeadlineButton() const { return ui_->clearDeadline; }
 QPushButton* GoalEditorDialog::submitButton() const { return ui_->ok; }
 

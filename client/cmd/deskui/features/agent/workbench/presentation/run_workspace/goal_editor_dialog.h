@@ -40,12 +40,12 @@ struct GoalEditorResult final {
 
 // One item per line feed, each trimmed, blank lines dropped.
 [[nodiscard]] QStringList goalEditorLines(const QString& text);
-// Each line keeps the id, verification and verifier of the goal's criterion with the same text
-// (each existing criterion answers one line at most), so removing or moving a line never hands
-// one criterion's identity to another. Lines without a match are new user-verified criteria.
+// The i-th line keeps the id, verification and verifier of the goal's i-th criterion, so a
+// reworded criterion stays the one the system checks; lines past the goal's criteria are new
+// user-verified ones. Deleting a line hands the ids below it up by one.
 [[nodiscard]] QList<GoalRuntimeCriterion> goalEditorCriteria(const QString& text,
                                                              const QList<GoalRuntimeCriterion>& existing);
-// The same matching by text for constraints; the one kind and mandatory flag apply to every line.
+// Constraints keep their ids by position too; the one kind and mandatory flag apply to every line.
 [[nodiscard]] QList<GoalRuntimeConstraint> goalEditorConstraints(const QString& text,
                                                                  const QList<GoalRuntimeConstraint>& existing,
                                                                  GoalRuntimeConstraintKind kind, bool mandatory);
@@ -97,6 +97,8 @@ class GoalEditorDialog final : public core::widgets::ResponsiveDialog {
   // Null in create mode.
   [[nodiscard]] QCheckBox* unattendedSwitch() const;
   [[nodiscard]] QLabel* deadlineLabel() const;
+  // Shown while an edited goal's deadline is cleared: the update keeps it.
+  [[nodiscard]] QLabel* deadlineKeptNote() const;
   [[nodiscard]] QToolButton* clearDeadlineButton() const;
   [[nodiscard]] QPushButton* submitButton() const;
 

@@ -68,6 +68,49 @@ struct RouteRecord final {
   bool operator==(const RouteRecord&) const = default;
 };
 
+// A section made once for its slot and set anew from each record, in place.
+template <class Section, class Record, class Make, class Set>
+void showSection(core::widgets::ValueSlot<Worded<Record>>& slot, const std::optional<Worded<Record>>& value, Make make,
+                 Set set) {
+  slot.show(
+      value,
+      [&](const Worded<Record>& v, QWidget* holder) {
+        Section* section = make(holder);
+        set(*section, v);
+        return section;
+      },
+      [&](QWidget& block, const Worded<Record>& v) {
+        set(static_cast<Section&>(block), v);
+        return true;
+      });
+}
+
+// The card that says the connector actions could not be read, with the reason.
+class ConnectorFailureCard final : public QFrame {
+ public:
+  explicit ConnectorFailureCard(QWidget* parent) : QFrame(parent) {
+    setProperty("surface", "card");
+    setObjectName(QStringLiteral("connector-actions-load-failed"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    row->addWidget(iconLabel(this, QStringLiteral("error_outline"), 18, toneColor(parent, Tone::error)), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    title_ = textLabel(this, QString(), TextRole::bodyMedium, Tone::error, true);
+    texts->addWidget(title_);
+    reason_ = textLabel(this, QString(), TextRole::bodySmall);
+    texts->addWidget(reason_);
+    row->addLayout(texts, 1);
+  }
+  void setReason(const TextTable& table, const QString& reason) {
+    setLabelText(title_, run_workspace::tr(table, "connector.actions.load_failed", "无法读取连接器动作"));
+    setLabelText(reason_, reason);
+  }
+
+ private:
+  QLabel* title_;
+  QLabel* reason_;
+};
+
 // A titled box whose rows are kept by key.
 QVBoxLayout* rowColumn(QWidget* box) {
   auto* column = new QVBoxLayout(box);
@@ -355,73 +398,62 @@ void RunWorkspacePanel::showSections(const RunWorkspace& workspace, const Record
   auto& s = *sections_;
   const QList<qint64> counts{workspace.toolCalls.size(), workspace.subAgents.size(),       workspace.artifacts.size(),
                              workspace.pendingApprovals().size(), r.graph.nodes.size(), r.memories.size()};
-  s.chips.show(wordedIf(true, counts, language), [table](const Worded<QList<qint64>>& v, QWidget* holder) {
-    auto* chips = new QWidget(holder);
-    auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-    wrap->setContentsMargins(Insets::none);
-    const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
-        {"build", {"llm.run_workspace.tools", "工具"}},
-        {"hub", {"llm.run_workspace.subtasks", "子任务"}},
-        {"insert_drive_file", {"llm.run_workspace.artifacts", "产物"}},
-        {"rule_folder", {"llm.run_workspace.pending", "待处理"}},
-        {"account_tree", {"llm.run_workspace.concepts", "概念"}},
-        {"fact_check", {"llm.run_workspace.memories", "记忆"}},
-    };
-    for (int i = 0; i < 6; ++i) {
-      wrap->addWidget(metricChip(chips, QString::fromLatin1(names[i].first),
-                                 run_workspace::tr(table, names[i].second.first, names[i].second.second), v.record[i]));
-    }
-    return chips;
-  });
+  // Every section below is set in place from its record: a live run refreshes them up to once a
+  // second, and a header the keyboard is on must stay where it is.
+  showSection<MetricChipsSection>(
+      s.chips, wordedIf(true, counts, language), [](QWidget* holder) { return new MetricChipsSection(holder); },
+      [](MetricChipsSection& section, const Worded<QList<qint64>>& v) { section.setRecord(v.record); });
 
   std::optional<RouteRecord> route;
   if (r.routes && r.authority) route = RouteRecord{*r.routes, *r.authority};
-  s.routes.show(route ? wordedIf(true, *route, language) : std::nullopt,
-                [this](const Worded<RouteRecord>& v, QWidget* holder) {
-                  QPointer<RunWorkspacePanel> self(this);
-                  const ExecutionRouteAuthority routeAuthority = v.record.authority;
-                  return executionRouteSection(
-                      holder, v.record.state,
-                      [self, routeAuthority] {
-                        if (!self || !self->scope()) return;
-                        self->scope()->read(executionRouteControllerProvider(routeAuthority).notifier()).reload();
-                      },
-                      &expansions_);
-                });
-  s.plan.show(wordedIf(r.plan.hasActivity(), r.plan, language), [this](const Worded<RunPlan>& v, QWidget* holder) {
-    return planSection(holder, v.record, &expansions_, openers_);
-  });
+  showSection<ExecutionRouteSection>(
+      s.routes, route ? wordedIf(true, *route, language) : std::nullopt,
+      [this](QWidget* holder) { return new ExecutionRouteSection(holder, &expansions_); },
+      [this](ExecutionRouteSection& section, const Worded<RouteRecord>& v) {
+        QPointer<RunWorkspacePanel> self(this);
+        const ExecutionRouteAuthority routeAuthority = v.record.authority;
+        section.setRecord(v.record.state, [self, routeAuthority] {
+          if (!self || !self->scope()) return;
+          self->scope()->read(executionRouteControllerProvider(routeAuthority).notifier()).reload();
+        });
+      });
+  showSection<PlanSection>(
+      s.plan, wordedIf(r.plan.hasActivity(), r.plan, language),
+      [this](QWidget* holder) { return new PlanSection(holder, &expansions_, openers_); },
+      [](PlanSection& section, const Worded<RunPlan>& v) { section.setRecord(v.record); });
   const QList<RunInstructionSource> sources = workspace.run ? workspace.run->instructionSources : QList<RunInstructionSource>{};
-  s.instructions.show(wordedIf(!sources.isEmpty(), sources, language),
-                      [this](const Worded<QList<RunInstructionSource>>& v, QWidget* holder) {
-                        return instructionSourcesSection(holder, v.record, &expansions_);
-                      });
-  s.contextWindow.show(wordedIf(workspace.contextWindow.has_value(), workspace.contextWindow.value_or(RunContextWindow{}), language),
-                       [this](const Worded<RunContextWindow>& v, QWidget* holder) {
-                         return contextWindowSection(holder, v.record, &expansions_);
-                       });
+  showSection<InstructionSourcesSection>(
+      s.instructions, wordedIf(!sources.isEmpty(), sources, language),
+      [this](QWidget* holder) { return new InstructionSourcesSection(holder, &expansions_); },
+      [](InstructionSourcesSection& section, const Worded<QList<RunInstructionSource>>& v) { section.setRecord(v.record); });
+  showSection<ContextWindowSection>(
+      s.contextWindow,
+      wordedIf(workspace.contextWindow.has_value(), workspace.contextWindow.value_or(RunContextWindow{}), language),
+      [this](QWidget* holder) { return new ContextWindowSection(holder, &expansions_); },
+      [](ContextWindowSection& section, const Worded<RunContextWindow>& v) { section.setRecord(v.record); });
   const bool timed = workspace.run && workspace.run->executionTiming;
-  s.timing.show(wordedIf(timed, timed ? *workspace.run->executionTiming : RunExecutionTiming{}, language),
-                [this](const Worded<RunExecutionTiming>& v, QWidget* holder) {
-                  return executionTimingSection(holder, v.record, &expansions_);
-                });
-  s.metrics.show(wordedIf(r.metrics.runCount > 0, r.metrics, language),
-                 [this](const Worded<RunRuntimeMetricsSummary>& v, QWidget* holder) {
-                   return runtimeMetricsSection(holder, v.record, &expansions_);
-                 });
+  showSection<ExecutionTimingSection>(
+      s.timing, wordedIf(timed, timed ? *workspace.run->executionTiming : RunExecutionTiming{}, language),
+      [this](QWidget* holder) { return new ExecutionTimingSection(holder, &expansions_); },
+      [](ExecutionTimingSection& section, const Worded<RunExecutionTiming>& v) { section.setRecord(v.record); });
+  showSection<RuntimeMetricsSection>(
+      s.metrics, wordedIf(r.metrics.runCount > 0, r.metrics, language),
+      [this](QWidget* holder) { return new RuntimeMetricsSection(holder, &expansions_); },
+      [](RuntimeMetricsSection& section, const Worded<RunRuntimeMetricsSummary>& v) { section.setRecord(v.record); });
   if (!r.memories.isEmpty() && !memoryReview_) {
     memoryReview_ = new ProjectMemoryReviewSection(r.memories, s.memory);
     s.memory->layout()->addWidget(memoryReview_);
   }
   if (memoryReview_ && !r.memories.isEmpty()) memoryReview_->setMemories(r.memories);
   s.memory->setVisible(!r.memories.isEmpty());
-  s.cost.show(wordedIf(!r.cost.lines.isEmpty(), r.cost, language), [](const Worded<RunCostSummary>& v, QWidget* holder) {
-    return costSection(holder, v.record, v.language);
-  });
+  showSection<CostSection>(
+      s.cost, wordedIf(!r.cost.lines.isEmpty(), r.cost, language), [](QWidget* holder) { return new CostSection(holder); },
+      [](CostSection& section, const Worded<RunCostSummary>& v) { section.setRecord(v.record, v.language); });
   const bool graphShown = !r.graph.nodes.isEmpty() || !r.graph.edges.isEmpty();
-  s.graph.show(wordedIf(graphShown, r.graph, language), [this](const Worded<ProjectConceptGraph>& v, QWidget* holder) {
-    return conceptGraphSection(holder, v.record, &expansions_);
-  });
+  showSection<ConceptGraphSection>(
+      s.graph, wordedIf(graphShown, r.graph, language),
+      [this](QWidget* holder) { return new ConceptGraphSection(holder, &expansions_); },
+      [](ConceptGraphSection& section, const Worded<ProjectConceptGraph>& v) { section.setRecord(v.record); });
 
   const auto titled = [&table](auto& box, bool shown, const char* icon, const char* key, const char* fallback) {
     box.box->setVisible(shown);
@@ -442,23 +474,10 @@ void RunWorkspacePanel::showSections(const RunWorkspace& workspace, const Record
   }
   if (connectorActions_ && !r.connectors.isEmpty()) connectorActions_->setRecords(r.connectors);
   s.connectors->setVisible(!r.connectors.isEmpty());
-  s.connectorFailure.show(r.connectorFailure ? wordedIf(true, *r.connectorFailure, language) : std::nullopt,
-                          [this, table](const Worded<QString>& v, QWidget* holder) {
-                            auto* card = new QFrame(holder);
-                            card->setProperty("surface", "card");
-                            card->setObjectName(QStringLiteral("connector-actions-load-failed"));
-                            auto* row = new QHBoxLayout(card);
-                            row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-                            row->addWidget(iconLabel(card, QStringLiteral("error_outline"), 18, toneColor(this, Tone::error)), 0,
-                                           Qt::AlignTop);
-                            auto* texts = new QVBoxLayout();
-                            texts->addWidget(textLabel(card,
-                                                       run_workspace::tr(table, "connector.actions.load_failed", "无法读取连接器动作"),
-                                                       TextRole::bodyMedium, Tone::error, true));
-                            texts->addWidget(textLabel(card, v.record, TextRole::bodySmall));
-                            row->addLayout(texts, 1);
-                            return card;
-                          });
+  showSection<ConnectorFailureCard>(
+      s.connectorFailure, r.connectorFailure ? wordedIf(true, *r.connectorFailure, language) : std::nullopt,
+      [](QWidget* holder) { return new ConnectorFailureCard(holder); },
+      [table](ConnectorFailureCard& card, const Worded<QString>& v) { card.setReason(table, v.record); });
 
   titled(s.subAgents, !workspace.subAgents.isEmpty(), "hub", "llm.run_workspace.sub_agents", "子 Agent");
   const qint64 version = workspace.run ? workspace.run->version : 0;

@@ -5,6 +5,8 @@
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_fixture.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -112,7 +114,61 @@ TEST(RunWorkspacePlanSection, ActionsOpenTheRunsDialogs) {
 
   plan.runId.clear();
   QWidget* withoutRun = planSection(&h.host, plan, &expansions, openers);
-  EXPECT_EQ(withoutRun->findChild<QPushButton*>(QStringLiteral("llm_run_plan_history")), nullptr);
+  auto* history = withoutRun->findChild<QPushButton*>(QStringLiteral("llm_run_plan_history"));
+  EXPECT_TRUE(history == nullptr || !history->isVisibleTo(withoutRun));
+}
+
+// A changed record is set on the section's own widgets: the controls a keyboard user can be on,
+// kept rows and open entries stay; rows whose key went go.
+TEST(RunWorkspaceSections, AChangedRecordIsSetInPlace) {
+  RunWorkspaceHarness h;
+  Expansions expansions;
+  RunPlan plan;
+  plan.runId = QStringLiteral("run-1");
+  plan.revision = 1;
+  plan.nodes = {{QStringLiteral("n1"), QStringLiteral("Collect"), {}, RunPlanNodeStatus::running, RunPlanAssigneeKind::unspecified, 1},
+                {QStringLiteral("n2"), QStringLiteral("Report"), {}, RunPlanNodeStatus::pending, RunPlanAssigneeKind::unspecified, 2}};
+  QStringList opened;
+  RunWorkspaceOpeners openers;
+  openers.openPlanRevision = [&opened](QWidget*, const QString& runId) { opened.append(runId); };
+  auto* planView = new PlanSection(&h.host, &expansions, openers);
+  planView->setRecord(plan);
+  ExecutionRouteViewState routes;
+  routes.phase = ExecutionRoutePhase::ready;
+  routes.routes = {receipt("op-1"), receipt("op-2")};
+  auto* routeView = new ExecutionRouteSection(&h.host, &expansions);
+  routeView->setRecord(routes, {});
+  h.host.show();
+  h.settle();
+  QPointer<QPushButton> history = planView->findChild<QPushButton*>(QStringLiteral("llm_run_plan_history"));
+  QPointer<QWidget> collect = planView->findChildren<QWidget*>(QStringLiteral("llm_run_plan_node")).value(0);
+  QPointer<QToolButton> retry = routeView->findChild<QToolButton*>(QStringLiteral("llm_execution_routes_retry"));
+  QPointer<QToolButton> first = routeView->findChild<QToolButton*>(QStringLiteral("llm_execution_route_receipt_op_1"));
+  ASSERT_TRUE(history && collect && retry && first);
+  first->click();
+
+  plan.runId = QStringLiteral("run-2");
+  plan.nodes[0].status = RunPlanNodeStatus::succeeded;
+  plan.nodes.removeLast();
+  planView->setRecord(plan);
+  routes.phase = ExecutionRoutePhase::reconciling;
+  routes.routes.removeLast();
+  routes.routes[0].state = RouteReceiptState::succeeded;
+  routeView->setRecord(routes, {});
+  h.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(history.isNull());
+  EXPECT_FALSE(collect.isNull());
+  EXPECT_EQ(planView->findChildren<QWidget*>(QStringLiteral("llm_run_plan_node")).size(), 1);
+  QStringList shown;
+  for (auto* label : collect->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.contains(QStringLiteral("已完成"))) << shown.join(QLatin1Char('|')).toStdString();
+  history->click();
+  EXPECT_EQ(opened, QStringList{"run-2"}) << "the button opens the run shown now";
+  EXPECT_FALSE(retry.isNull());
+  ASSERT_FALSE(first.isNull());
+  EXPECT_TRUE(first->isChecked()) << "the opened receipt stays open";
+  EXPECT_EQ(routeView->findChild<QToolButton*>(QStringLiteral("llm_execution_route_receipt_op_2")), nullptr);
 }
 
 }  // namespace

@@ -66,6 +66,20 @@ QLabel* textLabel(QWidget* parent, const QString& text, core::theme::TextRole ro
   return label;
 }
 
+void setLabelTone(QLabel* label, Tone tone, bool bold) {
+  const QColor color = toneColor(label, tone);
+  const QString sheet = QStringLiteral("color:%1;%2").arg(color.name(QColor::HexArgb), bold ? QStringLiteral("font-weight:700;") : QString());
+  if (label->styleSheet() == sheet) return;
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setStyleSheet(sheet);
+}
+
+void setLabelText(QLabel* label, const QString& text) {
+  if (label->text() != text) core::widgets::setPlainText(label, text);
+}
+
 QLabel* iconLabel(QWidget* parent, const QString& icon, int size, const QColor& color) {
   auto* label = new QLabel(parent);
   core::theme::MaterialIcons::setOn(label, icon, size, color);
@@ -301,6 +315,10 @@ QWidget* metricChip(QWidget* parent, const QString& icon, const QString& label, 
   return chip;
 }
 
+void setMetricChip(QWidget* chip, const QString& label, qint64 count) {
+  if (auto* text = chip->findChild<core::widgets::ElidedText*>()) text->setText(metricChipText(textTableOf(chip), label, count));
+}
+
 CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, const QString& title, const QString& subtitle,
                                    bool expanded, QWidget* parent)
     : QWidget(parent) {
@@ -325,7 +343,9 @@ CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, cons
   title_ = textLabel(header_, title, core::theme::TextRole::titleSmall, Tone::onSurfaceVariant);
   title_->setStyleSheet(QString());
   texts->addWidget(title_);
-  if (!subtitle.isEmpty()) texts->addWidget(textLabel(header_, subtitle, core::theme::TextRole::bodySmall));
+  subtitle_ = textLabel(header_, subtitle, core::theme::TextRole::bodySmall);
+  subtitle_->setVisible(!subtitle.isEmpty());
+  texts->addWidget(subtitle_);
   headerRow->addLayout(texts, 1);
   chevron_ = new QLabel(header_);
   headerRow->addWidget(chevron_, 0, Qt::AlignVCenter);
@@ -346,6 +366,15 @@ CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, cons
   });
   // The header's height follows its texts; a tool button does not size itself to a layout.
   header_->setMinimumHeight(headerRow->sizeHint().height());
+}
+
+void CollapsibleEntry::setTexts(const QString& title, const QString& subtitle) {
+  if (title_->text() == title && subtitle_->text() == subtitle) return;
+  title_->setText(title);
+  subtitle_->setText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+  header_->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
+  header_->setMinimumHeight(header_->layout()->sizeHint().height());
 }
 
 bool CollapsibleEntry::isExpanded() const { return header_->isChecked(); }

@@ -33,6 +33,10 @@ namespace features::agent::run_workspace {
 // A word-wrapped label in a text role and tone.
 [[nodiscard]] QLabel* textLabel(QWidget* parent, const QString& text, core::theme::TextRole role,
                                 Tone tone = Tone::onSurfaceVariant, bool bold = false);
+// The tone and weight of a label made by textLabel, set again in place.
+void setLabelTone(QLabel* label, Tone tone, bool bold = false);
+// Sets a label's text only when it differs (a screen reader hears no change that is none).
+void setLabelText(QLabel* label, const QString& text);
 [[nodiscard]] QLabel* iconLabel(QWidget* parent, const QString& icon, int size, const QColor& color);
 // variant: "filled", "tonal", "text" or "outlined"; the label is also the accessible name.
 [[nodiscard]] QPushButton* actionButton(QWidget* parent, const char* variant, const QString& icon, const QString& label,
@@ -105,6 +109,7 @@ class StatusDot final : public QWidget {
 };
 
 [[nodiscard]] QWidget* metricChip(QWidget* parent, const QString& icon, const QString& label, qint64 count);
+void setMetricChip(QWidget* chip, const QString& label, qint64 count);
 
 // An entry with a header (icon, title, subtitle, chevron) that shows its body while expanded.
 class CollapsibleEntry final : public QWidget {
@@ -114,6 +119,8 @@ class CollapsibleEntry final : public QWidget {
   CollapsibleEntry(const QString& key, const QString& icon, const QString& title, const QString& subtitle, bool expanded,
                    QWidget* parent = nullptr);
   [[nodiscard]] QVBoxLayout* body() const { return bodyLayout_; }
+  // The header's texts, set in place: the header keeps the focus and the entry its state.
+  void setTexts(const QString& title, const QString& subtitle);
   [[nodiscard]] bool isExpanded() const;
   void setExpanded(bool expanded);
   // Told of every change the user makes.
@@ -126,6 +133,7 @@ class CollapsibleEntry final : public QWidget {
   QToolButton* header_ = nullptr;
   QLabel* chevron_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
   QWidget* bodyHost_ = nullptr;
   QVBoxLayout* bodyLayout_ = nullptr;
   std::function<void(bool)> toggled_;

@@ -187,7 +187,8 @@ TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
                                      QStringLiteral("%1_%2_%3_").arg(QLatin1String(entry.name), QLatin1String(tag)).arg(i) +
                                          look.shortSuffix(),
                                      look.rules,
-                                     {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1});
+                                     {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1,
+                                      .snackBar = true});
         }
         shown.scope->setRunning(entry.workerType, false);
       }
@@ -279,6 +280,36 @@ TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
       const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
       EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
       shown.scope->setRunning(entry.page.workerType, false);
+    }
+  }
+}
+
+// After a synthesis in the shell's two rooms, its start button in view as when it was pressed: the
+// bar that reports the run covers neither the button nor the result.
+TEST_F(SpeechPluginsRender, TheSynthesisBarStandsClearOfItsStartButtonAndResult) {
+  QTemporaryDir files;
+  const SpeechRenderPage tts{"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"};
+  for (const auto& look : deskui_testing::renderLooks()) {
+    for (const auto& room : deskui_testing::kShellRooms) {
+      auto shown = open(look, tts, room.page, [&files](core::state::ProviderContainer& container) {
+        container.read(core::services::ttsSaveDirectoryProvider.notifier()).setState(files.filePath(QStringLiteral("speech")));
+      });
+      shown.page->tabs()->setCurrentIndex(0);
+      deskui_testing::runEvents(20, 20);
+      auto* tab = static_cast<TTSDebugTab*>(shown.page->tabs()->currentContent());
+      ASSERT_TRUE(core::connection::testing::spinUntil([tab] { return !tab->models().isEmpty(); }));
+      tab->selectModel(0);
+      auto run = tab->performSynthesis();
+      ASSERT_TRUE(core::connection::testing::spinUntil([tab] { return !tab->isSynthesizing() && (tab->resultPath() || tab->error()); }));
+      deskui_testing::runEvents(20, 20);
+      auto* start = tab->findChild<QWidget*>(QStringLiteral("tts_start_synthesis"));
+      ASSERT_NE(start, nullptr);
+      if (auto* scroll = tab->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(start, 0, 0);
+      deskui_testing::runEvents(6);
+      const QString name = QStringLiteral("tts_synthesised_") + QLatin1String(room.name) + QLatin1Char('_') + look.shortSuffix();
+      const QStringList covered = deskui_testing::snackBarCovers(*shown.host, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR), name);
+      EXPECT_TRUE(covered.isEmpty()) << name.toStdString() << ": " << covered.join(", ").toStdString();
+      shown.scope->setRunning(tts.workerType, false);
     }
   }
 }

@@ -60,7 +60,9 @@ class DetectionTile final : public ClickableBox {
     file_ = file;
     if (shown_ && *shown_ == look) return;
     const DetectionFile& f = *file;
-    const bool analysed = f.status == DetectionFileStatus::completed && f.result;
+    // A refused rename keeps what the file was found to be: only the fix failed.
+    const bool analysed = f.result.has_value() &&
+                          (f.status == DetectionFileStatus::completed || f.status == DetectionFileStatus::failed);
     const Tone resultTone = detectionResultTone(f);
     Tone border = Tone::divider;
     bool thick = true;
@@ -81,6 +83,7 @@ class DetectionTile final : public ClickableBox {
                          analysed ? resultTone : Tone::muted);
     setAccessibleName(f.name + QStringLiteral(", ") + parts_.secondLine() +
                       (look.error.isEmpty() ? QString() : QStringLiteral(", ") + look.error));
+    parts_.setNote(look.error, Tone::error);
     setToolTip(look.error.toHtmlEscaped());
     if (f.status == DetectionFileStatus::completed) {
       parts_.showMark(f.isUnknown() ? QStringLiteral("help")

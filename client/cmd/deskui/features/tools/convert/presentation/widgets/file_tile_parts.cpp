@@ -69,6 +69,11 @@ FileTileParts::FileTileParts(QWidget* tile, const QString& thumbnailName, const 
   second_->setColorOf([this](const QWidget* w) { return toneColor(w, secondTone_); });
   column->addWidget(name_);
   column->addWidget(second_);
+  note_ = tileLine(tile, core::theme::TextRole::labelSmall);
+  note_->setMaxLines(2);
+  note_->setColorOf([this](const QWidget* w) { return toneColor(w, noteTone_); });
+  note_->hide();
+  column->addWidget(note_);
   remove_ = new QToolButton(tile);
   remove_->setObjectName(removeName);
   core::theme::setVariant(remove_, "variant", "icon");
@@ -88,6 +93,15 @@ void FileTileParts::setSecondLine(const QString& text, Tone tone) {
 }
 
 QString FileTileParts::secondLine() const { return second_->text(); }
+
+void FileTileParts::setNote(const QString& text, Tone tone) {
+  noteTone_ = tone;
+  note_->setText(text);
+  note_->setVisible(!text.isEmpty());
+  note_->update();
+}
+
+QString FileTileParts::note() const { return note_->isHidden() ? QString() : note_->text(); }
 
 void FileTileParts::showMark(const QString& icon, Tone tone) {
   if (icon.isEmpty()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The parts every file tile of the conversion grids has, top to bottom: the thumbnail, the name
-// and a second line (one line each, centred, cut with an ellipsis); over them a corner mark, the
-// busy look and a round remove button. Each is made once and set in place, painted from the theme
+// and a second line (one line each, centred, cut with an ellipsis) and, when set, a note of up to
+// two lines; over them a corner mark, the busy look and a round remove button. Each is made once and set in place, painted from the theme
 // in effect (no style sheet per tile).
 
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
@@ -51,6 +51,9 @@ class FileTileParts final {
   void setName(const QString& name);
   void setSecondLine(const QString& text, Tone tone);
   [[nodiscard]] QString secondLine() const;
+  // Plain text under the second line (why a step failed); an empty text hides it.
+  void setNote(const QString& text, Tone tone);
+  [[nodiscard]] QString note() const;
   // An empty icon: no mark.
   void showMark(const QString& icon, Tone tone);
   // Dimmed with the scrim at 30 % and a small spinning ring in the middle.
@@ -67,6 +70,8 @@ class FileTileParts final {
   core::widgets::ElidedText* name_ = nullptr;
   core::widgets::ElidedText* second_ = nullptr;
   Tone secondTone_ = Tone::muted;
+  core::widgets::ElidedText* note_ = nullptr;
+  Tone noteTone_ = Tone::error;
   QLabel* mark_ = nullptr;
   QWidget* busy_ = nullptr;
   QToolButton* remove_ = nullptr;

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/pages/text_diff_page.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/spacing.h"
@@ -18,7 +19,11 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
+
+#include <utility>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -26,6 +31,26 @@ using core::theme::Spacing;
 namespace features::document_tools {
 
 namespace {
+
+// Characters put into an editor, or read out of one, per turn of the event loop, and blocks read:
+// a few milliseconds of work each, so the window paints between them.
+constexpr qsizetype kDiffCharsPerTurn = 128 * 1024;
+constexpr int kDiffBlocksPerTurn = 8192;
+
+// The text as the editor keeps it: each break the editor makes a new block at is a line feed, so
+// the text loaded and the text read back from the editor are the same.
+QString withLineFeeds(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  constexpr char16_t kFrameStart = 0xFDD0;
+  constexpr char16_t kFrameEnd = 0xFDD1;
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\r' || u == QChar::ParagraphSeparator || u == kFrameStart || u == kFrameEnd) {
+      c = u'\n';
+    }
+  }
+  return text;
+}
 
 const QStringList& diffFileExtensions() {
   static const QStringList list{"txt", "md", "json", "xml", "html", "css", "js", "dart", "py", "go",
@@ -101,6 +126,14 @@ void TextDiffPage::buildTextPanel(int side) {
   p.fileName = dtLabel(p.frame, core::theme::TextRole::labelSmall, "secondary");
   p.fileName->setTextFormat(Qt::PlainText);
   header->addWidget(p.fileName, 1);
+  p.loadingRing = new core::widgets::ProgressRing(14, false, p.frame);
+  p.loadingRing->hide();
+  header->addWidget(p.loadingRing);
+  p.loadingText = dtLabel(p.frame, core::theme::TextRole::labelSmall, "secondary");
+  p.loadingText->setObjectName(prefix + QStringLiteral("_loading"));
+  p.loadingText->setTextFormat(Qt::PlainText);
+  p.loadingText->hide();
+  header->addWidget(p.loadingText, 1);
   p.open = new QPushButton(p.frame);
   p.open->setObjectName(prefix + QStringLiteral("_open"));
   core::theme::setVariant(p.open, "variant", "text");
@@ -117,7 +150,11 @@ void TextDiffPage::buildTextPanel(int side) {
   p.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   p.editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   connect(p.editor, &QPlainTextEdit::textChanged, this, [this, side] {
-    ++panels_[side].edits;
+    Panel& changed = panels_[side];
+    ++changed.edits;
+    if (!changed.loading) {
+      changed.kept.reset();
+    }
     scheduleUpdate();
   });
   connect(p.editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, false); });
@@ -159,16 +196,16 @@ void TextDiffPage::dropResult() {
   comparing_ = false;
   for (auto& p : panels_) {
     p.model->setBlocks({});
+    p.reading.clear();
+    p.readBlock = 0;
   }
 }
 
 void TextDiffPage::compare() {
-  if (comparing_) {
+  if (comparing_ || panels_[0].loading || panels_[1].loading) {
     return;
   }
-  const QString left = panels_[0].editor->toPlainText();
-  const QString right = panels_[1].editor->toPlainText();
-  if (left.isEmpty() || right.isEmpty()) {
+  if (panels_[0].editor->document()->isEmpty() || panels_[1].editor->document()->isEmpty()) {
     if (auto* fb = feedback()) {
       fb->info(t("document_tools.enter_text_to_compare", QStringLiteral("Please enter or load two texts to compare")));
     }
@@ -178,6 +215,65 @@ void TextDiffPage::compare() {
   const std::uint64_t run = ++run_;
   scheduleUpdate();
   const std::array<std::uint64_t, 2> edits{panels_[0].edits, panels_[1].edits};
+  for (auto& p : panels_) {
+    p.reading.clear();
+    p.readBlock = 0;
+  }
+  readStep(run, edits);
+}
+
+bool TextDiffPage::readSlice() {
+  bool done = true;
+  for (auto& p : panels_) {
+    if (p.kept) {
+      continue;
+    }
+    const QTextDocument* document = p.editor->document();
+    if (p.readBlock == 0) {
+      p.reading.reserve(document->characterCount());
+    }
+    QTextBlock block = document->findBlockByNumber(p.readBlock);
+    const qsizetype stop = p.reading.size() + kDiffCharsPerTurn;
+    for (int n = 0; block.isValid() && n < kDiffBlocksPerTurn && p.reading.size() < stop; ++n) {
+      if (p.readBlock > 0) {
+        p.reading += u'\n';
+      }
+      p.reading += block.text();
+      ++p.readBlock;
+      block = block.next();
+    }
+    if (block.isValid()) {
+      done = false;
+    } else {
+      p.kept = std::exchange(p.reading, QString());
+      p.readBlock = 0;
+    }
+  }
+  return done;
+}
+
+void TextDiffPage::readStep(std::uint64_t run, std::array<std::uint64_t, 2> edits) {
+  if (run_ != run || !comparing_) {
+    return;
+  }
+  // Texts edited while they were read: what was read is of texts that are gone.
+  if (panels_[0].edits != edits[0] || panels_[1].edits != edits[1]) {
+    comparing_ = false;
+    for (auto& p : panels_) {
+      p.reading.clear();
+      p.readBlock = 0;
+    }
+    scheduleUpdate();
+    return;
+  }
+  if (readSlice()) {
+    startComparison(run, edits);
+    return;
+  }
+  core::async::post(this, [this, run, edits] { readStep(run, edits); });
+}
+
+void TextDiffPage::startComparison(std::uint64_t run, std::array<std::uint64_t, 2> edits) {
   [](TextDiffPage* self, QString left, QString right, std::uint64_t run, std::array<std::uint64_t, 2> edits) -> QCoro::Task<> {
     const auto alive = self->alive();
     std::optional<DiffResult> result;
@@ -221,7 +317,7 @@ void TextDiffPage::compare() {
       }
     }
     self->scheduleUpdate();
-  }(this, left, right, run, edits);
+  }(this, *panels_[0].kept, *panels_[1].kept, run, edits);
 }
 
 void TextDiffPage::loadFile(int side) {
@@ -231,30 +327,91 @@ void TextDiffPage::loadFile(int side) {
   if (picked.isEmpty()) {
     return;
   }
-  [](TextDiffPage* self, int side, QString path) -> QCoro::Task<> {
+  Panel& p = panels_[side];
+  // A file still going in goes on going in should this one not be read.
+  const std::uint64_t unfinished = p.loading && !p.incoming.isEmpty() ? p.load : 0;
+  const std::uint64_t load = ++loads_;
+  p.load = load;
+  p.loading = true;
+  p.loadingName = QFileInfo(picked.first()).fileName();
+  p.editor->setReadOnly(true);
+  scheduleUpdate();
+  [](TextDiffPage* self, int side, QString path, std::uint64_t load, std::uint64_t unfinished) -> QCoro::Task<> {
     const auto alive = self->alive();
     try {
-      const QString text = co_await readUtf8TextFile(path);
-      if (!alive) {
+      auto read = [path] { return withLineFeeds(readUtf8TextFileNow(path)); };
+      QString text = co_await core::async::runOnWorker(read);
+      if (!alive || self->panels_[side].load != load) {
         co_return;
       }
-      self->panels_[side].path = path;
-      self->panels_[side].editor->setPlainText(text);
+      Panel& p = self->panels_[side];
+      p.path = path;
+      p.incoming = std::move(text);
+      p.filled = 0;
+      p.kept.reset();
       self->dropResult();
-      self->scheduleUpdate();
+      p.editor->setUndoRedoEnabled(false);
+      p.editor->clear();
+      self->fillStep(side, load);
     } catch (...) {
-      if (alive) {
+      if (alive && self->panels_[side].load == load) {
+        if (unfinished != 0) {
+          self->panels_[side].load = unfinished;
+          self->panels_[side].loadingName = QFileInfo(self->panels_[side].path.value_or(QString())).fileName();
+          self->fillStep(side, unfinished);
+        } else {
+          self->endLoad(side);
+        }
         self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
                                   {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                           std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
     }
-  }(this, side, picked.first());
+  }(this, side, picked.first(), load, unfinished);
+}
+
+void TextDiffPage::fillStep(int side, std::uint64_t load) {
+  Panel& p = panels_[side];
+  if (p.load != load || !p.loading) {
+    return;
+  }
+  const QString& text = p.incoming;
+  qsizetype end = std::min(text.size(), p.filled + kDiffCharsPerTurn);
+  if (end < text.size() && text.at(end - 1).isHighSurrogate()) {
+    ++end;
+  }
+  QTextCursor cursor(p.editor->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QStringView(text).sliced(p.filled, end - p.filled).toString());
+  p.filled = end;
+  scheduleUpdate();
+  if (end < text.size()) {
+    core::async::post(this, [this, side, load] { fillStep(side, load); });
+    return;
+  }
+  QString whole = std::exchange(p.incoming, QString());
+  endLoad(side);
+  p.kept = std::move(whole);
+}
+
+void TextDiffPage::endLoad(int side) {
+  Panel& p = panels_[side];
+  p.loading = false;
+  p.load = 0;
+  p.incoming.clear();
+  p.filled = 0;
+  p.editor->setUndoRedoEnabled(true);
+  p.editor->setReadOnly(false);
+  scheduleUpdate();
 }
 
 void TextDiffPage::clearPanel(int side) {
+  if (panels_[side].loading) {
+    endLoad(side);
+  }
   panels_[side].editor->clear();
   panels_[side].path.reset();
+  panels_[side].kept.reset();
   dropResult();
   scheduleUpdate();
 }
@@ -278,16 +435,23 @@ void TextDiffPage::render() {
                                          : t("document_tools.start_compare", QStringLiteral("Start Compare"));
   compare_->setToolTip(compareText.toHtmlEscaped());
   compare_->setAccessibleName(compareText);
-  compare_->setEnabled(!comparing_);
+  compare_->setEnabled(!comparing_ && !panels_[0].loading && !panels_[1].loading);
   compareBusy_->setVisible(comparing_);
   const char* titleKeys[] = {"document_tools.original_text", "document_tools.comparison_text"};
   const char* titleFallbacks[] = {"Original Text", "Comparison Text"};
   for (int side = 0; side < 2; ++side) {
     Panel& p = panels_[side];
     p.title->setText(t(titleKeys[side], QString::fromLatin1(titleFallbacks[side])));
-    p.fileName->setVisible(p.path.has_value());
+    p.fileName->setVisible(p.path.has_value() && !p.loading);
     if (p.path) {
       p.fileName->setText(QFileInfo(*p.path).fileName());
+    }
+    p.loadingRing->setVisible(p.loading);
+    p.loadingText->setVisible(p.loading);
+    if (p.loading) {
+      const int percent = p.incoming.isEmpty() ? 0 : static_cast<int>(p.filled * 100 / p.incoming.size());
+      p.loadingText->setText(t("document_tools.loading_file", QStringLiteral("正在载入 {file}... {percent}%"),
+                               {{QStringLiteral("file"), p.loadingName}, {QStringLiteral("percent"), QString::number(percent)}}));
     }
     p.open->setText(t("document_tools.open_file", QStringLiteral("Open File")));
     const QString clear = t("document_tools.clear", QStringLiteral("Clear"));

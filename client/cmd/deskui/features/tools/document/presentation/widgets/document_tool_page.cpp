@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/file/picture_cap.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
@@ -68,6 +69,14 @@ QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, cons
   const core::i18n::I18nArgs file{{QStringLiteral("file"), QFileInfo(problem.path).fileName()}};
   switch (problem.kind) {
     case PdfProblem::Kind::local:
+      if (problem.cause == core::file::LocalFailureCause::tooLarge && problem.pictureSize.isValid()) {
+        return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.picture_too_large"),
+                              QStringLiteral("图片过大（{width}×{height}），最多支持 {limit} 百万像素：{file}"),
+                              {{QStringLiteral("width"), QString::number(problem.pictureSize.width())},
+                               {QStringLiteral("height"), QString::number(problem.pictureSize.height())},
+                               {QStringLiteral("limit"), QString::number(core::file::kMaxPicturePixels / 1'000'000)},
+                               {QStringLiteral("file"), QFileInfo(problem.path).fileName()}});
+      }
       return core::feedback::localFailureText(table, problem.cause, problem.path);
     case PdfProblem::Kind::encrypted:
       return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.encrypted"),

@@ -86,7 +86,7 @@ class AnalysisPagesRender : public ::testing::Test {
     ASSERT_TRUE(ready(page));
     deskui_testing::runEventsFor(300);
     deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOLS_RENDER_DIR), "analysis_" + name + "_" + look.suffix,
-                               look.rules, {.textKeys = true});
+                               look.rules, {.textKeys = true, .snackBar = true});
     EXPECT_EQ(host.size(), size);
     EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
     EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));

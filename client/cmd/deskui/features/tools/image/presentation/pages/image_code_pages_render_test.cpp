@@ -141,7 +141,7 @@ class CodePagesRender : public ::testing::Test {
     settleCodeRender(350);
     const QString file = name + "_" + (size.width() > 900 ? QStringLiteral("1280") : QStringLiteral("1000")) + "_" + look.suffix;
     deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOLS_RENDER_DIR) + QStringLiteral("/code_pages"), file,
-                               look.rules, {.textKeys = checked});
+                               look.rules, {.textKeys = checked, .snackBar = true});
     if (checked) {
       // A page whose minimum is more than its share grows the window (or is cut in the shell).
       EXPECT_EQ(host.size(), size) << file.toStdString();

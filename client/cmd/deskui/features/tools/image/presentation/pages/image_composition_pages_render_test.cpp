@@ -74,7 +74,7 @@ class CompositionPagesRender : public ::testing::Test {
     deskui_testing::runEventsFor(200);
     const QString file = name + "_" + (size.width() > 900 ? QStringLiteral("1280") : QStringLiteral("1000")) + "_" + look.suffix;
     deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR) + "/composition", file, look.rules,
-                               {.textKeys = true});
+                               {.textKeys = true, .snackBar = true});
     // A page whose minimum is more than its share grows the window (or is cut in the shell).
     EXPECT_EQ(host.size(), size) << file.toStdString();
     const QStringList cut = itt::clippedControls(&host) + itt::cutDropZoneButtons(&host);

@@ -85,7 +85,7 @@ class EditingPagesRender : public ::testing::Test {
     deskui_testing::settle([&] { return !ready || ready(page); });
     deskui_testing::runEventsFor(200);
     deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR),
-                               "editing_" + name + "_" + look.suffix, look.rules, {.textKeys = true});
+                               "editing_" + name + "_" + look.suffix, look.rules, {.textKeys = true, .snackBar = true});
     EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
     EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));
     auto* area = page->findChild<QWidget*>(QString::fromLatin1(main));

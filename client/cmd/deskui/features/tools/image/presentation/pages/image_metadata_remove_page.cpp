@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -556,6 +557,8 @@ QWidget* ImageMetadataRemovePage::build() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 380};
   mainContent_ = new core::widgets::AdaptiveSidePanelLayout(gridArea, panel, sides, body_);
+  // The settings being set stay in reach while a bar reports the run.
+  core::widgets::keepSnackBarsClearOf(panel);
   // In a short window the stacked settings leave the grid a row of tiles.
   keepPrimaryRoomWhenStacked(static_cast<core::widgets::AdaptiveSidePanelLayout*>(mainContent_), panel, sides);
   stack->addWidget(emptyState_);

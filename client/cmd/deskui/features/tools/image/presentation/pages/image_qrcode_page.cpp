@@ -8,6 +8,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/image_batch_watermark/settings_holder.h"
@@ -376,6 +377,8 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 380};
   auto* body = new core::widgets::AdaptiveSidePanelLayout(preview_, panel, sides);
+  // The settings being set stay in reach while a bar reports the run.
+  core::widgets::keepSnackBarsClearOf(panel);
   body->setObjectName(QStringLiteral("image_qrcode_generate_tab"));
   // In a short window the stacked settings leave the code its room instead of running under it.
   keepPrimaryRoomWhenStacked(body, panel, sides);

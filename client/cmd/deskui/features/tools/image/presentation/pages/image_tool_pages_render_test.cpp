@@ -102,7 +102,7 @@ class ImageToolPagesRender : public ::testing::Test {
     EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << name.toStdString() << "\n"
                                                           << itt::listed(itt::cutDropZoneButtons(&host));
     deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR), name + "_" + look.suffix,
-                               look.rules);
+                               look.rules, {.snackBar = true});
     if (dialog != nullptr) {
       dialog->close();
       deskui_testing::runEvents(3);

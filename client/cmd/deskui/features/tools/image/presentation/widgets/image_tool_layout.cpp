@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tool_page_frame.h"
@@ -322,6 +323,8 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
     body_ = new core::widgets::AdaptiveSidePanelLayout(content, options.settingsPanel, sides, this);
     body_->setObjectName(QStringLiteral("image_tool_body"));
     keepPrimaryRoomWhenStacked(body_, options.settingsPanel, sides);
+    // The settings the user is setting stay in reach while a bar reports the run.
+    core::widgets::keepSnackBarsClearOf(options.settingsPanel);
     frame_->body()->addWidget(body_, 1);
   }
   if (bottomBar_ != nullptr) {

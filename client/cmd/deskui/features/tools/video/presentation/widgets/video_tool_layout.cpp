@@ -34,6 +34,9 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
+// A stacked page's bottom bar puts its leading controls beside the button from this width on.
+constexpr int kStackedBottomRowFrom = 600;
+
 QScrollArea* videoScroll(QWidget* parent, const char* name) {
   auto* scroll = new QScrollArea(parent);
   scroll->setObjectName(QString::fromLatin1(name));
@@ -204,7 +207,7 @@ int VideoToolLayout::sidePanelWidth() const {
 }
 
 void VideoToolLayout::arrange(int bodyWidth, bool force) {
-  const bool side = core::layout::AppLayoutConstraints::canUseToolSidePanel(bodyWidth);
+  const bool side = !options_.stacked && core::layout::AppLayoutConstraints::canUseToolSidePanel(bodyWidth);
   const QMargins padding = core::layout::AppBoxConstraintsX::pagePadding(bodyWidth);
   leftColumn_->setContentsMargins(padding);
   rightInner_->setContentsMargins(padding.left(), padding.top(), padding.right(), padding.bottom());
@@ -239,13 +242,13 @@ void VideoToolLayout::arrange(int bodyWidth, bool force) {
 }
 
 void VideoToolLayout::arrangeBottomBar(int bodyWidth) {
-  const bool side = core::layout::AppLayoutConstraints::canUseToolSidePanel(bodyWidth);
+  const bool side = !options_.stacked && core::layout::AppLayoutConstraints::canUseToolSidePanel(bodyWidth);
   const int panel = static_cast<int>(core::layout::AppLayoutConstraints::toolSidePanelWidth(bodyWidth));
   // The bar stays under the body; beside a side panel a lone button stands under the panel only.
   const bool underPanel = side && bottomLeading_ == nullptr;
   bottomBar_->layout()->setContentsMargins(underPanel ? bodyWidth - panel + 16 : 16, 12, 16, 16);
   if (bottomLeading_ == nullptr) return;
-  const bool row = core::layout::AppBoxConstraintsX::isMediumOrWider(bodyWidth);
+  const bool row = options_.stacked ? bodyWidth >= kStackedBottomRowFrom : core::layout::AppBoxConstraintsX::isMediumOrWider(bodyWidth);
   bottomRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   bottomRow_->setStretchFactor(bottomLeading_, row ? 1 : 0);
   button_->setSizePolicy(row ? QSizePolicy::Maximum : QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -264,6 +267,8 @@ void VideoToolLayout::setBottomLeading(QWidget* leading) {
   }
   arrangeBottomBar(boundary_->width() > 0 ? boundary_->width() : width());
 }
+
+void VideoToolLayout::setBottomBarVisible(bool visible) { bottomBar_->setVisible(visible); }
 
 bool VideoToolLayout::eventFilter(QObject* watched, QEvent* event) {
   if (watched == boundary_ && event->type() == QEvent::Resize) arrange(static_cast<QResizeEvent*>(event)->size().width());

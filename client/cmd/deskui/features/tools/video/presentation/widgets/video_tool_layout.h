@@ -42,6 +42,10 @@ struct VideoToolLayoutOptions final {
   std::function<void()> onBack;  // default: the router pops the page
   // The back button stays usable while a run is awaited: leaving drops the run's answer.
   bool backWhileProcessing = false;
+  // A page with a frame of its own: its parts stacked in one column at every width (the preview
+  // area, then the settings), above the bottom bar, which puts its leading controls beside the
+  // button from 600 px on.
+  bool stacked = false;
 };
 
 class VideoToolLayout final : public QWidget {
@@ -62,6 +66,8 @@ class VideoToolLayout final : public QWidget {
   // Controls before the process button in the bottom bar. From 900 px on the bar spans the page
   // with them on the left and the button at the end; narrower they stand above a full-width button.
   void setBottomLeading(QWidget* leading);
+  // A page with nothing to run yet may leave the bottom bar out.
+  void setBottomBarVisible(bool visible);
 
   // Controls at the app bar's end: outside the processing scrim, so they stay usable while a run
   // is awaited.

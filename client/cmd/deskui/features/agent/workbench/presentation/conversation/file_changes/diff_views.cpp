@@ -1,9 +1,11 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
 
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/plain_text.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
 #include "features/tools/convert/domain/format_size.h"
@@ -14,7 +16,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -144,19 +148,86 @@ QWidget* truncationBanner(const QString& message, QWidget* parent) {
   return banner;
 }
 
+// A one-line path cut in the middle to the room it has.
+class PathLabel final : public QLabel {
+ public:
+  PathLabel(QString path, QWidget* parent) : QLabel(parent), path_(std::move(path)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setFont(monospace(12));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumHeight(fontMetrics().height());
+    setAccessibleName(path_);
+    core::widgets::setPlainToolTip(this, path_);
+    core::widgets::setPlainText(this, path_);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    core::widgets::setPlainText(this, fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(event->size().width(), 0)));
+  }
+
+ private:
+  QString path_;
+};
+
+// The path and the two chips: one row from 600 px, below that the path over the chips, which
+// stand right-aligned. The path is one line, cut in the middle, and heard whole.
+class DiffToolbar final : public QWidget {
+ public:
+  DiffToolbar(const QString& viewLabel, const FileChangeItem& item, QWidget* parent) : QWidget(parent) {
+    const auto& status = core::theme::ThemeContextX::statusVisual(parent);
+    setObjectName(QStringLiteral("file_review_toolbar"));
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
+    layout_->setSpacing(Spacing::sm);
+    pathLabel_ = new PathLabel(item.path, this);  // plain-text-ok: it sets its path through setPlainText
+    pathLabel_->setObjectName(QStringLiteral("file_review_toolbar_path"));
+    QFont bold = pathLabel_->font();
+    bold.setWeight(QFont::Bold);
+    pathLabel_->setFont(bold);
+    pathLabel_->setStyleSheet(QStringLiteral("color:%1;").arg(css(core::theme::ThemeContextX::scheme(parent).onSurface)));
+    layout_->addWidget(pathLabel_, 1);
+    chips_ = new QHBoxLayout();
+    chips_->setSpacing(Spacing::sm);
+    lead_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    chips_->addItem(lead_);
+    chips_->addWidget(buildChip(viewLabel, toQColor(status.neutral), this));
+    const auto a = actionPresentation(item.action);
+    chips_->addWidget(buildChip(text(parent, a.labelKey, a.labelFallback), actionColor(parent, item.action), this));
+    layout_->addLayout(chips_);
+    applyWidth(parent != nullptr ? parent->width() : 0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+  }
+
+ private:
+  void applyWidth(int width) {
+    const bool compact = core::layout::AppBoxConstraintsX::isCompact(width);
+    if (compact == compact_ && laidOut_) return;
+    laidOut_ = true;
+    compact_ = compact;
+    layout_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout_->setStretchFactor(pathLabel_, compact ? 0 : 1);
+    lead_->changeSize(0, 0, compact ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
+    chips_->invalidate();
+  }
+
+  QBoxLayout* layout_ = nullptr;
+  QLabel* pathLabel_ = nullptr;
+  QHBoxLayout* chips_ = nullptr;
+  QSpacerItem* lead_ = nullptr;
+  bool compact_ = false;
+  bool laidOut_ = false;
+};
+
 QWidget* toolbar(const QString& viewLabel, const FileChangeItem& item, QWidget* parent) {
-  const auto& status = core::theme::ThemeContextX::statusVisual(parent);
-  auto* bar = new QWidget(parent);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
-  auto* path = textLabel(item.path, 12, toQColor(core::theme::ThemeContextX::scheme(parent).onSurface), 700, bar);
-  path->setWordWrap(false);
-  path->setFont(monospace(12));
-  row->addWidget(path, 1);
-  row->addWidget(buildChip(viewLabel, toQColor(status.neutral), bar));
-  const auto a = actionPresentation(item.action);
-  row->addWidget(buildChip(text(parent, a.labelKey, a.labelFallback), actionColor(parent, item.action), bar));
-  return bar;
+  return new DiffToolbar(viewLabel, item, parent);
 }
 
 QWidget* singleContentView(const QColor& color, const QString& content, const QString& title, QWidget* parent) {
@@ -165,16 +236,120 @@ QWidget* singleContentView(const QColor& color, const QString& content, const QS
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
   column->addWidget(columnHeader(title, color, view));
-  const QStringList lines = safeSplit(content);
-  const auto capped = capLines(lines.size());
-  if (capped.truncated) {
+  // Only the rows shown are split off the content.
+  auto head = safeSplitHead(content, kContentLineCap);
+  const bool truncated = head.more;
+  const int rows = static_cast<int>(head.lines.size());
+  if (truncated) {
     column->addWidget(truncationBanner(text(view, "file.review.content_truncated_lines", "文件过大，仅展示前 {count} 行",
                                             {{QStringLiteral("count"), kContentLineCap}}),
                                        view));
   }
-  column->addWidget(new DiffLineList(lines, capped.rowCount, DiffLineList::Mode::numbered, view), 1);
+  column->addWidget(new DiffLineList(std::move(head.lines), rows, DiffLineList::Mode::numbered, view), 1);
   return view;
 }
+
+// The sandbox's commits, one row each: the hash and the message, heard as one text.
+class GitLogModel final : public QAbstractListModel {
+ public:
+  static constexpr int HashRole = Qt::UserRole + 1;
+  explicit GitLogModel(QList<GitCommit> commits) : commits_(std::move(commits)) {}
+  [[nodiscard]] int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(commits_.size());
+  }
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= commits_.size()) return {};
+    const GitCommit& commit = commits_[index.row()];
+    switch (role) {
+      case Qt::DisplayRole: return commit.message;
+      case HashRole: return commit.hash;
+      case Qt::AccessibleTextRole:
+        return commit.message.isEmpty() ? commit.hash : commit.hash + QLatin1Char(' ') + commit.message;
+      default: return {};
+    }
+  }
+
+ private:
+  QList<GitCommit> commits_;
+};
+
+// A dense row: the hash in a monospace chip at most 96 px wide, then the message in small text,
+// at most two lines, the second cut with an ellipsis.
+class GitLogDelegate final : public QStyledItemDelegate {
+ public:
+  static constexpr int kChipMax = 96;
+  static constexpr int kGap = 8;
+  static constexpr int kPadding = 4;
+
+  explicit GitLogDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const QFontMetrics metrics(messageFont());
+    const int room = messageRoom(chipWidth(index));
+    const int lines = metrics.horizontalAdvance(index.data().toString()) > room ? 2 : 1;
+    const int chip = QFontMetrics(monospace(11)).height() + 2;
+    return {100, std::max(chip, lines * metrics.lineSpacing()) + 2 * kPadding};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& scheme = core::theme::ThemeContextX::scheme(view_);
+    painter->save();
+    const QRect r = option.rect.adjusted(0, kPadding, 0, -kPadding);
+    const int chipW = chipWidth(index);
+    const QRect chip(r.left(), r.top(), chipW, QFontMetrics(monospace(11)).height() + 2);
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor fill = toQColor(scheme.onPrimaryContainer);
+    fill.setAlphaF(0.12);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(chip, 4, 4);
+    painter->setFont(monospace(11));
+    painter->setPen(toQColor(scheme.onPrimaryContainer));
+    const QRect hashRect = chip.adjusted(6, 0, -6, 0);
+    painter->drawText(hashRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(index.data(GitLogModel::HashRole).toString(), Qt::ElideRight,
+                                                        hashRect.width()));
+    const QFont font = messageFont();
+    painter->setFont(font);
+    painter->setPen(toQColor(scheme.onSurface));
+    const int left = chip.right() + kGap;
+    const int width = messageRoom(chipW);
+    const QStringList lines = messageLines(index.data().toString(), font, width);
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < lines.size(); ++i) {
+      painter->drawText(QRect(left, r.top() + i * metrics.lineSpacing(), width, metrics.lineSpacing()),
+                        Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+    }
+    painter->restore();
+  }
+
+ private:
+  static QFont messageFont() {
+    QFont f;
+    f.setPixelSize(12);
+    return f;
+  }
+  [[nodiscard]] static int chipWidth(const QModelIndex& index) {
+    const QFontMetrics metrics(monospace(11));
+    // A little slack: the painter's metrics may round wider than these.
+    return std::min(kChipMax, metrics.horizontalAdvance(index.data(GitLogModel::HashRole).toString()) + 16);
+  }
+  [[nodiscard]] int messageRoom(int chipW) const { return std::max(view_->viewport()->width() - chipW - kGap, 40); }
+  // The message broken at the width, the second line cut.
+  [[nodiscard]] static QStringList messageLines(const QString& message, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(message) <= width) return {message};
+    QTextLayout layout(message, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int cut = first.textLength() > 0 ? first.textLength() : 1;
+    return {message.left(cut).trimmed(), metrics.elidedText(message.mid(cut).trimmed(), Qt::ElideRight, width)};
+  }
+
+  QListView* view_;
+};
 
 QWidget* centred(QWidget* parent, const char* icon, const QColor& color, const QStringList& texts) {
   auto* box = new QWidget(parent);
@@ -262,9 +437,12 @@ QWidget* buildSideBySideView(const FileChangeItem& item, QWidget* parent) {
     return singleContentView(toQColor(status.success), item.newContent,
                              text(parent, "file.review.new_file_content", "新文件内容"), parent);
   }
-  const QStringList oldLines = safeSplit(item.oldContent);
-  const QStringList newLines = safeSplit(item.newContent);
-  const auto capped = capLines(std::max(oldLines.size(), newLines.size()));
+  // Each side is split only as far as the rows shown; the shorter one is padded with empty rows.
+  const auto oldHead = safeSplitHead(item.oldContent, kContentLineCap);
+  const auto newHead = safeSplitHead(item.newContent, kContentLineCap);
+  const QStringList& oldLines = oldHead.lines;
+  const QStringList& newLines = newHead.lines;
+  const CappedLines capped{static_cast<int>(std::max(oldLines.size(), newLines.size())), oldHead.more || newHead.more};
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(Insets::none);
@@ -318,7 +496,7 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
     empty->setAlignment(Qt::AlignCenter);
     return empty;
   }
-  const QList<GitCommit> commits = parseGitLog(gitLog);
+  QList<GitCommit> commits = parseGitLog(gitLog);
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
@@ -334,27 +512,25 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background:%1;").arg(css(scheme.outlineVariant)));
   column->addWidget(line);
-  // The commits scroll under the header: a long log never pushes the dialog's buttons away.
-  auto* scroll = new QScrollArea(view);
-  scroll->setObjectName(QStringLiteral("file_review_git_log"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
-  for (const GitCommit& commit : commits) {
-    auto* row = new QHBoxLayout();
-    auto* hash = buildChip(commit.hash, toQColor(scheme.onPrimaryContainer), list, 96);
-    static_cast<QLabel*>(hash)->setFont(monospace(11));
-    row->addWidget(hash, 0, Qt::AlignTop);
-    row->addWidget(textLabel(commit.message, 12, toQColor(scheme.onSurface), 400, list), 1);
-    rows->addLayout(row);
-  }
-  rows->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
+  // The commits scroll under the header (a long log never pushes the dialog's buttons away), and
+  // only the rows in view are drawn.
+  auto* list = new QListView(view);
+  list->setObjectName(QStringLiteral("file_review_git_log"));
+  list->setAccessibleName(text(view, "file.review.git_log", "Git 历史"));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Rows are one or two lines high, depending on the width: laid out again when it changes.
+  list->setResizeMode(QListView::Adjust);
+  list->setLayoutMode(QListView::Batched);
+  list->setBatchSize(200);
+  list->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+  auto* model = new GitLogModel(std::move(commits));
+  model->setParent(list);
+  list->setModel(model);
+  list->setItemDelegate(new GitLogDelegate(list));
+  column->addWidget(list, 1);
   return view;
 }
 

@@ -20,6 +20,24 @@ QStringList safeSplit(const QString& text) {
   return text.split(QLatin1Char('\n'));
 }
 
+SplitHead safeSplitHead(const QString& text, qsizetype cap) {
+  SplitHead head;
+  if (text.isEmpty()) return head;
+  qsizetype start = 0;
+  while (head.lines.size() < cap) {
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) {
+      head.lines.append(text.mid(start));
+      return head;
+    }
+    head.lines.append(text.mid(start, end - start));
+    start = end + 1;
+  }
+  // The last line taken ended at a line feed: at least one more (maybe empty) line follows.
+  head.more = true;
+  return head;
+}
+
 CappedLines capLines(qsizetype lineCount) {
   if (lineCount <= kContentLineCap) return {static_cast<int>(lineCount), false};
   return {kContentLineCap, true};

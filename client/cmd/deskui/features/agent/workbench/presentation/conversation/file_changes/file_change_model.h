@@ -34,6 +34,13 @@ struct ActionPresentation final {
 // No lines for an empty text; otherwise every "\n" splits (a trailing one gives a final empty line).
 [[nodiscard]] QStringList safeSplit(const QString& text);
 
+// The first cap lines of safeSplit(text), and whether more follow; the rest is not split.
+struct SplitHead final {
+  QStringList lines;
+  bool more = false;
+};
+[[nodiscard]] SplitHead safeSplitHead(const QString& text, qsizetype cap);
+
 struct CappedLines final {
   int rowCount = 0;
   bool truncated = false;

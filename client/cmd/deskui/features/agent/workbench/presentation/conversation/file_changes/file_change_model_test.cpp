@@ -19,6 +19,20 @@ TEST(FileChangeModel, SplitKeepsTrailingEmptyLineAndCarriageReturns) {
   EXPECT_EQ(safeSplit(QStringLiteral("a\r\nb\n")), (QStringList{QStringLiteral("a\r"), QStringLiteral("b"), QString()}));
 }
 
+// The head of a text is the same lines a whole split gives, up to the cap.
+TEST(FileChangeModel, TheHeadOfATextIsTheFirstLinesOfItsSplit) {
+  const QString texts[] = {QString(), QStringLiteral("one"), QStringLiteral("a\nb"), QStringLiteral("a\nb\n"),
+                           QStringLiteral("a\r\nb\nc"), QStringLiteral("\n\n"), QStringLiteral("a\nb\nc\nd")};
+  for (const QString& text : texts) {
+    const QStringList whole = safeSplit(text);
+    for (const qsizetype cap : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(10)}) {
+      const auto head = safeSplitHead(text, cap);
+      EXPECT_EQ(head.lines, whole.mid(0, cap)) << text.toStdString() << " cap " << cap;
+      EXPECT_EQ(head.more, whole.size() > cap) << text.toStdString() << " cap " << cap;
+    }
+  }
+}
+
 TEST(FileChangeModel, CapsAtTheirBoundaries) {
   EXPECT_EQ(capLines(2000).rowCount, 2000);
   EXPECT_FALSE(capLines(2000).truncated);

@@ -188,10 +188,10 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   split_->addWidget(diffPanel_, 1);
   stackRow->addWidget(split, 1);
 
+  // The commit list is built when its tab is chosen and goes when another is.
   gitLogHolder_ = new QWidget(contentArea_);
   auto* gitLayout = new QVBoxLayout(gitLogHolder_);
   gitLayout->setContentsMargins(Insets::none);
-  gitLayout->addWidget(buildGitLogView(changeset_.gitLog, gitLogHolder_));
   gitLogHolder_->hide();
   stackRow->addWidget(gitLogHolder_, 1);
 
@@ -335,6 +335,12 @@ void FileChangesReviewDialog::updateTabs() {
                                 selected ? QStringLiteral("700") : QStringLiteral("400")));
   }
   const bool gitLog = viewMode_ == ViewMode::gitLog;
+  if (gitLog && !gitLogView_) {
+    gitLogView_ = buildGitLogView(changeset_.gitLog, gitLogHolder_);
+    gitLogHolder_->layout()->addWidget(gitLogView_);
+  } else if (!gitLog && gitLogView_) {
+    delete gitLogView_;
+  }
   gitLogHolder_->setVisible(gitLog);
   for (QWidget* child : contentArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child != gitLogHolder_) child->setVisible(!gitLog && (child->objectName() != QLatin1String("file_review_no_changes") ||

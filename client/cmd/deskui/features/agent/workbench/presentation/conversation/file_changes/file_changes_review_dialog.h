@@ -81,6 +81,7 @@ class FileChangesReviewDialog final : public QDialog {
   int shownChange_ = -1;
   bool shownSideBySide_ = false;
   QWidget* gitLogHolder_ = nullptr;
+  QPointer<QWidget> gitLogView_;  // only while its tab is shown
   QWidget* actionBar_ = nullptr;
   QBoxLayout* actions_ = nullptr;
   bool confirming_ = false;

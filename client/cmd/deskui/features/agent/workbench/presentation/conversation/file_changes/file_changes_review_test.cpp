@@ -226,9 +226,70 @@ TEST(ReviewDialog, ALongGitLogLeavesTheButtonsInView) {
     EXPECT_TRUE(dialog.rect().contains(at)) << key;
     EXPECT_TRUE(button->isVisible()) << key;
   }
-  auto* commits = dialog.findChild<QScrollArea*>(QStringLiteral("file_review_git_log"));
+  auto* commits = dialog.findChild<QListView*>(QStringLiteral("file_review_git_log"));
   ASSERT_NE(commits, nullptr);
   EXPECT_GT(commits->verticalScrollBar()->maximum(), 0);
+}
+
+// The commit list exists only while its tab is shown, and draws only the rows in view.
+TEST(ReviewDialog, TheGitLogIsBuiltWhenItsTabIsChosen) {
+  QWidget window;
+  window.resize(1000, 660);
+  window.show();
+  QStringList log;
+  for (int i = 0; i < 5000; ++i) log << QStringLiteral("%1 commit number %2").arg(1000000 + i).arg(i);
+  log << QStringLiteral("nospace") << QStringLiteral("  ") << QStringLiteral(" leading");
+  FileChangesReviewDialog dialog(changesetOf(3, log.join(QLatin1Char('\n'))), &window);
+  dialog.QDialog::show();
+  QApplication::processEvents();
+  const auto commitList = [&dialog] { return dialog.findChild<QListView*>(QStringLiteral("file_review_git_log")); };
+  EXPECT_EQ(commitList(), nullptr) << "built before its tab was chosen";
+  dialog.setViewMode(FileChangesReviewDialog::ViewMode::gitLog);
+  QApplication::processEvents();
+  QListView* commits = commitList();
+  ASSERT_NE(commits, nullptr);
+  ASSERT_EQ(commits->model()->rowCount(), 5002);  // the blank line is no commit
+  EXPECT_TRUE(dialog.findChildren<QLabel*>().size() < 100) << "a label per commit";
+  const auto heard = [commits](int row) { return commits->model()->index(row, 0).data(Qt::AccessibleTextRole).toString(); };
+  EXPECT_EQ(heard(0), QStringLiteral("1000000 commit number 0"));
+  EXPECT_EQ(heard(5000), QStringLiteral("nospace"));
+  EXPECT_EQ(heard(5001), QStringLiteral(" leading"));
+  dialog.setViewMode(FileChangesReviewDialog::ViewMode::unified);
+  QApplication::processEvents();
+  EXPECT_EQ(commitList(), nullptr) << "kept after its tab was left";
+}
+
+// Below 600 px the toolbar puts the path over its chips, which stand at the end.
+TEST(DiffViews, ANarrowToolbarStacksThePathOverItsChips) {
+  FileChangeItem item = change(QStringLiteral("src/components/a/very/long/path/to/the/changed/file.tsx"));
+  item.unifiedDiff = QStringLiteral("+added");
+  for (const int width : {560, 800}) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildUnifiedDiffView(item, &host));
+    host.resize(width, 400);
+    host.show();
+    QApplication::processEvents();
+    auto* path = host.findChild<QLabel*>(QStringLiteral("file_review_toolbar_path"));
+    ASSERT_NE(path, nullptr);
+    auto* bar = path->parentWidget();
+    QList<QRect> chips;
+    for (auto* label : bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (label != path) chips.append(QRect(label->mapTo(&host, QPoint(0, 0)), label->size()));
+    }
+    ASSERT_EQ(chips.size(), 2) << width;
+    const QRect at(path->mapTo(&host, QPoint(0, 0)), path->size());
+    if (width < 600) {
+      EXPECT_LE(at.bottom(), chips[0].top()) << "the path above the chips";
+      EXPECT_GT(chips[1].right(), host.width() - 40) << "the chips at the end";
+    } else {
+      EXPECT_LT(chips[0].top(), at.bottom()) << "path and chips on one row";
+      EXPECT_GT(chips[0].left(), at.left());
+    }
+    EXPECT_LE(at.right(), host.width()) << "the path fits its room";
+    EXPECT_EQ(path->accessibleName(), item.path);
+  }
 }
 
 TEST(ReviewDialog, DecisionsNeedAConfirmation) {

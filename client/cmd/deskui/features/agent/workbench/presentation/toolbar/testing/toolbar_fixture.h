@@ -49,7 +49,8 @@ struct FakeToolbarServices final {
   QList<std::optional<int>> inboxKinds;
   // Awaited before a listing answers, so that a test decides the order in which answers land.
   std::function<QCoro::Task<>(std::optional<int> kind)> inboxHold;
-  // Every further inbox page names its own token again, as a node agent that repeats a page.
+  // Every further inbox page is the first one again, as a node agent that ignores the token it
+  // handed out.
   bool inboxRepeats = false;
   QStringList markedRead;
   std::function<void()> markFailure;
@@ -119,10 +120,9 @@ struct FakeToolbarServices final {
         if ((kind && item.kind != *kind) || (unreadOnly && item.read)) continue;
         shown.append(item);
       }
-      const int from = token.isEmpty() ? 0 : token.toInt();
+      const int from = token.isEmpty() || inboxRepeats ? 0 : token.toInt();
       InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
       if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
-      if (inboxRepeats && !token.isEmpty()) page.nextPageToken = token;
       co_return page;
     };
     s.markInboxItemRead = [this](QString itemId, QString) -> QCoro::Task<int> {

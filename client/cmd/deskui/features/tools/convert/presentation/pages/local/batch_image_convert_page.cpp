@@ -111,13 +111,16 @@ void BatchImageConvertPage::pickFiles() {
 }
 
 QCoro::Task<> BatchImageConvertPage::pickFolder() {
-  if (converting_) co_return;
+  if (converting_ || scanning_) co_return;
   const auto folder = dialogs()->pickFolder(this, t("convert_tools.batch_image.pick_folder_dialog", QStringLiteral("扫描文件夹")));
   if (!folder) co_return;
   const auto alive = this->alive();
   const QString chosen = *folder;
   const QStringList accepted = policy_.imageInputExtensions();
-  // Listed off the Qt thread: a large tree does not hold up the window.
+  // Listed off the Qt thread: a large tree does not hold up the window. No run starts until the
+  // listing is in, so a run's list never grows under it.
+  scanning_ = true;
+  scheduleUpdate();
   const QStringList found = co_await core::async::runOnWorker([chosen, accepted] {
     QStringList out;
     QDirIterator it(chosen, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -128,6 +131,8 @@ QCoro::Task<> BatchImageConvertPage::pickFolder() {
     return out;
   });
   if (!alive) co_return;
+  scanning_ = false;
+  scheduleUpdate();
   if (found.isEmpty()) {
     if (auto* fb = feedback()) fb->warning(t("convert_tools.batch_image.no_supported_images", QStringLiteral("文件夹中没有找到支持的图片文件")));
     co_return;
@@ -159,7 +164,7 @@ void BatchImageConvertPage::clear() {
 }
 
 QCoro::Task<> BatchImageConvertPage::startConvert() {
-  if (files_.isEmpty() || converting_) co_return;
+  if (files_.isEmpty() || converting_ || scanning_) co_return;
   if (!outputDirectory_) {
     if (auto* fb = feedback()) fb->warning(t("convert_tools.feedback.select_output_first", QStringLiteral("请先选择输出目录")));
     co_return;
@@ -249,7 +254,7 @@ void BatchImageConvertPage::render() {
   setButtonIcon(start_, converting_ ? QString() : QStringLiteral("play_arrow"), Tone::onPrimary);
   ring_->setVisible(converting_);
   ring_->move(14, (start_->height() - 18) / 2);
-  start_->setEnabled(!files_.isEmpty() && !converting_);
+  start_->setEnabled(!files_.isEmpty() && !converting_ && !scanning_);
   cancel_->setVisible(converting_);
   cancel_->setEnabled(!cancelRequested_);
   cancel_->setText(cancelRequested_ ? t("convert_tools.batch.cancelling", QStringLiteral("取消中..."))

@@ -30,6 +30,8 @@ class BatchImageConvertPage final : public ConvertPageFrame {
   [[nodiscard]] bool isConverting() const { return converting_; }
   [[nodiscard]] bool isFinished() const { return finished_; }
   [[nodiscard]] bool cancelRequested() const { return cancelRequested_; }
+  // From the pick of a folder until its listing is in; no run starts meanwhile.
+  [[nodiscard]] bool isScanning() const { return scanning_; }
   [[nodiscard]] const std::optional<QString>& outputDirectory() const { return outputDirectory_; }
   [[nodiscard]] QString summaryLine() const;
 
@@ -62,6 +64,7 @@ class BatchImageConvertPage final : public ConvertPageFrame {
   bool converting_ = false;
   bool cancelRequested_ = false;
   bool finished_ = false;
+  bool scanning_ = false;
   std::optional<QString> outputDirectory_;
   core::widgets::FileDragTracker drag_;
 

@@ -56,6 +56,12 @@ ImageConvertPage::ImageConvertPage(ConvertServices services, QWidget* parent)
   resultCard_ = new ConvertResultCard(main);
   resultCard_->setObjectName(QStringLiteral("convert_lite_image_result_card"));
   column->addWidget(resultCard_);
+  // Brought into view with the result: the bar that reports the run stands in it, not over the
+  // fields above the button.
+  snackRoom_ = new QWidget(main);
+  snackRoom_->setObjectName(QStringLiteral("convert_lite_image_snack_room"));
+  snackRoom_->setFixedHeight(core::widgets::kSnackBarRoom);
+  column->addWidget(snackRoom_);
   column->addStretch(1);
   panel_ = new ImageConvertSettingsPanel(false,
                                          {.onFormatChanged = [this](const QString& f) { updateTargetFormat(f); },
@@ -144,6 +150,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     result_ = ImageConvertResult::failure(localFailureText(*problem));
     if (auto* fb = feedback()) fb->localError(*result_->errorMessage);
     scheduleUpdate();
+    core::widgets::bringIntoView(snackRoom_);
     core::widgets::bringIntoView(resultCard_);
     co_return;
   }
@@ -168,7 +175,9 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   }
   converting_ = false;
   scheduleUpdate();
-  // The card under the button is where the run ends: in view, also on a short window.
+  // The card under the button is where the run ends: in view with the room under it, also on a
+  // short window (the card first, if both do not fit).
+  core::widgets::bringIntoView(snackRoom_);
   core::widgets::bringIntoView(resultCard_);
 }
 

@@ -75,6 +75,7 @@ class ImageConvertPage final : public ConvertPageFrame {
   QWidget* ring_ = nullptr;
   ConvertProgressIndicator* progress_ = nullptr;
   ConvertResultCard* resultCard_ = nullptr;
+  QWidget* snackRoom_ = nullptr;
   ImageConvertSettingsPanel* panel_ = nullptr;
 };
 

@@ -263,7 +263,9 @@ QCoro::Task<> PdfToImagesPage::convert() {
   const auto alive = this->alive();
   converting_ = true;
   outputFiles_.clear();
+  failure_.reset();
   scheduleUpdate();
+  const RunFailure ranOn{.reason = {}, .input = *input_, .folder = *outputFolder_};
   try {
     // A local cause is said before the node agent is asked.
     if (auto unreadable = unreadableInput(*input_)) throw *unreadable;
@@ -271,6 +273,8 @@ QCoro::Task<> PdfToImagesPage::convert() {
     const auto response = co_await gateway_.pdfToImages(*input_, *outputFolder_, format_, dpi_, *ranges);
     if (!alive) co_return;
     if (!response.success) {
+      failure_ = ranOn;
+      failure_->reason = response.errorMessage.value_or(QString());
       if (auto* fb = feedback()) {
         // A refusal's error is its public text, which names its id and guidance.
         if (response.errorMessage) {
@@ -288,6 +292,8 @@ QCoro::Task<> PdfToImagesPage::convert() {
     }
   } catch (...) {
     if (!alive) co_return;
+    failure_ = ranOn;
+    failure_->reason = failureText(std::current_exception());
     postFailure(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
                   {{QStringLiteral("error"), failureText(std::current_exception())}}),
                 std::current_exception());
@@ -315,6 +321,27 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   c->addWidget(emptyText_);
   c->addStretch(1);
   list->addWidget(emptyBox_);
+  // A failed run stays in view until the next one, where its images would have been listed.
+  failureBox_ = new QFrame(results_);
+  failureBox_->setObjectName(QStringLiteral("pdf_to_images_failure"));
+  styleAsTintedBox(failureBox_, 12);
+  failureBox_->setMinimumHeight(180);
+  auto* f = new QVBoxLayout(failureBox_);
+  f->setSpacing(Spacing::sm);
+  f->addStretch(1);
+  f->addWidget(dtIconLabel(failureBox_, QStringLiteral("error_outline"), IconTone::error, 36), 0, Qt::AlignHCenter);
+  failureTitle_ = dtLabel(failureBox_, core::theme::TextRole::titleSmall, "error");
+  failureTitle_->setAlignment(Qt::AlignCenter);
+  f->addWidget(failureTitle_);
+  failureReason_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodyMedium);
+  failureReason_->setAlignment(Qt::AlignCenter);
+  f->addWidget(failureReason_);
+  failureSubject_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodySmall, "secondary");
+  failureSubject_->setAlignment(Qt::AlignCenter);
+  f->addWidget(failureSubject_);
+  f->addStretch(1);
+  failureBox_->hide();
+  list->addWidget(failureBox_);
   outputsHeading_ = pdfImagesHeading(results_);
   list->addWidget(outputsHeading_);
   // A PDF of many pages gives as many images: a view paints only the rows in sight.
@@ -386,7 +413,17 @@ void PdfToImagesPage::render() {
   emptyText_->setText(t("document_tools.pdf_to_images_empty_result", QStringLiteral("转换结果会显示在这里")));
   outputsHeading_->setText(t("document_tools.output_files", QStringLiteral("输出文件")));
   outputsView_->setAccessibleName(outputsHeading_->text());
-  emptyBox_->setVisible(outputFiles_.isEmpty());
+  emptyBox_->setVisible(outputFiles_.isEmpty() && !failure_);
+  failureBox_->setVisible(failure_.has_value());
+  if (failure_) {
+    failureTitle_->setText(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
+    core::widgets::setPlainText(failureReason_, failure_->reason);
+    failureReason_->setVisible(!failure_->reason.isEmpty());
+    core::widgets::setPlainText(failureSubject_,
+                                t("document_tools.pdf_to_images_failed_run", QStringLiteral("{file}，输出到 {folder}"),
+                                  {{QStringLiteral("file"), QFileInfo(failure_->input).fileName()},
+                                   {QStringLiteral("folder"), failure_->folder}}));
+  }
   outputsHeading_->setVisible(!outputFiles_.isEmpty());
   outputsView_->setVisible(!outputFiles_.isEmpty());
   outputs_->setItems(outputFiles_);

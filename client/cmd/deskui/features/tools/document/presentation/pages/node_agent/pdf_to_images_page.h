@@ -56,6 +56,14 @@ class PdfToImagesPage final : public DocumentToolPage {
   [[nodiscard]] int resolution() const { return dpi_; }
   [[nodiscard]] bool isConverting() const { return converting_; }
 
+  // The last run's failure, kept on the page until the next run: why, and what it ran on.
+  struct RunFailure {
+    QString reason;
+    QString input;
+    QString folder;
+  };
+  [[nodiscard]] const std::optional<RunFailure>& lastFailure() const { return failure_; }
+
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +79,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   int dpi_ = 150;
   bool converting_ = false;
   QStringList outputFiles_;
+  std::optional<RunFailure> failure_;
   QString pageText_;
 
   QLabel* headerTitle_ = nullptr;
@@ -92,6 +101,10 @@ class PdfToImagesPage final : public DocumentToolPage {
   QWidget* results_ = nullptr;
   QFrame* emptyBox_ = nullptr;
   QLabel* emptyText_ = nullptr;
+  QFrame* failureBox_ = nullptr;
+  QLabel* failureTitle_ = nullptr;
+  QLabel* failureReason_ = nullptr;
+  QLabel* failureSubject_ = nullptr;
   QLabel* outputsHeading_ = nullptr;
   QListView* outputsView_ = nullptr;
   core::widgets::KeyedListModel<QString>* outputs_ = nullptr;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QJsonObject>
 #include <QListView>
 #include <QTemporaryDir>
@@ -105,6 +107,65 @@ TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
   EXPECT_EQ(outputs->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a_2.jpg, /out/a_2.jpg"));
   EXPECT_EQ(notices.back().message, QStringLiteral("PDF 转图片完成，共 2 张"));
   EXPECT_FALSE(page->isConverting());
+}
+
+// The node agent lost while it renders: the failure and what the run was on stay on the page in
+// place of the empty result, after the bar that said so has gone, until the next run.
+TEST_F(PdfToImagesRunTest, ARunThatFailsMidwayStaysOnThePageUntilTheNext) {
+  const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
+  const QJsonObject done{{"response", QJsonObject{{"success", true}, {"outputFiles", QJsonArray{"/out/a_1.png"}}}}};
+  QJsonObject held = done;
+  held.insert("delayMs", 60'000);
+  startAgent({{method, QJsonArray{held}}});
+  core::state::ProviderContainer root;
+  QWidget window;
+  core::state::attachScope(window, root);
+  auto* column = new QVBoxLayout(&window);
+  DocumentAdvancedGrpcService gateway(*connector);
+  auto* page = new PdfToImagesPage(gateway, &window);
+  column->addWidget(page);
+  window.resize(1100, 800);
+  window.show();
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("Annual report.pdf"));
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n");
+  file.close();
+  page->setInput(pdf);
+
+  auto run = page->convert();
+  ASSERT_TRUE(agent.waitForRequests(method, 1));
+  agent.stop();
+  core::async::blockingWait(std::move(run));
+  ASSERT_TRUE(page->lastFailure());
+  EXPECT_EQ(page->lastFailure()->input, pdf);
+  deskui_testing::runEventsFor(200);
+  auto* failure = page->findChild<QWidget*>(QStringLiteral("pdf_to_images_failure"));
+  auto* empty = page->findChild<QWidget*>(QStringLiteral("pdf_to_images_empty"));
+  ASSERT_NE(failure, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(failure->isVisibleTo(page));
+  EXPECT_FALSE(empty->isVisibleTo(page));
+  QStringList texts;
+  for (const QLabel* label : failure->findChildren<QLabel*>()) texts << label->text();
+  const QString shown = texts.join(QLatin1Char('|'));
+  EXPECT_TRUE(shown.contains(QStringLiteral("PDF 转图片失败"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Annual report.pdf"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(dir.path())) << shown.toStdString();
+  EXPECT_FALSE(page->lastFailure()->reason.isEmpty());
+
+  // The next run starts clean and lists what it made.
+  const QJsonObject scenario{{"machineId", "m"},
+                             {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
+                             {"methods", QJsonObject{{method, QJsonArray{done}}}}};
+  ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  core::async::blockingWait(page->convert());
+  EXPECT_FALSE(page->lastFailure());
+  EXPECT_EQ(page->outputFiles(), QStringList{"/out/a_1.png"});
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(failure->isVisibleTo(page));
 }
 
 }  // namespace

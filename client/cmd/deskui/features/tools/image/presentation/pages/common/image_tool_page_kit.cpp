@@ -336,12 +336,16 @@ void ImageToolPageHost::warnNotAdded(const QStringList& skipped) const {
   if (notifier == nullptr) {
     return;
   }
+  notifier->warning(skippedFilesText(skipped));
+}
+
+QString ImageToolPageHost::skippedFilesText(const QStringList& skipped) const {
   QString items = skipped.mid(0, 3).join(QStringLiteral(", "));
   if (skipped.size() > 3) {
     items += QStringLiteral("...");
   }
-  notifier->warning(text(QStringLiteral("image_tools.common.skipped_files"), QString::fromUtf8("{count} 个文件未添加: {items}"),
-                         {{QStringLiteral("count"), static_cast<int>(skipped.size())}, {QStringLiteral("items"), items}}));
+  return text(QStringLiteral("image_tools.common.skipped_files"), QString::fromUtf8("{count} 个文件未添加: {items}"),
+              {{QStringLiteral("count"), static_cast<int>(skipped.size())}, {QStringLiteral("items"), items}});
 }
 
 // ---- CheckerboardBackdrop ----

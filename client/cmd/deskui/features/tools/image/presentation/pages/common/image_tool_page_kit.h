@@ -90,6 +90,8 @@ class ImageToolPageHost : public QWidget {
   [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {}) const;
   // One warning "{count} 个文件未添加: {items}" naming the first three entries; none without any.
   void warnNotAdded(const QStringList& skipped) const;
+  // That warning's text.
+  [[nodiscard]] QString skippedFilesText(const QStringList& skipped) const;
   // A write that answers the path written, then, while the page lives, `ended` (the page clears
   // its busy flag) and the message: "已保存到 {file}" with the success title, or the failure's text
   // in the page's failure message ({error}).

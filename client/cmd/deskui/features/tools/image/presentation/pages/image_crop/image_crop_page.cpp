@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
@@ -107,6 +108,8 @@ ImageToolLayout* ImageCropPage::buildFrame() {
                                                       .stackedPanelMaxHeight = 380,
                                                       .dividerColor = divider};
   auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(area_), panel, sides);
+  // The settings being set stay in reach while a bar reports the run.
+  core::widgets::keepSnackBarsClearOf(panel);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.crop.save_crop", "裁剪并保存"),

@@ -9,6 +9,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/image_effects/effects_models.h"
@@ -144,6 +145,8 @@ ImageToolLayout* ImageEffectsPage::buildFrame() {
                                                       .stackedPanelMaxHeight = 380,
                                                       .dividerColor = divider};
   auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(buildEditorBody()), panel, sides);
+  // The settings being set stay in reach while a bar reports the run.
+  core::widgets::keepSnackBarsClearOf(panel);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.effects.save_image", "保存图片"),

@@ -7,6 +7,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/common/image_tool_thumbnails.h"
@@ -289,6 +290,8 @@ QLayout* ImageGifPage::buildPlayback(QWidget* parent) {
       core::theme::onThemeChange(button, [this] { showPlayButton(true); });
     }
     connect(button, &QToolButton::clicked, this, control.action);
+    // The player stays in reach while a bar reports the run.
+    core::widgets::keepSnackBarsClearOf(button);
     playback->addWidget(button);
   }
   counter_ = core::widgets::plainLabel({}, parent);

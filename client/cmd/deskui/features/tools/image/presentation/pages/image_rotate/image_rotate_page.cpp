@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
@@ -144,6 +145,8 @@ ImageToolLayout* ImageRotatePage::buildFrame() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 360};
   auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(buildEditor()), panel, sides);
+  // The settings being set stay in reach while a bar reports the run.
+  core::widgets::keepSnackBarsClearOf(panel);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   description_ = core::widgets::plainLabel(QString());

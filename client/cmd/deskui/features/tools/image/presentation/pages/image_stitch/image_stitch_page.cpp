@@ -387,6 +387,7 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
     known.insert(item.path);
   }
   QStringList skipped;
+  QStringList cut;
   for (const QString& path : paths) {
     if (known.contains(path)) {
       continue;
@@ -404,10 +405,20 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
     const bool listed = std::any_of(images_.begin(), images_.end(), [&](const StitchImageItem& i) { return i.path == path; });
     if (!listed) {
       images_ << *load.item;
+      if (load.item->incomplete) cut << load.item->name;
       scheduleRebuild();
     }
   }
-  warnNotAdded(skipped);
+  if (cut.isEmpty()) {
+    warnNotAdded(skipped);
+    co_return;
+  }
+  // One warning for the one gesture: what was marked, then what was left out.
+  QString message = text("image_tools.stitch.incomplete_added",
+                         "{count} 张图片数据不完整（文件被截断或没有完整保存），已标出且不参与拼接：{files}",
+                         {{"count", static_cast<int>(cut.size())}, {"files", cut.join(QStringLiteral(", "))}});
+  if (!skipped.isEmpty()) message += QStringLiteral(" ") + skippedFilesText(skipped);
+  if (auto* notifier = feedback()) notifier->warning(message);
 }
 
 void ImageStitchHorizontalPage::selectOutputDir() {

@@ -243,8 +243,8 @@ TEST_F(ImageStitchPageFlow, NoBackgroundWritesATransparentPngUnderAFreeName) {
 }
 
 // The tiles' remove buttons are named in the interface's language, though the grid is made before
-// it stands in the page.
-TEST(ImageStitchPageTexts, RemoveButtonsAreNamedInEachLanguage) {
+// it stands in the page, and each names its file for a screen reader.
+TEST(ImageStitchPageTexts, RemoveButtonsAreNamedInEachLanguageWithTheirFile) {
   const struct {
     core::i18n::Language language;
     const char* remove;
@@ -259,10 +259,13 @@ TEST(ImageStitchPageTexts, RemoveButtonsAreNamedInEachLanguage) {
     page->addImageFiles(photos);
     ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->findChildren<StitchImageTile*>().size() == 2; }));
     QApplication::processEvents();
+    QStringList names;
     for (auto* tile : page->findChildren<StitchImageTile*>()) {
-      EXPECT_EQ(tile->removeButton()->accessibleName(), QString::fromUtf8(l.remove));
+      names << tile->removeButton()->accessibleName();
       EXPECT_EQ(tile->removeButton()->toolTip(), QString::fromUtf8(l.remove));
     }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QString::fromUtf8(l.remove) + " a.png", QString::fromUtf8(l.remove) + " b.png"}));
   }
 }
 
@@ -287,6 +290,30 @@ TEST_F(ImageStitchPageFlow, EveryFileLeftOutSaysWhy) {
   EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
   EXPECT_EQ(scope.last()->message,
             QString::fromUtf8("2 个文件未添加: empty.jpg: 文件为空, notes.png: 不是可识别的图片"));
+}
+
+// A picture cut short is marked as it comes onto the list (not first refused by the stitch): its
+// tile says so, it is left out of the selection, and the one warning of the gesture names it
+// beside the file that was left out.
+TEST_F(ImageStitchPageFlow, ACutPictureIsMarkedAsItIsAdded) {
+  const QByteArray png = encodePng(itt::gradientImage(120, 90), 6);
+  const QString cut = itt::writeFile(dir.filePath("cut.png"), png.left(png.size() * 6 / 10));
+  const QString text = itt::writeFile(dir.filePath("notes.png"), "plain text");
+  page->addImageFiles({photos[0], cut, text});
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->images().size() == 2 && !scope.posted.empty(); }));
+  settle();
+  EXPECT_FALSE(page->images()[0].incomplete);
+  EXPECT_TRUE(page->images()[1].incomplete);
+  EXPECT_FALSE(page->images()[1].selected);
+  ASSERT_EQ(scope.posted.size(), 1u);
+  EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(scope.last()->message.contains("cut.png") && scope.last()->message.contains(QString::fromUtf8("不完整")))
+      << scope.last()->message.toStdString();
+  EXPECT_TRUE(scope.last()->message.contains("notes.png")) << scope.last()->message.toStdString();
+  QStringList heard;
+  for (auto* tile : page->findChildren<StitchImageTile*>()) heard << tile->accessibleName();
+  EXPECT_EQ(heard.filter(QString::fromUtf8("图片不完整")).size(), 1) << heard.join(" | ").toStdString();
+  EXPECT_TRUE(heard.filter(QString::fromUtf8("图片不完整")).value(0).contains("cut.png"));
 }
 
 TEST_F(ImageStitchPageFlow, TheFullscreenPreviewTakesItsBoxFromTheWindow) {

@@ -18,6 +18,8 @@ struct StitchImageItem final {
   int width = 0;  // read when added
   int height = 0;
   bool selected = true;  // takes part in the stitch and the previews
+  // Its data ends before its picture does (checked when added): marked, and not chosen at first.
+  bool incomplete = false;
   friend bool operator==(const StitchImageItem&, const StitchImageItem&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_stitch/stitch_actions.h"
 
 #include "core/async/worker.h"
+#include "core/file/picture_data.h"
 #include "core/log/log.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 
@@ -29,9 +30,15 @@ QCoro::Task<QStringList> StitchActions::scanFolderForImages(QString folder) {
 
 StitchItemLoad StitchActions::loadImageItemNow(const QString& path) {
   // The header alone gives the size; the stitch decodes the pixels itself.
-  return listedImageLoad<StitchImageItem>(path, [&](QSize size) {
+  StitchItemLoad load = listedImageLoad<StitchImageItem>(path, [&](QSize size) {
     return StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
   });
+  // The one completeness check, so that a cut picture is marked now rather than refused at the start.
+  if (load.item && core::file::cutPictureFile(path)) {
+    load.item->incomplete = true;
+    load.item->selected = false;
+  }
+  return load;
 }
 
 QCoro::Task<StitchItemLoad> StitchActions::loadImageItem(QString path) {

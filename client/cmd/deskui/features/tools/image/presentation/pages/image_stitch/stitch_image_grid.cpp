@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace features::image_tools {
 
 namespace {
@@ -59,15 +61,23 @@ StitchImageTile::StitchImageTile(const StitchImageItem& item, qsizetype index, i
   if (badge > 0) {
     heard.prepend(QString::number(badge));
   }
-  setAccessibleName(heard.join(QStringLiteral(", ")));
   remove_ = new QToolButton(this);
   remove_->setObjectName(QStringLiteral("image_stitch_tile_remove"));
-  // The grid is made before it stands in the page's scope: the text follows once it does.
-  core::i18n::followTexts(remove_, [this](const std::optional<core::i18n::I18nService>& table) {
+  // The grid is made before it stands in the page's scope: the texts follow once it does.
+  core::i18n::followTexts(remove_, [this, heard](const std::optional<core::i18n::I18nService>& table) {
     const QString removeText =
         core::i18n::tr(table, QStringLiteral("image_tools.common.remove"), QString::fromUtf8("移除"));
     remove_->setToolTip(removeText.toHtmlEscaped());
-    remove_->setAccessibleName(removeText);
+    // Eight buttons named alike tell a screen reader nothing: each names its file.
+    remove_->setAccessibleName(core::i18n::tr(table, QStringLiteral("image_tools.common.remove_named"),
+                                              QString::fromUtf8("移除 {name}"), {{QStringLiteral("name"), item_.name}}));
+    QStringList heardNow = heard;
+    if (item_.incomplete) {
+      incompleteText_ = core::i18n::tr(table, QStringLiteral("image_tools.stitch.incomplete_mark"), QString::fromUtf8("图片不完整"));
+      heardNow.append(incompleteText_);
+      update();
+    }
+    setAccessibleName(heardNow.join(QStringLiteral(", ")));
   });
   remove_->setFixedSize(22, 22);
   remove_->setIconSize(QSize(14, 14));
@@ -132,7 +142,8 @@ void StitchImageTile::paintEvent(QPaintEvent*) {
   if (!item_.selected) {
     painter.fillPath(shape, QColor(0, 0, 0, 128));
   }
-  painter.setPen(QPen(item_.selected ? accent : QColor(Qt::transparent), 2));
+  const QColor error = toQColor(ThemeContextX::statusVisual(this).error);
+  painter.setPen(QPen(item_.incomplete ? error : item_.selected ? accent : QColor(Qt::transparent), 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(frame, 8, 8);
   QFont small = font();
@@ -159,6 +170,17 @@ void StitchImageTile::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(label, 4, 4);
   painter.setPen(Qt::white);
   painter.drawText(label, Qt::AlignCenter, size);
+  if (item_.incomplete && !incompleteText_.isEmpty()) {
+    // Named on the tile, not only by a grey picture: the stitch would refuse it.
+    const double width = std::min(picture.width() - 8, painter.fontMetrics().horizontalAdvance(incompleteText_) + 12.0);
+    const QRectF mark(picture.center().x() - width / 2, picture.center().y() + 20, width, 20);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(error);
+    painter.drawRoundedRect(mark, 4, 4);
+    painter.setPen(Qt::white);
+    painter.drawText(mark, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(incompleteText_, Qt::ElideRight, static_cast<int>(mark.width()) - 8));
+  }
   if (hasFocus()) {
     painter.setPen(QPen(toQColor(scheme.primary), 2, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);

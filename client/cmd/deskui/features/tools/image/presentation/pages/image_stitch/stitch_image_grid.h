@@ -57,6 +57,7 @@ class StitchImageTile final : public QWidget {
   QPointer<ImageToolThumbnails> thumbnails_;
   StitchGridCallbacks callbacks_;
   QToolButton* remove_ = nullptr;
+  QString incompleteText_;
   QPoint pressAt_;
   bool pressed_ = false;
   bool dragging_ = false;

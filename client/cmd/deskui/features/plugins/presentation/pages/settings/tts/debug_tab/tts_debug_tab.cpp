@@ -12,6 +12,7 @@
 #include "core/services/active_space_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
@@ -370,6 +371,8 @@ void TTSDebugTab::renderOutcome() {
   }
   if (result_ == nullptr) {
     result_ = new SynthesisResultCard(*resultPath_, resultSize_, t, resultSlot_->parentWidget());
+    // The result stays in view while a bar reports the run.
+    core::widgets::keepSnackBarsClearOf(result_);
     resultSlot_->addWidget(result_);
   } else {
     result_->setResult(*resultPath_, resultSize_);

@@ -188,7 +188,7 @@ class MergeEntryCard final : public QFrame {
 }  // namespace
 
 VideoMergePage::VideoMergePage(QWidget* parent)
-    : VideoToolPageBase({QString(), QString(), QStringLiteral("merge_type"), QColor(), {}, true},
+    : VideoToolPageBase({.icon = QStringLiteral("merge_type"), .backWhileProcessing = true, .stacked = true},
                         VideoPageFallbacks::english, parent) {
   setObjectName(QStringLiteral("video_merge_page"));
   // In the app bar, as the list's one edit that a running merge leaves open (its paths are taken).
@@ -447,6 +447,32 @@ QWidget* VideoMergePage::buildAddFileZone() {
   return zone;
 }
 
+QWidget* VideoMergePage::buildEmptyState() {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("video_merge_empty"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(Spacing::lg, Spacing::xxl, Spacing::lg, Spacing::xxl);
+  column->setSpacing(Spacing::md);
+  column->setAlignment(Qt::AlignCenter);
+  column->addWidget(new core::widgets::ThemedIcon(box, QStringLiteral("video_library"), 64, [](const QWidget* w) {
+    QColor c = videoMutedColor(w);
+    c.setAlphaF(0.5);
+    return c;
+  }), 0, Qt::AlignHCenter);
+  auto* title = videoLabel(t("video_tools.merge.empty_title", "No video files"), box);
+  title->setObjectName(QStringLiteral("video_merge_empty_title"));
+  title->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
+  core::theme::setVariant(title, "tone", "variant");
+  column->addWidget(title);
+  auto* desc = videoLabel(t("video_tools.merge.empty_desc", "Add at least two video files to merge"), box);
+  desc->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(desc, core::theme::TextRole::bodyMedium);
+  core::theme::setVariant(desc, "tone", "variant");
+  column->addWidget(desc);
+  return box;
+}
+
 QWidget* VideoMergePage::buildSummary() {
   auto* summary = new QWidget;
   summary->setObjectName(QStringLiteral("video_merge_summary"));
@@ -466,8 +492,7 @@ QWidget* VideoMergePage::buildSummary() {
   totalDuration_ = duration;
   // Above the button (a narrow bar) the texts stand centred, beside it on the left.
   new WidthWatch(summary, frame()->boundary(), [count, duration](int width) {
-    const Qt::Alignment align = core::layout::AppBoxConstraintsX::isMediumOrWider(width) ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                                         : Qt::AlignHCenter | Qt::AlignVCenter;
+    const Qt::Alignment align = width >= kMergeRowFrom ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignVCenter;
     count->setAlignment(align);
     duration->setAlignment(align);
   });
@@ -487,19 +512,17 @@ void VideoMergePage::rebuild() {
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xl);
   column->addWidget(buildAddFileZone());
+  // Without entries there is nothing to set and nothing to run: no settings bar, no bottom bar.
   if (entries_.isEmpty()) {
-    auto* empty = buildEmptySettings(QStringLiteral("video_library"), t("video_tools.merge.empty_title", "No video files") +
-                                                                           QLatin1Char('\n') +
-                                                                           t("video_tools.merge.empty_desc", "Add at least two video files to merge"));
-    column->addWidget(empty);
-    frame()->setSettings(buildEmptySettings(QStringLiteral("merge_type"),
-                                            t("video_tools.merge.empty_desc", "Add at least two video files to merge")));
+    column->addWidget(buildEmptyState());
+    frame()->setSettings(nullptr);
     frame()->setBottomLeading(nullptr);
   } else {
     column->addWidget(buildList());
     frame()->setSettings(buildSettingsBar());
     frame()->setBottomLeading(buildSummary());
   }
+  frame()->setBottomBarVisible(!entries_.isEmpty());
   frame()->setPreview(area);
   syncList();
   render();

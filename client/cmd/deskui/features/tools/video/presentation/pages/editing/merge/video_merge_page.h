@@ -1,7 +1,8 @@
 #pragma once
 
 // Joins several videos, in the order the user arranges, into "merged_output.<format>" (a free name)
-// in the folder of the first entry.
+// in the folder of the first entry. Its own frame, one column at every width: the app bar, the
+// add-file zone, the list (or the empty state), the settings bar and the bottom bar.
 
 #include "features/tools/video/presentation/pages/editing/video_page_base.h"
 
@@ -58,6 +59,7 @@ class VideoMergePage final : public VideoToolPageBase {
 
  private:
   QWidget* buildAddFileZone();
+  QWidget* buildEmptyState();
   QWidget* buildList();
   QWidget* buildSettingsBar();
   QWidget* buildSummary();
