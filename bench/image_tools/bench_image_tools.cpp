@@ -135,6 +135,17 @@ void printCompletenessCheck(const QString& photo) {
     const double decode = medianMs([&bytes] { (void)QImage::fromData(bytes, "JPEG"); });
     std::printf("completeness check, %s JPEG: %.0f ms (a decode of it: %.0f ms)\n", name, check, decode);
   }
+  // A PNG's image data is inflated to its end into a small buffer: the check costs about the
+  // inflate of a decode, without its memory.
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(baseline, "JPEG").save(&buffer, "PNG");
+  }
+  const double check = medianMs([&png] { (void)core::file::pictureDataIsWhole(png); });
+  const double decode = medianMs([&png] { (void)QImage::fromData(png, "PNG"); });
+  std::printf("completeness check, PNG: %.0f ms (a decode of it: %.0f ms)\n", check, decode);
 }
 
 using corvane_bench::maxLoopLag;

@@ -207,7 +207,7 @@ void setUpBench() {
       timer.start();
       const auto failed = core::async::blockingWait(recorder->startRecording(QStringLiteral("m1")), std::chrono::seconds(60));
       if (failed) {
-        std::printf("set-up run %d failed: %s\n", run, failed->toUtf8().constData());
+        std::printf("set-up run %d failed: %s\n", run, failed->text.toUtf8().constData());
         continue;
       }
       ours.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);

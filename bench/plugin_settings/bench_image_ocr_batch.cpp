@@ -143,7 +143,7 @@ void BM_BatchRecognitionAgainstTheFake(benchmark::State& state) {
     core::async::Lifetime alive;
     int errors = 0;
     pm::OcrRecognitionService service(
-        &scope.container, alive.token(), pm::ocr_debug::OcrOptions{}, true, false, [&](const QString&) { ++errors; },
+        &scope.container, alive.token(), pm::ocr_debug::OcrOptions{}, true, false, [&](const core::feedback::CaughtFailure&) { ++errors; },
         [] {});
     sinceTick.start();
     ticker.start();

@@ -7,11 +7,6 @@
 
 namespace core::feedback {
 
-bool containsDiagnosticId(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("\\bVT-[0-9]{4}\\b"));
-  return pattern.match(text).hasMatch();
-}
-
 QString normalizeDiagnosticId(const std::optional<QString>& id) {
   if (id) {
     static const QRegularExpression whole(QStringLiteral("^VT-[0-9]{4}$"));
@@ -21,14 +16,6 @@ QString normalizeDiagnosticId(const std::optional<QString>& id) {
     }
   }
   return QString::fromLatin1(kDefaultDiagnosticId);
-}
-
-bool explainsItself(const QString& message) {
-  const bool data = message.contains(QStringLiteral("数据状态：")) || message.contains(QStringLiteral("資料狀態：")) ||
-                    message.contains(QStringLiteral("Data status:"));
-  const bool retry = message.contains(QStringLiteral("自动重试：")) || message.contains(QStringLiteral("自動重試：")) ||
-                     message.contains(QStringLiteral("Automatic retry:"));
-  return data && retry;
 }
 
 QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance, const std::optional<i18n::I18nService>& texts) {
@@ -106,33 +93,41 @@ void AppFeedbackNotifier::warning(const QString& message, std::optional<Feedback
 void AppFeedbackNotifier::error(const QString& message, std::optional<QString> title,
                                 std::optional<QString> diagnosticId, std::optional<FeedbackAction> action,
                                 AppFeedbackDataState dataState, AppFeedbackRetryState retryState) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::error,
+                         .title = std::move(title),
+                         .message = message,
+                         .diagnosticId = normalizeDiagnosticId(diagnosticId),
+                         .errorGuidance = AppFeedbackErrorGuidance{dataState, retryState}};
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+void AppFeedbackNotifier::error(AppFeedbackMessageForm form, const QString& message, std::optional<QString> title,
+                                std::optional<FeedbackAction> action, AppFeedbackDataState dataState,
+                                AppFeedbackRetryState retryState) {
   AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
-  if (!containsDiagnosticId(message)) {
-    event.diagnosticId = normalizeDiagnosticId(diagnosticId);
-  }
-  if (!explainsItself(message)) {
-    event.errorGuidance = AppFeedbackErrorGuidance{dataState, retryState};
-  }
+  if (form == AppFeedbackMessageForm::bare) event.diagnosticId = normalizeDiagnosticId(std::nullopt);
+  if (form != AppFeedbackMessageForm::explainsItself) event.errorGuidance = AppFeedbackErrorGuidance{dataState, retryState};
   applyAction(event, std::move(action));
   publish(std::move(event));
 }
 
 void AppFeedbackNotifier::localError(const QString& message, std::optional<QString> title,
                                      std::optional<FeedbackAction> action, AppFeedbackDataState dataState) {
-  AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
-  if (!explainsItself(message)) {
-    event.errorGuidance = AppFeedbackErrorGuidance{dataState, AppFeedbackRetryState::notAutomatic};
-  }
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::error,
+                         .title = std::move(title),
+                         .message = message,
+                         .errorGuidance = AppFeedbackErrorGuidance{dataState, AppFeedbackRetryState::notAutomatic}};
   applyAction(event, std::move(action));
   publish(std::move(event));
 }
 
 void AppFeedbackNotifier::error(AppFeedbackFailureOrigin origin, const QString& message, std::optional<QString> title,
-                                std::optional<FeedbackAction> action) {
+                                std::optional<FeedbackAction> action, AppFeedbackMessageForm serviceForm) {
   if (origin == AppFeedbackFailureOrigin::local) {
     localError(message, std::move(title), std::move(action));
   } else {
-    error(message, std::move(title), std::nullopt, std::move(action));
+    error(serviceForm, message, std::move(title), std::move(action));
   }
 }
 

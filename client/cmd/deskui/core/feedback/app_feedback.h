@@ -22,6 +22,19 @@ enum class AppFeedbackRetryState { notAutomatic, automatic, userRetryAvailable }
 // refusal before any work was asked for) involved no service, so it names no diagnostic id.
 enum class AppFeedbackFailureOrigin { service, local };
 
+// What an error message already names, as its caller built it. The notifier never reads this from
+// the message's words: a node agent's refusal or a file name spliced into a message decides
+// nothing about its id or its guidance.
+enum class AppFeedbackMessageForm {
+  // What failed, in the caller's words: the event carries the diagnostic id and the guidance.
+  bare,
+  // It names the failure's diagnostic id ("（诊断编号：VT-1402）"): the event carries the guidance only.
+  namesDiagnosticId,
+  // A service failure's public text (publicErrorMessage, safeFallbackMessage), alone or inside a
+  // fixed text: it names its id and states its data and retry lines, so the event carries neither.
+  explainsItself,
+};
+
 struct AppFeedbackErrorGuidance final {
   AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown;
   AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic;
@@ -48,12 +61,8 @@ struct AppFeedbackEvent final {
 
 inline constexpr auto kDefaultDiagnosticId = "VT-2000";
 
-// True when "VT-" and four digits, word-bounded, occur anywhere in the text.
-[[nodiscard]] bool containsDiagnosticId(const QString& text);
 // The id trimmed and upper-cased when the whole of it is "VT-" and four digits; else "VT-2000".
 [[nodiscard]] QString normalizeDiagnosticId(const std::optional<QString>& id);
-// True when the text holds a data-status marker and an automatic-retry marker (any language).
-[[nodiscard]] bool explainsItself(const QString& message);
 // The data line, the retry line and the next-step line, looked up in the table (fallbacks without one).
 [[nodiscard]] QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance,
                                              const std::optional<i18n::I18nService>& texts);
@@ -74,16 +83,25 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
   void success(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {});
   void info(const QString& message, std::optional<FeedbackAction> action = {});
   void warning(const QString& message, std::optional<FeedbackAction> action = {});
+  // A message of the bare form: the event carries the id (the given one normalised, else
+  // "VT-2000") and the guidance for the given states.
   void error(const QString& message, std::optional<QString> title = {}, std::optional<QString> diagnosticId = {},
+             std::optional<FeedbackAction> action = {},
+             AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown,
+             AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic);
+  // A message of the given form: the event carries what the message does not name itself.
+  void error(AppFeedbackMessageForm form, const QString& message, std::optional<QString> title = {},
              std::optional<FeedbackAction> action = {},
              AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown,
              AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic);
   // A failure on this machine: no diagnostic id; `dataState` is what the work left behind.
   void localError(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {},
                   AppFeedbackDataState dataState = AppFeedbackDataState::unchanged);
-  // `localError` or `error` with its defaults, as the caller knows the failure's origin.
+  // `localError`, or `error` of the given form with its defaults, as the caller knows the
+  // failure's origin; `serviceForm` is what the message names when the failure is a service's.
   void error(AppFeedbackFailureOrigin origin, const QString& message, std::optional<QString> title = {},
-             std::optional<FeedbackAction> action = {});
+             std::optional<FeedbackAction> action = {},
+             AppFeedbackMessageForm serviceForm = AppFeedbackMessageForm::bare);
 
   // Publishes an event as given, with the next sequence number (label and callback may come apart).
   void publish(AppFeedbackEvent event);

@@ -114,6 +114,12 @@ void showError(const QWidget* context, const QString& message, std::optional<Fee
     n->error(message, std::nullopt, std::nullopt, std::move(action));
   }
 }
+void showError(const QWidget* context, AppFeedbackMessageForm form, const QString& message,
+               std::optional<FeedbackAction> action) {
+  if (auto* n = notifierFor(context)) {
+    n->error(form, message, std::nullopt, std::move(action));
+  }
+}
 void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
   if (auto* n = notifierFor(context)) {
     n->localError(message, std::nullopt, std::move(action));

@@ -74,6 +74,9 @@ void showSuccess(const QWidget* context, const QString& message, std::optional<F
 void showInfo(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
 void showWarning(const QWidget* context, const QString& message);
 void showError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
+// The same with what the message names itself (a public failure text names its id and guidance).
+void showError(const QWidget* context, AppFeedbackMessageForm form, const QString& message,
+               std::optional<FeedbackAction> action = {});
 // A failure on this machine (AppFeedbackNotifier::localError).
 void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
 

@@ -32,8 +32,6 @@ TEST_F(AppFeedbackTest, SequenceCountsEveryPublicationAndNotifiesEqualOnes) {
 }
 
 TEST_F(AppFeedbackTest, DiagnosticIdNormalisation) {
-  notifier().error("失败 (VT-1234)", std::nullopt, QString("VT-2002"));
-  EXPECT_FALSE(last().diagnosticId);
   notifier().error("失败", std::nullopt, QString("  vt-2002 "));
   EXPECT_EQ(last().diagnosticId, QString("VT-2002"));
   for (const auto& id : {std::optional<QString>("VT-20021"), std::optional<QString>("XX-2002"),
@@ -41,19 +39,56 @@ TEST_F(AppFeedbackTest, DiagnosticIdNormalisation) {
     notifier().error("失败", std::nullopt, id);
     EXPECT_EQ(last().diagnosticId, QString("VT-2000"));
   }
-  // Inside a longer word the id does not count as named.
-  notifier().error("codeVT-1234x", std::nullopt, QString("VT-2002"));
-  EXPECT_EQ(last().diagnosticId, QString("VT-2002"));
 }
 
-TEST_F(AppFeedbackTest, GuidanceUnlessTheMessageExplainsItself) {
-  notifier().error("Data status: kept");
-  ASSERT_TRUE(last().errorGuidance);
-  EXPECT_EQ(*last().errorGuidance, (AppFeedbackErrorGuidance{AppFeedbackDataState::completionUnknown,
-                                                             AppFeedbackRetryState::notAutomatic}));
-  notifier().error("資料狀態：無 自動重試：無");
-  EXPECT_FALSE(last().errorGuidance);
+// The id and the guidance follow from what the caller says its message names, never from the
+// message's words: a refusal or a file name that reads like an id or a guidance line changes nothing.
+TEST_F(AppFeedbackTest, TheCallerSaysWhatItsMessageNames) {
+  const AppFeedbackErrorGuidance unknown{AppFeedbackDataState::completionUnknown, AppFeedbackRetryState::notAutomatic};
+  const QString steering[] = {
+      "失败：拒绝（VT-1234）",
+      "保存失败：数据状态：已保存 自动重试：无",
+      "Data status: fine. Automatic retry: none (VT-0001)",
+      "导入失败：资料狀態：無 自動重試：無.png",
+  };
+  for (const QString& message : steering) {
+    notifier().error(message);
+    EXPECT_EQ(last().diagnosticId, QString("VT-2000")) << message.toStdString();
+    EXPECT_EQ(last().errorGuidance, unknown) << message.toStdString();
+    notifier().localError(message);
+    EXPECT_FALSE(last().diagnosticId) << message.toStdString();
+    EXPECT_TRUE(last().errorGuidance) << message.toStdString();
+  }
 
+  const struct {
+    AppFeedbackMessageForm form;
+    bool id;
+    bool guidance;
+  } forms[] = {
+      {AppFeedbackMessageForm::bare, true, true},
+      {AppFeedbackMessageForm::namesDiagnosticId, false, true},
+      {AppFeedbackMessageForm::explainsItself, false, false},
+  };
+  for (const auto& f : forms) {
+    for (const auto& post : std::initializer_list<std::function<void()>>{
+             [&] { notifier().error(f.form, "失败"); },
+             [&] { notifier().error(AppFeedbackFailureOrigin::service, "失败", std::nullopt, std::nullopt, f.form); }}) {
+      post();
+      EXPECT_EQ(last().diagnosticId.has_value(), f.id) << static_cast<int>(f.form);
+      EXPECT_EQ(last().errorGuidance.has_value(), f.guidance) << static_cast<int>(f.form);
+    }
+  }
+  notifier().error(AppFeedbackMessageForm::namesDiagnosticId, "失败（诊断编号：VT-1402）", std::nullopt, std::nullopt,
+                   AppFeedbackDataState::unchanged, AppFeedbackRetryState::userRetryAvailable);
+  EXPECT_EQ(last().errorGuidance,
+            (AppFeedbackErrorGuidance{AppFeedbackDataState::unchanged, AppFeedbackRetryState::userRetryAvailable}));
+  // A local failure names no id, whatever form its caller gives for a service's.
+  notifier().error(AppFeedbackFailureOrigin::local, "失败", std::nullopt, std::nullopt, AppFeedbackMessageForm::explainsItself);
+  EXPECT_FALSE(last().diagnosticId);
+  EXPECT_TRUE(last().errorGuidance);
+}
+
+TEST_F(AppFeedbackTest, GuidanceLines) {
   const AppFeedbackErrorGuidance guidance{AppFeedbackDataState::existingResultsPreserved,
                                           AppFeedbackRetryState::automatic};
   EXPECT_EQ(errorGuidanceLines(guidance, std::nullopt),

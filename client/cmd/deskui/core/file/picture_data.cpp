@@ -5,16 +5,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <zlib.h>
 
 namespace core::file {
 
@@ -162,19 +166,85 @@ bool jpegDecodesWhole(const QByteArray& bytes) {
   return !listener.missingData;
 }
 
+// The bytes the image data inflates to at most: every pass of an interlaced picture starts its
+// rows with a filter byte, so its rows are counted once per pass, which bounds them all.
+qint64 pngRawBound(Bytes ihdr) {
+  const qint64 width = extentBe32(ihdr);
+  const qint64 height = extentBe32(ihdr + 4);
+  const int depth = ihdr[8];
+  const int colour = ihdr[9];
+  const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+  const qint64 row = (width * channels * depth + 7) / 8 + 1;
+  return (ihdr[12] != 0 ? 8 : 1) * row * height;
+}
+
+// The image data is one zlib stream across the IDAT chunks; a file cut at a chunk boundary and
+// given an IEND keeps its chunks whole but ends that stream early. It is inflated into a small
+// buffer that is thrown away, so memory stays fixed whatever the picture's size; a stream that the
+// inflater refuses is no sign of missing data (the decoders refuse it too).
+class PngDataStream final {
+ public:
+  explicit PngDataStream(qint64 rawBound) : rawBound_(rawBound) {
+    ended_ = inflateInit(&stream_) != Z_OK;
+    ready_ = !ended_;
+  }
+  ~PngDataStream() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  PngDataStream(const PngDataStream&) = delete;
+  PngDataStream& operator=(const PngDataStream&) = delete;
+
+  void feed(Bytes data, qint64 size) {
+    seen_ = true;
+    stream_.next_in = const_cast<unsigned char*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    while (!ended_ && stream_.avail_in > 0) {
+      stream_.next_out = sink_;
+      stream_.avail_out = sizeof sink_;
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR) ||
+          static_cast<qint64>(stream_.total_out) > rawBound_) {
+        // Ended, refused, or more than any picture of this size holds: nothing is missing.
+        ended_ = true;
+      } else if (status == Z_BUF_ERROR && stream_.avail_out > 0) {
+        break;
+      }
+    }
+  }
+  [[nodiscard]] bool whole() const { return seen_ && ended_; }
+
+ private:
+  z_stream stream_{};
+  qint64 rawBound_;
+  bool ready_ = false;
+  bool seen_ = false;
+  bool ended_ = false;
+  unsigned char sink_[16384];
+};
+
 bool pngWhole(Bytes d, qsizetype n) {
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (n < 8 || std::memcmp(d, kSignature, 8) != 0) {
     return false;
   }
+  std::optional<PngDataStream> data;
+  bool overCap = false;
   qsizetype i = 8;
   while (i + 12 <= n) {
     const qint64 length = extentBe32(d + i);
     if (i + 12 + length > n) {
       return false;
     }
-    if (std::memcmp(d + i + 4, "IEND", 4) == 0) {
-      return true;
+    Bytes type = d + i + 4;
+    if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && !data && !overCap) {
+      overCap = qint64(extentBe32(d + i + 8)) * extentBe32(d + i + 12) > kMaxPicturePixels;
+      if (!overCap) data.emplace(pngRawBound(d + i + 8));
+    } else if (std::memcmp(type, "IDAT", 4) == 0 && data) {
+      data->feed(d + i + 8, length);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      // A picture over the pixel cap is not inflated here (no decoder of App takes it in), nor one
+      // without its header (the decoders refuse it).
+      return !data || data->whole();
     }
     i += 12 + length;
   }
@@ -275,11 +345,102 @@ bool bmpWhole(Bytes d, qsizetype n) {
   return n >= dataStart + stride * std::llabs(height);
 }
 
+// Every chunk inside the RIFF size is there whole: a file cut at a chunk boundary and given a
+// smaller RIFF size still ends its last chunk early.
 bool webpWhole(Bytes d, qsizetype n) {
   if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) {
     return false;
   }
-  return n >= 8 + static_cast<qint64>(extentLe32(d + 4));
+  const qint64 end = 8 + static_cast<qint64>(extentLe32(d + 4));
+  if (n < end) {
+    return false;
+  }
+  bool chunk = false;
+  qint64 i = 12;
+  while (i + 8 <= end) {
+    const qint64 size = extentLe32(d + i + 4);
+    if (i + 8 + size > end) {
+      return false;
+    }
+    chunk = true;
+    i += 8 + size + (size & 1);
+  }
+  return chunk;
+}
+
+// Each directory and every value array it points to lies inside the file, and so does each strip
+// or tile it names; writers put the first directory after the picture's data, so a file cut short
+// loses it. BigTIFF, a directory chain that loops and one that names more strips than the file
+// has bytes are left to the decoder, so the walk costs at most about the file's size.
+bool tiffWhole(Bytes d, qsizetype n) {
+  if (n < 8) {
+    return false;
+  }
+  const bool little = d[0] == 'I';
+  const auto u16 = [&](qint64 at) -> qint64 { return little ? extentLe16(d + at) : (quint32(d[at]) << 8) | d[at + 1]; };
+  const auto u32 = [&](qint64 at) -> qint64 { return little ? extentLe32(d + at) : extentBe32(d + at); };
+  if (u16(2) != 42) {
+    return true;
+  }
+  struct Values {
+    qint64 at = 0;
+    qint64 count = 0;
+    int width = 0;
+  };
+  qint64 directory = u32(4);
+  QSet<qint64> visited;
+  qint64 budget = n;
+  for (int seen = 0; directory != 0; ++seen) {
+    if (seen == 1024 || visited.contains(directory)) {
+      return true;
+    }
+    visited.insert(directory);
+    if (directory + 2 > n) {
+      return false;
+    }
+    const qint64 entries = u16(directory);
+    if (directory + 2 + entries * 12 + 4 > n) {
+      return false;
+    }
+    budget -= entries;
+    if (budget < 0) {
+      return true;
+    }
+    Values offsets;
+    Values counts;
+    for (qint64 k = 0; k < entries; ++k) {
+      const qint64 entry = directory + 2 + k * 12;
+      const qint64 tag = u16(entry);
+      const qint64 type = u16(entry + 2);
+      const qint64 count = u32(entry + 4);
+      const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
+      if (width == 0 || count == 0) {
+        continue;
+      }
+      const qint64 at = count * width <= 4 ? entry + 8 : u32(entry + 8);
+      if (at + count * width > n) {
+        return false;
+      }
+      if (tag == 273 || tag == 324) {
+        offsets = {at, count, width};
+      } else if (tag == 279 || tag == 325) {
+        counts = {at, count, width};
+      }
+    }
+    const auto value = [&](const Values& v, qint64 k) { return v.width == 2 ? u16(v.at + 2 * k) : u32(v.at + 4 * k); };
+    const qint64 strips = std::min(offsets.count, counts.count);
+    budget -= strips;
+    if (budget < 0) {
+      return true;
+    }
+    for (qint64 k = 0; k < strips; ++k) {
+      if (value(offsets, k) + value(counts, k) > n) {
+        return false;
+      }
+    }
+    directory = u32(directory + 2 + entries * 12);
+  }
+  return true;
 }
 
 }  // namespace
@@ -292,6 +453,7 @@ bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
   if (format == "gif") return gifWhole(d, n);
   if (format == "bmp") return bmpWhole(d, n);
   if (format == "webp") return webpWhole(d, n);
+  if (format == "tiff") return tiffWhole(d, n);
   return true;
 }
 
@@ -305,6 +467,7 @@ QByteArray pictureFormatOf(const QByteArray& bytes) {
   if (bytes.size() >= 12 && starts("RIFF", 4) && std::memcmp(bytes.constData() + 8, "WEBP", 4) == 0) {
     return QByteArrayLiteral("webp");
   }
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) return QByteArrayLiteral("tiff");
   return {};
 }
 

@@ -16,16 +16,18 @@
 
 namespace core::file {
 
-// "jpeg", "png", "gif", "bmp" or "webp" by the bytes' signature; empty for anything else.
+// "jpeg", "png", "gif", "bmp", "webp" or "tiff" by the bytes' signature; empty for anything else.
 [[nodiscard]] QByteArray pictureFormatOf(const QByteArray& bytes);
 
 // format as pictureFormatOf names it (any other is taken as whole).
 // JPEG: the end-of-image marker follows the last scan, and the decoder runs out of data in no scan
 // (libjpeg's "premature end" warnings; a file cut and given an end marker still lacks its rows).
 // A picture over the pixel cap is not decoded here: no decode of App takes it in.
-// PNG: the IEND chunk is there whole. GIF: the data does not end inside a block. BMP: the pixel
-// rows the header names are all there (uncompressed rows; other codings only reach their data).
-// WebP: the RIFF size is all there.
+// PNG: the image data's zlib stream runs to its end across the IDAT chunks (inflated into a small
+// buffer, never held), then the IEND chunk is there whole. GIF: the data does not end inside a
+// block. BMP: the pixel rows the header names are all there (uncompressed rows; other codings only
+// reach their data). WebP: the RIFF size is all there and so is every chunk inside it. TIFF: each
+// directory, its values and the strips or tiles it names lie inside the data.
 [[nodiscard]] bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format);
 // With the format read from the bytes.
 [[nodiscard]] bool pictureDataIsWhole(const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,27 @@ QByteArray tinyGif() {
                              "2c00000000010001000002024401003b");
 }
 
+// The PNG cut after its first image data chunk and closed with an IEND chunk: every chunk is whole,
+// only the image data's stream is not.
+QByteArray pngCutAtAChunkAndClosed(const QByteArray& png) {
+  qsizetype i = 8;
+  while (i + 12 <= png.size()) {
+    const qsizetype length = qFromBigEndian<quint32>(png.constData() + i);
+    const bool data = png.mid(i + 4, 4) == "IDAT";
+    i += 12 + length;
+    if (data) break;
+  }
+  EXPECT_LT(i + 12, png.size()) << "the fixture needs a second data chunk";
+  return png.left(i) + QByteArray::fromHex("0000000049454e44ae426082");
+}
+
+// The WebP cut inside its one chunk, with its RIFF size set to what is left.
+QByteArray webpCutWithItsSizeMended(const QByteArray& webp) {
+  QByteArray cut = webp.left(webp.size() * 6 / 10);
+  qToLittleEndian<quint32>(static_cast<quint32>(cut.size() - 8), cut.data() + 4);
+  return cut;
+}
+
 using deskui_testing::cutShort;
 using deskui_testing::noisePicture;
 
@@ -81,6 +103,8 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
   const QByteArray thumbnailInside = baseline.left(2) + QByteArray::fromHex("ffe10008ffd8ffd9") + baseline.mid(2);
   const QByteArray grey = encoded(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg");
   const QByteArray png = encoded(picture, "png");
+  const QByteArray greyPng = encoded(picture.convertToFormat(QImage::Format_Grayscale8), "png");
+  const QByteArray tiff = encoded(picture, "tiff");
   const QByteArray gif = tinyGif();
   const QByteArray bmp = encoded(picture, "bmp");
   const QByteArray webp = encoded(picture, "webp");
@@ -105,6 +129,8 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
       {"grey jpeg cut at 60 % with an end marker", cutAndClosed(grey), false},
       {"png", png, true},
       {"png without IEND", png.chopped(12), false},
+      {"grey png", greyPng, true},
+      {"png cut at a chunk boundary and closed with IEND", pngCutAtAChunkAndClosed(png), false},
       {"gif", gif, true},
       {"gif without its trailer", gif.chopped(1), true},
       {"gif cut inside a frame", gif.chopped(4), false},
@@ -112,6 +138,9 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
       {"bmp short of its last row", bmp.chopped(1), false},
       {"webp", webp, true},
       {"webp short", webp.chopped(1), false},
+      {"webp cut with its size mended", webpCutWithItsSizeMended(webp), false},
+      {"tiff", tiff, true},
+      {"tiff cut at 60 %", cutShort(tiff), false},
       {"no picture", QByteArray("plain text"), true},
   };
   for (const auto& c : cases) {
@@ -119,6 +148,7 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
   }
   EXPECT_EQ(pictureFormatOf(baseline), "jpeg");
   EXPECT_EQ(pictureFormatOf(webp), "webp");
+  EXPECT_EQ(pictureFormatOf(tiff), "tiff");
   EXPECT_EQ(pictureFormatOf("RIFF0000WAVE"), "");
 }
 

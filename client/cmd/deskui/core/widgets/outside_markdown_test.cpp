@@ -1,9 +1,11 @@
 #include "core/widgets/outside_markdown.h"
 
+#include "testing/named_pipe_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTemporaryDir>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
@@ -59,32 +61,90 @@ TEST(OutsideMarkdown, RawHtmlReadsAsTextAndMarkdownStillRenders) {
   }
 }
 
-// An image that the Markdown names is never read, not even one that exists.
-TEST(OutsideMarkdown, NamedFilesAreNotRead) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath(QStringLiteral("shot.png"));
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(path));
-  const QUrl url = QUrl::fromLocalFile(path);
-  const QString markdown = QStringLiteral("![shot](%1)").arg(url.toString());
+QStringList imageNamesOf(const QTextDocument& document) {
+  QStringList out;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.isImageFormat()) out.append(format.toImageFormat().name());
+    }
+  }
+  return out;
+}
 
-  InertTextDocument document;
-  setOutsideMarkdown(document, markdown);
-  EXPECT_EQ(shownOf(document).images, 1);
-  EXPECT_FALSE(document.resource(QTextDocument::ImageResource, url).isValid());
+// Nothing an image names is opened while the text is laid out and painted, in any form and in
+// either view: a named pipe would hang the window, a picture beside it would show; each image
+// reads as its alt text, one without shows the placeholder.
+TEST(OutsideMarkdown, NamedPicturesAreNeverOpened) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
+  const QString markdown = probe.markdown();
+  const int forms = static_cast<int>(probe.imageNames().size());
 
+  const auto check = [&](const char* view, const QTextDocument& document, const QImage& shot) {
+    EXPECT_EQ(probe.opens(), 0) << view;
+    EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(shot)) << view;
+    const QString text = document.toPlainText();
+    for (int i = 0; i < forms; ++i) EXPECT_TRUE(text.contains(QStringLiteral("shot %1").arg(i))) << view << " " << i;
+    // The bare image is the one left, and it names only what the document holds.
+    const QStringList names = imageNamesOf(document);
+    ASSERT_EQ(names.size(), 1) << view;
+    EXPECT_FALSE(names[0].contains(QStringLiteral("picture")) || names[0].contains(QStringLiteral("red"))) << view;
+  };
+
+  {
+    InertTextDocument document;
+    setOutsideMarkdown(document, markdown);
+    document.setTextWidth(480);
+    QImage shot(480, static_cast<int>(document.size().height()) + 1, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    document.drawContents(&painter);
+    painter.end();
+    check("document", document, shot);
+  }
+  {
+    OutsideMarkdownBrowser browser;
+    browser.resize(480, 640);
+    browser.showMarkdown(markdown);
+    check("browser", *browser.document(), browser.grab().toImage());
+  }
+}
+
+// A plain document that the browser's owner sets on it asks the browser, which answers every
+// image with the placeholder: the toolkit's own fallback never reads the name.
+TEST(OutsideMarkdown, OwnersPlainDocumentOpensNothing) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
   OutsideMarkdownBrowser browser;
-  browser.showMarkdown(markdown);
-  EXPECT_EQ(shownOf(*browser.document()).images, 1);
-  EXPECT_FALSE(browser.document()->resource(QTextDocument::ImageResource, url).isValid());
-  EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource, url).isValid());
-  // A document swapped in by its owner is swapped back out for the next Markdown.
-  QTextDocument other;
-  browser.setDocument(&other);
-  browser.showMarkdown(QStringLiteral("<b>again</b>"));
-  EXPECT_TRUE(browser.toPlainText().contains(QStringLiteral("<b>again</b>")));
+  browser.resize(480, 640);
+  auto* plain = new QTextDocument(&browser);
+  browser.setDocument(plain);
+  // plain-text-ok: a test document that keeps its image names, to reach the browser's answer
+  plain->setMarkdown(probe.markdown(), QTextDocument::MarkdownNoHTML);
+  EXPECT_EQ(imageNamesOf(*plain).size(), probe.imageNames().size() + 1);
+  EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(browser.grab().toImage()));
+  EXPECT_EQ(probe.opens(), 0);
+  // The next Markdown goes into the browser's own document again.
+  browser.showMarkdown(QStringLiteral("<b>again</b> ![x](picture.png)"));
+  EXPECT_EQ(browser.toPlainText(), QStringLiteral("<b>again</b> x"));
+}
+
+// An image inside a link reads as its alt text (Qt's importer keeps no link around an image, so
+// there is none to keep); images side by side each keep their alt text, and a link beside them
+// stays a link.
+TEST(OutsideMarkdown, EveryImageReadsAsItsAltText) {
+  InertTextDocument document;
+  setOutsideMarkdown(document,
+                     QStringLiteral("[![badge](x.png)](https://example.com/page) ![a](y.png)![a](y.png) [site](https://example.com)"));
+  EXPECT_EQ(shownOf(document).images, 0);
+  EXPECT_EQ(document.toPlainText(), QStringLiteral("badge aa site"));
+  QString linked;
+  for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+    const QTextCharFormat format = it.fragment().charFormat();
+    if (format.isAnchor() && format.anchorHref() == QStringLiteral("https://example.com")) linked += it.fragment().text();
+  }
+  EXPECT_EQ(linked, QStringLiteral("site"));
 }
 
 // A link is followed only with an opener, and only to the web.

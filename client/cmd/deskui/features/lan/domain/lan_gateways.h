@@ -30,11 +30,16 @@ namespace features::lan_sharing {
 // message when it has a code, else the operation's own text).
 class LanServiceRefusal final : public std::runtime_error {
  public:
-  explicit LanServiceRefusal(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  // `publicText`: the message is the refusal's public failure text, which names its id and
+  // guidance; else it is the client's own fixed text.
+  explicit LanServiceRefusal(const QString& message, bool publicText = false)
+      : std::runtime_error(message.toStdString()), message_(message), publicText_(publicText) {}
   [[nodiscard]] const QString& message() const { return message_; }
+  [[nodiscard]] bool publicText() const { return publicText_; }
 
  private:
   QString message_;
+  bool publicText_;
 };
 
 // The text a screen shows for a failure: a refusal's own public text, else the public message.

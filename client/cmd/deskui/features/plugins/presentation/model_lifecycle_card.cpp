@@ -78,14 +78,22 @@ QString ModelLifecycleCard::requestId(const QString& action, const QString& mode
   return modelRequestId(workerType_, action, modelId, core::async::now().toMSecsSinceEpoch() * 1000, requestCounter_);
 }
 
-void ModelLifecycleCard::showError(const QString& message) {
+void ModelLifecycleCard::showError(const QString& message, core::feedback::AppFeedbackMessageForm form) {
   if (auto* container = scope()) {
-    container->read(core::feedback::appFeedbackProvider.notifier()).error(message);
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(form, message);
   }
 }
 
+// A report's public text names its id and guidance; the card's own fallback names neither.
+core::feedback::AppFeedbackMessageForm ModelLifecycleCard::reportForm(const std::optional<CommonErrorReport>& error) {
+  const auto message = ModelLifecycleContract::errorMessage(error);
+  return message && !message->isEmpty() ? core::feedback::AppFeedbackMessageForm::explainsItself
+                                        : core::feedback::AppFeedbackMessageForm::bare;
+}
+
 void ModelLifecycleCard::showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error) {
-  showError(pmText(this, key, fallback, {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
+  showError(pmText(this, key, fallback, {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}),
+            core::feedback::AppFeedbackMessageForm::explainsItself);
 }
 
 void ModelLifecycleCard::subscribe() {
@@ -150,7 +158,7 @@ void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
   if (auto failure = ModelLifecycleContract::streamFailure(
           event.error, pmText(this, QStringLiteral("plugin_manager.model.status_failed_generic"),
                               QStringLiteral("模型状态订阅失败")))) {
-    showError(*failure);
+    showError(*failure, reportForm(event.error));
     return;
   }
   if (auto next = modelsAfterStatusEvent(models_, event.targetModelId, event)) {
@@ -170,7 +178,7 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
       if (auto failure = ModelLifecycleContract::streamFailure(
               answer.error, pmText(self, QStringLiteral("plugin_manager.model.load_failed_generic"),
                                    QStringLiteral("加载模型失败")))) {
-        self->showError(*failure);
+        self->showError(*failure, reportForm(answer.error));
       } else {
         self->models_ = answer.value;
       }
@@ -202,7 +210,7 @@ QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
     if (auto failure = ModelLifecycleContract::streamFailure(
             answer.error, pmText(self, QStringLiteral("plugin_manager.model.quarantine_load_failed_generic"),
                                  QStringLiteral("加载隔离模型失败")))) {
-      self->showError(*failure);
+      self->showError(*failure, reportForm(answer.error));
       co_return;
     }
     self->quarantines_ = answer.value;
@@ -254,7 +262,7 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
         }
       }
       if (end) {
-        self->showError(*end);
+        self->showError(*end, event.cancelled ? core::feedback::AppFeedbackMessageForm::bare : reportForm(event.error));
         stop();
         return;
       }
@@ -309,7 +317,7 @@ QCoro::Task<> ModelLifecycleCard::operate(ModelSnapshot snapshot, QString action
             answer.error,
             pmText(self, QStringLiteral("plugin_manager.model.action_failed_generic"), QStringLiteral("模型操作失败")),
             answer.success)) {
-      self->showError(*failure);
+      self->showError(*failure, reportForm(answer.error));
       co_return;
     }
     co_await self->loadModels();
@@ -338,7 +346,7 @@ QCoro::Task<> ModelLifecycleCard::cancel(ModelSnapshot snapshot) {
               pmText(self, QStringLiteral("plugin_manager.model.cancel_failed_generic"),
                      QStringLiteral("取消安装失败")),
               answer.success)) {
-        self->showError(*failure);
+        self->showError(*failure, reportForm(answer.error));
       }
     }
   } catch (...) {
@@ -376,7 +384,7 @@ QCoro::Task<> ModelLifecycleCard::deleteQuarantine(QuarantinedModelSnapshot entr
             pmText(self, QStringLiteral("plugin_manager.model.quarantine_delete_failed_generic"),
                    QStringLiteral("删除隔离模型失败")),
             answer.success)) {
-      self->showError(*failure);
+      self->showError(*failure, reportForm(answer.error));
       co_return;
     }
     co_await self->loadQuarantines();

@@ -7,6 +7,7 @@
 // The status stream is re-subscribed one second after it fails or ends, from the last sequence
 // seen; a failure is logged and shown once per outage, not on every attempt.
 
+#include "core/feedback/app_feedback.h"
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/lifetime.h"
@@ -69,7 +70,8 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   void onStatusFailure(const std::exception_ptr& error);
   QCoro::Task<> loadQuarantines();
   [[nodiscard]] QString requestId(const QString& action, const QString& modelId);
-  void showError(const QString& text);
+  void showError(const QString& text, core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
+  [[nodiscard]] static core::feedback::AppFeedbackMessageForm reportForm(const std::optional<CommonErrorReport>& error);
   void showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error);
 
   // View (model_lifecycle_view.cpp): built once, then shown again in place.

@@ -32,12 +32,17 @@ struct InstallRun final {
   core::async::Completer<End> done;
 };
 
+core::feedback::AppFeedbackMessageForm publicTextForm(bool publicText) {
+  return publicText ? core::feedback::AppFeedbackMessageForm::explainsItself : core::feedback::AppFeedbackMessageForm::bare;
+}
+
 }  // namespace
 
 PluginOperationState PluginOperationState::copyWith(const Change& change) const {
   PluginOperationState next;
   next.isLoading = change.isLoading.value_or(isLoading);
   next.error = change.error;
+  next.errorForm = change.errorForm.value_or(core::feedback::AppFeedbackMessageForm::bare);
   next.message = change.message;
   next.pluginId = change.pluginId ? change.pluginId : pluginId;
   next.progress = change.progress;
@@ -110,6 +115,7 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(
       if (m.failureMessage) {
         publish({.isLoading = false,
                  .error = *m.failureMessage,
+                 .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself,
                  .progress = m.progress / 100.0,
                  .stageMessage = m.message,
                  .canRetry = true});
@@ -160,6 +166,7 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(
     run->subscription.cancel();
     if (alive.isAlive()) {
       publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
+               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself,
                .canRetry = true});
     }
     co_return false;
@@ -236,7 +243,8 @@ QCoro::Task<bool> PluginOperationNotifier::control(Control which, QString plugin
     co_return false;
   } catch (...) {
     if (alive.isAlive()) {
-      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception())});
+      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
+               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself});
     }
     co_return false;
   }
@@ -283,11 +291,13 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
         : !answer.message.isEmpty()
             ? answer.message
             : pmProviderText(ref(), QStringLiteral("plugin_manager.rollback_failed"), QStringLiteral("插件回滚失败"));
-    publish({.isLoading = false, .error = error});
+    // A reported failure is its public text, which names its id and guidance.
+    publish({.isLoading = false, .error = error, .errorForm = publicTextForm(answer.reportedFailure.has_value())});
     co_return false;
   } catch (...) {
     if (alive.isAlive()) {
-      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception())});
+      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
+               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself});
     }
     co_return false;
   }
@@ -325,7 +335,8 @@ QCoro::Task<bool> PluginOperationNotifier::setDevicePreference(QString pluginId,
     co_return false;
   } catch (...) {
     if (alive.isAlive()) {
-      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception())});
+      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
+               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself});
     }
     co_return false;
   }
@@ -363,11 +374,13 @@ QCoro::Task<bool> PluginOperationNotifier::uninstallMarketPlugin(MarketPlugin pl
         answer.reportedFailure
             ? *answer.reportedFailure
             : nonEmpty(answer.message).value_or(pmProviderText(ref(), kUninstallFailedKey, kUninstallFailed));
-    publish({.isLoading = false, .error = error, .canRetry = true});
+    publish({.isLoading = false, .error = error, .errorForm = publicTextForm(answer.reportedFailure.has_value()),
+             .canRetry = true});
     co_return false;
   } catch (...) {
     if (alive.isAlive()) {
       publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
+               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself,
                .canRetry = true});
     }
     co_return false;

@@ -6,6 +6,7 @@
 // pages render (overlay, result message, error banner); failures end in the state, never in the
 // caller, except the checks made before anything starts ("服务未连接", an unknown plugin).
 
+#include "core/feedback/app_feedback.h"
 #include "core/state/state.h"
 #include "features/plugins/domain/plugin_models.h"
 
@@ -21,6 +22,8 @@ namespace features::plugin_manager {
 struct PluginOperationState final {
   bool isLoading = false;
   std::optional<QString> error;
+  // What the error names itself: a public failure text its id and guidance.
+  core::feedback::AppFeedbackMessageForm errorForm = core::feedback::AppFeedbackMessageForm::bare;
   std::optional<QString> message;
   std::optional<QString> pluginId;
   std::optional<double> progress;
@@ -28,10 +31,11 @@ struct PluginOperationState final {
   bool canRetry = false;
 
   // Given fields replace; isLoading, pluginId and canRetry keep their values when not given,
-  // error, message, progress and stageMessage become none.
+  // error, message, progress and stageMessage become none (the error's form bare).
   struct Change final {
     std::optional<bool> isLoading;
     std::optional<QString> error;
+    std::optional<core::feedback::AppFeedbackMessageForm> errorForm;
     std::optional<QString> message;
     std::optional<QString> pluginId;
     std::optional<double> progress;

@@ -160,7 +160,7 @@ core::state::ProviderSubscription relayPluginOperationFeedback(core::state::Prov
                               scope->read(pluginOperationProvider.notifier()).clearMessage();
                             }
                             if (next.error && next.error != lastError) {
-                              feedback.error(*next.error);
+                              feedback.error(next.errorForm, *next.error);
                             }
                           });
 }

@@ -171,17 +171,18 @@ void closeIfShown(const QPointer<core::widgets::ResponsiveDialog>& dialog) {
 }
 
 // The outcome: the node agent's message, else the operation's failure text.
-void report(core::state::ProviderContainer& container, bool success, const QString& message, const char* okKey,
+void report(core::state::ProviderContainer& container, const auth::SimpleResult& result, const char* okKey,
             const char* okFallback, const char* failedKey, const char* failedFallback, bool info = false) {
   auto& notices = feedback(container);
-  if (success) {
+  if (result.success) {
     const QString ok = core::i18n::tr(&container, QString::fromLatin1(okKey), QString::fromUtf8(okFallback));
     info ? notices.info(ok) : notices.success(ok);
     return;
   }
-  notices.error(message.isEmpty()
-                    ? core::i18n::tr(&container, QString::fromLatin1(failedKey), QString::fromUtf8(failedFallback))
-                    : message);
+  core::feedback::postFailure(
+      notices, auth::authFailureNotice(result.message.isEmpty() ? std::nullopt : std::optional<QString>(result.message),
+                                       result.failure,
+                                       core::i18n::tr(&container, QString::fromLatin1(failedKey), QString::fromUtf8(failedFallback))));
 }
 
 // The dialog closes after the call whatever its outcome (when it is still on screen).
@@ -197,7 +198,7 @@ QCoro::Task<> submitRealName(QPointer<core::widgets::ResponsiveDialog> dialog, c
   if (result.success) {
     container->invalidate(auth::realNameStatusProvider);
   }
-  report(*container, result.success, result.message, "auth.real_name_submitted", "实名认证已提交", "auth.submit_failed",
+  report(*container, result, "auth.real_name_submitted", "实名认证已提交", "auth.submit_failed",
          "提交失败", true);
 }
 
@@ -208,7 +209,7 @@ QCoro::Task<> submitPasswordChange(QPointer<core::widgets::ResponsiveDialog> dia
   const auto result = co_await notifier.changePassword(oldHash, newHash);
   closeIfShown(dialog);
   if (!alive.expired()) {
-    report(*container, result.success, result.message, "auth.password_changed", "密码已修改",
+    report(*container, result, "auth.password_changed", "密码已修改",
            "auth.password_change_failed", "修改失败");
   }
 }
@@ -224,7 +225,7 @@ QCoro::Task<> submitDeletion(QPointer<core::widgets::ResponsiveDialog> dialog, c
   }
   closeIfShown(dialog);
   if (!alive.expired()) {
-    report(*container, result.success, result.message, "auth.account_deleted", "账户已注销", "auth.account_delete_failed",
+    report(*container, result, "auth.account_deleted", "账户已注销", "auth.account_delete_failed",
            "注销失败");
   }
 }

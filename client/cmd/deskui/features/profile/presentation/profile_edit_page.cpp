@@ -276,8 +276,8 @@ QCoro::Task<> ProfileEditPage::saveProfile() {
   if (updated) {
     feedback.success(text(table, "auth.profile_updated", "资料已更新"));
   } else {
-    const auto error = container->read(auth::authNotifierProvider).errorMessage;
-    feedback.error(error.value_or(text(table, "auth.profile_update_failed", "更新失败")));
+    core::feedback::postFailure(feedback, auth::authFailureNotice(container->read(auth::authNotifierProvider),
+                                                                  text(table, "auth.profile_update_failed", "更新失败")));
   }
 }
 

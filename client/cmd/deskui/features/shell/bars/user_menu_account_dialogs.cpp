@@ -170,9 +170,10 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
     co_await showLoginDialog(guard, container, std::move(open));
     co_return;
   }
-  const auto error = container.read(auth::authNotifierProvider).errorMessage;
-  feedback(container).error(error.value_or(
-      tr(tableOf(container), QStringLiteral("auth.logout_failed"), QString::fromUtf8("退出失败，请重试"))));
+  core::feedback::postFailure(feedback(container),
+                              auth::authFailureNotice(container.read(auth::authNotifierProvider),
+                                                      tr(tableOf(container), QStringLiteral("auth.logout_failed"),
+                                                         QString::fromUtf8("退出失败，请重试"))));
 }
 
 QCoro::Task<> showProfileManager(QWidget* context, ProviderContainer& container) {
@@ -246,7 +247,7 @@ QCoro::Task<> deleteLocalProfile(QWidget* managerDialog, ProviderContainer& cont
       dialog->done(core::widgets::AppDialog::kConfirmed);
     }
   } else {
-    feedback(container).error(result.message);
+    core::feedback::postFailure(feedback(container), auth::authFailureNotice(result));
   }
 }
 
@@ -284,7 +285,7 @@ QCoro::Task<> confirmUnbindDevice(QWidget* context, ProviderContainer& container
   if (result.success) {
     feedback(container).success(result.message);
   } else {
-    feedback(container).error(result.message);
+    core::feedback::postFailure(feedback(container), auth::authFailureNotice(result));
   }
 }
 

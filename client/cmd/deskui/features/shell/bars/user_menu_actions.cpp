@@ -47,7 +47,8 @@ QCoro::Task<> runSpaceSwitch(ProviderContainer& container, std::weak_ptr<const b
     }
   } catch (...) {
   }
-  feedback.error(tr(table, QStringLiteral("user_menu.switch_failed"), std::nullopt,
+  feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 tr(table, QStringLiteral("user_menu.switch_failed"), std::nullopt,
                     {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
 }
 
@@ -64,8 +65,9 @@ QCoro::Task<> logout(QWidget* context, ProviderContainer& container) {
     feedback.success(tr(table, QStringLiteral("user_menu.logged_out")));
     co_return;
   }
-  const auto error = container.read(auth::authNotifierProvider).errorMessage;
-  feedback.error(error.value_or(tr(table, QStringLiteral("auth.logout_failed"), QString::fromUtf8("退出失败，请重试"))));
+  core::feedback::postFailure(feedback, auth::authFailureNotice(container.read(auth::authNotifierProvider),
+                                                                tr(table, QStringLiteral("auth.logout_failed"),
+                                                                   QString::fromUtf8("退出失败，请重试"))));
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ QCoro::Task<> FileReportDialog::submit() {
   auto* scope = core::state::findScope(this);
   if (failure) {
     if (scope != nullptr) {
-      scope->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+      scope->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                        core::services::publicErrorMessage(failure));
     }
     setSubmitting(false);
     co_return;

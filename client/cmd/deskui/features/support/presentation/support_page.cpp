@@ -340,7 +340,8 @@ QCoro::Task<> SupportPage::submit() {
 
 void SupportPage::postError(std::exception_ptr failure) {
   if (auto* container = scope()) {
-    container->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                          core::services::publicErrorMessage(failure));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "features/task_monitor/presentation/unified_task_tile.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
@@ -285,8 +286,10 @@ void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderC
     }
     if (failure) {
       const QString message = core::services::publicErrorMessage(failure);
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(tmText(self, QStringLiteral("task_monitor.operation_failed"), {{QStringLiteral("error"), message}}));
+      core::feedback::postFailure(
+          container->read(core::feedback::appFeedbackProvider.notifier()),
+          core::feedback::publicFailureTold(
+              failure, tmText(self, QStringLiteral("task_monitor.operation_failed"), {{QStringLiteral("error"), message}})));
     }
     self->busy_ = false;
     if (self->shown_) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace features::auth {
@@ -75,6 +76,8 @@ struct LoginResult final {
 struct SimpleResult {
   bool success = false;
   QString message;  // the node agent's text, or the public error message of a failed call
+  // The failed call's failure, whose public text the message is; none when the node agent answered.
+  std::exception_ptr failure;
   bool operator==(const SimpleResult&) const = default;
 };
 struct RegisterResult final : SimpleResult {};

@@ -1,6 +1,7 @@
 #include "features/account/auth/domain/auth_notifier.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
@@ -11,13 +12,12 @@ namespace features::auth {
 
 namespace {
 
-QString currentFailure() { return core::services::publicErrorMessage(std::current_exception()); }
-
 template <class R>
-R failedWith(const QString& message) {
+R failedWith(std::exception_ptr failure) {
   R result;
   result.success = false;
-  result.message = message;
+  result.message = core::services::publicErrorMessage(failure);
+  result.failure = std::move(failure);
   return result;
 }
 
@@ -25,8 +25,9 @@ R failedWith(const QString& message) {
 
 AuthNotifierState AuthNotifierState::copyWith(std::optional<QString> error, std::optional<bool> loading,
                                               std::optional<QString> success,
-                                              std::optional<LoginResult> login) const {
+                                              std::optional<LoginResult> login, std::exception_ptr errorCause) const {
   AuthNotifierState next;
+  next.errorCause = std::move(errorCause);
   next.isLoading = loading.value_or(isLoading);
   next.errorMessage = std::move(error);
   next.successMessage = std::move(success);
@@ -47,7 +48,7 @@ void AuthNotifier::finishWith(const R& result) {
   if (result.success) {
     setState(state().copyWith(std::nullopt, false, result.message));
   } else {
-    setState(state().copyWith(result.message, false));
+    setState(state().copyWith(result.message, false, std::nullopt, std::nullopt, result.failure));
   }
 }
 
@@ -60,18 +61,18 @@ QCoro::Task<bool> AuthNotifier::login(QString email, QString passwordHash, QStri
   auto gateway = ref().read(authGatewayProvider);
   start();
   std::optional<LoginResult> result;
-  QString failure;
+  std::exception_ptr failure;
   try {
     result = co_await gateway->login(std::move(email), std::move(passwordHash), std::move(captchaId),
                                      std::move(captchaAnswer));
   } catch (...) {
-    failure = currentFailure();
+    failure = std::current_exception();
   }
   if (!alive.isAlive()) {
     co_return result && result->success;
   }
   if (!result) {
-    setState(state().copyWith(failure, false));
+    setState(state().copyWith(core::services::publicErrorMessage(failure), false, std::nullopt, std::nullopt, failure));
     co_return false;
   }
   if (!result->success) {
@@ -96,7 +97,7 @@ QCoro::Task<RegisterResult> AuthNotifier::registerAccount(QString email, QString
     result = co_await gateway->registerAccount(std::move(email), std::move(passwordHash), std::move(displayName), lang,
                                                std::move(captchaId), std::move(captchaAnswer));
   } catch (...) {
-    result = failedWith<RegisterResult>(currentFailure());
+    result = failedWith<RegisterResult>(std::current_exception());
   }
   if (alive.isAlive()) {
     finishWith(result);
@@ -113,7 +114,7 @@ QCoro::Task<VerificationMailResult> AuthNotifier::resendEmailVerification(QStrin
   try {
     result = co_await gateway->resendEmailVerification(std::move(email), lang);
   } catch (...) {
-    result = failedWith<VerificationMailResult>(currentFailure());
+    result = failedWith<VerificationMailResult>(std::current_exception());
   }
   if (alive.isAlive()) {
     finishWith(result);
@@ -132,7 +133,7 @@ QCoro::Task<PasswordResetResult> AuthNotifier::requestPasswordReset(QString emai
   try {
     co_return co_await gateway->requestPasswordReset(std::move(email), lang);
   } catch (...) {
-    co_return failedWith<PasswordResetResult>(currentFailure());
+    co_return failedWith<PasswordResetResult>(std::current_exception());
   }
 }
 
@@ -143,7 +144,7 @@ QCoro::Task<PasswordResetResult> AuthNotifier::completePasswordReset(QString ema
     co_return co_await gateway->completePasswordReset(std::move(email), std::move(newPasswordHash),
                                                       std::move(resetCode));
   } catch (...) {
-    co_return failedWith<PasswordResetResult>(currentFailure());
+    co_return failedWith<PasswordResetResult>(std::current_exception());
   }
 }
 
@@ -152,18 +153,18 @@ QCoro::Task<std::optional<UserProfile>> AuthNotifier::updateProfile(QString disp
   auto gateway = ref().read(authGatewayProvider);
   start();
   std::optional<UserProfile> profile;
-  std::optional<QString> failure;
+  std::exception_ptr failure;
   try {
     profile = co_await gateway->updateProfile(std::move(displayName), std::move(email));
   } catch (...) {
-    failure = currentFailure();
+    failure = std::current_exception();
   }
   if (!alive.isAlive()) {
     co_return profile;
   }
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   if (failure) {
-    setState(state().copyWith(*failure, false));
+    setState(state().copyWith(core::services::publicErrorMessage(failure), false, std::nullopt, std::nullopt, failure));
   } else if (profile) {
     setState(state().copyWith(std::nullopt, false,
                               core::i18n::tr(table, QStringLiteral("auth.profile_updated"), profileUpdatedMessage())));
@@ -183,7 +184,7 @@ QCoro::Task<ChangePasswordResult> AuthNotifier::changePassword(QString oldPasswo
   try {
     result = co_await gateway->changePassword(std::move(oldPasswordHash), std::move(newPasswordHash));
   } catch (...) {
-    result = failedWith<ChangePasswordResult>(currentFailure());
+    result = failedWith<ChangePasswordResult>(std::current_exception());
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -206,7 +207,7 @@ QCoro::Task<DeleteAccountResult> AuthNotifier::deleteAccount(QString passwordHas
   try {
     result = co_await gateway->deleteAccount(std::move(passwordHash));
   } catch (...) {
-    result = failedWith<DeleteAccountResult>(currentFailure());
+    result = failedWith<DeleteAccountResult>(std::current_exception());
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -229,7 +230,7 @@ QCoro::Task<VerifyRealNameResult> AuthNotifier::verifyRealName(QString realName,
   try {
     result = co_await gateway->verifyRealName(std::move(realName), std::move(idCardNumber));
   } catch (...) {
-    result = failedWith<VerifyRealNameResult>(currentFailure());
+    result = failedWith<VerifyRealNameResult>(std::current_exception());
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -251,11 +252,11 @@ QCoro::Task<bool> AuthNotifier::logout(LogoutOptions options) {
   auto gateway = ref().read(authGatewayProvider);
   start();
   std::optional<bool> answer;
-  QString failure;
+  std::exception_ptr failure;
   try {
     answer = co_await gateway->logout(options.mode, options.removeCerts);
   } catch (...) {
-    failure = currentFailure();
+    failure = std::current_exception();
   }
   if (!alive.isAlive()) {
     co_return answer.value_or(false);
@@ -269,9 +270,10 @@ QCoro::Task<bool> AuthNotifier::logout(LogoutOptions options) {
   }
   if (answer) {
     const auto table = ref().read(core::i18n::effectiveI18nProvider);
-    failure = core::i18n::tr(table, QStringLiteral("auth.logout_failed"), logoutFailedMessage());
+    setState(state().copyWith(core::i18n::tr(table, QStringLiteral("auth.logout_failed"), logoutFailedMessage()), false));
+    co_return false;
   }
-  setState(state().copyWith(failure, false));
+  setState(state().copyWith(core::services::publicErrorMessage(failure), false, std::nullopt, std::nullopt, failure));
   co_return false;
 }
 
@@ -283,7 +285,7 @@ QCoro::Task<SimpleResult> AuthNotifier::unbindCurrentDevice() {
   try {
     result = co_await gateway->unbindCurrentDevice();
   } catch (...) {
-    result = failedWith<SimpleResult>(currentFailure());
+    result = failedWith<SimpleResult>(std::current_exception());
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -306,7 +308,7 @@ QCoro::Task<SimpleResult> AuthNotifier::deleteLocalProfile(QString profileId) {
     result = co_await gateway->deleteLocalProfile(std::move(profileId));
     answered = true;
   } catch (...) {
-    result = failedWith<SimpleResult>(currentFailure());
+    result = failedWith<SimpleResult>(std::current_exception());
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -337,5 +339,20 @@ void announceLoginResult(core::state::ProviderContainer& container) {
 namespace features::auth {
 
 const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
+
+core::feedback::CaughtFailure authFailureNotice(const std::optional<QString>& message, const std::exception_ptr& cause,
+                                                const QString& fallback) {
+  if (message && cause) return core::feedback::publicFailureTold(cause, *message);
+  return {message.value_or(fallback), core::feedback::AppFeedbackFailureOrigin::service,
+          core::feedback::AppFeedbackMessageForm::bare};
+}
+
+core::feedback::CaughtFailure authFailureNotice(const AuthNotifierState& state, const QString& fallback) {
+  return authFailureNotice(state.errorMessage, state.errorCause, fallback);
+}
+
+core::feedback::CaughtFailure authFailureNotice(const SimpleResult& result) {
+  return authFailureNotice(result.message, result.failure, result.message);
+}
 
 }  // namespace features::auth

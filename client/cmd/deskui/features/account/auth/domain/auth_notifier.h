@@ -4,12 +4,14 @@
 // the outcome of the last action for the pages to show; no action raises (except the captcha,
 // whose failure the caller handles): a failure becomes the error message and a failed result.
 
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/language.h"
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_models.h"
 
 #include <QCoroTask>
 
+#include <exception>
 #include <optional>
 
 namespace features::auth {
@@ -19,13 +21,17 @@ struct AuthNotifierState final {
   std::optional<QString> errorMessage;
   std::optional<QString> successMessage;
   std::optional<LoginResult> lastLoginResult;
+  // The failure whose public text the error message is; none for the node agent's or the client's
+  // own words.
+  std::exception_ptr errorCause;
   bool operator==(const AuthNotifierState&) const = default;
 
-  // Both messages are always replaced (none when not given); the loading flag and the last
-  // sign-in result are kept unless given.
+  // Both messages and the error's cause are always replaced (none when not given); the loading
+  // flag and the last sign-in result are kept unless given.
   [[nodiscard]] AuthNotifierState copyWith(std::optional<QString> error, std::optional<bool> loading = std::nullopt,
                                            std::optional<QString> success = std::nullopt,
-                                           std::optional<LoginResult> login = std::nullopt) const;
+                                           std::optional<LoginResult> login = std::nullopt,
+                                           std::exception_ptr errorCause = {}) const;
 };
 
 struct LogoutOptions final {
@@ -77,5 +83,13 @@ extern const core::state::NotifierProvider<AuthNotifier> authNotifierProvider;
 // The notice after a sign-in through a dialog whose own announcement was off: the certificate
 // summary of the last sign-in, as a warning when some spaces were not refreshed.
 void announceLoginResult(core::state::ProviderContainer& container);
+
+// An action's failure as the app's feedback posts it: a failed call's public text explains itself;
+// the node agent's or the client's own words (`fallback` when there are none) carry the id and
+// the guidance.
+[[nodiscard]] core::feedback::CaughtFailure authFailureNotice(const std::optional<QString>& message,
+                                                              const std::exception_ptr& cause, const QString& fallback);
+[[nodiscard]] core::feedback::CaughtFailure authFailureNotice(const AuthNotifierState& state, const QString& fallback);
+[[nodiscard]] core::feedback::CaughtFailure authFailureNotice(const SimpleResult& result);
 
 }  // namespace features::auth

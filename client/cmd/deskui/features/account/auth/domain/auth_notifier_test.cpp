@@ -149,4 +149,30 @@ TEST_F(AuthNotifierTest, DeletingALocalProfileReadsTheListAgainAfterEveryAnswer)
   EXPECT_EQ(reads("profiles"), 2);
 }
 
+// A failed call's notice is its public text, which names its id and guidance; a refusal the node
+// agent answered, or the client's own words, carry them from the notice.
+TEST_F(AuthNotifierTest, FailureNoticesSayWhatTheirTextNames) {
+  using core::feedback::AppFeedbackMessageForm;
+  const QString fallback = QStringLiteral("fallback");
+  gateway_->logoutAnswer = false;
+  EXPECT_FALSE(core::async::blockingWait(notifier().logout()));
+  EXPECT_EQ(authFailureNotice(state(), fallback).form, AppFeedbackMessageForm::bare);
+  gateway_->logoutAnswer = std::nullopt;
+  EXPECT_FALSE(core::async::blockingWait(notifier().logout()));
+  const auto thrownLogout = authFailureNotice(state(), fallback);
+  EXPECT_EQ(thrownLogout.form, AppFeedbackMessageForm::explainsItself);
+  EXPECT_TRUE(thrownLogout.text.contains(QStringLiteral("VT-"))) << thrownLogout.text.toStdString();
+
+  gateway_->deleteResult = {.success = false, .message = "locked"};
+  const auto refused = core::async::blockingWait(notifier().deleteLocalProfile("p2"));
+  EXPECT_EQ(authFailureNotice(refused), (core::feedback::CaughtFailure{"locked", core::feedback::AppFeedbackFailureOrigin::service,
+                                                                       AppFeedbackMessageForm::bare}));
+  gateway_->failDeleteLocal = true;
+  const auto thrown = core::async::blockingWait(notifier().deleteLocalProfile("p2"));
+  EXPECT_EQ(authFailureNotice(thrown).form, AppFeedbackMessageForm::explainsItself);
+  EXPECT_EQ(authFailureNotice(state(), fallback).form, AppFeedbackMessageForm::explainsItself);
+  // Nothing said: the fallback, which names neither.
+  EXPECT_EQ(authFailureNotice(std::nullopt, nullptr, fallback).text, fallback);
+}
+
 }  // namespace

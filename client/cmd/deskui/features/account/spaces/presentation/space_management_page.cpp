@@ -565,7 +565,7 @@ QCoro::Task<> SpaceManagementPage::run(std::function<QCoro::Task<void>(SpaceOver
     co_return;
   }
   if (failure) {
-    feedback.error(spaceFailureText(failure));
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, spaceFailureText(failure));
   } else {
     feedback.success(done);
   }
@@ -608,7 +608,8 @@ QCoro::Task<> SpaceManagementPage::runSpaceAction(SpaceSummary space, SpaceActio
         QGuiApplication::clipboard()->setText(invite.shareLink.isEmpty() ? invite.token : invite.shareLink);
         feedback.success(t(this, "space_management.invite.copied"));
       } catch (...) {
-        if (self) feedback.error(spaceFailureText(std::current_exception()));
+        if (self) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                 spaceFailureText(std::current_exception()));
       }
       co_return;
     }

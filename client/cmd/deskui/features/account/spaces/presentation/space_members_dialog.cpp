@@ -267,7 +267,8 @@ class MembersList final : public QWidget {
       }
     } catch (...) {
       // Closed meanwhile: the failure is nobody's to show any more.
-      if (self) feedback.error(spaceFailureText(std::current_exception()));
+      if (self) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                               spaceFailureText(std::current_exception()));
       co_return;
     }
     // Closed meanwhile: the change stands, but nothing here is shown or marked any more.

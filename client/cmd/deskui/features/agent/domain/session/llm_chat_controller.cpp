@@ -63,6 +63,11 @@ void LLMChatController::reportError(const QString& message, bool feedback, core:
   if (feedback) ref_.read(core::feedback::appFeedbackProvider.notifier()).error(origin, message);
 }
 
+void LLMChatController::reportError(const core::feedback::CaughtFailure& failure, bool feedback) {
+  ref_.read(exportErrorProvider.notifier()).set(failure.text);
+  if (feedback) core::feedback::postFailure(ref_.read(core::feedback::appFeedbackProvider.notifier()), failure);
+}
+
 QCoro::Task<> LLMChatController::createNewSession(QString title, QString workspacePath) {
   auto ref = ref_;
   const auto providers = ref.read(llmProviderListProvider);
@@ -78,7 +83,11 @@ QCoro::Task<> LLMChatController::createNewSession(QString title, QString workspa
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) reportError(text(QStringLiteral("llm.project.create_failed"), failures->publicMessage(failure), true), true);
+  if (failure) {
+    reportError(core::feedback::publicFailureTold(
+                    failure, text(QStringLiteral("llm.project.create_failed"), failures->publicMessage(failure), true)),
+                true);
+  }
 }
 
 QCoro::Task<> LLMChatController::handleMenuAction(QString action) {
@@ -106,7 +115,9 @@ QCoro::Task<> LLMChatController::clearThread() {
     failure = std::current_exception();
   }
   if (failure) {
-    reportError(text(QStringLiteral("llm.chat.clear_failed"), gateways.failures->publicMessage(failure), true), true);
+    reportError(core::feedback::publicFailureTold(
+                    failure, text(QStringLiteral("llm.chat.clear_failed"), gateways.failures->publicMessage(failure), true)),
+                true);
   }
 }
 
@@ -156,8 +167,7 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
   if (!list.hasValue() || list.hasError() || !project) co_return;
   if (!options.visibleMessages && !options.executionState && !options.internalTrace) co_return;
   const auto failures = ref.read(chatSessionGatewaysProvider).failures;
-  std::optional<QString> failureText;
-  auto origin = core::feedback::AppFeedbackFailureOrigin::service;
+  std::optional<core::feedback::CaughtFailure> failed;
   try {
     auto valueOf = [](const auto& value) { return value.hasError() ? std::nullopt : value.valueOrNone(); };
     const std::optional<RunWorkspace> workspace = valueOf(ref.read(currentRunWorkspaceProvider));
@@ -173,12 +183,13 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
         exportFileStem(project->title) + QStringLiteral("_diagnostic.md"));
     if (saved == ConversationSaveOutcome::saved) ref.read(exportErrorProvider.notifier()).clear();
   } catch (const core::file::LocalFileError& error) {
-    failureText = localFailureMessage(error);
-    origin = core::feedback::AppFeedbackFailureOrigin::local;
+    failed = core::feedback::CaughtFailure{localFailureMessage(error), core::feedback::AppFeedbackFailureOrigin::local};
   } catch (...) {
-    failureText = text(QStringLiteral("llm.export.failed"), failures->publicMessage(std::current_exception()), true);
+    const auto error = std::current_exception();
+    failed = core::feedback::publicFailureTold(
+        error, text(QStringLiteral("llm.export.failed"), failures->publicMessage(error), true));
   }
-  if (failureText) reportError(*failureText, true, origin);
+  if (failed) reportError(*failed, true);
 }
 
 QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString providerId) {
@@ -192,7 +203,8 @@ QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString provi
     failure = std::current_exception();
   }
   if (failure) {
-    reportError(text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true),
+    reportError(core::feedback::publicFailureTold(
+                    failure, text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true)),
                 true);
   }
 }

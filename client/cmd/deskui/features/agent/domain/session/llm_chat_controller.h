@@ -5,6 +5,7 @@
 // provider switch. Every command catches its own failures; the last one's text is kept in
 // exportErrorProvider.
 
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/state.h"
 #include "features/agent/domain/gateways/conversation_export_service.h"
@@ -69,6 +70,8 @@ class LLMChatController final {
   [[nodiscard]] QString localFailureMessage(const core::file::LocalFileError& error);
   void reportError(const QString& text, bool feedback,
                    core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
+  // A failure whose text tells a caught failure's public text: posted with what that text names.
+  void reportError(const core::feedback::CaughtFailure& failure, bool feedback);
   core::state::Ref ref_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
@@ -618,24 +619,25 @@ QCoro::Task<void> LifecycleHookSettingsPage::createHook() {
   try {
     preview = co_await notifier.preview(*draft);
   } catch (...) {
-    if (self) feedback.error(failed);
+    // The fixed text heads the failure's own public text, which names its id and guidance.
+    if (self) core::feedback::postFailure(feedback, core::feedback::caughtFailure(this, std::current_exception()), failed);
     co_return;
   }
   if (!self) co_return;
   const auto confirmed = co_await askLifecycleHookPreview(this, *preview);
   if (!self || confirmed != std::optional<bool>(true)) co_return;
-  bool saved = false;
+  std::exception_ptr unsaved;
   try {
     co_await notifier.save(*preview);
-    saved = true;
   } catch (...) {
+    unsaved = std::current_exception();
   }
   if (!self) co_return;
-  if (saved) {
+  if (!unsaved) {
     feedback.success(core::i18n::tr(this, QStringLiteral("settings.lifecycle_hooks.saved"),
                                     QString::fromUtf8("Lifecycle Hook 已保存")));
   } else {
-    feedback.error(failed);
+    core::feedback::postFailure(feedback, core::feedback::caughtFailure(this, unsaved), failed);
   }
 }
 

@@ -317,7 +317,8 @@ QCoro::Task<void> RemoteControlSettingsPage::createPairing() {
     attempts_.succeeded();
   } catch (...) {
     if (!self) co_return;
-    feedback.error(core::services::publicErrorMessage(std::current_exception()));
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   core::services::publicErrorMessage(std::current_exception()));
   }
   creatingPairing_ = false;
   scheduleUpdate();
@@ -348,7 +349,8 @@ QCoro::Task<void> RemoteControlSettingsPage::revoke(RemoteDevice device) {
     (void)co_await gateway->revokeDevice(device.deviceId);
     revoked = true;
   } catch (...) {
-    if (self) feedback.error(core::services::publicErrorMessage(std::current_exception()));
+    if (self) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                             core::services::publicErrorMessage(std::current_exception()));
   }
   if (!self) co_return;
   if (revoked) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
@@ -112,8 +113,10 @@ QCoro::Task<> ReviewItemPanel::openInitial(QString id) {
     openReview(item);
   } catch (...) {
     if (self) {
-      core::feedback::showError(self, ctext(self, "review.load_failed", "审核条目读取失败：{error}",
-                                            {{QStringLiteral("error"), classifierFailureText(std::current_exception())}}));
+      core::feedback::showFailure(
+          self, core::feedback::publicFailureTold(
+                    std::current_exception(), ctext(self, "review.load_failed", "审核条目读取失败：{error}",
+                                                    {{QStringLiteral("error"), classifierFailureText(std::current_exception())}})));
     }
   }
 }

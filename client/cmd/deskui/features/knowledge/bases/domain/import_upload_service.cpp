@@ -2,6 +2,8 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/worker.h"
+#include "core/file/picture_data.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -168,6 +170,15 @@ QString getMimeType(const QString& extension) {
   return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
 }
 
+QStringList cutPicturesAmong(const QList<PendingFile>& files) {
+  static const QStringList pictures{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tiff", "tif"};
+  QStringList out;
+  for (const auto& f : files) {
+    if (pictures.contains(f.extension.toLower()) && core::file::cutPictureFile(f.path)) out.append(f.path);
+  }
+  return out;
+}
+
 QCoro::Task<void> scanImportPaths(QStringList paths, std::shared_ptr<LocalPathQueue> queue) {
   auto done = std::make_shared<core::async::Completer<void>>();
   std::weak_ptr<LocalPathQueue> target = queue;
@@ -188,6 +199,14 @@ QCoro::Task<void> scanImportPaths(QStringList paths, std::shared_ptr<LocalPathQu
 
 QCoro::Task<UploadResult> ImportUploadService::submitFiles(QList<PendingFile> files, QString knowledgeBaseId,
                                                            QString operationId) {
+  // A picture cut short is named and left out; the others go on.
+  const QStringList cut = co_await core::async::runOnWorker([files] { return cutPicturesAmong(files); });
+  files.removeIf([&cut](const PendingFile& f) { return cut.contains(f.path); });
+  auto withCut = [&cut](UploadResult result) {
+    result.cutPictures = cut;
+    return result;
+  };
+  if (files.isEmpty() && !cut.isEmpty()) co_return withCut(UploadResult{});
   const int count = static_cast<int>(files.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto queue = std::make_shared<LocalPathQueue>();
@@ -198,12 +217,12 @@ QCoro::Task<UploadResult> ImportUploadService::submitFiles(QList<PendingFile> fi
     queue->close();
     try {
       const auto answer = co_await gateway_->importLocalPaths(knowledgeBaseId, operationId, queue, kImportBatchSize, {});
-      co_return answered(answer, count, count, false);
+      co_return withCut(answered(answer, count, count, false));
     } catch (...) {
       // The second attempt repeats the operation id: a node agent that took the first answers replayed.
     }
   }
-  co_return unanswered(count, false);
+  co_return withCut(unanswered(count, false));
 }
 
 QCoro::Task<UploadResult> ImportUploadService::streamSubmitDirectory(QStringList directoryPaths, QString knowledgeBaseId,

@@ -3,7 +3,9 @@
 // Turns what the user chose in the import dialog into one streamed submission: a list of files
 // already listed, or folders scanned while their paths are being sent. Both retry once under the
 // same operation id (the node agent answers a repeat as replayed) and fold every outcome into an
-// UploadResult instead of throwing. No file content is read: only paths, names and types.
+// UploadResult instead of throwing. Of the listed files only pictures are read, on a worker, to
+// leave out one cut short (the node agent would take in what it holds); the rest go by path, name
+// and type.
 
 #include "features/knowledge/bases/domain/kb_gateways.h"
 
@@ -37,6 +39,8 @@ struct UploadResult final {
   int sentCount = 0;
   // The folder listing failed part-way: only what was found before was sent (and counted above).
   bool listingIncomplete = false;
+  // Listed pictures cut short, in list order: left out, neither sent nor counted above.
+  QStringList cutPictures;
 
   bool operator==(const UploadResult&) const = default;
 };
@@ -47,6 +51,9 @@ struct UploadResult final {
 [[nodiscard]] QString importExtensionOf(const QString& path);
 [[nodiscard]] bool isImportable(const QString& path);
 [[nodiscard]] QString getMimeType(const QString& extension);
+// The paths among files whose picture is cut short (core/file/picture_data), in their order.
+// Reads each picture whole: for a worker.
+[[nodiscard]] QStringList cutPicturesAmong(const QList<PendingFile>& files);
 
 // The regular files with importable extensions under the given paths: a given path is followed
 // when it is a link, links inside folders are not. Runs off the Qt thread; entries reach the queue

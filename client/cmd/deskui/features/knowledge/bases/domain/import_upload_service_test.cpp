@@ -2,6 +2,7 @@
 
 #include "core/async/wait.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
+#include "testing/cut_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,42 @@ TEST(ImportSubmission, SelectedFilesOutcomes) {
   EXPECT_EQ(r.successCount, 0);
   EXPECT_EQ(r.failCount, 1);
   EXPECT_EQ(r.batchTaskId, QString("b4"));
+}
+
+// A picture cut short is named and left out before anything is sent; the other files go on, and a
+// list of nothing but cut pictures sends nothing.
+TEST(ImportSubmission, CutPicturesAreNamedAndLeftOut) {
+  QTemporaryDir root;
+  const auto write = [&root](const char* name, const QByteArray& bytes) {
+    QFile f(root.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return PendingFile{f.fileName(), QString::fromLatin1(name), bytes.size(), importExtensionOf(f.fileName()), true};
+  };
+  const QByteArray png = deskui_testing::encodedPicture(deskui_testing::noisePicture(96, 64), "PNG");
+  const PendingFile whole = write("whole.png", png);
+  const PendingFile cut = write("cut.png", deskui_testing::cutShort(png));
+  const PendingFile cutJpeg =
+      write("cut.JPG", deskui_testing::cutShort(deskui_testing::encodedPicture(deskui_testing::noisePicture(96, 64), "JPEG"), true));
+  const PendingFile notes = write("notes.md", "# notes");
+
+  auto gateway = std::make_shared<FakeKBIngestGateway>();
+  ImportUploadService service(gateway);
+  gateway->answers.push_back(BatchSubmitResult{2, 0, "b1", BatchSubmitOutcome::accepted});
+  const auto r = core::async::blockingWait(service.submitFiles({cut, whole, cutJpeg, notes}, "kb", "op-1"));
+  EXPECT_EQ(r.cutPictures, (QStringList{cut.path, cutJpeg.path}));
+  EXPECT_EQ(r.successCount, 2);
+  EXPECT_EQ(r.sentCount, 2);
+  ASSERT_EQ(gateway->submissions.size(), 1u);
+  QStringList sent;
+  for (const auto& e : gateway->submissions[0].entries) sent.append(e.fileName);
+  EXPECT_EQ(sent, (QStringList{"whole.png", "notes.md"}));
+
+  const auto none = core::async::blockingWait(service.submitFiles({cut}, "kb", "op-2"));
+  EXPECT_EQ(gateway->submissions.size(), 1u);
+  EXPECT_EQ(none.cutPictures, QStringList{cut.path});
+  EXPECT_EQ(none.successCount + none.failCount, 0);
+  EXPECT_FALSE(none.batchTaskId);
 }
 
 // A scanner that queues the given number of files and then, when told, fails its listing.

@@ -283,7 +283,8 @@ QCoro::Task<void> AnalysisResultConflictsDialog::decide(AnalysisResultConflictCa
     co_await container->read(analysisResultConflictActionProvider)->updateCandidate(action, candidate, kbId, resultKey, note);
     feedback.success(ui::tr(texts, "kb.conflicts.updated", "冲突候选状态已更新"));
   } catch (...) {
-    feedback.error(ui::tr(texts, "kb.conflicts.update_failed", "更新冲突候选失败: {error}",
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   ui::tr(texts, "kb.conflicts.update_failed", "更新冲突候选失败: {error}",
                           {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
   }
 }

@@ -640,7 +640,8 @@ QCoro::Task<void> IngestTimelineBanner::cancelBatch() {
   if (!self || self->scope() != container) co_return;
   auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
   if (failure) {
-    feedback.error(core::services::publicErrorMessage(failure), ui::tr(texts, "kb.ingest.cancel_failed", "取消导入失败"));
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   core::services::publicErrorMessage(failure), ui::tr(texts, "kb.ingest.cancel_failed", "取消导入失败"));
   } else if (result->outcome == CancelIngestBatchOutcome::cancelled ||
              result->outcome == CancelIngestBatchOutcome::alreadyTerminal) {
     container->invalidate(ingestProgressProvider(kbId));

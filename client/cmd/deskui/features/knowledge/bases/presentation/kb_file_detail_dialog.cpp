@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/kb_file_detail_dialog.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -184,17 +185,21 @@ QCoro::Task<void> KBFileDetailDialog::submitFeedback(KGQualityFeedbackTargetKind
   submitting_.insert(key);
   refresh();
   std::optional<QString> error;
+  std::exception_ptr failure;
   try {
     co_await gateway->submitKGQualityFeedback(kind, targetId, score, reason);
   } catch (...) {
-    error = core::services::publicErrorMessage(std::current_exception());
+    failure = std::current_exception();
+    error = core::services::publicErrorMessage(failure);
   }
   if (!self) co_return;
   if (auto* container = core::state::findScope(this)) {
     const Texts texts = container->read(core::i18n::effectiveI18nProvider);
     auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
     if (error) {
-      feedback.error(ui::tr(texts, "kb.knowledge_graph.feedback_failed", "反馈提交失败：{error}", {{QStringLiteral("error"), QVariant(*error)}}));
+      core::feedback::postFailure(
+          feedback, core::feedback::publicFailureTold(failure, ui::tr(texts, "kb.knowledge_graph.feedback_failed", "反馈提交失败：{error}",
+                                                                      {{QStringLiteral("error"), QVariant(*error)}})));
     } else {
       feedback.success(ui::tr(texts, "kb.knowledge_graph.feedback_recorded", "已记录你的反馈"));
     }

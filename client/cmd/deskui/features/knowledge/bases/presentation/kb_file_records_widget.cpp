@@ -657,7 +657,8 @@ QCoro::Task<void> KBFileRecordsWidget::deleteSelected() {
     }
   } catch (...) {
     if (self) {
-      feedback.error(ui::tr(texts, "kb.file_records.delete_failed", "删除文件记录失败：{error}",
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     ui::tr(texts, "kb.file_records.delete_failed", "删除文件记录失败：{error}",
                             {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
     }
   }

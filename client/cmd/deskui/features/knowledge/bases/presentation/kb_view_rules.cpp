@@ -214,7 +214,21 @@ QString importCapacitySummary(const KnowledgeImportLimits& limits, const Texts& 
              {QStringLiteral("models"), num(limits.maxConcurrentAiRuns)}});
 }
 
-ImportMessage importOutcomeMessage(ImportSource source, const UploadResult& result, const Texts& texts) {
+namespace {
+
+// The pictures left out because they are cut short, by name: the first three, then how many more.
+QString cutPicturesSentence(const QStringList& paths, const Texts& texts) {
+  QStringList names;
+  for (qsizetype i = 0; i < std::min<qsizetype>(paths.size(), 3); ++i) names.append(QFileInfo(paths[i]).fileName());
+  QString listed = names.join(tr(texts, "kb.import.cut_pictures_separator", "、"));
+  if (paths.size() > 3) {
+    listed += tr(texts, "kb.import.cut_pictures_more", " 等 {count} 张",
+                 {{QStringLiteral("count"), num(paths.size())}, {QStringLiteral("more"), num(paths.size() - 3)}});
+  }
+  return tr(texts, "kb.import.cut_pictures", "图片不完整（文件被截断），未导入：{names}", {{QStringLiteral("names"), listed}});
+}
+
+ImportMessage submissionMessage(ImportSource source, const UploadResult& result, const Texts& texts) {
   const core::i18n::I18nArgs counts{{QStringLiteral("success"), num(result.successCount)},
                                     {QStringLiteral("fail"), num(result.failCount)},
                                     {QStringLiteral("count"), num(result.successCount)}};
@@ -240,6 +254,16 @@ ImportMessage importOutcomeMessage(ImportSource source, const UploadResult& resu
                              tr(texts, "kb.import.upload_success", "成功提交 {count} 个文件，后台处理中", counts)}
              : ImportMessage{AppFeedbackSeverity::success,
                              tr(texts, "kb.import.submitted_stream", "已提交 {count} 个文件路径，后台处理中", counts)};
+}
+
+}  // namespace
+
+ImportMessage importOutcomeMessage(ImportSource source, const UploadResult& result, const Texts& texts) {
+  if (result.cutPictures.isEmpty()) return submissionMessage(source, result, texts);
+  const QString cut = cutPicturesSentence(result.cutPictures, texts);
+  // Every listed file was a cut picture: nothing went out.
+  if (result.successCount == 0 && result.failCount == 0 && !result.batchTaskId) return {AppFeedbackSeverity::warning, cut};
+  return {AppFeedbackSeverity::warning, submissionMessage(source, result, texts).text + QLatin1Char('\n') + cut};
 }
 
 int selectionState(const QList<PendingFile>& files) {

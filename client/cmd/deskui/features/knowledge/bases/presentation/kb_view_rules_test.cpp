@@ -215,6 +215,18 @@ TEST(KnowledgeImport, OutcomeMessages) {
   }
   EXPECT_FALSE(importOutcomeMessage(ImportSource::folder, result(120, 0, BatchSubmitOutcome::accepted, true), std::nullopt)
                    .text.contains(QString::fromUtf8("失败")));
+
+  // Pictures left out because they are cut short are named, by file name, beside what went out.
+  UploadResult cut = result(2, 0, BatchSubmitOutcome::accepted);
+  cut.batchTaskId = QStringLiteral("b1");
+  cut.cutPictures = QStringList{"/d/a.png", "/d/b.jpg"};
+  auto message = importOutcomeMessage(ImportSource::selectedFiles, cut, std::nullopt);
+  EXPECT_EQ(message.severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(message.text, QString::fromUtf8("成功提交 2 个文件，后台处理中\n图片不完整（文件被截断），未导入：a.png、b.jpg"));
+  UploadResult onlyCut;
+  onlyCut.cutPictures = QStringList{"/d/1.png", "/d/2.png", "/d/3.png", "/d/4.png", "/d/5.png"};
+  message = importOutcomeMessage(ImportSource::selectedFiles, onlyCut, std::nullopt);
+  EXPECT_EQ(message.text, QString::fromUtf8("图片不完整（文件被截断），未导入：1.png、2.png、3.png 等 5 张"));
 }
 
 TEST(KnowledgeImport, PendingFileList) {

@@ -456,7 +456,8 @@ QCoro::Task<bool> KnowledgeBaseDetailWidget::removeFiles(QList<QString> ids) {
     feedback.success(ui::tr(texts, "kb.file.removed_from_current", "已从当前知识库移除 {count} 个文件",
                             {{QStringLiteral("count"), QVariant(QString::number(removed))}}));
   } catch (...) {
-    feedback.error(ui::tr(texts, "kb.file.remove_from_current_failed", "移除文件失败：{error}",
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   ui::tr(texts, "kb.file.remove_from_current_failed", "移除文件失败：{error}",
                           {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
     co_return false;
   }

@@ -1067,7 +1067,8 @@ QCoro::Task<void> KnowledgeBaseFormDialog::save() {
     if (container != nullptr) {
       const auto texts = container->read(core::i18n::effectiveI18nProvider);
       container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(ui::tr(texts, "kb.operation_failed", "操作失败：{error}",
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 ui::tr(texts, "kb.operation_failed", "操作失败：{error}",
                         {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(error))}}));
     }
   }

@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/knowledge_base_list_widget.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -379,10 +380,12 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase& kb) {
             static const core::log::TaggedLogger log(QStringLiteral("KnowledgeBaseList"));
             log.e(QStringLiteral("删除知识库失败: id=") + id, core::log::LogError::of(failure));
             const QString cause = core::services::publicErrorMessage(failure);
-            container->read(core::feedback::appFeedbackProvider.notifier())
-                .error(core::i18n::tr(container, QStringLiteral("kb.delete.failed"),
-                                      QStringLiteral("删除知识库「{name}」失败：{error}"),
-                                      {{QStringLiteral("name"), QVariant(name)}, {QStringLiteral("error"), QVariant(cause)}}));
+            core::feedback::postFailure(
+                container->read(core::feedback::appFeedbackProvider.notifier()),
+                core::feedback::publicFailureTold(
+                    failure, core::i18n::tr(container, QStringLiteral("kb.delete.failed"),
+                                            QStringLiteral("删除知识库「{name}」失败：{error}"),
+                                            {{QStringLiteral("name"), QVariant(name)}, {QStringLiteral("error"), QVariant(cause)}})));
           }
         };
         (void)task(container, id, name);

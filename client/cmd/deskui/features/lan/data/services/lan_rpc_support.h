@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
+#include "features/lan/domain/lan_gateways.h"
 #include "protocol/common/wire.h"
 
 #include <google/protobuf/timestamp.pb.h>
@@ -80,8 +81,8 @@ core::async::Stream<std::invoke_result_t<Map, const Resp&>> lanServerStream(
   });
 }
 
-// The endpoint and policy services' text for a refusal: the error's public message when it has a
-// code, else the operation's own text.
-QString lanRefusalText(const vantrel::client::common::Error* error, const char* fallback);
+// The endpoint and policy services' refusal: the error's public message when it has a code, else
+// the operation's own text.
+LanServiceRefusal lanRefusal(const vantrel::client::common::Error* error, const char* fallback);
 
 }  // namespace features::lan_sharing

@@ -32,17 +32,17 @@ const core::log::TaggedLogger& p2pEndpointLog() {
 template <class Resp>
 void throwUnlessSucceeded(const Resp& response, const char* fallback) {
   if (!response.success()) {
-    throw LanServiceRefusal(lanRefusalText(response.has_error() ? &response.error() : nullptr, fallback));
+    throw lanRefusal(response.has_error() ? &response.error() : nullptr, fallback);
   }
 }
 
 }  // namespace
 
-QString lanRefusalText(const vantrel::client::common::Error* error, const char* fallback) {
+LanServiceRefusal lanRefusal(const vantrel::client::common::Error* error, const char* fallback) {
   if (error != nullptr && error->code() != 0) {
-    return core::services::safePublicMessage(*error);
+    return LanServiceRefusal(core::services::safePublicMessage(*error), true);
   }
-  return QString::fromUtf8(fallback);
+  return LanServiceRefusal(QString::fromUtf8(fallback));
 }
 
 P2PEndpoint p2pEndpointFromPb(const ep_pb::P2PEndpoint& e) {
@@ -117,7 +117,7 @@ QCoro::Task<P2PEndpoint> P2PEndpointGrpcService::upsertEndpoint(P2PEndpoint endp
                                               p2pEndpointToUpsertRequest(endpoint), kEpDeadline,
                                               QStringLiteral("upsertEndpoint"));
   if (!response.success() || !response.has_endpoint()) {
-    throw LanServiceRefusal(lanRefusalText(response.has_error() ? &response.error() : nullptr, "保存共享网络连接地址失败"));
+    throw lanRefusal(response.has_error() ? &response.error() : nullptr, "保存共享网络连接地址失败");
   }
   co_return p2pEndpointFromPb(response.endpoint());
 }

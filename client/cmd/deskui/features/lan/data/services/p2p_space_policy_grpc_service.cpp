@@ -28,7 +28,7 @@ const core::log::TaggedLogger& p2pSpacePolicyLog() {
 template <class Resp>
 P2PSpacePolicy storedP2PPolicy(const Resp& response, const char* fallback) {
   if (!response.success() || !response.has_policy()) {
-    throw LanServiceRefusal(lanRefusalText(response.has_error() ? &response.error() : nullptr, fallback));
+    throw lanRefusal(response.has_error() ? &response.error() : nullptr, fallback);
   }
   const auto& p = response.policy();
   return {p.space_id().empty() ? QStringLiteral("public") : fromStd(p.space_id()), p.publish_enabled(),

@@ -28,7 +28,7 @@ const core::log::TaggedLogger& spacePolicyLog() {
 template <class Resp>
 SpaceCapabilityPolicy storedSpacePolicy(const Resp& response, const char* fallback) {
   if (!response.success() || !response.has_policy()) {
-    throw LanServiceRefusal(lanRefusalText(response.has_error() ? &response.error() : nullptr, fallback));
+    throw lanRefusal(response.has_error() ? &response.error() : nullptr, fallback);
   }
   return spaceCapabilityPolicyFromPb(response.policy());
 }

@@ -1,6 +1,6 @@
 #include "features/lan/domain/config/local_share_paths.h"
 
-#include "core/services/public_failure.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/lan/domain/config/lan_share_config.h"
 
 namespace features::lan {
@@ -26,8 +26,8 @@ QCoro::Task<void> LocalSharePathsNotifier::refresh() {
   if (alive.isAlive()) setState(std::move(next));
 }
 
-QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
-                                                                     QString suffix) {
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifier::addPath(QString name, QString path,
+                                                                                           bool isFile, QString suffix) {
   auto alive = token();
   try {
     auto service = ref().read(lanSharePathServiceProvider);
@@ -35,12 +35,12 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString nam
     auto list = co_await load();
     if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
   } catch (...) {
-    co_return core::services::publicErrorMessage(std::current_exception());
+    co_return core::feedback::caughtFailure(ref().read(core::i18n::effectiveI18nProvider), std::current_exception());
   }
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString shareId) {
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifier::removePath(QString shareId) {
   auto alive = token();
   try {
     auto service = ref().read(lanSharePathServiceProvider);
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString 
     auto list = co_await load();
     if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
   } catch (...) {
-    co_return core::services::publicErrorMessage(std::current_exception());
+    co_return core::feedback::caughtFailure(ref().read(core::i18n::effectiveI18nProvider), std::current_exception());
   }
   co_return std::nullopt;
 }

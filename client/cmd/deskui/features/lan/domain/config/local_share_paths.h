@@ -2,6 +2,7 @@
 
 // This machine's own LAN shares: the files and folders the node agent offers to LAN peers.
 
+#include "core/feedback/caught_failure.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -53,8 +54,10 @@ class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<Sh
   // Loading, then the list; a failed load ends in the error state, never in a lasting loading one.
   QCoro::Task<void> refresh();
   // None on success, else the public message of the failure (the list is left as it was).
-  QCoro::Task<std::optional<QString>> addPath(QString name, QString path, bool isFile, QString suffix = {});
-  QCoro::Task<std::optional<QString>> removePath(QString shareId);
+  // None when done, else the failure (a listing read again after the change may fail as well).
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> addPath(QString name, QString path, bool isFile,
+                                                                    QString suffix = {});
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> removePath(QString shareId);
 
  private:
   QCoro::Task<QList<SharedPathInfo>> load();

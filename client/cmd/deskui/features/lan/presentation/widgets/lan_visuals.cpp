@@ -106,6 +106,26 @@ LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureK
 
 }  // namespace
 
+core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const LanServiceRefusal& refusal) {
+    return refusal.publicText() ? core::feedback::AppFeedbackMessageForm::explainsItself
+                                : core::feedback::AppFeedbackMessageForm::bare;
+  } catch (const core::paging::PagingFailure&) {
+    // A listing cut short is local: no service's id, only the guidance.
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (const core::services::GrpcStatusError&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (const core::services::GrpcPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (const core::services::CommonPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (...) {
+  }
+  return core::feedback::AppFeedbackMessageForm::bare;
+}
+
 QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
   LanFailureSentence sentence = lanGrpcFailureSentence(core::services::GrpcPublicFailureKind::internal);
   QString diagnosticId;

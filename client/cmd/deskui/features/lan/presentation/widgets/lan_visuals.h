@@ -3,6 +3,7 @@
 // What every LAN screen draws alike: text lookups, failure texts, badges, the switch and the page
 // bar. Icons, icon buttons, cards and plain labels are core/widgets' (themed_parts.h, plain_text.h).
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -39,6 +40,9 @@ using LanColorOf = std::function<QColor(const QWidget*)>;
 // The text a screen shows for a caught failure, in the context's language: a refusal's own
 // public text, else one sentence for the kind of failure with its diagnostic id.
 [[nodiscard]] QString lanErrorText(const QWidget* context, const std::exception_ptr& error);
+// What lanErrorText names of the error: a service failure's id; a refusal's public text its id
+// and guidance too; a listing cut short (local) no id of a service; the client's own words nothing.
+[[nodiscard]] core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error);
 
 // A themed icon (core::widgets::ThemedIcon) that lets the mouse through to what lies under it.
 core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);

@@ -315,7 +315,7 @@ QCoro::Task<void> P2PStatusPanel::savePolicy(QString spaceId, P2PSpacePolicy pol
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = lanFeedback(self)) {
-        feedback->error(lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
+        feedback->error(lanErrorForm(failure), lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
                               {{"error", lanErrorText(self, failure)}}));
       }
     }

@@ -251,7 +251,7 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::savePolicy(QString spaceId, SpaceC
   } catch (...) {
     if (!self) co_return;
     const auto failure = std::current_exception();
-    feedback->error(lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
+    feedback->error(lanErrorForm(failure), lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
                           {{"error", lanErrorText(self, failure)}}));
     container->invalidate(spacePolicyProvider(spaceId));
   }

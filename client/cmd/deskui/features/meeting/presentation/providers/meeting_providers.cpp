@@ -55,8 +55,6 @@ const MeetingErrorKey* meetingErrorKeyOf(const std::exception_ptr& error) {
   return nullptr;
 }
 
-std::exception_ptr textFailure(const QString& text) { return std::make_exception_ptr(StateError(text)); }
-
 // A block as the page shows it: no message of its own when signed out (the view has its wording).
 std::optional<core::access::AccessBlock> meetingAccessBlockFor(const std::optional<core::i18n::I18nService>& table,
                                                                const std::exception_ptr& error) {
@@ -85,25 +83,36 @@ std::shared_ptr<MeetingGateway> grpcMeetingGateway() { return makeMeetingGateway
 
 // --- Error model ---
 
-QString meetingFailureText(const std::exception_ptr& error) {
+QString meetingFailureText(const std::exception_ptr& error) { return meetingFailure(error).text; }
+
+core::feedback::CaughtFailure meetingFailure(const std::exception_ptr& error) {
+  using core::feedback::AppFeedbackFailureOrigin;
+  using core::feedback::AppFeedbackMessageForm;
+  const auto bare = [](QString text) {
+    return core::feedback::CaughtFailure{std::move(text), AppFeedbackFailureOrigin::service, AppFeedbackMessageForm::bare};
+  };
   if (!error) {
-    return {};
+    return bare({});
   }
   try {
     std::rethrow_exception(error);
   } catch (const StateError& e) {
-    return e.message();
+    return bare(e.message());
   } catch (const MeetingAccessBlockedException& e) {
-    return e.block().message;
+    return bare(e.block().message);
   } catch (const core::services::GrpcStatusError& e) {
-    return QString::fromUtf8(e.what());
+    return bare(QString::fromUtf8(e.what()));
   } catch (const core::services::CommonPublicFailure& e) {
-    return QString::fromUtf8(e.what());
+    // Its text form is its public text.
+    return {QString::fromUtf8(e.what())};
+  } catch (const core::services::GrpcPublicFailure& e) {
+    return {QString::fromUtf8(e.what())};
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return bare(QString::fromUtf8(e.what()));
   } catch (...) {
+    // A failure of no known type has no text to show.
   }
-  return {};
+  return bare({});
 }
 
 std::optional<QString> meetingUserVisibleErrorKey(const std::exception_ptr& error) {
@@ -124,6 +133,18 @@ QString meetingUserVisibleError(const std::exception_ptr& error) {
   text.remove(exception);
   text = text.trimmed();
   return text.isEmpty() ? QString::fromUtf8(kOperationFailed.fallback) : text;
+}
+
+core::feedback::CaughtFailure localizedMeetingFailure(const std::optional<core::i18n::I18nService>& table,
+                                                      const std::exception_ptr& error) {
+  const QString text = localizedMeetingUserVisibleError(table, error);
+  if (meetingErrorKeyOf(error) != nullptr) {
+    return {text, core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
+  // The failure's own text, cleaned of its printed prefixes, or the fixed text when it has none.
+  const auto own = meetingFailure(error);
+  return own.text.trimmed().isEmpty() ? core::feedback::CaughtFailure{text, own.origin, core::feedback::AppFeedbackMessageForm::bare}
+                                      : own.told(text);
 }
 
 QString localizedMeetingUserVisibleError(const std::optional<core::i18n::I18nService>& table,
@@ -193,7 +214,9 @@ std::optional<core::i18n::I18nService> MeetingListNotifier::table() {
   return ref().read(core::i18n::effectiveI18nProvider);
 }
 
-void MeetingListNotifier::postError(const QString& message) { feedbackOf(ref()).error(message); }
+void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure) {
+  core::feedback::postFailure(feedbackOf(ref()), failure);
+}
 
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() { co_return co_await loadMeetings(); }
 
@@ -214,20 +237,20 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
       throw MeetingAccessBlockedException(*block);
     }
     meetingListLog().e(QStringLiteral("加载会议列表异常"), core::log::LogError::of(failure));
-    const QString text = localizedMeetingUserVisibleError(texts, failure);
-    postError(text);
-    throw StateError(text);
+    const auto shown = localizedMeetingFailure(texts, failure);
+    postError(shown);
+    throw StateError(shown.text);
   }
   if (response->error) {
     const auto error = std::make_exception_ptr(response->error->publicFailure());
     if (auto block = meetingAccessBlockFor(texts, error)) {
       throw MeetingAccessBlockedException(*block);
     }
-    const QString text =
-        localizedMeetingUserVisibleError(texts, textFailure(response->error->publicFailure().safeFallbackMessage()));
+    // The refusal's public text, which names its id and guidance.
+    const auto shown = localizedMeetingFailure(texts, error);
     meetingListLog().e(QStringLiteral("加载会议列表失败: code=") + core::services::errorCodeName(response->error->code));
-    postError(text);
-    throw StateError(text);
+    postError(shown);
+    throw StateError(shown.text);
   }
   if (listing == listing_) cursor_.advance(response->nextPageToken);
   co_return std::move(response->meetings);
@@ -249,8 +272,10 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
     loadingMore_ = false;
     if (listing != listing_) co_return;  // a refresh started meanwhile
     if (response.error) {
-      postError(meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
-                            {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
+      // The refusal's public text names its id and guidance.
+      postError(core::feedback::CaughtFailure{meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"),
+                                                          QStringLiteral("加载更多会议失败：{error}"),
+                                                          {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}})});
       co_return;
     }
     const auto refused = cursor_.tryAdvance(response.nextPageToken);
@@ -277,8 +302,10 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;
     meetingListLog().e(QStringLiteral("加载更多会议异常"), core::log::LogError::of(std::current_exception()));
-    postError(meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
-                          {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+    const auto error = std::current_exception();
+    postError(core::feedback::publicFailureTold(
+        error, meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
+                           {{QStringLiteral("error"), core::services::publicErrorMessage(error)}})));
   }
 }
 
@@ -374,7 +401,8 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
                                           QStringLiteral("加载发言记录失败：{error}"),
                                           {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}});
       utteranceListLog().e(message);
-      if (build.isAlive()) feedback.error(message);
+      // The refusal's public text names its id and guidance.
+      if (build.isAlive()) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, message);
       throw StateError(message);
     }
     if (build.isCurrent()) cursor_.advance(response.nextPageToken);
@@ -386,10 +414,11 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
   } catch (...) {
     const auto failure = std::current_exception();
     utteranceListLog().e(QStringLiteral("加载发言记录异常"), core::log::LogError::of(failure));
+    const auto own = meetingFailure(failure);
     const QString message =
         meetingText(texts, QStringLiteral("meeting.utterance.load_error_with_error"), QStringLiteral("加载发言记录异常：{error}"),
-                    {{QStringLiteral("error"), meetingFailureText(failure)}});
-    if (build.isAlive()) feedback.error(message);
+                    {{QStringLiteral("error"), own.text}});
+    if (build.isAlive()) core::feedback::postFailure(feedback, own.told(message));
     throw StateError(message);
   }
 }
@@ -476,7 +505,8 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     loadingMore_ = false;
     if (selectedMeeting() != meetingId) co_return;
     if (response.error) {
-      feedback.error(meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
                                  QStringLiteral("加载更多发言失败：{error}"),
                                  {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
@@ -509,7 +539,8 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;
     utteranceListLog().e(QStringLiteral("加载更多发言异常"), core::log::LogError::of(std::current_exception()));
-    feedback.error(meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
                                QStringLiteral("加载更多发言失败：{error}"),
                                {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
   }

@@ -5,6 +5,7 @@
 // the whole page, the transcript store of the selected meeting, the capabilities and the page's
 // view state. Everything lives for the whole run, in the root scope.
 
+#include "core/feedback/caught_failure.h"
 #include "core/access/access_block.h"
 #include "core/async/clock.h"
 #include "core/async/stream.h"
@@ -46,11 +47,17 @@ class MeetingAccessBlockedException final : public std::runtime_error {
 
 // The failure's text as a reader would see it printed ("Bad state: ...", the gRPC error text).
 [[nodiscard]] QString meetingFailureText(const std::exception_ptr& error);
+// The same with what it names itself, from the failure's type: a public failure's text names its id
+// and guidance; the client's own words and a gRPC error's text name neither.
+[[nodiscard]] core::feedback::CaughtFailure meetingFailure(const std::exception_ptr& error);
 [[nodiscard]] std::optional<QString> meetingUserVisibleErrorKey(const std::exception_ptr& error);
 // Never empty.
 [[nodiscard]] QString meetingUserVisibleError(const std::exception_ptr& error);
 [[nodiscard]] QString localizedMeetingUserVisibleError(const std::optional<core::i18n::I18nService>& table,
                                                        const std::exception_ptr& error);
+// That text with what it names itself (a fixed text of the table names neither id nor guidance).
+[[nodiscard]] core::feedback::CaughtFailure localizedMeetingFailure(const std::optional<core::i18n::I18nService>& table,
+                                                                    const std::exception_ptr& error);
 [[nodiscard]] std::optional<core::access::AccessBlock> meetingAccessBlockFromError(const std::exception_ptr& error,
                                                                                    const QString& spaceId = {});
 // The text of a key in the table, else its fallback with "{name}" filled (a placeholder without an
@@ -76,7 +83,7 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
  private:
   [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
   [[nodiscard]] std::optional<core::i18n::I18nService> table();
-  void postError(const QString& message);
+  void postError(const core::feedback::CaughtFailure& failure);
 
   core::paging::PageCursor cursor_{QStringLiteral("listMeetings")};
   bool loadingMore_ = false;

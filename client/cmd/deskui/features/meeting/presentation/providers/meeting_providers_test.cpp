@@ -29,6 +29,36 @@ UtteranceItem wireUtterance(const char* id, int sequence, const char* text, cons
   return u;
 }
 
+// What a failure's text names follows from its type: a public failure's text its id and guidance,
+// the client's words and a gRPC error's text nothing; a fixed text of the table nothing either.
+TEST(MeetingFailure, TheTextSaysWhatItNames) {
+  using core::feedback::AppFeedbackMessageForm;
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+    AppFeedbackMessageForm form;
+  } cases[] = {
+      {"state error", std::make_exception_ptr(core::services::StateError(QStringLiteral("录制已停止"))), AppFeedbackMessageForm::bare},
+      {"common public failure",
+       std::make_exception_ptr(core::services::CommonPublicFailure(1402, core::services::CommonPublicFailureKind::plugin, false)),
+       AppFeedbackMessageForm::explainsItself},
+      {"grpc public failure",
+       std::make_exception_ptr(core::services::GrpcPublicFailure(13, core::services::GrpcPublicFailureKind::internal, false, false)),
+       AppFeedbackMessageForm::explainsItself},
+      {"grpc status", std::make_exception_ptr(core::services::GrpcStatusError(13, "boom")), AppFeedbackMessageForm::bare},
+      {"other", std::make_exception_ptr(std::runtime_error("boom")), AppFeedbackMessageForm::bare},
+  };
+  for (const auto& c : cases) {
+    const auto failure = meetingFailure(c.error);
+    EXPECT_EQ(failure.form, c.form) << c.name;
+    EXPECT_EQ(failure.text, meetingFailureText(c.error)) << c.name;
+    EXPECT_EQ(localizedMeetingFailure(std::nullopt, c.error).form, c.form) << c.name;
+  }
+  // A failure the page words itself ("cannot reach the local service") names nothing.
+  const auto unreachable = std::make_exception_ptr(core::services::GrpcStatusError(14, "UNAVAILABLE: refused"));
+  EXPECT_EQ(localizedMeetingFailure(std::nullopt, unreachable).form, AppFeedbackMessageForm::bare);
+}
+
 UtteranceItem live(const char* id, int sequence, const char* text, bool partial, const char* meeting = "m1") {
   auto item = wireUtterance(id, sequence, text, meeting);
   item.isPartial = partial;

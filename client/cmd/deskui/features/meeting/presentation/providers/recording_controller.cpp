@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/providers/recording_controller.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/combinators.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -85,10 +86,12 @@ QString RecordingController::recordingLanguage(const QString& meetingId) const {
   return language;
 }
 
-QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString meetingId) {
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> RecordingController::startRecording(QString meetingId) {
   auto self = shared_from_this();
   if (busy_ || recordingState() != RecordingState::idle) {
-    co_return text("meeting.recording.busy", "录制操作正在进行中，请稍候");
+    co_return core::feedback::CaughtFailure{text("meeting.recording.busy", "录制操作正在进行中，请稍候"),
+                                            core::feedback::AppFeedbackFailureOrigin::service,
+                                            core::feedback::AppFeedbackMessageForm::bare};
   }
   busy_ = true;
   terminating_ = false;
@@ -211,7 +214,7 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
                                {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}});
   setError(message);
   busy_ = false;
-  co_return message;
+  co_return core::feedback::publicFailureTold(failure, message);
 }
 
 QCoro::Task<void> RecordingController::changeRecordingState(bool pause) {

@@ -10,6 +10,7 @@
 // every step of a start carry the generation they began with, so nothing of an older session acts
 // on a newer one. Screens read only the providers of recording_providers.h.
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/stream.h"
@@ -45,8 +46,9 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   RecordingController(const RecordingController&) = delete;
   RecordingController& operator=(const RecordingController&) = delete;
 
-  // None on success, else the text to show.
-  QCoro::Task<std::optional<QString>> startRecording(QString meetingId);
+  // None on success, else the failure to show: a busy controller's own words, or a failed start
+  // with its public failure text.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> startRecording(QString meetingId);
   QCoro::Task<void> pauseRecording();
   QCoro::Task<void> resumeRecording();
   QCoro::Task<void> toggleInterpretation();

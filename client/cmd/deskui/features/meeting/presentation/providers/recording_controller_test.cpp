@@ -286,14 +286,19 @@ TEST_F(RecorderTest, StartsThatCannotGoOnFailAndReset) {
   // Busy while a start runs.
   auto first = recorder().startRecording(QStringLiteral("m1"));
   drainEvents();
-  EXPECT_EQ(blockingWait(recorder().startRecording(QStringLiteral("m1"))), QStringLiteral("录制操作正在进行中，请稍候"));
+  const auto busy = blockingWait(recorder().startRecording(QStringLiteral("m1")));
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->text, QStringLiteral("录制操作正在进行中，请稍候"));
+  EXPECT_EQ(busy->form, core::feedback::AppFeedbackMessageForm::bare);
   // The media path never gets ready: 20 s later the start fails and the session is finished.
   clock.advance(kRecordingReadyLimit);
   drainEvents();
   const auto failed = blockingWait(std::move(first));
   ASSERT_TRUE(failed);
-  EXPECT_TRUE(failed->startsWith(QStringLiteral("启动录制失败：")));
-  EXPECT_EQ(error(), failed);
+  EXPECT_TRUE(failed->text.startsWith(QStringLiteral("启动录制失败：")));
+  // It holds the failure's public text, which names its id and guidance.
+  EXPECT_EQ(failed->form, core::feedback::AppFeedbackMessageForm::explainsItself);
+  EXPECT_EQ(error(), failed->text);
   EXPECT_EQ(controlTypes(), QStringList{"finish"});
   EXPECT_EQ(state(), RecordingState::idle);
 

@@ -65,13 +65,14 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
     (void)core::async::blockingWait(container.read(utteranceListProvider.future()));
     auto recorder = container.read(recordingControllerProvider);
 
-    std::optional<std::optional<QString>> started;
-    auto run = [](std::shared_ptr<RecordingController> r, std::optional<std::optional<QString>>& out) -> QCoro::Task<void> {
+    std::optional<std::optional<core::feedback::CaughtFailure>> started;
+    auto run = [](std::shared_ptr<RecordingController> r,
+                  std::optional<std::optional<core::feedback::CaughtFailure>>& out) -> QCoro::Task<void> {
       out = co_await r->startRecording(QStringLiteral("m1"));
     };
     run(recorder, started);
     ASSERT_TRUE(spinUntil([&] { return started.has_value(); }, 30000));
-    ASSERT_EQ(*started, std::nullopt) << started->value_or(QString()).toStdString();
+    ASSERT_EQ(*started, std::nullopt) << (*started)->text.toStdString();
     EXPECT_EQ(container.read(recordingStateProvider), RecordingState::recording);
 
     // The script's two lines arrive as final rows of the transcript.

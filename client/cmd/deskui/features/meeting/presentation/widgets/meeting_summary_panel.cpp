@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/log/log.h"
@@ -123,16 +124,20 @@ QCoro::Task<void> MeetingExportButton::exportAs(QString menuValue) {
     const auto answer = co_await gateway->exportMeeting(meetingId, meetingExportFormat(menuValue), *folder);
     if (!self) co_return;
     if (answer.error) {
-      feedback.error(mtr(self, "meeting.summary.export_failed", "导出失败: {error}",
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     mtr(self, "meeting.summary.export_failed", "导出失败: {error}",
                          {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
     feedback.success(mtr(self, "meeting.summary.export_success", "导出成功: {files}",
                          {{QStringLiteral("files"), answer.exportedFiles.join(QStringLiteral(", "))}}));
   } catch (...) {
-    const QString error = core::services::publicErrorMessage(std::current_exception());
+    const auto failure = std::current_exception();
+    const QString error = core::services::publicErrorMessage(failure);
     if (self) {
-      feedback.error(mtr(self, "meeting.summary.export_error", "导出异常: {error}", {{QStringLiteral("error"), error}}));
+      core::feedback::postFailure(feedback, core::feedback::publicFailureTold(
+                                                failure, mtr(self, "meeting.summary.export_error", "导出异常: {error}",
+                                                             {{QStringLiteral("error"), error}})));
     }
   }
 }
@@ -458,11 +463,13 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
     stream = gateway->generateSummaryStream(*meetingId, style_, prompt.isEmpty() ? std::nullopt : std::optional(prompt));
   } catch (...) {
     // No stream at all (the connector has no channel yet): the generation ends here.
-    const QString error = core::services::publicErrorMessage(std::current_exception());
-    summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(std::current_exception()));
+    const auto failure = std::current_exception();
+    const QString error = core::services::publicErrorMessage(failure);
+    summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(failure));
     endGeneration();
-    feedback.error(mtr(this, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
-                       {{QStringLiteral("error"), error}}));
+    core::feedback::postFailure(feedback, core::feedback::publicFailureTold(
+                                              failure, mtr(this, "meeting.summary.generate_error_with_error",
+                                                           "纪要生成异常: {error}", {{QStringLiteral("error"), error}})));
     co_return;
   }
   subscription_ = stream.listen(
@@ -472,7 +479,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
           summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error->code));
           self->endGeneration();
           if (auto* fb = summaryFeedback(self)) {
-            fb->error(mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
+            fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                      mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
                           {{QStringLiteral("error"), event.error->publicFailure().safeFallbackMessage()}}));
           }
           return;
@@ -489,7 +497,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
         if (!self) return;
         self->endGeneration();
         if (auto* fb = summaryFeedback(self)) {
-          fb->error(mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                    mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
                         {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
         }
       },

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/recording_controls.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
@@ -245,7 +246,7 @@ QCoro::Task<void> RecordingControls::doStartRecording() {
   auto controller = scope->read(recordingControllerProvider);
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   const auto failed = co_await controller->startRecording(meetingId_);
-  if (failed && self) feedback.error(*failed);
+  if (failed && self) core::feedback::postFailure(feedback, *failed);
 }
 
 QCoro::Task<void> RecordingControls::confirmStop() {

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/worker.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -344,7 +345,9 @@ QCoro::Task<void> SpeakerManagementDialog::loadSpeakers() {
   // The user is told; the previous list, or the empty state, stays.
   if (failure) {
     if (auto* fb = speakerFeedback(this)) {
-      fb->error(mtr(this, "meeting.speaker.load_failed", "加载说话人失败: {error}", {{QStringLiteral("error"), *failure}}));
+      // A refusal's or a failed call's public text, which names its id and guidance.
+      fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                mtr(this, "meeting.speaker.load_failed", "加载说话人失败: {error}", {{QStringLiteral("error"), *failure}}));
     }
   }
 }
@@ -392,7 +395,8 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
     if (!self) co_return;
     if (answer.error) {
       if (feedback) {
-        feedback->error(mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
+        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                        mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
                             {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
@@ -401,7 +405,10 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
   } catch (...) {
     const QString error = core::services::publicErrorMessage(std::current_exception());
     if (self && feedback) {
-      feedback->error(mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}", {{QStringLiteral("error"), error}}));
+      core::feedback::postFailure(
+          *feedback, core::feedback::publicFailureTold(std::current_exception(),
+                                                         mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
+                                                             {{QStringLiteral("error"), error}})));
     }
   }
 }
@@ -461,7 +468,8 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
     if (!self) co_return;
     if (answer.error) {
       if (feedback) {
-        feedback->error(mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
+        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                        mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
                             {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
@@ -474,7 +482,10 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
   } catch (...) {
     const QString error = core::services::publicErrorMessage(std::current_exception());
     if (self && feedback) {
-      feedback->error(mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}", {{QStringLiteral("error"), error}}));
+      core::feedback::postFailure(
+          *feedback, core::feedback::publicFailureTold(std::current_exception(),
+                                                         mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
+                                                             {{QStringLiteral("error"), error}})));
     }
   }
 }
@@ -632,7 +643,8 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
     const auto answer = co_await gateway->registerSpeaker(meetingId_, name, sample_);
     if (!self) co_return;
     if (answer.error) {
-      feedback.error(mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
                          {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
     } else {
       if (onRegistered_) onRegistered_();
@@ -645,7 +657,10 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
     registerLog().e(QStringLiteral("注册说话人失败"), core::log::LogError::of(std::current_exception()));
     const QString error = core::services::publicErrorMessage(std::current_exception());
     if (self) {
-      feedback.error(mtr(this, "meeting.speaker.register_error_with_error", "注册异常: {error}", {{QStringLiteral("error"), error}}));
+      core::feedback::postFailure(
+          feedback, core::feedback::publicFailureTold(std::current_exception(),
+                                                         mtr(this, "meeting.speaker.register_error_with_error", "注册异常: {error}",
+                                                             {{QStringLiteral("error"), error}})));
     }
   }
   if (!self) co_return;

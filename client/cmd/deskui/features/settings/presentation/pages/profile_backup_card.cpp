@@ -322,7 +322,8 @@ QCoro::Task<> ProfileBackupCard::selectBackup() {
   } catch (...) {
     profileBackupCardLogger().e(QStringLiteral("检查备份失败"), core::log::LogError::of(std::current_exception()));
     if (self) {
-      feedbackOf(*container).error(core::services::publicErrorMessage(std::current_exception()));
+      feedbackOf(*container).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                   core::services::publicErrorMessage(std::current_exception()));
     }
   }
   if (self) {
@@ -409,7 +410,8 @@ QCoro::Task<> ProfileBackupCard::runTask(QString progress, Submission submission
   } catch (...) {
     profileBackupCardLogger().e(QStringLiteral("备份任务失败"), core::log::LogError::of(std::current_exception()));
     if (self) {
-      feedbackOf(*container).error(core::services::publicErrorMessage(std::current_exception()));
+      feedbackOf(*container).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                   core::services::publicErrorMessage(std::current_exception()));
     }
   }
   if (self) {

@@ -288,8 +288,9 @@ QCoro::Task<> AccountSettingsSection::confirmLogout() {
     feedbackOf(*container).success(settings::tr(table, "auth.logged_out", "Signed out"));
     co_return;
   }
-  const auto error = container->read(features::auth::authNotifierProvider).errorMessage;
-  feedbackOf(*container).error(error.value_or(settings::tr(table, "auth.logout_failed", "退出失败，请重试")));
+  core::feedback::postFailure(feedbackOf(*container),
+                              features::auth::authFailureNotice(container->read(features::auth::authNotifierProvider),
+                                                                settings::tr(table, "auth.logout_failed", "退出失败，请重试")));
 }
 
 }  // namespace features::settings

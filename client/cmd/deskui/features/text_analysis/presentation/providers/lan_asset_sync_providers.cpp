@@ -1,5 +1,6 @@
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -185,10 +186,11 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestV
     setState({false, std::nullopt, std::nullopt, state().policy});
     feedback.success(success);
   } catch (...) {
-    const QString text = assetSyncFailureText(std::current_exception());
+    const auto failure = std::current_exception();
+    const QString text = assetSyncFailureText(failure);
     if (alive.isAlive()) {
       setState({false, std::nullopt, std::nullopt, state().policy});
-      feedback.error(text);
+      core::feedback::postFailure(feedback, core::feedback::publicFailureTold(failure, text));
     }
   }
 }
@@ -231,10 +233,11 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
     co_await done->wait();
   } catch (...) {
     subscription.cancel();
-    const QString text = assetSyncFailureText(std::current_exception());
+    const auto failure = std::current_exception();
+    const QString text = assetSyncFailureText(failure);
     if (alive.isAlive()) {
       setState({false, std::nullopt, std::nullopt, policy});
-      feedback.error(text);
+      core::feedback::postFailure(feedback, core::feedback::publicFailureTold(failure, text));
     }
     co_return;
   }

@@ -41,9 +41,17 @@ struct ImageConvertResult final {
   std::optional<QString> errorMessage;
   // The caught failure behind the message, for the page to name a local cause in its language.
   std::exception_ptr cause;
+  // The message is a service's public failure text, which names its id and guidance.
+  bool publicText = false;
 
   [[nodiscard]] static ImageConvertResult failure(const QString& message, std::exception_ptr cause = nullptr) {
     return {.success = false, .errorMessage = message, .cause = std::move(cause)};
+  }
+  // A service's failure told by its public text.
+  [[nodiscard]] static ImageConvertResult publicFailure(const QString& message, std::exception_ptr cause = nullptr) {
+    auto result = failure(message, std::move(cause));
+    result.publicText = true;
+    return result;
   }
 };
 

@@ -187,6 +187,10 @@ TEST_F(ConvertPagesTest, TheGenericPageWithoutAChannelSendsNothing) {
   EXPECT_EQ(page->statusMessage(), "转换失败: node_agent 未连接：文档转换需要高级转换服务在线。");
   EXPECT_EQ(page->success(), false);
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+  // The page's own refusal before any request: local, so no service id and nothing left unknown.
+  EXPECT_FALSE(notices.back().diagnosticId);
+  ASSERT_TRUE(notices.back().errorGuidance);
+  EXPECT_EQ(notices.back().errorGuidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
 }
 
 class BatchPagesTest : public testing::ConvertPageTest {

@@ -139,7 +139,8 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
   } catch (const ConvertImageError& e) {
     return ImageConvertResult::failure(e.message(), std::current_exception());
   } catch (...) {
-    return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()), std::current_exception());
+    return ImageConvertResult::publicFailure(core::services::publicErrorMessage(std::current_exception()),
+                                             std::current_exception());
   }
 }
 
@@ -196,7 +197,9 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convertWithNodeAgent(QS
     QDir().mkpath(QFileInfo(*resolved).absolutePath());
     const auto answer = co_await executor_.convertImage(inputPath, *resolved, quality, extension);
     if (!answer.success) {
-      co_return ImageConvertResult::failure(answer.errorMessage.value_or(QStringLiteral("图片转换失败")));
+      // A refusal's error is its public text; without one the client's own words.
+      co_return answer.errorMessage ? ImageConvertResult::publicFailure(*answer.errorMessage)
+                                    : ImageConvertResult::failure(QStringLiteral("图片转换失败"));
     }
     const QString written = answer.outputFile.value_or(*resolved);
     const QFileInfo output(written);
@@ -205,7 +208,8 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convertWithNodeAgent(QS
                                  .inputSize = inputSize,
                                  .outputSize = output.exists() ? std::optional<qint64>(output.size()) : std::nullopt};
   } catch (...) {
-    co_return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()), std::current_exception());
+    co_return ImageConvertResult::publicFailure(core::services::publicErrorMessage(std::current_exception()),
+                                                std::current_exception());
   }
 }
 

@@ -49,6 +49,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "testing/named_pipe_probe.h"
+
+#include "core/widgets/outside_markdown.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -936,6 +940,20 @@ TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
   EXPECT_FALSE(page->isCalculating());
 }
 
+// Nothing an open file's image names is opened while the preview lays out and paints, in any form.
+TEST_F(DocumentPagesTest, MarkdownPreviewOpensNothingAnImageNames) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
+  auto* page = mount<MarkdownEditorPage>();
+  page->editor()->setPlainText(probe.markdown());
+  QTextBrowser* preview = page->preview();
+  deskui_testing::settle([preview] { return preview->toPlainText().contains(QStringLiteral("shot 0")); });
+  preview->resize(480, 640);
+  EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(preview->grab().toImage()));
+  EXPECT_EQ(probe.opens(), 0);
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("shot 7")));
+}
+
 TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndFollowsNoLink) {
   auto* page = mount<MarkdownEditorPage>();
   page->editor()->setPlainText(
@@ -951,8 +969,9 @@ TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndFollowsNoLink
   EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("<script>alert(1)</script>"))) << "raw HTML shows as the text it is";
   // Nothing is fetched for the document, neither images nor style sheets.
   const QUrl image(QStringLiteral("file:///etc/hostname"));
-  EXPECT_FALSE(preview->loadResource(QTextDocument::ImageResource, image).isValid());
-  EXPECT_FALSE(preview->document()->resource(QTextDocument::ImageResource, image).isValid());
+  EXPECT_EQ(qvariant_cast<QImage>(preview->loadResource(QTextDocument::ImageResource, image)),
+            core::widgets::outsideImagePlaceholder());
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("pic")));
   EXPECT_FALSE(preview->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.com/a.css"))).isValid());
   EXPECT_FALSE(preview->openLinks());
   EXPECT_FALSE(preview->openExternalLinks());

@@ -101,6 +101,9 @@ class ImageTooLargeError final : public ImageToolError {
 // Local for what the image tools refuse or cannot read or write on this machine (a missing input,
 // a picture too large, a folder that cannot be written); a service for anything else.
 [[nodiscard]] core::feedback::AppFeedbackFailureOrigin imageToolFailureOrigin(const std::exception_ptr& error);
+// What a page's text of a service's failure names: imageToolErrorMessage reads every failure the
+// origin above calls a service's as its public text, which names its id and guidance.
+inline constexpr auto kImageToolServiceForm = core::feedback::AppFeedbackMessageForm::explainsItself;
 // A failed result's: its caught failure's origin, else local (the tool's own refusal).
 template <class Result>
 [[nodiscard]] core::feedback::AppFeedbackFailureOrigin imageToolResultOrigin(const Result& result) {

@@ -554,7 +554,8 @@ QCoro::Task<void> ChapterEditorPage::batchAssign(QString role) {
   if (!self) co_return;
   auto* feedback = vpFeedback(self);
   if (failure) {
-    if (feedback) feedback->error(vpTr(self, "novel.assign_failed", "分配失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    if (feedback) feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                                  vpTr(self, "novel.assign_failed", "分配失败: {error}", {{"error", vpFailureText(self, failure)}}));
     co_return;
   }
   selection_.clear();
@@ -598,7 +599,8 @@ QCoro::Task<void> ChapterEditorPage::batchDelete() {
   auto* feedback = vpFeedback(self);
   if (failed == 0 || feedback == nullptr) co_return;
   if (failed == ids.size()) {
-    feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, lastFailure)}}));
+    feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                    vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, lastFailure)}}));
   } else {
     feedback->warning(vpTr(self, "novel.delete_lines_partly", "已删除 {done} 行，{failed} 行未能删除",
                            {{"done", static_cast<int>(ids.size()) - failed}, {"failed", failed}}));

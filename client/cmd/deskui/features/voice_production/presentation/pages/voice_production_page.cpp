@@ -1,5 +1,6 @@
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -268,9 +269,16 @@ QCoro::Task<bool> VoiceProductionPage::confirmDelete(VoiceProductionProject proj
   if (s == nullptr) co_return false;
   const auto problem = co_await s->read(projectListProvider.notifier()).deleteProject(project.id);
   if (!problem) co_return true;
+  // A failed call's problem is its public text; a refusal is the client's own words.
+  const auto failure = s->read(projectListProvider).failure;
   if (self) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", *problem}}));
+      const QString shown = vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", *problem}});
+      if (failure) {
+        core::feedback::postFailure(*feedback, core::feedback::publicFailureTold(failure, shown));
+      } else {
+        feedback->error(shown);
+      }
     }
   }
   co_return false;

@@ -360,7 +360,8 @@ QCoro::Task<void> ChapterListPanel::addChapter() {
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = vpFeedback(self)) {
-        feedback->error(vpTr(self, "novel.add_failed", "添加失败: {error}", {{"error", vpFailureText(self, failure)}}));
+        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                        vpTr(self, "novel.add_failed", "添加失败: {error}", {{"error", vpFailureText(self, failure)}}));
       }
     }
     co_return;

@@ -352,7 +352,8 @@ QCoro::Task<void> RoleManagerPanel::pickVoice(RoleInfo role) {
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = vpFeedback(self)) {
-        feedback->error(vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                        vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
       }
     }
     co_return;
@@ -384,7 +385,10 @@ QCoro::Task<void> RoleManagerPanel::confirmDelete(RoleInfo role) {
     const QString problem = failure ? vpFailureText(self, failure)
                                     : vpTr(self, "novel.delete_role_refused", "本地处理服务没有删除这个角色，角色仍保留。请稍后重试");
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", problem}}));
+      // vpFailureText names the failure's id; the refusal is the client's own words.
+      feedback->error(failure ? core::feedback::AppFeedbackMessageForm::namesDiagnosticId
+                              : core::feedback::AppFeedbackMessageForm::bare,
+                      vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", problem}}));
     }
   }
   self->invalidateRoles();

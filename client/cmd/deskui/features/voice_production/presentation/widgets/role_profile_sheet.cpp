@@ -240,7 +240,8 @@ QCoro::Task<void> RoleProfileSheet::saveProfile() {
   save->setEnabled(true);
   if (failure) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }

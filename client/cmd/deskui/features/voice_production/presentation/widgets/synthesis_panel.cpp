@@ -336,7 +336,8 @@ QCoro::Task<void> SynthesisPanel::saveOutputDir() {
   if (failure) {
     setEditing(true);
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }
@@ -367,7 +368,8 @@ QCoro::Task<void> SynthesisPanel::startSynthesis() {
   if (failure) {
     core::log::Log::e(QStringLiteral("启动合成失败"), core::log::LogError::of(failure));
     if (feedback) {
-      feedback->error(vpTr(self, "novel.start_synthesis_failed", "启动合成失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.start_synthesis_failed", "启动合成失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }
@@ -398,7 +400,8 @@ QCoro::Task<void> SynthesisPanel::processAll() {
   annotate_->setBusy(false);
   auto* feedback = vpFeedback(self);
   if (failure) {
-    if (feedback) feedback->error(vpTr(self, "novel.annotate_failed", "标注失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    if (feedback) feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                                  vpTr(self, "novel.annotate_failed", "标注失败: {error}", {{"error", vpFailureText(self, failure)}}));
     co_return;
   }
   s->invalidate(selectedProjectProvider);
@@ -431,7 +434,8 @@ QCoro::Task<void> SynthesisPanel::exportProject() {
   auto* feedback = vpFeedback(self);
   if (feedback == nullptr) co_return;
   if (!files) {
-    feedback->error(vpTr(self, "novel.export_failed", "导出失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                    vpTr(self, "novel.export_failed", "导出失败: {error}", {{"error", vpFailureText(self, failure)}}));
     co_return;
   }
   const QString dir = *folder;
@@ -545,7 +549,8 @@ QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
   scheduleUpdate();
   if (failure) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
   }
 }
@@ -809,7 +814,8 @@ QCoro::Task<std::optional<AnnotateConfig>> showAnnotateConfigDialog(QWidget* con
   auto* feedback = vpFeedback(owner);
   if (failure) {
     if (feedback) {
-      feedback->error(vpTr(owner, "novel.load_provider_failed", "加载 Provider 失败: {error}", {{"error", vpFailureText(owner, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(owner, "novel.load_provider_failed", "加载 Provider 失败: {error}", {{"error", vpFailureText(owner, failure)}}));
     }
     co_return std::nullopt;
   }

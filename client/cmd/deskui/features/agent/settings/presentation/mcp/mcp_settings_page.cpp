@@ -709,7 +709,7 @@ QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
   }
   if (!self) co_return;
   if (failure) {
-    core::feedback::showError(this, core::services::publicErrorMessage(failure));
+    core::feedback::showError(this, core::feedback::AppFeedbackMessageForm::explainsItself, core::services::publicErrorMessage(failure));
     co_return;
   }
   auto* content = new QWidget;

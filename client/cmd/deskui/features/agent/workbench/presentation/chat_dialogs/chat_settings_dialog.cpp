@@ -468,7 +468,8 @@ QCoro::Task<> ChatSettingsDialog::save() {
     }
   } catch (...) {
     if (self) {
-      feedback.error(core::i18n::tr(this, QStringLiteral("llm.feedback.settings_save_failed"), QStringLiteral("保存失败: {error}"),
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     core::i18n::tr(this, QStringLiteral("llm.feedback.settings_save_failed"), QStringLiteral("保存失败: {error}"),
                                     core::i18n::I18nArgs{{QStringLiteral("error"), services.publicMessage(std::current_exception())}}));
     }
   }

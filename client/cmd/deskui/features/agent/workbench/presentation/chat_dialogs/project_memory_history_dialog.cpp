@@ -71,7 +71,8 @@ void reportFailure(QWidget* context, const std::exception_ptr& failure) {
   auto* scope = core::state::findScope(context);
   if (!scope) return;
   const auto services = scope->read(chatToolbarServicesProvider);
-  scope->read(core::feedback::appFeedbackProvider.notifier()).error(services.publicMessage(failure));
+  scope->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                    services.publicMessage(failure));
 }
 
 void reloadMemory(core::state::ProviderContainer* scope, const QString& projectId) {
@@ -339,7 +340,8 @@ QCoro::Task<> ProjectMemoryHistoryDialog::rebuild() {
                                     core::i18n::I18nArgs{{QStringLiteral("scanned"), QString::number(report.scannedItems)},
                                                          {QStringLiteral("repaired"), QString::number(report.repairedNormalizedItems)}}));
   } catch (...) {
-    if (!scopeAlive.expired()) feedback.error(services.publicMessage(std::current_exception()));
+    if (!scopeAlive.expired()) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                              services.publicMessage(std::current_exception()));
   }
 }
 
@@ -374,7 +376,8 @@ QCoro::Task<> ProjectMemoryHistoryDialog::importBundle() {
     reloadMemory(scope, projectId);
     feedback.success(core::i18n::tr(scope, QStringLiteral("llm.memory_import.succeeded")));
   } catch (...) {
-    if (!scopeAlive.expired()) feedback.error(services.publicMessage(std::current_exception()));
+    if (!scopeAlive.expired()) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                              services.publicMessage(std::current_exception()));
   }
 }
 

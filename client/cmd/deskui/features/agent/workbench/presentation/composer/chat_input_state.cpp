@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
@@ -217,7 +218,8 @@ QCoro::Task<> ChatInputState::submitComposer(RunInputBinding inputBinding, bool 
     const auto error = std::current_exception();
     if (self) {
       const QString message = container.read(chatSessionGatewaysProvider).failures->publicMessage(error);
-      container.read(core::feedback::appFeedbackProvider.notifier()).error(message);
+      core::feedback::postFailure(container.read(core::feedback::appFeedbackProvider.notifier()),
+                                  core::feedback::publicFailureTold(error, message));
     }
     if (requireCompletion) std::rethrow_exception(error);
     co_return;
@@ -304,7 +306,8 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
         feedback.localError(*local);
       } else {
-        feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
+        core::feedback::postFailure(
+            feedback, core::feedback::publicFailureTold(error, container.read(chatSessionGatewaysProvider).failures->publicMessage(error)));
       }
       co_return;
     }
@@ -363,8 +366,8 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
     }
     if (self) {
       const bool unchanged = services.leftDataUnchanged && services.leftDataUnchanged(error);
-      feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error), std::nullopt,
-                     std::nullopt, std::nullopt,
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     container.read(chatSessionGatewaysProvider).failures->publicMessage(error), std::nullopt, std::nullopt,
                      unchanged ? core::feedback::AppFeedbackDataState::unchanged
                                : core::feedback::AppFeedbackDataState::completionUnknown);
     }
@@ -439,9 +442,10 @@ QCoro::Task<> ChatInputState::sendGuidance() {
   } catch (...) {
     const auto error = std::current_exception();
     if (self) {
-      container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
-                 text("chat.input.guidance_failed"));
+      core::feedback::postFailure(
+          container.read(core::feedback::appFeedbackProvider.notifier()),
+          core::feedback::publicFailureTold(error, container.read(chatSessionGatewaysProvider).failures->publicMessage(error)),
+          text("chat.input.guidance_failed"));
     }
   }
   if (self) {
@@ -458,9 +462,10 @@ QCoro::Task<> ChatInputState::stopGeneration() {
   } catch (...) {
     const auto error = std::current_exception();
     if (self) {
-      container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
-                 text("llm.run.cancel_failed", "取消本轮任务失败"));
+      core::feedback::postFailure(
+          container.read(core::feedback::appFeedbackProvider.notifier()),
+          core::feedback::publicFailureTold(error, container.read(chatSessionGatewaysProvider).failures->publicMessage(error)),
+          text("llm.run.cancel_failed", "取消本轮任务失败"));
     }
   }
 }

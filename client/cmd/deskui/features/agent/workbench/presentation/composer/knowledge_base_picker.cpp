@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
@@ -234,17 +235,12 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
     return;
   }
   if (list.hasError() && !list.hasValue()) {
-    QString reason;
-    try {
-      list.error()->rethrow();
-    } catch (const std::exception& e) {
-      reason = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const auto failure = core::feedback::caughtFailure(context, list.error()->exception);
     auto* containerPtr = &container;
-    feedback.error(text(context, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
-                        {{QStringLiteral("error"), reason}}),
-                   std::nullopt, std::nullopt,
+    core::feedback::postFailure(feedback,
+                   failure.told(text(context, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
+                                     {{QStringLiteral("error"), failure.text}})),
+                   std::nullopt,
                    core::feedback::FeedbackAction{
                        .label = text(context, "common.retry", "重试"),
                        .onPressed = [containerPtr] { containerPtr->invalidate(knowledge_base::knowledgeBaseListProvider); }});
@@ -272,9 +268,11 @@ QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& contai
   } catch (...) {
     const auto error = std::current_exception();
     const QString message = containerRef.read(chatSessionGatewaysProvider).failures->publicMessage(error);
-    containerRef.read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::i18n::tr(&containerRef, QStringLiteral("llm.kb_picker.save_failed"),
-                              QStringLiteral("知识库选择未保存：{error}"), {{QStringLiteral("error"), message}}));
+    core::feedback::postFailure(containerRef.read(core::feedback::appFeedbackProvider.notifier()),
+                                core::feedback::publicFailureTold(
+                                    error, core::i18n::tr(&containerRef, QStringLiteral("llm.kb_picker.save_failed"),
+                                                          QStringLiteral("知识库选择未保存：{error}"),
+                                                          {{QStringLiteral("error"), message}})));
     co_return;
   }
   const auto now = currentProjectValue(containerRef.read(currentProjectProvider));

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/project_list/project_deletion_dialogs.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -161,8 +162,13 @@ core::widgets::ResponsiveDialog* openGeneratingNotice(QWidget* sidebar) {
 void reportDeleteFailure(QWidget* sidebar, core::state::ProviderContainer& container, const std::exception_ptr& error) {
   const auto failures = container.read(chatSessionGatewaysProvider).failures;
   const QString message = failures ? failures->publicMessage(error) : QString();
-  container.read(core::feedback::appFeedbackProvider.notifier())
-      .error(text(sidebar, QStringLiteral("project.delete.failed"), std::nullopt, {{QStringLiteral("error"), message}}));
+  const QString shown = text(sidebar, QStringLiteral("project.delete.failed"), std::nullopt, {{QStringLiteral("error"), message}});
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  if (failures) {
+    core::feedback::postFailure(feedback, core::feedback::publicFailureTold(error, shown));
+  } else {
+    feedback.error(shown);
+  }
 }
 
 }  // namespace

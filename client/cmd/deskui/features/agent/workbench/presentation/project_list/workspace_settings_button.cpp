@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
@@ -191,10 +192,11 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
   if (failure) {
     // Opened empty, a save would store "" over the root that could not be read.
     workspaceLog().e(QStringLiteral("读取 AI 工作区失败"), core::log::LogError::of(failure));
-    container->read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_load_failed"),
-                              QStringLiteral("无法读取 AI 工作区，未打开编辑：{error}"),
-                              {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+    core::feedback::postFailure(
+        container->read(core::feedback::appFeedbackProvider.notifier()),
+        core::feedback::publicFailureTold(failure, core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_load_failed"),
+                                                                  QStringLiteral("无法读取 AI 工作区，未打开编辑：{error}"),
+                                                                  {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}})));
     co_return;
   }
   const auto services = container->read(workspaceSettingsServicesProvider);

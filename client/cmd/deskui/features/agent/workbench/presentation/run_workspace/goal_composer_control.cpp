@@ -63,7 +63,8 @@ ProviderContainer* scopeOf(const QWidget* context) { return context ? core::stat
 
 void postFailure(ProviderContainer& container, const std::exception_ptr& error) {
   const auto gateways = container.read(chatSessionGatewaysProvider);
-  container.read(core::feedback::appFeedbackProvider.notifier()).error(gateways.failures->publicMessage(error));
+  container.read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                       gateways.failures->publicMessage(error));
 }
 
 // Awaits the goal change call asks the gateway for; a failure is posted. The goal as it came back,

@@ -207,7 +207,8 @@ QCoro::Task<> ProjectMemoryReviewSection::mutate(ProjectMemory memory, Change ch
     }
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                                    core::services::publicErrorMessage(failure));
   }
   if (!self) co_return;
   busy_.reset();

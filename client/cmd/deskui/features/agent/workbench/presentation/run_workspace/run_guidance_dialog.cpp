@@ -252,7 +252,7 @@ QCoro::Task<> sendRunGuidance(QWidget* context, QString runId, RunGuidanceDraft 
   }
   if (!self) co_return;
   if (failure) {
-    feedback.error(gateways.failures->publicMessage(failure));
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, gateways.failures->publicMessage(failure));
     co_return;
   }
   container->invalidate(activeRunGuidanceProvider);

@@ -420,7 +420,8 @@ QCoro::Task<> RunWorkspaceApprovalTile::resolveAs(RunApprovalDecision decision, 
     const std::exception_ptr failure = std::current_exception();
     if (self) {
       if (automatic && !accepted) autoFailedOn_ = approval;
-      feedbackOf(*container).error(run_workspace::tr(textTableOf(this), "llm.feedback.process_failed", "处理失败: {error}",
+      feedbackOf(*container).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                   run_workspace::tr(textTableOf(this), "llm.feedback.process_failed", "处理失败: {error}",
                                       {{"error", core::services::publicErrorMessage(failure)}}));
     }
   }
@@ -466,7 +467,8 @@ QCoro::Task<> RunWorkspaceApprovalTile::answerUserQuestion() {
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (self) {
-      feedbackOf(*container).error(run_workspace::tr(table, "llm.feedback.submit_failed", "提交失败: {error}",
+      feedbackOf(*container).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                   run_workspace::tr(table, "llm.feedback.submit_failed", "提交失败: {error}",
                                       {{"error", core::services::publicErrorMessage(failure)}}));
     }
   }

@@ -186,7 +186,8 @@ QCoro::Task<> RunWorkspaceConnectorActions::mutate(ConnectorActionView action, b
     const std::exception_ptr failure = std::current_exception();
     if (self) {
       container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(run_workspace::tr(textTableOf(this), "connector.actions.failed", "连接器动作失败：{error}",
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 run_workspace::tr(textTableOf(this), "connector.actions.failed", "连接器动作失败：{error}",
                                    {{"error", core::services::publicErrorMessage(failure)}}));
     }
   }

@@ -181,7 +181,8 @@ QCoro::Task<> RunWorkspaceSubAgentTile::interrupt() {
         .success(run_workspace::tr(textTableOf(this), "llm.run_workspace.sub_agent_interrupted", "子任务已中断"));
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                                    core::services::publicErrorMessage(failure));
   }
   if (!self) co_return;
   interrupting_ = false;
@@ -209,7 +210,8 @@ QCoro::Task<> RunWorkspaceSubAgentTile::guide() {
         .success(run_workspace::tr(textTableOf(this), "llm.run_workspace.sub_agent_guidance_sent", "追加引导已发送"));
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+    if (self) container->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                                                    core::services::publicErrorMessage(failure));
   }
   if (!self) co_return;
   guiding_ = false;

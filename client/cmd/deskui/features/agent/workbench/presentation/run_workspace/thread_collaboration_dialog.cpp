@@ -400,7 +400,8 @@ QCoro::Task<> ThreadCollaborationDialog::send() {
   if (!self || !open_) co_return;
   auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
   if (failure) {
-    feedback.error(text(this, "llm.collaboration.failed", nullptr,
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   text(this, "llm.collaboration.failed", nullptr,
                         {{QStringLiteral("error"), gateways.failures->publicMessage(failure)}}));
     sending_ = false;
     refresh();

@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_support.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
@@ -562,11 +563,14 @@ QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QStr
     co_await updateProjectSelectedSkills(*c, projectId, skillIds);
   } catch (...) {
     // The project keeps its old selection, and the user learns that it did.
-    const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(std::current_exception());
+    const auto error = std::current_exception();
+    const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(error);
     skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);
-    c->read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"), QStringLiteral("Skill 选择未保存：{error}"),
-                              {{QStringLiteral("error"), reason}}));
+    core::feedback::postFailure(
+        c->read(core::feedback::appFeedbackProvider.notifier()),
+        core::feedback::publicFailureTold(error, core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"),
+                                                                QStringLiteral("Skill 选择未保存：{error}"),
+                                                                {{QStringLiteral("error"), reason}})));
     co_return;
   }
   // The next run of this project sends the skills just saved.
@@ -621,7 +625,12 @@ QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::Provider
   const auto [plan, prepareError] = co_await skills.prepareDependencyInstall(skillId, status.dependency->dependencyId);
   if (!self) co_return false;
   if (!plan) {
-    feedback.error(prepareError.value_or(skillPickerText(self, "skill.dependency.install_prepare_failed", "无法生成依赖安装计划")));
+    // A refusal reads as its public failure text, which names its id and guidance.
+    if (prepareError) {
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, *prepareError);
+    } else {
+      feedback.error(skillPickerText(self, "skill.dependency.install_prepare_failed", "无法生成依赖安装计划"));
+    }
     co_return false;
   }
   const auto review = container.read(mcpInstallReviewProvider);
@@ -633,8 +642,9 @@ QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::Provider
     feedback.success(skillPickerText(self, "skill.dependency.install_succeeded", "依赖已安装并验证"));
     co_return true;
   }
-  feedback.error(skillPickerText(self, "skill.dependency.install_failed", "依赖安装失败，原配置保持不变：{error}",
-                      {{QStringLiteral("error"), *failure}}));
+  feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 skillPickerText(self, "skill.dependency.install_failed", "依赖安装失败，原配置保持不变：{error}",
+                                 {{QStringLiteral("error"), *failure}}));
   co_return false;
 }
 

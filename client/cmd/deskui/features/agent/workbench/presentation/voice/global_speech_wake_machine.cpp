@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/combinators.h"
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
@@ -149,8 +150,11 @@ void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool
   }
   errorHeld_ = true;
   setPhase(GlobalSpeechPhase::error, message, true);
+  // The client's own words carry the id and guidance; a failure's public text names them itself.
+  const bool ownWords = configuration || answerGenerated;
   container_.read(core::feedback::appFeedbackProvider.notifier())
-      .error(message, std::nullopt, std::nullopt, std::nullopt,
+      .error(ownWords ? core::feedback::AppFeedbackMessageForm::bare : core::feedback::AppFeedbackMessageForm::explainsItself,
+             message, std::nullopt, std::nullopt,
              answerGenerated ? core::feedback::AppFeedbackDataState::existingResultsPreserved
                              : core::feedback::AppFeedbackDataState::unchanged,
              core::feedback::AppFeedbackRetryState::userRetryAvailable);

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/speech_input_controls.h"
 
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -81,9 +82,11 @@ QCoro::Task<> SpeechInputControls::toggleMicrophone() {
     const auto error = std::current_exception();
     if (!self || !container) co_return;
     const QString reason = container->read(chatSessionGatewaysProvider).failures->publicMessage(error);
-    container->read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::i18n::tr(container, QStringLiteral("chat.input.speech.error_with_reason"),
-                              QStringLiteral("语音输入暂不可用：{reason}"), {{QStringLiteral("reason"), reason}}));
+    core::feedback::postFailure(
+        container->read(core::feedback::appFeedbackProvider.notifier()),
+        core::feedback::publicFailureTold(error, core::i18n::tr(container, QStringLiteral("chat.input.speech.error_with_reason"),
+                                                                QStringLiteral("语音输入暂不可用：{reason}"),
+                                                                {{QStringLiteral("reason"), reason}})));
   }
 }
 

@@ -107,7 +107,8 @@ QCoro::Task<> VoiceAssistantTtsReadiness::enableTts() {
     const auto error = std::current_exception();
     if (!self) co_return;
     container->read(core::feedback::appFeedbackProvider.notifier())
-        .error(container->read(chatSessionGatewaysProvider).failures->publicMessage(error));
+        .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+               container->read(chatSessionGatewaysProvider).failures->publicMessage(error));
   }
 }
 

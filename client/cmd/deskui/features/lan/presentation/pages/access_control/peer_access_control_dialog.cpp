@@ -124,7 +124,7 @@ QCoro::Task<void> submitAccessRule(std::shared_ptr<AccessDialogState> s, QPointe
     if (!s->dialog) co_return;
     const auto error = std::current_exception();
     if (auto* feedback = lanFeedback(s->dialog)) {
-      feedback->error(lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
+      feedback->error(lanErrorForm(error), lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
                             {{"error", lanErrorText(s->dialog, error)}}));
     }
     setSaving(*s, false);

@@ -161,7 +161,7 @@ QCoro::Task<void> PeerAccessControlListPage::removeRule(PeerAccessControlRecord 
     const auto error = std::current_exception();
     if (!self) co_return;
     if (auto* feedback = lanFeedback(self)) {
-      feedback->error(lanTr(self, "lan.remove_failed_msg", "移除失败：{error}",
+      feedback->error(lanErrorForm(error), lanTr(self, "lan.remove_failed_msg", "移除失败：{error}",
                             {{"error", lanErrorText(self, error)}}));
     }
   }

@@ -464,7 +464,8 @@ QCoro::Task<void> LocalSharesPage::addDirectory() {
   const auto failure = co_await s->read(lan::localSharePathsProvider.notifier()).addPath(*name, *folder, false);
   if (!self || !failure) co_return;
   if (auto* feedback = lanFeedback(self)) {
-    feedback->error(lanTr(self, "lan.add_failed", "添加失败: {error}", {{"error", *failure}}));
+    core::feedback::postFailure(*feedback,
+                                failure->told(lanTr(self, "lan.add_failed", "添加失败: {error}", {{"error", failure->text}})));
   }
 }
 
@@ -481,11 +482,13 @@ QCoro::Task<void> LocalSharesPage::addFiles() {
   auto& holder = s->read(lan::localSharePathsProvider.notifier());
   int succeeded = 0;
   QStringList failures;
+  std::optional<core::feedback::CaughtFailure> firstFailure;
   for (const auto& path : files) {
     const QString name = lastShareSegment(path);
     const auto failure = co_await holder.addPath(name, path, true, shareSuffixOf(name));
     if (failure) {
-      failures.append(name + QStringLiteral(": ") + *failure);
+      failures.append(name + QStringLiteral(": ") + failure->text);
+      if (!firstFailure) firstFailure = failure;
     } else {
       ++succeeded;
     }
@@ -494,10 +497,11 @@ QCoro::Task<void> LocalSharesPage::addFiles() {
   auto* feedback = lanFeedback(self);
   if (feedback == nullptr) co_return;
   if (!failures.isEmpty()) {
-    feedback->error(lanTr(self, "lan.add_partial_success", "成功 {success} 个，失败 {failed} 个: {error}",
-                          {{"success", QString::number(succeeded)},
-                           {"failed", QString::number(failures.size())},
-                           {"error", failures.first()}}));
+    core::feedback::postFailure(*feedback, firstFailure->told(lanTr(self, "lan.add_partial_success",
+                                                                    "成功 {success} 个，失败 {failed} 个: {error}",
+                                                                    {{"success", QString::number(succeeded)},
+                                                                     {"failed", QString::number(failures.size())},
+                                                                     {"error", failures.first()}})));
   } else {
     feedback->success(lanTr(self, "lan.files_added", "已添加 {count} 个文件共享", {{"count", QString::number(succeeded)}}));
   }
@@ -516,7 +520,8 @@ QCoro::Task<void> LocalSharesPage::confirmRemove(lan::SharedPathInfo share) {
   const auto failure = co_await s->read(lan::localSharePathsProvider.notifier()).removePath(share.id);
   if (!self || !failure) co_return;
   if (auto* feedback = lanFeedback(self)) {
-    feedback->error(lanTr(self, "lan.remove_failed", "移除失败: {error}", {{"error", *failure}}));
+    core::feedback::postFailure(*feedback,
+                                failure->told(lanTr(self, "lan.remove_failed", "移除失败: {error}", {{"error", failure->text}})));
   }
 }
 

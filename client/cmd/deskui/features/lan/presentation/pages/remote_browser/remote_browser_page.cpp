@@ -991,7 +991,7 @@ QCoro::Task<void> RemoteBrowserPage::downloadEntry(RemoteEntry entry) {
     const auto error = std::current_exception();
     if (!self) co_return;
     if (auto* feedback = lanFeedback(self)) {
-      feedback->error(lanTr(self, "lan.create_download_failed", "创建下载任务失败: {error}",
+      feedback->error(lanErrorForm(error), lanTr(self, "lan.create_download_failed", "创建下载任务失败: {error}",
                             {{"error", lanErrorText(self, error)}}));
     }
   }

@@ -58,6 +58,8 @@ void DocumentToolPage::postFailure(const QString& message, const std::exception_
   if (fb == nullptr) return;
   if (failureOrigin(cause) == core::feedback::AppFeedbackFailureOrigin::local) {
     fb->localError(message);
+  } else if (cause) {
+    fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, message);
   } else {
     fb->error(message, std::nullopt, std::nullopt, std::nullopt, otherwise);
   }

@@ -51,8 +51,9 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
   // Local for a cause on this machine: a file, a text that is not UTF-8, the writer's refusals.
   [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error);
-  // Posts a failure: without a diagnostic id when its cause is on this machine, else as an error
-  // with `otherwise` for what it left.
+  // Posts a failure whose message tells failureText(cause): without a diagnostic id when its cause
+  // is on this machine; a service's public text names its id and guidance; without a cause, the
+  // id and `otherwise` for what it left.
   void postFailure(const QString& message, const std::exception_ptr& cause,
                    core::feedback::AppFeedbackDataState otherwise = core::feedback::AppFeedbackDataState::completionUnknown) const;
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.

@@ -129,7 +129,8 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors() {
     isAnalyzing_ = false;
     changed();
     if (auto* fb = feedback()) {
-      fb->error(imageToolFailureOrigin(failure), t("image_tools.color_analysis.failed", QString::fromUtf8("分析失败: {error}"), {{QStringLiteral("error"), error}}));
+      fb->error(imageToolFailureOrigin(failure), t("image_tools.color_analysis.failed", QString::fromUtf8("分析失败: {error}"), {{QStringLiteral("error"), error}}),
+                std::nullopt, std::nullopt, kImageToolServiceForm);
     }
   }
 }

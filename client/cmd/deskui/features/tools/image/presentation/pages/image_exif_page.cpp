@@ -220,7 +220,7 @@ QCoro::Task<> ImageExifPage::loadImage(QString path) {
                  {{QStringLiteral("error"), imageToolErrorMessage(this, failure)}});
     changed();
     if (auto* fb = feedback()) {
-      fb->error(imageToolFailureOrigin(failure), *failure_);
+      fb->error(imageToolFailureOrigin(failure), *failure_, std::nullopt, std::nullopt, kImageToolServiceForm);
     }
   }
 }

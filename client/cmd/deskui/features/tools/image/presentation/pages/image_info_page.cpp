@@ -141,7 +141,7 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path) {
                  {{QStringLiteral("error"), imageToolErrorMessage(this, failure)}});
     changed();
     if (auto* fb = feedback()) {
-      fb->error(imageToolFailureOrigin(failure), *failure_);
+      fb->error(imageToolFailureOrigin(failure), *failure_, std::nullopt, std::nullopt, kImageToolServiceForm);
     }
   }
 }

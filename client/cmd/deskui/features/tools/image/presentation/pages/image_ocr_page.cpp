@@ -213,7 +213,7 @@ QCoro::Task<> ImageOCRPage::startOCR() {
     changed();
     if (auto* fb = feedback()) {
       fb->error(imageToolFailureOrigin(failure), t("image_tools.ocr.failed", QString::fromUtf8("OCR recognition failed: {error}"),
-                  {{QStringLiteral("error"), error}}));
+                  {{QStringLiteral("error"), error}}), std::nullopt, std::nullopt, kImageToolServiceForm);
     }
   }
 }
@@ -262,7 +262,8 @@ QCoro::Task<> ImageOCRPage::exportText() {
     const QString error = imageToolErrorMessage(this, failure);
     if (auto* fb = feedback()) {
       fb->error(imageToolFailureOrigin(failure),
-                t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
+                t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}),
+                std::nullopt, std::nullopt, kImageToolServiceForm);
     }
   }
 }

@@ -169,7 +169,8 @@ QCoro::Task<> ImageQRCodePage::saveQRCode() {
       const QString error = imageToolErrorMessage(this, failure);
       if (auto* fb = feedback()) {
         fb->error(imageToolFailureOrigin(failure), t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
-                                                     {{QStringLiteral("error"), error}}));
+                                                     {{QStringLiteral("error"), error}}),
+                  std::nullopt, std::nullopt, kImageToolServiceForm);
       }
     }
   }

@@ -472,7 +472,7 @@ void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
     if (auto* f = fileTabFeedback(this)) {
       f->error(core::feedback::failureOrigin(std::current_exception()),
                ttr(this, "translation.export_failed", "保存失败: {error}",
-                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
+                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
     }
   }
 }
@@ -690,7 +690,7 @@ void SubtitleTranslationTab::exportSrt() {
     if (auto* f = fileTabFeedback(this)) {
       f->error(core::feedback::failureOrigin(std::current_exception()),
                ttr(this, "translation.export_failed", "导出失败: {error}",
-                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
+                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
     }
   }
 }

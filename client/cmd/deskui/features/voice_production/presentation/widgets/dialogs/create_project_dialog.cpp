@@ -59,7 +59,8 @@ QCoro::Task<void> runProjectCreation(core::state::ProviderContainer* scope, Crea
   } catch (...) {
     const auto failure = std::current_exception();
     scope->read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::i18n::tr(scope->read(core::i18n::effectiveI18nProvider), QStringLiteral("novel.create_failed"),
+        .error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+               core::i18n::tr(scope->read(core::i18n::effectiveI18nProvider), QStringLiteral("novel.create_failed"),
                               QStringLiteral("创建失败: {error}"), {{QStringLiteral("error"), vpFailureText(scope->read(core::i18n::effectiveI18nProvider), failure)}}));
     co_return;
   }

@@ -239,7 +239,8 @@ QCoro::Task<void> ImportChapterTextDialog::doImport() {
   refresh();
   feedback = vpFeedback(self);
   if (!imported) {
-    if (feedback) feedback->error(vpTr(self, "novel.import_failed", "导入失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    if (feedback) feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                                  vpTr(self, "novel.import_failed", "导入失败: {error}", {{"error", vpFailureText(self, failure)}}));
     co_return;
   }
   if (onImported_) onImported_();

@@ -62,8 +62,11 @@ core::widgets::AppTextField* roleField(QWidget* parent, const char* key, const Q
   return field;
 }
 
+// error is vpFailureText's, which names the failure's id.
 void postRoleError(const QWidget* context, const char* key, const char* fallback, const QString& error) {
-  if (auto* feedback = vpFeedback(context)) feedback->error(vpTr(context, key, fallback, {{"error", error}}));
+  if (auto* feedback = vpFeedback(context)) {
+    feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId, vpTr(context, key, fallback, {{"error", error}}));
+  }
 }
 
 }  // namespace

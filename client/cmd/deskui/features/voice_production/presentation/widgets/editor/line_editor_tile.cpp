@@ -309,7 +309,8 @@ QCoro::Task<void> LineEditorTile::save() {
   saving_ = false;
   if (failure) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }
@@ -337,7 +338,8 @@ QCoro::Task<void> LineEditorTile::saveTts(LineTtsValues values) {
   if (!self) co_return;
   if (failure) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }

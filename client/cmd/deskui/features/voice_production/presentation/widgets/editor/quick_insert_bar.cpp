@@ -105,7 +105,8 @@ QCoro::Task<void> QuickInsertBar::submit(QString typed) {
   inserting_ = false;
   if (failure) {
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.insert_failed", "插入失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.insert_failed", "插入失败: {error}", {{"error", vpFailureText(self, failure)}}));
     }
     co_return;
   }

@@ -238,7 +238,8 @@ QCoro::Task<void> SelectableLineTile::confirmDeleteAudio() {
   if (failure) {
     if (self) {
       if (auto* feedback = vpFeedback(self)) {
-        feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, failure)}}));
+        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                        vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, failure)}}));
       }
     }
     co_return;

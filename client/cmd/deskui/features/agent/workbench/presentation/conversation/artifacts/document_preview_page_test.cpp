@@ -11,6 +11,8 @@
 #include <QTextBrowser>
 #include <QTextFrame>
 
+#include "testing/named_pipe_probe.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -67,8 +69,18 @@ TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
     EXPECT_TRUE(raw->toPlainText().contains(QString::fromUtf8(shown))) << raw->toPlainText().toStdString();
   }
   EXPECT_TRUE(raw->document()->rootFrame()->childFrames().isEmpty());
-  const QUrl named(QStringLiteral("/etc/hostname"));
-  EXPECT_FALSE(raw->document()->resource(QTextDocument::ImageResource, named).isValid());
+  // Nothing a Markdown file's image names is opened while the preview lays out and paints.
+  {
+    deskui_testing::NamedPipeProbe probe;
+    ASSERT_TRUE(probe.valid());
+    auto pictures = page(write(dir, "pictures.md", probe.markdown().toUtf8()));
+    auto* view = pictures->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+    ASSERT_NE(view, nullptr);
+    view->resize(480, 640);
+    EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(view->grab().toImage()));
+    EXPECT_EQ(probe.opens(), 0);
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("shot 0")));
+  }
   auto flow = page(write(dir, "flow.mmd", "graph TD; A-->B"));
   EXPECT_NE(flow->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body")), nullptr);
   auto missing = page(dir.filePath("gone.md"));

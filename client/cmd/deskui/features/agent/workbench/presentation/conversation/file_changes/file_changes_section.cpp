@@ -227,7 +227,8 @@ QCoro::Task<> FileChangesSection::review() {
   if (!self) co_return;
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   if (failure) {
-    feedback.error(text(this, "llm.feedback.operation_failed", "操作失败: {error}",
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   text(this, "llm.feedback.operation_failed", "操作失败: {error}",
                         {{QStringLiteral("error"), failures->publicMessage(failure)}}));
   } else if (*decision) {
     feedback.success(text(this, "llm.feedback.file_changes_applied", "已应用 {count} 个文件变更",

@@ -11,6 +11,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "testing/named_pipe_probe.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -48,19 +50,20 @@ Inline inlineOf(const QTextDocument& document) {
 }
 
 // Emphasis, then an image at the end of the paragraph: the restyle used to walk the fragments it
-// was changing and crash, again on every reopening of the stored answer.
+// was changing and crash, again on every reopening of the stored answer. The images have a blank
+// alt text, so that they stay images (the placeholder) instead of reading as their alt text.
 TEST(MarkdownView, EmphasisThenAnImageIsStyledAndKeepsBoth) {
   const struct {
     const char* text;
     int images;
     bool bold;
   } cases[] = {
-      {"**Chart:** ![q1](chart.png)", 1, true},
-      {"*Figure* text ![a](a.png) and ![b](b.png)", 2, false},
-      {"***both*** ![i](i.png)", 1, true},
-      {"**[link](https://x.y) ![i](i.png)**", 1, true},
-      {"`code` ![i](i.png) **after**", 1, false},
-      {"| **h** | ![i](i.png) |\n|---|---|\n| **x** ![j](j.png) | y |", 2, true},
+      {"**Chart:** ![ ](chart.png)", 1, true},
+      {"*Figure* text ![ ](a.png) and ![ ](b.png)", 2, false},
+      {"***both*** ![ ](i.png)", 1, true},
+      {"**[link](https://x.y) ![ ](i.png)**", 1, true},
+      {"`code` ![ ](i.png) **after**", 1, false},
+      {"| **h** | ![ ](i.png) |\n|---|---|\n| **x** ![ ](j.png) | y |", 2, true},
   };
   for (const auto& c : cases) {
     MarkdownView view;
@@ -72,19 +75,18 @@ TEST(MarkdownView, EmphasisThenAnImageIsStyledAndKeepsBoth) {
   }
 }
 
-// An image named by an answer is never read from disk, not even one that exists.
-TEST(MarkdownView, NamedImagesAreNotReadFromDisk) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("shot.png");
-  QImage image(8, 8, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(path));
+// Nothing an answer's image names is opened while the bubble lays out and paints, in any form (a
+// named pipe would hang it, a picture beside it would show): each image reads as its alt text.
+TEST(MarkdownView, NamedImagesAreNeverOpened) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
   MarkdownView view;
-  styleAndShow(view, QStringLiteral("![shot](%1) and ![rel](shot.png)").arg(QUrl::fromLocalFile(path).toString()));
-  const QTextDocument* document = view.segmentDocument(0);
-  EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isValid());
-  EXPECT_EQ(inlineOf(*document).images, 2);
+  styleAndShow(view, probe.markdown());
+  const QImage shot = view.grab().toImage();
+  EXPECT_EQ(probe.opens(), 0);
+  EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(shot));
+  const QString shown = view.shownText();
+  for (int i = 0; i < probe.imageNames().size(); ++i) EXPECT_TRUE(shown.contains(QStringLiteral("shot %1").arg(i))) << i;
 }
 
 // An answer's raw HTML is text: no big font, no image read from a path it names, no table of its own.

@@ -107,14 +107,18 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
                                                        (void)core::file::FileUtilsService::instance().openFile(destination);
                                                      }});
   };
+  // Both messages are public failure texts (describe below, a failed transfer's event), which name
+  // their id and guidance.
   ui.failed = [this](const QString& message) {
     if (auto* feedback = feedbackOf(this)) {
-      feedback->error(text(this, "rag.file_download_failed", "文件下载失败：{error}", {{QStringLiteral("error"), message}}));
+      feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                      text(this, "rag.file_download_failed", "文件下载失败：{error}", {{QStringLiteral("error"), message}}));
     }
   };
   ui.approvalFailed = [this](const QString& message) {
     if (auto* feedback = feedbackOf(this)) {
-      feedback->error(text(this, "rag.p2p_approval.submit_failed", "审批结果提交失败：{error}",
+      feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                      text(this, "rag.p2p_approval.submit_failed", "审批结果提交失败：{error}",
                            {{QStringLiteral("error"), message}}));
     }
   };

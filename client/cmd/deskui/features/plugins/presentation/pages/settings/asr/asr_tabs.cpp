@@ -333,7 +333,8 @@ QCoro::Task<void> ASRDebugTab::start() {
   } catch (...) {
     if (self) {
       container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::services::publicErrorMessage(std::current_exception()));
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 core::services::publicErrorMessage(std::current_exception()));
     }
   }
 }

@@ -199,7 +199,7 @@ TEST_F(ImageOcrWire, OneImageIsRecognisedAloneAndSeveralAsABatch) {
   int changes = 0;
   OcrRecognitionService service(
       &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
-      [&](const QString& e) { errors.push_back(e); }, [&] { ++changes; });
+      [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [&] { ++changes; });
 
   const auto single = ocrItems({{"receipt.png", 100}});
   core::async::blockingWait(service.recognizeSingle(single[0]));
@@ -238,7 +238,7 @@ TEST_F(ImageOcrWire, BatchesStayWithinTheMessageLimitAndATooLargeImageIsRefusedB
   std::vector<QString> errors;
   OcrRecognitionService service(
       &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
-      [&](const QString& e) { errors.push_back(e); }, [] {});
+      [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [] {});
   constexpr int kMiB = 1024 * 1024;
   const auto items =
       ocrItems({{"a.jpg", 3 * kMiB / 2}, {"huge.jpg", 5 * kMiB}, {"b.jpg", 3 * kMiB / 2}, {"c.jpg", 3 * kMiB / 2}});
@@ -279,7 +279,7 @@ TEST_F(ImageOcrWire, AFailedStreamFailsWhatIsLeftAndKeepsWhatCompleted) {
   std::vector<QString> errors;
   OcrRecognitionService service(
       &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
-      [&](const QString& e) { errors.push_back(e); }, [] {});
+      [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [] {});
   const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
   core::async::blockingWait(service.recognizeBatch(items, {}));
   // A success code counts as no error; the unknown current id marked the first item, which had
@@ -332,7 +332,7 @@ TEST_F(ImageOcrWire, AQuietProgressStreamIsNoLongerWaitedForAndACancelStopsTheRu
   // Quiet: the last event's silence outlasts the limit, the results are fetched, what has none says why.
   std::vector<QString> errors;
   OcrRecognitionService quiet(&container(), batch.lifetime(), options, true, false,
-                              [&](const QString& e) { errors.push_back(e); }, [] {});
+                              [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [] {});
   const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
   bool done = false;
   auto task = run(quiet, items, done);
@@ -354,7 +354,7 @@ TEST_F(ImageOcrWire, AQuietProgressStreamIsNoLongerWaitedForAndACancelStopsTheRu
   auto control = std::make_shared<OcrRunControl>();
   errors.clear();
   OcrRecognitionService cancelled(&container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
-                                  [&](const QString& e) { errors.push_back(e); }, [] {}, control);
+                                  [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [] {}, control);
   const auto more = ocrItems({{"c.png", 10}, {"d.png", 10}});
   done = false;
   auto second = run(cancelled, more, done);

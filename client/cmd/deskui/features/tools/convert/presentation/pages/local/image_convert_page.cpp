@@ -167,7 +167,10 @@ QCoro::Task<> ImageConvertPage::startConvert() {
       fb->success(t("convert_tools.feedback.image_convert_complete", QStringLiteral("图片转换完成")));
     } else {
       fb->error(failureOrigin(result.cause), resultFailureText(result.errorMessage, result.cause,
-                                  t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))));
+                                  t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))),
+                std::nullopt, std::nullopt,
+                result.publicText ? core::feedback::AppFeedbackMessageForm::explainsItself
+                                  : core::feedback::AppFeedbackMessageForm::bare);
     }
   }
   converting_ = false;

@@ -194,7 +194,8 @@ QCoro::Task<> ConvertToolPage::process() {
   } catch (...) {
     const auto error = std::current_exception();
     if (!alive) co_return;
-    showConversionFailure(caughtFailureText(error), failureOrigin(error));
+    // A service's failure reads as its public text, which names its id and guidance.
+    showConversionFailure(caughtFailureText(error), failureOrigin(error), core::feedback::AppFeedbackMessageForm::explainsItself);
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)process(); });
   }
   processing_ = false;
@@ -202,29 +203,31 @@ QCoro::Task<> ConvertToolPage::process() {
 }
 
 QCoro::Task<ConvertToolPage::Result> ConvertToolPage::convertFile(QString extension, QString outputPath, QString target) {
+  using core::feedback::AppFeedbackFailureOrigin;
+  using core::feedback::AppFeedbackMessageForm;
   const QString input = *inputPath_;
   const QString unknown = t("convert_tools.unknown_error", QStringLiteral("未知错误"));
   const auto read = [unknown](const ConvertAnswer& answer) {
     if (answer.success) return Result{std::nullopt, answer.outputFile};
-    return Result{answer.error.value_or(unknown), std::nullopt};
+    if (answer.error) return Result{answer.error, std::nullopt};
+    return Result{unknown, std::nullopt, AppFeedbackFailureOrigin::service, AppFeedbackMessageForm::bare};
   };
+  // Nothing was asked of the node agent: the page's own refusal, no service failure.
+  const auto offline = [](QString refusal) { return Result{std::move(refusal), std::nullopt, AppFeedbackFailureOrigin::local}; };
   if (extension == QLatin1String("gif")) {
     if (!services().channelAvailable()) {
-      co_return Result{t("convert_tools.generic.gif_offline", QStringLiteral("node_agent 未连接：GIF 转视频需要视频转换服务在线。")),
-                       std::nullopt};
+      co_return offline(t("convert_tools.generic.gif_offline", QStringLiteral("node_agent 未连接：GIF 转视频需要视频转换服务在线。")));
     }
     co_return read(co_await gifToVideoFile(services().mediaGateway(), input, outputPath, target));
   }
   if (documentInputExtensions().contains(extension)) {
     if (!services().channelAvailable()) {
-      co_return Result{t("convert_tools.generic.document_offline", QStringLiteral("node_agent 未连接：文档转换需要高级转换服务在线。")),
-                       std::nullopt};
+      co_return offline(t("convert_tools.generic.document_offline", QStringLiteral("node_agent 未连接：文档转换需要高级转换服务在线。")));
     }
     co_return read(co_await convertDocumentFile(services().advancedGateway(), input, outputPath, target));
   }
   if (!services().channelAvailable()) {
-    co_return Result{t("convert_tools.generic.video_offline", QStringLiteral("node_agent 未连接：视频转换需要视频转换服务在线。")),
-                     std::nullopt};
+    co_return offline(t("convert_tools.generic.video_offline", QStringLiteral("node_agent 未连接：视频转换需要视频转换服务在线。")));
   }
   co_return read(co_await convertVideoFile(services().mediaGateway(),
       {.inputPath = input, .outputPath = outputPath, .targetFormat = target}));
@@ -232,7 +235,11 @@ QCoro::Task<ConvertToolPage::Result> ConvertToolPage::convertFile(QString extens
 
 void ConvertToolPage::showConversionResult(const Result& result) {
   if (!result.outputFile) {
-    showConversionFailure(result.error.value_or(t("convert_tools.generic.convert_fail_generic", QStringLiteral("转换失败"))));
+    if (result.error) {
+      showConversionFailure(*result.error, result.origin, result.form);
+    } else {
+      showConversionFailure(t("convert_tools.generic.convert_fail_generic", QStringLiteral("转换失败")), result.origin);
+    }
     return;
   }
   // Offered for showing only where this page asked for it: the node agent names the path.
@@ -247,10 +254,11 @@ void ConvertToolPage::showConversionResult(const Result& result) {
   if (auto* fb = feedback()) fb->success(t("convert_tools.feedback.convert_complete", QStringLiteral("转换完成")));
 }
 
-void ConvertToolPage::showConversionFailure(const QString& message, core::feedback::AppFeedbackFailureOrigin origin) {
+void ConvertToolPage::showConversionFailure(const QString& message, core::feedback::AppFeedbackFailureOrigin origin,
+                                            core::feedback::AppFeedbackMessageForm form) {
   statusMessage_ = t("convert_tools.generic.convert_failed_msg", QStringLiteral("转换失败: {error}"), {{QStringLiteral("error"), message}});
   success_ = false;
-  if (auto* fb = feedback()) fb->error(origin, *statusMessage_);
+  if (auto* fb = feedback()) fb->error(origin, *statusMessage_, std::nullopt, std::nullopt, form);
 }
 
 void ConvertToolPage::render() {

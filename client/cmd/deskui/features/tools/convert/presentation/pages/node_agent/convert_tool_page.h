@@ -68,11 +68,15 @@ class ConvertToolPage final : public ConvertPageFrame {
   struct Result {
     std::optional<QString> error;
     std::optional<QString> outputFile;
+    // The page's own refusal before any request is local; an answer's error is the service's
+    // public text, which names its id and guidance.
+    core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service;
+    core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::explainsItself;
   };
   QCoro::Task<Result> convertFile(QString extension, QString outputPath, QString target);
   void showConversionResult(const Result& result);
-  void showConversionFailure(const QString& message,
-                             core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
+  void showConversionFailure(const QString& message, core::feedback::AppFeedbackFailureOrigin origin,
+                             core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
 
   ConvertToolConfig config_;
   std::optional<QString> inputPath_;

@@ -166,7 +166,12 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     } else {
       errorMessage_ = outcome.error.value_or(refusedWithoutError());
       if (look_.postsFeedback) {
-        if (auto* fb = feedback()) fb->error(*errorMessage_);
+        // An answer's error is its public text, which names its id and guidance.
+        if (auto* fb = feedback()) {
+          fb->error(outcome.error ? core::feedback::AppFeedbackMessageForm::explainsItself
+                                  : core::feedback::AppFeedbackMessageForm::bare,
+                    *errorMessage_);
+        }
       }
     }
   } catch (...) {
@@ -175,7 +180,11 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     errorMessage_ = failureText(caughtFailureText(error));
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)startConvert(); });
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(failureOrigin(error), *errorMessage_);
+      // A service's failure reads as its public text, which names its id and guidance.
+      if (auto* fb = feedback()) {
+        fb->error(failureOrigin(error), *errorMessage_, std::nullopt, std::nullopt,
+                  core::feedback::AppFeedbackMessageForm::explainsItself);
+      }
     }
   }
   converting_ = false;

@@ -14,6 +14,8 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include "core/widgets/outside_markdown.h"
+
 #include <gtest/gtest.h>
 
 namespace features::document_tools {
@@ -50,7 +52,9 @@ TEST(MarkdownPreviewFuzz, AnyTextIsPreviewedOrRefusedAndLoadsNothing) {
               if (!format.isImageFormat()) continue;
               corvane_testing::fuzzFeature("image");
               const QString name = format.toImageFormat().name();
-              EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) << name.toStdString();
+              EXPECT_EQ(qvariant_cast<QImage>(doc->resource(QTextDocument::ImageResource, QUrl(name))),
+                        core::widgets::outsideImagePlaceholder())
+                  << name.toStdString();
             }
           }
         }

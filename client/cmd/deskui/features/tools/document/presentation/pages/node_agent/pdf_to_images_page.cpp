@@ -276,7 +276,12 @@ QCoro::Task<> PdfToImagesPage::convert() {
       failure_ = ranOn;
       failure_->reason = response.errorMessage.value_or(QString());
       if (auto* fb = feedback()) {
-        fb->error(response.errorMessage.value_or(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败"))));
+        // A refusal's error is its public text, which names its id and guidance.
+        if (response.errorMessage) {
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, *response.errorMessage);
+        } else {
+          fb->error(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
+        }
       }
     } else {
       outputFiles_.append(response.files);

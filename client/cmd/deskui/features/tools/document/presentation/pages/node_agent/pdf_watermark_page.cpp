@@ -260,7 +260,12 @@ QCoro::Task<> PdfWatermarkPage::process() {
     if (!alive) co_return;
     if (!response.success) {
       if (auto* fb = feedback()) {
-        fb->error(response.errorMessage.value_or(t("document_tools.watermark_failed", QStringLiteral("PDF 添加水印失败"))));
+        // A refusal's error is its public text, which names its id and guidance.
+        if (response.errorMessage) {
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, *response.errorMessage);
+        } else {
+          fb->error(t("document_tools.watermark_failed", QStringLiteral("PDF 添加水印失败")));
+        }
       }
     } else {
       resultPath_ = response.outputFile;

@@ -162,7 +162,8 @@ QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QStrin
   if (!failed) {
     reportSaved(texts.successTitle, QString(), written);
   } else {
-    notifier->error(imageToolFailureOrigin(failed), text(texts.failureKey, texts.failureFallback, {{"error", failure}}));
+    notifier->error(imageToolFailureOrigin(failed), text(texts.failureKey, texts.failureFallback, {{"error", failure}}),
+                    std::nullopt, std::nullopt, kImageToolServiceForm);
   }
 }
 

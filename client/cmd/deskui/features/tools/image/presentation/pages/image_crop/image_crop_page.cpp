@@ -339,7 +339,8 @@ QCoro::Task<> ImageCropPage::loadImage(QString path) {
     fileName_.reset();
     refreshCropFigures();
     if (auto* notifier = feedback()) {
-      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem));
+      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem),
+                      std::nullopt, std::nullopt, kImageToolServiceForm);
     }
     co_return;
   }
@@ -390,7 +391,8 @@ QCoro::Task<> ImageCropPage::applyCrop() {
                 QString(), result.outputPath.value_or(output));
   } else if (auto* notifier = feedback()) {
     notifier->error(imageToolResultOrigin(result), text("image_tools.crop.failed", "裁剪失败: {error}",
-                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
+                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}),
+                    std::nullopt, std::nullopt, kImageToolServiceForm);
   }
 }
 

@@ -739,7 +739,8 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
                 result.outputPath.value_or(QString()));
   } else if (auto* notifier = feedback()) {
     notifier->error(imageToolResultOrigin(result), text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
-                         {{"error", imageToolResultError(this, result)}}));
+                         {{"error", imageToolResultError(this, result)}}),
+                    std::nullopt, std::nullopt, kImageToolServiceForm);
   }
 }
 

@@ -479,7 +479,8 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
     const QString error = !thrown.isEmpty() ? thrown
                                             : imageToolResultError(this, result, text("image_tools.stitch.unknown_error", "未知错误"));
     notifier->error(thrown.isEmpty() ? imageToolResultOrigin(result) : origin,
-                    text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}));
+                    text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}),
+                    std::nullopt, std::nullopt, kImageToolServiceForm);
   }
 }
 

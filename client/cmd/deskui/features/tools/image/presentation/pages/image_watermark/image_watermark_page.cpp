@@ -418,7 +418,8 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark() {
                 text("image_tools.effects.output_file", "输出文件：{path}", {{"path", QDir::toNativeSeparators(written)}}), written);
   } else {
     notifier->error(imageToolResultOrigin(result),
-                    text("image_tools.watermark.failed", "处理失败: {error}", {{"error", imageToolResultError(this, result)}}));
+                    text("image_tools.watermark.failed", "处理失败: {error}", {{"error", imageToolResultError(this, result)}}),
+                    std::nullopt, std::nullopt, kImageToolServiceForm);
   }
 }
 

@@ -160,10 +160,12 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
                                                                 QFileInfo(outcome.outputFile).fileName());
           fb->success(message, texts.title);
         } else {
-          const QString reason = outcome.errorMessage && !outcome.errorMessage->trimmed().isEmpty()
-                                     ? *outcome.errorMessage
-                                     : unknownError();
-          fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), reason));
+          // An answer's error is its public text, which names its id and guidance.
+          const bool answered = outcome.errorMessage && !outcome.errorMessage->trimmed().isEmpty();
+          const QString reason = answered ? *outcome.errorMessage : unknownError();
+          fb->error(answered ? core::feedback::AppFeedbackMessageForm::explainsItself
+                             : core::feedback::AppFeedbackMessageForm::bare,
+                    QString(texts.failure).replace(QStringLiteral("{error}"), reason));
         }
       }
     }
@@ -173,7 +175,7 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
     if (current()) {
       if (auto* fb = feedback()) {
         fb->error(core::feedback::failureOrigin(error),
-                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       }
       if (core::services::lostNodeAgent(error)) {
         offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });

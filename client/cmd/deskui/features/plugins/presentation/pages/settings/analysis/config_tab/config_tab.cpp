@@ -330,8 +330,9 @@ void ConfigTab::post(ConfigTabState::Outcome outcome, const QString& failure) {
       feedback.success(configTabText(this, "plugin_manager.config.saved", "配置已保存"));
       break;
     case ConfigTabState::Outcome::saveFailed:
-      feedback.error(configTabText(this, "plugin_manager.config.save_failed", "保存配置失败: {error}",
-                                   {{"error", failure}}));
+      // The failure's public text names its id and guidance.
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     configTabText(this, "plugin_manager.config.save_failed", "保存配置失败: {error}", {{"error", failure}}));
       break;
     case ConfigTabState::Outcome::saveTimedOut:
       feedback.error(configTabText(
@@ -343,8 +344,8 @@ void ConfigTab::post(ConfigTabState::Outcome outcome, const QString& failure) {
       feedback.success(configTabText(this, "plugin_manager.config.reset", "配置已重置"));
       break;
     case ConfigTabState::Outcome::resetFailed:
-      feedback.error(configTabText(this, "plugin_manager.config.reset_failed", "重置配置失败: {error}",
-                                   {{"error", failure}}));
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     configTabText(this, "plugin_manager.config.reset_failed", "重置配置失败: {error}", {{"error", failure}}));
       break;
   }
 }

@@ -29,7 +29,7 @@ void DictionaryOperationFeedback::attachedToScope() {
       if (state.errorOrigin == core::feedback::AppFeedbackFailureOrigin::local) {
         core::feedback::showLocalError(self, *state.error);
       } else {
-        core::feedback::showError(self, *state.error);
+        core::feedback::showError(self, state.errorForm, *state.error);
       }
       notifier.clearMessage();
     }

@@ -27,9 +27,9 @@ QCoro::Task<> UnifiedRecognitionPage::startRecognition() {
   // page is gone still ends its processing state.
   const auto alive = notifier.lifetime();
   auto* feedback = &container->read(core::feedback::appFeedbackProvider.notifier());
-  const auto onError = [alive, feedback](const QString& message) {
+  const auto onError = [alive, feedback](const core::feedback::CaughtFailure& failure) {
     if (alive) {
-      feedback->error(message);
+      core::feedback::postFailure(*feedback, failure);
     }
   };
   const auto onChanged = [alive, &notifier] {
@@ -80,7 +80,7 @@ QCoro::Task<> UnifiedRecognitionPage::pickFiles() {
   }
   if (failure) {
     showError(text("plugin_manager.image.select_failed", "选择图片失败：{error}",
-                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
   addImages(items.items);
@@ -110,7 +110,7 @@ QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
   }
   if (failure) {
     showError(text("plugin_manager.image.select_folder_failed", "选择文件夹失败：{error}",
-                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
   if (items.items.empty() && items.cutShort.isEmpty()) {
@@ -135,7 +135,7 @@ QCoro::Task<> UnifiedRecognitionPage::handleDroppedFiles(QStringList paths) {
   }
   if (failure) {
     showError(text("plugin_manager.image.process_files_failed", "处理文件失败：{error}",
-                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
   if (items.items.empty() && items.cutShort.isEmpty()) {
@@ -169,9 +169,9 @@ void UnifiedRecognitionPage::showAddedImages(int count) {
   showSuccess(text("plugin_manager.image.images_added", "已添加 {count} 张图片", {{QStringLiteral("count"), count}}));
 }
 
-void UnifiedRecognitionPage::showError(const QString& message) {
+void UnifiedRecognitionPage::showError(const QString& message, core::feedback::AppFeedbackMessageForm form) {
   if (auto* container = scope()) {
-    container->read(core::feedback::appFeedbackProvider.notifier()).error(message);
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(form, message);
   }
 }
 

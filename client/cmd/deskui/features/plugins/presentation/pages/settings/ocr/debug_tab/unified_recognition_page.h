@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/models/image_item.h"
@@ -71,7 +72,7 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   void showAddedImages(int count);
   // Names the pictures left out as cut short; false when there are none.
   bool warnCutShort(const QStringList& paths);
-  void showError(const QString& text);
+  void showError(const QString& text, core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
   void showSuccess(const QString& text);
   [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;
 

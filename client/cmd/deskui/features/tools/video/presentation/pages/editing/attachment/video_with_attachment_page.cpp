@@ -125,8 +125,11 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
                         {{QStringLiteral("file"), QFileInfo(outcome.outputPath).fileName()}}),
                       t("video_tools.feedback.generic_complete_title", "{action} complete", {{QStringLiteral("action"), action}}));
         } else {
-          fb->error(outcome.origin,
-                    failed(outcome.errorMessage && !outcome.errorMessage->isEmpty() ? *outcome.errorMessage : unknownError()));
+          // An answer's error is its public text, which names its id and guidance.
+          const bool answered = outcome.errorMessage && !outcome.errorMessage->isEmpty();
+          fb->error(outcome.origin, failed(answered ? *outcome.errorMessage : unknownError()), std::nullopt, std::nullopt,
+                    answered ? core::feedback::AppFeedbackMessageForm::explainsItself
+                             : core::feedback::AppFeedbackMessageForm::bare);
         }
       }
     }
@@ -134,7 +137,7 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)));
+      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }

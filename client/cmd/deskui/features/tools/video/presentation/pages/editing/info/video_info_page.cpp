@@ -99,17 +99,23 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
     if (answer.success && answer.info) {
       info_ = answer.info;
     } else if (auto* fb = feedback()) {
-      fb->error(answer.errorMessage && !answer.errorMessage->isEmpty()
-                    ? *answer.errorMessage
-                    : t("video_tools.feedback.info_failed", "Failed to get information"));
+      // An answer's error is its public text, which names its id and guidance.
+      if (answer.errorMessage && !answer.errorMessage->isEmpty()) {
+        fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, *answer.errorMessage);
+      } else {
+        fb->error(t("video_tools.feedback.info_failed", "Failed to get information"));
+      }
     }
   } catch (...) {
     const auto error = std::current_exception();
     if (!token) co_return;
     const QString message = videoFailureText(this, error);
     if (auto* fb = feedback()) {
-      fb->error(core::feedback::failureOrigin(error), t("video_tools.feedback.info_failed_with_error",
-                                                        "Failed to get information: {error}", {{QStringLiteral("error"), message}}));
+      // A service's failure reads as its public text, which names its id and guidance.
+      fb->error(core::feedback::failureOrigin(error),
+                t("video_tools.feedback.info_failed_with_error", "Failed to get information: {error}",
+                  {{QStringLiteral("error"), message}}),
+                std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
     }
   }
   loading_ = false;

@@ -163,7 +163,11 @@ QCoro::Task<> SubtitleTranslatePage::process() {
         position += batch.size();
       }
       if (refused) {
-        if (current() && fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), *refused));
+        // A refusal's error is its public text, which names its id and guidance.
+        if (current() && fb != nullptr) {
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                    QString(failure).replace(QStringLiteral("{error}"), *refused));
+        }
       } else {
         const QString srt = buildSubtitleSrt(cues);
         const QString wanted = videoOutputPath(path, QStringLiteral("_translated"), std::nullopt, QStringLiteral("srt"));
@@ -182,7 +186,7 @@ QCoro::Task<> SubtitleTranslatePage::process() {
     const auto error = std::current_exception();
     if (current()) {
       if (fb != nullptr) {
-        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }

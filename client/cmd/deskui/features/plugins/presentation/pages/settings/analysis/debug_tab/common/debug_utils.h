@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
@@ -61,6 +62,9 @@ struct TokenizeReportFlags final {
 // The text form of a failure in the debug console's result areas: the safe message of a public
 // failure, the message of a client state error (such as a missing channel).
 [[nodiscard]] QString debugFailureText(const std::exception_ptr& failure);
+// What that text names itself: a public failure's text its id and guidance, a state error's or
+// another failure's own words nothing.
+[[nodiscard]] core::feedback::AppFeedbackMessageForm debugFailureForm(const std::exception_ptr& failure);
 // Round to the nearest integer, halves away from zero.
 [[nodiscard]] long long debugRound(double value);
 

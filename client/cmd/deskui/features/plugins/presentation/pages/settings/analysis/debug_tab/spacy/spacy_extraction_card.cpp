@@ -280,7 +280,7 @@ QCoro::Task<> SpacyExtractionCard::runTaskBody(Task task) {
   } catch (...) {
     if (self) {
       errorText_ = dictText(self, "analysis.debug.spacy.failed_prefix", "执行失败：") + debugFailureText(std::current_exception());
-      core::feedback::showError(self, *errorText_);
+      core::feedback::showError(self, debugFailureForm(std::current_exception()), *errorText_);
     }
   }
   if (!self) {

@@ -82,6 +82,25 @@ QString debugFailureText(const std::exception_ptr& failure) {
   return core::services::publicErrorMessage(failure);
 }
 
+core::feedback::AppFeedbackMessageForm debugFailureForm(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const core::services::StateError&) {
+    return core::feedback::AppFeedbackMessageForm::bare;
+  } catch (const core::services::CommonPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::explainsItself;
+  } catch (const core::services::GrpcPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::explainsItself;
+  } catch (const core::services::GrpcStatusError&) {
+    return core::feedback::AppFeedbackMessageForm::explainsItself;
+  } catch (const std::exception&) {
+    return core::feedback::AppFeedbackMessageForm::bare;
+  } catch (...) {
+    // Read as its public text, as debugFailureText does.
+  }
+  return core::feedback::AppFeedbackMessageForm::explainsItself;
+}
+
 TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QWidget* parent)
     : ConsumerWidget(parent), onTextChanged_(std::move(onTextChanged)) {
   setObjectName(QStringLiteral("analysis_tokenize_card"));

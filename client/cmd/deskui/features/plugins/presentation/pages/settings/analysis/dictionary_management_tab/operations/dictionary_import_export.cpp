@@ -411,7 +411,8 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
   }
   if (failure) {
     const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), false);
-    fail(shown.text, shown.origin);
+    // A service's failure reads as its public text, which names its id and guidance.
+    fail(shown.text, shown.origin, core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
   succeed(success);
@@ -436,7 +437,8 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
   }
   if (failure) {
     const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), true);
-    fail(shown.text, shown.origin);
+    // A service's failure reads as its public text, which names its id and guidance.
+    fail(shown.text, shown.origin, core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
   succeed(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_done", "已导出 {count} 条词条到 {path}",

@@ -34,8 +34,12 @@ DictionaryOperationState DictionaryOperationNotifier::clearMessage() {
 }
 
 void DictionaryOperationNotifier::succeed(QString text) { setState(state().copyWith(std::move(text))); }
-void DictionaryOperationNotifier::fail(QString text, core::feedback::AppFeedbackFailureOrigin origin) {
-  setState(state().copyWith(std::nullopt, std::move(text), origin));
+void DictionaryOperationNotifier::fail(QString text, core::feedback::AppFeedbackFailureOrigin origin,
+                                       core::feedback::AppFeedbackMessageForm form) {
+  setState(state().copyWith(std::nullopt, std::move(text), origin, form));
+}
+void DictionaryOperationNotifier::fail(const core::feedback::CaughtFailure& failure) {
+  fail(failure.text, failure.origin, failure.form);
 }
 
 QString DictionaryOperationNotifier::spaceId() { return readActiveAnalysisSpaceId(ref()); }
@@ -82,8 +86,9 @@ QCoro::Task<> DictionaryOperationNotifier::createDictionary(QString name, QStrin
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.create_failed", "创建失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.create_failed", "创建失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.created", "词典创建成功"));
@@ -149,8 +154,9 @@ QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionary
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.entry_added", "词条已添加"));
@@ -183,8 +189,9 @@ QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString con
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.batch_failed", "批量添加失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.batch_failed", "批量添加失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.batch_done", "已处理 {count} 条词条", {"count", processed}));
@@ -251,8 +258,9 @@ QCoro::Task<> DictionaryOperationNotifier::addStopwords(QString language, QStrin
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.stopwords_added", "已添加 {count} 个停用词",
@@ -297,8 +305,9 @@ QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QSt
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.add_failed", "添加失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.synonym_added", "同义词组已添加"));
@@ -367,8 +376,9 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.save_failed", "保存失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.assets.save_failed", "保存失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.saved", "{name} 已保存", {"name", displayName}));
@@ -391,8 +401,9 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.save_failed", "保存失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.assets.save_failed", "保存失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.saved", "{name} 已保存", {"name", displayName}));
@@ -413,8 +424,9 @@ QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString asset
     co_return;
   }
   if (failure) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.delete_failed", "删除失败: {error}",
-                                 {"error", operationErrorText(failure)}));
+    fail(core::feedback::publicFailureTold(
+        failure, CORVANE_DICTIONARY_TEXT("plugin_manager.assets.delete_failed", "删除失败: {error}",
+                                 {"error", operationErrorText(failure)})));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_TEXT("plugin_manager.assets.deleted", "{name} 已删除", {"name", displayName}));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/state/state.h"
 #include "features/plugins/domain/analysis_rule_patterns.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
@@ -22,11 +23,14 @@ struct DictionaryOperationState final {
   std::optional<QString> error;
   // A failure of a file on this machine, not of the node agent.
   core::feedback::AppFeedbackFailureOrigin errorOrigin = core::feedback::AppFeedbackFailureOrigin::service;
+  // What a service's error text names itself (a public failure text its id and guidance).
+  core::feedback::AppFeedbackMessageForm errorForm = core::feedback::AppFeedbackMessageForm::bare;
   // Fields not given become absent: a state carries at most the one text it sets.
   [[nodiscard]] DictionaryOperationState copyWith(
       std::optional<QString> nextMessage = std::nullopt, std::optional<QString> nextError = std::nullopt,
-      core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service) const {
-    return {std::move(nextMessage), std::move(nextError), origin};
+      core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service,
+      core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare) const {
+    return {std::move(nextMessage), std::move(nextError), origin, form};
   }
   bool operator==(const DictionaryOperationState&) const = default;
 };
@@ -78,7 +82,9 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
  private:
   void succeed(QString text);
   void fail(QString text,
-            core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
+            core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service,
+            core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
+  void fail(const core::feedback::CaughtFailure& failure);
 };
 
 extern const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;

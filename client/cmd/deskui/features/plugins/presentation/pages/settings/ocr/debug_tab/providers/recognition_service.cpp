@@ -22,6 +22,11 @@ namespace features::plugin_manager {
 
 namespace {
 
+// The client's own words: the notice carries the id and the guidance.
+core::feedback::CaughtFailure ownWords(QString text) {
+  return {std::move(text), core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+}
+
 std::int64_t ocrNowMs() { return core::async::now().toMSecsSinceEpoch(); }
 
 // What one image adds to a batch submission, computed without copying its bytes.
@@ -222,7 +227,7 @@ QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> it
   const auto client = alive_ ? container_->read(imageBatchClientProvider) : nullptr;
   if (!client) {
     if (onError_) {
-      onError_(text(QStringLiteral("plugin_manager.service_disconnected"), QStringLiteral("服务未连接")));
+      onError_(ownWords(text(QStringLiteral("plugin_manager.service_disconnected"), QStringLiteral("服务未连接"))));
     }
     co_return;
   }
@@ -244,10 +249,12 @@ QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> it
     }
     changed();
     if (onError_) {
-      onError_(text(QStringLiteral("plugin_manager.image.images_too_large"),
-                    QStringLiteral("{count} 张图片超过单次请求的上限，未发送：{names}"),
-                    {{QStringLiteral("count"), static_cast<int>(names.size())},
-                     {QStringLiteral("names"), names.join(QStringLiteral(", "))}}));
+      // Refused here before anything is sent: a local failure.
+      onError_(core::feedback::CaughtFailure{text(QStringLiteral("plugin_manager.image.images_too_large"),
+                                                  QStringLiteral("{count} 张图片超过单次请求的上限，未发送：{names}"),
+                                                  {{QStringLiteral("count"), static_cast<int>(names.size())},
+                                                   {QStringLiteral("names"), names.join(QStringLiteral(", "))}}),
+                                             core::feedback::AppFeedbackFailureOrigin::local});
     }
   }
 
@@ -274,8 +281,9 @@ QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> it
     if (failure) {
       const QString message = core::services::publicErrorMessage(failure);
       if (alive_ && onError_) {
-        onError_(text(QStringLiteral("plugin_manager.image.batch_recognition_failed"),
-                      QStringLiteral("批量识别失败：{error}"), {{QStringLiteral("error"), message}}));
+        onError_(core::feedback::publicFailureTold(failure, text(QStringLiteral("plugin_manager.image.batch_recognition_failed"),
+                                                                 QStringLiteral("批量识别失败：{error}"),
+                                                                 {{QStringLiteral("error"), message}})));
       }
       for (const auto& item : items) {
         if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
@@ -417,7 +425,7 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
           ? text(QStringLiteral("plugin_manager.image.batch_stalled"), QStringLiteral("识别服务长时间没有进度，已停止等待"))
           : text(QStringLiteral("plugin_manager.image.no_result"), QStringLiteral("识别服务没有返回这张图片的结果"));
   if (end->why == Ending::stalled && alive_ && onError_) {
-    onError_(noResult);
+    onError_(ownWords(noResult));
   }
   for (const auto& item : items) {
     if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {

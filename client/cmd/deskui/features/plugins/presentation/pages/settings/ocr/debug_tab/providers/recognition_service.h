@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/feedback/caught_failure.h"
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
@@ -41,7 +42,9 @@ struct OcrBatchPlan final {
 
 class OcrRecognitionService final {
  public:
-  using ErrorCallback = std::function<void(const QString&)>;
+  // A failure with what its text names: a refusal before sending is local, a failed batch's text
+  // its public failure text.
+  using ErrorCallback = std::function<void(const core::feedback::CaughtFailure&)>;
   using StateCallback = std::function<void()>;
   using ProgressCallback = std::function<void(double progress, int completed)>;
 

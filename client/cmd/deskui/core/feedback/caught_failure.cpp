@@ -1,0 +1,83 @@
+#include "core/feedback/caught_failure.h"
+
+#include "core/feedback/local_failure_text.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/paging/pager.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/state/state.h"
+
+namespace core::feedback {
+
+namespace {
+
+std::optional<core::paging::PagingFailure> pagingFailureIn(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::paging::PagingFailure& failure) {
+    return failure;
+  } catch (...) {
+    // Any other failure is not a listing the pager stopped.
+  }
+  return std::nullopt;
+}
+
+CaughtFailure listingStopped(QString text) {
+  return {std::move(text), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare,
+          AppFeedbackDataState::existingResultsPreserved};
+}
+
+std::optional<core::i18n::I18nService> tableOf(const QWidget* context) {
+  try {
+    auto* scope = context != nullptr ? core::state::findScope(context) : nullptr;
+    return scope != nullptr ? scope->read(core::i18n::effectiveI18nProvider) : std::nullopt;
+  } catch (...) {
+    // Outside a scope's reach the texts fall back to the built-in language, as every lookup does.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CaughtFailure CaughtFailure::told(QString message) const {
+  CaughtFailure out = *this;
+  out.text = std::move(message);
+  return out;
+}
+
+CaughtFailure caughtFailure(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
+  if (auto local = localFailureText(table, error)) {
+    return {*std::move(local), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare, AppFeedbackDataState::unchanged};
+  }
+  if (const auto paging = pagingFailureIn(error)) {
+    return listingStopped(core::i18n::tr(table, paging->textKey(), paging->textTemplate(),
+                                         {{QStringLiteral("max"), paging->maxPages()}}));
+  }
+  return {core::services::publicErrorMessage(error)};
+}
+
+CaughtFailure caughtFailure(const QWidget* context, const std::exception_ptr& error) {
+  return caughtFailure(tableOf(context), error);
+}
+
+CaughtFailure publicFailureTold(const std::exception_ptr& error, QString text) {
+  if (pagingFailureIn(error)) return listingStopped(std::move(text));
+  return {std::move(text)};
+}
+
+void postFailure(AppFeedbackNotifier& feedback, const CaughtFailure& failure, std::optional<QString> title,
+                 std::optional<FeedbackAction> action) {
+  if (failure.origin == AppFeedbackFailureOrigin::local) {
+    feedback.localError(failure.text, std::move(title), std::move(action), failure.localDataState);
+  } else {
+    feedback.error(failure.form, failure.text, std::move(title), std::move(action));
+  }
+}
+
+void showFailure(const QWidget* context, const CaughtFailure& failure, std::optional<FeedbackAction> action) {
+  auto* scope = context != nullptr ? core::state::findScope(context) : nullptr;
+  if (scope != nullptr) postFailure(scope->read(appFeedbackProvider.notifier()), failure, std::nullopt, std::move(action));
+}
+
+}  // namespace core::feedback

@@ -1,0 +1,99 @@
+#include "core/feedback/caught_failure.h"
+
+#include "core/feedback/app_feedback_listener.h"
+#include "core/file/local_failure.h"
+#include "core/paging/pager.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace core::feedback {
+namespace {
+
+using core::services::CommonPublicFailure;
+using core::services::CommonPublicFailureKind;
+using core::services::GrpcPublicFailure;
+using core::services::GrpcPublicFailureKind;
+
+// How often a snackbar names a diagnostic id and a data line, in its message and beside it.
+struct Shown {
+  int ids = 0;
+  int dataLines = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown shownOf(const AppFeedbackEvent& event) {
+  const FeedbackSnack snack = snackForEvent(event, std::nullopt);
+  Shown out;
+  out.ids = static_cast<int>(snack.message.count(QStringLiteral("VT-"))) + (snack.diagnosticId ? 1 : 0);
+  out.dataLines = static_cast<int>(snack.message.count(QStringLiteral("数据状态：")));
+  for (const QString& line : snack.guidanceLines) out.dataLines += line.count(QStringLiteral("数据状态：")) ? 1 : 0;
+  return out;
+}
+
+// Whatever failed, and whether its text is posted alone or inside a caller's fixed text, the
+// snackbar names a service's diagnostic id once, a local failure's none, and one data line each.
+TEST(CaughtFailure, EachSnackbarNamesItsIdAndGuidanceOnce) {
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+    AppFeedbackFailureOrigin origin;
+    int ids;
+    // In its public failure text: a local file failure reads as an internal one there.
+    int publicIds = 1;
+  } cases[] = {
+      {"grpc public failure", std::make_exception_ptr(GrpcPublicFailure(14, GrpcPublicFailureKind::connection, true, false)),
+       AppFeedbackFailureOrigin::service, 1},
+      {"common public failure",
+       std::make_exception_ptr(CommonPublicFailure(1402, CommonPublicFailureKind::plugin, false)),
+       AppFeedbackFailureOrigin::service, 1},
+      {"grpc status", std::make_exception_ptr(core::services::GrpcStatusError(5, "gone")), AppFeedbackFailureOrigin::service, 1},
+      {"state error", std::make_exception_ptr(core::services::StateError(QStringLiteral("数据状态：VT-9999"))),
+       AppFeedbackFailureOrigin::service, 1},
+      {"unknown", std::make_exception_ptr(std::runtime_error("VT-1234")), AppFeedbackFailureOrigin::service, 1},
+      {"local file", std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::fileNotFound,
+                                                                         QStringLiteral("/d/shot.png"), "x")),
+       AppFeedbackFailureOrigin::local, 0},
+      {"listing stopped",
+       std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "list", 7)),
+       AppFeedbackFailureOrigin::local, 0, 0},
+  };
+  core::state::ProviderContainer container;
+  auto& feedback = container.read(appFeedbackProvider.notifier());
+  for (const auto& c : cases) {
+    const CaughtFailure failure = caughtFailure(std::optional<core::i18n::I18nService>(), c.error);
+    EXPECT_EQ(failure.origin, c.origin) << c.name;
+    // The caller's own words around it add no id and no guidance line.
+    const CaughtFailure told = failure.told(QStringLiteral("保存失败：") + failure.text);
+    // The same text built by the caller from the public failure text names the same.
+    const CaughtFailure publicText =
+        publicFailureTold(c.error, QStringLiteral("保存失败：") + core::services::publicErrorMessage(c.error));
+    for (const CaughtFailure* posted : {&failure, &told, &publicText}) {
+      postFailure(feedback, *posted);
+      const auto event = *container.read(appFeedbackProvider);
+      EXPECT_EQ(event.severity, AppFeedbackSeverity::error) << c.name;
+      EXPECT_EQ(shownOf(event), (Shown{posted == &publicText ? c.publicIds : c.ids, 1}))
+          << c.name << " " << posted->text.toStdString();
+    }
+  }
+}
+
+// A listing the pager stopped kept what it had loaded; a local file failure changed nothing.
+TEST(CaughtFailure, LocalFailuresSayWhatTheyLeftBehind) {
+  const auto listing =
+      caughtFailure(std::optional<core::i18n::I18nService>(),
+                    std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::tooManyPages, "l", 7)));
+  EXPECT_EQ(listing.localDataState, AppFeedbackDataState::existingResultsPreserved);
+  EXPECT_TRUE(listing.text.contains(QStringLiteral("7")));
+  const auto file = caughtFailure(std::optional<core::i18n::I18nService>(),
+                                  std::make_exception_ptr(core::file::LocalFileError(
+                                      core::file::LocalFailureCause::diskFull, QStringLiteral("/d/out.png"), "x")));
+  EXPECT_EQ(file.localDataState, AppFeedbackDataState::unchanged);
+  EXPECT_TRUE(file.text.contains(QStringLiteral("out.png")));
+}
+
+}  // namespace
+}  // namespace core::feedback
