@@ -58,13 +58,25 @@ QCoro::Task<> logout(QWidget* context, ProviderContainer& container) {
   if (!guard) {
     co_return;
   }
+  if (ok) {
+    // Said only once App shows nobody signed in: the status read after the sign-out decides.
+    try {
+      (void)co_await container.read(auth::authStatusProvider.future());
+    } catch (...) {
+      // The flag the status keeps after a failed read is what App shows.
+    }
+    if (!guard) {
+      co_return;
+    }
+  }
   const auto table = container.read(core::i18n::effectiveI18nProvider);
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
-  if (ok) {
+  if (ok && !container.read(auth::isLoggedInProvider)) {
     feedback.success(tr(table, QStringLiteral("user_menu.logged_out")));
     co_return;
   }
-  const auto error = container.read(auth::authNotifierProvider).errorMessage;
+  // Signed out by the node agent, yet App still shows the account: not a sign-out for the user.
+  const auto error = ok ? std::optional<QString>() : container.read(auth::authNotifierProvider).errorMessage;
   feedback.error(error.value_or(tr(table, QStringLiteral("auth.logout_failed"), QString::fromUtf8("退出失败，请重试"))));
 }
 
