@@ -27,7 +27,22 @@ using features::storage_setup::StorageSetupGateView;
 constexpr char kReadyStorage[] = R"({"response": {"storageRoot": "/data", "storageInitialized": true,
   "runtimeReady": true, "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}})";
 
-// One account that signs in and a held unread-count watch, after the given storage status rules.
+// The five fault domains of a recovery snapshot, all online.
+QString recoveryDomains() {
+  QStringList domains;
+  for (const char* domain : {"JAVA_SERVER", "MODEL_SOURCE", "LAN", "DHT", "LOCAL"}) {
+    const bool dht = QByteArray(domain) == "DHT";
+    domains << QStringLiteral(R"({"domain": "RECOVERY_FAULT_DOMAIN_%1", "state": "RECOVERY_CONNECTIVITY_STATE_ONLINE",
+      "replayPolicy": "RECOVERY_REPLAY_POLICY_%2", "revision": "1", "changedAt": "2026-12-15T08:30:00Z",
+      "applicability": "RECOVERY_DOMAIN_APPLICABILITY_APPLICABLE"})")
+                   .arg(QString::fromLatin1(domain),
+                        dht ? QStringLiteral("EXPLICIT_DHT_ONLY") : QStringLiteral("READ_ONLY_AUTO"));
+  }
+  return QLatin1Char('[') + domains.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// One account that signs in, its active space, and held unread-count and recovery watches, after
+// the given storage status rules.
 // The node agent keeps its sign-in in its data folder, as the real one keeps it in its storage.
 QString scenario(const QString& storageRules) {
   return QStringLiteral(R"({"persistFlags": ["auth"], "health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
@@ -41,8 +56,15 @@ QString scenario(const QString& storageRules) {
         "profileGeneration": "1"}},
       {"response": {"loggedIn": false}}],
     "/vantrel.facade.notification.NotificationService/WatchUnreadCount": [
-      {"stream": [{"message": {"count": 2}}], "hold": true}]}})")
-      .arg(storageRules);
+      {"stream": [{"message": {"count": 2}}], "hold": true}],
+    "/vantrel.facade.identity.ProfileIdentityService/GetActiveSpace": [{"response": {"success": true, "snapshot": {
+      "authority": {"profileId": "p1", "generation": "1"}, "spaceId": "public", "revision": "1",
+      "updatedAt": "2026-12-15T08:00:00Z"}}}],
+    "/vantrel.facade.recovery.RecoveryService/GetRecoverySnapshot": [{"response": {"success": true, "snapshot": {
+      "authority": {"profileId": "p1", "generation": "1"}, "spaceId": "public", "spaceRevision": "1", "revision": "3",
+      "updatedAt": "2026-12-15T08:30:00Z", "domains": %2}}}],
+    "/vantrel.facade.recovery.RecoveryService/WatchRecoverySnapshot": [{"stream": [], "hold": true}]}})")
+      .arg(storageRules, recoveryDomains());
 }
 
 class SignInWiring : public ::testing::Test {
@@ -151,7 +173,9 @@ TEST_F(SignInWiring, ANodeAgentThatKeepsTheSignInKeepsTheUserSignedInAndItsWatch
   ASSERT_TRUE(spinUntil([&] { return menuName() == QString::fromUtf8("未登录"); }, 10'000));
   ASSERT_TRUE(signInFromTheMenu());
   ASSERT_TRUE(spinUntil([&] { return menuName() == "Ann"; }, 10'000)) << menuName().toStdString();
-  ASSERT_TRUE(spinUntil([&] { return requests("WatchUnreadCount") > 0 && channelStarts == 1; }, 10'000));
+  ASSERT_TRUE(spinUntil(
+      [&] { return requests("WatchUnreadCount") > 0 && requests("WatchRecoverySnapshot") > 0 && channelStarts == 1; },
+      10'000));
 
   int signOuts = 0;
   auto follow = root->listen(features::auth::isLoggedInProvider, [&](const bool& in) { signOuts += in ? 0 : 1; });
@@ -161,6 +185,8 @@ TEST_F(SignInWiring, ANodeAgentThatKeepsTheSignInKeepsTheUserSignedInAndItsWatch
       << "the new node agent was never asked for the account";
   EXPECT_TRUE(spinUntil([&] { return requests("WatchUnreadCount", before) > 0; }, 15'000))
       << "the unread-count watch was not opened again";
+  EXPECT_TRUE(spinUntil([&] { return requests("WatchRecoverySnapshot", before) > 0; }, 10'000))
+      << "the recovery snapshot watch was not opened again";
   EXPECT_EQ(menuName(), "Ann");
   EXPECT_EQ(signOuts, 0) << "the pages behind the sign-in were swapped for its prompt meanwhile";
   EXPECT_EQ(channelSuspensions, 0);
