@@ -187,6 +187,8 @@ TEST_F(SignInWiring, ANodeAgentThatKeepsTheSignInKeepsTheUserSignedInAndItsWatch
       << "the unread-count watch was not opened again";
   EXPECT_TRUE(spinUntil([&] { return requests("WatchRecoverySnapshot", before) > 0; }, 10'000))
       << "the recovery snapshot watch was not opened again";
+  EXPECT_TRUE(spinUntil([&] { return requests("WatchApprovals", before) > 0; }, 10'000))
+      << "the approvals watch was not opened again";
   EXPECT_EQ(menuName(), "Ann");
   EXPECT_EQ(signOuts, 0) << "the pages behind the sign-in were swapped for its prompt meanwhile";
   EXPECT_EQ(channelSuspensions, 0);
