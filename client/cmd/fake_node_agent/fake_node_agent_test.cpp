@@ -3,6 +3,7 @@
 #include "google/rpc/status.pb.h"
 #include "vantrel/client/common/access.pb.h"
 #include "vantrel/client/health/health.grpc.pb.h"
+#include "vantrel/facade/auth/auth.grpc.pb.h"
 #include "vantrel/facade/convert/convert_media.grpc.pb.h"
 #include "vantrel/facade/storage/storage_setup.grpc.pb.h"
 #include "vantrel/facade/video/video_frames.grpc.pb.h"
@@ -622,6 +623,39 @@ int gifFrameCount(const std::string& b) {
 // Each video job of the demo, as the whole demo scenario (every fragment in its order) answers
 // it, writes a file of the kind its output's name declares, and never the input copied under a
 // new extension.
+// The demo keeps its sign-in in its data folder, as the node agent keeps it in its storage: a
+// node agent started again still reports the account, until a sign-out.
+TEST_F(FakeNodeAgent, TheDemoKeepsItsSignInAcrossItsRestart) {
+  const fs::path demo = fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json";
+  namespace auth = vantrel::facade::auth;
+  const auto signedIn = [&] {
+    auth::AuthStatusResponse status;
+    EXPECT_TRUE(auth::AuthFacadeService::NewStub(channel_)->GetAuthStatus(context().get(), {}, &status).ok());
+    return status.logged_in();
+  };
+  const auto restart = [&] {
+    stop();
+    fs::remove(portFile());
+    startFile(demo);
+  };
+  startFile(demo);
+  ASSERT_FALSE(signedIn());
+  auth::LoginRequest login;
+  login.set_email("demo@corvane.dev");
+  login.set_password_hash("57ce726c86d111484ec8d4dea44b022d11df068949a340708097723a74bcee82");
+  login.mutable_captcha()->set_challenge_id("demo-captcha-1");
+  login.mutable_captcha()->set_answer("K7M2");
+  auth::LoginResponse answer;
+  ASSERT_TRUE(auth::AuthFacadeService::NewStub(channel_)->Login(context().get(), login, &answer).ok());
+  ASSERT_TRUE(answer.success());
+  restart();
+  EXPECT_TRUE(signedIn());
+  auth::LogoutResponse out;
+  ASSERT_TRUE(auth::AuthFacadeService::NewStub(channel_)->Logout(context().get(), {}, &out).ok());
+  restart();
+  EXPECT_FALSE(signedIn());
+}
+
 TEST_F(FakeNodeAgent, TheDemosVideoJobsWriteFilesOfTheirDeclaredKind) {
   startFile(fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json");
   const fs::path media = root_ / "media";

@@ -122,6 +122,43 @@ TEST_F(AppEndToEndTest, ANodeAgentKilledUnderARunningAppServesAgain) {
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// Signed in to a node agent that keeps its sign-in, a node agent killed under App: the new one is
+// asked for the account and App's watches behind the sign-in open on it again.
+TEST_F(AppEndToEndTest, AfterTheNodeAgentsRestartTheAccountIsAskedAgainAndTheWatchesReopen) {
+  QFile scenario(home.filePath("scenario.json"));
+  ASSERT_TRUE(scenario.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  scenario.write(R"({"machineId": "e2e-machine", "version": "1.0.0", "persistFlags": ["auth"],
+    "health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
+      "/vantrel.facade.storage.StorageSetupService/GetStorageSetupStatus": [{"response": {"storageRoot": "/data",
+        "storageInitialized": true, "runtimeReady": true, "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}}],
+      "/vantrel.facade.auth.AuthFacadeService/GetAuthStatus": [
+        {"whenState": {"auth": "in"}, "response": {"loggedIn": true, "userId": "u1", "email": "ann@example.com",
+          "displayName": "Ann"}},
+        {"response": {"loggedIn": false}}],
+      "/vantrel.facade.notification.NotificationService/WatchUnreadCount": [
+        {"stream": [{"message": {"count": 1}}], "hold": true}]}})");
+  scenario.close();
+  // The node agent's storage already holds the sign-in, as after an earlier run.
+  QDir().mkpath(dataDir() + "/node_agent");
+  QFile flags(dataDir() + "/node_agent/scenario_flags.json");
+  ASSERT_TRUE(flags.open(QIODevice::WriteOnly));
+  flags.write(R"({"auth": "in"})");
+  flags.close();
+
+  start();
+  const QString journal = home.filePath("journal.jsonl");
+  const auto count = [&](const char* method, qsizetype from) { return readAll(journal).mid(from).count(method); };
+  ASSERT_TRUE(spinUntil([&] { return count("WatchUnreadCount", 0) > 0; }, 60'000)) << readAll(journal).toStdString();
+  const qint64 first = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+  const qsizetype before = readAll(journal).size();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+  EXPECT_TRUE(spinUntil([&] { return count("GetAuthStatus", before) > 0; }, 30'000))
+      << "the new node agent was never asked for the account";
+  EXPECT_TRUE(spinUntil([&] { return count("WatchUnreadCount", before) > 0; }, 30'000))
+      << "the unread-count watch was not opened again";
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // A program whose application module is missing keeps its window open and says why, in the log and on
 // the window, instead of vanishing.
 TEST_F(AppEndToEndTest, WithoutItsApplicationModuleTheProgramSaysWhy) {

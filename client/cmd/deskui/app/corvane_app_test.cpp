@@ -3,6 +3,7 @@
 #include "app/app_main.h"
 #include "app/plugin_channel_initializer.h"
 #include "app/root_access.h"
+#include "app/running_root_test_support.h"
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
@@ -345,41 +346,7 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
   EXPECT_TRUE(settlesAt("/text-analysis"));
 }
 
-// App as start-up builds it: the start-up gate view, its bootstrap scope under root, the root view.
-struct RunningRoot final {
-  explicit RunningRoot(core::state::ProviderContainer& root) {
-    auto* startup = new AppStartupGateView(
-        root,
-        []() -> QCoro::Task<AppBootstrapSnapshot> {
-          co_return AppBootstrapSnapshot{Language::LANGUAGE_ZH_CN, core::i18n::I18nService({}, Language::LANGUAGE_ZH_CN)};
-        },
-        [this](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
-          CorvaneAppOptions options;
-          options.window = &window;
-          options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-          options.pluginChannels = [](QObject* owner) {
-            return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, owner);
-          };
-          app = new CorvaneApp(scope, std::move(options), parent);
-          return app;
-        },
-        &window, std::chrono::milliseconds(0));
-    window.setCentralWidget(startup);
-    window.resize(1280, 850);
-    window.show();
-  }
-  // The storage gate inside the root view's page area, once the root view is built.
-  features::storage_setup::StorageSetupGate* gate() {
-    if (!spinUntil([&] { return app != nullptr; }, 5000)) {
-      return nullptr;
-    }
-    auto* found = app->findChild<features::storage_setup::StorageSetupGate*>();
-    return found != nullptr && app->pageArea()->isAncestorOf(found) ? found : nullptr;
-  }
-
-  QMainWindow window;
-  QPointer<CorvaneApp> app;
-};
+using testing::RunningRoot;
 
 // First run through the real root: the storage gate in the page area shows the start-up
 // onboarding, its last step sets up the directory, and the completion lands in the preferences.

@@ -59,13 +59,10 @@ bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(
 
 std::vector<core::state::Override> rootScopeOverrides() {
   std::vector<core::state::Override> overrides{
-      // The account is asked only once storage set-up is complete; until then it reads as signed out.
+      // The account is asked only once storage set-up is complete; a readiness that cannot be read
+      // is the account status's failure, never a sign-out.
       features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
-        try {
-          co_return co_await ref.watch(storageSetupReadyProvider.future());
-        } catch (...) {
-          co_return false;
-        }
+        co_return co_await ref.watch(storageSetupReadyProvider.future());
       }),
       features::auth::authGatewayProvider.overrideWith([](core::state::Ref& ref) {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));

@@ -3,6 +3,7 @@
 
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/presentation/auth_login_dialog.h"
+#include "features/account/auth/testing/fake_auth_gateway.h"
 #include "features/account/auth/testing/login_form_driver.h"
 #include "features/shell/bars/bars_test_support.h"
 
@@ -77,6 +78,7 @@ TEST_F(AccountDialogsTest, SignInReportsTheCertificateSummaryOnce) {
   for (const auto& c : {Case{{"s2", "s1"}, AppFeedbackSeverity::warning}, Case{{}, AppFeedbackSeverity::success}}) {
     notices.clear();
     gateway->loginResult = {.success = true, .message = "ok", .failedSpaceIds = c.failedSpaces};
+    gateway->status = features::auth::AuthStatus{.loggedIn = true, .userId = "u1"};  // as read after it
     auto flow = features::shell::showLoginDialog(&window, container(), app::appTopBarParts(nullptr).openLogin);
     core::async::drainEvents();
     ASSERT_TRUE(features::auth::isAuthLoginDialogOpen());
@@ -93,6 +95,22 @@ TEST_F(AccountDialogsTest, SignInReportsTheCertificateSummaryOnce) {
     if (!c.failedSpaces.isEmpty()) {
       EXPECT_TRUE(notices[0].message.contains(QString::fromUtf8("s1、s2")));
     }
+  }
+}
+
+// A sign-in the node agent accepted but whose status read then fails is not announced as one.
+TEST_F(AccountDialogsTest, ASignInThatTheStatusDoesNotShowIsAnErrorNotASuccess) {
+  for (const auto& failure : features::auth::testing::readFailures()) {
+    notices.clear();
+    gateway->statusFailure = failure.error;
+    auto flow = features::shell::showLoginDialog(&window, container(), app::appTopBarParts(nullptr).openLogin);
+    core::async::drainEvents();
+    submitLogin();
+    core::async::blockingWait(flow);
+    core::async::drainEvents();
+    ASSERT_EQ(notices.size(), 1u) << failure.name;
+    EXPECT_EQ(notices[0].severity, AppFeedbackSeverity::error) << failure.name;
+    EXPECT_FALSE(container().read(features::auth::isLoggedInProvider)) << failure.name;
   }
 }
 

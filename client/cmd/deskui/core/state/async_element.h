@@ -46,8 +46,8 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
     const bool nowSettled = !next.isLoading();
     const bool newFuture = newBuild || (wasSettled && nowSettled);
     this->setValue(next, newFuture, shouldNotify);
-    if (nowSettled) {
-      settlePending(next);
+    if (nowSettled && pending_) {
+      this->afterBuild([this, next] { settlePending(next); });
     }
   }
 

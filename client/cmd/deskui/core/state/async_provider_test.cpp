@@ -352,6 +352,33 @@ inline const FutureProvider<QString> textProvider([](Ref& ref) -> QCoro::Task<QS
   co_return QStringLiteral("loaded");
 });
 
+// Settles in the build that computes it; a second provider awaits it, a third reads that one.
+inline const FutureProvider<bool> positiveInputProvider([](Ref& ref) -> QCoro::Task<bool> {
+  co_return ref.watch(inputProvider) > 0;
+});
+inline const FutureProvider<bool> awaitsPositiveProvider([](Ref& ref) -> QCoro::Task<bool> {
+  co_return co_await ref.watch(positiveInputProvider.future());
+});
+inline const Provider<bool> positiveFlagProvider(
+    [](Ref& ref) { return ref.watch(awaitsPositiveProvider).valueOrNone().value_or(false); });
+
+// A listener that reads, while told of a change, a provider that depends on the changed one finds
+// it built, not building: the dependent computes, keeps its edge and follows every later change.
+TEST_F(AsyncProviderTest, AListenerReadingADependentDuringTheChangeKeepsItFollowing) {
+  std::vector<bool> flags;
+  auto sub = c.listen(positiveInputProvider, [&](const AsyncValue<bool>&) {
+    flags.push_back(c.read(positiveFlagProvider));
+    EXPECT_FALSE(c.read(awaitsPositiveProvider).hasError());
+  });
+  EXPECT_TRUE(c.read(positiveFlagProvider));
+  for (const int input : {0, 2, 0, 3}) {
+    set(input);
+    drainEvents();
+  }
+  EXPECT_EQ(flags, (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(c.read(positiveFlagProvider));
+}
+
 TEST_F(AsyncProviderTest, ChildScopeOverrideReachesAsyncDependents) {
   ProviderContainer scope(c, {bootstrapTextProvider.overrideWithValue(QStringLiteral("boot"))});
   EXPECT_EQ(scope.read(textProvider).valueOrNone(), "boot");  // finished at once: no loading

@@ -33,6 +33,7 @@ void ElementBase::rebuild(BuildReason reason) {
     performBuild(reason);
   } catch (...) {
     building_ = false;
+    afterBuild_.clear();
     throw;
   }
   building_ = false;
@@ -44,6 +45,21 @@ void ElementBase::rebuild(BuildReason reason) {
     }
   }
   previousDependencies_.clear();
+  while (!afterBuild_.empty() && !disposed_ && !building_) {
+    auto pending = std::move(afterBuild_);
+    afterBuild_.clear();
+    for (auto& fn : pending) {
+      fn();
+    }
+  }
+}
+
+void ElementBase::afterBuild(std::function<void()> fn) {
+  if (building_) {
+    afterBuild_.push_back(std::move(fn));
+  } else {
+    fn();
+  }
 }
 
 void ElementBase::flush() {
@@ -103,13 +119,23 @@ void ElementBase::onDependencyChanged(const ElementBase& dependency, bool valueC
 }
 
 void ElementBase::notifyChanged(const void* prev, const void* next, bool valueChanged, bool newBuild) {
+  notifyDependents(valueChanged, newBuild);
+  if (valueChanged) {
+    notifyListeners(prev, next);
+  }
+}
+
+void ElementBase::notifyDependents(bool valueChanged, bool newBuild) {
   if (!dependents_.empty()) {
     const auto dependents = dependents_;
     for (auto* d : dependents) {
       d->onDependencyChanged(*this, valueChanged, newBuild);
     }
   }
-  if (valueChanged && !listeners_.empty()) {
+}
+
+void ElementBase::notifyListeners(const void* prev, const void* next) {
+  if (!listeners_.empty()) {
     const auto listeners = listeners_;
     for (const auto& l : listeners) {
       if (l->active) {

@@ -167,6 +167,12 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   // valueChanged: watchers of the value rebuild; newBuild: the value starts (or is the
   // synchronous result of) a fresh computation, so watchers of the future rebuild too.
   void notifyChanged(const void* prev, const void* next, bool valueChanged, bool newBuild);
+  void notifyDependents(bool valueChanged, bool newBuild);
+  void notifyListeners(const void* prev, const void* next);
+  [[nodiscard]] bool hasListeners() const { return !listeners_.empty(); }
+  // Runs fn now, or, during this element's build, once the build has ended: a listener or a
+  // waiter that reads a provider depending on this one must not find this one still building.
+  void afterBuild(std::function<void()> fn);
   void rebuild(BuildReason reason);
   [[nodiscard]] std::string contextText() const { return "provider " + provider_->name(); }
 
@@ -189,6 +195,7 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   std::vector<ElementBase*> dependents_;
   std::vector<std::shared_ptr<ListenerNode>> listeners_;
   std::vector<std::function<void()>> disposeCallbacks_;
+  std::vector<std::function<void()>> afterBuild_;
   ProviderContainer* deepestTouched_ = nullptr;
   std::uint64_t generation_ = 0;
   int waiters_ = 0;
@@ -238,11 +245,17 @@ class TypedElement : public ElementBase {
     }
     std::optional<V> prev = std::move(value_);
     value_.emplace(std::move(next));
-    notifyChanged(prev ? &*prev : nullptr, &*value_, true, newBuild);
+    if (!isBuilding() || !hasListeners()) {
+      notifyChanged(prev ? &*prev : nullptr, &*value_, true, newBuild);
+      return;
+    }
+    notifyDependents(true, newBuild);
+    afterBuild([this, prev = std::move(prev), now = *value_] { notifyListeners(prev ? &*prev : nullptr, &now); });
   }
   void setError(std::exception_ptr e) {
     error_ = std::move(e);
-    notifyChanged(nullptr, nullptr, true, true);
+    notifyDependents(true, true);
+    afterBuild([this] { notifyListeners(nullptr, nullptr); });
   }
   [[nodiscard]] static bool defaultShouldNotify(const V& a, const V& b) {
     if constexpr (std::equality_comparable<V>) {

@@ -129,6 +129,14 @@ TEST_P(AccountGalleryTest, ProfilePage) {
   save(render(&window_), "profile");
 }
 
+// The stored profile and the real-name state could not be read: both say so, saving waits.
+TEST_P(AccountGalleryTest, ProfilePageWithUnreadableReads) {
+  gateway_->profileFailure = features::auth::testing::readFailures().front().error;
+  gateway_->realNameFailure = gateway_->profileFailure;
+  mount(new features::identity::ProfileEditPage(&window_));
+  save(render(&window_), "profile_unreadable");
+}
+
 TEST_P(AccountGalleryTest, PersonaPage) {
   auto* page = new identity::PersonaPage(&window_);
   mount(page);

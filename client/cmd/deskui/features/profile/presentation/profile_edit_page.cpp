@@ -7,6 +7,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/public_failure.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -134,10 +136,24 @@ QWidget* ProfileEditPage::setupBasicInfo() {
   save_->setObjectName(QStringLiteral("auth_profile_save"));
   styleIconButton(save_, QStringLiteral("save"), true);
   connect(save_, &QPushButton::clicked, this, [this] { saveProfile(); });
+  // A stored profile that cannot be read is said, with a retry; until it is read nothing is saved,
+  // so that an empty e-mail field never replaces the stored address.
+  readFailure_ = core::widgets::plainLabel(QString(), form);
+  readFailure_->setObjectName(QStringLiteral("auth_profile_read_failure"));
+  readFailure_->setWordWrap(true);
+  readFailure_->setProperty("tone", QStringLiteral("error"));
+  readFailure_->hide();
+  readRetry_ = new QPushButton(form);
+  readRetry_->setObjectName(QStringLiteral("auth_profile_read_retry"));
+  readRetry_->setProperty("variant", QStringLiteral("text"));
+  readRetry_->hide();
+  connect(readRetry_, &QPushButton::clicked, this, [this] { loadProfile(); });
   column->addWidget(displayName_);
   column->addWidget(email_);
+  column->addWidget(readFailure_);
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
+  actions->addWidget(readRetry_);
   actions->addWidget(save_);
   column->addLayout(actions);
   auto* section = profileSection(QStringLiteral("auth_profile_basic_info"), QStringLiteral("person"), QString(), form);
@@ -192,17 +208,28 @@ QCoro::Task<> ProfileEditPage::loadProfile() {
   QPointer<ProfileEditPage> self(this);
   auto gateway = container->read(auth::authGatewayProvider);
   std::optional<auth::UserProfile> profile;
+  std::exception_ptr failure;
+  profileReading_ = true;
+  scheduleUpdate();
   try {
     profile = co_await gateway->getProfile();
   } catch (...) {
-    // Unreadable: the display name falls back to the account status, the e-mail stays empty.
+    failure = std::current_exception();
   }
-  if (!self || !profile) {
+  if (!self) {
     co_return;
   }
-  displayName_->setText(profile->displayName);
-  email_->setText(profile->email);
-  profileLoaded_ = true;
+  profileReading_ = false;
+  if (failure) {
+    core::log::Log::e(QString::fromUtf8("读取个人资料失败"), core::log::LogError::of(failure));
+    profileReadFailure_ = core::services::publicErrorMessage(failure);
+  } else if (profile) {
+    profileReadFailure_.reset();
+    displayName_->setText(profile->displayName);
+    email_->setText(profile->email);
+    profileLoaded_ = true;
+  }
+  scheduleUpdate();
 }
 
 void ProfileEditPage::updateView() {
@@ -223,7 +250,16 @@ void ProfileEditPage::updateView() {
   displayName_->setLabel(text(table, "auth.display_name", "显示名称"));
   email_->setLabel(text(table, "auth.email", "邮箱"));
   save_->setLabel(text(table, "auth.profile.save_changes", "保存修改"));
-  save_->setEnabled(!notifier.isLoading);
+  save_->setEnabled(!notifier.isLoading && !profileReading_ && !profileReadFailure_);
+  readFailure_->setVisible(profileReadFailure_.has_value());
+  readRetry_->setVisible(profileReadFailure_.has_value());
+  if (profileReadFailure_) {
+    core::widgets::setPlainText(
+        readFailure_, core::i18n::tr(table, QStringLiteral("auth.profile.read_failed"),
+                                     QString::fromUtf8("已保存的资料读取失败，重新读取前不能保存：{error}"),
+                                     {{QStringLiteral("error"), *profileReadFailure_}}));
+  }
+  readRetry_->setText(text(table, "common.retry", "重试"));
   changePassword_->setTexts(text(table, "auth.change_password", "修改密码"),
                             text(table, "auth.change_password.desc", "更换登录密码"));
   deleteAccount_->setTexts(text(table, "auth.delete_account", "注销账户"),
@@ -261,6 +297,9 @@ QString ProfileEditPage::bodyState() const {
 QCoro::Task<> ProfileEditPage::saveProfile() {
   auto* container = scope();
   if (container == nullptr) {
+    co_return;
+  }
+  if (profileReading_ || profileReadFailure_) {
     co_return;
   }
   QPointer<ProfileEditPage> self(this);

@@ -6,9 +6,13 @@
 #include "core/state/consumer.h"
 
 #include <QCoroTask>
+#include <QString>
+
+#include <optional>
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 
 namespace core::widgets {
@@ -33,6 +37,8 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
   explicit ProfileEditPage(QWidget* parent = nullptr);
 
   [[nodiscard]] bool profileLoaded() const { return profileLoaded_; }
+  // The public message of the last failed read of the stored profile; none after one that worked.
+  [[nodiscard]] const std::optional<QString>& profileReadFailure() const { return profileReadFailure_; }
   [[nodiscard]] bool columnsSideBySide() const;
   // "loading", "failed" or "content".
   [[nodiscard]] QString bodyState() const;
@@ -55,6 +61,8 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
   void leavePage();
 
   bool profileLoaded_ = false;
+  bool profileReading_ = false;
+  std::optional<QString> profileReadFailure_;
   QWidget* appBar_ = nullptr;
   QLabel* title_ = nullptr;
   core::widgets::ProgressRing* busy_ = nullptr;
@@ -70,6 +78,8 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
   core::widgets::AppTextField* displayName_ = nullptr;
   core::widgets::AppTextField* email_ = nullptr;
   core::widgets::BusyButton* save_ = nullptr;
+  QLabel* readFailure_ = nullptr;
+  QPushButton* readRetry_ = nullptr;
   RealNameStatusView* realName_ = nullptr;
   ProfileEntryRow* changePassword_ = nullptr;
   ProfileEntryRow* deleteAccount_ = nullptr;

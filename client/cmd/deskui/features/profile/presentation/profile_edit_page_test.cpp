@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -52,6 +54,7 @@ class ProfilePageTest : public ::testing::Test {
   ProfileEditPage* mount(int width = 1280) {
     page_ = new ProfileEditPage(&window_);
     page_->resize(width, 850);
+    page_->show();
     window_.show();
     settle();
     return page_;
@@ -109,7 +112,6 @@ class ProfilePageTest : public ::testing::Test {
 };
 
 TEST_F(ProfilePageTest, WithoutAStoredProfileTheNameComesFromTheStatusAndTheMailStaysEmpty) {
-  gateway_->failProfile = true;
   mount();
   EXPECT_EQ(page_->bodyState(), "content");
   EXPECT_FALSE(page_->profileLoaded());
@@ -124,6 +126,32 @@ TEST_F(ProfilePageTest, WithoutAStoredProfileTheNameComesFromTheStatusAndTheMail
   EXPECT_TRUE(gateway_->calls.contains("updateProfile:Ann|"));
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().message, QString::fromUtf8("资料已更新"));
+}
+
+// A stored profile that cannot be read is said, and nothing is saved until a retry reads it: an
+// empty e-mail field would otherwise replace the stored address.
+TEST_F(ProfilePageTest, AnUnreadableStoredProfileIsSaidAndNothingIsSavedUntilItIsRead) {
+  for (const auto& failure : features::auth::testing::readFailures()) {
+    gateway_->profileFailure = failure.error;
+    gateway_->profile = features::auth::UserProfile{"Ann", "ann@corp.io"};
+    gateway_->calls.clear();
+    delete page_;
+    mount();
+    auto* said = page_->findChild<QLabel*>("auth_profile_read_failure");
+    ASSERT_NE(said, nullptr) << failure.name;
+    EXPECT_TRUE(said->isVisible()) << failure.name;
+    EXPECT_FALSE(said->text().isEmpty()) << failure.name;
+    EXPECT_FALSE(button("auth_profile_save")->isEnabled()) << failure.name;
+    core::async::blockingWait(page_->saveProfile());
+    EXPECT_TRUE(gateway_->calls.filter("updateProfile").isEmpty()) << failure.name;
+
+    gateway_->profileFailure = nullptr;
+    press("auth_profile_read_retry");
+    EXPECT_TRUE(page_->profileLoaded()) << failure.name;
+    EXPECT_FALSE(said->isVisible()) << failure.name;
+    EXPECT_EQ(edit("auth_profile_email")->text(), "ann@corp.io") << failure.name;
+    EXPECT_TRUE(button("auth_profile_save")->isEnabled()) << failure.name;
+  }
 }
 
 TEST_F(ProfilePageTest, AStoredProfileFillsBothFieldsOnceAndSavingFailsWithTheNotifiersText) {
@@ -258,6 +286,35 @@ TEST_F(ProfilePageTest, TheRealNameSectionShowsEachState) {
   EXPECT_TRUE(retry->hasFocus());
   EXPECT_TRUE(view->shownTexts().contains(QString::fromUtf8("照片不清晰")));
   EXPECT_FALSE(view->shownTexts().contains(QString::fromUtf8("您的实名认证申请未通过，请重新提交")));
+}
+
+// A real-name state that cannot be read is the section's failed view with its refresh, never
+// "not verified" with an offer to verify again.
+TEST_F(ProfilePageTest, AnUnreadableRealNameStateIsTheFailedViewWithoutAVerifyOffer) {
+  gateway_->realName = {.success = true, .status = RealNameVerificationStatus::verified};
+  for (const auto& failure : features::auth::testing::readFailures()) {
+    gateway_->realNameFailure = failure.error;
+    // A scope of its own, so that each case starts with nothing read.
+    core::state::ProviderContainer scope(
+        container_,
+        {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway_))});
+    QWidget host;
+    core::state::attachScope(host, scope);
+    auto* page = new ProfileEditPage(&host);
+    host.resize(1280, 850);
+    host.show();
+    settle();
+    auto* view = page->findChild<RealNameStatusView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownState(), "failed") << failure.name;
+    EXPECT_FALSE(page->findChild<QPushButton*>("auth_real_name_verify")->isVisible()) << failure.name;
+    auto* refresh = page->findChild<QToolButton*>("auth_real_name_refresh");
+    ASSERT_TRUE(refresh != nullptr && refresh->isVisible()) << failure.name;
+    gateway_->realNameFailure = nullptr;
+    refresh->click();
+    settle();
+    EXPECT_EQ(view->shownState(), "verified") << failure.name;
+  }
 }
 
 TEST(ProfileHeaderTexts, NameLetterAndDate) {

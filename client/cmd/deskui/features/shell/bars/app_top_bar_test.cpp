@@ -198,6 +198,7 @@ TEST_F(UserMenuTest, NavigationEntriesGoToTheirPages) {
 TEST_F(UserMenuTest, SignOutReportsSuccessOrTheNotifiersMessage) {
   signInWithSpaces();
   auto* bar = mountBar(1000);
+  gateway->status = features::auth::AuthStatus::signedOut();  // as the node agent reads after it
   core::async::blockingWait(features::shell::onUserMenuSelected(bar, container(), "logout", {}, navigate));
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].severity, AppFeedbackSeverity::success);
@@ -209,6 +210,17 @@ TEST_F(UserMenuTest, SignOutReportsSuccessOrTheNotifiersMessage) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[1].severity, AppFeedbackSeverity::error);
   EXPECT_EQ(notices[1].message, QString::fromUtf8("退出失败，请重试"));
+}
+
+// "已退出登录" is said only once App shows nobody signed in: a node agent that answered the sign-out
+// but still reports the account gets the failure text instead.
+TEST_F(UserMenuTest, ASignOutThatTheStatusDoesNotShowIsNotReportedAsOne) {
+  signInWithSpaces();
+  auto* bar = mountBar(1000);
+  core::async::blockingWait(features::shell::onUserMenuSelected(bar, container(), "logout", {}, navigate));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(container().read(features::auth::isLoggedInProvider));
 }
 
 TEST_F(UserMenuTest, SpaceSwitchReportsAMissingProfileOrAnUnavailableSpace) {

@@ -152,7 +152,7 @@ QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container, au
   options.announceSuccess = false;
   options.onSuccess = [&container, alive] {
     if (!alive.expired()) {
-      auth::announceLoginResult(container);
+      (void)auth::announceLoginResult(container);
     }
   };
   co_await open(context, std::move(options));

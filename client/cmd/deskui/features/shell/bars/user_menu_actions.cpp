@@ -59,12 +59,25 @@ QCoro::Task<> logout(QWidget* context, ProviderContainer& container) {
   if (!guard) {
     co_return;
   }
+  if (ok) {
+    // Said only once App shows nobody signed in: the status read after the sign-out decides.
+    try {
+      (void)co_await container.read(auth::authStatusProvider.future());
+    } catch (...) {
+      // The flag the status keeps after a failed read is what App shows.
+    }
+    if (!guard) {
+      co_return;
+    }
+  }
   const auto table = container.read(core::i18n::effectiveI18nProvider);
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
-  if (ok) {
+  if (ok && !container.read(auth::isLoggedInProvider)) {
     feedback.success(tr(table, QStringLiteral("user_menu.logged_out")));
     co_return;
   }
+  // Signed out by the node agent, yet App still shows the account: not a sign-out for the user (the
+  // notifier holds no failure then, so the fallback is said).
   core::feedback::postFailure(feedback, auth::authFailureNotice(container.read(auth::authNotifierProvider),
                                                                 tr(table, QStringLiteral("auth.logout_failed"),
                                                                    QString::fromUtf8("退出失败，请重试"))));

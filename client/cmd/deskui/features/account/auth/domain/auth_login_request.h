@@ -12,7 +12,7 @@ class QWidget;
 namespace features::auth {
 
 struct AuthLoginDialogOptions final {
-  // Posts "auth.login_success" after a successful sign-in.
+  // Posts "auth.login_success" after a successful sign-in once App shows the account, else an error.
   bool announceSuccess = true;
   // Runs after the dialog closed on a successful sign-in.
   std::function<void()> onSuccess;

@@ -4,6 +4,7 @@
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "features/account/auth/domain/auth_gateway.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -81,6 +82,7 @@ QCoro::Task<bool> AuthNotifier::login(QString email, QString passwordHash, QStri
   }
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   setState(state().copyWith(std::nullopt, false, formatLoginCertificateSummary(*result, table), *result));
+  ref().read(authStatusMemoryProvider)->actionConfirmed(false);
   ref().invalidate(authStatusProvider);
   ref().invalidate(realNameStatusProvider);
   co_return true;
@@ -214,6 +216,7 @@ QCoro::Task<DeleteAccountResult> AuthNotifier::deleteAccount(QString passwordHas
   }
   if (result.success) {
     setState(AuthNotifierState{});
+    ref().read(authStatusMemoryProvider)->actionConfirmed(true);
     ref().invalidate(authStatusProvider);
     ref().invalidate(realNameStatusProvider);
   } else {
@@ -263,6 +266,8 @@ QCoro::Task<bool> AuthNotifier::logout(LogoutOptions options) {
   }
   if (answer && *answer) {
     setState(AuthNotifierState{});
+    // What the node agent confirmed stands even when the status cannot be read right after.
+    ref().read(authStatusMemoryProvider)->actionConfirmed(true);
     ref().invalidate(authStatusProvider);
     ref().invalidate(realNameStatusProvider);
     ref().invalidate(localProfilesProvider);
@@ -321,11 +326,41 @@ QCoro::Task<SimpleResult> AuthNotifier::deleteLocalProfile(QString profileId) {
   co_return result;
 }
 
-void announceLoginResult(core::state::ProviderContainer& container) {
+QCoro::Task<std::optional<QString>> signInNotShown(core::state::ProviderContainer& container) {
+  const auto alive = container.liveness();
+  std::exception_ptr failure;
+  bool signedIn = false;
+  try {
+    signedIn = (co_await container.read(authStatusProvider.future())).loggedIn;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired() || signedIn) {
+    co_return std::nullopt;
+  }
+  const auto table = container.read(core::i18n::effectiveI18nProvider);
+  if (failure) {
+    core::log::Log::e(QString::fromUtf8("登录后读取登录状态失败"), core::log::LogError::of(failure));
+    co_return core::i18n::tr(table, QStringLiteral("auth.login_status_unreadable"),
+                             QString::fromUtf8("登录请求已完成，但暂时无法读取登录状态：{error}"),
+                             {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}});
+  }
+  co_return core::i18n::tr(table, QStringLiteral("auth.login_not_effective"),
+                           QString::fromUtf8("登录未生效：本地服务仍报告未登录，请重试"));
+}
+
+QCoro::Task<> announceLoginResult(core::state::ProviderContainer& container) {
+  const auto alive = container.liveness();
+  const auto notShown = co_await signInNotShown(container);
+  if (alive.expired()) {
+    co_return;
+  }
   const auto table = container.read(core::i18n::effectiveI18nProvider);
   const auto last = container.read(authNotifierProvider).lastLoginResult;
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
-  if (!last) {
+  if (notShown) {
+    feedback.error(*notShown);
+  } else if (!last) {
     feedback.success(core::i18n::tr(table, QStringLiteral("user_menu.login_success"), QString::fromUtf8("登录成功")));
   } else if (!last->failedSpaceIds.isEmpty()) {
     feedback.warning(formatLoginCertificateSummary(*last, table));

@@ -80,9 +80,14 @@ class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
 
 extern const core::state::NotifierProvider<AuthNotifier> authNotifierProvider;
 
-// The notice after a sign-in through a dialog whose own announcement was off: the certificate
-// summary of the last sign-in, as a warning when some spaces were not refreshed.
-void announceLoginResult(core::state::ProviderContainer& container);
+// Waits for the status read after a sign-in: none once App shows the account signed in, else the
+// error text that says why it does not (the read failed, or the node agent reports nobody).
+QCoro::Task<std::optional<QString>> signInNotShown(core::state::ProviderContainer& container);
+
+// The notice after a sign-in through a dialog whose own announcement was off, once App shows the
+// account: the certificate summary of the last sign-in, as a warning when some spaces were not
+// refreshed. While it does not show the account, the error of signInNotShown instead.
+QCoro::Task<> announceLoginResult(core::state::ProviderContainer& container);
 
 // An action's failure as the app's feedback posts it: a failed call's public text explains itself;
 // the node agent's or the client's own words (`fallback` when there are none) carry the id and

@@ -44,11 +44,9 @@ const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider(
       if (!ref.watch(isLoggedInProvider)) {
         co_return RealNameStatusResult();
       }
-      try {
-        co_return co_await gateway->getRealNameStatus();
-      } catch (...) {
-      }
-      co_return RealNameStatusResult();
+      // A failed read is this provider's error: read as "not verified" it would offer a verified
+      // user to submit the identity card again.
+      co_return co_await gateway->getRealNameStatus();
     },
     {.name = "realNameStatusProvider"});
 

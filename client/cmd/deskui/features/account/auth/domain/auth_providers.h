@@ -17,8 +17,8 @@
 
 namespace features::auth {
 
-// Signed out: the not-verified default without a call. Signed in: the node agent's answer;
-// every failure also reads as the default. Kept for the whole run.
+// Signed out: the not-verified default without a call. Signed in: the node agent's answer; a
+// failure is the future's error. Kept for the whole run.
 extern const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider;
 
 // The account data sets kept on this machine; a failure is the future's error. Kept.

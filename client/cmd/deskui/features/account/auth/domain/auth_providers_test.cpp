@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
 
@@ -68,6 +69,64 @@ TEST_F(AuthProvidersTest, StatusReadsSignedOutWithoutAskingUntilStorageIsReady) 
   auto task = notReady.read(authStatusProvider.future());
   EXPECT_FALSE(core::async::blockingWait(task).loggedIn);
   EXPECT_TRUE(gateway_->calls.isEmpty());
+}
+
+// Storage readiness turning back (a node agent lost, then back) leaves the account the node agent
+// reported; computed anew, it asks the node agent again.
+TEST_F(AuthProvidersTest, WhileStorageIsNotReadyTheLastAnswerStandsAndReadinessAnewAsksAgain) {
+  ProviderContainer scope({authGatewayProvider.overrideWithValue(std::shared_ptr<AuthGateway>(gateway_)),
+                           authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
+                             co_return ref.watch(testStorageReady);
+                           })});
+  const auto signedInNow = [&] {
+    core::async::drainEvents();
+    return scope.read(isLoggedInProvider);
+  };
+  gateway_->status = signedIn();
+  EXPECT_FALSE(signedInNow());
+  EXPECT_TRUE(gateway_->calls.isEmpty());
+  scope.read(testStorageReady.notifier()).setState(true);
+  EXPECT_TRUE(signedInNow());
+  EXPECT_EQ(gateway_->calls.count("status"), 1);
+  scope.read(testStorageReady.notifier()).setState(false);
+  EXPECT_TRUE(signedInNow());
+  EXPECT_EQ(scope.read(authStatusProvider).valueOrNone(), signedIn());
+  EXPECT_EQ(gateway_->calls.count("status"), 1);
+  gateway_->status = AuthStatus::signedOut();
+  scope.read(testStorageReady.notifier()).setState(true);
+  EXPECT_FALSE(signedInNow());
+  EXPECT_EQ(gateway_->calls.count("status"), 2);
+}
+
+// After an account action the node agent confirmed, the status read that follows may fail: a
+// sign-out still shows nobody signed in; a sign-in is not announced as one while App shows nobody.
+TEST_F(AuthProvidersTest, AConfirmedSignOutStandsAndAnUnshownSignInIsNotAnnouncedWhenTheReadFails) {
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto listening = container_.listen(core::feedback::appFeedbackProvider,
+                                     [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                       if (e) notices.push_back(*e);
+                                     });
+  auto& notifier = container_.read(authNotifierProvider.notifier());
+  for (const auto& failure : features::auth::testing::readFailures()) {
+    gateway_->statusFailure = nullptr;
+    gateway_->status = signedIn();
+    container_.invalidate(authStatusProvider);
+    ASSERT_TRUE(loggedIn()) << failure.name;
+
+    gateway_->statusFailure = failure.error;
+    ASSERT_TRUE(core::async::blockingWait(notifier.logout())) << failure.name;
+    EXPECT_FALSE(loggedIn()) << failure.name;
+    EXPECT_FALSE(container_.read(authStatusProvider).hasError()) << failure.name;
+
+    notices.clear();
+    ASSERT_TRUE(core::async::blockingWait(notifier.login("a@b.c", "hash", "c1", "AB12"))) << failure.name;
+    core::async::blockingWait(announceLoginResult(container_));
+    EXPECT_FALSE(loggedIn()) << failure.name;
+    EXPECT_TRUE(container_.read(authStatusProvider).hasError()) << failure.name;
+    ASSERT_EQ(notices.size(), 1u) << failure.name;
+    EXPECT_EQ(notices[0].severity, core::feedback::AppFeedbackSeverity::error) << failure.name;
+    EXPECT_FALSE(notices[0].message.contains(QString::fromUtf8("登录成功"))) << failure.name;
+  }
 }
 
 TEST(OsTrustStatusMapKey, TrimsDropsEmptiesDeduplicatesAndSorts) {

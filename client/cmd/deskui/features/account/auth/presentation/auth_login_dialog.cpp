@@ -84,9 +84,18 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
     options.onSuccess();
   }
   if (options.announceSuccess && scope != nullptr && !liveness.expired()) {
-    const auto table = scope->read(core::i18n::effectiveI18nProvider);
-    scope->read(core::feedback::appFeedbackProvider.notifier())
-        .success(core::i18n::tr(table, QStringLiteral("auth.login_success"), QString::fromUtf8("登录成功")));
+    // Said only once App shows the account signed in.
+    const auto notShown = co_await signInNotShown(*scope);
+    if (liveness.expired()) {
+      co_return;
+    }
+    auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+    if (notShown) {
+      feedback.error(*notShown);
+    } else {
+      const auto table = scope->read(core::i18n::effectiveI18nProvider);
+      feedback.success(core::i18n::tr(table, QStringLiteral("auth.login_success"), QString::fromUtf8("登录成功")));
+    }
   }
 }
 

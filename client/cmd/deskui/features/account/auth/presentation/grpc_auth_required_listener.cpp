@@ -5,6 +5,7 @@
 #include "core/config/feature_registry.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
 #include "core/theme/spacing.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -96,26 +97,32 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
     clearFlags();
     co_return;
   }
-  bool ready = false;
+  // The node agent refused a call for want of a sign-in. What the client believes decides only when
+  // it can tell: a readiness or status that cannot be read is logged and the user is asked.
+  std::optional<bool> ready;
   try {
     ready = co_await container->read(authStorageReadyProvider.future());
   } catch (...) {
-    ready = false;
+    core::log::Log::e(QString::fromUtf8("需要登录：无法读取存储就绪状态"),
+                      core::log::LogError::of(std::current_exception()));
   }
   if (!self) {
     co_return;
   }
-  if (!ready || dialogOpen_ || isAuthLoginDialogOpen()) {
+  if (ready == false || dialogOpen_ || isAuthLoginDialogOpen()) {
     clearFlags();
     co_return;
   }
-  bool signedIn = false;
-  try {
-    signedIn = (co_await container->read(authStatusProvider.future())).loggedIn;
-  } catch (...) {
-    signedIn = false;
+  std::optional<bool> signedIn;
+  if (ready) {
+    try {
+      signedIn = (co_await container->read(authStatusProvider.future())).loggedIn;
+    } catch (...) {
+      core::log::Log::e(QString::fromUtf8("需要登录：无法读取登录状态"),
+                        core::log::LogError::of(std::current_exception()));
+    }
   }
-  if (!self || !signedIn) {
+  if (!self || signedIn == false) {
     clearFlags();
     co_return;
   }
@@ -165,7 +172,7 @@ void GrpcAuthRequiredListener::onLoginSucceeded() {
     return;
   }
   container->invalidate(authStatusProvider);
-  announceLoginResult(*container);
+  (void)announceLoginResult(*container);
 }
 
 QString GrpcAuthRequiredListener::permissionDeniedMessage(const GrpcPermissionDeniedEvent& event,

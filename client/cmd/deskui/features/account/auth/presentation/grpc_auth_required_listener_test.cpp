@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
 #include "core/feedback/app_feedback.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -128,6 +129,44 @@ TEST_F(ListenerTest, AuthRequiredWhileAnotherSignInDialogShowsOpensNothingMore) 
   core::async::blockingWait(other);
   EXPECT_FALSE(isAuthLoginDialogOpen());
   EXPECT_TRUE(events_.empty());
+}
+
+// The node agent's refusal stands when the client cannot read what it believes: a readiness or a
+// status read that fails is logged and the sign-in dialog opens all the same.
+TEST_F(ListenerTest, AuthRequiredWithAnUnreadableReadinessOrStatusAsksForTheSignIn) {
+  for (const bool readinessFails : {true, false}) {
+    for (const auto& failure : features::auth::testing::readFailures()) {
+      const std::string name = std::string(readinessFails ? "readiness " : "status ") + failure.name;
+      auto error = failure.error;
+      auto readiness = [readinessFails, error](core::state::Ref&) -> QCoro::Task<bool> {
+        if (readinessFails) std::rethrow_exception(error);
+        co_return true;
+      };
+      auto status = [readinessFails, error](core::state::Ref& ref) -> QCoro::Task<AuthStatus> {
+        (void)co_await ref.watch(authStorageReadyProvider.future());
+        if (!readinessFails) std::rethrow_exception(error);
+        co_return AuthStatus{.loggedIn = true};
+      };
+      core::state::ProviderContainer scope(
+          container_, {authStorageReadyProvider.overrideWith(readiness), authStatusProvider.overrideWith(status)});
+      QWidget host;
+      host.resize(900, 700);
+      core::state::attachScope(host, scope);
+      host.show();
+      core::connection::testing::LogCapture log;
+      auto* listener = new GrpcAuthRequiredListener(new QLabel(QStringLiteral("child")), &host);
+      listener->show();
+      core::async::drainEvents();
+      GrpcAuthRequiredEvents::notify();
+      core::async::drainEvents();
+      EXPECT_TRUE(isAuthLoginDialogOpen()) << name;
+      EXPECT_EQ(log.containing(QString::fromUtf8("需要登录：无法读取")).size(), 1) << name;
+      if (auto* dialog = openAuthLoginDialog()) {
+        dialog->reject();
+      }
+      core::async::drainEvents();
+    }
+  }
 }
 
 TEST_F(ListenerTest, AuthRequiredWhileSignedOutOpensNoDialog) {

@@ -4,24 +4,47 @@
 // A gate set for an operation name ("login", "sync", ...) makes that call wait for it.
 
 #include "core/async/completer.h"
+#include "core/services/public_failure.h"
 #include "features/account/auth/domain/auth_gateway.h"
 
 #include <QHash>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace features::auth::testing {
+
+// How a read of the node agent fails through the account wrapper: unreachable, past its deadline,
+// and an answer the client cannot use.
+struct ReadFailure {
+  const char* name;
+  std::exception_ptr error;
+};
+inline std::vector<ReadFailure> readFailures() {
+  using core::services::GrpcStatusError;
+  using core::services::grpcPublicFailureFromError;
+  return {
+      {"unavailable", std::make_exception_ptr(grpcPublicFailureFromError(GrpcStatusError(14, "connection refused")))},
+      {"past its deadline", std::make_exception_ptr(grpcPublicFailureFromError(GrpcStatusError(4, "deadline")))},
+      {"a bad answer", std::make_exception_ptr(AuthFormatError(QStringLiteral("answer is incomplete")))},
+  };
+}
 
 
 class FakeAuthGateway final : public AuthGateway {
  public:
   AuthStatus status = AuthStatus::signedOut();
   bool failStatus = false;
+  // Set: the call raises it (before the flag of the same call is looked at).
+  std::exception_ptr statusFailure;
+  std::exception_ptr profileFailure;
+  std::exception_ptr realNameFailure;
   LoginResult loginResult{.success = true, .message = QStringLiteral("ok")};
   bool failLogin = false;
   RegisterResult registerResult{{.success = true, .message = QString()}};
@@ -63,6 +86,9 @@ class FakeAuthGateway final : public AuthGateway {
   QCoro::Task<AuthStatus> getAuthStatus() override {
     calls << QStringLiteral("status");
     co_await gate(QStringLiteral("status"));
+    if (statusFailure) {
+      std::rethrow_exception(statusFailure);
+    }
     if (failStatus) {
       throw std::runtime_error("status failed");
     }
@@ -112,6 +138,9 @@ class FakeAuthGateway final : public AuthGateway {
   }
   QCoro::Task<std::optional<UserProfile>> getProfile() override {
     calls << QStringLiteral("profile");
+    if (profileFailure) {
+      std::rethrow_exception(profileFailure);
+    }
     if (failProfile) {
       throw std::runtime_error("profile failed");
     }
@@ -141,6 +170,9 @@ class FakeAuthGateway final : public AuthGateway {
   }
   QCoro::Task<RealNameStatusResult> getRealNameStatus() override {
     calls << QStringLiteral("realName");
+    if (realNameFailure) {
+      std::rethrow_exception(realNameFailure);
+    }
     if (failRealName) {
       throw std::runtime_error("real name failed");
     }

@@ -561,6 +561,14 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
       run->outcome = MessageSendOutcome::cancelled;
     } else if (isCurrentProject(project.id)) {
       run->outcome = MessageSendOutcome::interrupted;
+      // The watch ended without the run's outcome (its node agent was restarted, say): the answer
+      // says that its run was interrupted instead of looking as if it still streamed.
+      if (run->started && ownsRun(project.id, run->token) && run->assistant.isStreaming) {
+        StreamEvent ended;
+        ended.phase = StreamPhase::interrupted;
+        ended.interruption = RunInterruption{.canRegenerate = true};
+        onRunEvent(*run, ended);
+      }
     } else {
       run->outcome = MessageSendOutcome::superseded;
     }

@@ -142,6 +142,25 @@ TEST_F(MessageListTest, EndWithoutTerminalEventIsInterrupted) {
   EXPECT_EQ(core::async::blockingWait(send), MessageSendOutcome::interrupted);
 }
 
+// A watch that ends without the run's outcome, after an outage say, leaves no answer that looks as
+// if it still streamed: it says its run was interrupted, keeps its text and offers to run again.
+TEST_F(MessageListTest, AnAnswerWhoseWatchEndsWithoutAnOutcomeSaysItsRunWasInterrupted) {
+  openThread();
+  auto send = s.list().sendMessage("hi");
+  s.settle();
+  s.fakes.runs->nextRun.push(eventOf(StreamPhase::llmDelta, "partial"));
+  s.fakes.runs->nextRun.push(eventOf(StreamPhase::connectionInterrupted));
+  s.fakes.runs->nextRun.end();
+  EXPECT_EQ(core::async::blockingWait(send), MessageSendOutcome::interrupted);
+  const auto shown = s.messages().last();
+  EXPECT_FALSE(shown.isStreaming);
+  EXPECT_EQ(shown.status, MessageStatus::error);
+  EXPECT_EQ(shown.currentPhase, StreamPhase::interrupted);
+  EXPECT_EQ(shown.content, "partial");
+  ASSERT_TRUE(shown.failure.has_value());
+  EXPECT_TRUE(shown.failure->retryable);
+}
+
 TEST_F(MessageListTest, ThreadSwitchSupersedesTheRunningSend) {
   openThread();
   s.fakes.threads->pages.insert("t2", {StoredMessagePage{{testing::stored(testing::question("other", "other"))}, {}}});
