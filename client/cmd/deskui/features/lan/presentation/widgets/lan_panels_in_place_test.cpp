@@ -6,6 +6,8 @@
 #include "features/lan/presentation/widgets/space_capability_policy_panel.h"
 
 #include "core/async/event_loop.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "features/account/identity/domain/profile_space_controller.h"
@@ -128,6 +130,33 @@ TEST_F(LanPanelsInPlace, ASpaceSwitchTurnedByKeyboardKeepsItsFocusAndItsBoxes) {
   EXPECT_TRUE(files->isChecked());  // as read again from the node agent
   EXPECT_EQ(QApplication::focusWidget(), files.data());
   for (const auto& box : boxes) EXPECT_TRUE(box);
+}
+
+// The public space is named in the reader's language, as the user menu names it, whatever the
+// node agent calls it; another space keeps its own name.
+TEST(LanSpaceCapabilityPanel, NamesThePublicSpaceInTheReadersLanguage) {
+  StoredPolicies stored;
+  const QList<core::services::WorkspaceItem> spaces{{.spaceId = QStringLiteral("public"), .label = QString::fromUtf8("公共空间")},
+                                                    {.spaceId = QStringLiteral("s1"), .label = QStringLiteral("设计组")}};
+  for (const auto& [spaceId, shown] : {std::pair{"public", "Public space"}, std::pair{"s1", "设计组"}}) {
+    core::state::ProviderContainer container({
+        spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(stored)),
+        identity::activeSpaceIdProvider.overrideWithValue(QString::fromLatin1(spaceId)),
+        core::services::workspaceListProvider.overrideWithValue(spaces),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(core::i18n::I18nService(
+            {{QStringLiteral("user_menu.public_space"), QStringLiteral("Public space")}}, core::i18n::LANGUAGE_EN_US))),
+    });
+    QWidget host;
+    core::state::attachScope(host, container);
+    auto* panel = new SpaceCapabilityPolicyPanel(&host);
+    (new QVBoxLayout(&host))->addWidget(panel);
+    host.resize(1100, 400);
+    host.show();
+    settlePanels();
+    auto* name = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("lan_space_capability_space"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString::fromUtf8(shown)) << spaceId;
+  }
 }
 
 TEST_F(LanPanelsInPlace, ARelayListReadAgainKeepsItsTilesAndTheFocusedSwitch) {

@@ -54,7 +54,11 @@ const CapabilitySwitchSpec kCapabilitySwitches[] = {
      &SpaceCapabilityPolicy::analysisAssetSyncEnabled},
 };
 
-QString resolveWorkspaceName(const QList<core::services::WorkspaceItem>& spaces, const QString& spaceId) {
+// The public space is the client's own: its name follows the language, as in the user menu,
+// whatever the node agent calls it.
+QString resolveWorkspaceName(const QList<core::services::WorkspaceItem>& spaces, const QString& spaceId,
+                             const QString& publicLabel) {
+  if (spaceId == QLatin1String("public")) return publicLabel;
   for (const auto& s : spaces) {
     if (s.spaceId == spaceId) return s.label.isEmpty() ? s.spaceId : s.label;
   }
@@ -101,7 +105,9 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
   spaceName_->setMaximumWidth(280);
   spaceName_->setTextRole(core::theme::TextRole::bodySmall);
   spaceName_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-  header->addWidget(spaceName_, 1);
+  // The name follows the title, as a wrapping header places it; the rest of the row stays empty.
+  header->addWidget(spaceName_);
+  header->addStretch(1);
   contentColumn->addLayout(header);
   description_ = new core::widgets::ElidedText(QString(), content_);
   description_->setMaxLines(2);
@@ -217,7 +223,9 @@ void SpaceCapabilityPolicyPanel::updateView() {
   if (loaded) {
     policy_ = value.requireValue();
     spaceId_ = spaceId;
-    spaceName_->setText(resolveWorkspaceName(spaces, spaceId));
+    spaceName_->setText(resolveWorkspaceName(
+        spaces, spaceId,
+        lanTr(this, "user_menu.public_space", "公共空间")));
     const double available = width() > 0 ? width() - 28 : std::numeric_limits<double>::infinity();
     const double measured = std::isfinite(available) ? available : 640;
     placeItems(measured >= 960 ? 6 : measured >= 560 ? 2 : 1, static_cast<int>(capabilitySwitchWidth(available)));
