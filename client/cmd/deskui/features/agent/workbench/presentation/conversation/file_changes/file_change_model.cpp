@@ -50,12 +50,19 @@ CappedDiff capDiffText(const QString& text) {
 
 namespace {
 
+// Stops once past the cap: only the capped head is ever shown, and a large file is not walked whole.
 QString prefixed(const QString& content, QChar prefix) {
-  const QStringList lines = content.split(QLatin1Char('\n'));
-  QStringList out;
-  out.reserve(lines.size());
-  for (const QString& line : lines) out.append(prefix + line);
-  return out.join(QLatin1Char('\n'));
+  QString out;
+  qsizetype start = 0;
+  for (bool first = true;; first = false) {
+    const qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+    if (!first) out.append(QLatin1Char('\n'));
+    out.append(prefix);
+    out.append(QStringView(content).mid(start, (end < 0 ? content.size() : end) - start));
+    if (end < 0 || out.size() > kDiffCharCap) break;
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ TEST(FileChangeModel, FallbackDiffForFilesWithoutOne) {
   };
   for (const auto& c : cases) EXPECT_EQ(fallbackDiff(c.item), QString::fromUtf8(c.diff)) << c.item.path.toStdString();
 
+  // A large file is made into a diff only as far as it is shown, and still reads as cut.
+  QString lines;
+  for (int i = 0; i < 200000; ++i) lines += QStringLiteral("line\n");
+  const QString large = fallbackDiff(item("large.txt", FileChangeAction::write, {}, lines));
+  EXPECT_LT(large.size(), kDiffCharCap + 100);
+  const auto shown = capDiffText(large);
+  EXPECT_TRUE(shown.truncated);
+  QStringList whole;
+  for (const QString& line : lines.split(QLatin1Char('\n'))) whole << QStringLiteral("+") + line;
+  EXPECT_EQ(shown.text, (QStringLiteral("--- /dev/null\n+++ b/large.txt\n@@ -0,0 +1 @@\n") + whole.join(u'\n')).left(kDiffCharCap));
+
   FileChangeItem own = item("own.txt", FileChangeAction::write, {}, "ignored");
   own.unifiedDiff = QStringLiteral("@@ own @@");
   EXPECT_EQ(unifiedDiffOf(own), QStringLiteral("@@ own @@"));
