@@ -3,6 +3,7 @@
 #include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
@@ -11,14 +12,24 @@ namespace core::feedback {
 
 namespace {
 
-std::optional<core::paging::PagingFailure> pagingFailureIn(const std::exception_ptr& error) {
+// A listing the pager stopped, or a stream the reopen policy gave up: its text and key.
+struct StoppedFollowing final {
+  QString key;
+  QString textTemplate;
+  QString placeholder;
+  int value = 0;
+};
+
+std::optional<StoppedFollowing> pagingFailureIn(const std::exception_ptr& error) {
   if (!error) return std::nullopt;
   try {
     std::rethrow_exception(error);
   } catch (const core::paging::PagingFailure& failure) {
-    return failure;
+    return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("max"), failure.maxPages()};
+  } catch (const core::paging::ReopenFailure& failure) {
+    return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("count"), failure.reopens()};
   } catch (...) {
-    // Any other failure is not a listing the pager stopped.
+    // Any other failure is not a listing or a stream that was given up.
   }
   return std::nullopt;
 }
@@ -51,8 +62,7 @@ CaughtFailure caughtFailure(const std::optional<core::i18n::I18nService>& table,
     return {*std::move(local), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare, AppFeedbackDataState::unchanged};
   }
   if (const auto paging = pagingFailureIn(error)) {
-    return listingStopped(core::i18n::tr(table, paging->textKey(), paging->textTemplate(),
-                                         {{QStringLiteral("max"), paging->maxPages()}}));
+    return listingStopped(core::i18n::tr(table, paging->key, paging->textTemplate, {{paging->placeholder, paging->value}}));
   }
   return {core::services::publicErrorMessage(error)};
 }

@@ -15,6 +15,16 @@ QString pagingFailureText(const QWidget* context, const PagingFailure& failure) 
   return core::i18n::tr(context, failure.textKey(), failure.textTemplate(), {{QStringLiteral("max"), failure.maxPages()}});
 }
 
+QString reopenFailureText(const std::optional<core::i18n::I18nService>& table, const ReopenFailure& failure) {
+  return core::i18n::tr(table, failure.textKey(), failure.textTemplate(),
+                        {{QStringLiteral("count"), failure.reopens()}});
+}
+
+QString reopenFailureText(const QWidget* context, const ReopenFailure& failure) {
+  return core::i18n::tr(context, failure.textKey(), failure.textTemplate(),
+                        {{QStringLiteral("count"), failure.reopens()}});
+}
+
 std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                          const std::exception_ptr& error) {
   if (!error) return std::nullopt;
@@ -22,6 +32,8 @@ std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nSer
     std::rethrow_exception(error);
   } catch (const PagingFailure& failure) {
     return pagingFailureText(table, failure);
+  } catch (const ReopenFailure& failure) {
+    return reopenFailureText(table, failure);
   } catch (...) {
   }
   return std::nullopt;
@@ -36,6 +48,8 @@ QString listFailureText(const QWidget* context, const std::exception_ptr& error)
     if (error) std::rethrow_exception(error);
   } catch (const PagingFailure& failure) {
     return pagingFailureText(context, failure);
+  } catch (const ReopenFailure& failure) {
+    return reopenFailureText(context, failure);
   } catch (...) {
   }
   return core::services::publicErrorMessage(error);

@@ -4,6 +4,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 
 #include <exception>
 #include <optional>
@@ -23,8 +24,11 @@ namespace core::paging {
 // None when the exception is not a paging failure.
 [[nodiscard]] std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                                        const std::exception_ptr& error);
-// What a page shows for a list that failed to load: the paging failure in the table's language,
-// else the public message of the failure.
+[[nodiscard]] QString reopenFailureText(const std::optional<core::i18n::I18nService>& table,
+                                        const ReopenFailure& failure);
+[[nodiscard]] QString reopenFailureText(const QWidget* context, const ReopenFailure& failure);
+// What a page shows for a list or a stream that failed: the paging or reopen failure in the
+// table's language, else the public message of the failure.
 [[nodiscard]] QString listFailureText(const std::optional<core::i18n::I18nService>& table,
                                       const std::exception_ptr& error);
 [[nodiscard]] QString listFailureText(const QWidget* context, const std::exception_ptr& error);

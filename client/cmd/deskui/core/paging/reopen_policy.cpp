@@ -1,0 +1,99 @@
+#include "core/paging/reopen_policy.h"
+
+#include "core/async/clock.h"
+
+#include <algorithm>
+
+namespace core::paging {
+
+namespace {
+
+QString logOf(ReopenCause cause, const QString& stream, int reopens) {
+  const QString head = stream + QStringLiteral(" was reopened %1 times in a row").arg(reopens);
+  switch (cause) {
+    case ReopenCause::ended:
+      return head + QStringLiteral(" after it ended");
+    case ReopenCause::failed:
+      return head + QStringLiteral(" after it failed");
+    case ReopenCause::gap:
+      return head + QStringLiteral(" after gaps in its sequence");
+    case ReopenCause::resync:
+      return head + QStringLiteral(" after resync requests");
+  }
+  return head;
+}
+
+}  // namespace
+
+ReopenFailure::ReopenFailure(ReopenCause cause, QString stream, int reopens)
+    : cause_(cause), stream_(std::move(stream)), reopens_(reopens), log_(logOf(cause_, stream_, reopens_).toUtf8()) {}
+
+QString ReopenFailure::textKey() const {
+  switch (cause_) {
+    case ReopenCause::ended:
+      return QStringLiteral("common.reopen.ended");
+    case ReopenCause::failed:
+      return QStringLiteral("common.reopen.failed");
+    case ReopenCause::gap:
+      return QStringLiteral("common.reopen.gap");
+    case ReopenCause::resync:
+      return QStringLiteral("common.reopen.resync");
+  }
+  return {};
+}
+
+QString ReopenFailure::textTemplate() const {
+  switch (cause_) {
+    case ReopenCause::ended:
+      return QStringLiteral("本地服务的更新接连 {count} 次提前结束，已停止跟随，已显示的内容保留。");
+    case ReopenCause::failed:
+      return QStringLiteral("与本地服务的连接接连 {count} 次中断，已停止重新连接，已显示的内容保留。");
+    case ReopenCause::gap:
+      return QStringLiteral("本地服务的更新接连 {count} 次出现缺漏，已停止跟随，已显示的内容保留。");
+    case ReopenCause::resync:
+      return QStringLiteral("本地服务接连 {count} 次要求重新同步，已停止跟随，已显示的内容保留。");
+  }
+  return {};
+}
+
+QString ReopenFailure::fallbackText() const {
+  return textTemplate().replace(QStringLiteral("{count}"), QString::number(reopens_));
+}
+
+ReopenPolicy::ReopenPolicy(QString stream, ReopenSchedule schedule)
+    : stream_(std::move(stream)), schedule_(schedule) {}
+
+void ReopenPolicy::opened() {
+  if (reopens_ > 0) reopenedAt_ = core::async::elapsed();
+}
+
+std::chrono::milliseconds ReopenPolicy::next(ReopenCause cause) {
+  if (ended_) throw ReopenFailure(lastCause_, stream_, reopens_);
+  const auto now = core::async::elapsed();
+  if (reopens_ > 0 && now - reopenedAt_ >= schedule_.cleanStretch) reopens_ = 0;
+  lastCause_ = cause;
+  if (reopens_ >= schedule_.maxReopens) {
+    ended_ = true;
+    throw ReopenFailure(cause, stream_, reopens_);
+  }
+  ++reopens_;
+  const auto wait = std::min(schedule_.first + schedule_.step * (reopens_ - 1), schedule_.longest);
+  reopenedAt_ = now + wait;
+  return wait;
+}
+
+std::exception_ptr ReopenPolicy::tryNext(ReopenCause cause, std::chrono::milliseconds& wait) {
+  try {
+    wait = next(cause);
+  } catch (const ReopenFailure&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void ReopenPolicy::reset() {
+  reopens_ = 0;
+  ended_ = false;
+}
+
+}  // namespace core::paging

@@ -1,0 +1,129 @@
+#include "core/paging/reopen_policy.h"
+
+#include "core/async/fake_clock.h"
+#include "core/feedback/caught_failure.h"
+#include "core/paging/paging_failure_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace core::paging {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+constexpr ReopenSchedule kSchedule{.first = 0ms, .step = 200ms, .longest = 500ms, .maxReopens = 4, .cleanStretch = 10s};
+
+// The waits answered until the policy gives up, each reopen held open for `held` before it fails again.
+struct Row final {
+  std::vector<milliseconds> waits;
+  std::optional<ReopenCause> endedBy;
+  QString log;
+};
+
+Row reopenUntilTheEnd(core::async::FakeClock& clock, ReopenPolicy& policy, milliseconds held, ReopenCause cause,
+                      int limit = 50) {
+  Row row;
+  for (int i = 0; i < limit; ++i) {
+    try {
+      const auto wait = policy.next(cause);
+      row.waits.push_back(wait);
+      clock.advance(wait + held);
+    } catch (const ReopenFailure& failure) {
+      row.endedBy = failure.cause();
+      row.log = QString::fromUtf8(failure.what());
+      return row;
+    }
+  }
+  return row;
+}
+
+TEST(ReopenPolicy, WaitsGrowToTheLongestAndTheRowEndsAtItsCapWhateverComesBetween) {
+  const struct {
+    const char* name;
+    milliseconds held;  // open this long (events and all) before each new failure
+    ReopenCause cause;
+    const char* log;
+  } cases[] = {
+      {"fails at once", 0ms, ReopenCause::failed, "watchThings was reopened 4 times in a row after it failed"},
+      {"a good stretch shorter than the clean one", 9s, ReopenCause::gap,
+       "watchThings was reopened 4 times in a row after gaps in its sequence"},
+      {"resync after resync", 1ms, ReopenCause::resync,
+       "watchThings was reopened 4 times in a row after resync requests"},
+      {"ends cleanly where it should go on", 0ms, ReopenCause::ended,
+       "watchThings was reopened 4 times in a row after it ended"},
+  };
+  for (const auto& c : cases) {
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride use(clock);
+    ReopenPolicy policy(QStringLiteral("watchThings"), kSchedule);
+    const Row row = reopenUntilTheEnd(clock, policy, c.held, c.cause);
+    EXPECT_EQ(row.waits, (std::vector<milliseconds>{0ms, 200ms, 400ms, 500ms})) << c.name;
+    EXPECT_EQ(row.endedBy, c.cause) << c.name;
+    EXPECT_EQ(row.log, QString::fromUtf8(c.log)) << c.name;
+    EXPECT_TRUE(policy.ended()) << c.name;
+    EXPECT_THROW((void)policy.next(ReopenCause::failed), ReopenFailure) << c.name << ": an ended policy stays ended";
+  }
+}
+
+TEST(ReopenPolicy, OnlyACleanStretchStartsANewRowAndTheWaitItselfIsNotClean) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"), kSchedule);
+  EXPECT_EQ(policy.next(ReopenCause::failed), 0ms);
+  EXPECT_TRUE(policy.firstOfRow());
+  clock.advance(9s);
+  EXPECT_EQ(policy.next(ReopenCause::failed), 200ms);
+  EXPECT_FALSE(policy.firstOfRow());
+  // Waiting 10 s for the reopen is not 10 s open: the stretch counts from the reopen.
+  clock.advance(200ms + 10s - 1ms);
+  EXPECT_EQ(policy.next(ReopenCause::failed), 400ms);
+  clock.advance(400ms + 10s);
+  EXPECT_EQ(policy.next(ReopenCause::failed), 0ms) << "open 10 s with no reopen asked: a new row";
+  EXPECT_TRUE(policy.firstOfRow());
+}
+
+TEST(ReopenPolicy, AReopenLaterThanItsWaitCountsItsStretchFromTheOpen) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"), kSchedule);
+  (void)policy.next(ReopenCause::failed);
+  clock.advance(8s);  // the owner waited for the connection as well
+  policy.opened();
+  clock.advance(9s);
+  EXPECT_EQ(policy.next(ReopenCause::failed), 200ms) << "open 9 s only";
+}
+
+TEST(ReopenPolicy, AResetStartsANewRowAfterTheEnd) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"), kSchedule);
+  milliseconds wait{};
+  for (int i = 0; i < kSchedule.maxReopens; ++i) ASSERT_EQ(policy.tryNext(ReopenCause::failed, wait), nullptr);
+  wait = 123ms;
+  EXPECT_NE(policy.tryNext(ReopenCause::failed, wait), nullptr);
+  EXPECT_EQ(wait, 123ms) << "no wait is answered with the end";
+  policy.reset();
+  EXPECT_FALSE(policy.ended());
+  EXPECT_EQ(policy.tryNext(ReopenCause::failed, wait), nullptr);
+  EXPECT_EQ(wait, 0ms);
+}
+
+TEST(ReopenPolicy, TheEndIsALocalFailureWhoseTextFitsItsCause) {
+  const ReopenFailure gaps(ReopenCause::gap, QStringLiteral("watchRun"), 11);
+  const ReopenFailure outage(ReopenCause::failed, QStringLiteral("watchRun"), 11);
+  EXPECT_EQ(reopenFailureText(std::optional<core::i18n::I18nService>(), gaps),
+            QStringLiteral("本地服务的更新接连 11 次出现缺漏，已停止跟随，已显示的内容保留。"));
+  EXPECT_EQ(outage.fallbackText(), QStringLiteral("与本地服务的连接接连 11 次中断，已停止重新连接，已显示的内容保留。"));
+  const auto caught = core::feedback::caughtFailure(std::optional<core::i18n::I18nService>(), std::make_exception_ptr(gaps));
+  EXPECT_EQ(caught.origin, core::feedback::AppFeedbackFailureOrigin::local);
+  EXPECT_EQ(caught.text, gaps.fallbackText());
+  EXPECT_EQ(listFailureText(std::optional<core::i18n::I18nService>(), std::make_exception_ptr(outage)),
+            outage.fallbackText());
+}
+
+}  // namespace
+}  // namespace core::paging
