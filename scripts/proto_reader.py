@@ -84,9 +84,9 @@ class _Parser:
         self.file = file
         self.package = ""
         self.imports: List[str] = []
-        # (scope, name, full name) of every message and enum declared in the file
+        # "message" or "enum" for the full name of each type the file declares
         self.types: Dict[str, str] = {}
-        self.messages: List[Tuple[Message, str]] = []  # with the scope its field types resolve in
+        self.messages: List[Message] = []
         self.methods: List[Tuple[str, str, str, str, bool, bool, int, str]] = []
 
     def peek(self, k: int = 0) -> str:
@@ -176,7 +176,7 @@ class _Parser:
         fields: List[Field] = []
         self.take("{")
         self.body(full, fields, closing="}")
-        self.messages.append((Message(full, self.file, fields), full))
+        self.messages.append(Message(full, self.file, fields))
 
     def body(self, full: str, fields: List[Field], closing: str):
         while self.peek() != closing:
@@ -262,7 +262,6 @@ class Proto:
         self.types: Dict[str, str] = {}
         self.messages: Dict[str, Message] = {}
         self.methods: Dict[str, Method] = {}
-        self.field_scopes: Dict[str, str] = {}
         parsed = []
         for path in sorted(root.rglob("*.proto")):
             rel = path.relative_to(root).as_posix()
@@ -274,7 +273,7 @@ class Proto:
                     raise ProtoError(f"{rel}: {full} is declared twice")
                 self.types[full] = kind
         for p in parsed:
-            for message, _scope in p.messages:
+            for message in p.messages:
                 self.messages[message.full_name] = message
         for p in parsed:
             for service, name, req, resp, cs, ss, line, package in p.methods:
