@@ -191,21 +191,41 @@ class Tests:
 
     @staticmethod
     def _registered(root: pathlib.Path) -> Set[str]:
-        """Test sources (root-relative) named in a CMake file, outside its comments."""
-        out = set()
-        for p in root.rglob("*"):
-            if not p.is_file() or not (p.name == "CMakeLists.txt" or p.suffix == ".cmake"):
-                continue
-            here = p.parent.relative_to(root).as_posix()
-            text = re.sub(r"#[^\n]*", " ", p.read_text(encoding="utf-8"))
+        """Test sources (root-relative) that a CMake file in a folder above them names, outside comments.
+
+        A name may be written through variables that a set() of the tree gives a plain value."""
+        texts: Dict[str, str] = {}
+        for p in sorted(root.rglob("*")):
+            if p.is_file() and (p.name == "CMakeLists.txt" or p.suffix == ".cmake"):
+                # A .cmake file is read by the nearest CMakeLists.txt above it, from that one's folder.
+                folder = p.parent
+                while folder != root and not (folder / "CMakeLists.txt").exists():
+                    folder = folder.parent
+                here = folder.relative_to(root).as_posix()
+                texts[here] = texts.get(here, "") + "\n" + re.sub(r"#[^\n]*", " ", p.read_text(encoding="utf-8"))
+        variables = {"DESKUI_SOURCE_ROOT": "", "CMAKE_CURRENT_SOURCE_DIR": "", "CMAKE_CURRENT_LIST_DIR": ""}
+        for text in texts.values():
+            for m in re.finditer(r"\bset\(\s*(\w+)\s+\"?([^\s\")]+)\"?\s*\)", text):
+                variables.setdefault(m.group(1), m.group(2))
+
+        def expand(token: str) -> str:
+            for _ in range(8):
+                token = re.sub(r"\$\{(\w+)\}", lambda m: variables.get(m.group(1), m.group(0)), token)
+            return token.lstrip("/")
+
+        named = {}
+        for here, text in texts.items():
             for token in re.findall(r"[\w./${}-]*_test\.cpp", text):
-                if token.startswith("${DESKUI_SOURCE_ROOT}/"):
-                    out.add(token[len("${DESKUI_SOURCE_ROOT}/"):])
-                    continue
-                for var in ("${CMAKE_CURRENT_SOURCE_DIR}/", "${CMAKE_CURRENT_LIST_DIR}/"):
-                    token = token.replace(var, "")
+                token = expand(token)
                 if "$" not in token:
-                    out.add(token if here == "." else f"{here}/{token}")
+                    named.setdefault(token.rsplit("/", 1)[-1], []).append((here, token))
+        out = set()
+        for p in root.rglob("*_test.cpp"):
+            rel = p.relative_to(root).as_posix()
+            for here, token in named.get(p.name, []):
+                above = here == "." or rel.startswith(here + "/")
+                if above and (rel == token or rel.endswith("/" + token)):
+                    out.add(rel)
         return out
 
 
