@@ -24,8 +24,7 @@ from typing import Dict, Iterator, List, NamedTuple, Optional, Set, Tuple
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import proto_reader  # noqa: E402
-from check_dialog_keys import functions  # noqa: E402
-from check_update_in_place import code_only  # noqa: E402
+from check_dialog_keys import code_only, functions  # noqa: E402
 
 # The exact names of the fields that carry a list's or a stream's continuation. A method with one
 # of them in its request or response (at any depth) needs a row, even where the field turns out to
