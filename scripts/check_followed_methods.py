@@ -302,7 +302,9 @@ def check_client(row: Row, client: Client) -> Iterator[Failure]:
         return
     if not client.defines(rel, function):
         yield Failure(m, f"{rel} defines no function {function}", "name the function that opens or pages it")
-    code = client.code(rel)
+    # The file and its own header: a class holds its policy or cursor as a member.
+    header = rel.rsplit(".", 1)[0] + ".h"
+    code = client.code(rel) + (client.code(header) if header != rel and header in client.files else "")
     if row.follows == "policy" and not POLICY_RE.search(code):
         yield Failure(m, f"a 'policy' row whose client {rel} does not use ReopenPolicy",
                       "reopen it through core::paging::ReopenPolicy, or say it is 'once'")
