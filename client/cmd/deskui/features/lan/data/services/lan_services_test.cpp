@@ -159,7 +159,9 @@ TEST_F(LanServicesTest, DeliveriesAndSharePathsRefuseARepeatedOrCyclingPage) {
   const QString shares = QStringLiteral("/vantrel.facade.lan_share.LANShareConfigService/ListShareConfigs");
   // Rules are tried in order: the pages asked for by token first, the first page last.
   const auto page = [](const char* token, const char* next, const char* rows, const QJsonObject& row) {
-    QJsonObject rule{{"response", QJsonObject{{"success", true}, {rows, QJsonArray{row}}, {"nextPageToken", next}}}};
+    QJsonObject response{{rows, QJsonArray{row}}, {"nextPageToken", next}};
+    if (QLatin1String(rows) == QLatin1String("configs")) response.insert("success", true);
+    QJsonObject rule{{"response", response}};
     if (*token) rule.insert("match", QJsonObject{{"request", QJsonObject{{"pageToken", token}}}});
     return rule;
   };
