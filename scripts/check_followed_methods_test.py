@@ -142,6 +142,14 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
                       'const char* k = "/acme.notes.NoteService/FindNotes";\nTEST(NotesClient')
             self.assertEqual(copy.run(), (0, ""))
 
+    def test_a_policy_held_in_the_files_own_header_counts(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "Policy policy_")
+            self.assertEqual(copy.run()[0], 1)
+            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
+                "using Policy = core::paging::ReopenPolicy;\n", encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
+
     def test_todo_rows_pass_only_when_allowed(self):
         with Copy() as copy:
             copy.edit(f"deskui/{TABLE}", "features/notes/data/notes_client.cpp::NotesWatcher::onFinished\t"
