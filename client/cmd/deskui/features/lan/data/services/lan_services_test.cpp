@@ -152,6 +152,41 @@ TEST_F(LanServicesTest, BrowsingDownloadsAndAccessRules) {
   EXPECT_EQ(bodies(kNodes + "SetPeerAccessControl").back().value("accessMode").toString(), "PEER_ACCESS_MODE_ALLOW");
 }
 
+// A node agent that names the same page again, or cycles between two, fails the listing plainly
+// after as many requests as it named new pages: nothing loops and nothing is cut short unsaid.
+TEST_F(LanServicesTest, DeliveriesAndSharePathsRefuseARepeatedOrCyclingPage) {
+  const QString deliveries = QStringLiteral("/vantrel.facade.lan_share.LANTransferService/ListCompletedDeliveries");
+  const QString shares = QStringLiteral("/vantrel.facade.lan_share.LANShareConfigService/ListShareConfigs");
+  // Rules are tried in order: the pages asked for by token first, the first page last.
+  const auto page = [](const char* token, const char* next, const char* rows, const QJsonObject& row) {
+    QJsonObject response{{rows, QJsonArray{row}}, {"nextPageToken", next}};
+    if (QLatin1String(rows) == QLatin1String("configs")) response.insert("success", true);
+    QJsonObject rule{{"response", response}};
+    if (*token) rule.insert("match", QJsonObject{{"request", QJsonObject{{"pageToken", token}}}});
+    return rule;
+  };
+  const QJsonObject receipt{{"signatureAlgorithm", "ed25519"}};
+  startAgent({{deliveries, QJsonArray{page("a", "a", "deliveries", receipt), page("", "a", "deliveries", receipt)}},
+              {shares, QJsonArray{page("a", "b", "configs", QJsonObject{{"shareId", "s2"}, {"localPath", "/b"}}),
+                                  page("b", "a", "configs", QJsonObject{{"shareId", "s3"}, {"localPath", "/c"}}),
+                                  page("", "a", "configs", QJsonObject{{"shareId", "s1"}, {"localPath", "/a"}})}}});
+  LanTransferGrpcService transfer(*connector);
+  lan::LanSharePathGrpcService paths(*connector);
+  const auto refused = [](const std::exception_ptr& e) {
+    try {
+      if (e) std::rethrow_exception(e);
+    } catch (const core::paging::PagingFailure& failure) {
+      return failure.cause() == core::paging::PagingFailureCause::repeatedToken;
+    } catch (...) {
+    }
+    return false;
+  };
+  EXPECT_TRUE(refused(failureOf(transfer.listCompletedDeliveries())));
+  EXPECT_EQ(agent.requests(deliveries).size(), 2U);
+  EXPECT_TRUE(refused(failureOf(paths.listSharePaths())));
+  EXPECT_EQ(agent.requests(shares).size(), 3U);
+}
+
 // The demo's download rule writes where the client asks, but only inside the chosen folder: a
 // remote path that climbs out of it is refused and nothing lands outside; an existing file stays.
 TEST_F(LanServicesTest, DemoDownloadsStayInsideTheChosenFolder) {

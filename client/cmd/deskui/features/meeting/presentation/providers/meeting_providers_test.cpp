@@ -175,6 +175,20 @@ TEST_F(MeetingStateTest, EarlierPagesSortInAndNeverListALineTwice) {
   EXPECT_EQ(gateway->utteranceRequests.size(), 2U);
 }
 
+TEST_F(MeetingStateTest, AnUtterancePageNamingItsTokenAgainEndsTheLinesPlainly) {
+  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e")}, "t2"));
+  select("m1");
+  gateway->utterancePages.push_back(page({wireUtterance("u4", 4, "d")}, "t2"));
+  blockingWait(store().loadMore());
+  // The refused page adds nothing, asks for nothing more and says why.
+  EXPECT_EQ(texts(rows()), (QStringList{"5:e"}));
+  EXPECT_FALSE(store().hasMore());
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_TRUE(lastFeedback()->message.contains(QStringLiteral("重复返回了已经读过的一页"))) << lastFeedback()->message.toStdString();
+  blockingWait(store().loadMore());
+  EXPECT_EQ(gateway->utteranceRequests.size(), 2U);
+}
+
 TEST_F(MeetingStateTest, APageOfAMeetingLeftMeanwhileIsDropped) {
   gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e")}, "t2"));
   select("m1");

@@ -93,6 +93,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   // The post-processing (recording_controller_postprocess.cpp).
   QCoro::Task<void> startPostprocess(QString meetingId);
   QCoro::Task<void> watchPostprocess(MeetingPostprocessSnapshot snapshot);
+  void onPostprocessWatchEnd(const std::exception_ptr& error);
   void acceptPostprocess(const MeetingPostprocessSnapshot& snapshot);
   void cancelPostprocessWatch();
 

@@ -22,6 +22,11 @@ const core::log::TaggedLogger& postprocessLog() {
 
 QString postprocessRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+bool isFinishedPostprocess(MeetingPostprocessState state) {
+  return state == MeetingPostprocessState::completed || state == MeetingPostprocessState::failed ||
+         state == MeetingPostprocessState::cancelled;
+}
+
 }  // namespace
 
 void RecordingController::cancelPostprocessWatch() {
@@ -97,8 +102,22 @@ QCoro::Task<void> RecordingController::watchPostprocess(MeetingPostprocessSnapsh
     } else if (event.error) {
       self->setError(event.error->publicFailure().safeFallbackMessage());
     }
+  }, [weak](std::exception_ptr error) {
+    if (auto self = weak.lock()) self->onPostprocessWatchEnd(error);
+  }, [weak] {
+    if (auto self = weak.lock()) self->onPostprocessWatchEnd(nullptr);
   });
   co_return;
+}
+
+// Nothing reopens the watch; a refinement still under way would otherwise look followed while
+// nothing moves it any more.
+void RecordingController::onPostprocessWatchEnd(const std::exception_ptr& error) {
+  if (disposed_) return;
+  if (error) postprocessLog().w(QStringLiteral("会后任务状态流中断"), core::log::LogError::of(error));
+  const auto shown = ref_.read(meetingPostprocessProvider);
+  if (!shown || isFinishedPostprocess(shown->state)) return;
+  setError(text("meeting.postprocess.watch_lost", "会后精修的进度不再更新，重新打开会议可再次查看"));
 }
 
 QCoro::Task<void> RecordingController::controlPostprocess(MeetingPostprocessControlType type) {

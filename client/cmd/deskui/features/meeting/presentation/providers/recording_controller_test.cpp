@@ -393,5 +393,45 @@ TEST_F(RecorderTest, PostprocessingShowsTheNewestSnapshotAndReloadsOnCompletion)
   blockingWait(std::move(load));
 }
 
+// Nothing reopens the refinement's watch: once it fails or ends, a refinement still under way says
+// that its progress stops there; a finished one says nothing.
+TEST_F(RecorderTest, AWatchThatEndsUnderARunningRefinementSaysItIsNoLongerFollowed) {
+  const QString lost = QStringLiteral("会后精修的进度不再更新，重新打开会议可再次查看");
+  struct Case {
+    const char* name;
+    MeetingPostprocessState shown;
+    std::function<void(RecorderTest&)> end;
+    bool told;
+  };
+  const std::vector<Case> cases{
+      {"ended at once", MeetingPostprocessState::running, [](RecorderTest& t) { t.gateway->postprocessEvents->close(); },
+       true},
+      {"failed", MeetingPostprocessState::paused,
+       [](RecorderTest& t) {
+         t.gateway->postprocessEvents->addError(std::make_exception_ptr(std::runtime_error("reset")));
+       },
+       true},
+      {"ended after completing", MeetingPostprocessState::completed,
+       [](RecorderTest& t) { t.gateway->postprocessEvents->close(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    container.read(recordingLastErrorProvider.notifier()).setState(std::nullopt);
+    gateway->postprocessAnswers.push_back(
+        {std::nullopt, MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                                  .operationGeneration = QStringLiteral("1"),
+                                                  .revision = 3,
+                                                  .state = c.shown}});
+    blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
+    c.end(*this);
+    drainEvents();
+    EXPECT_EQ(container.read(recordingLastErrorProvider), c.told ? std::optional(lost) : std::nullopt);
+    // The snapshot stays on show; no second watch was opened.
+    ASSERT_TRUE(container.read(meetingPostprocessProvider));
+    EXPECT_EQ(container.read(meetingPostprocessProvider)->state, c.shown);
+  }
+  EXPECT_EQ(gateway->postprocessWatches.size(), cases.size());
+}
+
 }  // namespace
 }  // namespace features::meeting

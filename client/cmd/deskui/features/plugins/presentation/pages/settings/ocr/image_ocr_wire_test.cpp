@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -423,6 +424,42 @@ TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
   stream.startSubscription();
   EXPECT_EQ(container().read(metricsStreamProvider).error, QStringLiteral("Metrics client is null"));
   EXPECT_FALSE(stream.reconnectPending());
+}
+
+TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndAStartOpensItAgain) {
+  const QString subscribe = QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics";
+  start(ocrMethods({}, QJsonObject{{"ImageMetricsService/SubscribeMetrics",
+                                    QJsonArray{QJsonObject{
+                                        {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"processing",
+                                                                           QJsonObject{{"successCount", "4"}}}}}}}},
+                                        {"error", QJsonObject{{"code", "UNAVAILABLE"}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& stream = container().read(metricsStreamProvider.notifier());
+  stream.startSubscription(5000);
+  const int rows = kMetricsReopenSchedule.maxReopens;
+  for (int opened = 1; opened <= rows; ++opened) {
+    ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); })) << opened;
+    scope->clock.advance(kMetricsReconnectDelay);
+    ASSERT_TRUE(agent.waitForRequests(subscribe, opened + 1));
+  }
+  // The stream after the last reopen fails too: no timer, the end said, the figures kept.
+  ASSERT_TRUE(waitFor([&] {
+    const auto s = container().read(metricsStreamProvider);
+    return !stream.reconnectPending() && s.error && s.error->contains(QString::number(rows));
+  }));
+  const auto ended = container().read(metricsStreamProvider);
+  EXPECT_FALSE(ended.isConnected);
+  EXPECT_TRUE(ended.error->contains(QStringLiteral("已停止重新连接"))) << ended.error->toStdString();
+  ASSERT_TRUE(ended.metrics.has_value());
+  EXPECT_EQ(ended.metrics->processing.successCount, 4);
+  scope->clock.advance(std::chrono::minutes(5));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(agent.requests(subscribe).size(), static_cast<std::size_t>(rows + 1));
+
+  // The page's own start is a new row.
+  stream.startSubscription(5000);
+  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 2));
+  ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
 }
 
 TEST_F(ImageOcrWire, OneShotQueriesGiveNoneWithoutTheWorkerAndTheResponseWhenItRuns) {

@@ -1,7 +1,9 @@
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
 
 #include "core/connection/plugin_channel_manager.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/data/image_ocr/ocr_instance_clients.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
@@ -104,6 +106,11 @@ void MetricsStreamNotifier::stop() {
 }
 
 void MetricsStreamNotifier::startSubscription(int intervalMs) {
+  reopen_.reset();
+  open(intervalMs);
+}
+
+void MetricsStreamNotifier::open(int intervalMs) {
   intervalMs_ = intervalMs;
   const int generation = ++generation_;
   if (subscription_) {
@@ -162,12 +169,18 @@ void MetricsStreamNotifier::onFinished(int generation, bool ok, const QString& p
     return;
   }
   instanceLog(QStringLiteral("Metrics stream exception: ") + failureText);
-  setState(state().copyWith(false, publicMessage));
   reconnectTimer_.cancel();
+  std::chrono::milliseconds wait{};
+  if (const auto ended = reopen_.tryNext(core::paging::ReopenCause::failed, wait)) {
+    instanceLog(QStringLiteral("Metrics stream given up"), ended);
+    setState(state().copyWith(false, core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), ended)));
+    return;
+  }
+  setState(state().copyWith(false, publicMessage));
   auto alive = token();
-  reconnectTimer_ = core::async::singleShot(kMetricsReconnectDelay, [this, alive] {
+  reconnectTimer_ = core::async::singleShot(wait, [this, alive] {
     if (alive.isAlive() && state().error) {
-      startSubscription(intervalMs_);
+      open(intervalMs_);
     }
   });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The live state of the OCR worker for the Instance tab: a server stream of metrics at the
-// interval the user picks (reopened 5 seconds after a transport failure), and three one-shot
+// interval the user picks (reopened 5 seconds after a transport failure, until a row of failures
+// ends it with the reopen failure's text), and three one-shot
 // queries (engines, queue status, metrics) that fill the cards until the stream delivers. All
 // four live for the whole run: the stream keeps running after the tab is left.
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "core/async/clock.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/plugins/domain/image_ocr/ocr_instance_models.h"
 
@@ -32,6 +34,13 @@ struct MetricsStreamState final {
 
 inline constexpr int kDefaultMetricsIntervalMs = 2000;
 inline constexpr core::async::Duration kMetricsReconnectDelay{5000};
+// Every reopen waits the same 5 s; six failures in a row with no minute of quiet between them end
+// the stream instead of reopening it every 5 s for ever.
+inline constexpr core::paging::ReopenSchedule kMetricsReopenSchedule{.first = kMetricsReconnectDelay,
+                                                                     .step = core::async::Duration(0),
+                                                                     .longest = kMetricsReconnectDelay,
+                                                                     .maxReopens = 6,
+                                                                     .cleanStretch = std::chrono::minutes(1)};
 inline constexpr char kMetricsClientIsNull[] = "Metrics client is null";
 
 class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamState> {
@@ -40,7 +49,7 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   MetricsStreamState build() override;
 
   // (Re)opens the stream; never fails outwards. Each start cancels the stream before it, so no
-  // event of an older stream reaches the state.
+  // event of an older stream reaches the state. A start of the page's own is a new row of reopens.
   void startSubscription(int intervalMs = kDefaultMetricsIntervalMs);
   // Restarts the stream only while it is connected; otherwise the interval waits for the next start.
   void updateInterval(int intervalMs);
@@ -51,7 +60,9 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   void onMessage(int generation, const OcrMetrics& message);
   void onFinished(int generation, bool ok, const QString& publicMessage, const QString& failureText);
   void stop();
+  void open(int intervalMs);
 
+  core::paging::ReopenPolicy reopen_{QStringLiteral("ocrMetrics"), kMetricsReopenSchedule};
   int intervalMs_ = kDefaultMetricsIntervalMs;
   std::unique_ptr<core::connection::ServerStream> subscription_;
   core::async::Timer reconnectTimer_;

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The followed-methods check on a small protocol and client whose table is complete, and on copies that break it."""
+
+import io
+import pathlib
+import shutil
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stdout
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import check_followed_methods as checker  # noqa: E402
+import proto_reader  # noqa: E402
+
+FIXTURE = HERE / "testdata" / "followed_methods"
+TABLE = "protocol/followed_methods.tsv"
+
+
+class Copy:
+    """A copy of the fixture to break."""
+
+    def __enter__(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = pathlib.Path(self.tmp.name)
+        shutil.copytree(FIXTURE, self.root, dirs_exist_ok=True)
+        return self
+
+    def __exit__(self, *exc):
+        self.tmp.cleanup()
+
+    def edit(self, rel, old, new):
+        path = self.root / rel
+        text = path.read_text(encoding="utf-8")
+        assert old in text, (rel, old)
+        path.write_text(text.replace(old, new), encoding="utf-8")
+
+    def run(self, *flags):
+        return run(self.root, *flags)
+
+
+def run(root, *flags):
+    out = io.StringIO()
+    with redirect_stdout(out):
+        status = checker.main(["check_followed_methods.py", str(root / "deskui"), "--proto", str(root / "proto"),
+                               *flags])
+    return status, out.getvalue()
+
+
+class ProtoReaderTest(unittest.TestCase):
+    def test_methods_kinds_and_types_across_packages_nesting_and_comments(self):
+        proto = proto_reader.Proto(FIXTURE / "proto")
+        kinds = {p: (m.kind, m.request, m.response) for p, m in proto.methods.items()}
+        self.assertEqual(kinds, {
+            "/acme.notes.NoteService/ListNotes": ("unary", "acme.notes.ListNotesRequest", "acme.notes.ListNotesResponse"),
+            "/acme.notes.NoteService/GetNote": ("unary", "acme.notes.GetNoteRequest", "acme.notes.GetNoteResponse"),
+            "/acme.notes.NoteService/WatchNotes": ("stream", "acme.notes.WatchNotesRequest", "acme.notes.NoteEvent"),
+            "/acme.notes.NoteService/UploadNotes": ("client-stream", "acme.notes.Note", "acme.notes.GetNoteResponse"),
+            "/acme.notes.NoteService/FindNotes": ("unary", "acme.notes.Outer.FindRequest", "acme.notes.GetNoteResponse"),
+        })
+        note = [f.name for _, f in proto.fields("acme.notes.Note")]
+        self.assertEqual(note, ["id", "text", "image", "labels", "at"])
+
+    def test_continuations_are_found_at_any_depth_and_only_there(self):
+        want = checker.needed(proto_reader.Proto(FIXTURE / "proto"))
+        self.assertEqual(want, {
+            "/acme.notes.NoteService/FindNotes": ("list", ["request.window.offset"]),
+            "/acme.notes.NoteService/ListNotes": ("list", ["response.paging.next_page_token"]),
+            "/acme.notes.NoteService/UploadNotes": ("client-stream", []),
+            "/acme.notes.NoteService/WatchNotes": ("stream", []),
+        })
+
+    def test_a_bidi_method_is_a_stream_and_a_field_named_like_a_continuation_counts(self):
+        cases = [
+            ("rpc Talk(stream A) returns (stream A);", "message A { string text = 1; }", ("stream", [])),
+            ("rpc Get(A) returns (A);", "message A { oneof x { int32 page = 1; } }", ("list", ["request.page", "response.page"])),
+            ("rpc Get(A) returns (A);", "message A { map<string, int64> sequence = 1; }",
+             ("list", ["request.sequence", "response.sequence"])),
+            ("rpc Get(A) returns (A);", "message A { int32 page_size = 1; /* string cursor = 2; */ }", None),
+        ]
+        for rpc, message, expected in cases:
+            with self.subTest(rpc=rpc, message=message), tempfile.TemporaryDirectory() as tmp:
+                pathlib.Path(tmp, "x.proto").write_text(f"syntax = \"proto3\";\npackage x;\n{message}\n"
+                                                        f"service S {{ {rpc} }}\n", encoding="utf-8")
+                want = checker.needed(proto_reader.Proto(pathlib.Path(tmp)))
+                self.assertEqual(next(iter(want.values()), None), expected)
+
+
+class FollowedMethodsCheckerTest(unittest.TestCase):
+    def test_the_fixture_passes(self):
+        self.assertEqual(run(FIXTURE), (0, ""))
+
+    def test_breakages_fail_with_the_method_and_a_hint(self):
+        cases = [
+            # A new streaming method without a row.
+            ("proto/acme/notes/notes.proto", "  rpc FindNotes", "  rpc TailNotes(GetNoteRequest) returns (stream NoteEvent);\n  rpc FindNotes",
+             "/acme.notes.NoteService/TailNotes: no row"),
+            # A unary method that gains a continuation.
+            ("proto/acme/notes/notes.proto", "message GetNoteRequest { string id = 1; }",
+             "message GetNoteRequest { string id = 1; string cursor = 2; }", "/acme.notes.NoteService/GetNote: no row"),
+            # A renamed client function.
+            ("deskui/features/notes/data/notes_client.cpp", "NotesClient::listAll()", "NotesClient::readAll()",
+             "defines no function NotesClient::listAll"),
+            # A removed test, and one whose file no test target builds.
+            ("deskui/features/notes/data/notes_client_test.cpp", "TEST(NotesUpload, AnErrorEndsTheUploadPlainly) {}", "",
+             "test NotesUpload.AnErrorEndsTheUploadPlainly is no TEST"),
+            (f"deskui/{TABLE}", "NotesClient.ARepeatedTokenFailsTheListing", "NotesUnbuilt.IsNeverRun",
+             "which no CMake test target builds"),
+            # A policy row whose code reopens without the policy; a pager row without the pager.
+            ("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "int policy_",
+             "does not use ReopenPolicy"),
+            ("deskui/features/notes/data/notes_client.cpp", "core::paging::walkPages(", "walkAll(",
+             "does not use the pager"),
+            # A 'none' row whose method product code calls.
+            ("deskui/features/notes/domain/notes_list.cpp", "rows_ =",
+             'static constexpr auto kFind = "/acme.notes.NoteService/FindNotes";\n  rows_ =',
+             "marked 'none' but client code calls it: features/notes/domain/notes_list.cpp"),
+            # A row for a method that is gone, or that needs none.
+            (f"deskui/{TABLE}", "/acme.notes.NoteService/FindNotes\tlist", "/acme.notes.NoteService/FindNote\tlist",
+             "/acme.notes.NoteService/FindNote: not a method of proto/"),
+            (f"deskui/{TABLE}", "/acme.notes.NoteService/FindNotes\tlist", "/acme.notes.NoteService/GetNote\tlist",
+             "/acme.notes.NoteService/GetNote: needs no row"),
+            # A kind that is not proto/'s, a stream said to be paged, a row nothing calls.
+            (f"deskui/{TABLE}", "UploadNotes\tclient-stream", "UploadNotes\tstream", "where proto/ says 'client-stream'"),
+            (f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy", "WatchNotes\tstream\tpager", "a stream cannot be followed as 'pager'"),
+            (f"deskui/{TABLE}", "FindNotes\tlist\tnone\t\t\t", "FindNotes\tlist\tone-page\tfeatures/notes/domain/notes_list.cpp::NotesList::load\tNotesClient.ARepeatedTokenFailsTheListing\t",
+             "no client code calls it"),
+        ]
+        for rel, old, new, expected in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                copy.edit(rel, old, new)
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+                self.assertIn("fix: ", out)
+
+    def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client_test.cpp", "TEST(NotesClient",
+                      'const char* k = "/acme.notes.NoteService/FindNotes";\nTEST(NotesClient')
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_a_policy_held_in_the_files_own_header_counts(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "Policy policy_")
+            self.assertEqual(copy.run()[0], 1)
+            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
+                "using Policy = core::paging::ReopenPolicy;\n", encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_todo_rows_pass_only_when_allowed(self):
+        with Copy() as copy:
+            copy.edit(f"deskui/{TABLE}", "features/notes/data/notes_client.cpp::NotesWatcher::onFinished\t"
+                      "NotesWatchTest.AStreamThatEndsAtOnceEndsAfterItsRow", "TODO-lead\tTODO-lead")
+            status, out = copy.run()
+            self.assertEqual(status, 1)
+            self.assertIn("/acme.notes.NoteService/WatchNotes: 'TODO-lead'", out)
+            self.assertEqual(copy.run("--allow-todo"), (0, ""))
+
+    def test_a_broken_table_line_is_named(self):
+        with Copy() as copy:
+            copy.edit(f"deskui/{TABLE}", "\tone upload; its error ends it", " one upload")
+            status, out = copy.run()
+            self.assertEqual(status, 1)
+            self.assertIn("followed_methods.tsv:5: 5 cells", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,5 @@
+TEST(NotesClient, ARepeatedTokenFailsTheListing) {}
+
+TEST_F(NotesWatchTest, AStreamThatEndsAtOnceEndsAfterItsRow) {}
+
+TEST(NotesUpload, AnErrorEndsTheUploadPlainly) {}
