@@ -323,16 +323,27 @@ void describe(const std::string& path, dpb::GetDocumentInfoResponse& out) {
   (*info->mutable_metadata())["producer"] = "Corvane demo node agent";
 }
 
-std::vector<int> pagesWanted(const dpb::PDFToImagesRequest& request, int count) {
+// The pages asked for, in order; none, with the refusal in the answer, for a range that is not
+// one or that reaches past the document's end, as the node agent judges the ranges it is sent.
+std::optional<std::vector<int>> pagesWanted(const dpb::PDFToImagesRequest& request, int count,
+                                            dpb::PDFToImagesResponse& out) {
   std::vector<int> pages;
   if (request.pages().empty()) {
     for (int p = 1; p <= count; ++p) pages.push_back(p);
     return pages;
   }
   for (const auto& range : request.pages()) {
-    for (int p = std::max(1, std::min(range.start(), range.end())); p <= std::min(count, std::max(range.start(), range.end())); ++p) {
-      pages.push_back(p);
+    const std::string named = std::to_string(range.start()) + "-" + std::to_string(range.end());
+    if (range.start() < 1 || range.end() < range.start()) {
+      refuse(out, common::ERROR_CODE_INVALID_PARAMETER, "fake node agent: page range " + named + " is not a range");
+      return std::nullopt;
     }
+    if (range.end() > count) {
+      refuse(out, common::ERROR_CODE_INVALID_PARAMETER,
+             "fake node agent: page range " + named + " lies beyond the document's " + std::to_string(count) + " pages");
+      return std::nullopt;
+    }
+    for (int p = range.start(); p <= range.end(); ++p) pages.push_back(p);
   }
   return pages;
 }
@@ -436,7 +447,8 @@ grpc::Status LiveDocument::unary(const std::string& path, const std::string& req
     return serve<dpb::PDFToImagesRequest, dpb::PDFToImagesResponse>(request, reply, [&](auto& in, auto& out) {
       if (!inputReadable(in.input_file(), options, out)) return;
       const int count = fakePdfPageCount(readAll(in.input_file()));
-      (void)writePictures(in.output_dir(), stemOf(in.input_file()), "page", pagesWanted(in, count), in.format(), out);
+      const auto pages = pagesWanted(in, count, out);
+      if (pages) (void)writePictures(in.output_dir(), stemOf(in.input_file()), "page", *pages, in.format(), out);
     });
   }
 

@@ -7,7 +7,8 @@
 // A taken output path is refused, never replaced. A signed PDF keeps its signature (a marker after
 // its end, with the space, the signer and a digest of what it signed), so that verifying it later
 // finds the signature valid for its space, and a changed file or another space invalid. Document
-// information describes the real file: its name, size, kind, and a PDF's page count.
+// information describes the real file: its name, size, kind, and a PDF's page count; page images
+// are refused for a page range that reaches past that count, as the node agent refuses them.
 //
 // Scenario rules name it per method: {"live": "document", "options": {...}}. Options:
 //   "failWhen"  an input path containing this text is refused with the protocol's error

@@ -110,6 +110,33 @@ TEST_F(LiveDocumentTest, EveryOperationWritesAFileOfItsKindAndNeverReplacesOne) 
   EXPECT_FALSE(fs::exists(at("gone.pdf")));
 }
 
+// Ranges of the three-page report that reach past its end, or are no range, are refused as the
+// node agent refuses them: an invalid parameter, and no image written.
+TEST_F(LiveDocumentTest, PageImagesOfPagesPastTheEndAreRefused) {
+  const struct {
+    int start;
+    int end;
+  } ranges[] = {{7, 9}, {2, 9}, {4, 4}, {0, 2}, {3, 2}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(std::to_string(r.start) + "-" + std::to_string(r.end));
+    dpb::PDFToImagesRequest request;
+    request.set_input_file(at("report.pdf"));
+    request.set_output_dir(at("images"));
+    request.set_format("png");
+    auto* first = request.add_pages();
+    first->set_start(1);
+    first->set_end(1);
+    auto* range = request.add_pages();
+    range->set_start(r.start);
+    range->set_end(r.end);
+    const auto answer = call<dpb::PDFToImagesResponse>("/vantrel.facade.document.PDFAdvancedService/PDFToImages", request);
+    EXPECT_FALSE(answer.success());
+    EXPECT_EQ(answer.error().code(), vantrel::client::common::ERROR_CODE_INVALID_PARAMETER);
+    EXPECT_EQ(answer.output_files_size(), 0);
+    EXPECT_FALSE(fs::exists(at("images")) && !fs::is_empty(at("images")));
+  }
+}
+
 TEST_F(LiveDocumentTest, PageAndSlideImagesLandInTheFolderUnderFreeNames) {
   dpb::PDFToImagesRequest pages;
   pages.set_input_file(at("report.pdf"));
@@ -117,7 +144,7 @@ TEST_F(LiveDocumentTest, PageAndSlideImagesLandInTheFolderUnderFreeNames) {
   pages.set_format("jpg");
   auto* range = pages.add_pages();
   range->set_start(2);
-  range->set_end(9);  // the document has three
+  range->set_end(3);
   const auto first = call<dpb::PDFToImagesResponse>("/vantrel.facade.document.PDFAdvancedService/PDFToImages", pages);
   ASSERT_TRUE(first.success());
   ASSERT_EQ(first.output_files_size(), 2);

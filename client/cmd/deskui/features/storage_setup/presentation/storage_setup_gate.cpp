@@ -335,6 +335,12 @@ void StorageSetupGate::updateView() {
 
 void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStatus* status,
                                std::optional<NodeAgentViewMode> mode) {
+  // A ready storage or a starting runtime ends the set-up: its onboarding has nothing left to keep.
+  const bool setUpOver = view == StorageSetupGateView::app || view == StorageSetupGateView::runtimeStarting;
+  if (setUpOver && keptOnboarding_) {
+    keptOnboarding_->deleteLater();
+    keptOnboarding_ = nullptr;
+  }
   if (view == StorageSetupGateView::app) {
     if (overlay_ != nullptr) {
       overlay_->deleteLater();
@@ -356,10 +362,21 @@ void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStat
   }
   if (overlay_ != nullptr) {
     overlay_->hide();
-    overlay_->deleteLater();
+    if (view_ == StorageSetupGateView::onboarding && !setUpOver) {
+      // A lost node agent or a re-read of the status covers the onboarding; it does not end it.
+      keptOnboarding_ = overlay_;
+    } else {
+      overlay_->deleteLater();
+    }
   }
-  overlay_ = build(view, status, mode);
-  overlayHost_->layout()->addWidget(overlay_);
+  if (view == StorageSetupGateView::onboarding && keptOnboarding_) {
+    overlay_ = keptOnboarding_;
+    keptOnboarding_ = nullptr;
+    overlay_->show();
+  } else {
+    overlay_ = build(view, status, mode);
+    overlayHost_->layout()->addWidget(overlay_);
+  }
   view_ = view;
   stack_->setCurrentWidget(overlayHost_);
 }

@@ -4,7 +4,9 @@
 // runtime ready: the first-run onboarding, a loading view on every read, the runtime-starting
 // view (or its failure form), an error view with retry, or the app itself. While the node agent
 // cannot be reached it says so instead (unreachable, being reconnected or restarted, or failed to
-// start), and its retry runs the whole way back: supervisor, port file, reconnect.
+// start), and its retry runs the whole way back: supervisor, port file, reconnect. The onboarding
+// is kept behind those views, so that a node agent that comes back finds it at its step with what
+// was chosen.
 
 #include "core/state/consumer.h"
 #include "features/storage_setup/domain/storage_setup_models.h"
@@ -147,6 +149,8 @@ class StorageSetupGate final : public core::state::ConsumerWidget {
   QPointer<QWidget> child_;
   QWidget* overlayHost_;
   QWidget* overlay_ = nullptr;
+  // The onboarding while another view covers it; it goes once the set-up is over.
+  QPointer<QWidget> keptOnboarding_;
   StorageSetupGateView view_ = StorageSetupGateView::app;
   std::exception_ptr loggedFailure_;
 };

@@ -261,6 +261,44 @@ TEST_F(StorageGate, ARereadKeepsTheStartingPageAndItsSpinner) {
   EXPECT_TRUE(first.isNull());
 }
 
+// The node agent's view and the re-read after it cover the onboarding without ending it; a status
+// that ends the set-up (ready, or a runtime starting) does end it.
+TEST_F(StorageGate, TheOnboardingOutlivesALostNodeAgentUntilTheSetUpIsOver) {
+  for (const auto& after : {testing::readyStatus(), testing::startingStatus()}) {
+    gateway = std::make_shared<FakeStorageSetupGateway>();
+    gateway->answer(testing::setupRequiredStatus());
+    open();
+    QPointer<QWidget> onboarding = gate->overlayContent();
+    ASSERT_EQ(gate->currentView(), StorageSetupGateView::onboarding);
+    setConnected(false);
+    setPhase(NodeAgentRecoveryPhase::restarting);
+    core::async::drainEvents();
+    ASSERT_EQ(gate->currentView(), StorageSetupGateView::nodeAgent);
+    gateway->holdStatus = true;
+    setConnected(true);
+    setPhase(NodeAgentRecoveryPhase::idle);
+    core::async::drainEvents();
+    ASSERT_EQ(gate->currentView(), StorageSetupGateView::loading);
+    gateway->heldStatus->complete(testing::setupRequiredStatus());
+    core::async::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(gate->currentView(), StorageSetupGateView::onboarding);
+    EXPECT_EQ(gate->overlayContent(), onboarding.data()) << "the onboarding was made again";
+    EXPECT_TRUE(onboarding && onboarding->isVisible());
+
+    // The set-up ends while the onboarding is covered: it goes with it.
+    gateway->heldStatus = std::make_shared<core::async::Completer<StorageSetupStatus>>();
+    container->invalidate(storageSetupStatusProvider);
+    core::async::drainEvents();
+    ASSERT_EQ(gate->currentView(), StorageSetupGateView::loading);
+    gateway->heldStatus->complete(after);
+    core::async::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(gate->currentView(), StorageSetupGateView::onboarding);
+    EXPECT_TRUE(onboarding.isNull());
+  }
+}
+
 // Renders the gate's views in the light and the dark theme for a look at them.
 TEST_F(StorageGate, RendersItsViewsInBothModes) {
   const QString dir = QStringLiteral(STORAGE_SETUP_GALLERY_DIR);

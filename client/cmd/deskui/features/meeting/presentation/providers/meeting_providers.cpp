@@ -1,5 +1,7 @@
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
+#include "core/async/event_loop.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -218,7 +220,16 @@ void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure
   core::feedback::postFailure(feedbackOf(ref()), failure);
 }
 
-QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() { co_return co_await loadMeetings(); }
+QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
+  ref().listen(core::connection::isConnectedProvider, [this, alive = token()](const bool* previous, const bool& next) {
+    if (previous == nullptr || *previous || !next) return;
+    // Outside the notification that told of the connection.
+    core::async::post([this, alive] {
+      if (alive.isAlive()) (void)reloadAfterReturn();
+    });
+  });
+  co_return co_await loadMeetings();
+}
 
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
   cursor_.restart();
@@ -252,7 +263,10 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
     postError(shown);
     throw StateError(shown.text);
   }
-  if (listing == listing_) cursor_.advance(response->nextPageToken);
+  if (listing == listing_) {
+    cursor_.advance(response->nextPageToken);
+    pagesRead_ = 1;
+  }
   co_return std::move(response->meetings);
 }
 
@@ -285,6 +299,7 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
     // A meeting created meanwhile moves the pages: what is listed already is not listed twice. A
     // refused page is the same page again (or a cycle): none of its meetings are added.
     if (!refused) {
+      ++pagesRead_;
       for (auto& info : response.meetings) {
         if (!ids.contains(info.id)) {
           ids.insert(info.id);
@@ -318,6 +333,27 @@ QCoro::Task<void> MeetingListNotifier::refresh() {
   auto work = [this] { return loadMeetings(); };
   auto next = co_await core::state::guard<QList<MeetingInfo>>(work);
   if (alive.isAlive()) setState(next);
+}
+
+QCoro::Task<void> MeetingListNotifier::reloadAfterReturn() {
+  auto alive = token();
+  const int pages = std::max(1, pagesRead_);
+  co_await refresh();
+  if (!alive.isAlive()) co_return;
+  const quint64 listing = listing_;
+  while (pagesRead_ < pages && cursor_.hasMore() && listing == listing_) {
+    const int before = pagesRead_;
+    co_await loadMore();
+    if (!alive.isAlive()) co_return;
+    if (pagesRead_ == before) break;  // that page failed, and said so
+  }
+  // A listing started meanwhile decides instead; a list that could not be read judges nothing.
+  if (listing != listing_ || state().hasError() || !state().hasValue()) co_return;
+  const auto selected = ref().read(selectedMeetingIdProvider);
+  if (!selected) co_return;
+  const auto meetings = *state().valueOrNone();
+  const bool listed = std::any_of(meetings.begin(), meetings.end(), [&](const MeetingInfo& m) { return m.id == *selected; });
+  if (!listed) ref().read(selectedMeetingIdProvider.notifier()).setState(std::nullopt);
 }
 
 QCoro::Task<std::optional<MeetingInfo>> MeetingListNotifier::createMeeting(QString title, QString description) {

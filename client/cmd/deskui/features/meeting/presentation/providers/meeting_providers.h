@@ -75,6 +75,9 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   // One page at a time; a page asked before a refresh is dropped.
   QCoro::Task<void> loadMore();
   QCoro::Task<void> refresh();
+  // After the node agent came back, which may hold other meetings: the list read again from its
+  // first page as far as it had been read, and the selection kept only while its meeting is listed.
+  QCoro::Task<void> reloadAfterReturn();
   QCoro::Task<std::optional<MeetingInfo>> createMeeting(QString title, QString description);
   QCoro::Task<bool> deleteMeeting(QString meetingId);
 
@@ -89,6 +92,8 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   bool loadingMore_ = false;
   // Raised by every first-page load: a further page of an older listing is dropped.
   quint64 listing_ = 0;
+  // The pages of the current listing read so far.
+  int pagesRead_ = 0;
 };
 
 extern const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider;

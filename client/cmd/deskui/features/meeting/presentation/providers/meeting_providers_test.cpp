@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
@@ -309,6 +310,50 @@ TEST_F(MeetingStateTest, APageNamingItsTokenAgainEndsTheListPlainly) {
   EXPECT_TRUE(lastFeedback()->message.startsWith(QStringLiteral("加载更多发言失败：本地服务")));
   blockingWait(store().loadMore());
   EXPECT_EQ(gateway->utteranceRequests.size(), 2U);
+}
+
+const core::state::StateProvider<bool> testConnected([](core::state::Ref&) { return true; });
+
+// A node agent that comes back is asked for the list again, as many pages as had been read; the
+// selection stays while its meeting is still listed there.
+TEST(MeetingListAfterReturn, IsReadAgainAsFarAsItWasReadAndKeepsOnlyAListedSelection) {
+  auto gateway = std::make_shared<FakeMeetingGateway>();
+  core::state::ProviderContainer container{
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
+  const auto ids = [&] {
+    QStringList out;
+    for (const auto& m : container.read(meetingListProvider).valueOrNone().value_or(QList<MeetingInfo>())) out << m.id;
+    return out;
+  };
+  const auto comeBack = [&] {
+    const auto asked = gateway->meetingTokens.size();
+    container.read(testConnected.notifier()).setState(false);
+    drainEvents();
+    container.read(testConnected.notifier()).setState(true);
+    for (int i = 0; i < 10; ++i) drainEvents();
+    return gateway->meetingTokens.size() - asked;
+  };
+  const auto selected = [&] { return container.read(selectedMeetingIdProvider); };
+
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("a"), wireMeeting("b")}, QStringLiteral("p2")});
+  (void)blockingWait(container.read(meetingListProvider.future()));
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("c")}, QString()});
+  blockingWait(container.read(meetingListProvider.notifier()).loadMore());
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("c"));
+
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("a"), wireMeeting("b")}, QStringLiteral("q2")});
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("c"), wireMeeting("d")}, QString()});
+  EXPECT_EQ(comeBack(), 2U);
+  EXPECT_EQ(gateway->meetingTokens.back(), QStringLiteral("q2"));
+  EXPECT_EQ(ids(), (QStringList{"a", "b", "c", "d"}));
+  EXPECT_EQ(selected(), std::optional<QString>(QStringLiteral("c")));
+
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("d"));
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("a")}, QString()});
+  EXPECT_EQ(comeBack(), 1U);
+  EXPECT_EQ(ids(), QStringList{"a"});
+  EXPECT_FALSE(selected()) << "still selected, a meeting the node agent no longer lists";
 }
 
 TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShowText) {

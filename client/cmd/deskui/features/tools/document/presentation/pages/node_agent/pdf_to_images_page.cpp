@@ -1,8 +1,10 @@
 #include "features/tools/document/presentation/pages/node_agent/pdf_to_images_page.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -202,6 +204,8 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   body()->addWidget(scroll, 1);
 }
 
+PdfToImagesPage::~PdfToImagesPage() = default;
+
 void PdfToImagesPage::warn(const QString& message) {
   if (auto* fb = feedback()) fb->warning(message);
 }
@@ -222,6 +226,9 @@ void PdfToImagesPage::setInput(const QString& path) {
   input_ = path;
   if (!outputFolder_) outputFolder_ = QFileInfo(path).absolutePath();
   outputFiles_.clear();
+  // The results panel is about the new PDF now: an older run's failure, and its offer, go.
+  failure_.reset();
+  returnWatch_.reset();
   scheduleUpdate();
 }
 
@@ -264,6 +271,7 @@ QCoro::Task<> PdfToImagesPage::convert() {
   converting_ = true;
   outputFiles_.clear();
   failure_.reset();
+  returnWatch_.reset();
   scheduleUpdate();
   const RunFailure ranOn{.reason = {}, .input = *input_, .folder = *outputFolder_};
   try {
@@ -283,6 +291,13 @@ QCoro::Task<> PdfToImagesPage::convert() {
           fb->error(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
         }
       }
+    } else if (response.files.isEmpty()) {
+      // Whatever the answer says, a run that wrote no image did nothing the user asked for.
+      failure_ = ranOn;
+      failure_->kind = RunFailure::Kind::nothingWritten;
+      failure_->reason = t("document_tools.pdf_to_images_nothing_written_reason",
+                           QStringLiteral("本地服务没有写出任何图片，请检查页码范围是否在文档的页数之内。"));
+      warn(t("document_tools.pdf_to_images_nothing_written", QStringLiteral("PDF 转图片没有生成任何图片")));
     } else {
       outputFiles_.append(response.files);
       if (auto* fb = feedback()) {
@@ -291,15 +306,41 @@ QCoro::Task<> PdfToImagesPage::convert() {
       }
     }
   } catch (...) {
+    const auto error = std::current_exception();
     if (!alive) co_return;
     failure_ = ranOn;
-    failure_->reason = failureText(std::current_exception());
+    failure_->reason = failureText(error);
     postFailure(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
-                  {{QStringLiteral("error"), failureText(std::current_exception())}}),
-                std::current_exception());
+                  {{QStringLiteral("error"), failureText(error)}}),
+                error);
+    if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack();
   }
   converting_ = false;
   scheduleUpdate();
+}
+
+void PdfToImagesPage::offerRunAgainWhenBack() {
+  auto* container = scope();
+  auto* connector = container != nullptr ? container->read(core::connection::nodeAgentConnectorProvider) : nullptr;
+  if (connector == nullptr) return;
+  // The page's watch: it ends with the page, with the next run and with another PDF.
+  returnWatch_ = std::make_unique<core::services::NodeAgentReturnWatch>(*connector, [this] {
+    returnWatch_.reset();
+    if (!failure_ || converting_) return;
+    // The connection failure is over: what stays is a run of unknown outcome that may run again.
+    failure_->kind = RunFailure::Kind::interrupted;
+    failure_->reason = t("document_tools.pdf_to_images_interrupted_reason",
+                         QStringLiteral("本地处理服务曾断开，结果未知。服务已恢复，可以重新运行。"));
+    scheduleUpdate();
+    if (auto* fb = feedback()) {
+      fb->warning(t("document_tools.pdf_to_images_interrupted",
+                    QStringLiteral("PDF 转图片已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新运行。")),
+                  core::feedback::FeedbackAction{t("document_tools.run_again", QStringLiteral("重新运行")),
+                                                 [token = alive(), this] {
+                                                   if (token && !converting_) (void)convert();
+                                                 }});
+    }
+  });
 }
 
 void PdfToImagesPage::resizeEvent(QResizeEvent* event) {
@@ -331,6 +372,7 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   f->addStretch(1);
   f->addWidget(dtIconLabel(failureBox_, QStringLiteral("error_outline"), IconTone::error, 36), 0, Qt::AlignHCenter);
   failureTitle_ = dtLabel(failureBox_, core::theme::TextRole::titleSmall, "error");
+  failureTitle_->setObjectName(QStringLiteral("pdf_to_images_failure_title"));
   failureTitle_->setAlignment(Qt::AlignCenter);
   f->addWidget(failureTitle_);
   failureReason_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodyMedium);
@@ -339,6 +381,14 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   failureSubject_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodySmall, "secondary");
   failureSubject_->setAlignment(Qt::AlignCenter);
   f->addWidget(failureSubject_);
+  runAgainButton_ = new QPushButton(failureBox_);
+  runAgainButton_->setObjectName(
+      MCPDebugKeys::documentToolAction(QStringLiteral("pdf_to_images"), QStringLiteral("run_again")));
+  core::theme::setVariant(runAgainButton_, "variant", "tonal");
+  setThemedIcon(runAgainButton_, QStringLiteral("refresh"), IconTone::primary, 18);
+  connect(runAgainButton_, &QPushButton::clicked, this, [this] { (void)convert(); });
+  f->addSpacing(Spacing::sm);
+  f->addWidget(runAgainButton_, 0, Qt::AlignHCenter);
   f->addStretch(1);
   failureBox_->hide();
   list->addWidget(failureBox_);
@@ -416,7 +466,22 @@ void PdfToImagesPage::render() {
   emptyBox_->setVisible(outputFiles_.isEmpty() && !failure_);
   failureBox_->setVisible(failure_.has_value());
   if (failure_) {
-    failureTitle_->setText(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
+    switch (failure_->kind) {
+      case RunFailure::Kind::failed:
+        failureTitle_->setText(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
+        break;
+      case RunFailure::Kind::nothingWritten:
+        failureTitle_->setText(t("document_tools.pdf_to_images_nothing_written_title", QStringLiteral("没有生成图片")));
+        break;
+      case RunFailure::Kind::interrupted:
+        failureTitle_->setText(t("document_tools.pdf_to_images_interrupted_title", QStringLiteral("PDF 转图片已中断")));
+        break;
+    }
+    const QString again = t("document_tools.run_again", QStringLiteral("重新运行"));
+    runAgainButton_->setText(again);
+    runAgainButton_->setAccessibleName(again);
+    runAgainButton_->setVisible(failure_->kind == RunFailure::Kind::interrupted);
+    runAgainButton_->setEnabled(!converting_);
     core::widgets::setPlainText(failureReason_, failure_->reason);
     failureReason_->setVisible(!failure_->reason.isEmpty());
     core::widgets::setPlainText(failureSubject_,

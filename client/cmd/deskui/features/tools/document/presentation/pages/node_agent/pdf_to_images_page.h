@@ -2,7 +2,8 @@
 
 // Renders the pages of one PDF into image files through the node agent: the user picks the PDF,
 // the output folder, PNG or JPG, the resolution and optionally which pages; the images the node
-// agent wrote are listed afterwards.
+// agent wrote are listed afterwards. A run cut off by the node agent's loss is offered again once
+// it is back; a run that wrote no image is no success.
 
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 #include "features/tools/document/services/document_operations.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -23,6 +25,9 @@ class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
+namespace core::services {
+class NodeAgentReturnWatch;
+}  // namespace core::services
 namespace core::widgets {
 template <class Item>
 class KeyedListModel;
@@ -40,6 +45,7 @@ class PdfToImagesPage final : public DocumentToolPage {
 
  public:
   explicit PdfToImagesPage(DocumentOperations& gateway, QWidget* parent = nullptr);
+  ~PdfToImagesPage() override;
 
   void pickPdf();
   void pickOutputDir();
@@ -58,9 +64,17 @@ class PdfToImagesPage final : public DocumentToolPage {
 
   // The last run's failure, kept on the page until the next run: why, and what it ran on.
   struct RunFailure {
+    enum class Kind {
+      failed,
+      // The node agent answered success without an image.
+      nothingWritten,
+      // Cut off by the node agent's loss, and the node agent is back: the run may be run again.
+      interrupted,
+    };
     QString reason;
     QString input;
     QString folder;
+    Kind kind = Kind::failed;
   };
   [[nodiscard]] const std::optional<RunFailure>& lastFailure() const { return failure_; }
 
@@ -71,6 +85,7 @@ class PdfToImagesPage final : public DocumentToolPage {
  private:
   void buildResults(QVBoxLayout* list);
   void warn(const QString& message);
+  void offerRunAgainWhenBack();
 
   DocumentOperations& gateway_;
   std::optional<QString> input_;
@@ -80,6 +95,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   bool converting_ = false;
   QStringList outputFiles_;
   std::optional<RunFailure> failure_;
+  std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
   QString pageText_;
 
   QLabel* headerTitle_ = nullptr;
@@ -105,6 +121,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   QLabel* failureTitle_ = nullptr;
   QLabel* failureReason_ = nullptr;
   QLabel* failureSubject_ = nullptr;
+  QPushButton* runAgainButton_ = nullptr;
   QLabel* outputsHeading_ = nullptr;
   QListView* outputsView_ = nullptr;
   core::widgets::KeyedListModel<QString>* outputs_ = nullptr;

@@ -1,8 +1,9 @@
-// The PDF to images page: the page selection it accepts, and a run against the fake node agent.
+// The PDF to images page: the page selection it accepts, and runs against the fake node agent.
 
 #include "features/tools/document/presentation/pages/node_agent/pdf_to_images_page.h"
 
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QJsonObject>
 #include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -45,6 +47,87 @@ TEST(PdfImagePages, SelectionsParseInOrderOrNotAtAll) {
 }
 
 class PdfToImagesRunTest : public deskui_testing::ScriptedNodeAgentTest {};
+
+// The texts of the labels in the result's failure box, joined by "|".
+QString failureBoxText(QWidget* page) {
+  QStringList texts;
+  for (const QLabel* label : page->findChild<QWidget*>(QStringLiteral("pdf_to_images_failure"))->findChildren<QLabel*>()) {
+    texts << label->text();
+  }
+  return texts.join(QLatin1Char('|'));
+}
+
+// A PDF of three pages, as the fake node agent counts them.
+void writeThreePages(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+             "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >> endobj\n"
+             "3 0 obj << /Type /Page >> endobj\n4 0 obj << /Type /Page >> endobj\n5 0 obj << /Type /Page >> endobj\n"
+             "trailer << /Root 1 0 R >>\n%%EOF\n");
+}
+
+// A run that wrote no image is not a success, whatever the node agent answers: the fake's own
+// document service refuses pages past the document's end as a node agent does, and an answer of
+// success without a file reads as nothing done.
+TEST_F(PdfToImagesRunTest, ARunThatWroteNoImageIsNoSuccess) {
+  const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
+  const QJsonObject live{{"live", "document"}};
+  const QJsonObject noFiles{{"response", QJsonObject{{"success", true}, {"outputFiles", QJsonArray{}}}}};
+  struct Case {
+    const char* name;
+    QJsonObject rule;
+    const char* pages;
+    int images;  // written; 0: no success
+  };
+  const Case cases[] = {
+      {"pages past the end", live, "7-9", 0},
+      {"a range that reaches past the end", live, "2-5", 0},
+      {"one page past the end among good ones", live, "1, 4", 0},
+      {"success without a file", noFiles, "", 0},
+      {"the whole document", live, "", 3},
+      {"pages inside it", live, "2-3", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAgent({{method, QJsonArray{c.rule}}});
+    core::state::ProviderContainer root;
+    std::vector<core::feedback::AppFeedbackEvent> notices;
+    auto subscription = root.listen(core::feedback::appFeedbackProvider,
+                                    [&notices](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                      if (e) notices.push_back(*e);
+                                    });
+    QWidget window;
+    core::state::attachScope(window, root);
+    auto* column = new QVBoxLayout(&window);
+    DocumentAdvancedGrpcService gateway(*connector);
+    auto* page = new PdfToImagesPage(gateway, &window);
+    column->addWidget(page);
+    window.show();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    writeThreePages(pdf);
+    page->setInput(pdf);
+    page->setOutputFolder(dir.filePath(QStringLiteral("images")));
+    page->setPageSelection(QString::fromLatin1(c.pages));
+    core::async::blockingWait(page->convert());
+    deskui_testing::runEvents(2);
+
+    EXPECT_EQ(page->outputFiles().size(), c.images);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("images"))).entryList(QDir::Files).size(), c.images);
+    const bool succeeded = std::any_of(notices.begin(), notices.end(), [](const auto& n) {
+      return n.severity == core::feedback::AppFeedbackSeverity::success;
+    });
+    EXPECT_EQ(succeeded, c.images > 0);
+    ASSERT_FALSE(notices.empty());
+    if (c.images > 0) continue;
+    EXPECT_NE(notices.back().message, QStringLiteral("PDF 转图片完成，共 0 张"));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("pdf_to_images_failure"))->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("pdf_to_images_empty"))->isVisibleTo(page));
+    EXPECT_TRUE(failureBoxText(page).contains(QStringLiteral("report.pdf"))) << failureBoxText(page).toStdString();
+    EXPECT_FALSE(page->isConverting());
+  }
+}
 
 TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
   const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
@@ -110,14 +193,16 @@ TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
 }
 
 // The node agent lost while it renders: the failure and what the run was on stay on the page in
-// place of the empty result, after the bar that said so has gone, until the next run.
-TEST_F(PdfToImagesRunTest, ARunThatFailsMidwayStaysOnThePageUntilTheNext) {
+// place of the empty result, after the bar that said so has gone; once the node agent is back the
+// connection failure gives way to a run of unknown outcome and a way to run it again.
+TEST_F(PdfToImagesRunTest, ARunCutOffByTheNodeAgentsLossIsOfferedAgainOnceItIsBack) {
   const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
   const QJsonObject done{{"response", QJsonObject{{"success", true}, {"outputFiles", QJsonArray{"/out/a_1.png"}}}}};
   QJsonObject held = done;
   held.insert("delayMs", 60'000);
   startAgent({{method, QJsonArray{held}}});
-  core::state::ProviderContainer root;
+  core::state::ProviderContainer root(
+      {core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
   QWidget window;
   core::state::attachScope(window, root);
   auto* column = new QVBoxLayout(&window);
@@ -147,21 +232,34 @@ TEST_F(PdfToImagesRunTest, ARunThatFailsMidwayStaysOnThePageUntilTheNext) {
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(failure->isVisibleTo(page));
   EXPECT_FALSE(empty->isVisibleTo(page));
-  QStringList texts;
-  for (const QLabel* label : failure->findChildren<QLabel*>()) texts << label->text();
-  const QString shown = texts.join(QLatin1Char('|'));
+  QString shown = failureBoxText(page);
   EXPECT_TRUE(shown.contains(QStringLiteral("PDF 转图片失败"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("VT-4001"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("Annual report.pdf"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(dir.path())) << shown.toStdString();
-  EXPECT_FALSE(page->lastFailure()->reason.isEmpty());
+  const auto runAgain = [page] {
+    for (auto* button : page->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("重新运行") && button->isVisibleTo(page)) return button;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  EXPECT_EQ(runAgain(), nullptr) << "offered again while the node agent is still gone";
 
-  // The next run starts clean and lists what it made.
   const QJsonObject scenario{{"machineId", "m"},
                              {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
                              {"methods", QJsonObject{{method, QJsonArray{done}}}}};
   ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
   ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
-  core::async::blockingWait(page->convert());
+  deskui_testing::runEventsFor(200);
+  shown = failureBoxText(page);
+  EXPECT_FALSE(shown.contains(QStringLiteral("VT-4001"))) << "the connection failure outlived the connection: " << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("已中断"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Annual report.pdf"))) << shown.toStdString();
+  ASSERT_NE(runAgain(), nullptr);
+
+  // Run again: the run starts clean and lists what it made.
+  runAgain()->click();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !page->isConverting() && !page->outputFiles().isEmpty(); }, 5000));
   EXPECT_FALSE(page->lastFailure());
   EXPECT_EQ(page->outputFiles(), QStringList{"/out/a_1.png"});
   deskui_testing::runEvents(2);
