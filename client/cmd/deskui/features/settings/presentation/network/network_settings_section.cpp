@@ -558,14 +558,16 @@ QCoro::Task<void> NetworkSettingsSection::editPassword() {
   if (!config) co_return;
   auto password = co_await LanPasswordDialog::show(this, config->hasPassword);
   if (!self || !password || self->scope() == nullptr) co_return;
-  auto& holder = self->scope()->read(lan::lanShareConfigProvider.notifier());
-  const auto now = self->scope()->read(lan::lanShareConfigProvider);
-  if (now.hasError()) co_return;
-  if (const auto current = lan::knownLanConfig(now); current.has_value() && current->enabled) {
-    co_await holder.enableWithPassword(*password);
-  } else {
-    co_await holder.setPassword(*password);
-  }
+  auto* container = self->scope();
+  auto& holder = container->read(lan::lanShareConfigProvider.notifier());
+  const auto now = container->read(lan::lanShareConfigProvider);
+  self->anchor(self->password_);
+  const auto current = lan::knownLanConfig(now);
+  const auto failure = current.has_value() && current->enabled ? co_await holder.enableWithPassword(*password)
+                                                               : co_await holder.setPassword(*password);
+  if (!self) co_return;
+  self->releaseAnchor();
+  if (self->scope() != nullptr) lan::tellLanPasswordOutcome(*self->scope(), failure);
 }
 
 QCoro::Task<void> NetworkSettingsSection::editPort() {
