@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace features::settings {
@@ -92,6 +93,7 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   }
   QCoro::Task<void> setPassword(QString password) override {
     passwords.append(password);
+    if (duringPassword) duringPassword();
     if (passwordFailure) std::rethrow_exception(passwordFailure);
     if (keepsPassword) config.hasPassword = true;
     co_return;
@@ -106,6 +108,8 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   std::exception_ptr passwordFailure;
   // False: the password call answers without an error and keeps nothing.
   bool keepsPassword = true;
+  // Set: runs while the password call is under way.
+  std::function<void()> duringPassword;
   // Set: a change waits for it.
   std::shared_ptr<core::async::Completer<void>> hold;
 };
@@ -384,6 +388,8 @@ TEST_F(NetworkSectionTest, APasswordChangeSaysHowItEndedAndTheRowStaysPut) {
   spin();
   ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
   const int at = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+  // Something moves the page while the call is under way.
+  gateway->duringPassword = [scroll] { scroll->verticalScrollBar()->setValue(0); };
   std::vector<core::feedback::AppFeedbackEvent> notices;
   auto listening = container.listen(core::feedback::appFeedbackProvider,
                                     [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
