@@ -37,6 +37,7 @@
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "testing/scoped_time_zone.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
+#include "testing/failing_calls.h"
 #include "testing/scripted_node_agent.h"
 
 namespace features::classifier_manager {
@@ -61,7 +62,8 @@ class ClassifierWire : public deskui_testing::ScriptedNodeAgentTest {
     service = std::make_unique<ClassifierGrpcService>(*connector);
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         classifierServiceProvider.overrideWithValue(service.get()),
-        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+        features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
   }
   QJsonObject body(const char* name, std::size_t index = 0) {
     const auto calls = agent.requests(method(name));
@@ -142,7 +144,7 @@ TEST_F(ClassifierWire, AnEditWhoseSubmissionFailsPutsTheOldCategoryBack) {
               QJsonArray{rule({{"success", false}, {"message", "索引繁忙"}}, 1), rule({{"success", true}})}}});
   ASSERT_EQ(categories().size(), 1);
   const QString failure = failureOf([this] {
-    return list().updateCategory(EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384}, 0,
+    return list().updateCategory(EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384}, categories()[0],
                                  {LabelNode{QStringLiteral("c-1"), QStringLiteral("新标签"), {}, 1}},
                                  {QStringLiteral("新示例")}, false);
   });
@@ -363,7 +365,7 @@ TEST(ClassifierForm, AddedAndRemovedFieldsLeaveTheOtherRowsAndWhatIsTyped) {
       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
   QWidget host;
   core::state::attachScope(host, container);
-  auto* form = new CategoryFormContent(std::nullopt, std::nullopt, &host);
+  auto* form = new CategoryFormContent(std::nullopt, &host);
   host.show();
   const auto settle = [] {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -441,7 +443,7 @@ TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallF
          ASSERT_NE(confirm, nullptr);
          confirm->click();
        }},
-      {"category form", [&] { return new CategoryFormContent(std::nullopt, std::nullopt, &host); },
+      {"category form", [&] { return new CategoryFormContent(std::nullopt, &host); },
        [&](QWidget* view) {
          auto& form = container.read(categoryFormProvider.notifier());
          form.updateLabelName(0, QStringLiteral("体育"));
@@ -472,6 +474,84 @@ TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallF
     if (auto* dialog = qobject_cast<QDialog*>(top)) {
       dialog->done(0);
     }
+  }
+}
+
+// One of two categories is edited while the node agent takes neither the new one nor the old one
+// back: the list is read again without it, and a second 保存 of the form still open over it sends
+// nothing, least of all a removal of the category now in its place.
+TEST_F(ClassifierWire, AnEditWhoseCategoryIsNoLongerListedIsRefusedAndTouchesNoOther) {
+  const auto category = [](const char* code, const char* name) {
+    return QJsonObject{{"labels", QJsonArray{label(code, name)}}, {"sampleTexts", QJsonArray{"示例"}},
+                       {"embeddingModel", model("p", "m")}};
+  };
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+    }
+  };
+  for (const auto& failing :
+       deskui_testing::failingRules(QJsonObject{{"success", false}, {"message", "索引繁忙"}}, QJsonObject{})) {
+    SCOPED_TRACE(failing.name);
+    QJsonObject bothSubmissions = failing.rule;
+    bothSubmissions.insert("times", 2);
+    startWith({{method("ListMyCategories"),
+                QJsonArray{rule({{"categories", QJsonArray{category("a-1", "体育"), category("b-1", "财经")}}}, 1),
+                           rule({{"categories", QJsonArray{category("b-1", "财经")}}})}},
+               {method("RemoveCategory"), QJsonArray{rule({{"success", true}})}},
+               {method("SubmitCategory"), QJsonArray{bothSubmissions, rule({{"success", true}})}}});
+    // The journal outlives a restart: each case counts from where it starts.
+    const auto lists = agent.requests(method("ListMyCategories")).size();
+    const auto removals = agent.requests(method("RemoveCategory")).size();
+    const auto submits = agent.requests(method("SubmitCategory")).size();
+    QStringList notices;
+    auto sub = container->listen(core::feedback::appFeedbackProvider,
+                                 [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                   if (e) {
+                                     notices << e->message;
+                                   }
+                                 });
+    QWidget host;
+    core::state::attachScope(host, *container);
+    auto* panel = new CategoryListPanel(&host);
+    host.show();
+    ASSERT_TRUE(core::connection::testing::spinUntil(
+        [&] { return panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_1")) != nullptr; }));
+    auto* menu = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_0"))->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(0)->trigger();
+    settle();
+    auto* form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+    ASSERT_NE(form, nullptr);
+    auto* name = form->labelFields().at(0);
+    name->setText(QStringLiteral("新闻"));
+    emit name->textEdited(name->text());
+    form->confirmButton()->click();
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] {
+      return agent.requests(method("ListMyCategories")).size() == lists + 2 &&
+             !container->read(categoryFormProvider).isSubmitting;
+    }));
+    settle();
+    auto* said = form->findChild<QLabel*>(QStringLiteral("classifier_form_error"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("修改未保存，原分类也未能恢复"))) << said->text().toStdString();
+
+    form->confirmButton()->click();
+    settle();
+    EXPECT_EQ(said->text(), QStringLiteral("该分类已不在列表中，修改未发送；请关闭后重新添加"));
+    const auto removed = agent.requests(method("RemoveCategory"));
+    ASSERT_EQ(removed.size(), removals + 1);
+    EXPECT_EQ(removed.back().value("body").toObject().value("labelCodes").toArray(), QJsonArray{"a-1"});
+    EXPECT_EQ(agent.requests(method("SubmitCategory")).size(), submits + 2);
+    EXPECT_FALSE(notices.contains(QStringLiteral("分类修改成功")));
+    ASSERT_EQ(categories().size(), 1);
+    EXPECT_EQ(categories()[0].labels[0].name, QStringLiteral("财经"));
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(top)) {
+        dialog->done(0);
+      }
+    }
+    settle();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <stdexcept>
 
 namespace features::classifier_manager {
@@ -52,6 +53,16 @@ struct CategoryEntry final {
     }
     return codes;
   }
+  // The node agent holds a category under its label codes and model: the same codes under the same
+  // model are the same category, whatever else an edit or a reload changed. Without labels, only an
+  // equal entry is.
+  [[nodiscard]] bool isSameCategory(const CategoryEntry& other) const {
+    if (labels.isEmpty() || other.labels.isEmpty()) {
+      return *this == other;
+    }
+    return labelCodes() == other.labelCodes() && embeddingModel.providerId == other.embeddingModel.providerId &&
+           embeddingModel.modelId == other.embeddingModel.modelId;
+  }
   bool operator==(const CategoryEntry&) const = default;
 };
 
@@ -83,6 +94,23 @@ class ClassifierRefusal final : public std::runtime_error {
 
  private:
   QString message_;
+};
+
+// The category an edit names is no longer in the list: nothing was sent.
+class CategoryNotListed final : public std::runtime_error {
+ public:
+  CategoryNotListed() : std::runtime_error("category not listed") {}
+};
+
+// An edit whose new category was not taken after the old one was removed, and the old one could
+// not be put back either: the node agent holds neither. The cause is the submission's failure.
+class CategoryEditLost final : public std::runtime_error {
+ public:
+  explicit CategoryEditLost(std::exception_ptr cause) : std::runtime_error("category edit lost"), cause_(std::move(cause)) {}
+  [[nodiscard]] const std::exception_ptr& cause() const { return cause_; }
+
+ private:
+  std::exception_ptr cause_;
 };
 
 }  // namespace features::classifier_manager

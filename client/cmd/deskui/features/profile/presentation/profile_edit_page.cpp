@@ -132,6 +132,8 @@ QWidget* ProfileEditPage::setupBasicInfo() {
   email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   connect(displayName_, &core::widgets::AppTextField::returnPressed, this,
           [this] { email_->lineEdit()->setFocus(Qt::TabFocusReason); });
+  connect(displayName_->lineEdit(), &QLineEdit::textEdited, this, [this] { nameTyped_ = true; });
+  connect(email_->lineEdit(), &QLineEdit::textEdited, this, [this] { emailTyped_ = true; });
   save_ = new core::widgets::BusyButton(QString(), form);
   save_->setObjectName(QStringLiteral("auth_profile_save"));
   styleIconButton(save_, QStringLiteral("save"), true);
@@ -147,7 +149,11 @@ QWidget* ProfileEditPage::setupBasicInfo() {
   readRetry_->setObjectName(QStringLiteral("auth_profile_read_retry"));
   readRetry_->setProperty("variant", QStringLiteral("text"));
   readRetry_->hide();
-  connect(readRetry_, &QPushButton::clicked, this, [this] { loadProfile(); });
+  connect(readRetry_, &QPushButton::clicked, this, [this] {
+    if (!profileReading_) {
+      loadProfile();
+    }
+  });
   column->addWidget(displayName_);
   column->addWidget(email_);
   column->addWidget(readFailure_);
@@ -207,26 +213,37 @@ QCoro::Task<> ProfileEditPage::loadProfile() {
   }
   QPointer<ProfileEditPage> self(this);
   auto gateway = container->read(auth::authGatewayProvider);
+  const int run = ++profileRead_;
   std::optional<auth::UserProfile> profile;
   std::exception_ptr failure;
   profileReading_ = true;
+  nameTyped_ = false;
+  emailTyped_ = false;
   scheduleUpdate();
   try {
     profile = co_await gateway->getProfile();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) {
+  if (!self || run != profileRead_) {
     co_return;
   }
   profileReading_ = false;
   if (failure) {
     core::log::Log::e(QString::fromUtf8("读取个人资料失败"), core::log::LogError::of(failure));
     profileReadFailure_ = core::services::publicErrorMessage(failure);
-  } else if (profile) {
+  } else if (!profile) {
+    // Without the stored e-mail a save would send an empty one over it.
+    core::log::Log::w(QString::fromUtf8("读取个人资料未得到资料"));
+    profileReadFailure_ = QString();
+  } else {
     profileReadFailure_.reset();
-    displayName_->setText(profile->displayName);
-    email_->setText(profile->email);
+    if (!nameTyped_) {
+      displayName_->setText(profile->displayName);
+    }
+    if (!emailTyped_) {
+      email_->setText(profile->email);
+    }
     profileLoaded_ = true;
   }
   scheduleUpdate();
@@ -252,8 +269,11 @@ void ProfileEditPage::updateView() {
   save_->setLabel(text(table, "auth.profile.save_changes", "保存修改"));
   save_->setEnabled(!notifier.isLoading && !profileReading_ && !profileReadFailure_);
   readFailure_->setVisible(profileReadFailure_.has_value());
-  readRetry_->setVisible(profileReadFailure_.has_value());
-  if (profileReadFailure_) {
+  readRetry_->setVisible(profileReadFailure_.has_value() && !profileReading_);
+  if (profileReadFailure_ && profileReadFailure_->isEmpty()) {
+    core::widgets::setPlainText(readFailure_, text(table, "auth.profile.read_without_profile",
+                                                   "没有读到已保存的资料，重新读取前不能保存"));
+  } else if (profileReadFailure_) {
     core::widgets::setPlainText(
         readFailure_, core::i18n::tr(table, QStringLiteral("auth.profile.read_failed"),
                                      QString::fromUtf8("已保存的资料读取失败，重新读取前不能保存：{error}"),

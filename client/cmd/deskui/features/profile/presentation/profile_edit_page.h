@@ -37,7 +37,8 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
   explicit ProfileEditPage(QWidget* parent = nullptr);
 
   [[nodiscard]] bool profileLoaded() const { return profileLoaded_; }
-  // The public message of the last failed read of the stored profile; none after one that worked.
+  // The public message of the last failed read of the stored profile (empty for an answer without
+  // a profile); none after one that worked.
   [[nodiscard]] const std::optional<QString>& profileReadFailure() const { return profileReadFailure_; }
   [[nodiscard]] bool columnsSideBySide() const;
   // "loading", "failed" or "content".
@@ -62,6 +63,11 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
 
   bool profileLoaded_ = false;
   bool profileReading_ = false;
+  // Only the latest read fills the fields.
+  int profileRead_ = 0;
+  // Typed since the latest read began: that read leaves the field as typed.
+  bool nameTyped_ = false;
+  bool emailTyped_ = false;
   std::optional<QString> profileReadFailure_;
   QWidget* appBar_ = nullptr;
   QLabel* title_ = nullptr;

@@ -34,6 +34,7 @@ class ProfilePageTest : public ::testing::Test {
  protected:
   ProfilePageTest() {
     gateway_->status = AuthStatus{.loggedIn = true, .email = "ann@example.com", .displayName = "ann lee"};
+    gateway_->profile = features::auth::UserProfile{"ann lee", "ann@example.com"};
     notices_ = container_.listen(core::feedback::appFeedbackProvider,
                                  [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                    if (e) {
@@ -111,7 +112,8 @@ class ProfilePageTest : public ::testing::Test {
   int left_ = 0;
 };
 
-TEST_F(ProfilePageTest, WithoutAStoredProfileTheNameComesFromTheStatusAndTheMailStaysEmpty) {
+TEST_F(ProfilePageTest, UntilTheStoredProfileIsReadTheNameComesFromTheStatusAndTheMailStaysEmpty) {
+  gateway_->hold("profile");
   mount();
   EXPECT_EQ(page_->bodyState(), "content");
   EXPECT_FALSE(page_->profileLoaded());
@@ -121,19 +123,19 @@ TEST_F(ProfilePageTest, WithoutAStoredProfileTheNameComesFromTheStatusAndTheMail
   type("auth_profile_display_name", "");
   reloadStatus();
   EXPECT_EQ(edit("auth_profile_display_name")->text(), "ann lee");
-  type("auth_profile_display_name", "  Ann  ");
-  press("auth_profile_save");
-  EXPECT_TRUE(gateway_->calls.contains("updateProfile:Ann|"));
-  ASSERT_FALSE(notices.empty());
-  EXPECT_EQ(notices.back().message, QString::fromUtf8("资料已更新"));
+  EXPECT_FALSE(button("auth_profile_save")->isEnabled());
+  gateway_->release("profile");
+  settle();
 }
 
-// A stored profile that cannot be read is said, and nothing is saved until a retry reads it: an
-// empty e-mail field would otherwise replace the stored address.
-TEST_F(ProfilePageTest, AnUnreadableStoredProfileIsSaidAndNothingIsSavedUntilItIsRead) {
-  for (const auto& failure : features::auth::testing::readFailures()) {
+// A stored profile that cannot be read, or a read that answers without one, is said, and nothing
+// is saved until a retry reads it: an empty e-mail field would otherwise replace the stored address.
+TEST_F(ProfilePageTest, AReadWithoutAProfileIsSaidAndBlocksTheSaveUntilARetryReadsIt) {
+  auto ways = features::auth::testing::readFailures();
+  ways.push_back({"an answer without a profile", nullptr});
+  for (const auto& failure : ways) {
     gateway_->profileFailure = failure.error;
-    gateway_->profile = features::auth::UserProfile{"Ann", "ann@corp.io"};
+    gateway_->profile = failure.error ? std::optional(features::auth::UserProfile{"Ann", "ann@corp.io"}) : std::nullopt;
     gateway_->calls.clear();
     delete page_;
     mount();
@@ -141,17 +143,41 @@ TEST_F(ProfilePageTest, AnUnreadableStoredProfileIsSaidAndNothingIsSavedUntilItI
     ASSERT_NE(said, nullptr) << failure.name;
     EXPECT_TRUE(said->isVisible()) << failure.name;
     EXPECT_FALSE(said->text().isEmpty()) << failure.name;
+    EXPECT_TRUE(button("auth_profile_read_retry")->isVisible()) << failure.name;
     EXPECT_FALSE(button("auth_profile_save")->isEnabled()) << failure.name;
     core::async::blockingWait(page_->saveProfile());
     EXPECT_TRUE(gateway_->calls.filter("updateProfile").isEmpty()) << failure.name;
 
     gateway_->profileFailure = nullptr;
+    gateway_->profile = features::auth::UserProfile{"Ann", "ann@corp.io"};
     press("auth_profile_read_retry");
     EXPECT_TRUE(page_->profileLoaded()) << failure.name;
     EXPECT_FALSE(said->isVisible()) << failure.name;
     EXPECT_EQ(edit("auth_profile_email")->text(), "ann@corp.io") << failure.name;
     EXPECT_TRUE(button("auth_profile_save")->isEnabled()) << failure.name;
   }
+}
+
+// While a read runs no second one is offered, and what is typed meanwhile is not overwritten.
+TEST_F(ProfilePageTest, ARetryIsNotOfferedWhileAReadRunsAndItsAnswerKeepsWhatWasTyped) {
+  gateway_->profileFailure = features::auth::testing::readFailures().front().error;
+  mount();
+  ASSERT_TRUE(button("auth_profile_read_retry")->isVisible());
+  gateway_->profileFailure = nullptr;
+  gateway_->profile = features::auth::UserProfile{"Ann", "ann@corp.io"};
+  gateway_->hold("profile");
+  press("auth_profile_read_retry");
+  EXPECT_FALSE(button("auth_profile_read_retry")->isVisible());
+  EXPECT_FALSE(button("auth_profile_save")->isEnabled());
+  type("auth_profile_email", "new@corp.io");
+  gateway_->release("profile");
+  settle();
+  EXPECT_EQ(gateway_->calls.filter("profile").size(), 2);
+  EXPECT_TRUE(page_->profileLoaded());
+  EXPECT_EQ(edit("auth_profile_display_name")->text(), "Ann");
+  EXPECT_EQ(edit("auth_profile_email")->text(), "new@corp.io");
+  press("auth_profile_save");
+  EXPECT_TRUE(gateway_->calls.contains("updateProfile:Ann|new@corp.io"));
 }
 
 TEST_F(ProfilePageTest, AStoredProfileFillsBothFieldsOnceAndSavingFailsWithTheNotifiersText) {

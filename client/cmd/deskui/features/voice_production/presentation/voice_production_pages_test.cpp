@@ -17,7 +17,9 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/agent/domain/capabilities/provider_gateway.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/testing/fake_provider_gateway.h"
 #include "features/voice_production/domain/models/chapter_text.h"
 #include "features/voice_production/presentation/pages/chapter_editor_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
@@ -627,6 +629,68 @@ TEST(CreateProject, APickedDocumentNamesTheProjectAndAManualOneSplitsNothing) {
   EXPECT_FALSE(s.gateway.lastCreate.autoSplit);
   EXPECT_EQ(s.gateway.lastCreate.splitterType, QStringLiteral("llm"));
   EXPECT_EQ(s.gateway.count(QStringLiteral("listProjects")), 1);
+}
+
+// What 创建 sends is the provider the drop-down shows: a choice that the other mode's list, or the
+// list read again, does not hold is blank and not sent.
+TEST(CreateProject, AProviderTheDropDownNoLongerShowsIsNotSent) {
+  VpPages s;
+  const auto provider = [](const char* id, agent::ProviderCapability capability) {
+    agent::ProviderDetail p;
+    p.providerId = QString::fromLatin1(id);
+    p.name = QString::fromLatin1(id);
+    p.isActive = true;
+    p.validationReport.status = agent::ProviderValidationStatus::passed;
+    p.capabilities = {capability};
+    return p;
+  };
+  agent::testing::FakeProviderGateway providers;
+  providers.providers = {provider("llm-1", agent::ProviderCapability::llm), provider("vlm-1", agent::ProviderCapability::vlm)};
+  core::state::ProviderContainer scope(
+      s.container, {auth::isLoggedInProvider.overrideWithValue(true),
+                    agent::providerGatewayProvider.overrideWithValue(static_cast<agent::ProviderGateway*>(&providers))});
+  auto* host = s.place(new QWidget);
+  core::state::attachScope(*host, scope);
+  auto* dialog = openCreateProjectDialog(host);
+  vpSpin();
+  auto* form = dialog->form();
+  form->file->setText(QStringLiteral("/books/a.txt"));
+  const auto choose = [&](const char* id) {
+    const int at = form->provider->findData(QString::fromLatin1(id));
+    ASSERT_GE(at, 0) << id;
+    form->provider->setCurrentIndex(at);
+    emit form->provider->activated(at);
+  };
+  const auto refused = [&] {
+    s.feedback.clear();
+    form->create->click();
+    vpSpin();
+    EXPECT_EQ(s.gateway.count(QStringLiteral("createProject")), 0);
+    ASSERT_FALSE(s.feedback.isEmpty());
+    EXPECT_EQ(s.feedback.last().message, vpTr(form, "novel.select_ai_provider_first", "请选择 AI Provider"));
+  };
+  form->setMode(SplitterMode::llm);
+  vpSpin(30);
+  ASSERT_NO_FATAL_FAILURE(choose("llm-1"));
+  form->setMode(SplitterMode::vlm);
+  vpSpin(30);
+  EXPECT_TRUE(form->provider->currentData().toString().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(refused());
+
+  form->setMode(SplitterMode::llm);
+  vpSpin(30);
+  ASSERT_NO_FATAL_FAILURE(choose("llm-1"));
+  providers.providers = {provider("llm-2", agent::ProviderCapability::llm)};
+  scope.invalidateFamily(agent::aiProvidersByCapabilityProvider.id());
+  vpSpin(30);
+  EXPECT_TRUE(form->provider->currentData().toString().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(refused());
+
+  ASSERT_NO_FATAL_FAILURE(choose("llm-2"));
+  form->create->click();
+  vpSpin(30);
+  ASSERT_EQ(s.gateway.count(QStringLiteral("createProject")), 1);
+  EXPECT_EQ(s.gateway.lastCreate.llmProviderId, QStringLiteral("llm-2"));
 }
 
 // A new list state shows another of the selector's parts, made once: the name being typed keeps

@@ -138,6 +138,7 @@ class FakeAuthGateway final : public AuthGateway {
   }
   QCoro::Task<std::optional<UserProfile>> getProfile() override {
     calls << QStringLiteral("profile");
+    co_await gate(QStringLiteral("profile"));
     if (profileFailure) {
       std::rethrow_exception(profileFailure);
     }

@@ -755,10 +755,10 @@ void MessageListNotifier::clearMessages() {
   }
 }
 
-QCoro::Task<> MessageListNotifier::generateTitleForProject(ChatProject project) {
+QCoro::Task<ProjectTitleOutcome> MessageListNotifier::generateTitleForProject(ChatProject project) {
   const auto list = data();
-  if (!list || !titleGenerator_) co_return;
-  co_await titleGenerator_->generateTitleForProject(std::move(project), *list);
+  if (!list || !titleGenerator_) co_return ProjectTitleOutcome::noRequest;
+  co_return co_await titleGenerator_->generateTitleForProject(std::move(project), *list);
 }
 
 }  // namespace features::agent

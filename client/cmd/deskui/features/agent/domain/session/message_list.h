@@ -73,7 +73,7 @@ class MessageListNotifier final : public core::state::AsyncNotifier<QList<ChatMe
   QCoro::Task<> regenerateMessage(QString assistantMessageId, SecretRequest requestSecrets);
   QCoro::Task<> rateMessage(QString messageId, int rating);
   void clearMessages();
-  QCoro::Task<> generateTitleForProject(ChatProject project);
+  QCoro::Task<ProjectTitleOutcome> generateTitleForProject(ChatProject project);
 
   // The scope the current list was loaded for.
   [[nodiscard]] std::optional<MessageListScope> loadedScope() const { return scope_; }

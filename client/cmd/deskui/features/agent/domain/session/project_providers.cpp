@@ -211,14 +211,14 @@ QCoro::Task<ProjectPurgeReport> ProjectListNotifier::deleteProject(QString proje
   co_return report;
 }
 
-QCoro::Task<> ProjectListNotifier::updateProjectTitle(QString projectId, QString title) {
-  if (!listValue()) co_return;
+QCoro::Task<bool> ProjectListNotifier::updateProjectTitle(QString projectId, QString title) {
+  if (!listValue()) co_return false;
   ++listRevision_;
   const auto gw = gateways();
   auto alive = token();
   const ChatProject updated = co_await gw.projects->updateProjectTitle(projectId, title);
-  if (!alive.isAlive()) co_return;
-  upsertProject(updated.copyWith({.isDefaultTitle = false}));
+  if (alive.isAlive()) upsertProject(updated.copyWith({.isDefaultTitle = false}));
+  co_return true;
 }
 
 void ProjectListNotifier::upsertProject(ChatProject project) {

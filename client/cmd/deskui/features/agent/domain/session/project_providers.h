@@ -42,8 +42,9 @@ class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatPr
   QCoro::Task<> createProject(QString providerId, QString title, QString workspacePath);
   QCoro::Task<ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                 ProjectWorkspaceDisposition disposition);
-  // A refusal of the node agent is raised and the old title stays.
-  QCoro::Task<> updateProjectTitle(QString projectId, QString title);
+  // A refusal of the node agent is raised and the old title stays. False: nothing was sent, the
+  // list not being loaded.
+  QCoro::Task<bool> updateProjectTitle(QString projectId, QString title);
   void upsertProject(ChatProject project);
   void updateMessageCount(const QString& projectId, int messageCount);
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString expectedSpaceId, QString providerId);

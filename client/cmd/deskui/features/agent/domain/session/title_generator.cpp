@@ -117,7 +117,8 @@ QCoro::Task<> TitleGenerator::nameThread(Token token, QString title, QString pro
   if (!weak.expired()) finish(token);
 }
 
-QCoro::Task<> TitleGenerator::generateTitleForProject(ChatProject project, QList<ChatMessage> messages) {
+QCoro::Task<ProjectTitleOutcome> TitleGenerator::generateTitleForProject(ChatProject project,
+                                                                         QList<ChatMessage> messages) {
   dispose();
   std::optional<ChatMessage> lastUser;
   for (qsizetype i = messages.size() - 1; i >= 0; --i) {
@@ -126,21 +127,23 @@ QCoro::Task<> TitleGenerator::generateTitleForProject(ChatProject project, QList
       break;
     }
   }
-  if (!lastUser) co_return;
+  if (!lastUser) co_return ProjectTitleOutcome::noRequest;
   const QString title = buildLocalTaskTitle(lastUser->content);
-  if (title.isEmpty()) co_return;
+  if (title.isEmpty()) co_return ProjectTitleOutcome::blankTitle;
   auto token = std::make_shared<int>(0);
   std::weak_ptr<int> weak = life_;
   current_ = token;
   busy_ = true;
   auto& list = ref_.read(projectListProvider.notifier());
+  bool stored = false;
   try {
-    co_await list.updateProjectTitle(project.id, title);
+    stored = co_await list.updateProjectTitle(project.id, title);
   } catch (...) {
     if (!weak.expired()) finish(token);
     throw;
   }
   if (!weak.expired()) finish(token);
+  co_return stored ? ProjectTitleOutcome::written : ProjectTitleOutcome::listNotLoaded;
 }
 
 void TitleGenerator::finish(const Token& token) {

@@ -19,6 +19,9 @@
 
 namespace features::agent {
 
+// How a local naming of a project ended; only `written` stored a title.
+enum class ProjectTitleOutcome { written, noRequest, blankTitle, listNotLoaded };
+
 class TitleGenerator final {
  public:
   explicit TitleGenerator(core::state::Ref ref) : ref_(std::move(ref)) {}
@@ -27,8 +30,8 @@ class TitleGenerator final {
 
   // Starts in the background and returns at once.
   void autoGenerateThreadTitle(QList<ChatMessage> messages, QString projectId, QString threadId);
-  // Completes when the title is stored; failures reach the caller.
-  QCoro::Task<> generateTitleForProject(ChatProject project, QList<ChatMessage> messages);
+  // Completes when the title is stored, or answers why none was; failures reach the caller.
+  QCoro::Task<ProjectTitleOutcome> generateTitleForProject(ChatProject project, QList<ChatMessage> messages);
   void dispose();
 
   [[nodiscard]] bool isBusy() const { return busy_; }

@@ -47,7 +47,7 @@ void showAddCategoryDialog(QWidget* context) {
   }
   scope->read(categoryFormProvider.notifier()).reset();
   QPointer<QWidget> self(context);
-  showCategoryFormDialog(context, std::nullopt, std::nullopt, [self](bool saved) {
+  showCategoryFormDialog(context, std::nullopt, [self](bool saved) {
     if (saved && self) {
       core::feedback::showSuccess(self, ctext(self, "classifier.addSuccess", "分类添加成功"));
     }
@@ -60,14 +60,14 @@ CategoryListPanel::CategoryListPanel(QWidget* parent) : ConsumerWidget(parent) {
   column->setContentsMargins(Insets::none);
 }
 
-void CategoryListPanel::showEdit(const CategoryEntry& entry, int index) {
+void CategoryListPanel::showEdit(const CategoryEntry& entry) {
   auto* scope = this->scope();
   if (scope == nullptr) {
     return;
   }
   scope->read(categoryFormProvider.notifier()).loadForEdit(entry);
   QPointer<CategoryListPanel> self(this);
-  showCategoryFormDialog(this, entry, index, [self](bool saved) {
+  showCategoryFormDialog(this, entry, [self](bool saved) {
     if (saved && self) {
       core::feedback::showSuccess(self, ctext(self, "classifier.editSuccess", "分类修改成功"));
     }
@@ -196,7 +196,7 @@ void CategoryListPanel::updateView() {
       remove->setData(QStringLiteral("delete"));
       connect(menuButton, &QToolButton::clicked, menuButton,
               [menuButton, menu] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
-      connect(edit, &QAction::triggered, this, [this, entry, index] { showEdit(entry, index); });
+      connect(edit, &QAction::triggered, this, [this, entry] { showEdit(entry); });
       connect(remove, &QAction::triggered, this, [this, entry] { confirmDelete(entry); });
       top->addWidget(menuButton, 0, Qt::AlignTop);
       tileColumn->addLayout(top);

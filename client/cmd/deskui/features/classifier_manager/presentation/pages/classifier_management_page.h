@@ -26,7 +26,7 @@ class CategoryListPanel final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void showEdit(const CategoryEntry& entry, int index);
+  void showEdit(const CategoryEntry& entry);
   void confirmDelete(const CategoryEntry& entry);
 
   QWidget* body_ = nullptr;

@@ -108,7 +108,22 @@ void CategoryFormNotifier::setShared(bool shared) {
   setState(next);
 }
 
-QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index) {
+QString CategoryFormNotifier::submitFailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const CategoryNotListed&) {
+    return classifierText(ref(), QStringLiteral("classifier.form.notListed"),
+                          QStringLiteral("该分类已不在列表中，修改未发送；请关闭后重新添加"));
+  } catch (const CategoryEditLost& lost) {
+    return classifierText(ref(), QStringLiteral("classifier.form.editLost"),
+                          QStringLiteral("修改未保存，原分类也未能恢复：{error}"),
+                          {{QStringLiteral("error"), classifierFailureText(lost.cause())}});
+  } catch (...) {
+    return classifierFailureText(failure);
+  }
+}
+
+QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<CategoryEntry> original) {
   auto current = state();
   QList<LabelNode> labels;
   for (const auto& label : current.labels) {
@@ -145,8 +160,8 @@ QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index) {
   auto alive = token();
   auto& list = ref().read(classifierListProvider.notifier());
   try {
-    if (index) {
-      co_await list.updateCategory(model, *index, labels, texts, current.shared);
+    if (original) {
+      co_await list.updateCategory(model, *original, labels, texts, current.shared);
     } else {
       co_await list.addCategory(model, labels, texts, current.shared);
     }
@@ -155,7 +170,7 @@ QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index) {
       // Input typed meanwhile stays: only the flag and the message change.
       auto kept = state();
       kept.isSubmitting = false;
-      kept.errorMessage = classifierFailureText(std::current_exception());
+      kept.errorMessage = submitFailureText(std::current_exception());
       setState(kept);
     }
     co_return false;

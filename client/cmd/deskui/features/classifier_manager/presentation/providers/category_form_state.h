@@ -55,8 +55,12 @@ class CategoryFormNotifier final : public core::state::Notifier<CategoryFormStat
   void updateTextField(int index, const QString& text);
   void setEmbeddingModel(const EmbeddingModelRef& model);
   void setShared(bool shared);
-  // Checks, then adds (no index) or replaces the category at the index; true on success.
-  QCoro::Task<bool> submit(std::optional<int> index);
+  // Checks, then adds (no original) or replaces the listed category that is the original; true on
+  // success.
+  QCoro::Task<bool> submit(std::optional<CategoryEntry> original);
+
+ private:
+  [[nodiscard]] QString submitFailureText(const std::exception_ptr& failure);
 };
 
 extern const core::state::NotifierProvider<CategoryFormNotifier> categoryFormProvider;

@@ -4,7 +4,6 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/state_error.h"
 
 namespace features::classifier_manager {
 
@@ -36,15 +35,17 @@ QCoro::Task<> ClassifierListNotifier::addCategory(EmbeddingModelRef model, QList
   publish();
 }
 
-QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, int index, QList<LabelNode> labels,
-                                                     QStringList sampleTexts, bool share) {
-  if (index < 0 || index >= entries_.size()) {
-    // visible-text-ok: a broken precondition; the form shows the generic public message
-    throw core::services::StateError(QStringLiteral("分类不存在"));
+QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, CategoryEntry original,
+                                                     QList<LabelNode> labels, QStringList sampleTexts, bool share) {
+  // By identity, not position: a reload meanwhile may have put another category where this one was.
+  const auto at = std::find_if(entries_.cbegin(), entries_.cend(),
+                               [&](const CategoryEntry& entry) { return entry.isSameCategory(original); });
+  if (at == entries_.cend()) {
+    throw CategoryNotListed();
   }
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
-  const CategoryEntry old = entries_[index];
+  const CategoryEntry old = *at;
   const QStringList oldCodes = old.labelCodes();
   if (!oldCodes.isEmpty()) {
     co_await service->removeCategory(old.embeddingModel, oldCodes);
@@ -64,9 +65,11 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, in
       } catch (...) {
         // Not restored: the provider reads again below and shows what the node agent holds.
       }
-      // Without the old category on the node agent, show what it really holds.
-      if (!restored && alive.isAlive()) {
-        ref().invalidateSelf();
+      if (!restored) {
+        if (alive.isAlive()) {
+          ref().invalidateSelf();
+        }
+        throw CategoryEditLost(failure);
       }
     }
     std::rethrow_exception(failure);
@@ -74,10 +77,13 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, in
   if (!alive.isAlive()) {
     co_return;
   }
-  if (index < entries_.size()) {
-    entries_[index] = CategoryEntry{labels, sampleTexts, model, share};
+  const CategoryEntry updated{labels, sampleTexts, model, share};
+  const auto still = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const CategoryEntry& entry) { return entry.isSameCategory(old); });
+  if (still != entries_.end()) {
+    *still = updated;
   } else {
-    entries_.append(CategoryEntry{labels, sampleTexts, model, share});
+    entries_.append(updated);
   }
   publish();
 }

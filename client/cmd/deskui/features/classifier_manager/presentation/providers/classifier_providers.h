@@ -29,11 +29,12 @@ class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<Cat
  public:
   QCoro::Task<QList<CategoryEntry>> build() override;
   QCoro::Task<> addCategory(EmbeddingModelRef model, QList<LabelNode> labels, QStringList sampleTexts, bool share);
-  // An edit is a removal and a new submission. When the submission fails after the removal went
-  // through, the old category is submitted again so that it is not lost; if that fails too the
-  // list is loaded again. The failure of the submission reaches the caller either way.
-  QCoro::Task<> updateCategory(EmbeddingModelRef model, int index, QList<LabelNode> labels, QStringList sampleTexts,
-                               bool share);
+  // An edit is a removal and a new submission of the listed category that is the same category as
+  // `original` (CategoryNotListed, before any call, when none is). When the submission fails after
+  // the removal went through, the old category is submitted again so that it is not lost; if that
+  // fails too the list is loaded again and CategoryEditLost carries the submission's failure.
+  QCoro::Task<> updateCategory(EmbeddingModelRef model, CategoryEntry original, QList<LabelNode> labels,
+                               QStringList sampleTexts, bool share);
   // Drops locally every entry that shares a label code, whatever its embedding model.
   QCoro::Task<> removeCategory(EmbeddingModelRef model, QStringList labelCodes);
 

@@ -55,8 +55,8 @@ QLabel* formHeading(const QString& text, QWidget* parent) {
 
 CategoryFormContent::~CategoryFormContent() = default;
 
-CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std::optional<int> index, QWidget* parent)
-    : ConsumerWidget(parent), entry_(std::move(entry)), index_(index) {
+CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, QWidget* parent)
+    : ConsumerWidget(parent), entry_(std::move(entry)) {
   setObjectName(QStringLiteral("classifier_form"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
@@ -370,21 +370,21 @@ void CategoryFormContent::confirm() {
     return;
   }
   QPointer<CategoryFormContent> self(this);
-  auto run = [](QPointer<CategoryFormContent> self, CategoryFormNotifier* n, std::optional<int> index) -> QCoro::Task<> {
-    const bool saved = co_await n->submit(index);
+  auto run = [](QPointer<CategoryFormContent> self, CategoryFormNotifier* n,
+                std::optional<CategoryEntry> original) -> QCoro::Task<> {
+    const bool saved = co_await n->submit(std::move(original));
     if (saved && self) {
       emit self->finished(true);
     }
   };
-  auto task = run(self, n, index_);
+  auto task = run(self, n, entry_);
   (void)task;
 }
 
-void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::optional<int> index,
-                            std::function<void(bool)> done) {
+void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::function<void(bool)> done) {
   const QString title = entry ? ctext(context, "classifier.form.editTitle", "编辑分类") : ctext(context, "classifier.form.addTitle", "添加分类");
   // Made inside the opener's scope so that its texts come from the table; the dialog takes it over.
-  auto* content = new CategoryFormContent(std::move(entry), index, context);
+  auto* content = new CategoryFormContent(std::move(entry), context);
   auto* dialog = openPageDialog(context, title, content, {content->cancelButton(), content->confirmButton()},
                                       QStringLiteral("classifier_form_dialog"), false, true);
   auto reported = std::make_shared<bool>(false);

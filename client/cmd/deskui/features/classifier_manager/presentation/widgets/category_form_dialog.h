@@ -30,7 +30,8 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  CategoryFormContent(std::optional<CategoryEntry> entry, std::optional<int> index, QWidget* parent = nullptr);
+  // With an entry, an edit of that category (named by what identifies it, not by its place).
+  explicit CategoryFormContent(std::optional<CategoryEntry> entry, QWidget* parent = nullptr);
   ~CategoryFormContent() override;
   [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QPushButton* confirmButton() const { return confirm_; }
@@ -52,7 +53,6 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
   void confirm();
 
   std::optional<CategoryEntry> entry_;
-  std::optional<int> index_;
   QLabel* banner_ = nullptr;
   QWidget* bannerBox_ = nullptr;
   QVBoxLayout* labelRows_ = nullptr;
@@ -74,7 +74,6 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
 };
 
 // Opens the dialog; done receives true after a saved category, false after Cancel.
-void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::optional<int> index,
-                            std::function<void(bool)> done);
+void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::function<void(bool)> done);
 
 }  // namespace features::classifier_manager

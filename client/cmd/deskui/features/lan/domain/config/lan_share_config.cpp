@@ -1,5 +1,7 @@
 #include "features/lan/domain/config/lan_share_config.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
@@ -161,9 +163,45 @@ QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
   }
 }
 
-QCoro::Task<void> LanShareNotifier::enableWithPassword(QString password) {
+core::feedback::CaughtFailure LanShareNotifier::passwordFailure(const std::exception_ptr& error) {
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const auto failure = core::feedback::caughtFailure(table, error);
+  return failure.told(core::i18n::tr(table, QStringLiteral("lan.password_save_failed"),
+                                     QStringLiteral("全局 LAN 密码设置失败：{error}"),
+                                     {{QStringLiteral("error"), failure.text}}));
+}
+
+core::feedback::CaughtFailure LanShareNotifier::notSent() {
+  if (state().hasError()) return passwordFailure(state().error()->exception);
+  return passwordFailure(
+      std::make_exception_ptr(core::services::StateError(QStringLiteral("LAN configuration not read yet"))));
+}
+
+std::optional<core::feedback::CaughtFailure> LanShareNotifier::readBackOutcome() {
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const auto& now = state();
+  if (now.hasError()) {
+    const auto failure = core::feedback::caughtFailure(table, now.error()->exception);
+    return failure.told(core::i18n::tr(table, QStringLiteral("lan.password_unconfirmed"),
+                                       QStringLiteral("全局 LAN 密码已发送，但未能读回配置确认：{error}"),
+                                       {{QStringLiteral("error"), failure.text}}));
+  }
+  // Taken only when the node agent's own configuration says so.
+  if (now.hasValue() && !now.requireValue().hasPassword) {
+    return core::feedback::CaughtFailure{
+        core::i18n::tr(table, QStringLiteral("lan.password_not_taken"),
+                       QStringLiteral("全局 LAN 密码未生效：读回的配置仍没有密码")),
+        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enableWithPassword(QString password) {
   const auto previous = settled();
-  if (!previous) co_return;
+  if (!previous) {
+    password.fill(QChar(0));
+    co_return notSent();
+  }
   const auto alive = token();
   LanConfigUpdate on;
   on.enabled = true;
@@ -179,27 +217,30 @@ QCoro::Task<void> LanShareNotifier::enableWithPassword(QString password) {
   } catch (const LanConfigReadBackFailure& failure) {
     unread = failure.cause();
   } catch (...) {
+    const auto failure = std::current_exception();
     password.fill(QChar(0));
     // Refused: the configuration from before, with the password the node agent took when only
     // the switch failed.
-    if (alive.isAlive()) {
-      setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
-    }
-    co_return;
+    if (!alive.isAlive()) co_return std::nullopt;
+    setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
+    if (passwordSet) co_return std::nullopt;
+    co_return passwordFailure(failure);
   }
-  if (!alive.isAlive()) co_return;
+  if (!alive.isAlive()) co_return std::nullopt;
   if (unread) {
     showUnread(unread);
-    co_return;
+  } else {
+    co_await reload(alive);
+    if (!alive.isAlive()) co_return std::nullopt;
   }
-  co_await reload(alive);
+  co_return readBackOutcome();
 }
 
-QCoro::Task<void> LanShareNotifier::setPassword(QString password) {
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setPassword(QString password) {
   // Offered only over a configuration that was read: an unread one may hold a password already.
   if (state().hasError()) {
     password.fill(QChar(0));
-    co_return;
+    co_return notSent();
   }
   const auto alive = token();
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
@@ -208,10 +249,14 @@ QCoro::Task<void> LanShareNotifier::setPassword(QString password) {
   } catch (...) {
     // Not set: the configuration shown is still the node agent's.
     password.fill(QChar(0));
-    co_return;
+    if (!alive.isAlive()) co_return std::nullopt;
+    co_return passwordFailure(std::current_exception());
   }
   password.fill(QChar(0));
-  if (alive.isAlive()) co_await reload(alive);
+  if (!alive.isAlive()) co_return std::nullopt;
+  co_await reload(alive);
+  if (!alive.isAlive()) co_return std::nullopt;
+  co_return readBackOutcome();
 }
 
 QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
@@ -252,6 +297,17 @@ QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
     co_return;
   }
   if (alive.isAlive()) co_await reload(alive);
+}
+
+void tellLanPasswordOutcome(core::state::ProviderContainer& scope,
+                            const std::optional<core::feedback::CaughtFailure>& failure) {
+  auto& feedback = scope.read(core::feedback::appFeedbackProvider.notifier());
+  if (failure) {
+    core::feedback::postFailure(feedback, *failure);
+    return;
+  }
+  feedback.success(core::i18n::tr(scope.read(core::i18n::effectiveI18nProvider), QStringLiteral("lan.password_saved"),
+                                  QStringLiteral("全局 LAN 密码已设置")));
 }
 
 }  // namespace features::lan

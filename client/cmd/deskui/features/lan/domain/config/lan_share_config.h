@@ -4,6 +4,7 @@
 // change: the channel itself, its port, its password, the local name and the peers' nicknames.
 
 #include "core/async/clock.h"
+#include "core/feedback/caught_failure.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -121,10 +122,13 @@ class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig
   // Loads whatever the scope: the checks of the build are not repeated.
   QCoro::Task<void> refresh();
   QCoro::Task<void> toggle(QString key, bool value);
-  QCoro::Task<void> enableWithPassword(QString password);
-  // A failure to set it leaves the configuration as it was; nothing is sent while reading the
-  // configuration failed.
-  QCoro::Task<void> setPassword(QString password);
+  // Answers the failure to set the password, told in full; none once the configuration read back
+  // reports it, whatever the switch did.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> enableWithPassword(QString password);
+  // A failure to set it leaves the configuration as it was and is answered, told in full; so is a
+  // configuration read back without a password or not read back. Nothing is sent over a
+  // configuration not read, and that is answered too. None: the password is set.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> setPassword(QString password);
   QCoro::Task<void> setGrpcPort(int port);
   QCoro::Task<void> setLocalDisplayName(QString displayName);
 
@@ -134,9 +138,17 @@ class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig
   // Loads and shows the configuration, or the failure to read it.
   QCoro::Task<void> reload(core::state::BuildToken alive);
   void showUnread(std::exception_ptr failure);
+  [[nodiscard]] core::feedback::CaughtFailure passwordFailure(const std::exception_ptr& error);
+  [[nodiscard]] core::feedback::CaughtFailure notSent();
+  // How a password the node agent took reads back: none when the configuration reports one.
+  [[nodiscard]] std::optional<core::feedback::CaughtFailure> readBackOutcome();
   [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
 };
 
 extern const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;
+
+// Tells how a password change ended: that it was set, or its failure.
+void tellLanPasswordOutcome(core::state::ProviderContainer& scope,
+                            const std::optional<core::feedback::CaughtFailure>& failure);
 
 }  // namespace features::lan

@@ -4,10 +4,12 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/config/local_share_paths.h"
+#include "testing/failing_calls.h"
 
 #include <QStringList>
 
@@ -49,7 +51,8 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
   QCoro::Task<void> setPassword(QString) override {
     calls << QStringLiteral("password");
     if (failPassword) throw core::services::StateError(QStringLiteral("refused"));
-    stored.hasPassword = true;
+    if (passwordFailure) std::rethrow_exception(passwordFailure);
+    if (takesPassword) stored.hasPassword = true;
     co_return;
   }
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
@@ -62,6 +65,9 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
   bool failLoads = false;
   bool failUpdates = false;
   bool failPassword = false;
+  std::exception_ptr passwordFailure;
+  // False: the call answers without an error but the password is not kept.
+  bool takesPassword = true;
 };
 
 inline const StateProvider<bool> lanTestSignedIn([](auto&) { return true; }, {.name = "lanTestSignedIn"});
@@ -129,6 +135,34 @@ TEST_F(LanShareConfigTest, AFailedLoadIsTheErrorStateAndNoChangeIsSentOverIt) {
   gateway->failLoads = false;
   core::async::blockingWait(notifier().refresh());
   EXPECT_TRUE(settle().hasPassword);
+}
+
+// A password change answers how it ended: set only when the configuration read back reports it.
+TEST_F(LanShareConfigTest, APasswordChangeAnswersItsFailureAndSetOnlyWhenTheConfigurationSaysSo) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  auto ways = deskui_testing::transportFailures();
+  ways.push_back({"a bad answer", std::make_exception_ptr(core::services::CommonPublicFailure(
+                                      1500, core::services::CommonPublicFailureKind::internal, false))});
+  ways.push_back({"an answer without the value", nullptr});
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    gateway->passwordFailure = way.error;
+    gateway->takesPassword = false;
+    const auto failure = core::async::blockingWait(notifier().setPassword(QStringLiteral("correct-horse")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->text.isEmpty());
+    EXPECT_FALSE(settle().hasPassword);
+  }
+  gateway->passwordFailure = nullptr;
+  gateway->takesPassword = true;
+  EXPECT_FALSE(core::async::blockingWait(notifier().setPassword(QStringLiteral("correct-horse"))).has_value());
+  EXPECT_TRUE(settle().hasPassword);
+  // Taken, but the configuration cannot be read back: not told as set.
+  gateway->failLoads = true;
+  const auto unconfirmed = core::async::blockingWait(notifier().setPassword(QStringLiteral("staple")));
+  ASSERT_TRUE(unconfirmed.has_value());
+  EXPECT_TRUE(unconfirmed->text.startsWith(QStringLiteral("全局 LAN 密码已发送"))) << unconfirmed->text.toStdString();
 }
 
 TEST_F(LanShareConfigTest, AChangeTakenButNotReadBackIsTheErrorStateNotTheOldConfiguration) {

@@ -452,6 +452,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
   }
   generating_ = true;
   editing_ = false;
+  previous_ = text_;
+  const int run = ++generation_;
   text_.clear();
   showText();
   applyState();
@@ -466,18 +468,18 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
     const auto failure = std::current_exception();
     const QString error = core::services::publicErrorMessage(failure);
     summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(failure));
-    endGeneration();
+    keepPreviousSummary();
     core::feedback::postFailure(feedback, core::feedback::publicFailureTold(
                                               failure, mtr(this, "meeting.summary.generate_error_with_error",
                                                            "纪要生成异常: {error}", {{QStringLiteral("error"), error}})));
     co_return;
   }
   subscription_ = stream.listen(
-      [self](const SummaryEvent& event) {
-        if (!self) return;
+      [self, run](const SummaryEvent& event) {
+        if (!self || self->generation_ != run) return;
         if (event.error) {
           summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error->code));
-          self->endGeneration();
+          self->keepPreviousSummary();
           if (auto* fb = summaryFeedback(self)) {
             fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
                       mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
@@ -492,19 +494,33 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
           self->applyState();
         }
       },
-      [self](std::exception_ptr error) {
+      [self, run](std::exception_ptr error) {
         summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(error));
-        if (!self) return;
-        self->endGeneration();
+        if (!self || self->generation_ != run) return;
+        self->keepPreviousSummary();
         if (auto* fb = summaryFeedback(self)) {
           fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
                     mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
                         {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
         }
       },
-      [self] {
-        if (self) self->endGeneration();
+      [self, run] {
+        if (!self || self->generation_ != run || !self->generating_) return;
+        // Ended before its last piece: what came is not the summary the node agent stores.
+        summaryLog().w(QStringLiteral("纪要流未完成即结束"));
+        self->keepPreviousSummary();
+        if (auto* fb = summaryFeedback(self)) {
+          fb->warning(mtr(self, "meeting.summary.generate_incomplete", "纪要生成未完成，原有纪要保持不变"));
+        }
       });
+}
+
+void MeetingSummaryPanel::keepPreviousSummary() {
+  ++generation_;
+  renderLater_->stop();
+  text_ = previous_;
+  endGeneration();
+  showText();
 }
 
 void MeetingSummaryPanel::copy() {

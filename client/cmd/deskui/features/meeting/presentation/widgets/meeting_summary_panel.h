@@ -65,6 +65,8 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   void setupContent();
   void syncSummaryFromMeeting(const std::optional<QString>& meetingId);
   void endGeneration();
+  // Ends a generation that failed or stopped short: the summary from before it comes back.
+  void keepPreviousSummary();
   void copy();
   void applyState();
 
@@ -94,6 +96,10 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   QTimer* renderLater_ = nullptr;
   // The text itself, as the model wrote it (copied and edited so).
   QString text_;
+  // The text before the running generation; the node agent keeps it too until one completes.
+  QString previous_;
+  // The running generation; events of an earlier one are dropped.
+  int generation_ = 0;
   bool shownEditing_ = false;
   void showText();
   void appendText(const QString& delta);

@@ -34,6 +34,8 @@
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/voice/domain/voice_test_fakes.h"
 
+#include "testing/failing_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <grpcpp/support/status.h>
@@ -228,10 +230,55 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
   SummaryEvent piece;
   piece.textDelta = QStringLiteral("要点");
   gateway->summaryEvents->add(piece);
-  gateway->summaryEvents->close();  // no event said it was the last one
+  SummaryEvent last;
+  last.isLast = true;
+  gateway->summaryEvents->add(last);
   spin();
   EXPECT_FALSE(panel->isGenerating());
   EXPECT_EQ(panel->summaryText(), QStringLiteral("要点"));
+}
+
+// A generation that fails or stops before its last piece puts back the summary it replaced: the
+// node agent keeps that one, as the failure's own text says.
+TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItReplaced) {
+  gateway->meetingPages.front().meetings.front().summary = QStringLiteral("## 旧纪要");
+  auto* panel = openSummaryPanel();
+  ASSERT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
+  const auto transport = deskui_testing::transportFailures();
+  SummaryEvent refused;
+  refused.error = voice::nodeError(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    core::feedback::AppFeedbackSeverity severity;
+  } cases[] = {
+      {"unavailable", [&] { gateway->summaryEvents->addError(transport[0].error); }, core::feedback::AppFeedbackSeverity::error},
+      {"past its deadline", [&] { gateway->summaryEvents->addError(transport[1].error); },
+       core::feedback::AppFeedbackSeverity::error},
+      {"a bad answer", [&] { gateway->summaryEvents->add(refused); }, core::feedback::AppFeedbackSeverity::error},
+      {"an answer without its last piece", [&] { gateway->summaryEvents->close(); },
+       core::feedback::AppFeedbackSeverity::warning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    blockingWait(panel->generate());
+    ASSERT_TRUE(panel->isGenerating());
+    SummaryEvent piece;
+    piece.textDelta = QStringLiteral("半截");
+    gateway->summaryEvents->add(piece);
+    spin();
+    c.end();
+    // Nothing arriving after the failure is taken in.
+    gateway->summaryEvents->add(piece);
+    spin();
+    EXPECT_FALSE(panel->isGenerating());
+    EXPECT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
+    auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("旧纪要"));
+    ASSERT_TRUE(feedback());
+    EXPECT_EQ(feedback()->severity, c.severity);
+  }
 }
 
 TEST_F(MeetingWidgetsTest, GenerateNowWaitsForCapabilitiesAndReloadedLinesInsteadOfRefusing) {

@@ -556,16 +556,27 @@ QCoro::Task<void> NetworkSettingsSection::editPassword() {
   if (s == nullptr) co_return;
   const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
   if (!config) co_return;
+  // Closing the dialog and the call may move the page: the row stays where it was meanwhile.
+  anchor(password_);
   auto password = co_await LanPasswordDialog::show(this, config->hasPassword);
-  if (!self || !password || self->scope() == nullptr) co_return;
-  auto& holder = self->scope()->read(lan::lanShareConfigProvider.notifier());
-  const auto now = self->scope()->read(lan::lanShareConfigProvider);
-  if (now.hasError()) co_return;
-  if (const auto current = lan::knownLanConfig(now); current.has_value() && current->enabled) {
-    co_await holder.enableWithPassword(*password);
-  } else {
-    co_await holder.setPassword(*password);
+  if (!self) co_return;
+  if (!password || self->scope() == nullptr) {
+    self->releaseAnchor();
+    co_return;
   }
+  auto* container = self->scope();
+  auto& holder = container->read(lan::lanShareConfigProvider.notifier());
+  const auto now = container->read(lan::lanShareConfigProvider);
+  const auto current = lan::knownLanConfig(now);
+  std::optional<core::feedback::CaughtFailure> failure;
+  if (current.has_value() && current->enabled) {
+    failure = co_await holder.enableWithPassword(*password);
+  } else {
+    failure = co_await holder.setPassword(*password);
+  }
+  if (!self) co_return;
+  self->releaseAnchor();
+  if (self->scope() != nullptr) lan::tellLanPasswordOutcome(*self->scope(), failure);
 }
 
 QCoro::Task<void> NetworkSettingsSection::editPort() {

@@ -7,6 +7,8 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
@@ -19,6 +21,7 @@
 #include "features/settings/presentation/network/p2p_download_policy_dialog.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
+#include "testing/failing_calls.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -38,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace features::settings {
@@ -89,7 +93,9 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   }
   QCoro::Task<void> setPassword(QString password) override {
     passwords.append(password);
-    config.hasPassword = true;
+    if (duringPassword) duringPassword();
+    if (passwordFailure) std::rethrow_exception(passwordFailure);
+    if (keepsPassword) config.hasPassword = true;
     co_return;
   }
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
@@ -98,6 +104,12 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   std::exception_ptr readFailure;
   QList<lan::LanConfigUpdate> updates;
   QStringList passwords;
+  // Set: the password call raises it.
+  std::exception_ptr passwordFailure;
+  // False: the password call answers without an error and keeps nothing.
+  bool keepsPassword = true;
+  // Set: runs while the password call is under way.
+  std::function<void()> duringPassword;
   // Set: a change waits for it.
   std::shared_ptr<core::async::Completer<void>> hold;
 };
@@ -351,6 +363,75 @@ TEST_F(NetworkSectionTest, APasswordGoesTrimmedAndSwitchesTheChannelOnOnlyWhenIt
   EXPECT_EQ(gateway->passwords.size(), 2);
   ASSERT_EQ(gateway->updates.size(), 1);
   EXPECT_EQ(gateway->updates.first().enabled, std::optional<bool>(true));
+}
+
+// However a password change ends, it is said, and the row stays where it was on the page.
+TEST_F(NetworkSectionTest, APasswordChangeSaysHowItEndedAndTheRowStaysPut) {
+  gateway->config.hasPassword = true;
+  core::state::attachScope(host, container);
+  auto* scroll = new QScrollArea(&host);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->addSpacing(600);
+  section = new NetworkSettingsSection(page);
+  column->addWidget(section);
+  column->addStretch(1);
+  scroll->setWidget(page);
+  host.resize(900, 700);
+  scroll->resize(900, 700);
+  host.show();
+  spin();
+  auto* row = child<QWidget>("settings_network_share_password");
+  ASSERT_NE(row, nullptr);
+  scroll->ensureWidgetVisible(row, 0, 200);
+  spin();
+  ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+  const int at = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+  // Something moves the page while the call is under way.
+  gateway->duringPassword = [scroll] { scroll->verticalScrollBar()->setValue(0); };
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto listening = container.listen(core::feedback::appFeedbackProvider,
+                                    [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                      if (e) notices.push_back(*e);
+                                    });
+  const auto change = [&] {
+    auto task = section->editPassword();
+    spin();
+    auto* dialog = topLevelNamed("lan_password_dialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_field"))->setText(QStringLiteral("correct horse"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_confirm_field"))->setText(QStringLiteral("correct horse"));
+    dialog->findChild<QPushButton*>(QStringLiteral("lan_password_confirm"))->click();
+    spin();
+    EXPECT_TRUE(task.isReady());
+  };
+  auto ways = deskui_testing::transportFailures();
+  ways.push_back({"a bad answer", std::make_exception_ptr(core::services::CommonPublicFailure(
+                                      1500, core::services::CommonPublicFailureKind::internal, false))});
+  ways.push_back({"an answer without the value", nullptr});
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    gateway->config.hasPassword = false;
+    container.read(lan::lanShareConfigProvider.notifier()).refresh();
+    spin();
+    gateway->passwordFailure = way.error;
+    gateway->keepsPassword = false;
+    notices.clear();
+    ASSERT_NO_FATAL_FAILURE(change());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_FALSE(lan::knownLanConfig(container.read(lan::lanShareConfigProvider))->hasPassword);
+    EXPECT_EQ(row->mapTo(scroll->viewport(), QPoint(0, 0)).y(), at);
+  }
+  gateway->passwordFailure = nullptr;
+  gateway->keepsPassword = true;
+  notices.clear();
+  ASSERT_NO_FATAL_FAILURE(change());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(notices.back().message, QStringLiteral("全局 LAN 密码已设置"));
+  EXPECT_EQ(row->mapTo(scroll->viewport(), QPoint(0, 0)).y(), at);
 }
 
 TEST_F(NetworkSectionTest, TheSecurityNoticeTakesItsToneFromTheWarningSignAndThePassword) {

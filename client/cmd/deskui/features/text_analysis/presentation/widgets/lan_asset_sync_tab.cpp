@@ -549,7 +549,9 @@ void LanAnalysisAssetSyncTab::runPromptAction(const QString& action, bool hasPas
       if (!self || !password || password->isEmpty() || self->scope() == nullptr) {
         co_return;
       }
-      co_await self->scope()->read(features::lan::lanShareConfigProvider.notifier()).setPassword(*password);
+      const auto failure =
+          co_await self->scope()->read(features::lan::lanShareConfigProvider.notifier()).setPassword(*password);
+      if (self && self->scope() != nullptr) features::lan::tellLanPasswordOutcome(*self->scope(), failure);
     };
     auto task = ask(self, hasPassword, parts_.askLanPassword);
     (void)task;

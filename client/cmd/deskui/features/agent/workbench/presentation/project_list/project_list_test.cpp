@@ -414,6 +414,53 @@ TEST(ProjectList, LocalRenameNamesFromTheLastRequestAndNeverClaimsARefusedTitle)
   EXPECT_EQ(project().title, "Summarise the Q3 figures");
 }
 
+// A local naming that stores nothing never says the title was updated: no request to name it from,
+// a request without words, or a project list not read, where nothing is sent.
+TEST(ProjectList, LocalRenameThatStoresNoTitleSaysSoAndNotTitleUpdated) {
+  struct Case {
+    const char* name;
+    std::optional<QString> request;  // none: the task holds only an answer
+    bool listRead;
+  };
+  const Case cases[] = {
+      {"no request", std::nullopt, true},
+      {"a request without words", QStringLiteral("\"'“”"), true},
+      {"the project list not read", QStringLiteral("Summarise the Q3 figures"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sidebar s;
+    auto a = sidebarProject("a", "Alpha");
+    a.threadId = "a1";
+    const auto message = c.request ? testing::question("m1", *c.request) : testing::answer("m1", "Sure.");
+    s.session.fakes.threads->pages.insert("a1", {StoredMessagePage{.messages = {testing::stored(message)}}});
+    if (c.listRead) {
+      s.load({{a, {task("a", "a1", "Plan")}}}, "a");
+    } else {
+      s.session.fakes.projects->listGate.hold();
+      s.session.fakes.threads->userThreads.insert("a", {task("a", "a1", "Plan")});
+      (void)s.session.container.read(projectListProvider);
+      s.spin();
+    }
+    QStringList sent;
+    s.session.fakes.projects->updateTitle = [&](QString id, QString title) {
+      sent.append(title);
+      auto p = a;
+      p.id = id;
+      p.title = title;
+      return p;
+    };
+    auto naming = localProjectRename(&s.window, a);
+    s.spin();
+    EXPECT_TRUE(naming.isReady());
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(s.messages(AppFeedbackSeverity::success).isEmpty());
+    EXPECT_EQ(s.messages(AppFeedbackSeverity::warning).size(), 1);
+    s.session.fakes.projects->listGate.release();
+    s.spin();
+  }
+}
+
 // Runs the delete flow up to the report: confirms the name and picks a disposition.
 void confirmDeletion(Sidebar& s, const ChatProject& project, bool deleteFiles) {
   s.list->handleProjectAction("delete", project);

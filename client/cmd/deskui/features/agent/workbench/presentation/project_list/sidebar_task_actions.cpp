@@ -65,6 +65,10 @@ SidebarDialog makeTaskRenameDialog(QWidget* context) {
   return makeSidebarDialog(context, spec);
 }
 
+QString titleNotStoredText(const QWidget* context) {
+  return text(context, QStringLiteral("llm.feedback.title_list_not_loaded"), QStringLiteral("项目列表尚未读取，标题未更改"));
+}
+
 void previewTitle(CurrentProjectNotifier& current, const ChatProject& project, const QString& title) {
   if (const auto now = currentProjectValue(current.state()); now && now->id == project.id) {
     current.setProject(now->copyWith({.title = title}));
@@ -157,15 +161,21 @@ QCoro::Task<> renameProject(QWidget* context, ChatProject project, QString title
   auto& current = container->read(currentProjectProvider.notifier());
   previewTitle(current, project, title);
   std::exception_ptr failure;
+  bool stored = false;
   try {
-    co_await container->read(projectListProvider.notifier()).updateProjectTitle(project.id, title);
+    stored = co_await container->read(projectListProvider.notifier()).updateProjectTitle(project.id, title);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return;
+  if (stored) co_return;
   // The early title was only a preview: the node agent kept the old one.
   restoreTitle(current, project, title);
-  if (shown) postError(context, *container, QStringLiteral("project.rename.failed"), std::nullopt, failure);
+  if (!shown) co_return;
+  if (failure) {
+    postError(context, *container, QStringLiteral("project.rename.failed"), std::nullopt, failure);
+  } else {
+    feedback(*container).warning(titleNotStoredText(context));
+  }
 }
 
 core::widgets::ResponsiveDialog* showProjectRenameDialog(QWidget* context, const ChatProject& project) {
@@ -212,9 +222,22 @@ QCoro::Task<> localProjectRename(QWidget* context, ChatProject project) {
   if (!shown || !now || now->id != project.id) co_return;
   feedback(*container).info(text(context, QStringLiteral("llm.feedback.ai_naming"), QStringLiteral("正在本地生成标题...")));
   try {
-    co_await container->read(messageListProvider.notifier()).generateTitleForProject(project);
+    const auto outcome = co_await container->read(messageListProvider.notifier()).generateTitleForProject(project);
     if (!shown) co_return;
-    feedback(*container).success(text(context, QStringLiteral("llm.feedback.title_updated"), QStringLiteral("标题已更新")));
+    // Only a title the node agent stored is said to be updated.
+    switch (outcome) {
+      case ProjectTitleOutcome::written:
+        feedback(*container).success(text(context, QStringLiteral("llm.feedback.title_updated"), QStringLiteral("标题已更新")));
+        break;
+      case ProjectTitleOutcome::noRequest:
+      case ProjectTitleOutcome::blankTitle:
+        feedback(*container).warning(text(context, QStringLiteral("llm.feedback.title_no_request"),
+                                          QStringLiteral("没有可用来命名的请求，标题未更改")));
+        break;
+      case ProjectTitleOutcome::listNotLoaded:
+        feedback(*container).warning(titleNotStoredText(context));
+        break;
+    }
   } catch (...) {
     if (!shown) co_return;
     postError(context, *container, QStringLiteral("llm.feedback.ai_naming_failed"), QStringLiteral("本地命名失败: {error}"),

@@ -1,6 +1,8 @@
 #include "features/lan/presentation/pages/peers/lan_peer_actions.h"
 
+#include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -16,6 +18,7 @@
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/presentation/lan_navigation.h"
+#include "features/lan/presentation/lan_pickers.h"
 #include "features/lan/presentation/pages/access_control/peer_access_control_dialog.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
 
@@ -197,17 +200,38 @@ void LanPeerActions::openRemoteBrowser(const QWidget* context, const LanPeerInfo
 
 QCoro::Task<void> LanPeerActions::showAccessControlDialog(QWidget* context, LanPeerInfo peer) {
   QPointer<QWidget> guard(context);
+  auto* scope = core::state::findScope(context);
+  if (scope == nullptr) co_return;
   std::optional<PeerAccessControlRecord> record;
+  std::exception_ptr failure;
   try {
-    auto* scope = core::state::findScope(context);
-    if (scope != nullptr) {
-      auto repository = scope->read(peerAccessControlRepositoryProvider);
-      record = co_await repository->find(peer.peerId);
+    auto repository = scope->read(peerAccessControlRepositoryProvider);
+    record = co_await repository->find(peer.peerId);
+    // Saved, a rule without its id would be a new rule beside the stored one.
+    if (record && core::utils::trimmed(record->recordId).isEmpty()) {
+      throw std::runtime_error("access rule answered without its record id");
     }
   } catch (...) {
-    record.reset();
+    failure = std::current_exception();
   }
   if (!guard) co_return;
+  if (failure) {
+    // No rule is offered over one that could not be read: its mode and note are not known.
+    core::log::Log::e(QStringLiteral("读取访问规则失败"), core::log::LogError::of(failure));
+    if (auto* feedback = lanFeedback(guard)) {
+      feedback->error(lanErrorForm(failure),
+                      lanTr(guard, "lan.access_control_read_failed", "读取访问规则失败，未做修改：{error}",
+                            {{"error", lanErrorText(guard, failure)}}),
+                      std::nullopt,
+                      core::feedback::FeedbackAction{lanTr(guard, "common.retry", "重试"),
+                                                     [guard, peer] {
+                                                       if (guard) (void)showAccessControlDialog(guard, peer);
+                                                     }},
+                      core::feedback::AppFeedbackDataState::unchanged,
+                      core::feedback::AppFeedbackRetryState::userRetryAvailable);
+    }
+    co_return;
+  }
   const auto saved = co_await showPeerAccessControlDialog(guard, peer.displayNameWithAddress(), record, peer.peerId);
   if (guard && saved == true) refreshAll(guard);
 }

@@ -5,6 +5,8 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -13,6 +15,7 @@
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/testing/fake_lan_gateways.h"
+#include "testing/failing_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +53,19 @@ class OneRuleFake final : public PeerAccessControlRepository {
   QCoro::Task<QList<PeerAccessControlRecord>> list() override { co_return QList<PeerAccessControlRecord>{}; }
   QCoro::Task<std::optional<PeerAccessControlRecord>> find(QString nodeId) override {
     finds.append(nodeId);
-    if (failFind) throw std::runtime_error("unreachable");
-    co_return std::optional<PeerAccessControlRecord>{};
+    if (findFailure) std::rethrow_exception(findFailure);
+    co_return stored;
   }
   QCoro::Task<PeerAccessControlRecord> save(PeerAccessControlRecord record) override {
-    record.recordId = QStringLiteral("acl-1");
+    saved.append(record);
+    if (record.recordId.isEmpty()) record.recordId = QStringLiteral("acl-1");
     co_return record;
   }
   QCoro::Task<void> remove(QString) override { co_return; }
   QStringList finds;
-  bool failFind = false;
+  QList<PeerAccessControlRecord> saved;
+  std::exception_ptr findFailure;
+  std::optional<PeerAccessControlRecord> stored;
 };
 
 core::widgets::ResponsiveDialog* shownDialog(const char* name) {
@@ -201,29 +207,74 @@ TEST_F(LanPeerActionsTest, TheNicknameDialogSendsTrimmedTextTheEmptyTextOrNothin
   EXPECT_EQ(shownDialog("lan_nickname_dialog")->findChild<QPushButton*>(QStringLiteral("lan_nickname_clear")), nullptr);
 }
 
-TEST_F(LanPeerActionsTest, AFailedRuleLookupOpensTheDialogWithoutARecordAndOnlyASaveRefreshes) {
-  rules->failFind = true;
+// A rule that could not be read offers no new one beside it: the failure is said with a retry,
+// and only the retry's dialog, over the rule as stored, saves.
+TEST_F(LanPeerActionsTest, AFailedRuleLookupIsSaidWithARetryAndOffersNoNewRule) {
+  PeerAccessControlRecord allow;
+  allow.recordId = QStringLiteral("acl-7");
+  allow.nodeId = QStringLiteral("peer-7");
+  allow.accessMode = PeerAccessMode::allow;
+  allow.note = QStringLiteral("NAS");
+  PeerAccessControlRecord withoutId = allow;
+  withoutId.recordId.clear();
+  auto ways = deskui_testing::transportFailures();
+  ways.push_back({"a bad answer", std::make_exception_ptr(core::services::CommonPublicFailure(
+                                      1500, core::services::CommonPublicFailureKind::internal, false))});
+  ways.push_back({"an answer without the value", nullptr});
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto listening = container.listen(core::feedback::appFeedbackProvider,
+                                    [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                      if (e) notices.push_back(*e);
+                                    });
   const auto peer = testPeer("peer-7", "NAS");
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    rules->findFailure = way.error;
+    rules->stored = way.error ? allow : withoutId;
+    rules->saved.clear();
+    notices.clear();
+    const int loads = config->loads;
+    auto flow = LanPeerActions::showAccessControlDialog(&host, peer);
+    spin();
+    EXPECT_TRUE(flow.isReady());
+    EXPECT_EQ(shownDialog("lan_access_control_dialog"), nullptr);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(notices.back().message.startsWith(QString::fromUtf8("读取访问规则失败"))) << notices.back().message.toStdString();
+    ASSERT_TRUE(notices.back().hasAction());
+    EXPECT_EQ(config->loads, loads);
+
+    rules->findFailure = nullptr;
+    rules->stored = allow;
+    (*notices.back().onAction)();
+    spin();
+    auto* dialog = shownDialog("lan_access_control_dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(textsOf(dialog).contains(QString::fromUtf8("编辑访问规则")));
+    dialog->findChild<QPushButton*>(QStringLiteral("access-control-save"))->click();
+    spin();
+    ASSERT_EQ(rules->saved.size(), 1);
+    EXPECT_EQ(rules->saved[0].recordId, QStringLiteral("acl-7"));
+    EXPECT_EQ(rules->saved[0].accessMode, PeerAccessMode::allow);
+    EXPECT_EQ(rules->saved[0].note, QStringLiteral("NAS"));
+    EXPECT_GT(config->loads, loads);
+  }
+}
+
+// A peer without a rule gets the new-rule dialog; closing it refreshes nothing.
+TEST_F(LanPeerActionsTest, APeerWithoutARuleOpensTheNewRuleDialogAndOnlyASaveRefreshes) {
+  const auto peer = testPeer("peer-8", "Printer");
   auto flow = LanPeerActions::showAccessControlDialog(&host, peer);
   spin();
-  EXPECT_EQ(rules->finds, QStringList{"peer-7"});
   auto* dialog = shownDialog("lan_access_control_dialog");
   ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(textsOf(dialog).contains(QString::fromUtf8("添加访问规则")));
   const int loads = config->loads;
   dialog->reject();
   spin();
   EXPECT_TRUE(flow.isReady());
-  EXPECT_EQ(config->loads, loads);  // no answer, no refresh
-
-  rules->failFind = false;
-  auto saving = LanPeerActions::showAccessControlDialog(&host, peer);
-  spin();
-  dialog = shownDialog("lan_access_control_dialog");
-  ASSERT_NE(dialog, nullptr);
-  dialog->findChild<QPushButton*>(QStringLiteral("access-control-save"))->click();
-  spin();
-  EXPECT_TRUE(saving.isReady());
-  EXPECT_GT(config->loads, loads);
+  EXPECT_EQ(config->loads, loads);
+  EXPECT_TRUE(rules->saved.isEmpty());
 }
 
 TEST_F(LanPeerActionsTest, TheInformationDialogShowsRowsOnlyWhenTheyHaveSomethingAndAnUnknownActionDoesNothing) {

@@ -718,7 +718,9 @@ void LanPeersPage::updateStatusBar() {
           [](QPointer<LanPeersPage> page) -> QCoro::Task<void> {
             const auto password = co_await askLanPassword(page, false);
             if (page && password && !password->isEmpty() && page->scope()) {
-              co_await page->scope()->read(lan::lanShareConfigProvider.notifier()).setPassword(*password);
+              const auto failure =
+                  co_await page->scope()->read(lan::lanShareConfigProvider.notifier()).setPassword(*password);
+              if (page && page->scope()) lan::tellLanPasswordOutcome(*page->scope(), failure);
             }
           }(self);
         },

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using core::theme::Insets;
 using core::theme::Spacing;
 
@@ -221,6 +223,17 @@ void CreateProjectForm::setMode(SplitterMode mode) {
   scheduleUpdate();
 }
 
+std::optional<QString> CreateProjectForm::providerId() {
+  if (!providerId_ || (mode_ != SplitterMode::llm && mode_ != SplitterMode::vlm)) return std::nullopt;
+  const auto capability = mode_ == SplitterMode::vlm ? agent::ProviderCapability::vlm : agent::ProviderCapability::llm;
+  const auto listed = read(agent::aiProvidersByCapabilityProvider(capability)).valueOrNone();
+  if (!listed) return std::nullopt;
+  for (const auto& p : *listed) {
+    if (p.providerId == *providerId_) return providerId_;
+  }
+  return std::nullopt;
+}
+
 void CreateProjectForm::takePickedFile(const QString& path) {
   file->setText(path);
   const QString fileName = QFileInfo(path).fileName();
@@ -261,6 +274,11 @@ void CreateProjectForm::updateView() {
     return show(false, true, false, false);
   }
   const auto providers = value.valueOrNone().value_or(QList<agent::ProviderDetail>{});
+  // A choice this mode's list does not hold is dropped: it would show blank and still be sent.
+  if (providerId_ && std::none_of(providers.begin(), providers.end(),
+                                  [this](const agent::ProviderDetail& p) { return p.providerId == *providerId_; })) {
+    providerId_.reset();
+  }
   if (providers.isEmpty()) return show(false, false, true, false);
   QList<std::pair<QString, QVariant>> items{{QString(), QString()}};
   for (const auto& p : providers) items.append({p.name, p.providerId});

@@ -44,7 +44,9 @@ class CreateProjectForm final : public core::state::ConsumerWidget {
 
   [[nodiscard]] bool manual() const { return manual_; }
   [[nodiscard]] SplitterMode mode() const { return mode_; }
-  [[nodiscard]] const std::optional<QString>& providerId() const { return providerId_; }
+  // The chosen provider while the drop-down of the current mode lists it; none otherwise, so that
+  // nothing is sent that the dialog does not show.
+  [[nodiscard]] std::optional<QString> providerId();
   void setManual(bool manual);
   void setMode(SplitterMode mode);
   // What a picked file does: fills the path, the name when empty, and the mode for documents.

@@ -2,9 +2,28 @@
 
 namespace features::agent::conversation {
 
-QCoro::Task<RunApproval> resolveFileChangesetDecision(std::shared_ptr<ChatRunGateway> runs,
-                                                      std::shared_ptr<RunApprovalResolutionGateway> resolver,
-                                                      ChangesetTarget target, bool approve) {
+ChangesetAnswer changesetAnswer(const RunApproval& chosen, const RunApproval& answer, bool approve) {
+  if (answer.approvalId != chosen.approvalId) return {};
+  switch (answer.status) {
+    case RunApprovalStatus::approved: {
+      const auto& details = answer.fileChanges ? answer.fileChanges : chosen.fileChanges;
+      return {ChangesetOutcome::applied,
+              details && details->totalFiles > 0 ? std::optional<int>(details->totalFiles) : std::nullopt};
+    }
+    case RunApprovalStatus::approving:
+      return {ChangesetOutcome::applying, std::nullopt};
+    case RunApprovalStatus::rejected:
+      return {approve ? ChangesetOutcome::notApplied : ChangesetOutcome::discarded, std::nullopt};
+    case RunApprovalStatus::cancelled:
+      return {ChangesetOutcome::notApplied, std::nullopt};
+    default:
+      return {};
+  }
+}
+
+QCoro::Task<ChangesetAnswer> resolveFileChangesetDecision(std::shared_ptr<ChatRunGateway> runs,
+                                                          std::shared_ptr<RunApprovalResolutionGateway> resolver,
+                                                          ChangesetTarget target, bool approve) {
   if (target.projectId.isEmpty() || target.threadId.isEmpty() || target.messageId.isEmpty()) {
     throw PendingFileChangesApprovalNotFound();
   }
@@ -29,9 +48,10 @@ QCoro::Task<RunApproval> resolveFileChangesetDecision(std::shared_ptr<ChatRunGat
   }
   if (!match) throw PendingFileChangesApprovalNotFound();
   const RunApproval chosen = *match;
-  co_return co_await resolver->resolveRunApproval(chosen.approvalId,
-                                                  approve ? RunApprovalDecision::approve : RunApprovalDecision::reject,
-                                                  chosen.projectId, chosen.runId, {});
+  const RunApproval answer = co_await resolver->resolveRunApproval(
+      chosen.approvalId, approve ? RunApprovalDecision::approve : RunApprovalDecision::reject, chosen.projectId,
+      chosen.runId, {});
+  co_return changesetAnswer(chosen, answer, approve);
 }
 
 }  // namespace features::agent::conversation

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace features::agent::conversation {
@@ -31,9 +32,31 @@ struct PendingFileChangesApprovalNotFound final : std::runtime_error {
 // How many recent runs of the thread are searched for the answer's run.
 inline constexpr int kRunLookupPageSize = 100;
 
-// Finds the answer's run, then that run's own pending file-changes approval, and resolves it.
-QCoro::Task<RunApproval> resolveFileChangesetDecision(std::shared_ptr<ChatRunGateway> runs,
-                                                      std::shared_ptr<RunApprovalResolutionGateway> resolver,
-                                                      ChangesetTarget target, bool approve);
+// What the node agent's answer says became of the changes.
+enum class ChangesetOutcome {
+  applied,
+  applying,
+  discarded,
+  // Rejected or cancelled after an approval: nothing was applied.
+  notApplied,
+  // The answer names another approval, none, or a state that settles nothing.
+  unconfirmed,
+};
+
+struct ChangesetAnswer final {
+  ChangesetOutcome outcome = ChangesetOutcome::unconfirmed;
+  // The files the answer says it applied; none when it does not say.
+  std::optional<int> appliedFiles;
+  bool operator==(const ChangesetAnswer&) const = default;
+};
+
+// Reads the answer to the decision on `chosen`; the changeset shown is not consulted.
+[[nodiscard]] ChangesetAnswer changesetAnswer(const RunApproval& chosen, const RunApproval& answer, bool approve);
+
+// Finds the answer's run, then that run's own pending file-changes approval, resolves it and reads
+// the answer.
+QCoro::Task<ChangesetAnswer> resolveFileChangesetDecision(std::shared_ptr<ChatRunGateway> runs,
+                                                          std::shared_ptr<RunApprovalResolutionGateway> resolver,
+                                                          ChangesetTarget target, bool approve);
 
 }  // namespace features::agent::conversation

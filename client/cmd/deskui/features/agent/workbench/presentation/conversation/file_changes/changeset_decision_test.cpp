@@ -58,6 +58,33 @@ TEST_F(Decision, ResolvesOnlyTheApprovalOfTheAnswersOwnRun) {
   EXPECT_EQ(runs->approvalListings.last(), QStringLiteral("p1"));
 }
 
+TEST(ChangesetAnswer, FollowsTheAnswerForTheChosenApprovalOnly) {
+  RunApproval chosen = approval(QStringLiteral("ap-1"), QStringLiteral("run-1"));
+  chosen.fileChanges = RunFileChangesApprovalDetails{.totalFiles = 4};
+  const auto answered = [](const char* id, RunApprovalStatus status, std::optional<int> files = std::nullopt) {
+    RunApproval a = approval(QString::fromLatin1(id), QStringLiteral("run-1"), RunApprovalType::fileChanges, status);
+    if (files) a.fileChanges = RunFileChangesApprovalDetails{.totalFiles = *files};
+    return a;
+  };
+  const struct {
+    const char* name;
+    RunApproval answer;
+    bool approve;
+    ChangesetAnswer expected;
+  } cases[] = {
+      {"applied, counted by the answer", answered("ap-1", RunApprovalStatus::approved, 3), true, {ChangesetOutcome::applied, 3}},
+      {"applied, counted by the approval", answered("ap-1", RunApprovalStatus::approved), true, {ChangesetOutcome::applied, 4}},
+      {"still applying", answered("ap-1", RunApprovalStatus::approving), true, {ChangesetOutcome::applying, std::nullopt}},
+      {"rejected after an approval", answered("ap-1", RunApprovalStatus::rejected), true, {ChangesetOutcome::notApplied, std::nullopt}},
+      {"cancelled", answered("ap-1", RunApprovalStatus::cancelled), false, {ChangesetOutcome::notApplied, std::nullopt}},
+      {"rejected as asked", answered("ap-1", RunApprovalStatus::rejected), false, {ChangesetOutcome::discarded, std::nullopt}},
+      {"still pending", answered("ap-1", RunApprovalStatus::pending), true, {}},
+      {"another approval", answered("ap-2", RunApprovalStatus::approved, 3), true, {}},
+      {"no approval at all", RunApproval{}, true, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(changesetAnswer(chosen, c.answer, c.approve), c.expected) << c.name;
+}
+
 TEST_F(Decision, RefusesWithoutAMatchingPendingApproval) {
   const struct {
     const char* name;

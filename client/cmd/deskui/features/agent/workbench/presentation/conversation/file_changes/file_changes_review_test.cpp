@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "testing/failing_calls.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -373,17 +375,55 @@ TEST_F(Section, ApprovalResolvesTheAnswersOwnRunAndReportsTheOutcome) {
                                                pending(QStringLiteral("ap-own"), QStringLiteral("run-2"))};
   auto* s = section();
   session.reviewAnswer = true;
+  RunApproval approved = pending(QStringLiteral("ap-own"), QStringLiteral("run-2"));
+  approved.status = RunApprovalStatus::approved;
+  approved.fileChanges = RunFileChangesApprovalDetails{.totalFiles = 7};
+  session.resolver->answer = approved;
   core::async::blockingWait(s->review());
   ASSERT_EQ(session.resolver->calls.size(), 1);
   EXPECT_EQ(session.resolver->calls[0].approvalId, QStringLiteral("ap-own"));
   EXPECT_EQ(session.resolver->calls[0].decision, RunApprovalDecision::approve);
-  EXPECT_EQ(session.lastFeedback()->message, QStringLiteral("已应用 8 个文件变更"));  // totalFiles, not the list
+  // The count is the answer's, not the changeset's 8 nor the 6 listed.
+  EXPECT_EQ(session.lastFeedback()->message, QStringLiteral("已应用 7 个文件变更"));
   EXPECT_FALSE(s->processing());
 
+  session.resolver->answer.reset();
   session.reviewAnswer = false;
   core::async::blockingWait(s->review());
   EXPECT_EQ(session.resolver->calls.last().decision, RunApprovalDecision::reject);
   EXPECT_EQ(session.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::info);
+}
+
+// An approval whose answer fails or does not say the changes were applied is never told as applied.
+TEST_F(Section, AnApprovalIsToldAsAppliedOnlyWhenTheAnswerSaysSo) {
+  session.chat.fakes.runs->pendingApprovals = {pending(QStringLiteral("ap-own"), QStringLiteral("run-2"))};
+  auto* s = section();
+  session.reviewAnswer = true;
+  RunApproval refused = pending(QStringLiteral("ap-own"), QStringLiteral("run-2"));
+  refused.status = RunApprovalStatus::rejected;
+  const struct {
+    const char* name;
+    std::exception_ptr error;
+    std::optional<RunApproval> answer;
+    core::feedback::AppFeedbackSeverity severity;
+  } cases[] = {
+      {"unavailable", deskui_testing::transportFailures()[0].error, std::nullopt, core::feedback::AppFeedbackSeverity::error},
+      {"past its deadline", deskui_testing::transportFailures()[1].error, std::nullopt,
+       core::feedback::AppFeedbackSeverity::error},
+      {"a bad answer", nullptr, refused, core::feedback::AppFeedbackSeverity::warning},
+      {"an answer without the value", nullptr, RunApproval{}, core::feedback::AppFeedbackSeverity::warning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.resolver->failure = c.error ? std::function<void()>([e = c.error] { std::rethrow_exception(e); })
+                                        : std::function<void()>();
+    session.resolver->answer = c.answer;
+    core::async::blockingWait(s->review());
+    ASSERT_TRUE(session.lastFeedback().has_value());
+    EXPECT_EQ(session.lastFeedback()->severity, c.severity);
+    EXPECT_FALSE(session.lastFeedback()->message.startsWith(QStringLiteral("已应用")));
+    EXPECT_FALSE(s->processing());
+  }
 }
 
 TEST_F(Section, NoMatchingApprovalFailsVisiblyAndClosingCallsNothing) {

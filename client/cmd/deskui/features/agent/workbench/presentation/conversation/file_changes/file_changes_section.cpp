@@ -202,6 +202,33 @@ void FileChangesSection::updateReviewButton() {
   reviewButton_->setEnabled(!processing_);
 }
 
+void FileChangesSection::postChangesetAnswer(core::feedback::AppFeedbackNotifier& feedback, const ChangesetAnswer& answer,
+                                             bool approve) {
+  // The notice says what the answer says was done, never what was asked for.
+  switch (answer.outcome) {
+    case ChangesetOutcome::applied: {
+      const QString said = answer.appliedFiles
+                               ? text(this, "llm.feedback.file_changes_applied", "已应用 {count} 个文件变更",
+                                      {{QStringLiteral("count"), *answer.appliedFiles}})
+                               : text(this, "llm.feedback.file_changes_applied_uncounted", "已应用文件变更");
+      approve ? feedback.success(said) : feedback.warning(said);
+      break;
+    }
+    case ChangesetOutcome::applying:
+      feedback.info(text(this, "llm.feedback.file_changes_applying", "文件变更正在应用"));
+      break;
+    case ChangesetOutcome::discarded:
+      feedback.info(text(this, "llm.feedback.file_changes_rejected", "已拒绝文件变更，暂存已清理"));
+      break;
+    case ChangesetOutcome::notApplied:
+      feedback.warning(text(this, "llm.feedback.file_changes_not_applied", "文件变更未应用"));
+      break;
+    case ChangesetOutcome::unconfirmed:
+      feedback.warning(text(this, "llm.feedback.file_changes_unconfirmed", "节点未确认文件变更的处理结果，请查看工作区"));
+      break;
+  }
+}
+
 QCoro::Task<> FileChangesSection::review() {
   if (processing_) co_return;
   QPointer<FileChangesSection> self(this);
@@ -219,8 +246,9 @@ QCoro::Task<> FileChangesSection::review() {
   auto failures = scope->read(chatSessionGatewaysProvider).failures;
   auto resolver = scope->read(runApprovalResolutionGatewayProvider);
   std::exception_ptr failure;
+  ChangesetAnswer answer;
   try {
-    (void)co_await resolveFileChangesetDecision(runs, resolver, target_, *decision);
+    answer = co_await resolveFileChangesetDecision(runs, resolver, target_, *decision);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -230,11 +258,8 @@ QCoro::Task<> FileChangesSection::review() {
     feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
                    text(this, "llm.feedback.operation_failed", "操作失败: {error}",
                         {{QStringLiteral("error"), failures->publicMessage(failure)}}));
-  } else if (*decision) {
-    feedback.success(text(this, "llm.feedback.file_changes_applied", "已应用 {count} 个文件变更",
-                          {{QStringLiteral("count"), changeset_.totalFiles}}));
   } else {
-    feedback.info(text(this, "llm.feedback.file_changes_rejected", "已拒绝文件变更，暂存已清理"));
+    postChangesetAnswer(feedback, answer, *decision);
   }
   processing_ = false;
   updateReviewButton();

@@ -17,6 +17,10 @@
 class QLabel;
 class QToolButton;
 
+namespace core::feedback {
+class AppFeedbackNotifier;
+}  // namespace core::feedback
+
 namespace features::agent::conversation {
 
 // Opens the review and answers its decision; tests replace it with a scripted answer.
@@ -43,6 +47,7 @@ class FileChangesSection final : public QWidget {
   // Texts of the language in use, on the widgets there are: a decision in flight goes on.
   void retranslate();
   void updateReviewButton();
+  void postChangesetAnswer(core::feedback::AppFeedbackNotifier& feedback, const ChangesetAnswer& answer, bool approve);
 
   FileChangeset changeset_;
   ChangesetTarget target_;

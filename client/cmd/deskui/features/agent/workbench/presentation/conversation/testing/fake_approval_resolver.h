@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace features::agent::conversation::testing {
 
@@ -20,15 +21,18 @@ class FakeApprovalResolver final : public RunApprovalResolutionGateway {
   };
   QList<Call> calls;
   std::function<void()> failure;  // throws when set
+  // Set: answered as it is; else the approval of the call, settled as decided.
+  std::optional<RunApproval> answer;
 
   QCoro::Task<RunApproval> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
                                               QString runId, QList<RunApprovalAnswerInput>) override {
     calls.append({approvalId, decision, projectId, runId});
     if (failure) failure();
-    RunApproval answer;
-    answer.approvalId = approvalId;
-    answer.status = decision == RunApprovalDecision::approve ? RunApprovalStatus::approved : RunApprovalStatus::rejected;
-    co_return answer;
+    if (answer) co_return *answer;
+    RunApproval settled;
+    settled.approvalId = approvalId;
+    settled.status = decision == RunApprovalDecision::approve ? RunApprovalStatus::approved : RunApprovalStatus::rejected;
+    co_return settled;
   }
 };
 

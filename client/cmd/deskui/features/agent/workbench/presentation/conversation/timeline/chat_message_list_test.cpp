@@ -123,6 +123,7 @@ TEST(MessageListLanguage, ANewLanguageRetranslatesTheBlocksWithoutRemakingThem) 
   approval.projectId = QStringLiteral("p1");
   approval.type = RunApprovalType::fileChanges;
   approval.status = RunApprovalStatus::pending;
+  approval.fileChanges = RunFileChangesApprovalDetails{.totalFiles = 1};
   session.chat.fakes.runs->pendingApprovals = {approval};
   session.chat.fakes.runs->runListAnswers = {{RunInfo{.runId = QStringLiteral("run-1"), .threadId = QStringLiteral("t1"),
                                                       .assistantMessageId = QStringLiteral("a1")}}};
