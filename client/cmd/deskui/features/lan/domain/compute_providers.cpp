@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/services/public_failure.h"
+#include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
 
@@ -9,8 +10,11 @@ namespace features::lan_sharing {
 
 using core::state::AsyncValue;
 
+ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(QStringLiteral("WatchComputeStatus"), kLanWatchReopens) {}
+
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
+  reopens_.reset();
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
@@ -21,10 +25,11 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
 void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
   ++published_;
   setState(AsyncValue<ComputeStatus>::data(std::move(status)));
-  delay_ = kInitialReconnectDelay;
 }
 
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
   auto first = std::make_shared<core::async::Completer<ComputeStatus>>();
@@ -41,23 +46,32 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
             }
             return;
           }
-          readStatus(published_);
+          requestRead();
         },
         [this, alive, first](std::exception_ptr) {
           if (!alive) return;
           first->complete(ComputeStatus::empty());
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::failed);
         },
         [this, alive, first] {
           if (!alive) return;
           first->complete(ComputeStatus::empty());
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::ended);
         });
   } catch (...) {
-    scheduleReconnect();
+    scheduleReconnect(core::paging::ReopenCause::failed);
     co_return ComputeStatus::empty();
   }
   co_return co_await first->wait();
+}
+
+void ComputeStatusNotifier::requestRead() {
+  if (reading_) {
+    readAgain_ = true;
+    return;
+  }
+  reading_ = true;
+  readStatus(published_);
 }
 
 QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
@@ -72,10 +86,27 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
   } catch (...) {
     // A one-shot read beside the watch: the watch's own state stands.
   }
+  if (!alive) {
+    co_return;
+  }
+  reading_ = false;
+  if (readAgain_) {
+    readAgain_ = false;
+    requestRead();
+  }
 }
 
-void ComputeStatusNotifier::scheduleReconnect() {
+void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
+  if (reopens_.ended()) {
+    return;
+  }
+  auto wait = kInitialReconnectDelay;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    tellLanWatchEnded(ref(), failure);
+    return;
+  }
+  delay_ = lanReopenWait(reopens_);
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive || state().isLoading()) {
@@ -86,7 +117,6 @@ void ComputeStatusNotifier::scheduleReconnect() {
       if (alive) self->publishStatus(std::move(status));
     }(this, alive);
   });
-  delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
 }
 
 const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider(
