@@ -339,6 +339,8 @@ QCoro::Task<> ThreadCheckpointDialog::load() {
   QPointer<ThreadCheckpointDialog> self(this);
   auto* container = core::state::findScope(this);
   if (!container) co_return;
+  // Taken before the first wait: a refresh's answer replaces an older one, never the reverse.
+  const int generation = ++loadGeneration_;
   if (stillOpen()) {
     loading_ = true;
     render();
@@ -363,7 +365,7 @@ QCoro::Task<> ThreadCheckpointDialog::load() {
   } catch (...) {
     failed = true;
   }
-  if (!self || !self->stillOpen()) co_return;
+  if (!self || !self->stillOpen() || generation != self->loadGeneration_) co_return;
   loading_ = false;
   if (failed) {
     render();

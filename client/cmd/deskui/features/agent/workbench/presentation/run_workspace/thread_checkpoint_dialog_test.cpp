@@ -214,6 +214,27 @@ TEST_F(CheckpointFixture, APreviewHoldsTheBusyKeyAndOnlyAnEligibleOneRestores) {
   EXPECT_TRUE(dialog->busyKey().isEmpty());
 }
 
+// Two loads overlap (the open and a refresh): the refresh's answer stands even when the older
+// one arrives after it.
+TEST_F(CheckpointFixture, AnOlderLoadAnsweredLastDoesNotReplaceTheNewer) {
+  h.checkpoints.threads = {{"t1", 5, ""}};
+  h.checkpoints.answerEachListing = true;
+  open();
+  dialog->refreshButton()->click();
+  h.settle();
+  ASSERT_EQ(h.checkpoints.heldListings.size(), 2u);
+  h.checkpoints.heldListings[1]->complete({checkpoint("newer", ThreadCheckpointStatus::completed)});
+  h.settle();
+  EXPECT_FALSE(dialog->isLoading());
+  h.checkpoints.heldListings[0]->complete({checkpoint("older", ThreadCheckpointStatus::completed)});
+  h.settle();
+  ASSERT_EQ(dialog->checkpoints().size(), 1);
+  EXPECT_EQ(dialog->checkpoints().front().checkpointId, "newer");
+  EXPECT_NE(card("newer"), nullptr);
+  EXPECT_EQ(card("older"), nullptr);
+  EXPECT_FALSE(dialog->isLoading());
+}
+
 TEST_F(CheckpointFixture, ClosingDropsResultsThatArriveLater) {
   h.checkpoints.threads = {{"t1", 5, ""}};
   h.checkpoints.checkpoints = {checkpoint("c1", ThreadCheckpointStatus::completed)};
