@@ -2,6 +2,8 @@
 
 #include "core/async/completer.h"
 #include "core/services/public_failure.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
@@ -126,9 +128,21 @@ const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoade
     },
     {.name = "lanComputeReceiptPageLoaderProvider"});
 
+namespace {
+
+QString cursorOf(const LanComputeReceiptAuditRecord& record) {
+  return QString::number(record.completedAtUnixMs) + QLatin1Char('/') + record.executionId;
+}
+
+}  // namespace
+
 QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
   auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
   const auto page = co_await loader(ComputeReceiptPageRequest{});
+  cursors_.restart();
+  if (!page.records.isEmpty()) {
+    (void)cursors_.tryAdvance(cursorOf(page.records.last()));
+  }
   co_return LanComputeAuditState{page.spaceId, page.records, page.hasMore, false, QString()};
 }
 
@@ -168,10 +182,26 @@ QCoro::Task<void> LanComputeAuditNotifier::loadMore() {
   try {
     auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
     const auto page = co_await loader(std::move(request));
-    next.records += page.records;
-    next.spaceId = page.spaceId;
-    next.hasMore = page.hasMore;
-    next.loadMoreError.clear();
+    if (!alive || generation != generation_) {
+      co_return;
+    }
+    // A page must end past every cursor continued after; an empty one that says more follows
+    // would be asked for again at the same cursor.
+    std::exception_ptr refused;
+    if (!page.records.isEmpty()) {
+      refused = cursors_.tryAdvance(cursorOf(page.records.last()));
+    } else if (page.hasMore) {
+      refused = cursors_.tryAdvance(cursorOf(cursor));
+    }
+    if (refused) {
+      next.hasMore = false;
+      next.loadMoreError = core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), refused);
+    } else {
+      next.records += page.records;
+      next.spaceId = page.spaceId;
+      next.hasMore = page.hasMore;
+      next.loadMoreError.clear();
+    }
   } catch (...) {
     next.loadMoreError = core::services::publicErrorMessage(std::current_exception());
   }

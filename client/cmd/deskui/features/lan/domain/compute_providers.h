@@ -5,6 +5,7 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
@@ -62,8 +63,9 @@ using ComputeReceiptPageLoader = std::function<QCoro::Task<LanComputeReceiptAudi
 extern const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider;
 
 // The first page on build and refresh; further pages by the cursor of the last record shown.
-// A failed further page keeps the records and holds its public message. A further page still in
-// flight when a refresh starts is dropped.
+// A failed further page keeps the records and holds its public message. A further page whose last
+// record is one the listing already continued after adds nothing and ends the listing with the
+// pager's text. A further page still in flight when a refresh starts is dropped.
 class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanComputeAuditState> {
  public:
   QCoro::Task<LanComputeAuditState> build() override;
@@ -74,6 +76,8 @@ class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanCompu
  private:
   QCoro::Task<LanComputeAuditState> loadFirstPage();
   std::uint64_t generation_ = 0;
+  // The keyset cursors continued after, for the pager's repeat check.
+  core::paging::PageCursor cursors_{QStringLiteral("ListLanComputeReceipts")};
   core::async::Lifetime lifetime_;
 };
 

@@ -288,6 +288,45 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
   EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
 }
 
+// A node agent that answers every further page with the same records: they are not appended
+// again, and the listing ends with the pager's text instead of offering the same page for ever.
+TEST_F(LanStateTest, AuditPagesThatDoNotMovePastTheCursorAddNothing) {
+  LanComputeReceiptAuditRecord a;
+  a.executionId = "e1";
+  a.completedAtUnixMs = 2000;
+  LanComputeReceiptAuditRecord b = a;
+  b.executionId = "e2";
+  b.completedAtUnixMs = 1000;
+  struct Case {
+    const char* name;
+    LanComputeReceiptAuditPage further;
+  } const cases[] = {{"the same page", {"space-a", {a}, true}},
+                     {"the same page, said to be the last", {"space-a", {a}, false}},
+                     {"an empty page that says more follows", {"space-a", {}, true}}};
+  for (const auto& c : cases) {
+    compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {b, a}, true};
+    auto sub = container->listen(lanComputeAuditProvider, [](const auto&) {});
+    auto& notifier = container->read(lanComputeAuditProvider.notifier());
+    core::async::blockingWait(notifier.refresh());
+    compute.pages.ready = c.further;
+    core::async::blockingWait(notifier.loadMore());
+    const auto state = container->read(lanComputeAuditProvider).requireValue();
+    EXPECT_EQ(state.records.size(), 2) << c.name;
+    EXPECT_FALSE(state.hasMore) << c.name;
+    EXPECT_FALSE(state.loadMoreError.isEmpty()) << c.name;
+    const auto asked = compute.pageRequests.size();
+    core::async::blockingWait(notifier.loadMore());
+    EXPECT_EQ(compute.pageRequests.size(), asked) << c.name;
+  }
+  // An empty last page ends the listing plainly.
+  compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {b, a}, true};
+  auto& notifier = container->read(lanComputeAuditProvider.notifier());
+  core::async::blockingWait(notifier.refresh());
+  compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {}, false};
+  core::async::blockingWait(notifier.loadMore());
+  EXPECT_TRUE(container->read(lanComputeAuditProvider).requireValue().loadMoreError.isEmpty());
+}
+
 // Status-less events ask for a read each, but one read runs at a time and at most one more follows.
 TEST_F(LanStateTest, StatusLessComputeEventsCoalesceTheirReads) {
   auto sub = container->listen(computeStatusProvider, [](const auto&) {});
