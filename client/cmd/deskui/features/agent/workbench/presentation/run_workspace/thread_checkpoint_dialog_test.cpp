@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/paging/pager.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent {
@@ -233,6 +235,22 @@ TEST_F(CheckpointFixture, AnOlderLoadAnsweredLastDoesNotReplaceTheNewer) {
   EXPECT_NE(card("newer"), nullptr);
   EXPECT_EQ(card("older"), nullptr);
   EXPECT_FALSE(dialog->isLoading());
+}
+
+TEST_F(CheckpointFixture, AListingThePagerStoppedSaysWhy) {
+  h.checkpoints.threads = {{"t1", 5, ""}};
+  h.checkpoints.answerEachListing = true;
+  open();
+  ASSERT_EQ(h.checkpoints.heldListings.size(), 1u);
+  h.checkpoints.heldListings[0]->completeError(std::make_exception_ptr(
+      core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "listThreadCheckpoints", 1000)));
+  h.settle();
+  EXPECT_FALSE(dialog->isLoading());
+  const auto told = h.lastFeedback();
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(told->message,
+            core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "listThreadCheckpoints", 1000)
+                .fallbackText());
 }
 
 TEST_F(CheckpointFixture, ClosingDropsResultsThatArriveLater) {
