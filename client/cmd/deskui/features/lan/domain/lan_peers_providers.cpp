@@ -112,7 +112,9 @@ void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   }
   auto wait = kInitialReconnectDelay;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
-    tellLanWatchEnded(ref(), failure);
+    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
+      if (alive && reopens_.ended()) (void)refresh();
+    });
     return;
   }
   delay_ = lanReopenWait(reopens_);

@@ -283,6 +283,17 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
     EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error) << w.name;
     clock.advance(10min);
     EXPECT_EQ(w.opens() - first, 10) << w.name;
+    // The notice's retry follows again.
+    ASSERT_TRUE(notice->hasAction()) << w.name;
+    (*notice->onAction)();
+    core::async::drainEvents();
+    EXPECT_EQ(w.opens() - first, 11) << w.name;
+    EXPECT_FALSE(w.stopped()) << w.name;
+    w.eventThenEnd();
+    core::async::drainEvents();
+    EXPECT_EQ(*clock.nextDue(), 5s) << w.name << ": a new row";
+    clock.advance(5s);
+    core::async::drainEvents();
   }
   EXPECT_EQ(peers().size(), 1) << "the peers shown stay";
   EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);

@@ -16,11 +16,21 @@ core::async::Duration lanReopenWait(const core::paging::ReopenPolicy& policy) {
   return std::min(schedule.first * (1 << doublings), schedule.longest);
 }
 
-void tellLanWatchEnded(core::state::Ref& ref, const std::exception_ptr& failure) {
+void tellLanWatchEnded(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry) {
   static const core::log::TaggedLogger logger(QStringLiteral("LanWatch"));
   logger.w(QStringLiteral("a LAN watch is no longer reopened"), core::log::LogError::of(failure));
-  core::paging::publishPagingFailure(ref.read(core::feedback::appFeedbackProvider.notifier()),
-                                     core::paging::listFailureText(ref.read(core::i18n::effectiveI18nProvider), failure));
+  const auto table = ref.read(core::i18n::effectiveI18nProvider);
+  auto& feedback = ref.read(core::feedback::appFeedbackProvider.notifier());
+  const QString message = core::paging::listFailureText(table, failure);
+  if (!retry) {
+    core::paging::publishPagingFailure(feedback, message);
+    return;
+  }
+  feedback.localError(message, std::nullopt,
+                      core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
+                                                                    QStringLiteral("重试")),
+                                                     std::move(retry)},
+                      core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 }  // namespace features::lan_sharing

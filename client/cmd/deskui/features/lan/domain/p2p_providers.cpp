@@ -64,7 +64,14 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   }
   auto wait = kInitialReconnectDelay;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
-    tellLanWatchEnded(ref(), failure);
+    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
+      if (!alive || !reopens_.ended()) return;
+      reopens_.reset();
+      [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+        auto status = co_await self->init();
+        if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
+      }(this, alive);
+    });
     return;
   }
   delay_ = lanReopenWait(reopens_);

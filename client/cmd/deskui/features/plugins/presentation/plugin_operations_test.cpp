@@ -324,11 +324,18 @@ TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   const auto notice = container.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error);
+  // The notice's retry follows again; so does a connection that comes back.
+  ASSERT_TRUE(notice->hasAction());
+  (*notice->onAction)();
+  EXPECT_EQ(gateway->watches.size(), 12U);
+  EXPECT_FALSE(watcher.hasStopped());
+  (*notice->onAction)();
+  EXPECT_EQ(gateway->watches.size(), 12U) << "a stale retry opens nothing more";
   setConnected(false);
   settle();
   setConnected(true);
   settle();
-  EXPECT_EQ(gateway->watches.size(), 12U);
+  EXPECT_EQ(gateway->watches.size(), 13U);
   EXPECT_FALSE(watcher.hasStopped());
 }
 

@@ -87,9 +87,18 @@ void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   auto wait = kFirstRetry;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
-    core::paging::publishPagingFailure(
-        ref().read(core::feedback::appFeedbackProvider.notifier()),
-        core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), failure));
+    const auto table = ref().read(core::i18n::effectiveI18nProvider);
+    const int generation = generation_;
+    ref().read(core::feedback::appFeedbackProvider.notifier())
+        .localError(core::paging::listFailureText(table, failure), std::nullopt,
+                    core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
+                                                                  QStringLiteral("重试")),
+                                                   [this, generation, alive = token()] {
+                                                     if (!alive.isCurrent() || generation != generation_) return;
+                                                     reopens_.reset();
+                                                     subscribe();
+                                                   }},
+                    core::feedback::AppFeedbackDataState::existingResultsPreserved);
     return;
   }
   // 1, 2, 4, 8, 16 and then 30 s.

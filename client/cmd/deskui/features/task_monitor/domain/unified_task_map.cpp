@@ -179,9 +179,16 @@ void UnifiedTaskMapNotifier::stopFollowing(const std::exception_ptr& failure) {
   subscription_.cancel();
   static const core::log::TaggedLogger logger(QStringLiteral("UnifiedTaskMap"));
   logger.w(QStringLiteral("task events are no longer followed"), core::log::LogError::of(failure));
-  // The map keeps what it shows; the notice says it is no longer live.
-  core::paging::publishPagingFailure(ref().read(core::feedback::appFeedbackProvider.notifier()),
-                                     core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), failure));
+  // The map keeps what it shows; the notice says it is no longer live and offers to follow again.
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  ref().read(core::feedback::appFeedbackProvider.notifier())
+      .localError(core::paging::listFailureText(table, failure), std::nullopt,
+                  core::feedback::FeedbackAction{
+                      core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")),
+                      [this, alive = token()] {
+                        if (alive.isCurrent() && reopens_.ended()) refresh();
+                      }},
+                  core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& spaceId) {

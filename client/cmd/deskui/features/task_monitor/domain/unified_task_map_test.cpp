@@ -179,8 +179,10 @@ TEST_F(TaskMapTest, NoChannelBacksOffToItsCapAndThenStopsWithANotice) {
   EXPECT_TRUE(notice->message.contains(QStringLiteral("10"))) << notice->message.toStdString();
 
   gateway->channel = true;
-  notifier.refresh();
+  ASSERT_TRUE(notice->hasAction());
+  (*notice->onAction)();
   ASSERT_TRUE(notifier.isSubscribed());
+  EXPECT_FALSE(notifier.hasStopped());
   send(eventOf(task("t1")));
   advance(100);
   EXPECT_TRUE(map().contains("t1"));
