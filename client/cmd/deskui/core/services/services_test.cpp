@@ -8,6 +8,7 @@
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
 #include "vantrel/facade/system_info/system_info.pb.h"
 
@@ -227,14 +228,27 @@ QString failingWatch(const QString& code) {
 }
 
 // While the node agent fails the watch, each pause doubles up to the longest; a call that brings
-// figures again makes the next pause the short one.
-TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsAndNotOnceFiguresCome) {
+// a figure and ends at once does not make it short again, and ten reopens in a row end the watch
+// with the failure instead of reopening for ever.
+TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsOrEndsEarlyAndEndsAfterARow) {
   Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
   core::services::SystemInfoGrpcService service(*c.connector);
   std::vector<double> seen;
-  auto sub = service.watchSystemInfo().listen([&](const SystemInfo& s) { seen.push_back(s.cpuPercent); });
+  bool done = false;
+  bool failure = false;
+  auto sub = service.watchSystemInfo().listen(
+      [&](const SystemInfo& s) { seen.push_back(s.cpuPercent); },
+      [&](std::exception_ptr e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const core::paging::ReopenFailure&) {
+          failure = true;
+        } catch (...) {
+        }
+      },
+      [&] { done = true; });
   std::vector<long> pauses;
   for (int call = 1; call <= 7; ++call) {
     ASSERT_TRUE(c.agent.waitForRequests(kWatch, call));
@@ -254,7 +268,18 @@ TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsAndNotOnceFiguresCome) {
   clock.advance(*clock.nextDue());
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
   ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
-  EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenDelay);
+  EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenMaxDelay);
+  for (int call = 9; call <= 11; ++call) {
+    ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); })) << call;
+    clock.advance(*clock.nextDue());
+    ASSERT_TRUE(c.agent.waitForRequests(kWatch, call));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == static_cast<size_t>(call - 7); }));
+  }
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  EXPECT_TRUE(failure);
+  EXPECT_FALSE(clock.nextDue().has_value());
+  clock.advance(std::chrono::minutes(10));
+  EXPECT_EQ(c.agent.requests(kWatch).size(), 11U);
 }
 
 TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedAgain) {

@@ -2,6 +2,7 @@
 
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
 #include "protocol/common/shared_records.h"
 #include "vantrel/facade/system_info/system_info.pb.h"
@@ -24,19 +25,23 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
     kGenerateDiagnosticBundle{"/vantrel.facade.system_info.SystemInfoService/GenerateDiagnosticBundle"};
 
 // One listener's watch: opens the call, and opens it again after a pause when it ends. A call
-// that brought figures is followed after the short pause; calls that fail without any (the node
-// agent is down or unreachable) are followed after a pause that doubles each time, and at once
-// when the connector reports the node agent connected again. A refusal of the session or of the
-// permission ends the watch: each new call would only raise the same sign-in or permission
-// prompt again.
+// that stayed open a clean stretch (one that ran to its deadline) is followed after the short
+// pause; calls that end or fail early, figures or not, are followed after a pause that doubles
+// each time, and at once when the connector reports the node agent connected again. A row of
+// reopens ends the watch, as does a refusal of the session or of the permission: each new call
+// would only raise the same sign-in or permission prompt again.
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
   std::unique_ptr<connection::ServerStream> call;
   async::Timer reopen;
   async::Subscription reconnected;
-  async::Duration nextFailureDelay = SystemInfoGrpcService::kWatchReopenDelay;
-  bool delivered = false;
+  paging::ReopenPolicy reopens{QStringLiteral("WatchSystemInfo"),
+                                paging::ReopenSchedule{.first = SystemInfoGrpcService::kWatchReopenDelay,
+                                                       .step = SystemInfoGrpcService::kWatchReopenDelay,
+                                                       .longest = SystemInfoGrpcService::kWatchReopenMaxDelay,
+                                                       .maxReopens = SystemInfoGrpcService::kWatchMaxReopens,
+                                                       .cleanStretch = SystemInfoGrpcService::kWatchCleanStretch}};
   bool cancelled = false;
 
   void open() {
@@ -45,6 +50,8 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     if (cancelled) {
       return;
     }
+    // The pauses are longer than the policy's: the clean stretch counts from this attempt.
+    reopens.opened();
     if (!connector->hasChannel()) {
       end();
       return;
@@ -53,13 +60,11 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     request.mutable_interval()->set_seconds(3);
     const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
     std::weak_ptr<Watch> weak = weak_from_this();
-    delivered = false;
     call = stub.serverStream(
         kWatchSystemInfo, std::move(request),
         connection::StreamHandlers<si::SystemInfoResponse>{
             [weak](si::SystemInfoResponse response) {
               if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->delivered = true;
                 if (self->handlers.onData) {
                   self->handlers.onData(systemInfoFromResponse(response));
                 }
@@ -79,18 +84,24 @@ struct Watch final : std::enable_shared_from_this<Watch> {
       return;
     }
     auto delay = SystemInfoGrpcService::kWatchReopenDelay;
-    if (delivered) {
-      nextFailureDelay = SystemInfoGrpcService::kWatchReopenDelay;
-    } else {
-      delay = nextFailureDelay;
-      nextFailureDelay = std::min(nextFailureDelay * 2, SystemInfoGrpcService::kWatchReopenMaxDelay);
-      std::weak_ptr<Watch> weak = weak_from_this();
-      reconnected = connector->connectionStateStream().listen([weak](const connection::NodeAgentConnectionState& s) {
-        if (const auto self = weak.lock(); self && s.status == connection::NodeAgentConnectionStatus::connected) {
-          self->open();
-        }
-      });
+    if (const auto failure =
+            reopens.tryNext(status.ok() ? paging::ReopenCause::ended : paging::ReopenCause::failed, delay)) {
+      if (handlers.onError) {
+        handlers.onError(failure);
+      }
+      end();
+      return;
     }
+    delay = std::min(SystemInfoGrpcService::kWatchReopenDelay * (1 << std::clamp(reopens.reopens() - 1, 0, 4)),
+                     SystemInfoGrpcService::kWatchReopenMaxDelay);
+    std::weak_ptr<Watch> weak = weak_from_this();
+    reconnected = connector->connectionStateStream().listen([weak](const connection::NodeAgentConnectionState& s) {
+      if (const auto self = weak.lock(); self && s.status == connection::NodeAgentConnectionStatus::connected) {
+        // Another connection is a new start.
+        self->reopens.reset();
+        self->open();
+      }
+    });
     reopen = async::singleShot(delay, [weak = weak_from_this()] {
       if (const auto self = weak.lock()) {
         self->open();

@@ -22,10 +22,13 @@ namespace core::services {
 
 class SystemInfoGrpcService final : public BaseGrpcService {
  public:
-  // The pause before a watch that brought figures is opened again, and the first pause after one
-  // that failed without any; each further failure doubles the pause up to the longest one.
+  // The pause before the first reopen of a row; each further reopen of the row doubles it up to
+  // the longest one. A call open kWatchCleanStretch without a reopen starts a new row, as one
+  // that ran to its deadline does; ten reopens in a row end the watch.
   static constexpr async::Duration kWatchReopenDelay{2000};
   static constexpr async::Duration kWatchReopenMaxDelay{30000};
+  static constexpr async::Duration kWatchCleanStretch{20000};
+  static constexpr int kWatchMaxReopens = 10;
 
   explicit SystemInfoGrpcService(connection::NodeAgentConnector& connector);
   [[nodiscard]] static SystemInfoGrpcService& instance();
@@ -34,10 +37,11 @@ class SystemInfoGrpcService final : public BaseGrpcService {
   QCoro::Task<SystemInfo> getSystemInfo();
   // Every 3 s a new figure. The call has the base's 30 s deadline, so one call ends after 30 s;
   // while the stream has a listener it is opened again after a short pause, so the figures keep
-  // moving. While the node agent is down the pauses grow (and end when the connector is connected
-  // again). Failures never reach the listener. The stream ends at once without a channel, and
-  // when the node agent refuses the session or the permission (UNAUTHENTICATED,
-  // PERMISSION_DENIED).
+  // moving. While the node agent is down, or ends each call early, the pauses grow (and end when
+  // the connector is connected again, which starts a new row). Failures reach the listener only
+  // as the end of a row: a core::paging::ReopenFailure, then the end. The stream ends at once
+  // without a channel, and when the node agent refuses the session or the permission
+  // (UNAUTHENTICATED, PERMISSION_DENIED).
   [[nodiscard]] async::Stream<SystemInfo> watchSystemInfo();
   // Throws StateError "本地处理服务不可用" without a channel, "诊断包完整性校验失败" for a bundle that
   // is not whole, GrpcStatusError when the call fails.

@@ -2,6 +2,9 @@
 
 #include "core/async/completer.h"
 #include "core/services/public_failure.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
+#include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
 
@@ -9,8 +12,11 @@ namespace features::lan_sharing {
 
 using core::state::AsyncValue;
 
+ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(QStringLiteral("WatchComputeStatus"), kLanWatchReopens) {}
+
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
+  reopens_.reset();
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
@@ -21,10 +27,11 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
 void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
   ++published_;
   setState(AsyncValue<ComputeStatus>::data(std::move(status)));
-  delay_ = kInitialReconnectDelay;
 }
 
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
   auto first = std::make_shared<core::async::Completer<ComputeStatus>>();
@@ -41,23 +48,32 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
             }
             return;
           }
-          readStatus(published_);
+          requestRead();
         },
         [this, alive, first](std::exception_ptr) {
           if (!alive) return;
           first->complete(ComputeStatus::empty());
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::failed);
         },
         [this, alive, first] {
           if (!alive) return;
           first->complete(ComputeStatus::empty());
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::ended);
         });
   } catch (...) {
-    scheduleReconnect();
+    scheduleReconnect(core::paging::ReopenCause::failed);
     co_return ComputeStatus::empty();
   }
   co_return co_await first->wait();
+}
+
+void ComputeStatusNotifier::requestRead() {
+  if (reading_) {
+    readAgain_ = true;
+    return;
+  }
+  reading_ = true;
+  readStatus(published_);
 }
 
 QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
@@ -72,10 +88,34 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
   } catch (...) {
     // A one-shot read beside the watch: the watch's own state stands.
   }
+  if (!alive) {
+    co_return;
+  }
+  reading_ = false;
+  if (readAgain_) {
+    readAgain_ = false;
+    requestRead();
+  }
 }
 
-void ComputeStatusNotifier::scheduleReconnect() {
+void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
+  if (reopens_.ended()) {
+    return;
+  }
+  auto wait = kInitialReconnectDelay;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
+      if (!alive || !reopens_.ended()) return;
+      reopens_.reset();
+      [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+        auto status = co_await self->init();
+        if (alive) self->publishStatus(std::move(status));
+      }(this, alive);
+    });
+    return;
+  }
+  delay_ = lanReopenWait(reopens_);
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive || state().isLoading()) {
@@ -86,7 +126,6 @@ void ComputeStatusNotifier::scheduleReconnect() {
       if (alive) self->publishStatus(std::move(status));
     }(this, alive);
   });
-  delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
 }
 
 const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider(
@@ -96,9 +135,21 @@ const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoade
     },
     {.name = "lanComputeReceiptPageLoaderProvider"});
 
+namespace {
+
+QString cursorOf(const LanComputeReceiptAuditRecord& record) {
+  return QString::number(record.completedAtUnixMs) + QLatin1Char('/') + record.executionId;
+}
+
+}  // namespace
+
 QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
   auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
   const auto page = co_await loader(ComputeReceiptPageRequest{});
+  cursors_.restart();
+  if (!page.records.isEmpty()) {
+    (void)cursors_.tryAdvance(cursorOf(page.records.last()));
+  }
   co_return LanComputeAuditState{page.spaceId, page.records, page.hasMore, false, QString()};
 }
 
@@ -138,10 +189,26 @@ QCoro::Task<void> LanComputeAuditNotifier::loadMore() {
   try {
     auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
     const auto page = co_await loader(std::move(request));
-    next.records += page.records;
-    next.spaceId = page.spaceId;
-    next.hasMore = page.hasMore;
-    next.loadMoreError.clear();
+    if (!alive || generation != generation_) {
+      co_return;
+    }
+    // A page must end past every cursor continued after; an empty one that says more follows
+    // would be asked for again at the same cursor.
+    std::exception_ptr refused;
+    if (!page.records.isEmpty()) {
+      refused = cursors_.tryAdvance(cursorOf(page.records.last()));
+    } else if (page.hasMore) {
+      refused = cursors_.tryAdvance(cursorOf(cursor));
+    }
+    if (refused) {
+      next.hasMore = false;
+      next.loadMoreError = core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), refused);
+    } else {
+      next.records += page.records;
+      next.spaceId = page.spaceId;
+      next.hasMore = page.hasMore;
+      next.loadMoreError.clear();
+    }
   } catch (...) {
     next.loadMoreError = core::services::publicErrorMessage(std::current_exception());
   }

@@ -5,6 +5,8 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
 
@@ -17,28 +19,37 @@ namespace features::lan_sharing {
 
 // Keeps the status current through the status watch. An attempt yields its first status (the
 // empty status when it fails first); later statuses replace the state at once; an event without
-// a status has the status read anew. A failed or ended watch is reopened after a delay that
-// starts at 5 s and doubles per schedule up to 60 s, back to 5 s once an attempt completes or a
-// status arrives. At most one watch runs; an older read of the status never overwrites a newer one.
+// a status has the status read anew, one read at a time and at most one more after it however
+// many such events arrive meanwhile. A failed or ended watch is reopened on the LAN watches'
+// schedule; a status does not start a new row, only a clean stretch does. At most one watch runs;
+// an older read of the status never overwrites a newer one.
 class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeStatus> {
  public:
   static constexpr core::async::Duration kInitialReconnectDelay{5000};
   static constexpr core::async::Duration kMaxReconnectDelay{60000};
 
+  ComputeStatusNotifier();
   QCoro::Task<ComputeStatus> build() override;
 
+  // The wait of the reopen scheduled last.
   [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
   [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
   QCoro::Task<ComputeStatus> init();
+  // A status-less event asks for a read: one runs, at most one more waits.
+  void requestRead();
   QCoro::Task<void> readStatus(std::uint64_t sequence);
   void publishStatus(ComputeStatus status);
-  void scheduleReconnect();
+  void scheduleReconnect(core::paging::ReopenCause cause);
 
   core::async::Subscription subscription_;
   core::async::Timer reconnect_;
   core::async::Duration delay_ = kInitialReconnectDelay;
+  core::paging::ReopenPolicy reopens_;
+  bool reading_ = false;
+  bool readAgain_ = false;
   std::uint64_t published_ = 0;  // raised by every status that reaches the state
   std::shared_ptr<LanComputeGateway> gateway_;
   core::async::Lifetime lifetime_;
@@ -52,8 +63,9 @@ using ComputeReceiptPageLoader = std::function<QCoro::Task<LanComputeReceiptAudi
 extern const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider;
 
 // The first page on build and refresh; further pages by the cursor of the last record shown.
-// A failed further page keeps the records and holds its public message. A further page still in
-// flight when a refresh starts is dropped.
+// A failed further page keeps the records and holds its public message. A further page whose last
+// record is one the listing already continued after adds nothing and ends the listing with the
+// pager's text. A further page still in flight when a refresh starts is dropped.
 class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanComputeAuditState> {
  public:
   QCoro::Task<LanComputeAuditState> build() override;
@@ -64,6 +76,8 @@ class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanCompu
  private:
   QCoro::Task<LanComputeAuditState> loadFirstPage();
   std::uint64_t generation_ = 0;
+  // The keyset cursors continued after, for the pager's repeat check.
+  core::paging::PageCursor cursors_{QStringLiteral("ListLanComputeReceipts")};
   core::async::Lifetime lifetime_;
 };
 

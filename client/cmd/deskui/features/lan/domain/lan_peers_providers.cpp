@@ -1,6 +1,7 @@
 #include "features/lan/domain/lan_peers_providers.h"
 
 #include "core/services/public_failure.h"
+#include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
 
 #include <QRegularExpression>
@@ -21,9 +22,12 @@ QString lanFailureText(const std::exception_ptr& error) {
   return core::services::publicErrorMessage(error);
 }
 
+LanPeersNotifier::LanPeersNotifier() : reopens_(QStringLiteral("WatchPeers"), kLanWatchReopens) {}
+
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
+  reopens_.reset();
   startStream();
   co_return peers_;
 }
@@ -40,6 +44,8 @@ void LanPeersNotifier::publish(QList<LanPeerInfo> peers) {
 }
 
 std::uint64_t LanPeersNotifier::startStream() {
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   subscription_.cancel();
   const std::uint64_t generation = ++generation_;
   const auto alive = lifetime_.token();
@@ -50,16 +56,16 @@ std::uint64_t LanPeersNotifier::startStream() {
           if (alive) onEvent(generation, event);
         },
         [this, alive, generation](std::exception_ptr) {
-          if (alive) onBroken(generation);
+          if (alive) onBroken(generation, core::paging::ReopenCause::failed);
         },
         [this, alive, generation] {
-          if (alive) onBroken(generation);
+          if (alive) onBroken(generation, core::paging::ReopenCause::ended);
         });
   } catch (...) {
     // Started before the node agent had a channel: list what can be listed and try again later,
     // so that the list does not stay empty once the connection comes up.
     loadFallback(generation);
-    scheduleReconnect();
+    scheduleReconnect(core::paging::ReopenCause::failed);
   }
   return generation;
 }
@@ -72,12 +78,12 @@ void LanPeersNotifier::onEvent(std::uint64_t generation, const LanPeerEvent& eve
   publish(applyPeerEvent(peers_, event));
 }
 
-void LanPeersNotifier::onBroken(std::uint64_t generation) {
+void LanPeersNotifier::onBroken(std::uint64_t generation, core::paging::ReopenCause cause) {
   if (generation != generation_) {
     return;
   }
   loadFallback(generation);
-  scheduleReconnect();
+  scheduleReconnect(cause);
 }
 
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::listOrEmpty() {
@@ -99,24 +105,32 @@ QCoro::Task<void> LanPeersNotifier::loadFallback(std::uint64_t generation) {
   publish(std::move(listed));
 }
 
-void LanPeersNotifier::scheduleReconnect() {
+void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
+  if (reopens_.ended()) {
+    return;
+  }
+  auto wait = kInitialReconnectDelay;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
+      if (alive && reopens_.ended()) (void)refresh();
+    });
+    return;
+  }
+  delay_ = lanReopenWait(reopens_);
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive || state().isLoading()) {
       return;
     }
     startStream();
-    delay_ = kInitialReconnectDelay;
   });
-  if (delay_ < kMaxReconnectDelay) {
-    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
-  }
 }
 
 QCoro::Task<void> LanPeersNotifier::refresh() {
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
+  reopens_.reset();
   const std::uint64_t generation = startStream();
   auto listed = co_await listOrEmpty();
   if (!alive || generation != generation_) {

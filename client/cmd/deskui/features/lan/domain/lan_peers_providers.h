@@ -6,6 +6,7 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
 
@@ -17,8 +18,9 @@
 namespace features::lan_sharing {
 
 // Follows the node agent's peer watch; falls back to one listing when the watch cannot be opened
-// or breaks, and reopens it after a delay (5 s, doubled for each schedule that replaces a pending
-// one, at most 60 s; back to 5 s once a reopening ran). A generation number lets only the newest
+// or breaks, and reopens it on the LAN watches' schedule (an error and the end of the same stream
+// count as two reopens); at the end of a row the list stays and the user is told, until a
+// refresh. A generation number lets only the newest
 // stream and its own fallback change the list; a listing never overwrites what that stream sent.
 // Publishes data, or loading while refresh() runs; never an error (a failed listing is empty).
 class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerInfo>> {
@@ -26,20 +28,23 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   static constexpr core::async::Duration kInitialReconnectDelay{5000};
   static constexpr core::async::Duration kMaxReconnectDelay{60000};
 
+  LanPeersNotifier();
   QCoro::Task<QList<LanPeerInfo>> build() override;
   // A new stream and a fallback listing; completes once that listing was applied or dropped.
   QCoro::Task<void> refresh();
 
+  // The wait of the reopen scheduled last.
   [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
   [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
   std::uint64_t startStream();
   void onEvent(std::uint64_t generation, const LanPeerEvent& event);
-  void onBroken(std::uint64_t generation);
+  void onBroken(std::uint64_t generation, core::paging::ReopenCause cause);
   QCoro::Task<void> loadFallback(std::uint64_t generation);
   QCoro::Task<QList<LanPeerInfo>> listOrEmpty();
-  void scheduleReconnect();
+  void scheduleReconnect(core::paging::ReopenCause cause);
   void dispose();
   void publish(QList<LanPeerInfo> peers);
 
@@ -49,6 +54,7 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   std::uint64_t generation_ = 0;
   std::uint64_t eventGeneration_ = 0;
   core::async::Duration delay_ = kInitialReconnectDelay;
+  core::paging::ReopenPolicy reopens_;
   std::shared_ptr<LanNodesGateway> gateway_;
   core::async::Lifetime lifetime_;
 };

@@ -7,6 +7,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 
@@ -69,19 +70,20 @@ TEST_F(LanStateTest, PeerWatchReconnectSchedule) {
   // An error and then the end: two schedules, the second replaces the first with twice the wait.
   nodes.streams.last().addError(std::make_exception_ptr(std::runtime_error("x")));
   nodes.streams.last().close();
-  EXPECT_EQ(peerNotifier().reconnectDelay(), 20s);
+  EXPECT_EQ(peerNotifier().reconnectDelay(), 10s);
   clock.advance(9999ms);
   EXPECT_EQ(nodes.streams.opens, 1);
   clock.advance(1ms);
   EXPECT_EQ(nodes.streams.opens, 2) << "reopened after 10 s";
-  EXPECT_EQ(peerNotifier().reconnectDelay(), 5s) << "a reopening that ran resets the wait";
-
-  // A timer that fires while a refresh runs does nothing and keeps the wait.
+  // The reopening ran, but the row goes on until the stream stays open a clean stretch.
   nodes.streams.last().close();
+  EXPECT_EQ(peerNotifier().reconnectDelay(), 20s);
+
+  // A timer that fires while a refresh runs does nothing.
   nodes.listing.ready.reset();
   auto refreshing = peerNotifier().refresh();
   const int opens = nodes.streams.opens;
-  clock.advance(5s);
+  clock.advance(20s);
   EXPECT_EQ(nodes.streams.opens, opens);
   nodes.listing.complete({});
   core::async::blockingWait(refreshing);
@@ -188,7 +190,7 @@ TEST_F(LanStateTest, ComputeWatchWithoutChannelIsEmptyAndRetried) {
   EXPECT_EQ(compute.streams.opens, 2);
 }
 
-TEST_F(LanStateTest, P2PWatchDelaysGrowAndAnySnapshotResetsThem) {
+TEST_F(LanStateTest, P2PWatchDelaysGrowAndASnapshotDoesNotResetThem) {
   auto sub = container->listen(p2pStatusProvider, [](const auto&) {});
   core::async::drainEvents();
   EXPECT_TRUE(container->read(p2pStatusProvider).isLoading());
@@ -203,21 +205,161 @@ TEST_F(LanStateTest, P2PWatchDelaysGrowAndAnySnapshotResetsThem) {
     monitor.streams.last().close();
   }
   clock.advance(40s);
-  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 60s);
-  // The node agent is back: the reopened stream's first snapshot already brings the wait down.
+  // A snapshot of the reopened stream is shown, but one event is no clean stretch.
   P2PStatus running;
   running.isRunning = true;
   monitor.streams.last().add(running);
   EXPECT_TRUE(container->read(p2pStatusProvider).requireValue().isRunning);
-  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 5s);
   monitor.streams.last().close();
-  const int before = monitor.streams.opens;
-  clock.advance(5s);
-  EXPECT_EQ(monitor.streams.opens, before + 1);
+  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 60s);
+  clock.advance(60s);
+  // Open a clean minute: the next break starts a new row.
+  clock.advance(60s);
   monitor.streams.failOpens = 1;
   monitor.streams.last().close();
-  clock.advance(10s);
+  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 5s);
+  clock.advance(5s);
   EXPECT_TRUE(container->read(p2pStatusProvider.notifier()).reconnectPending()) << "a failed start is retried too";
+}
+
+// Each LAN watch against a node agent that sends one event and then ends every stream: the
+// reopens slow down to their cap, the row ends after ten with a notice, and what was shown stays.
+TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
+  struct Watch {
+    const char* name;
+    std::function<core::state::ProviderSubscription()> listen;
+    std::function<int()> opens;
+    std::function<void()> eventThenEnd;
+    std::function<bool()> stopped;
+  };
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  compute.status.ready = ComputeStatus{};
+  const Watch watches[] = {
+      {"peers", [this] { return container->listen(lanPeersProvider, [](const auto&) {}); },
+       [this] { return nodes.streams.opens; },
+       [this] {
+         nodes.streams.last().add({LanPeerEventType::snapshot, {testPeer("a")}});
+         nodes.streams.last().close();
+       },
+       [this] { return peerNotifier().hasStopped(); }},
+      {"compute", [this] { return container->listen(computeStatusProvider, [](const auto&) {}); },
+       [this] { return compute.streams.opens; },
+       [this] {
+         ComputeStatus on;
+         on.enabled = true;
+         compute.streams.last().add({on});
+         compute.streams.last().close();
+       },
+       [this] { return container->read(computeStatusProvider.notifier()).hasStopped(); }},
+      {"p2p", [this] { return container->listen(p2pStatusProvider, [](const auto&) {}); },
+       [this] { return monitor.streams.opens; },
+       [this] {
+         P2PStatus running;
+         running.isRunning = true;
+         monitor.streams.last().add(running);
+         monitor.streams.last().close();
+       },
+       [this] { return container->read(p2pStatusProvider.notifier()).hasStopped(); }},
+  };
+  for (const auto& w : watches) {
+    auto sub = w.listen();
+    core::async::drainEvents();
+    const int first = w.opens();
+    QList<qint64> waits;
+    for (int i = 0; i < 100 && !w.stopped(); ++i) {
+      w.eventThenEnd();
+      core::async::drainEvents();
+      const auto due = clock.nextDue();
+      if (!due) break;
+      waits << due->count() / 1000;
+      clock.advance(*due);
+      core::async::drainEvents();
+    }
+    EXPECT_EQ(waits, (QList<qint64>{5, 10, 20, 40, 60, 60, 60, 60, 60, 60})) << w.name;
+    EXPECT_EQ(w.opens() - first, 10) << w.name;
+    EXPECT_TRUE(w.stopped()) << w.name;
+    const auto notice = container->read(core::feedback::appFeedbackProvider);
+    ASSERT_TRUE(notice.has_value()) << w.name;
+    EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error) << w.name;
+    clock.advance(10min);
+    EXPECT_EQ(w.opens() - first, 10) << w.name;
+    // The notice's retry follows again.
+    ASSERT_TRUE(notice->hasAction()) << w.name;
+    (*notice->onAction)();
+    core::async::drainEvents();
+    EXPECT_EQ(w.opens() - first, 11) << w.name;
+    EXPECT_FALSE(w.stopped()) << w.name;
+    w.eventThenEnd();
+    core::async::drainEvents();
+    EXPECT_EQ(*clock.nextDue(), 5s) << w.name << ": a new row";
+    clock.advance(5s);
+    core::async::drainEvents();
+  }
+  EXPECT_EQ(peers().size(), 1) << "the peers shown stay";
+  EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
+}
+
+// A node agent that answers every further page with the same records: they are not appended
+// again, and the listing ends with the pager's text instead of offering the same page for ever.
+TEST_F(LanStateTest, AuditPagesThatDoNotMovePastTheCursorAddNothing) {
+  LanComputeReceiptAuditRecord a;
+  a.executionId = "e1";
+  a.completedAtUnixMs = 2000;
+  LanComputeReceiptAuditRecord b = a;
+  b.executionId = "e2";
+  b.completedAtUnixMs = 1000;
+  struct Case {
+    const char* name;
+    LanComputeReceiptAuditPage further;
+  } const cases[] = {{"the same page", {"space-a", {a}, true}},
+                     {"the same page, said to be the last", {"space-a", {a}, false}},
+                     {"an empty page that says more follows", {"space-a", {}, true}}};
+  for (const auto& c : cases) {
+    compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {b, a}, true};
+    auto sub = container->listen(lanComputeAuditProvider, [](const auto&) {});
+    auto& notifier = container->read(lanComputeAuditProvider.notifier());
+    core::async::blockingWait(notifier.refresh());
+    compute.pages.ready = c.further;
+    core::async::blockingWait(notifier.loadMore());
+    const auto state = container->read(lanComputeAuditProvider).requireValue();
+    EXPECT_EQ(state.records.size(), 2) << c.name;
+    EXPECT_FALSE(state.hasMore) << c.name;
+    EXPECT_FALSE(state.loadMoreError.isEmpty()) << c.name;
+    const auto asked = compute.pageRequests.size();
+    core::async::blockingWait(notifier.loadMore());
+    EXPECT_EQ(compute.pageRequests.size(), asked) << c.name;
+  }
+  // An empty last page ends the listing plainly.
+  compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {b, a}, true};
+  auto& notifier = container->read(lanComputeAuditProvider.notifier());
+  core::async::blockingWait(notifier.refresh());
+  compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {}, false};
+  core::async::blockingWait(notifier.loadMore());
+  EXPECT_TRUE(container->read(lanComputeAuditProvider).requireValue().loadMoreError.isEmpty());
+}
+
+// Status-less events ask for a read each, but one read runs at a time and at most one more follows.
+TEST_F(LanStateTest, StatusLessComputeEventsCoalesceTheirReads) {
+  auto sub = container->listen(computeStatusProvider, [](const auto&) {});
+  core::async::drainEvents();
+  compute.streams.last().add({ComputeStatus{}});
+  core::async::drainEvents();
+  for (int i = 0; i < 200; ++i) compute.streams.last().add({std::nullopt});
+  EXPECT_EQ(compute.statusReads, 1);
+  ComputeStatus first;
+  first.enabled = true;
+  compute.status.complete(first);
+  EXPECT_EQ(compute.statusReads, 2) << "one more for the events that came meanwhile";
+  EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
+  compute.status.complete(ComputeStatus{});
+  core::async::drainEvents();
+  EXPECT_EQ(compute.statusReads, 2);
+  compute.streams.last().add({std::nullopt});
+  EXPECT_EQ(compute.statusReads, 3);
+  compute.status.failNext();
+  core::async::drainEvents();
+  compute.streams.last().add({std::nullopt});
+  EXPECT_EQ(compute.statusReads, 4) << "a failed read frees the slot";
 }
 
 TEST_F(LanStateTest, AuditPagesByKeysetAndKeepsRecordsOnFailure) {

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
 
@@ -9,8 +10,11 @@ namespace features::lan_sharing {
 
 using core::state::AsyncValue;
 
+P2PStatusNotifier::P2PStatusNotifier() : reopens_(QStringLiteral("WatchP2PStatus"), kLanWatchReopens) {}
+
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
+  reopens_.reset();
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
@@ -19,6 +23,8 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
 }
 
 QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
   auto first = std::make_shared<core::async::Completer<P2PStatus>>();
@@ -27,8 +33,6 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
     subscription_ = stream.listen(
         [this, alive, first](const P2PStatus& status) {
           if (!alive) return;
-          // Any snapshot shows the node agent answers again.
-          delay_ = kInitialReconnectDelay;
           if (!first->isCompleted()) {
             first->complete(status);
             return;
@@ -38,28 +42,42 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
         [this, alive, first](std::exception_ptr) {
           if (!alive) return;
           first->complete(P2PStatus{});
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::failed);
         },
         [this, alive, first] {
           if (!alive) return;
           first->complete(P2PStatus{});
-          scheduleReconnect();
+          scheduleReconnect(core::paging::ReopenCause::ended);
         });
   } catch (...) {
-    // A failed start is retried like a broken stream, so the watch never stays closed.
-    scheduleReconnect();
+    // A failed start is retried like a broken stream, until the row ends.
+    scheduleReconnect(core::paging::ReopenCause::failed);
     co_return P2PStatus{};
   }
   co_return co_await first->wait();
 }
 
-void P2PStatusNotifier::scheduleReconnect() {
+void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
+  if (reopens_.ended()) {
+    return;
+  }
+  auto wait = kInitialReconnectDelay;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
+      if (!alive || !reopens_.ended()) return;
+      reopens_.reset();
+      [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+        auto status = co_await self->init();
+        if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
+      }(this, alive);
+    });
+    return;
+  }
+  delay_ = lanReopenWait(reopens_);
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive) return;
-    // Grown before the stream opens, so that a snapshot it delivers at once still resets it.
-    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
     [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
       auto status = co_await self->init();
       if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));

@@ -5,6 +5,7 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
 
@@ -14,25 +15,30 @@ namespace features::lan_sharing {
 
 // Keeps the latest status snapshot. Loading until the first snapshot of the first stream, then
 // always data: a failure keeps the last snapshot or gives the default one. A broken or ended
-// stream, and a stream that could not be started, is reopened after 5, 10, 20, 40, 60, 60 … s;
-// any snapshot sets the wait back to 5 s.
+// stream, and a stream that could not be started, is reopened on the LAN watches' schedule; a
+// snapshot does not start a new row (a node agent that sends one and breaks again still reaches
+// the end), only a clean stretch does.
 class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
  public:
   static constexpr core::async::Duration kInitialReconnectDelay{5000};
   static constexpr core::async::Duration kMaxReconnectDelay{60000};
 
+  P2PStatusNotifier();
   QCoro::Task<P2PStatus> build() override;
 
+  // The wait of the reopen scheduled last.
   [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
   [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
   QCoro::Task<P2PStatus> init();
-  void scheduleReconnect();
+  void scheduleReconnect(core::paging::ReopenCause cause);
 
   core::async::Subscription subscription_;
   core::async::Timer reconnect_;
   core::async::Duration delay_ = kInitialReconnectDelay;
+  core::paging::ReopenPolicy reopens_;
   std::shared_ptr<P2PMonitorGateway> gateway_;
   core::async::Lifetime lifetime_;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 // One long-lived server stream shared by every listener: the call runs while at least one
-// listener exists, is opened again a fixed delay after each failure or end while listeners
-// remain, and stops with the last listener. A key (the approvals' space) can change under it:
+// listener exists, is opened again 5 s after each failure or end while listeners remain, and
+// stops with the last listener. A row of reopens without a clean stretch between them ends the
+// watch: its listeners hear the ReopenFailure, and only a restart, a new key or a new first
+// listener opens it again. A key (the approvals' space) can change under it:
 // the running call is replaced, and a generation number drops whatever the replaced call still
 // reports, its reconnect included.
 //
@@ -12,6 +14,7 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/log/log.h"
+#include "core/paging/reopen_policy.h"
 
 #include <QString>
 
@@ -41,9 +44,14 @@ class SharedWatch final {
   using Opener = std::function<core::async::Subscription(const QString& key, WatchCallbacks<T> callbacks)>;
 
   static constexpr core::async::Duration kReconnectDelay{5000};
+  static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectDelay,
+                                                         .step = core::async::Duration::zero(),
+                                                         .longest = kReconnectDelay,
+                                                         .maxReopens = 10,
+                                                         .cleanStretch = core::async::Duration(30000)};
 
   SharedWatch(QString methodName, QString tag, Opener opener, QString key = {})
-      : state_(std::make_shared<State>()) {
+      : state_(std::make_shared<State>(methodName)) {
     state_->methodName = std::move(methodName);
     state_->logger = core::log::TaggedLogger(std::move(tag));
     state_->opener = std::move(opener);
@@ -101,10 +109,13 @@ class SharedWatch final {
   [[nodiscard]] int listenerCount() const { return state_->listeners; }
   [[nodiscard]] bool callOpen() const { return state_->call.isActive(); }
   [[nodiscard]] bool reconnectPending() const { return state_->reconnect.isActive(); }
+  [[nodiscard]] bool hasEnded() const { return state_->policy.ended(); }
 
  private:
   struct State {
+    explicit State(const QString& method) : policy(method, kReopens) {}
     QString methodName;
+    core::paging::ReopenPolicy policy;
     core::log::TaggedLogger logger{QString()};
     Opener opener;
     QString key;
@@ -118,6 +129,7 @@ class SharedWatch final {
   std::shared_ptr<State> state_;
 
   static void restart(const std::shared_ptr<State>& s) {
+    s->policy.reset();
     ++s->generation;
     s->reconnect.cancel();
     s->call.cancel();
@@ -125,6 +137,8 @@ class SharedWatch final {
   }
 
   static void stopIdle(const std::shared_ptr<State>& s) {
+    // A later first listener starts a new row.
+    s->policy.reset();
     ++s->generation;
     s->reconnect.cancel();
     s->call.cancel();
@@ -155,14 +169,14 @@ class SharedWatch final {
       if (auto st = current()) {
         st->logger.w(QStringLiteral("%1 流异常: %2，5秒后重连").arg(st->methodName, describeWatchFailure(error)));
         st->fanOut.addError(error);
-        scheduleReconnect(st, generation);
+        scheduleReconnect(st, generation, core::paging::ReopenCause::failed);
       }
     };
     callbacks.onDone = [current, generation, ended] {
       *ended = true;
       if (auto st = current()) {
         st->logger.d(QStringLiteral("%1 流正常结束，5秒后重连").arg(st->methodName));
-        scheduleReconnect(st, generation);
+        scheduleReconnect(st, generation, core::paging::ReopenCause::ended);
       }
     };
     try {
@@ -170,6 +184,7 @@ class SharedWatch final {
       s->connecting = false;
       if (s->generation == generation && !*ended) {
         s->call = std::move(call);
+        s->policy.opened();
       }
     } catch (...) {
       s->connecting = false;
@@ -179,11 +194,12 @@ class SharedWatch final {
       const auto error = std::current_exception();
       s->logger.w(QStringLiteral("%1 建立失败: %2，5秒后重连").arg(s->methodName, describeWatchFailure(error)));
       s->fanOut.addError(error);
-      scheduleReconnect(s, generation);
+      scheduleReconnect(s, generation, core::paging::ReopenCause::failed);
     }
   }
 
-  static void scheduleReconnect(const std::shared_ptr<State>& s, std::uint64_t generation) {
+  static void scheduleReconnect(const std::shared_ptr<State>& s, std::uint64_t generation,
+                                core::paging::ReopenCause cause) {
     if (s->generation != generation) {
       return;
     }
@@ -193,8 +209,15 @@ class SharedWatch final {
     if (s->listeners == 0) {
       return;
     }
+    auto wait = kReconnectDelay;
+    if (const auto failure = s->policy.tryNext(cause, wait)) {
+      s->logger.w(QStringLiteral("%1 流已停止重连").arg(s->methodName), core::log::LogError::of(failure));
+      s->fanOut.addError(failure);
+      ended.cancel();
+      return;
+    }
     std::weak_ptr<State> weak = s;
-    s->reconnect = core::async::singleShot(kReconnectDelay, [weak, generation] {
+    s->reconnect = core::async::singleShot(wait, [weak, generation] {
       auto st = weak.lock();
       if (!st || st->generation != generation) {
         return;

@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,57 @@ TEST_F(SharedWatchTest, ReopensFiveSecondsAfterAFailureOrAnEndWhileListened) {
   clock.advance(5s);
   EXPECT_EQ(fake.calls.size(), 3u);
   EXPECT_EQ(errors, 1);
+}
+
+// A node agent that sends one event and then ends or fails every call: the reopens stay 5 s
+// apart, the row ends after ten, and the listeners hear why; a restart follows again.
+TEST_F(SharedWatchTest, ARowOfReopensEndsTheWatchWithItsFailure) {
+  struct Case {
+    const char* name;
+    bool fail;
+  } const cases[] = {{"ends", false}, {"fails", true}};
+  for (const auto& c : cases) {
+    FakeCalls calls;
+    SharedWatch<int> w{QStringLiteral("WatchThings"), QStringLiteral("Test"), calls.opener()};
+    std::vector<int> seen;
+    std::exception_ptr last;
+    auto sub = w.stream().listen([&](const int& v) { seen.push_back(v); }, [&](std::exception_ptr e) { last = e; });
+    for (int i = 0; i < 100 && !w.hasEnded(); ++i) {
+      auto& call = calls.calls.back()->callbacks;
+      call.onEvent(i);
+      if (c.fail) {
+        call.onError(std::make_exception_ptr(std::runtime_error("boom")));
+      } else {
+        call.onDone();
+      }
+      if (w.reconnectPending()) {
+        EXPECT_EQ(*clock.nextDue(), 5s) << c.name;
+        clock.advance(5s);
+      }
+    }
+    EXPECT_EQ(calls.calls.size(), 11u) << c.name;
+    EXPECT_FALSE(w.reconnectPending()) << c.name;
+    EXPECT_EQ(seen.size(), 11u) << c.name;
+    ASSERT_TRUE(last) << c.name;
+    EXPECT_THROW(std::rethrow_exception(last), core::paging::ReopenFailure) << c.name;
+    clock.advance(1min);
+    EXPECT_EQ(calls.calls.size(), 11u) << c.name;
+    w.restart();
+    EXPECT_EQ(calls.calls.size(), 12u) << c.name;
+    EXPECT_FALSE(w.hasEnded()) << c.name;
+  }
+}
+
+// A call that stays open a clean stretch starts a new row: a long-lived watch is never given up.
+TEST_F(SharedWatchTest, ACallOpenACleanStretchStartsANewRow) {
+  auto sub = watch.stream().listen([](const int&) {}, [](std::exception_ptr) {});
+  for (int i = 0; i < 30; ++i) {
+    clock.advance(30s);
+    fake.calls.back()->callbacks.onDone();
+    clock.advance(5s);
+  }
+  EXPECT_EQ(fake.calls.size(), 31u);
+  EXPECT_FALSE(watch.hasEnded());
 }
 
 TEST_F(SharedWatchTest, AFailureToOpenWithoutAChannelStillSchedulesTheReconnect) {

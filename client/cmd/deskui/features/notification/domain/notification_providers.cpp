@@ -1,5 +1,10 @@
 #include "features/notification/domain/notification_providers.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
+#include "core/paging/reopen_policy.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
@@ -13,12 +18,45 @@ const core::state::Provider<bool> notificationStreamsEnabledProvider(
     [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
     {.name = "notificationStreamsEnabledProvider"});
 
+namespace {
+
+void tellFailure(core::state::Ref& ref, const std::exception_ptr& failure) {
+  core::paging::publishPagingFailure(ref.read(core::feedback::appFeedbackProvider.notifier()),
+                                     core::paging::listFailureText(ref.read(core::i18n::effectiveI18nProvider), failure));
+}
+
+bool isReopenEnd(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::paging::ReopenFailure&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 QCoro::Task<NotificationListState> NotificationListNotifier::build() {
   const bool enabled = ref().watch(notificationStreamsEnabledProvider);
+  const quint64 generation = ++listGeneration_;
+  pages_.restart();
   if (!enabled) {
     co_return NotificationListState{};
   }
-  co_return co_await fetch(1, kNotificationPageSize, NotificationType::unspecified, false, {});
+  auto first = co_await fetch(1, kNotificationPageSize, NotificationType::unspecified, false, {});
+  if (generation == listGeneration_) {
+    startListing(core::state::AsyncValue<NotificationListState>::data(first));
+  }
+  co_return first;
+}
+
+void NotificationListNotifier::startListing(const core::state::AsyncValue<NotificationListState>& first) {
+  pages_.restart();
+  if (first.hasValue() && !first.hasError()) {
+    // The first continuation of a listing cannot repeat one.
+    (void)pages_.tryAdvance(first.requireValue().page);
+  }
 }
 
 NotificationListState NotificationListNotifier::currentOrInitial() const {
@@ -45,14 +83,16 @@ QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int
 
 QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState filters, bool refreshBadge) {
   auto alive = token();
+  const quint64 generation = ++listGeneration_;
   setState(AsyncValue<NotificationListState>::loading().copyWithPrevious(state(), /*isRefresh=*/true));
   auto work = [this, filters] {
     return fetch(1, filters.pageSize, filters.typeFilter, filters.unreadOnly, {});
   };
   auto next = co_await core::state::guard<NotificationListState>(work);
-  if (!alive.isAlive()) {
+  if (!alive.isAlive() || generation != listGeneration_) {
     co_return;
   }
+  startListing(next);
   const bool ok = next.hasValue() && !next.hasError();
   setState(std::move(next));
   if (ok && refreshBadge) {
@@ -87,14 +127,25 @@ QCoro::Task<void> NotificationListNotifier::loadMore() {
   }
   const auto current = *value;
   auto alive = token();
+  const quint64 generation = listGeneration_;
   setState(AsyncValue<NotificationListState>::data(current.copyWith(true)));
   auto work = [this, current] {
     return fetch(current.page + 1, current.pageSize, current.typeFilter, current.unreadOnly, current.notifications);
   };
   auto next = co_await core::state::guard<NotificationListState>(work);
-  if (alive.isAlive()) {
-    setState(std::move(next));
+  if (!alive.isAlive() || generation != listGeneration_) {
+    co_return;
   }
+  if (next.hasValue() && !next.hasError()) {
+    if (const auto failure = pages_.tryAdvance(next.requireValue().page)) {
+      auto kept = current;
+      kept.hasMore = false;
+      setState(AsyncValue<NotificationListState>::data(std::move(kept)));
+      tellFailure(ref(), failure);
+      co_return;
+    }
+  }
+  setState(std::move(next));
 }
 
 QCoro::Task<void> NotificationListNotifier::markAsRead(QStringList notificationIds) {
@@ -152,8 +203,12 @@ int UnreadCountNotifier::build() {
           setState(count);
         }
       },
-      // The count keeps its last value; the watch reconnects by itself.
-      [](std::exception_ptr) {}));
+      // The count keeps its last value; the watch reconnects by itself until its row ends.
+      [this, alive = token()](std::exception_ptr error) {
+        if (alive.isCurrent() && isReopenEnd(error)) {
+          tellFailure(ref(), error);
+        }
+      }));
   ref().onDispose([subscription] { subscription->cancel(); });
   return 0;
 }

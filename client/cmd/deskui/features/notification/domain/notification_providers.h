@@ -5,6 +5,7 @@
 // these may run (only while signed in).
 
 #include "core/async/stream.h"
+#include "core/paging/pager.h"
 #include "core/state/state.h"
 #include "features/notification/domain/notification_gateway.h"
 
@@ -47,7 +48,8 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   QCoro::Task<void> refresh();
   QCoro::Task<void> setTypeFilter(NotificationType type);
   QCoro::Task<void> setUnreadOnly(bool unreadOnly);
-  // The next page appended; nothing while one loads or when there is none.
+  // The next page appended; nothing while one loads or when there is none. A page number that
+  // does not move forward adds nothing: the list stays, says why, and offers no more.
   QCoro::Task<void> loadMore();
 
   // Not applied ahead of the answer: the list is reloaded once the node agent has answered.
@@ -66,6 +68,13 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   QCoro::Task<void> reloadWith(NotificationListState filters, bool refreshBadge);
   QCoro::Task<NotificationListState> fetch(int page, int pageSize, NotificationType typeFilter, bool unreadOnly,
                                            QList<Notification> existing);
+  // Takes a first page's answer as the start of the listing.
+  void startListing(const core::state::AsyncValue<NotificationListState>& first);
+
+  // The answered page numbers of the listing shown.
+  core::paging::SequenceCursor pages_{QStringLiteral("ListNotifications")};
+  // Each first-page load's number: a page answered for an older listing is dropped.
+  quint64 listGeneration_ = 0;
 };
 
 class UnreadCountNotifier final : public core::state::Notifier<int> {

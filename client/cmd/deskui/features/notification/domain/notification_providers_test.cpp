@@ -1,6 +1,8 @@
 #include "features/notification/domain/notification_providers.h"
 
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/paging/reopen_policy.h"
 #include "features/notification/testing/notification_test_support.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,40 @@ TEST(NotificationList, PagesAppendAndAZeroPageKeepsTheOneAskedFor) {
   // Without a further page nothing is asked.
   core::async::blockingWait(s.list().loadMore());
   EXPECT_EQ(s.gateway->listCalls.size(), 2);
+}
+
+// A node agent that answers a page number that does not move on: the rows of that answer are not
+// appended again, the list says why and asks for no further page.
+TEST(NotificationList, APageNumberThatDoesNotMoveOnAddsNoRowsAndEndsTheList) {
+  struct Case {
+    const char* name;
+    int first;
+    int second;
+  } const cases[] = {{"repeated", 1, 1}, {"backwards", 3, 2}};
+  for (const auto& c : cases) {
+    NotificationScope s;
+    s.signIn();
+    s.gateway->pages.push_back(page({notice("a"), notice("b")}, true, 40, c.first));
+    auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+    (void)settled(s);
+    s.gateway->pages.push_back(page({notice("a"), notice("b")}, true, 40, c.second));
+    core::async::blockingWait(s.list().loadMore());
+    const auto after = settled(s);
+    EXPECT_EQ(after.notifications.size(), 2) << c.name;
+    EXPECT_FALSE(after.hasMore) << c.name;
+    EXPECT_FALSE(after.isLoadingMore) << c.name;
+    const auto told = s.container.read(core::feedback::appFeedbackProvider);
+    ASSERT_TRUE(told.has_value()) << c.name;
+    EXPECT_EQ(told->severity, core::feedback::AppFeedbackSeverity::error) << c.name;
+    core::async::blockingWait(s.list().loadMore());
+    EXPECT_EQ(s.gateway->listCalls.size(), 2) << c.name;
+    // A refresh starts the listing over.
+    s.gateway->pages.push_back(page({notice("a")}, true, 40, 1));
+    core::async::blockingWait(s.list().refresh());
+    s.gateway->pages.push_back(page({notice("c")}, false, 40, 2));
+    core::async::blockingWait(s.list().loadMore());
+    EXPECT_EQ(settled(s).notifications.size(), 2) << c.name;
+  }
 }
 
 TEST(NotificationList, FiltersReloadPageOneAndTheSameFilterAsksNothing) {
@@ -134,6 +170,14 @@ TEST(UnreadCount, FollowsTheWatchWhileSignedInAndKeepsItsValueOnErrors) {
   s.gateway->unread.add(12);
   EXPECT_EQ(s.container.read(unreadCountProvider), 12);
   s.gateway->unread.addError(std::make_exception_ptr(std::runtime_error("x")));
+  EXPECT_EQ(s.container.read(unreadCountProvider), 12);
+  EXPECT_FALSE(s.container.read(core::feedback::appFeedbackProvider).has_value()) << "it reconnects by itself";
+  // The end of its reopens is told: the count no longer follows.
+  s.gateway->unread.addError(std::make_exception_ptr(
+      core::paging::ReopenFailure(core::paging::ReopenCause::ended, QStringLiteral("WatchUnreadCount"), 10)));
+  const auto notice = s.container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("10")));
   EXPECT_EQ(s.container.read(unreadCountProvider), 12);
   s.signIn(false);
   EXPECT_EQ(s.container.read(unreadCountProvider), 0);

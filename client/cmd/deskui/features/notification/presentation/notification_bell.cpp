@@ -1,7 +1,9 @@
 #include "features/notification/presentation/notification_bell.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/reopen_policy.h"
 #include "core/router/router.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
@@ -46,8 +48,19 @@ QWidget* NotificationBell::centre() const {
 
 void NotificationBell::attachedToScope() {
   listen(approvalEventProvider, [this](const core::state::AsyncValue<ApprovalEvent>& next) {
-    // Loading and failures of the watch are not the user's business: it reconnects by itself.
-    if (next.isLoading() || next.hasError() || !next.hasValue()) {
+    // Loading and failures of the watch are not the user's business while it reconnects by
+    // itself; the end of its reopens is, since approvals then no longer arrive.
+    if (next.hasError() && !next.isLoading()) {
+      const auto error = next.error()->exception;
+      try {
+        std::rethrow_exception(error);
+      } catch (const core::paging::ReopenFailure&) {
+        core::feedback::showFailure(this, core::feedback::caughtFailure(this, error));
+      } catch (...) {
+      }
+      return;
+    }
+    if (next.isLoading() || !next.hasValue()) {
       return;
     }
     onApprovalEvent(next.requireValue());

@@ -1,6 +1,7 @@
 #include "features/plugins/data/market_paging.h"
 
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace features::plugin_manager {
 namespace {
@@ -39,15 +41,15 @@ pm::ListMarketPluginsResponse page(int number, int total, std::vector<pm::Market
 struct Collected {
   std::vector<pm::MarketPluginInfo> entries;
   QString failure;
+  std::optional<core::paging::PagingFailureCause> paging;
   std::vector<std::pair<int, int>> requests;
 };
 
-Collected collect(std::vector<pm::ListMarketPluginsResponse> pages) {
+Collected collect(std::function<pm::ListMarketPluginsResponse(int)> answer) {
   Collected out;
-  auto fetch = [&out, pages](int number, int size) -> QCoro::Task<pm::ListMarketPluginsResponse> {
+  auto fetch = [&out, answer](int number, int size) -> QCoro::Task<pm::ListMarketPluginsResponse> {
     out.requests.emplace_back(number, size);
-    const auto index = static_cast<std::size_t>(number - 1);
-    co_return index < pages.size() ? pages[index] : pm::ListMarketPluginsResponse();
+    co_return answer(number);
   };
   auto check = [](const pm::ListMarketPluginsResponse& r) {
     if (core::services::hasFailure(r)) {
@@ -58,8 +60,36 @@ Collected collect(std::vector<pm::ListMarketPluginsResponse> pages) {
     out.entries = blockingWait(collectMarketPluginPages(fetch, check));
   } catch (const core::services::StateError& e) {
     out.failure = e.message();
+  } catch (const core::paging::PagingFailure& e) {
+    out.paging = e.cause();
   }
   return out;
+}
+
+Collected collect(std::vector<pm::ListMarketPluginsResponse> pages) {
+  return collect([pages](int number) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return index < pages.size() ? pages[index] : pm::ListMarketPluginsResponse();
+  });
+}
+
+// A node agent whose total is never reached while each page brings one new entry: the listing
+// stops at the page cap, or before the second page when the total is past what the cap can
+// read, instead of reading and holding entries without end.
+TEST(MarketPaging, AnEndlessCatalogueStopsAtThePageCap) {
+  struct Case {
+    const char* name;
+    int total;
+    std::size_t requests;
+  } const cases[] = {{"total past the cap", std::numeric_limits<int>::max(), 1},
+                     {"total within it", core::paging::kMaxPages * 100, std::size_t(core::paging::kMaxPages)}};
+  for (const auto& c : cases) {
+    const int total = c.total;
+    const auto out = collect([total](int number) { return page(number, total, {entry("p" + std::to_string(number))}); });
+    EXPECT_EQ(out.paging, core::paging::PagingFailureCause::tooManyPages) << c.name;
+    EXPECT_EQ(out.requests.size(), c.requests) << c.name;
+    EXPECT_TRUE(out.entries.empty()) << c.name;
+  }
 }
 
 TEST(MarketPaging, ReadsTheWholeCatalogueInFirstSeenOrder) {

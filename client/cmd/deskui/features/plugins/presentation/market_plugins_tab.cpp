@@ -3,6 +3,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 
+#include "core/paging/paging_failure_text.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
@@ -249,6 +250,14 @@ QWidget* marketCardList(QWidget* context, const QList<MarketPlugin>& plugins,
 }
 
 QString marketFailureText(const QWidget* context, MarketPluginView view, const std::exception_ptr& failure) {
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const core::paging::PagingFailure& e) {
+      return core::paging::pagingFailureText(context, e);
+    } catch (...) {
+    }
+  }
   if (view == MarketPluginView::v1Official && failure) {
     try {
       std::rethrow_exception(failure);

@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
@@ -116,32 +117,39 @@ void ModelLifecycleCard::subscribe() {
         },
         [self, generation] {
           if (self && generation == self->generation_) {
-            self->scheduleReconnect();
+            self->scheduleReconnect(core::paging::ReopenCause::ended);
           }
         });
+    reopens_.opened();
   } catch (...) {
     onStatusFailure(std::current_exception());
   }
 }
 
 void ModelLifecycleCard::onStatusFailure(const std::exception_ptr& error) {
-  // Once per outage: an unreachable node agent must not raise a message every second.
-  if (!outage_) {
-    outage_ = true;
-    modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing every second"),
-               core::log::LogError::of(error));
+  scheduleReconnect(core::paging::ReopenCause::failed, error);
+}
+
+void ModelLifecycleCard::scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error) {
+  if (reconnect_.isActive() || reopens_.ended()) {
+    return;
+  }
+  auto wait = kResubscribeDelay;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    modelLifecycleCardLogger().w(QStringLiteral("model status subscription given up"), core::log::LogError::of(failure));
+    core::feedback::showFailure(this, core::feedback::caughtFailure(this, failure));
+    return;
+  }
+  // Once per row: an unreachable node agent must not raise a message on every attempt, and an
+  // event between two failures does not start a new row.
+  if (error && reopens_.firstOfRow()) {
+    modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing"),
+                                 core::log::LogError::of(error));
     showModelError(QStringLiteral("plugin_manager.model.status_failed"), QStringLiteral("模型状态订阅失败: {error}"),
                    error);
   }
-  scheduleReconnect();
-}
-
-void ModelLifecycleCard::scheduleReconnect() {
-  if (reconnect_.isActive()) {
-    return;
-  }
   QPointer<ModelLifecycleCard> self(this);
-  reconnect_ = core::async::singleShot(kResubscribeDelay, [self] {
+  reconnect_ = core::async::singleShot(wait, [self] {
     if (self) {
       self->subscribe();
     }
@@ -149,8 +157,7 @@ void ModelLifecycleCard::scheduleReconnect() {
 }
 
 void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
-  outage_ = false;
-  lastSequence_ = event.sequence;
+  takeSequence(event.sequence);
   if (!event.targetModelId.isEmpty()) {
     operations_.track(event.targetModelId, event);
     render();
@@ -163,12 +170,15 @@ void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
   }
   if (auto next = modelsAfterStatusEvent(models_, event.targetModelId, event)) {
     models_ = std::move(*next);
+    ++modelsVersion_;
     render();
   }
 }
 
 QCoro::Task<> ModelLifecycleCard::loadModels() {
   QPointer<ModelLifecycleCard> self(this);
+  const int generation = ++loadGeneration_;
+  const int version = modelsVersion_;
   loading_ = true;
   render();
   try {
@@ -179,8 +189,9 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
               answer.error, pmText(self, QStringLiteral("plugin_manager.model.load_failed_generic"),
                                    QStringLiteral("加载模型失败")))) {
         self->showError(*failure, reportForm(answer.error));
-      } else {
+      } else if (generation == self->loadGeneration_ && version == self->modelsVersion_) {
         self->models_ = answer.value;
+        ++self->modelsVersion_;
       }
     }
   } catch (...) {
@@ -193,7 +204,8 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
     co_return;
   }
   co_await self->loadQuarantines();
-  if (self) {
+  // A later load clears its own flag.
+  if (self && generation == self->loadGeneration_) {
     self->loading_ = false;
     self->render();
   }
@@ -247,7 +259,7 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
         stop();
         return;
       }
-      self->lastSequence_ = event.sequence;
+      self->takeSequence(event.sequence);
       self->operations_.track(modelId, event);
       self->render();
       std::optional<QString> end;
@@ -269,6 +281,7 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
       // The install stream's events concern the model being installed, whatever they name.
       if (auto next = modelsAfterStatusEvent(self->models_, modelId, event)) {
         self->models_ = std::move(*next);
+        ++self->modelsVersion_;
         self->render();
       }
     };

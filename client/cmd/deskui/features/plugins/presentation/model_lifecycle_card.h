@@ -4,14 +4,17 @@
 // from the node agent's model status stream, and the install (followed, cancellable), enable,
 // disable and uninstall of models, with the quarantined snapshots that the safety check refused.
 //
-// The status stream is re-subscribed one second after it fails or ends, from the last sequence
-// seen; a failure is logged and shown once per outage, not on every attempt.
+// The status stream is re-subscribed one second after it fails or ends, from the furthest sequence
+// seen, on a wait that grows while it keeps failing; a failure is logged and shown once per row of
+// reopens, and the end of the row is shown too. A list answer older than the state it would
+// replace is dropped.
 
 #include "core/feedback/app_feedback.h"
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/plugins/domain/model_lifecycle_contract.h"
@@ -37,6 +40,11 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
  public:
   using AccentColor = std::function<QColor(const QWidget*)>;
   static constexpr core::async::Duration kResubscribeDelay{1000};
+  static constexpr core::paging::ReopenSchedule kReopens{.first = kResubscribeDelay,
+                                                         .step = kResubscribeDelay,
+                                                         .longest = core::async::Duration(5000),
+                                                         .maxReopens = 10,
+                                                         .cleanStretch = core::async::Duration(30000)};
 
   ModelLifecycleCard(QString pluginId, WorkerType workerType, ModelText pluginLabel, QString icon, AccentColor accent,
                      QWidget* parent = nullptr);
@@ -48,6 +56,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   [[nodiscard]] std::int64_t lastSequence() const { return lastSequence_; }
   [[nodiscard]] std::optional<QString> operationOf(const QString& modelId) const { return operations_.operationOf(modelId); }
   [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] bool statusStopped() const { return reopens_.ended(); }
 
   // The flows behind the buttons (public for the tabs' tests).
   QCoro::Task<> loadModels();
@@ -65,7 +74,9 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   // Flows (model_lifecycle_card.cpp).
   [[nodiscard]] std::shared_ptr<PluginModelClient> client();
   void subscribe();
-  void scheduleReconnect();
+  void scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error = nullptr);
+  // Only forward: a replayed or older event does not move where a re-subscription starts.
+  void takeSequence(std::int64_t sequence) { lastSequence_ = std::max(lastSequence_, sequence); }
   void onStatusEvent(const ModelStatusEvent& event);
   void onStatusFailure(const std::exception_ptr& error);
   QCoro::Task<> loadQuarantines();
@@ -97,8 +108,12 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   ModelOperationTracker operations_;
   std::int64_t lastSequence_ = 0;
   std::int64_t requestCounter_ = 0;
-  bool outage_ = false;
+  core::paging::ReopenPolicy reopens_{QStringLiteral("SubscribePluginModelStatus"), kReopens};
   int generation_ = 0;
+  // Each list load's number, and a count of the changes of models_: an answer is applied only
+  // when it is the latest load and nothing replaced the models since it was asked.
+  int loadGeneration_ = 0;
+  int modelsVersion_ = 0;
   // A running install: its stream and what its flow waits for.
   struct InstallRun final {
     core::async::Subscription subscription;

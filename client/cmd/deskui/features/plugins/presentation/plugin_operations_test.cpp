@@ -7,6 +7,7 @@
 #include "features/plugins/presentation/plugin_status_watcher.h"
 
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/plugins/testing/plugin_test_scope.h"
@@ -294,11 +295,48 @@ TEST_F(PluginStatusWatch, AFailedWatchEmptiesTheMapAndReopensWithGrowingDelays) 
   // Events come in again after the reopening, and count as new again.
   gateway->watches.back()->add({WorkerType::WORKER_TYPE_TTS, PluginRunStatus::starting, false});
   EXPECT_EQ(map().at(WorkerType::WORKER_TYPE_TTS), PluginRunStatus::starting);
-  // A normal end (the deadline's) reopens after the first delay.
+  // A normal end (the deadline's) after a clean stretch reopens after the first delay.
+  clock.advance(std::chrono::minutes(1));
   gateway->watches.back()->close();
   clock.advance(std::chrono::milliseconds(1000));
   EXPECT_EQ(gateway->watches.size(), 4U);
   EXPECT_EQ(map().at(WorkerType::WORKER_TYPE_TTS), PluginRunStatus::starting);
+}
+
+// A node agent that sends an event on every watch and then fails it: the events do not reset the
+// back-off, the row ends after ten reopens with a notice, and a connection that comes back starts
+// over.
+TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
+  (void)map();
+  std::vector<qint64> waits;
+  auto& watcher = container.read(pluginStatusWatcherProvider.notifier());
+  for (int i = 0; i < 50 && !watcher.hasStopped(); ++i) {
+    gateway->watches.back()->add({WorkerType::WORKER_TYPE_TTS, PluginRunStatus::connected, false});
+    gateway->watches.back()->addError(std::make_exception_ptr(std::runtime_error("again")));
+    const auto due = clock.nextDue();
+    if (!due) break;
+    waits.push_back(due->count() / 1000);
+    clock.advance(*due);
+  }
+  EXPECT_EQ(waits, (std::vector<qint64>{1, 2, 4, 8, 16, 30, 30, 30, 30, 30}));
+  EXPECT_EQ(gateway->watches.size(), 11U);
+  EXPECT_TRUE(watcher.hasStopped());
+  const auto notice = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error);
+  // The notice's retry follows again; so does a connection that comes back.
+  ASSERT_TRUE(notice->hasAction());
+  (*notice->onAction)();
+  EXPECT_EQ(gateway->watches.size(), 12U);
+  EXPECT_FALSE(watcher.hasStopped());
+  (*notice->onAction)();
+  EXPECT_EQ(gateway->watches.size(), 12U) << "a stale retry opens nothing more";
+  setConnected(false);
+  settle();
+  setConnected(true);
+  settle();
+  EXPECT_EQ(gateway->watches.size(), 13U);
+  EXPECT_FALSE(watcher.hasStopped());
 }
 
 TEST_F(PluginStatusWatch, NotConnectedAtFirstSubscribesOnceTheConnectionComesBack) {

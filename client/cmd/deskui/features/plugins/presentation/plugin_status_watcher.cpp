@@ -1,7 +1,10 @@
 #include "features/plugins/presentation/plugin_status_watcher.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/paging/paging_failure_text.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
 
 #include <algorithm>
@@ -24,7 +27,7 @@ PluginStatusMap PluginStatusWatcher::build() {
   // A connection that comes back reopens the watch at once, whatever the delay still to run.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {
     if (previous != nullptr && !*previous && next) {
-      failures_ = 0;
+      reopens_.reset();
       subscribe();
     }
   });
@@ -39,12 +42,13 @@ void PluginStatusWatcher::subscribe() {
   if (!ref().read(core::connection::isConnectedProvider)) {
     return;
   }
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   try {
     auto stream = ref().read(pluginManagerGatewayProvider)->watchPluginStatus();
     subscription_ = stream.listen(
         [this, generation](const PluginStatusChange& event) {
           if (generation == generation_) {
-            failures_ = 0;
             onEvent(event);
           }
         },
@@ -55,7 +59,7 @@ void PluginStatusWatcher::subscribe() {
         },
         [this, generation] {
           if (generation == generation_) {
-            scheduleResubscribe();
+            scheduleResubscribe(core::paging::ReopenCause::ended);
           }
         });
   } catch (...) {
@@ -64,24 +68,41 @@ void PluginStatusWatcher::subscribe() {
 }
 
 void PluginStatusWatcher::onStreamFailed() {
-  // Logged once per outage, not once per attempt.
-  if (failures_ == 0) {
-    pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch failed; reopening with back-off"));
-  }
   knownWorkerTypes_.clear();
   setState({});
   // The failed call's end follows; it must not schedule a second attempt.
   ++generation_;
-  scheduleResubscribe();
+  scheduleResubscribe(core::paging::ReopenCause::failed);
+  // Logged once per row, not once per attempt.
+  if (reopens_.firstOfRow()) {
+    pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch failed; reopening with back-off"));
+  }
 }
 
-void PluginStatusWatcher::scheduleResubscribe() {
+void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   subscription_.cancel();
-  if (retry_.isActive()) {
+  if (retry_.isActive() || reopens_.ended()) {
     return;
   }
-  const auto delay = std::min(kLongestRetry, kFirstRetry * (1 << std::min(failures_, 5)));
-  ++failures_;
+  auto wait = kFirstRetry;
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
+    const auto table = ref().read(core::i18n::effectiveI18nProvider);
+    const int generation = generation_;
+    ref().read(core::feedback::appFeedbackProvider.notifier())
+        .localError(core::paging::listFailureText(table, failure), std::nullopt,
+                    core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
+                                                                  QStringLiteral("重试")),
+                                                   [this, generation, alive = token()] {
+                                                     if (!alive.isCurrent() || generation != generation_) return;
+                                                     reopens_.reset();
+                                                     subscribe();
+                                                   }},
+                    core::feedback::AppFeedbackDataState::existingResultsPreserved);
+    return;
+  }
+  // 1, 2, 4, 8, 16 and then 30 s.
+  const auto delay = std::min(kLongestRetry, kFirstRetry * (1 << std::clamp(reopens_.reopens() - 1, 0, 5)));
   retry_ = core::async::singleShot(delay, [this] { subscribe(); });
 }
 

@@ -4,11 +4,13 @@
 // worker type and every connected event reload the installed list.
 //
 // The watch is reopened after a failure or its end (its 3600 s deadline is one) with a growing
-// delay of 1, 2, 4, 8, 16 and then 30 s, and at once when the connection comes back, so the live
-// statuses keep arriving for the whole session. A failure empties the map until the next events.
+// delay of 1, 2, 4, 8, 16 and then 30 s, and at once (a new row) when the connection comes back.
+// Events do not start a new row, a clean stretch does; ten reopens in a row end the watch with a
+// notice. A failure empties the map until the next events.
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 
@@ -20,22 +22,28 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
  public:
   static constexpr core::async::Duration kFirstRetry{1000};
   static constexpr core::async::Duration kLongestRetry{30000};
+  static constexpr core::paging::ReopenSchedule kReopens{.first = kFirstRetry,
+                                                         .step = kFirstRetry,
+                                                         .longest = kLongestRetry,
+                                                         .maxReopens = 10,
+                                                         .cleanStretch = core::async::Duration(60000)};
 
   PluginStatusMap build() override;
 
   void onEvent(const PluginStatusChange& event);
   [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
-  [[nodiscard]] int failuresInARow() const { return failures_; }
+  [[nodiscard]] int failuresInARow() const { return reopens_.reopens(); }
+  [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
   void subscribe();
-  void scheduleResubscribe();
+  void scheduleResubscribe(core::paging::ReopenCause cause);
   void onStreamFailed();
 
   core::async::Subscription subscription_;
   core::async::Timer retry_;
   std::set<WorkerType> knownWorkerTypes_;
-  int failures_ = 0;
+  core::paging::ReopenPolicy reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
   // Bumped by each subscription so that the callbacks of an older one do nothing.
   int generation_ = 0;
 };

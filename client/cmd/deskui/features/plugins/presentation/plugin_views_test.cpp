@@ -643,11 +643,71 @@ TEST_F(ModelCard, LoadsSubscribesAndFollowsTheStreamWithOneResubscriptionPerOuta
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_EQ(models->subscriptions.size(), 2U);
   EXPECT_EQ(models->subscribedAfter.back(), 10);
-  // Still failing: re-subscribed every second, but shown once for the outage.
+  // Still failing: re-subscribed a second later each time, but shown once for the outage.
   models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
-  clock.advance(std::chrono::milliseconds(1000));
+  clock.advance(std::chrono::milliseconds(1999));
+  EXPECT_EQ(models->subscriptions.size(), 2U);
+  clock.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(models->subscriptions.size(), 3U);
   EXPECT_EQ(lastFeedback()->sequence, shown);
+}
+
+// A node agent that sends an event (its sequence going back too) before every failure: the
+// re-subscription starts after the furthest sequence, the error is shown once, the waits grow and
+// the row ends with a notice instead of re-subscribing every second for ever.
+TEST_F(ModelCard, AnEventBeforeEveryFailureNeitherResetsTheOutageNorLoopsForEver) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  int shown = 0;
+  std::optional<std::int64_t> seen;
+  std::vector<std::int64_t> waits;
+  for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
+    auto& stream = *models->subscriptions.back();
+    for (const std::int64_t sequence : {std::int64_t{100 + i}, std::int64_t{3}}) {
+      ModelStatusEvent event;
+      event.sequence = sequence;
+      stream.add(event);
+    }
+    stream.addError(std::make_exception_ptr(std::runtime_error("down")));
+    if (const auto f = lastFeedback(); f && f->sequence != seen) {
+      seen = f->sequence;
+      ++shown;
+    }
+    const auto due = clock.nextDue();
+    if (!due) break;
+    waits.push_back(due->count());
+    clock.advance(*due);
+  }
+  EXPECT_EQ(waits, (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000, 5000}));
+  ASSERT_EQ(models->subscriptions.size(), 11U);
+  EXPECT_EQ(models->subscribedAfter[1], 100);
+  EXPECT_EQ(models->subscribedAfter.back(), 109);
+  EXPECT_EQ(shown, 2) << "the outage once, then the end of the row";
+  EXPECT_TRUE(card->statusStopped());
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_FALSE(clock.nextDue().has_value());
+}
+
+// A list answer asked before a stream event replaced the models is older than what is shown.
+TEST_F(ModelCard, AnOlderListAnswerDoesNotOverwriteNewerStreamState) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  models->holdList = std::make_shared<core::async::Completer<void>>();
+  auto loading = card->loadModels();
+  ModelStatusEvent event;
+  event.sequence = 5;
+  event.snapshot = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_ACTIVE)};
+  models->subscriptions.back()->add(event);
+  models->holdList->complete();
+  blockingWait(loading);
+  ASSERT_EQ(card->models().size(), 1);
+  EXPECT_EQ(card->models().front().runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_ACTIVE);
+  EXPECT_FALSE(card->isLoading());
+  // With nothing newer meanwhile the answer is taken.
+  models->holdList.reset();
+  models->models = {model("m2", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  blockingWait(card->loadModels());
+  EXPECT_EQ(card->models().front().definition.modelId, "m2");
 }
 
 // Progress events on the status stream move one card's bar; the cards, the list's scroll and the

@@ -1,5 +1,9 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/paging/paging_failure_text.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/domain/task_display_window.h"
 #include "features/task_monitor/domain/task_providers.h"
@@ -59,6 +63,8 @@ core::async::Duration UnifiedTaskMapNotifier::reconnectDelay(int attempt, double
 TaskMap UnifiedTaskMapNotifier::build() {
   const QString spaceId = ref().watch(identity::activeSpaceIdProvider);
   ref().onDispose([this] { stopAll(); });
+  // Another space is another stream: the end of the last one's row is forgotten.
+  reopens_.reset();
   connect(spaceId);
   // A new space starts empty: whoever follows a task of the old one hears it is gone.
   const TaskMap empty;
@@ -116,6 +122,8 @@ void UnifiedTaskMapNotifier::stopAll() {
 }
 
 void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
+  // The waits are longer than the policy's: the clean stretch counts from this attempt.
+  reopens_.opened();
   subscription_.cancel();
   const quint64 generation = ++generation_;
   const auto current = [this, generation] { return generation_ == generation; };
@@ -127,14 +135,13 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
     subscription_ = stream.listen(
         [this, current, spaceId](const TaskEventInfo& event) {
           if (current()) {
-            attempt_ = 0;
             apply(event, spaceId);
           }
         },
         [this, current, spaceId, failed](std::exception_ptr) {
           if (current()) {
             *failed = true;
-            scheduleReconnect(spaceId);
+            scheduleReconnect(spaceId, core::paging::ReopenCause::failed, true);
           }
         },
         [this, current, spaceId, failed, openedAt] {
@@ -142,38 +149,59 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
             return;  // a failure already scheduled the next attempt
           }
           // A clean end (the node agent closed the window, or its deadline cut it) is no failure:
-          // the watch opens again at once, so live progress never stalls. One that ends as soon
-          // as it opened backs off like a failure.
-          if (core::async::elapsed() - openedAt >= kCleanEndMinimumLife) {
-            attempt_ = 0;
-            reconnectTimer_.cancel();
-            reconnectTimer_ = core::async::singleShot(core::async::Duration::zero(), [this, spaceId] { connect(spaceId); });
-          } else {
-            scheduleReconnect(spaceId);
-          }
+          // the watch opens again on the policy's short wait. One that ends as soon as it opened
+          // backs off like a failure.
+          const bool early = core::async::elapsed() - openedAt < kCleanEndMinimumLife;
+          scheduleReconnect(spaceId, core::paging::ReopenCause::ended, early);
         });
   } catch (...) {
-    // No channel yet: the same back-off as a failed stream, so the map never stops listening.
-    scheduleReconnect(spaceId);
+    // No channel yet: the same back-off as a failed stream.
+    scheduleReconnect(spaceId, core::paging::ReopenCause::failed, true);
   }
 }
 
-void UnifiedTaskMapNotifier::scheduleReconnect(const QString& spaceId) {
+void UnifiedTaskMapNotifier::scheduleReconnect(const QString& spaceId, core::paging::ReopenCause cause, bool backOff) {
   reconnectTimer_.cancel();
-  const auto random = ref().read(taskRandomSourceProvider);
-  const auto delay = reconnectDelay(attempt_, random ? random->nextUnit() : 0.0);
-  ++attempt_;
-  reconnectTimer_ = core::async::singleShot(delay, [this, spaceId] { connect(spaceId); });
+  auto wait = core::async::Duration::zero();
+  if (const auto failure = reopens_.tryNext(cause, wait)) {
+    stopFollowing(failure);
+    return;
+  }
+  if (backOff) {
+    const auto random = ref().read(taskRandomSourceProvider);
+    wait = std::max(wait, reconnectDelay(reopens_.reopens() - 1, random ? random->nextUnit() : 0.0));
+  }
+  reconnectTimer_ = core::async::singleShot(wait, [this, spaceId] { connect(spaceId); });
+}
+
+void UnifiedTaskMapNotifier::stopFollowing(const std::exception_ptr& failure) {
+  ++generation_;
+  subscription_.cancel();
+  static const core::log::TaggedLogger logger(QStringLiteral("UnifiedTaskMap"));
+  logger.w(QStringLiteral("task events are no longer followed"), core::log::LogError::of(failure));
+  // The map keeps what it shows; the notice says it is no longer live and offers to follow again.
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  ref().read(core::feedback::appFeedbackProvider.notifier())
+      .localError(core::paging::listFailureText(table, failure), std::nullopt,
+                  core::feedback::FeedbackAction{
+                      core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")),
+                      [this, alive = token()] {
+                        if (alive.isCurrent() && reopens_.ended()) refresh();
+                      }},
+                  core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& spaceId) {
   if (event.eventType == TaskEventType::resyncRequired) {
     pending_.clear();
     flushTimer_.cancel();
-    reconnectTimer_.cancel();
-    attempt_ = 0;
-    publish(TaskMap());
-    connect(spaceId);
+    // Nothing more of the dropped map is taken while the reopen waits.
+    ++generation_;
+    subscription_.cancel();
+    if (!state().isEmpty()) {
+      publish(TaskMap());
+    }
+    scheduleReconnect(spaceId, core::paging::ReopenCause::resync, false);
     return;
   }
   if (!event.task) {
@@ -206,7 +234,7 @@ void UnifiedTaskMapNotifier::flush() {
 
 void UnifiedTaskMapNotifier::refresh() {
   pending_.clear();
-  attempt_ = 0;
+  reopens_.reset();
   reconnectTimer_.cancel();
   publish(TaskMap());
   subscription_.cancel();

@@ -2,11 +2,13 @@
 
 // The one live map of the active space's background tasks, fed by the node agent's task event
 // stream. Events only fill a pending buffer; the map changes at most once per 100 ms flush and
-// is bounded by the display window. A failed or ended stream is reopened on a back-off schedule,
-// without end; each reopened stream asks for snapshots, which refresh the map.
+// is bounded by the display window. A failed, ended or resynced stream is reopened on a growing
+// wait; a row of reopens ends the following with a notice that keeps the map, until a refresh.
+// Each reopened stream asks for snapshots, which refresh the map.
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/task_monitor/domain/unified_task_gateway.h"
 
@@ -35,8 +37,15 @@ class PendingTasks final {
 class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
  public:
   static constexpr core::async::Duration kFlushDelay{100};
-  // A watch that ends cleanly after living this long opens again at once.
+  // A watch that ends cleanly after living this long is renewed on the policy's wait, without the
+  // failure back-off.
   static constexpr core::async::Duration kCleanEndMinimumLife{1000};
+  // The deadline renews the watch every 30 s: a stream open 10 s without a reopen starts a new row.
+  static constexpr core::paging::ReopenSchedule kReopens{.first = core::async::Duration::zero(),
+                                                         .step = core::async::Duration(1000),
+                                                         .longest = core::async::Duration(5000),
+                                                         .maxReopens = 10,
+                                                         .cleanStretch = core::async::Duration(10000)};
   static constexpr int kPendingLimit = 1200;
   static constexpr int kPendingRecent = 600;
 
@@ -53,7 +62,9 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   using TaskWatch = std::function<void(const TaskSnapshotInfo*)>;
   [[nodiscard]] std::shared_ptr<void> watchTask(const QString& id, TaskWatch onChange);
 
-  [[nodiscard]] int attempt() const { return attempt_; }
+  // Reopens in the current row.
+  [[nodiscard]] int attempt() const { return reopens_.reopens(); }
+  [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
   [[nodiscard]] int pendingCount() const { return pending_.size(); }
   [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
   [[nodiscard]] bool isReconnectScheduled() const { return reconnectTimer_.isActive(); }
@@ -63,7 +74,9 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
 
  private:
   void connect(const QString& spaceId);
-  void scheduleReconnect(const QString& spaceId);
+  void scheduleReconnect(const QString& spaceId, core::paging::ReopenCause cause, bool backOff);
+  // The row of reopens ended: the map stays as it is and the user is told.
+  void stopFollowing(const std::exception_ptr& failure);
   void apply(const TaskEventInfo& event, const QString& spaceId);
   void flush();
   void stopAll();
@@ -80,7 +93,7 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   core::async::Timer reconnectTimer_;
   PendingTasks pending_;
   std::shared_ptr<Watches> watches_ = std::make_shared<Watches>();
-  int attempt_ = 0;
+  core::paging::ReopenPolicy reopens_{QStringLiteral("subscribeTaskEvents"), kReopens};
   // Each connect's own number: callbacks of a superseded stream do nothing.
   quint64 generation_ = 0;
 };

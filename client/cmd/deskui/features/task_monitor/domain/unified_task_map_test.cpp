@@ -1,6 +1,7 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/testing/task_map_fixture.h"
 
@@ -41,9 +42,43 @@ TEST_F(TaskMapTest, ResyncEmptiesAtOnceAndSubscribesAgainWithoutAFlush) {
   send(eventOf(task("t2")));
   send(TaskEventInfo{TaskEventType::resyncRequired, std::nullopt, std::nullopt});
   EXPECT_TRUE(map().isEmpty());
+  advance(0);
   EXPECT_EQ(gateway->streams.size(), 2u);
   advance(500);
   EXPECT_TRUE(map().isEmpty());
+}
+
+// A node agent that asks for a resync on every stream: the reopens slow down, the blank map is
+// published once, and the row ends with a notice instead of re-rendering for ever.
+TEST_F(TaskMapTest, ResyncsWithoutEndArePacedAndEndWithANotice) {
+  start();
+  send(eventOf(task("t1")));
+  advance(100);
+  const int before = changes;
+  QList<qint64> opened;
+  for (int i = 0; i < 200; ++i) {
+    if (!gateway->latest().hasListeners()) break;
+    opened << core::async::elapsed().count();
+    send(TaskEventInfo{TaskEventType::resyncRequired, std::nullopt, std::nullopt});
+    const auto due = clock.nextDue();
+    if (!due) break;
+    clock.advance(*due);
+  }
+  EXPECT_EQ(gateway->streams.size(), 11u);
+  EXPECT_EQ(opened, (QList<qint64>{100, 100, 1100, 3100, 6100, 10100, 15100, 20100, 25100, 30100, 35100}));
+  EXPECT_EQ(changes - before, 1) << "the empty map is published once";
+  auto& notifier = container.read(unifiedTaskMapProvider.notifier());
+  EXPECT_TRUE(notifier.hasStopped());
+  EXPECT_FALSE(notifier.isReconnectScheduled());
+  const auto notice = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("重新同步"))) << notice->message.toStdString();
+
+  // The user's refresh follows again.
+  notifier.refresh();
+  EXPECT_EQ(gateway->streams.size(), 12u);
+  EXPECT_FALSE(notifier.hasStopped());
 }
 
 TEST_F(TaskMapTest, ReconnectDelaysGrowToTheirCapWithJitter) {
@@ -61,33 +96,73 @@ TEST_F(TaskMapTest, ReconnectDelaysGrowToTheirCapWithJitter) {
 // The deadline cuts the watch after a while: that is a clean end, and the next window opens at
 // once instead of after a back-off, so live progress never stalls.
 TEST_F(TaskMapTest, ACleanEndReopensAtOnceAndAFailureBacksOffOnce) {
-  start();
+  auto& notifier = start();
   send(eventOf(task("t1")));
   advance(30000);
   gateway->latest().close();
   advance(0);
   EXPECT_EQ(gateway->streams.size(), 2u);
-  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 0);
+  EXPECT_EQ(notifier.attempt(), 1);
   // Renewing the subscription drops nothing.
   advance(100);
   EXPECT_TRUE(map().contains("t1"));
 
-  // A failure and the end that follows it: one back-off, not two.
+  // A failure and the end that follows it: one back-off, not two; the second of its row.
   gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
   gateway->latest().close();
-  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 1);
-  advance(2999);
+  EXPECT_EQ(notifier.attempt(), 2);
+  advance(5999);
   EXPECT_EQ(gateway->streams.size(), 2u);
-  advance(1000);
+  advance(1);
   EXPECT_EQ(gateway->streams.size(), 3u);
 
   // One that ends as soon as it opened backs off too.
   gateway->latest().close();
   advance(0);
   EXPECT_EQ(gateway->streams.size(), 3u);
+  EXPECT_EQ(*clock.nextDue(), seconds(12));
 }
 
-TEST_F(TaskMapTest, NoChannelKeepsRetryingAndAnEventWithoutTaskResetsTheAttempt) {
+// Each stream sends a task and then fails or ends at once: the events do not start a new row, so
+// the back-off grows to its cap and the row ends; a stream that stays open a clean stretch does.
+TEST_F(TaskMapTest, AnEventBeforeEachFailureDoesNotRestartTheBackOff) {
+  struct Case {
+    const char* name;
+    bool fail;
+  } const cases[] = {{"fails", true}, {"ends", false}};
+  for (const auto& c : cases) {
+    auto& notifier = start();
+    notifier.refresh();
+    const auto first = gateway->streams.size();
+    QList<qint64> waits;
+    for (int i = 0; i < 50 && !notifier.hasStopped(); ++i) {
+      send(eventOf(task("t1")));
+      advance(100);
+      if (c.fail) gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
+      gateway->latest().close();
+      const auto due = clock.nextDue();
+      if (!due) break;
+      waits << due->count() / 1000;
+      clock.advance(*due);
+    }
+    EXPECT_EQ(waits, (QList<qint64>{3, 6, 12, 24, 48, 60, 60, 60, 60, 60})) << c.name;
+    EXPECT_EQ(gateway->streams.size() - first, 10u) << c.name;
+    EXPECT_TRUE(notifier.hasStopped()) << c.name;
+    EXPECT_TRUE(map().contains("t1")) << c.name << ": the map keeps what it showed";
+  }
+
+  // Open a clean stretch: the next failure is the first of a new row.
+  auto& notifier = container.read(unifiedTaskMapProvider.notifier());
+  notifier.refresh();
+  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
+  clock.advance(*clock.nextDue());
+  advance(10000);
+  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
+  EXPECT_EQ(notifier.attempt(), 1);
+  EXPECT_EQ(*clock.nextDue(), seconds(3));
+}
+
+TEST_F(TaskMapTest, NoChannelBacksOffToItsCapAndThenStopsWithANotice) {
   gateway->channel = false;
   auto& notifier = start();
   EXPECT_TRUE(notifier.isReconnectScheduled());
@@ -95,12 +170,22 @@ TEST_F(TaskMapTest, NoChannelKeepsRetryingAndAnEventWithoutTaskResetsTheAttempt)
   EXPECT_EQ(gateway->subscribedSpaces.size(), 9);
   EXPECT_EQ(notifier.attempt(), 9);
   EXPECT_EQ(*clock.nextDue(), seconds(60));
+  for (int i = 0; i < 5 && clock.nextDue(); ++i) clock.advance(*clock.nextDue());
+  EXPECT_EQ(gateway->subscribedSpaces.size(), 11);
+  EXPECT_FALSE(clock.nextDue().has_value());
+  EXPECT_TRUE(notifier.hasStopped());
+  const auto notice = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("10"))) << notice->message.toStdString();
+
   gateway->channel = true;
-  clock.advance(*clock.nextDue());
+  ASSERT_TRUE(notice->hasAction());
+  (*notice->onAction)();
   ASSERT_TRUE(notifier.isSubscribed());
-  send(TaskEventInfo{TaskEventType::progress, std::nullopt, std::nullopt});
-  EXPECT_EQ(notifier.attempt(), 0);
-  EXPECT_TRUE(map().isEmpty());
+  EXPECT_FALSE(notifier.hasStopped());
+  send(eventOf(task("t1")));
+  advance(100);
+  EXPECT_TRUE(map().contains("t1"));
 }
 
 TEST_F(TaskMapTest, ASpaceChangeDropsPendingUpdatesOfTheOldSpace) {

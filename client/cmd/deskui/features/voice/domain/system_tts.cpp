@@ -79,18 +79,33 @@ void SystemTTSNotifier::schedulePolling() {
                                        if (alive.expired()) {
                                          return;
                                        }
+                                       // A slow node agent does not pile up reads: a tick
+                                       // while one is out asks nothing.
+                                       if (inspecting_) {
+                                         return;
+                                       }
                                        auto tick = [](SystemTTSNotifier* self, std::weak_ptr<bool> alive,
                                                       std::shared_ptr<SystemTTSGateway> gateway) -> QCoro::Task<void> {
+                                         const quint64 generation = self->stateGeneration_;
+                                         self->inspecting_ = true;
                                          try {
                                            auto inspecting = gateway->inspect();
                                            auto state = co_await inspecting;
                                            if (alive.expired()) {
                                              co_return;
                                            }
+                                           self->inspecting_ = false;
+                                           // An action answered meanwhile is newer than this read.
+                                           if (generation != self->stateGeneration_) {
+                                             co_return;
+                                           }
                                            self->ttsEnabled_ = state.configuration.enabled;
                                            self->setState(AsyncValue<SystemTTSState>::data(std::move(state)));
                                          } catch (...) {
                                            // A failed tick keeps the value.
+                                           if (!alive.expired()) {
+                                             self->inspecting_ = false;
+                                           }
                                          }
                                        };
                                        tick(this, alive, gateway_);
@@ -174,11 +189,13 @@ QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
   auto configuration = current->configuration;
   configuration.enabled = enabled;
   auto gateway = gateway_;
+  ++stateGeneration_;
   auto configuring = gateway->configure(configuration);
   auto next = co_await configuring;
   if (alive.expired()) {
     co_return;
   }
+  ++stateGeneration_;
   ttsEnabled_ = next.configuration.enabled;
   setState(AsyncValue<SystemTTSState>::data(std::move(next)));
   if (ttsEnabled_) {
@@ -191,9 +208,11 @@ QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
 QCoro::Task<void> SystemTTSNotifier::control(SystemTTSControlAction action) {
   std::weak_ptr<bool> alive = alive_;
   auto gateway = gateway_;
+  ++stateGeneration_;
   auto controlling = gateway->control(action);
   auto next = co_await controlling;
   if (!alive.expired()) {
+    ++stateGeneration_;
     setState(AsyncValue<SystemTTSState>::data(std::move(next)));
   }
 }

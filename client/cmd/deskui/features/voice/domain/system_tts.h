@@ -147,6 +147,10 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   bool subscribed_ = false;
   std::optional<SystemTTSModelDownloadProgress> progress_;
   bool republishing_ = false;
+  // A poll's read is out; raised by every action sent and answered, so that a read begun before
+  // an action's answer does not replace it.
+  bool inspecting_ = false;
+  quint64 stateGeneration_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,8 @@
 #include "features/voice/domain/system_tts.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
@@ -33,9 +35,16 @@ class FakeSystemTTS final : public SystemTTSGateway {
       std::make_shared<core::async::BroadcastStream<SystemTTSModelDownloadProgress>>(core::async::Delivery::Sync);
 
   QCoro::Task<SystemTTSState> inspect() override {
+    ++inspects;
     auto s = state;
+    if (const auto hold = holdInspect) {
+      co_await hold->wait();
+    }
     co_return s;
   }
+  int inspects = 0;
+  // Set: a read answers the state as it was asked, once the test completes it.
+  std::shared_ptr<core::async::Completer<void>> holdInspect;
   QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration c) override {
     configured.push_back(c);
     state.configuration = c;
@@ -139,6 +148,32 @@ TEST(SystemTTS, PlaybackEventRules) {
     }
     EXPECT_EQ(errorOf(f.value()), c.error) << c.name;
   }
+}
+
+// A node agent slow to answer the poll: the ticks do not pile up reads, and a read asked before
+// the user's switch does not put the old setting back when it answers after it.
+TEST(SystemTTS, ThePollKeepsOneReadOutAndAnOlderReadLosesToTheSwitch) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  Fixture f;
+  (void)f.value();
+  f.settle();
+  ASSERT_TRUE(f.value().hasValue());
+  const int first = f.tts->inspects;
+  f.tts->holdInspect = std::make_shared<core::async::Completer<void>>();
+  for (int i = 0; i < 10; ++i) clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(f.tts->inspects - first, 1);
+  const auto held = f.tts->holdInspect;
+  f.tts->holdInspect.reset();
+  core::async::blockingWait(f.notifier().setEnabled(false));
+  EXPECT_FALSE(f.value().requireValue().configuration.enabled);
+  held->complete();
+  f.settle();
+  EXPECT_FALSE(f.value().requireValue().configuration.enabled) << "the read from before the switch is dropped";
+  clock.advance(std::chrono::seconds(1));
+  f.settle();
+  EXPECT_EQ(f.tts->inspects - first, 2) << "the poll goes on once the read is answered";
+  EXPECT_FALSE(f.value().requireValue().configuration.enabled);
 }
 
 TEST(SystemTTS, SwitchingAndDownloads) {

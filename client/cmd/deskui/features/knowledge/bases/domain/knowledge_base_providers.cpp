@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 
 #include <algorithm>
 
@@ -76,6 +77,13 @@ namespace {
 constexpr int kIngestWatchResumes = 12;
 constexpr core::async::Duration kIngestWatchFirstPause = std::chrono::seconds(2);
 constexpr core::async::Duration kIngestWatchLongestPause = std::chrono::seconds(30);
+// A call open a minute without a cut starts a new row: the 1800 s deadline's cut of a long import
+// is the first of its row, while snapshots between quick cuts are not.
+constexpr core::paging::ReopenSchedule kIngestWatchReopens{.first = kIngestWatchFirstPause,
+                                                           .step = kIngestWatchFirstPause,
+                                                           .longest = kIngestWatchLongestPause,
+                                                           .maxReopens = kIngestWatchResumes,
+                                                           .cleanStretch = std::chrono::minutes(1)};
 }  // namespace
 
 const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
@@ -91,7 +99,7 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
               bool ended = false;
               // The last snapshot showed work left.
               bool active = false;
-              int cuts = 0;
+              core::paging::ReopenPolicy reopens{QStringLiteral("WatchIngestProgress"), kIngestWatchReopens};
             };
             auto w = std::make_shared<Watch>();
             const auto end = [w, onDone = out.onDone] {
@@ -108,31 +116,33 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
             // one that ends with no work left, or fails before any snapshot, ends quietly. Giving
             // up on a batch that still showed work is a failure: its last snapshot would otherwise
             // read as running for good.
-            const auto cut = [w, end, reopen, onError = out.onError] {
+            const auto cut = [w, end, reopen, onError = out.onError](core::paging::ReopenCause cause) {
               if (w->ended) return;
               if (!w->active) {
                 end();
                 return;
               }
-              if (++w->cuts > kIngestWatchResumes) {
-                if (onError) onError(std::make_exception_ptr(std::runtime_error("ingest progress is no longer followed")));
+              auto pause = kIngestWatchFirstPause;
+              if (const auto failure = w->reopens.tryNext(cause, pause)) {
+                if (onError) onError(failure);
                 end();
                 return;
               }
               // The cut call is let go before another opens (from outside its own handler).
               core::async::post([w] { w->inner.cancel(); });
-              const auto pause = std::min<core::async::Duration>(kIngestWatchFirstPause * (1 << (w->cuts - 1)),
-                                                                 kIngestWatchLongestPause);
+              pause = std::min<core::async::Duration>(
+                  kIngestWatchFirstPause * (1 << std::clamp(w->reopens.reopens() - 1, 0, 4)), kIngestWatchLongestPause);
               w->retry = core::async::singleShot(pause, [w, reopen] {
                 if (w->ended) return;
                 if (auto again = reopen.lock()) (*again)();
               });
             };
             *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+              // The pauses are longer than the policy's: the clean stretch counts from here.
+              w->reopens.opened();
               w->inner = source.listen(
                   [w, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
                     if (w->ended) return;
-                    w->cuts = 0;
                     w->active = progress.isActive();
                     if (onData) onData(progress);
                     if (!progress.isActive()) {
@@ -140,7 +150,8 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
                       end();
                     }
                   },
-                  [cut](std::exception_ptr) { cut(); }, [cut] { cut(); });
+                  [cut](std::exception_ptr) { cut(core::paging::ReopenCause::failed); },
+                  [cut] { cut(core::paging::ReopenCause::ended); });
             };
             (*open)();
             return core::async::Subscription([w, open] {

@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
 
 #include "core/async/fake_clock.h"
@@ -229,6 +230,26 @@ TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
   ingest->progress.add(snapshot(0, 0, 10));
   core::async::drainEvents();
   EXPECT_EQ(container.read(ingestProgressProvider("kb")).valueOrNone()->completedCount, 3);
+}
+
+// A node agent that sends a snapshot with work left before every cut: the snapshots do not start
+// a new row, so the pauses grow and the row ends with the failure instead of following for ever.
+TEST_F(ResumedProgress, ASnapshotBeforeEveryCutStillGivesUp) {
+  const auto subscription = follow();
+  QList<qint64> pauses;
+  for (int i = 0; i < 50; ++i) {
+    cut("closed at once");
+    core::async::drainEvents();
+    const auto due = clock.nextDue();
+    if (!due) break;
+    pauses << due->count() / 1000;
+    clock.advance(*due);
+    ingest->progress.add(snapshot(5, 2, 3 + i));
+  }
+  EXPECT_EQ(pauses, (QList<qint64>{2, 4, 8, 16, 30, 30, 30, 30, 30, 30, 30, 30}));
+  const auto last = container.read(ingestProgressProvider("kb"));
+  ASSERT_TRUE(last.hasError());
+  EXPECT_THROW(std::rethrow_exception(last.error()->exception), core::paging::ReopenFailure);
 }
 
 TEST(IngestPipeline, SnapshotOfTheStages) {

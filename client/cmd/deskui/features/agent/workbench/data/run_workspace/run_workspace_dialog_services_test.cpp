@@ -5,6 +5,8 @@
 #include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_services.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_services.h"
 
+#include "core/paging/pager.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent {
@@ -71,6 +73,23 @@ TEST(ThreadCheckpointServices, ReadTheWireIntoTheDialogsRecords) {
   EXPECT_EQ(blocked.historyRevision, 21);
   EXPECT_EQ(blocked.checkpoint.sourceEndOffset, 9);
   EXPECT_TRUE(blocked.modelChangedSinceCheckpoint);
+}
+
+// A node agent that hands back the page token it was sent: the listing fails plainly after the
+// repeat instead of reading the same page for ever.
+TEST(ThreadCheckpointServices, APageTokenThatComesBackFailsTheListing) {
+  GatewayOnFakeAgent f({
+      {threadMethod("ListThreadCheckpoints"), R"([{"response": {"success": true, "nextPageToken": "again",
+        "checkpoints": [{"checkpointId": "cp-1", "threadId": "t1"}]}}])"},
+  });
+  const ThreadCheckpointServices services = threadCheckpointServicesOn(*f.gateway);
+  try {
+    (void)core::async::blockingWait(services.listCheckpoints("t1"));
+    FAIL() << "a repeated token must fail the listing";
+  } catch (const core::paging::PagingFailure& e) {
+    EXPECT_EQ(e.cause(), core::paging::PagingFailureCause::repeatedToken);
+  }
+  EXPECT_EQ(f.bodies(threadMethod("ListThreadCheckpoints")).size(), 2U);
 }
 
 TEST(ThreadCollaborationServices, PagesReadIntoRecords) {

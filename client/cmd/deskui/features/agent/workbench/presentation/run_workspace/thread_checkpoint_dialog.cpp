@@ -2,8 +2,10 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
@@ -339,6 +341,8 @@ QCoro::Task<> ThreadCheckpointDialog::load() {
   QPointer<ThreadCheckpointDialog> self(this);
   auto* container = core::state::findScope(this);
   if (!container) co_return;
+  // Taken before the first wait: a refresh's answer replaces an older one, never the reverse.
+  const int generation = ++loadGeneration_;
   if (stillOpen()) {
     loading_ = true;
     render();
@@ -347,7 +351,7 @@ QCoro::Task<> ThreadCheckpointDialog::load() {
   const ChatProject project = project_;
   std::optional<CheckpointThread> thread;
   QList<ThreadCheckpointRecord> list;
-  bool failed = false;
+  std::exception_ptr failed;
   try {
     const auto threads = co_await services.listUserThreads(project.id);
     for (const auto& t : threads) {
@@ -361,12 +365,20 @@ QCoro::Task<> ThreadCheckpointDialog::load() {
     if (!thread) throw core::services::StateError(QStringLiteral("current Thread is unavailable"));
     list = co_await services.listCheckpoints(thread->threadId);
   } catch (...) {
-    failed = true;
+    failed = std::current_exception();
   }
-  if (!self || !self->stillOpen()) co_return;
+  if (!self || !self->stillOpen() || generation != self->loadGeneration_) co_return;
   loading_ = false;
   if (failed) {
     render();
+    try {
+      std::rethrow_exception(failed);
+    } catch (const core::paging::PagingFailure&) {
+      // The pager's own text says why the list stopped.
+      core::feedback::showFailure(this, core::feedback::caughtFailure(this, failed));
+      co_return;
+    } catch (...) {
+    }
     feedback(false, "llm.checkpoint.load_failed");
     co_return;
   }

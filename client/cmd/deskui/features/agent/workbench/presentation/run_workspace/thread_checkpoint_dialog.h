@@ -77,6 +77,7 @@ class ThreadCheckpointDialog final : public core::widgets::ResponsiveDialog {
   std::optional<CheckpointThread> thread_;
   QList<ThreadCheckpointRecord> checkpoints_;
   bool loading_ = true;
+  int loadGeneration_ = 0;
   QString busyKey_;
   std::optional<QString> compactRequestId_;
   QHash<QString, QString> retryRequestIds_;

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/paging/pager.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent {
@@ -212,6 +214,43 @@ TEST_F(CheckpointFixture, APreviewHoldsTheBusyKeyAndOnlyAnEligibleOneRestores) {
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
   EXPECT_EQ(shownPreview(), nullptr);
   EXPECT_TRUE(dialog->busyKey().isEmpty());
+}
+
+// Two loads overlap (the open and a refresh): the refresh's answer stands even when the older
+// one arrives after it.
+TEST_F(CheckpointFixture, AnOlderLoadAnsweredLastDoesNotReplaceTheNewer) {
+  h.checkpoints.threads = {{"t1", 5, ""}};
+  h.checkpoints.answerEachListing = true;
+  open();
+  dialog->refreshButton()->click();
+  h.settle();
+  ASSERT_EQ(h.checkpoints.heldListings.size(), 2u);
+  h.checkpoints.heldListings[1]->complete({checkpoint("newer", ThreadCheckpointStatus::completed)});
+  h.settle();
+  EXPECT_FALSE(dialog->isLoading());
+  h.checkpoints.heldListings[0]->complete({checkpoint("older", ThreadCheckpointStatus::completed)});
+  h.settle();
+  ASSERT_EQ(dialog->checkpoints().size(), 1);
+  EXPECT_EQ(dialog->checkpoints().front().checkpointId, "newer");
+  EXPECT_NE(card("newer"), nullptr);
+  EXPECT_EQ(card("older"), nullptr);
+  EXPECT_FALSE(dialog->isLoading());
+}
+
+TEST_F(CheckpointFixture, AListingThePagerStoppedSaysWhy) {
+  h.checkpoints.threads = {{"t1", 5, ""}};
+  h.checkpoints.answerEachListing = true;
+  open();
+  ASSERT_EQ(h.checkpoints.heldListings.size(), 1u);
+  h.checkpoints.heldListings[0]->completeError(std::make_exception_ptr(
+      core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "listThreadCheckpoints", 1000)));
+  h.settle();
+  EXPECT_FALSE(dialog->isLoading());
+  const auto told = h.lastFeedback();
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(told->message,
+            core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "listThreadCheckpoints", 1000)
+                .fallbackText());
 }
 
 TEST_F(CheckpointFixture, ClosingDropsResultsThatArriveLater) {

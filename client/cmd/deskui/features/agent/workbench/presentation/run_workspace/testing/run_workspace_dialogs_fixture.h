@@ -4,6 +4,7 @@
 // and collaboration services, the composer's fake node-agent services and a recording guidance
 // submitter, with a host widget in the container's scope to parent the dialogs.
 
+#include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace features::agent::testing {
 
@@ -72,6 +74,9 @@ struct FakeCheckpointServices final {
   int listings = 0;
   bool failMutations = false;
   Gate gate;  // holds the checkpoint listing
+  // Set: each listing waits for an answer of its own, which the test gives in any order.
+  bool answerEachListing = false;
+  std::vector<std::shared_ptr<core::async::Completer<QList<ThreadCheckpointRecord>>>> heldListings;
 
   ThreadCheckpointServices services() {
     return ThreadCheckpointServices{
@@ -81,6 +86,11 @@ struct FakeCheckpointServices final {
         },
         .listCheckpoints = [this](QString) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
           ++listings;
+          if (answerEachListing) {
+            auto held = std::make_shared<core::async::Completer<QList<ThreadCheckpointRecord>>>();
+            heldListings.push_back(held);
+            co_return co_await held->wait();
+          }
           co_await gate.pass();
           const auto answer = checkpoints;
           co_return answer;

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the LAN watches (peers, P2P status, compute status) are reopened: 5, 10, 20, 40, 60, 60 … s
+// after each break, ten reopens at most without a clean minute between them; then the watch ends
+// and the user is told, what it showed kept, until the notice's retry, a refresh or a rebuild
+// starts it again.
+
+#include "core/async/clock.h"
+#include "core/paging/reopen_policy.h"
+#include "core/state/state.h"
+
+#include <exception>
+#include <functional>
+
+namespace features::lan_sharing {
+
+inline constexpr core::paging::ReopenSchedule kLanWatchReopens{.first = core::async::Duration(5000),
+                                                               .step = core::async::Duration(5000),
+                                                               .longest = core::async::Duration(60000),
+                                                               .maxReopens = 10,
+                                                               .cleanStretch = core::async::Duration(60000)};
+
+// The wait before the reopen the policy just answered: doubled for each reopen of its row.
+[[nodiscard]] core::async::Duration lanReopenWait(const core::paging::ReopenPolicy& policy);
+
+// Tells the user through the app's feedback that a watch is no longer followed, and logs it; the
+// notice offers `retry` when given.
+void tellLanWatchEnded(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry = {});
+
+}  // namespace features::lan_sharing
