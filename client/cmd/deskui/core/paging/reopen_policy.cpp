@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace core::paging {
 
@@ -21,6 +22,16 @@ QString logOf(ReopenCause cause, const QString& stream, int reopens) {
       return head + QStringLiteral(" after resync requests");
   }
   return head;
+}
+
+std::chrono::milliseconds waitOf(const ReopenSchedule& schedule, int reopen) {
+  if (schedule.growth == ReopenGrowth::doubling) {
+    // Past 30 doublings any wait a schedule names is at its cap; the shift stays in range.
+    const int doublings = std::clamp(reopen - 1, 0, 30);
+    const auto grown = schedule.first.count() * (std::int64_t{1} << doublings);
+    return std::min(std::chrono::milliseconds(grown), schedule.longest);
+  }
+  return std::min(schedule.first + schedule.step * (reopen - 1), schedule.longest);
 }
 
 }  // namespace
@@ -77,7 +88,7 @@ std::chrono::milliseconds ReopenPolicy::next(ReopenCause cause) {
     throw ReopenFailure(cause, stream_, reopens_);
   }
   ++reopens_;
-  const auto wait = std::min(schedule_.first + schedule_.step * (reopens_ - 1), schedule_.longest);
+  const auto wait = waitOf(schedule_, reopens_);
   reopenedAt_ = now + wait;
   return wait;
 }

@@ -22,10 +22,16 @@ enum class ReopenCause {
   resync,  // the node agent asked for a full resync
 };
 
+// How the wait grows from one reopen of a row to the next.
+enum class ReopenGrowth {
+  linear,    // first, first + step, first + 2 step, ...
+  doubling,  // first, 2 first, 4 first, ... (step unused)
+};
+
 struct ReopenSchedule {
   // The wait before the first reopen of a row; may be zero.
   std::chrono::milliseconds first{200};
-  // Added to the wait for each further reopen of the row.
+  // Added to the wait for each further reopen of the row, when it grows linearly.
   std::chrono::milliseconds step{200};
   // No wait is longer.
   std::chrono::milliseconds longest{std::chrono::seconds(5)};
@@ -33,6 +39,7 @@ struct ReopenSchedule {
   int maxReopens = 10;
   // Open this long with no reopen asked: the next reopen starts a new row.
   std::chrono::milliseconds cleanStretch{std::chrono::seconds(30)};
+  ReopenGrowth growth = ReopenGrowth::linear;
 };
 
 // A stream that kept needing to be reopened was given up. A local failure: no diagnostic id.

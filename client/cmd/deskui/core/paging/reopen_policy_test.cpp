@@ -69,6 +69,19 @@ TEST(ReopenPolicy, WaitsGrowToTheLongestAndTheRowEndsAtItsCapWhateverComesBetwee
   }
 }
 
+TEST(ReopenPolicy, ADoublingWaitStopsAtTheLongestHoweverLongTheRow) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"),
+                      ReopenSchedule{.first = 5s, .longest = 60s, .maxReopens = 40, .cleanStretch = 10min,
+                                     .growth = ReopenGrowth::doubling});
+  std::vector<milliseconds> waits;
+  for (int i = 0; i < 40; ++i) waits.push_back(policy.next(ReopenCause::failed));
+  EXPECT_EQ(std::vector<milliseconds>(waits.begin(), waits.begin() + 6),
+            (std::vector<milliseconds>{5s, 10s, 20s, 40s, 60s, 60s}));
+  EXPECT_EQ(waits.back(), 60s);
+}
+
 TEST(ReopenPolicy, OnlyACleanStretchStartsANewRowAndTheWaitItselfIsNotClean) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);

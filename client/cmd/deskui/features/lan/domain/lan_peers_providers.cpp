@@ -117,7 +117,7 @@ void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
     });
     return;
   }
-  delay_ = lanReopenWait(reopens_);
+  delay_ = wait;
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive || state().isLoading()) {

@@ -5,16 +5,8 @@
 #include "core/log/log.h"
 #include "core/paging/paging_failure_text.h"
 
-#include <algorithm>
 
 namespace features::lan_sharing {
-
-core::async::Duration lanReopenWait(const core::paging::ReopenPolicy& policy) {
-  const auto& schedule = policy.schedule();
-  // Past five doublings the wait is at its cap, however long the row.
-  const int doublings = std::clamp(policy.reopens() - 1, 0, 5);
-  return std::min(schedule.first * (1 << doublings), schedule.longest);
-}
 
 void tellLanWatchEnded(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry) {
   static const core::log::TaggedLogger logger(QStringLiteral("LanWatch"));

@@ -15,13 +15,10 @@
 namespace features::lan_sharing {
 
 inline constexpr core::paging::ReopenSchedule kLanWatchReopens{.first = core::async::Duration(5000),
-                                                               .step = core::async::Duration(5000),
                                                                .longest = core::async::Duration(60000),
                                                                .maxReopens = 10,
-                                                               .cleanStretch = core::async::Duration(60000)};
-
-// The wait before the reopen the policy just answered: doubled for each reopen of its row.
-[[nodiscard]] core::async::Duration lanReopenWait(const core::paging::ReopenPolicy& policy);
+                                                               .cleanStretch = core::async::Duration(60000),
+                                                               .growth = core::paging::ReopenGrowth::doubling};
 
 // Tells the user through the app's feedback that a watch is no longer followed, and logs it; the
 // notice offers `retry` when given.

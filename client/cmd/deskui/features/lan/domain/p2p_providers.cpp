@@ -74,7 +74,7 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
     });
     return;
   }
-  delay_ = lanReopenWait(reopens_);
+  delay_ = wait;
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive) return;

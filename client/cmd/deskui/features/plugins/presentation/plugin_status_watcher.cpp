@@ -101,9 +101,7 @@ void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
                     core::feedback::AppFeedbackDataState::existingResultsPreserved);
     return;
   }
-  // 1, 2, 4, 8, 16 and then 30 s.
-  const auto delay = std::min(kLongestRetry, kFirstRetry * (1 << std::clamp(reopens_.reopens() - 1, 0, 5)));
-  retry_ = core::async::singleShot(delay, [this] { subscribe(); });
+  retry_ = core::async::singleShot(wait, [this] { subscribe(); });
 }
 
 void PluginStatusWatcher::onEvent(const PluginStatusChange& event) {

@@ -23,10 +23,10 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
   static constexpr core::async::Duration kFirstRetry{1000};
   static constexpr core::async::Duration kLongestRetry{30000};
   static constexpr core::paging::ReopenSchedule kReopens{.first = kFirstRetry,
-                                                         .step = kFirstRetry,
                                                          .longest = kLongestRetry,
                                                          .maxReopens = 10,
-                                                         .cleanStretch = core::async::Duration(60000)};
+                                                         .cleanStretch = core::async::Duration(60000),
+                                                         .growth = core::paging::ReopenGrowth::doubling};
 
   PluginStatusMap build() override;
 
