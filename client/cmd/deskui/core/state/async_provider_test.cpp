@@ -340,6 +340,51 @@ TEST_F(AsyncProviderTest, StreamProviderFollowsEventsKeepsLastValueAndResubscrib
   sub.close();
 }
 
+// A stream that ends before its first event must not leave its readers loading for good, also when
+// a rebuild's new stream is the one that ends; an end after an event or an error keeps what was told.
+TEST_F(AsyncProviderTest, AStreamThatEndsBeforeItsFirstEventIsAnEndedErrorNotLoading) {
+  core::async::BroadcastStream<int> first;
+  core::async::BroadcastStream<int> second;
+  StreamProvider<int> streamProvider(
+      [&](Ref& ref) { return ref.watch(inputProvider) == 1 ? first.stream() : second.stream(); },
+      {.name = "endingStream"});
+  auto sub = c.listen(streamProvider, [](const AsyncValue<int>&) {});
+  first.close();
+  drainEvents();
+  const auto atOnce = c.read(streamProvider);
+  EXPECT_FALSE(atOnce.isLoading());
+  ASSERT_TRUE(atOnce.hasError());
+  ASSERT_NE(atOnce.error()->as<core::paging::StreamEnded>(), nullptr);
+  EXPECT_FALSE(atOnce.error()->as<core::paging::StreamEnded>()->afterValues());
+
+  set(2);
+  drainEvents();
+  second.add(5);
+  drainEvents();
+  second.close();
+  drainEvents();
+  EXPECT_EQ(c.read(streamProvider).valueOrNone(), 5);
+  EXPECT_FALSE(c.read(streamProvider).hasError());
+  // The rebuild's stream (the closed first one) ends at once: the error keeps the last value.
+  set(1);
+  drainEvents();
+  const auto reopened = c.read(streamProvider);
+  EXPECT_FALSE(reopened.isLoading());
+  EXPECT_TRUE(reopened.hasError());
+  EXPECT_EQ(reopened.valueOrNone(), 5);
+
+  core::async::BroadcastStream<int> third;
+  StreamProvider<int> failing([&](Ref&) { return third.stream(); });
+  auto failingSub = c.listen(failing, [](const AsyncValue<int>&) {});
+  third.addError(std::make_exception_ptr(std::runtime_error("cut")));
+  third.close();
+  drainEvents();
+  ASSERT_TRUE(c.read(failing).hasError());
+  EXPECT_EQ(c.read(failing).error()->as<core::paging::StreamEnded>(), nullptr);
+  sub.close();
+  failingSub.close();
+}
+
 // The shape of a start-up scope: a bootstrap value overridden in a child scope and
 // asynchronous providers built on it.
 inline const Provider<std::optional<QString>> bootstrapTextProvider([](Ref&) { return std::nullopt; });

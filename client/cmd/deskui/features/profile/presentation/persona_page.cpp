@@ -342,9 +342,19 @@ void PersonaPage::updateView() {
 
   const bool conflict = state.phase == PersonaPhase::conflict;
   const bool failedPhase = state.phase == PersonaPhase::failed;
-  errorSummary_->setVisible(conflict || failedPhase);
-  errorTitle_->setText(t(table, conflict ? QStringLiteral("settings.persona.conflict")
-                                         : QStringLiteral("settings.persona.save_failed")));
+  // A watch that stopped leaves the persona shown unfollowed: said with the reload that follows again.
+  const bool stopped = state.watchStopped && !conflict;
+  if (failedPhase && lastPhase_ == PersonaPhase::saving) {
+    saveFailed_ = true;
+  } else if (!failedPhase) {
+    saveFailed_ = false;
+  }
+  errorSummary_->setVisible(conflict || failedPhase || stopped);
+  errorTitle_->setText(t(table, conflict      ? QStringLiteral("settings.persona.conflict")
+                                : saveFailed_ ? QStringLiteral("settings.persona.save_failed")
+                                : stopped     ? (failedPhase ? QStringLiteral("settings.persona.watch_failed")
+                                                             : QStringLiteral("settings.persona.watch_ended"))
+                                              : QStringLiteral("settings.persona.save_failed")));
   errorSummary_->setAccessibleName(errorTitle_->text());
   errorHelp_->setVisible(conflict);
   errorHelp_->setText(t(table, QStringLiteral("settings.persona.conflict.help")));
