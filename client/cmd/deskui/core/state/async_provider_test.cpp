@@ -229,6 +229,35 @@ TEST_F(AsyncProviderTest, AutomaticRetryFollowsTheBackOffAndShowsOnlyTheLastFail
   EXPECT_EQ(c.read(misuseProvider).kind(), Kind::Error);
 }
 
+std::exception_ptr givenUp;
+inline const FutureProvider<int> givenUpProvider(
+    [](Ref&) -> QCoro::Task<int> {
+      ++attempts;
+      co_await delay(10ms);
+      std::rethrow_exception(givenUp);
+    },
+    {.retry = RetryPolicy::standard()});
+
+// A listing or a stream that was given up is not asked again: a retry would only repeat the
+// pages or the reopens that were refused.
+TEST_F(AsyncProviderTest, AListingOrStreamThatWasGivenUpIsNotRetried) {
+  const std::exception_ptr failures[] = {
+      std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "l", 100)),
+      std::make_exception_ptr(core::paging::ReopenFailure(core::paging::ReopenCause::failed, "s", 5)),
+      std::make_exception_ptr(core::paging::StreamEnded("s", false)),
+  };
+  for (const auto& failure : failures) {
+    givenUp = failure;
+    attempts = 0;
+    ProviderContainer local;
+    auto sub = local.listen(givenUpProvider, [](const AsyncValue<int>&) {});
+    fake.advance(60s);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(local.read(givenUpProvider).kind(), Kind::Error);
+    EXPECT_FALSE(local.read(givenUpProvider).isLoading());
+  }
+}
+
 class ListNotifier final : public AsyncNotifier<QStringList> {
  public:
   QCoro::Task<QStringList> build() override {

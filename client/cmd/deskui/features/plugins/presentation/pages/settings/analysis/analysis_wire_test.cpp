@@ -349,8 +349,8 @@ TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsAtOnceSaysSoAndOneThatNeverEndsKe
   for (int i = 1; i <= 200; ++i) many.append(snapshot(i));
   start(QJsonObject{
       {pluginPath("AnalysisMetricsService/SubscribeMetrics"),
-       QJsonArray{QJsonObject{{"match", QJsonObject{{"intervalMs", 1000}}}, {"stream", QJsonArray{}}},
-                  QJsonObject{{"match", QJsonObject{{"intervalMs", 500}}}, {"stream", many}, {"hold", true}}}},
+       QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 1000}}}}}, {"stream", QJsonArray{}}},
+                  QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 500}}}}}, {"stream", many}, {"hold", true}}}},
       {pluginPath("AnalysisInstanceService/GetInstanceStatus"), answer({})},
       {facadePath("GetSupportedLanguages"), answer({})}});
   scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
