@@ -67,7 +67,7 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
                                                  std::function<void(const QString&)> navigate, Timeouts timeouts,
                                                  QObject* parent)
     : QObject(parent), container_(container), speech_(std::move(speech)), navigate_(std::move(navigate)),
-      timeouts_(timeouts), wakeReopen_(QStringLiteral("wakeWordSession"), kWakeReopens) {}
+      timeouts_(timeouts), wakeReopen_(core::paging::ReopenPolicy(QStringLiteral("wakeWordSession"), kWakeReopens)) {}
 
 GlobalSpeechWakeMachine::~GlobalSpeechWakeMachine() {
   *alive_ = false;
