@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
@@ -28,6 +29,8 @@ std::optional<StoppedFollowing> pagingFailureIn(const std::exception_ptr& error)
     return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("max"), failure.maxPages()};
   } catch (const core::paging::ReopenFailure& failure) {
     return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("count"), failure.reopens()};
+  } catch (const core::paging::StreamEnded& ended) {
+    return StoppedFollowing{ended.textKey(), ended.fallbackText(), {}, 0};
   } catch (...) {
     // Any other failure is not a listing or a stream that was given up.
   }

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 
 namespace core::paging {
@@ -34,6 +35,8 @@ std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nSer
     return pagingFailureText(table, failure);
   } catch (const ReopenFailure& failure) {
     return reopenFailureText(table, failure);
+  } catch (const StreamEnded& ended) {
+    return core::i18n::tr(table, ended.textKey(), ended.fallbackText());
   } catch (...) {
   }
   return std::nullopt;
@@ -50,6 +53,8 @@ QString listFailureText(const QWidget* context, const std::exception_ptr& error)
     return pagingFailureText(context, failure);
   } catch (const ReopenFailure& failure) {
     return reopenFailureText(context, failure);
+  } catch (const StreamEnded& ended) {
+    return core::i18n::tr(context, ended.textKey(), ended.fallbackText());
   } catch (...) {
   }
   return core::services::publicErrorMessage(error);

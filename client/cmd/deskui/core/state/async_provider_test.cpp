@@ -229,6 +229,35 @@ TEST_F(AsyncProviderTest, AutomaticRetryFollowsTheBackOffAndShowsOnlyTheLastFail
   EXPECT_EQ(c.read(misuseProvider).kind(), Kind::Error);
 }
 
+std::exception_ptr givenUp;
+inline const FutureProvider<int> givenUpProvider(
+    [](Ref&) -> QCoro::Task<int> {
+      ++attempts;
+      co_await delay(10ms);
+      std::rethrow_exception(givenUp);
+    },
+    {.retry = RetryPolicy::standard()});
+
+// A listing or a stream that was given up is not asked again: a retry would only repeat the
+// pages or the reopens that were refused.
+TEST_F(AsyncProviderTest, AListingOrStreamThatWasGivenUpIsNotRetried) {
+  const std::exception_ptr failures[] = {
+      std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "l", 100)),
+      std::make_exception_ptr(core::paging::ReopenFailure(core::paging::ReopenCause::failed, "s", 5)),
+      std::make_exception_ptr(core::paging::StreamEnded("s", false)),
+  };
+  for (const auto& failure : failures) {
+    givenUp = failure;
+    attempts = 0;
+    ProviderContainer local;
+    auto sub = local.listen(givenUpProvider, [](const AsyncValue<int>&) {});
+    fake.advance(60s);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(local.read(givenUpProvider).kind(), Kind::Error);
+    EXPECT_FALSE(local.read(givenUpProvider).isLoading());
+  }
+}
+
 class ListNotifier final : public AsyncNotifier<QStringList> {
  public:
   QCoro::Task<QStringList> build() override {
@@ -338,6 +367,51 @@ TEST_F(AsyncProviderTest, StreamProviderFollowsEventsKeepsLastValueAndResubscrib
   drainEvents();
   EXPECT_EQ(c.read(streamProvider).valueOrNone(), 4);
   sub.close();
+}
+
+// A stream that ends before its first event must not leave its readers loading for good, also when
+// a rebuild's new stream is the one that ends; an end after an event or an error keeps what was told.
+TEST_F(AsyncProviderTest, AStreamThatEndsBeforeItsFirstEventIsAnEndedErrorNotLoading) {
+  core::async::BroadcastStream<int> first;
+  core::async::BroadcastStream<int> second;
+  StreamProvider<int> streamProvider(
+      [&](Ref& ref) { return ref.watch(inputProvider) == 1 ? first.stream() : second.stream(); },
+      {.name = "endingStream"});
+  auto sub = c.listen(streamProvider, [](const AsyncValue<int>&) {});
+  first.close();
+  drainEvents();
+  const auto atOnce = c.read(streamProvider);
+  EXPECT_FALSE(atOnce.isLoading());
+  ASSERT_TRUE(atOnce.hasError());
+  ASSERT_NE(atOnce.error()->as<core::paging::StreamEnded>(), nullptr);
+  EXPECT_FALSE(atOnce.error()->as<core::paging::StreamEnded>()->afterValues());
+
+  set(2);
+  drainEvents();
+  second.add(5);
+  drainEvents();
+  second.close();
+  drainEvents();
+  EXPECT_EQ(c.read(streamProvider).valueOrNone(), 5);
+  EXPECT_FALSE(c.read(streamProvider).hasError());
+  // The rebuild's stream (the closed first one) ends at once: the error keeps the last value.
+  set(1);
+  drainEvents();
+  const auto reopened = c.read(streamProvider);
+  EXPECT_FALSE(reopened.isLoading());
+  EXPECT_TRUE(reopened.hasError());
+  EXPECT_EQ(reopened.valueOrNone(), 5);
+
+  core::async::BroadcastStream<int> third;
+  StreamProvider<int> failing([&](Ref&) { return third.stream(); });
+  auto failingSub = c.listen(failing, [](const AsyncValue<int>&) {});
+  third.addError(std::make_exception_ptr(std::runtime_error("cut")));
+  third.close();
+  drainEvents();
+  ASSERT_TRUE(c.read(failing).hasError());
+  EXPECT_EQ(c.read(failing).error()->as<core::paging::StreamEnded>(), nullptr);
+  sub.close();
+  failingSub.close();
 }
 
 // The shape of a start-up scope: a bootstrap value overridden in a child scope and

@@ -14,9 +14,11 @@
 //
 // StreamProvider<T>: the body returns a core::async::Stream<T>; loading until the
 // first event; each event becomes the value; an error event the error state; when
-// the stream ends the last value stays. A rebuild cancels the old subscription.
+// the stream ends the last value stays, and an end before any event is the error
+// core::paging::StreamEnded. A rebuild cancels the old subscription.
 
 #include "core/async/stream.h"
+#include "core/paging/stream_ended.h"
 #include "core/state/async_element.h"
 
 namespace core::state {
@@ -101,15 +103,24 @@ class StreamProvider final : public ProviderBase {
         auto e = weak.lock();
         return e && !e->isDisposed() && e->generation() == generation ? static_cast<Element*>(e.get()) : nullptr;
       };
+      // An end before the first event would otherwise leave the value loading for good.
+      auto told = std::make_shared<bool>(false);
       subscription_ = stream.listen(
-          [current](const T& v) {
+          [current, told](const T& v) {
             if (auto* e = current()) {
+              *told = true;
               e->succeed(v);
             }
           },
-          [current](std::exception_ptr error) {
+          [current, told](std::exception_ptr error) {
             if (auto* e = current()) {
+              *told = true;
               e->fail(error);
+            }
+          },
+          [current, told] {
+            if (auto* e = current(); e != nullptr && !*told) {
+              e->fail(std::make_exception_ptr(core::paging::StreamEnded(QString::fromStdString(e->contextText()), false)));
             }
           });
     }

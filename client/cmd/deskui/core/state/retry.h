@@ -5,6 +5,9 @@
 // with the failure attached; only the failure after the last retry shows as error.
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
+#include "core/paging/stream_ended.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,7 +22,8 @@ struct RetryPolicy {
   double factor = 2.0;
   core::async::Duration maxDelay{6400};
   // Which failures are retried; by default every one except programming errors
-  // (std::logic_error and what derives from it).
+  // (std::logic_error and what derives from it) and a listing or stream that was given up (a paging
+  // refusal, a reopen failure, a stream that ended): asking again would only repeat what was refused.
   std::function<bool(std::exception_ptr)> shouldRetry;
 
   // Delay before the retry numbered n, counted from 0: initialDelay * factor^n, capped.
@@ -38,6 +42,12 @@ struct RetryPolicy {
     try {
       std::rethrow_exception(e);
     } catch (const std::logic_error&) {
+      return false;
+    } catch (const core::paging::PagingFailure&) {
+      return false;
+    } catch (const core::paging::ReopenFailure&) {
+      return false;
+    } catch (const core::paging::StreamEnded&) {
       return false;
     } catch (...) {
       return true;

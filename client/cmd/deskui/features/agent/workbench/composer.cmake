@@ -22,7 +22,7 @@ deskui_library(deskui_features_agent_composer
     presentation/voice/voice_assistant_tts_readiness.cpp presentation/voice/voice_assistant_tts_readiness.h
     presentation/voice/voice_assistant_input_settings_dialog.cpp presentation/voice/voice_assistant_input_settings_dialog.h
   PUBLIC_LIBS deskui_features_agent_session deskui_features_agent_capabilities
-    deskui_features_knowledge_bases_list deskui_features_voice deskui_features_account_auth deskui_core_state deskui_core_widgets
+    deskui_features_knowledge_bases_list deskui_features_voice deskui_features_account_auth deskui_core_state deskui_core_paging deskui_core_widgets
     Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_log
     deskui_core_async deskui_features_notification deskui_core_file deskui_core_paging_text)

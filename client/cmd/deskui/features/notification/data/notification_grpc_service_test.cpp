@@ -157,6 +157,21 @@ TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
 }
 
 // The demo keeps what was read: one notice, then all, and the live count follows each change.
+// A server notification's cursor is shown, never followed: one detail read asks once, whatever
+// the cursor says.
+TEST(NotificationGrpcService, ADetailWithACursorIsReadOnce) {
+  ConnectedFakeNodeAgent c(QStringLiteral(R"(
+    "/vantrel.facade.notification.NotificationService/GetNotificationDetail": [{"response": {"found": true,
+        "notification": {"notificationId": "n1", "title": "Server",
+                         "payload": {"server": {"serverNotificationId": "s1", "cursor": "next-page"}}}}}])"));
+  NotificationGrpcService service(*c.connector);
+  const auto detail = core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1")));
+  ASSERT_TRUE(detail.has_value());
+  EXPECT_EQ(detail->notificationId, "n1");
+  EXPECT_EQ(c.agent.requests(kService + "GetNotificationDetail").size(), 1U);
+  EXPECT_TRUE(c.agent.requests(kService + "ListNotifications").empty());
+}
+
 TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
   QFile file(QStringLiteral(NOTIFICATION_DEMO_FRAGMENT));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -162,6 +162,7 @@ void HardwareMonitorCard::startWatching() {
     if (self) {
       self->watching_ = false;
       self->watchEnded_ = true;
+      self->render();
     }
   };
   try {
@@ -262,7 +263,8 @@ void HardwareMonitorCard::render() {
   }
   const auto shown = sections();
   // What the body holds, apart from the figures themselves.
-  QStringList shape{metrics_ ? QStringLiteral("m") : client_ ? QStringLiteral("c") : QStringLiteral("-")};
+  QStringList shape{metrics_ ? QStringLiteral("m") : client_ ? QStringLiteral("c") : QStringLiteral("-"),
+                    watchEnded_ ? QStringLiteral("e") : QString()};
   for (const auto& part : shown) {
     shape << part.title << part.icon << (part.bar ? QStringLiteral("b") : QString());
     for (const auto& item : part.items) shape << item.first;
@@ -314,6 +316,8 @@ void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
           TextRole::bodySmall, body_, "muted");
       text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
       body->addWidget(text);
+    } else if (watchEnded_) {
+      body->addWidget(endedNote());
     } else {
       body->addWidget(new PluginSpinner(24, body_, 2), 0, Qt::AlignHCenter);
     }
@@ -325,6 +329,17 @@ void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
   line->setFixedHeight(1);
   body->addWidget(line);
   for (const auto& part : shown) section(body, part);
+  // The figures above are the last ones sent: nothing follows them any more.
+  if (watchEnded_) body->addWidget(endedNote());
+}
+
+QLabel* HardwareMonitorCard::endedNote() {
+  auto* text = core::widgets::pageLabel(
+      pmText(this, QStringLiteral("plugin_manager.hardware.ended"),
+             QStringLiteral("插件已停止发送监控数据，再次打开此页可重新获取")),
+      TextRole::bodySmall, body_, "muted", true);
+  text->setObjectName(QStringLiteral("hardware_monitor_ended"));
+  return text;
 }
 
 void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {

@@ -57,6 +57,7 @@ class HardwareMonitorCard final : public QWidget {
   void render();
   [[nodiscard]] QList<Section> sections() const;
   void buildBody(const QList<Section>& sections);
+  [[nodiscard]] QLabel* endedNote();
   void section(QVBoxLayout* body, const Section& section);
 
   std::shared_ptr<HardwareMonitoringClient> client_;

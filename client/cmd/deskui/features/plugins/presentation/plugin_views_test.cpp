@@ -934,6 +934,36 @@ TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingPa
   EXPECT_EQ(monitor->opens, 1);
 }
 
+// A watch that ends before any sample leaves no spinner, and one that fails after samples keeps
+// them with a note that nothing follows them; neither is reopened while the card stays shown.
+TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
+  host.show();
+  auto atOnce = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard empty(atOnce, &host);
+  empty.show();
+  empty.setExpanded(true);
+  EXPECT_NE(empty.findChild<PluginSpinner*>(), nullptr);
+  atOnce->source->close();
+  core::async::drainEvents();
+  EXPECT_EQ(empty.findChild<PluginSpinner*>(), nullptr);
+  EXPECT_NE(empty.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_EQ(atOnce->opens, 1);
+
+  auto failing = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard last(failing, &host);
+  last.show();
+  last.setExpanded(true);
+  HardwareMetrics sample;
+  sample.cpu.systemUsagePercent = 12;
+  failing->source->add(sample);
+  EXPECT_EQ(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  failing->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
+  core::async::drainEvents();
+  EXPECT_TRUE(last.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
+  EXPECT_NE(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_EQ(failing->opens, 1);
+}
+
 TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
   host.show();
   auto monitor = std::make_shared<FakeMonitor>();

@@ -342,9 +342,15 @@ void PersonaPage::updateView() {
 
   const bool conflict = state.phase == PersonaPhase::conflict;
   const bool failedPhase = state.phase == PersonaPhase::failed;
-  errorSummary_->setVisible(conflict || failedPhase);
-  errorTitle_->setText(t(table, conflict ? QStringLiteral("settings.persona.conflict")
-                                         : QStringLiteral("settings.persona.save_failed")));
+  // A watch that stopped leaves the persona shown unfollowed: said with the reload that follows again.
+  const bool stopped = state.watchStopped && !conflict;
+  if (!failedPhase) saveFailed_ = false;
+  errorSummary_->setVisible(conflict || failedPhase || stopped);
+  errorTitle_->setText(t(table, conflict      ? QStringLiteral("settings.persona.conflict")
+                                : saveFailed_ ? QStringLiteral("settings.persona.save_failed")
+                                : stopped     ? (failedPhase ? QStringLiteral("settings.persona.watch_failed")
+                                                             : QStringLiteral("settings.persona.watch_ended"))
+                                              : QStringLiteral("settings.persona.save_failed")));
   errorSummary_->setAccessibleName(errorTitle_->text());
   errorHelp_->setVisible(conflict);
   errorHelp_->setText(t(table, QStringLiteral("settings.persona.conflict.help")));
@@ -459,7 +465,13 @@ QCoro::Task<> PersonaPage::save() {
   QPointer<PersonaPage> self(this);
   const bool stored = co_await container->read(personaProvider(savedFor).notifier()).save(draft);
   if (!self || self->scope() != container ||
-      container->read(core::services::profileIdentityScopeProvider) != savedFor || !stored) {
+      container->read(core::services::profileIdentityScopeProvider) != savedFor) {
+    co_return;
+  }
+  if (!stored) {
+    // A failed phase from here on is this save's, whatever the watch did before.
+    self->saveFailed_ = true;
+    self->scheduleUpdate();
     co_return;
   }
   dirty_ = false;

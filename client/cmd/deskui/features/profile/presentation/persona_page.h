@@ -66,6 +66,8 @@ class PersonaPage final : public core::state::ConsumerWidget {
   bool filling_ = false;
   bool saving_ = false;
   std::optional<PersonaPhase> lastPhase_;
+  // The failure shown came from a save, not from the watch.
+  bool saveFailed_ = false;
 
   QLabel* title_ = nullptr;
   QStackedWidget* body_ = nullptr;

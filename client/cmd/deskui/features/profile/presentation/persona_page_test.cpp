@@ -134,6 +134,34 @@ TEST_F(PersonaPageTest, AConflictKeepsTheEditsAndOffersAReload) {
   EXPECT_TRUE(page_->isDirty());
 }
 
+// A watch that ends or fails is said as such, not as a failed save; a save's failure still is one.
+TEST_F(PersonaPageTest, AStoppedWatchIsSaidWithTheReloadAndNotAsAFailedSave) {
+  signIn(kScope, 4, "Nova");
+  const auto summary = [&] { return find<QWidget>("persona_error_summary"); };
+  EXPECT_FALSE(summary()->isVisible());
+  gateway_->watch.close();
+  settle();
+  ASSERT_TRUE(summary()->isVisible());
+  EXPECT_EQ(summary()->accessibleName(), "settings.persona.watch_ended");
+  EXPECT_TRUE(find<QPushButton>("persona_reload")->isVisible());
+  EXPECT_EQ(nameField(), "Nova");
+
+  typeName("Mine");
+  find<QPushButton>("persona_save")->click();
+  gateway_->saved.completeError(std::make_exception_ptr(IdentityFailure(IdentityFailureReason::internal, {})));
+  settle();
+  EXPECT_EQ(summary()->accessibleName(), "settings.persona.save_failed");
+}
+
+TEST_F(PersonaPageTest, AFailedWatchSaysTheUpdatesBrokeOff) {
+  signIn(kScope, 4, "Nova");
+  gateway_->watch.addError(std::make_exception_ptr(IdentityFailure(IdentityFailureReason::internal, {})));
+  settle();
+  ASSERT_TRUE(find<QWidget>("persona_error_summary")->isVisible());
+  EXPECT_EQ(find<QWidget>("persona_error_summary")->accessibleName(), "settings.persona.watch_failed");
+  EXPECT_EQ(nameField(), "Nova");
+}
+
 TEST_F(PersonaPageTest, SwitchingProfileEmptiesTheFormThenFillsItWithTheNewPersona) {
   signIn(kScope, 4, "Nova");
   find<QRadioButton>("persona_preset_warm")->click();

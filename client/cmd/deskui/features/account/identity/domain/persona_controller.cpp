@@ -55,7 +55,15 @@ QCoro::Task<void> PersonaController::reload() {
                          [this, generation](std::exception_ptr error) {
                            if (isCurrent() && generation == requestGeneration_) {
                              setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = state().snapshot,
-                                                   .error = std::move(error)});
+                                                   .error = std::move(error), .watchStopped = true});
+                           }
+                         },
+                         // A clean end is not reopened either; only a reload follows again.
+                         [this, generation] {
+                           if (isCurrent() && generation == requestGeneration_) {
+                             auto next = state();
+                             next.watchStopped = true;
+                             setState(std::move(next));
                            }
                          });
     co_return;
@@ -76,7 +84,7 @@ void PersonaController::acceptWatch(const PersonaSnapshot& incoming, quint64 gen
     return;
   }
   if (!current || incoming.revision != current->revision) {
-    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = incoming});
+    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = incoming, .watchStopped = state().watchStopped});
     return;
   }
   if (samePersonaSnapshot(*current, incoming)) {
@@ -85,7 +93,8 @@ void PersonaController::acceptWatch(const PersonaSnapshot& incoming, quint64 gen
   // One revision cannot name two personas.
   setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = current,
                         .error = std::make_exception_ptr(
-                            IdentityFailure(IdentityFailureReason::protocolViolation, QString()))});
+                            IdentityFailure(IdentityFailureReason::protocolViolation, QString())),
+                        .watchStopped = state().watchStopped});
 }
 
 QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
@@ -97,7 +106,7 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
   if (!base || draft.validate()) {
     co_return false;
   }
-  setState(PersonaState{.phase = PersonaPhase::saving, .snapshot = base});
+  setState(PersonaState{.phase = PersonaPhase::saving, .snapshot = base, .watchStopped = state().watchStopped});
   const auto gateway = ref().read(profileIdentityGatewayProvider);
   const auto scope = scope_;
   const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -107,7 +116,7 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
     if (!alive.isAlive() || !isCurrent()) {
       co_return false;
     }
-    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(saved)});
+    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(saved), .watchStopped = state().watchStopped});
     co_return true;
   } catch (...) {
     failure = std::current_exception();
@@ -117,18 +126,19 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
   }
   // A watch may have moved the persona on during the save; keep what is known now.
   const auto kept = state().snapshot;
+  const bool stopped = state().watchStopped;
   try {
     std::rethrow_exception(failure);
   } catch (const IdentityFailure& identity) {
     if (identity.reason() == IdentityFailureReason::profileGenerationMismatch) {
-      setState(PersonaState{.phase = PersonaPhase::failed, .error = failure});
+      setState(PersonaState{.phase = PersonaPhase::failed, .error = failure, .watchStopped = stopped});
     } else if (identity.reason() == IdentityFailureReason::revisionConflict) {
-      setState(PersonaState{.phase = PersonaPhase::conflict, .snapshot = kept, .error = failure});
+      setState(PersonaState{.phase = PersonaPhase::conflict, .snapshot = kept, .error = failure, .watchStopped = stopped});
     } else {
-      setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure});
+      setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure, .watchStopped = stopped});
     }
   } catch (...) {
-    setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure});
+    setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure, .watchStopped = stopped});
   }
   co_return false;
 }

@@ -20,6 +20,9 @@ struct PersonaState {
   // The thrown failure of the last load, save or watch event: IdentityFailure, a public transport
   // failure or the connector's state error.
   std::exception_ptr error;
+  // The watch stopped (it ended or failed) and is not reopened: the page says the persona shown
+  // no longer follows the node agent, until a reload starts a new watch.
+  bool watchStopped = false;
 
   friend bool operator==(const PersonaState&, const PersonaState&) = default;
 };

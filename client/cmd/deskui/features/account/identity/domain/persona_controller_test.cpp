@@ -152,6 +152,32 @@ TEST_F(PersonaControllerTest, AWatchErrorKeepsTheLastPersona) {
   EXPECT_EQ(state().phase, PersonaPhase::failed);
   EXPECT_EQ(state().snapshot->revision, 4);
   EXPECT_EQ(reasonOf(state().error), IdentityFailureReason::profileGenerationMismatch);
+  EXPECT_TRUE(state().watchStopped);
+}
+
+// A watch the node agent ends cleanly is not reopened, and the state says the persona shown is no
+// longer followed, through a save too, until a reload opens a new watch.
+TEST_F(PersonaControllerTest, AWatchThatEndsKeepsThePersonaAndSaysItIsNoLongerFollowed) {
+  load(4);
+  EXPECT_FALSE(state().watchStopped);
+  gateway_->watch.close();
+  core::async::drainEvents();
+  EXPECT_EQ(state().phase, PersonaPhase::ready);
+  EXPECT_EQ(state().snapshot->revision, 4);
+  EXPECT_TRUE(state().watchStopped);
+  EXPECT_EQ(gateway_->watchedAfter.size(), 1u);
+
+  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+  gateway_->saved.complete(persona(5, "Nova"));
+  EXPECT_TRUE(save(std::move(task)));
+  EXPECT_TRUE(state().watchStopped);
+
+  gateway_->loaded = {};
+  auto reload = controller().reload();
+  EXPECT_FALSE(state().watchStopped);
+  gateway_->loaded.complete(persona(5, "Nova"));
+  core::async::blockingWait(reload);
+  EXPECT_EQ(gateway_->watchedAfter, (std::vector<qint64>{4, 5}));
 }
 
 }  // namespace

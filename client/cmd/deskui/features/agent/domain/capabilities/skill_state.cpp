@@ -1,6 +1,7 @@
 #include "features/agent/domain/capabilities/skill_state.h"
 
 #include "core/async/completer.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 
 #include <memory>
@@ -178,7 +179,12 @@ QCoro::Task<void> RepoSyncNotifier::sync() {
     const core::async::Subscription subscription = gateway_->watchSyncStatus().listen(std::move(handlers));
     const auto last = co_await settled->wait();
     if (!alive.isAlive()) co_return;
-    if (last && last->status == RepoSyncStatus::done) reloadSkills();
+    if (!last) {
+      // Closed while the sync still ran (also the empty stream of a missing channel): nothing
+      // follows it any more, so it must not read as running.
+      throw core::paging::StreamEnded(QStringLiteral("watchSyncStatus"), true);
+    }
+    if (last->status == RepoSyncStatus::done) reloadSkills();
   } catch (...) {
     if (alive.isAlive()) setState(RepoSyncState{RepoSyncStatus::failed, publicMessage(std::current_exception()), 0});
   }

@@ -171,7 +171,7 @@ TEST(SkillState, DependencyInstallReplacesOneInspection) {
   EXPECT_EQ(f.state(), before);
 }
 
-TEST(SkillRepoSync, FinishedSyncReloadsAndAClosedStreamKeepsItsLastState) {
+TEST(SkillRepoSync, FinishedSyncReloadsAndAStreamClosedWhileRunningFailsPlainly) {
   Skills f;
   auto& sync = f.container.read(skillRepoSyncProvider.notifier());
   f.gateway.syncAnswers = {RepoSyncState{RepoSyncStatus::done, "ok", 12}};
@@ -186,7 +186,9 @@ TEST(SkillRepoSync, FinishedSyncReloadsAndAClosedStreamKeepsItsLastState) {
   f.gateway.streamEvents = {RepoSyncState{RepoSyncStatus::pulling, "pull", 3}};
   core::async::blockingWait(sync.sync());
   core::async::drainEvents();
-  EXPECT_EQ(f.container.read(skillRepoSyncProvider).status, RepoSyncStatus::pulling);
+  // The stream closed on a running sync: it no longer reads as running, and says why.
+  EXPECT_EQ(f.container.read(skillRepoSyncProvider).status, RepoSyncStatus::failed);
+  EXPECT_TRUE(f.container.read(skillRepoSyncProvider).message.contains(QStringLiteral("不再跟随")));
   EXPECT_FALSE(f.gateway.calls.contains(QStringLiteral("listSkills")));
 
   f.gateway.streamEvents = {RepoSyncState{RepoSyncStatus::pulling, "pull", 3},

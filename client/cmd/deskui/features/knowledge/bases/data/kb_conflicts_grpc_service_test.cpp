@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/data/kb_conflicts_grpc_service.h"
 
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/testing/knowledge_agent_fixture.h"
 
 namespace features::knowledge_base {
@@ -19,6 +20,23 @@ QJsonObject conflict(const QString& key, const QString& lastSeen) {
 }
 
 class ConflictsTest : public testing::KnowledgeAgentFixture {};
+
+// A page that names its own token again ends the conflicts with the pager's refusal after two
+// calls, never a loop or a list that reads as whole.
+TEST_F(ConflictsTest, APageNamingItsTokenAgainEndsTheConflictsWithTheRefusal) {
+  startAgent(QJsonObject{
+      {kAdmin + "ListAnalysisResultConflicts",
+       QJsonArray{respondWhen({{"pageToken", "p2"}}, {{"success", true}, {"conflicts", QJsonArray{conflict("k2", "5")}},
+                                                      {"nextPageToken", "p2"}}),
+                  respond({{"success", true}, {"conflicts", QJsonArray{conflict("k1", "5")}}, {"nextPageToken", "p2"}})}},
+  });
+  auto service = std::make_shared<KBConflictGrpcService>(*connector);
+  core::state::ProviderContainer container{{analysisResultConflictGatewayProvider.overrideWithValue(
+      std::static_pointer_cast<AnalysisResultConflictGateway>(service))}};
+  EXPECT_THROW(core::async::blockingWait(container.read(analysisResultConflictsProvider("kb").future())),
+               core::paging::PagingFailure);
+  EXPECT_EQ(bodies(kAdmin + "ListAnalysisResultConflicts").size(), 2);
+}
 
 TEST_F(ConflictsTest, ListsEveryPageAndDecidesOnOneCandidate) {
   startAgent(QJsonObject{

@@ -35,6 +35,27 @@ QJsonObject watch(const QString& id) {
                      {"failureReason", "DIRECTORY_SYNC_FAILURE_REASON_MOUNT_DISCONNECTED"}};
 }
 
+// A node agent whose pages cycle back to one already read ends the list with the pager's refusal,
+// after a bounded number of calls; the dialog says so and keeps no half-read list.
+TEST_F(DirectoryWatchTest, PagesThatCycleEndTheListWithTheRefusal) {
+  startAgent(QJsonObject{
+      {kWatch + "ListDirectoryWatches",
+       QJsonArray{respondWhen({{"pageToken", "p1"}}, {{"success", true}, {"watches", QJsonArray{watch("w-2")}},
+                                                      {"nextPageToken", "p2"}}),
+                  respondWhen({{"pageToken", "p2"}}, {{"success", true}, {"watches", QJsonArray{watch("w-3")}},
+                                                      {"nextPageToken", "p1"}}),
+                  respond({{"success", true}, {"watches", QJsonArray{watch("w-1")}}, {"nextPageToken", "p1"}})}},
+  });
+  auto service = std::make_shared<KBDirectoryWatchGrpcService>(*connector);
+  DirectorySyncState state("kb", service);
+  core::async::blockingWait(state.load());
+  ASSERT_TRUE(state.errorText);
+  EXPECT_TRUE(state.errorText->contains(QStringLiteral("重复返回"))) << state.errorText->toStdString();
+  EXPECT_TRUE(state.watches.isEmpty());
+  EXPECT_FALSE(state.busy);
+  EXPECT_EQ(bodies(kWatch + "ListDirectoryWatches").size(), 3);
+}
+
 TEST_F(DirectoryWatchTest, DialogStateLoadsSavesAndKeepsWhatFailed) {
   startAgent(QJsonObject{
       {kWatch + "ListDirectoryWatches",

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/stream_ended.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/public_failure.h"
@@ -524,9 +525,10 @@ void IngestTimelineBanner::updateView() {
     } else {
       showOnly(nullptr);
     }
-  } else if (value.hasError()) {
+  } else if (value.hasError() && value.error()->as<core::paging::StreamEnded>() == nullptr) {
     showError(texts);
   } else {
+    // Loading, or a watch that ended before any snapshot: no batch to show.
     showOnly(nullptr);
   }
 }

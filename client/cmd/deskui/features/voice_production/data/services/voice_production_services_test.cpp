@@ -98,7 +98,8 @@ TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstP
          {kProjects + "ListChapters",
           vpAnswers({QJsonObject{{"chapters", QJsonArray{QJsonObject{{"chapterId", "c1"}, {"sequence", 1}, {"status", 0},
                                                                      {"charCount", "4200"}}}},
-                                 {"totalCount", 1}}})},
+                                 {"totalCount", 1},
+                                 {"nextPageToken", "more"}}})},
          {kEditor + "GetChapterLines",
           vpAnswers({QJsonObject{{"lines", QJsonArray{QJsonObject{{"lineId", "l1"}, {"emotion", 0}, {"synthStatus", 0}},
                                                       QJsonObject{{"lineId", "l2"},
@@ -106,7 +107,10 @@ TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstP
                                                                   {"synthStatus", "LINE_STATUS_COMPLETED"},
                                                                   {"audioFilePath", "/a/l2.wav"},
                                                                   {"audioDurationMs", "125000"},
-                                                                  {"ttsOverride", QJsonObject{{"speed", 1.0}}}}}}}})}});
+                                                                  {"ttsOverride", QJsonObject{{"speed", 1.0}}}}}},
+                                 {"nextPageToken", "more"}}})},
+         {kProjects + "CreateChapter",
+          vpAnswers({QJsonObject{{"chapter", QJsonObject{{"chapterId", "c9"}, {"sequence", 9}}}}})}});
   const auto page = core::async::blockingWait(facade->listProjects());
   EXPECT_EQ(sent(kProjects + "ListProjects"), (QJsonObject{{"pageSize", 50}}));
   ASSERT_EQ(page.projects.size(), 2);
@@ -132,6 +136,15 @@ TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstP
   EXPECT_TRUE(lines.lines[1].hasAudio());
   EXPECT_TRUE(lines.lines[1].hasTtsOverride());
   EXPECT_EQ(lines.lines[1].durationFormatted(), QStringLiteral("2m 5s"));
+
+  // The new chapter's sequence is no continuation: one call, nothing read after it.
+  const auto created = core::async::blockingWait(facade->createChapter(QStringLiteral("p1"), QString()));
+  EXPECT_EQ(created.sequence, 9);
+  // Every next token above is left unread: one call each.
+  for (const QString method : {kProjects + "ListProjects", kProjects + "ListChapters", kEditor + "GetChapterLines",
+                               kProjects + "CreateChapter"}) {
+    EXPECT_EQ(agent.requests(method).size(), 1U) << method.toStdString();
+  }
 }
 
 TEST_F(VoiceProductionServicesTest, CreateProjectSendsDefaultsAndLeavesEmptyNamesOut) {

@@ -6,6 +6,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/state_error.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/agent/domain/session/chat_environment.h"
@@ -51,6 +52,14 @@ constexpr char kAccountChangedDuring[] = "语音交互期间账户已切换";   
 constexpr char kSessionAccountMismatch[] = "Node 语音会话与当前认证账户不一致";  // visible-text-ok: logged reason
 constexpr char kNoAuthorityWatch[] = "语音 authority 监听未启动";            // visible-text-ok: logged reason
 
+// A wake session that stops on its own is started again after a growing pause, five times in a row
+// at most; a minute of listening starts a new row.
+const core::paging::ReopenSchedule kWakeReopens{.first = std::chrono::milliseconds(500),
+                                                .step = std::chrono::seconds(1),
+                                                .longest = std::chrono::seconds(5),
+                                                .maxReopens = 5,
+                                                .cleanStretch = std::chrono::seconds(60)};
+
 }  // namespace
 
 GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer& container,
@@ -58,11 +67,12 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
                                                  std::function<void(const QString&)> navigate, Timeouts timeouts,
                                                  QObject* parent)
     : QObject(parent), container_(container), speech_(std::move(speech)), navigate_(std::move(navigate)),
-      timeouts_(timeouts) {}
+      timeouts_(timeouts), wakeReopen_(core::paging::ReopenPolicy(QStringLiteral("wakeWordSession"), kWakeReopens)) {}
 
 GlobalSpeechWakeMachine::~GlobalSpeechWakeMachine() {
   *alive_ = false;
   retryTimer_.cancel();
+  wakeReopenTimer_.cancel();
   cancelRecognitionWindow();
 }
 
@@ -78,6 +88,7 @@ void GlobalSpeechWakeMachine::start() {
         if (!previous || previous->scope != next.scope || !next.enabled) {
           invalidateAuthority(QString::fromUtf8(kAssistantOff));
           retryTimer_.cancel();
+          forgetWakeReopens();
           (void)speech_->stop(true);
         }
         scheduleSync();
@@ -102,7 +113,31 @@ void GlobalSpeechWakeMachine::scheduleSync() {
 void GlobalSpeechWakeMachine::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  forgetWakeReopens();
   scheduleSync();
+}
+
+void GlobalSpeechWakeMachine::forgetWakeReopens() {
+  wakeReopenTimer_.cancel();
+  wakeReopen_.reset();
+  wakeGivenUp_ = false;
+}
+
+void GlobalSpeechWakeMachine::reopenWakeWord() {
+  if (wakeGivenUp_ || wakeReopenTimer_.isActive()) return;
+  std::chrono::milliseconds wait{0};
+  if (const auto failure = wakeReopen_.tryNext(core::paging::ReopenCause::ended, wait)) {
+    wakeGivenUp_ = true;
+    log().w(QStringLiteral("唤醒词会话接连自行结束，已停止重新开始: ") + describe(failure));
+    publishError(failure, false);
+    return;
+  }
+  // Nothing listens during the pause: the card says it is restoring, not listening.
+  if (!errorHeld_) setPhase(GlobalSpeechPhase::restoring, text("llm.voice.status.restoring", "正在恢复唤醒"));
+  const auto alive = alive_;
+  wakeReopenTimer_ = core::async::singleShot(wait, [this, alive] {
+    if (*alive) (void)sync();
+  });
 }
 
 void GlobalSpeechWakeMachine::setLifecycle(AppLifecycle state) {
@@ -145,6 +180,8 @@ void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool
     message = cancelledSpeech ? text("llm.voice.status.tts_cancelled", "回答已生成，播报已取消，已恢复唤醒")
               : timedOut      ? text("llm.voice.status.tts_timeout", "回答已生成，但未收到播报终态，已恢复唤醒")
                               : text("llm.voice.status.tts_failed", "回答已生成但未播报，已恢复唤醒");
+  } else if (const auto stopped = core::paging::pagingFailureText(container_.read(core::i18n::effectiveI18nProvider), error)) {
+    message = *stopped;
   } else {
     message = container_.read(chatSessionGatewaysProvider).failures->publicMessage(error);
   }
@@ -210,7 +247,12 @@ void GlobalSpeechWakeMachine::handleSpeechChanged() {
     }
     return;
   }
-  if (speech_->isIdle()) scheduleSync();
+  if (!speech_->isIdle()) return;
+  if (phase_ == GlobalSpeechPhase::listening && listeningAllowed()) {
+    reopenWakeWord();
+    return;
+  }
+  scheduleSync();
 }
 
 void GlobalSpeechWakeMachine::startRecognitionWindow(std::shared_ptr<core::async::Completer<>> completer,
@@ -249,12 +291,12 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
       if (*alive && listeningAllowed() && container_.read(voice::voiceAssistantActivationProvider).wakeEnabled) {
         co_await speech_->initialize();
         if (*alive && listeningAllowed()) {
-          if (speech_->isIdle()) {
+          if (speech_->isIdle() && !wakeGivenUp_ && !wakeReopenTimer_.isActive()) {
             co_await speech_->startWakeWordListening([this, alive] {
               if (*alive) (void)handleWakeDetected();
             });
           }
-          if (*alive && !errorHeld_) {
+          if (*alive && !errorHeld_ && !speech_->isIdle()) {
             setPhase(GlobalSpeechPhase::listening, text("llm.voice.status.listening", "正在等待唤醒词"));
           }
         }
@@ -399,6 +441,7 @@ void GlobalSpeechWakeMachine::stopByUser() {
 
 void GlobalSpeechWakeMachine::resumeByUser() {
   stoppedByUser_ = false;
+  forgetWakeReopens();
   errorHeld_ = false;
   configurationRequired_ = false;
   scheduleSync();
@@ -410,6 +453,7 @@ void GlobalSpeechWakeMachine::reportControlFailure(const std::exception_ptr& err
 
 void GlobalSpeechWakeMachine::dismissError() {
   errorHeld_ = false;
+  forgetWakeReopens();
   configurationRequired_ = false;
   scheduleSync();
 }

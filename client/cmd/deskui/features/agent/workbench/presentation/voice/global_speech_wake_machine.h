@@ -8,6 +8,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/completer.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
 #include "features/voice/domain/speech_workbench_command.h"
@@ -123,6 +124,10 @@ class GlobalSpeechWakeMachine final : public QObject {
   void resetRecognitionTimer();
   void cancelRecognitionWindow();
   void scheduleSync();
+  // The wake-word session stopped on its own while listening (its watch ended or failed).
+  void reopenWakeWord();
+  // A user's start, or a change of what allows listening: the reopens begin a new row.
+  void forgetWakeReopens();
   [[nodiscard]] QString text(const char* key, const char* fallback) const;
 
   core::state::ProviderContainer& container_;
@@ -136,6 +141,10 @@ class GlobalSpeechWakeMachine final : public QObject {
   bool syncing_ = false;
   bool syncAgain_ = false;
   core::async::Timer retryTimer_;
+  // A node agent that ends every wake session at once must not make this restart it for ever.
+  core::paging::ReopenPolicy wakeReopen_;
+  core::async::Timer wakeReopenTimer_;
+  bool wakeGivenUp_ = false;
   bool handlingWake_ = false;
   std::exception_ptr authorityError_;
   std::shared_ptr<core::async::Completer<>> authorityLost_;

@@ -156,6 +156,52 @@ TEST_F(WakeCycle, ListensWhileAllowedAndHidesOtherwise) {
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::stopped);
 }
 
+// A wake session the node agent ends at once, again and again, is started again only after a
+// growing pause and at most five times in a row; then the card says it gave up until the user
+// acts. A minute of listening starts a new row.
+TEST_F(WakeCycle, AWakeSessionThatKeepsEndingIsRestartedPacedThenGivenUpPlainly) {
+  const auto endsOnItsOwn = [&] {
+    speech->mode = FakeWakeSpeech::Mode::idle;
+    speech->notify();
+    session.settle();
+  };
+  ASSERT_EQ(speech->wakeStarts, 1);
+  endsOnItsOwn();
+  EXPECT_EQ(speech->wakeStarts, 1);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::restoring);
+  session.advance(400ms);
+  EXPECT_EQ(speech->wakeStarts, 1);
+  session.advance(100ms);
+  EXPECT_EQ(speech->wakeStarts, 2);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+
+  // A clean minute: the next end waits the first pause again.
+  session.advance(61s);
+  endsOnItsOwn();
+  session.advance(500ms);
+  EXPECT_EQ(speech->wakeStarts, 3);
+
+  for (int reopen = 2; reopen <= 5; ++reopen) {
+    endsOnItsOwn();
+    session.advance(10s);
+    EXPECT_EQ(speech->wakeStarts, 2 + reopen);
+  }
+  endsOnItsOwn();
+  session.advance(5min);
+  EXPECT_EQ(speech->wakeStarts, 7);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::error);
+  EXPECT_TRUE(machine->errorHeld());
+  EXPECT_TRUE(machine->message().contains(QStringLiteral("5 次"))) << machine->message().toStdString();
+  machine->setLifecycle(AppLifecycle::inactive);
+  session.settle();
+  EXPECT_EQ(speech->wakeStarts, 7);
+
+  machine->dismissError();
+  session.settle();
+  EXPECT_EQ(speech->wakeStarts, 8);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+}
+
 TEST_F(WakeCycle, ACommandRunsInTheVoiceProjectAndListensAgain) {
   wake();
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::transcribing);

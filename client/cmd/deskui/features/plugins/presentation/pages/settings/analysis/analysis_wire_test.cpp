@@ -339,6 +339,40 @@ TEST_F(AnalysisWire, TheInstanceTabFollowsItsIntervalAndShowsEachInstanceInPlain
   EXPECT_EQ(subscriptions().size(), 2U);
 }
 
+// A live stream that ends before its first snapshot leaves no spinner: the error card says it ended
+// and nothing reopens it; one that never ends is followed on one call, its last snapshot shown.
+TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsAtOnceSaysSoAndOneThatNeverEndsKeepsOneCall) {
+  const auto snapshot = [](int total) {
+    return QJsonObject{{"message", QJsonObject{{"totalRequests", QString::number(total)}}}};
+  };
+  QJsonArray many;
+  for (int i = 1; i <= 200; ++i) many.append(snapshot(i));
+  start(QJsonObject{
+      {pluginPath("AnalysisMetricsService/SubscribeMetrics"),
+       QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 1000}}}}}, {"stream", QJsonArray{}}},
+                  QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 500}}}}}, {"stream", many}, {"hold", true}}}},
+      {pluginPath("AnalysisInstanceService/GetInstanceStatus"), answer({})},
+      {facadePath("GetSupportedLanguages"), answer({})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new InstanceManagementTab(&host);
+  host.show();
+  const auto subscriptions = [&] { return agent.requests(pluginPath("AnalysisMetricsService/SubscribeMetrics")); };
+  const auto errorCard = [&] { return tab->findChild<QWidget*>(QStringLiteral("analysis_metrics_error")); };
+  ASSERT_TRUE(spinUntil([&] { return errorCard() != nullptr && errorCard()->isVisible(); }));
+  QStringList shown;
+  for (const auto* label : errorCard()->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("在送来任何内容之前就结束了"))) << shown.join(u'|').toStdString();
+  scope->settle();
+  EXPECT_EQ(subscriptions().size(), 1U);
+
+  tab->setIntervalMs(500);
+  ASSERT_TRUE(spinUntil([&] { return tab->metricsCard()->isVisible() && tab->metricsCard()->value(0)->text() == "200"; }));
+  EXPECT_EQ(subscriptions().size(), 2U);
+  EXPECT_FALSE(errorCard()->isVisible());
+}
+
 
 // Theme callbacks and other helper objects hung below root.
 int helperObjects(const QWidget* root) {

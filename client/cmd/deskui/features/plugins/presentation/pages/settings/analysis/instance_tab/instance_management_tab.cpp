@@ -13,7 +13,7 @@
 #include <QToolButton>
 
 #include "core/file/format_utils.h"
-#include "core/services/public_failure.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/state_error.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -560,12 +560,13 @@ void InstanceManagementTab::showMetrics(const core::state::AsyncValue<AnalysisMe
       metricsPages_->setCurrentWidget(metricsLoading_);
       break;
     case AsyncKind::error:
-      // A stopped plugin says so; any other failure shows its public message.
+      // A stopped plugin says so; a live stream that ended before its first snapshot says that;
+      // any other failure shows its public message.
       core::widgets::setPlainText(
           metricsErrorHint_, isChannelMissing(*metrics.error())
                                  ? instanceText(this, "plugin_manager.analysis.instance.not_running",
                                                 "文本分析插件未运行，请先在插件列表中启动它")
-                                 : core::services::publicErrorMessage(metrics.error()->exception));
+                                 : core::paging::listFailureText(this, metrics.error()->exception));
       metricsPages_->setCurrentWidget(metricsError_);
       break;
   }
