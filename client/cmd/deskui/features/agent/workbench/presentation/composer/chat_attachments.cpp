@@ -6,6 +6,7 @@
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/file_pick.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -125,11 +126,11 @@ std::optional<PendingChatAttachment> pendingFolderAttachment(const QString& path
 }
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatFiles(QWidget* parent) {
-  co_return filesOf(QFileDialog::getOpenFileNames(parent), false);
+  co_return filesOf(core::widgets::pickExistingFiles(parent, {}), false);
 }
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatImages(QWidget* parent) {
-  const QStringList paths = QFileDialog::getOpenFileNames(
+  const QStringList paths = core::widgets::pickExistingFiles(
       parent, {}, {},
       core::i18n::tr(parent, QStringLiteral("common.file_filter.images"), QStringLiteral("图片")) +
           QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.svg *.tif *.tiff *.heic *.heif *.avif)"));
