@@ -12,7 +12,8 @@ Alt+D. The rule, with the helpers of core/widgets/plain_text.h and outside_markd
             label->setTextFormat(Qt::PlainText) on the same variable.
 * tooltip   setToolTip, setTabToolTip, setItemToolTip, QToolTip::showText, a Qt::ToolTipRole item
             or the answer of a model's Qt::ToolTipRole gets such text without plainToolTip() /
-            setPlainToolTip(widget, text).
+            setPlainToolTip(widget, text). A tooltip given such text escaped with toHtmlEscaped()
+            and nothing else is found too: Qt takes it for plain text and shows "&amp;", "&quot;".
 * message   a QMessageBox's text (QMessageBox::information/warning/critical/question/about, the
             text argument of its constructor, setText, setInformativeText) gets such text without
             box.setTextFormat(Qt::PlainText) in the same function. The format reaches the
@@ -21,7 +22,9 @@ Alt+D. The rule, with the helpers of core/widgets/plain_text.h and outside_markd
 * mnemonic  a button (QPushButton, QToolButton, QCheckBox, QRadioButton and the classes built on
             them), a QAction or a QMenu or QGroupBox title gets such text (constructor, setText,
             setTitle, addAction, addMenu, addTab, insertTab, setTabText, addButton) without
-            escapeMnemonics().
+            escapeMnemonics(). So does a label with a buddy (setBuddy on the same variable) given
+            such text (constructor, setText, setPlainText): it reads "&" as a mnemonic in any
+            text format.
 * markdown  setMarkdown gets such text: parse it with setOutsideMarkdown (raw HTML off, on a
             document that loads nothing) or show it in an OutsideMarkdownBrowser. A class of the
             sources with its own setMarkdown parses safely itself.
@@ -565,6 +568,16 @@ def called_receiver(tokens: list[Token], call_index: int) -> str | None:
     return None
 
 
+def escaped_alone(tokens: list[Token], start: int, end: int) -> bool:
+    """Whether the expression is text escaped with toHtmlEscaped() and put in no markup: a tooltip
+    takes it for plain text and shows the entities (found for outside text, whose marks are many)."""
+    if end - start < 4 or [x.text for x in tokens[end - 3:end]] != ["toHtmlEscaped", "(", ")"]:
+        return False
+    if tokens[end - 4].text not in (".", "->"):
+        return False
+    return not any(x.kind == "str" for x in tokens[start:end])
+
+
 def last_identifier_at(tokens: list[Token], start: int, end: int) -> int | None:
     for k in range(end - 1, start - 1, -1):
         if tokens[k].kind == "id":
@@ -910,7 +923,7 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
             if not args:
                 continue
             s, e = args[-1]
-            if not safety.safe(s, e):
+            if not safety.safe(s, e) or (escaped_alone(tokens, s, e) and not safety.safe(s, e - 4)):
                 report(t, "tooltip", f"{t.text}({source_text(tokens, s, e)})")
             continue
         if t.text == "showText" and prev is not None and prev.text == "::" and k > 1 and tokens[k - 2].text == "QToolTip":
@@ -924,6 +937,34 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
                 s, e = args[-2]
                 if not safety.safe(s, e):
                     report(t, "tooltip", f"{t.text}(..., {source_text(tokens, s, e)}, Qt::ToolTipRole)")
+    # A label with a buddy reads "&" as a mnemonic, plain or not. A member is its class's: two
+    # classes of one file may each have a label_ of their own.
+    def owner(k: int) -> str:
+        start = boxes.body[k][0]
+        for j in range(start - 1, max(2, start - 200), -1):
+            if (tokens[j].text == "(" and tokens[j - 1].kind == "id" and tokens[j - 2].text == "::"
+                    and tokens[j - 3].text in names.class_headers):
+                return tokens[j - 3].text
+        return ""
+
+    buddies = {(owner(k), receiver_key(k)) for k, t in enumerate(tokens)
+               if t.text == "setBuddy" and k + 1 < n and tokens[k + 1].text == "(" and receiver_name(tokens, k)}
+    for k, t in enumerate(tokens):
+        if not buddies or t.kind != "id" or k + 1 >= n or tokens[k + 1].text != "(":
+            continue
+        prev = tokens[k - 1] if k > 0 else None
+        args = split_arguments(tokens, k + 1)
+        if t.text == "setText" and receiver_name(tokens, k) is not None and (owner(k), receiver_key(k)) in buddies:
+            check_mnemonics(k, args[:1], "buddy label setText")
+        elif t.text == "setPlainText" and prev is not None and prev.text not in (".", "->") and len(args) == 2:
+            at = last_identifier_at(tokens, *args[0])
+            if at is not None and (owner(k), key_at(at)) in buddies:
+                check_mnemonics(k, args[1:], "buddy label setPlainText")
+        elif (prev is not None and prev.text == "new" and t.text in names.label_classes and args
+              and text_argument(tokens, args, facts, offset)):
+            target = assigned_at(tokens, k - 1)
+            if target is not None and (owner(k), key_at(target)) in buddies:
+                check_mnemonics(k, args[:1], f"buddy label new {t.text}")
     # A stock browser, or a class built on one: it reads the files its text names.
     for k, t in enumerate(tokens):
         if t.text != "QTextBrowser" or k + 1 >= n:

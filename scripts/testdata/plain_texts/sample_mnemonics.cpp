@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,4 +41,21 @@ void showNames(QWidget* parent, const Answer& answer, QTabWidget* tabs, QGroupBo
   QButtonGroup choices;
   choices.addButton(check, 1);
   parts.sync(answer.items, [](QPushButton& row, const Item& item) { row.setText(item.name); });  // expect: mnemonic
+}
+
+// A label with a buddy reads "&" as a mnemonic even as plain text; one without reads it as it is.
+void showCaptions(QWidget* parent, const Answer& answer, QLineEdit* field) {
+  auto* caption = new QLabel(parent);
+  caption->setTextFormat(Qt::PlainText);
+  caption->setText(answer.name);  // expect: mnemonic
+  caption->setText(escapeMnemonics(answer.name));
+  caption->setText(tr(parent, "sample.name", "名称"));
+  caption->setBuddy(field);
+  core::widgets::setPlainText(caption, answer.title);  // expect: mnemonic
+  auto* named = new QLabel(answer.title, parent);  // expect: mnemonic
+  named->setTextFormat(Qt::PlainText);
+  named->setBuddy(field);
+  auto* loose = new QLabel(parent);
+  loose->setTextFormat(Qt::PlainText);
+  loose->setText(answer.name);
 }

@@ -62,6 +62,9 @@ void SampleView::build(QWidget* parent, const Answer& answer, int files) {
   name->setToolTip(answer.path);  // expect: tooltip
   name->setToolTip(core::widgets::plainToolTip(answer.path));
   core::widgets::setPlainToolTip(name, answer.path);
+  name->setToolTip(answer.path.toHtmlEscaped());  // expect: tooltip
+  name->setToolTip(tip.toHtmlEscaped());
+  name->setToolTip(QStringLiteral("<b>%1</b>").arg(answer.path.toHtmlEscaped()));
   combo->setItemData(0, answer.description, Qt::ToolTipRole);  // expect: tooltip
   QToolTip::showText(pos, answer.description, name);  // expect: tooltip
   name->setToolTip(answer.note);  // plain-text-ok: the note is checked to be one word above

@@ -68,7 +68,7 @@ void AppTextField::setText(const QString& text) { edit_->setText(text); }
 void AppTextField::clear() { edit_->clear(); }
 
 void AppTextField::setLabel(const QString& label) {
-  setPlainText(caption_, label);
+  setPlainText(caption_, escapeMnemonics(label));
   edit_->setAccessibleName(label);
 }
 

@@ -41,7 +41,7 @@ QLabel* title(const QString& text, bool wrap) {
 
 QLabel* fieldCaption(QWidget* parent, const QString& text, QWidget* field) {
   auto* label = core::widgets::settings_parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
-  label->setText(text);
+  label->setText(escapeMnemonics(text));
   label->setBuddy(field);
   if (auto* box = qobject_cast<QComboBox*>(field)) {
     setComboBoxTitle(box, text);  // else read by its choice alone

@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ void ToolPageAppBar::setSubtitle(const QString& subtitle) {
 }
 
 void ToolPageAppBar::setBackText(const QString& backText) {
-  back_->setToolTip(backText.toHtmlEscaped());
+  back_->setToolTip(core::widgets::plainToolTip(backText));
   back_->setAccessibleName(backText);
 }
 

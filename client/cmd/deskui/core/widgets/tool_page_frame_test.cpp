@@ -51,7 +51,7 @@ TEST(ToolPageFrame, TheAppBarNamesItsPartsAndTheBottomBarStandsBelowTheBody) {
   EXPECT_EQ(appBar->titleLabel()->text(), QStringLiteral("Merge <PDF>"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(appBar->titleLabel())->role(), QAccessible::Heading);
   EXPECT_EQ(appBar->backButton()->accessibleName(), QStringLiteral("Back & close"));
-  EXPECT_EQ(appBar->backButton()->toolTip(), QStringLiteral("Back &amp; close"));
+  EXPECT_EQ(appBar->backButton()->toolTip(), QStringLiteral("Back & close"));  // as it reads, no entity
   EXPECT_FALSE(appBar->backButton()->icon().isNull());
   // Back, title, then the actions.
   EXPECT_LT(appBar->backButton()->x(), appBar->titleLabel()->x());

@@ -102,7 +102,7 @@ AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void
 }
 
 void AuthCaptchaField::setTexts(const QString& label, const QString& loadFailed, const QString& refreshTip) {
-  core::widgets::setPlainText(caption_, label);
+  core::widgets::setPlainText(caption_, core::widgets::escapeMnemonics(label));
   answer_->setLabel(label);
   answer_->setCaptionVisible(false);
   core::widgets::setPlainText(failed_, loadFailed);

@@ -384,7 +384,7 @@ QComboBox* LifecycleHookDraftForm::addField(QVBoxLayout* column, const QString& 
   auto* block = new QVBoxLayout;
   block->setSpacing(Spacing::xs);
   auto* fieldLabel = parts::textLabel(this, TextRole::labelLarge);
-  fieldLabel->setText(text);
+  fieldLabel->setText(core::widgets::escapeMnemonics(text));
   auto* field = new QComboBox(this);
   field->setObjectName(objectName);
   core::widgets::setComboBoxTitle(field, text);

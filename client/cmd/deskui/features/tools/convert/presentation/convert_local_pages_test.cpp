@@ -8,8 +8,10 @@
 #include "features/tools/convert/presentation/pages/local/format_detection_page.h"
 #include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
+#include "testing/cut_pictures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -125,6 +127,40 @@ TEST_F(LitePagesTest, AFileThatCannotBeConvertedSaysWhyInTheReadersLanguage) {
     }
   }
   EXPECT_EQ(QDir(dir.filePath("in")).entryList(QDir::Files), (QStringList{"broken.png", "huge.jpg"}));
+}
+
+// A picture that cannot be converted is named when it is added, not only when the run reads it.
+TEST_F(LitePagesTest, TheImagePageNamesACutPictureWhenItIsAdded) {
+  using namespace deskui_testing;
+  offline();
+  auto* page = mount<ImageConvertPage>(services);
+  auto* thumbnail = page->findChild<QLabel*>(QStringLiteral("convert_lite_image_preview_thumbnail"));
+  ASSERT_TRUE(thumbnail);
+  // Until a notice comes or the thumbnail of the picture itself (not an icon) is shown.
+  const auto added = [&](const QString& path) {
+    notices.clear();
+    page->selectInput(path);
+    QElapsedTimer waited;
+    waited.start();
+    do {
+      runEvents(1);
+    } while (notices.empty() && thumbnail->pixmap().width() != 64 && waited.elapsed() < 5000);
+  };
+  for (const char* format : {"TIFF", "WEBP"}) {
+    const QString name = QStringLiteral("cut.") + QString::fromLatin1(format).toLower();
+    const QByteArray whole = encodedPicture(noisePicture(64, 48), format);
+    ASSERT_FALSE(whole.isEmpty()) << format;
+    added(file("in/" + name, cutShort(whole)));
+    ASSERT_FALSE(notices.empty()) << format;
+    EXPECT_EQ(lastNotice(), QString::fromUtf8("图片数据不完整，文件被截断或没有完整保存：") + name);
+    EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+    // Chosen again after a clear, it is read and named again.
+    page->clearFile();
+    added(dir.filePath("in/" + name));
+    EXPECT_EQ(notices.size(), 1u) << format;
+  }
+  added(picture("in/whole.png", "PNG"));
+  EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(LitePagesTest, TheBatchImagePageConvertsOneAfterAnotherAndCancelsBetweenFiles) {

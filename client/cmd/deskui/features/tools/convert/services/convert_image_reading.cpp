@@ -1,5 +1,6 @@
 #include "features/tools/convert/services/convert_image_reading.h"
 
+#include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 
@@ -118,11 +119,18 @@ namespace {
 QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
   const qint64 start = device.pos();
   const QByteArray head = device.peek(16);
-  {
+  try {
     QImageReader reader;
     reader.setDecideFormatFromContent(true);
     reader.setDevice(&device);
     refuseOverConvertCap(convertHeaderSize(reader, head, path), path);
+  } catch (const ConvertImageError& e) {
+    // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
+    if (e.kind() == ConvertImageError::Kind::damaged && !core::file::pictureFormatOf(head).isEmpty() &&
+        device.seek(start) && !core::file::pictureDataIsWhole(device.readAll())) {
+      throw ConvertImageError::incomplete(path);
+    }
+    throw;
   }
   if (!device.seek(start)) throw ConvertImageError::damaged(path);
   QByteArray bytes = device.readAll();
@@ -145,10 +153,17 @@ QImage decodeConvertImage(QIODevice& device, const QString& path) {
   return image;
 }
 
-QImage loadConvertThumbnail(const QString& path, QSize cover) {
+QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
+
+ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover) {
+  using core::file::LocalFailureCause;
   try {
+    const QFileInfo info(path);
+    if (!info.exists()) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+      throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
+    }
     QBuffer buffer;
     buffer.setData(convertCheckedBytes(file, path));
     buffer.open(QIODevice::ReadOnly);
@@ -166,11 +181,11 @@ QImage loadConvertThumbnail(const QString& path, QSize cover) {
     const QSize scaled = size.scaled(stored, Qt::KeepAspectRatioByExpanding);
     if (scaled.width() < size.width() && scaled.height() < size.height()) reader.setScaledSize(scaled);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) return {};
-    return convertCoverOf(image, cover);
+    if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
+    return {convertCoverOf(image, cover), {}};
   } catch (...) {
     // No cover: the tile shows its placeholder; the conversion reads the file itself.
-    return {};
+    return {{}, std::current_exception()};
   }
 }
 

@@ -65,4 +65,12 @@ class ConvertImageError final : public std::runtime_error {
 // Never raises.
 [[nodiscard]] QImage loadConvertThumbnail(const QString& path, QSize cover);
 
+// The same with why there is none, for a page to name when the file is added: ConvertImageError
+// for the picture's own fault, core::file::LocalFileError when the file is missing or unreadable.
+struct ConvertThumbnailOutcome final {
+  QImage image;
+  std::exception_ptr problem;
+};
+[[nodiscard]] ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover);
+
 }  // namespace features::convert_tools

@@ -143,7 +143,8 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
       {"missing.png", std::nullopt, Cause::missing, "输入文件不存在"},
       {"empty.png", QByteArray(), Cause::damaged, "图片已损坏或不是图片文件：empty.png"},
       {"notes.png", QByteArray("not a picture"), Cause::damaged, "图片已损坏或不是图片文件：notes.png"},
-      {"start.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：start.png"},  // not even its header
+      {"start.png", png.left(40), Cause::incomplete,  // cut before the reader has its header
+       "图片数据不完整，文件被截断或没有完整保存：start.png"},
       {"cut.png", png.left(png.size() / 2), Cause::incomplete, "图片数据不完整，文件被截断或没有完整保存：cut.png"},
       {"closed.jpg", deskui_testing::cutShort(jpeg, true), Cause::incomplete,
        "图片数据不完整，文件被截断或没有完整保存：closed.jpg"},

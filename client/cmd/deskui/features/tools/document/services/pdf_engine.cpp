@@ -354,6 +354,9 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
                              .pictureSize = size}};
     }
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
+    // The toolkit reads only some PNGs scaled as it goes; the rest are decoded whole first, and its
+    // default limit would call a valid grey, palette or 16-bit picture no picture.
+    core::file::allowDecodingUpToPictureCap();
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {
       undecodable(path, reader.errorString());

@@ -2,6 +2,7 @@
 
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
+#include "testing/streamed_png.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -527,6 +528,44 @@ TEST_F(PdfServiceTest, ImagesToPdfDecodesAPngBeyondTheToolkitsDefaultLimit) {
   const PdfResult r = await(engine.imagesToPdf(true, {picture}, path(QStringLiteral("wide.pdf")), PdfImagePageSize::a4));
   ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
   EXPECT_EQ(qpdfPageCount(path(QStringLiteral("wide.pdf"))), 1);
+}
+
+// A valid PNG within the cap is taken at the look whatever its colour type and depth: the toolkit
+// decodes all but 8-bit RGB ones whole for the thumbnail, past its default limit from 6000 × 6000
+// on. Every kind at 6000² and beyond is timed in bench/document_tools.
+TEST_F(PdfServiceTest, ImagesToPdfTakesEveryKindOfValidPng) {
+  using deskui_testing::PngColour;
+  using deskui_testing::PngShape;
+  const struct {
+    PngColour colour;
+    int depth;
+  } kinds[] = {{PngColour::grey, 1},      {PngColour::grey, 8},     {PngColour::grey, 16},
+               {PngColour::greyAlpha, 8}, {PngColour::greyAlpha, 16}, {PngColour::palette, 1},
+               {PngColour::palette, 8},   {PngColour::rgb, 8},      {PngColour::rgb, 16},
+               {PngColour::rgba, 8},      {PngColour::rgba, 16}};
+  QList<PngShape> shapes;
+  for (const auto& k : kinds) shapes.append({40, 30, k.colour, k.depth});
+  // The quick ones past the default limit, and one past 256 MB at 4 bytes a pixel.
+  for (const auto& k : {kinds[0], kinds[1], kinds[2], kinds[5], kinds[6]}) shapes.append({6000, 6000, k.colour, k.depth});
+  shapes.append({8200, 8200, PngColour::grey, 8});
+  QStringList small;
+  for (const PngShape& shape : shapes) {
+    const QString picture = path(QStringLiteral("png_%1x%2_c%3_d%4.png")
+                                     .arg(shape.width)
+                                     .arg(shape.height)
+                                     .arg(int(shape.colour))
+                                     .arg(shape.depth));
+    SCOPED_TRACE(picture.toStdString());
+    ASSERT_TRUE(deskui_testing::writeStreamedPngFile(shape, picture));
+    const auto look = pdf_engine::inspectPdfImage(picture, 96);
+    EXPECT_FALSE(look.problem.has_value());
+    EXPECT_FALSE(look.thumbnail.isNull());
+    if (shape.width < 100) small.append(picture);
+    else QFile::remove(picture);
+  }
+  const PdfResult r = await(engine.imagesToPdf(true, small, path(QStringLiteral("kinds.pdf")), PdfImagePageSize::a4));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(qpdfPageCount(path(QStringLiteral("kinds.pdf"))), small.size());
 }
 
 // A failure names the user's file and what is wrong with it: never qpdf's own name for the

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 
 #include <QCheckBox>
@@ -187,7 +188,8 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
           seen.insert(secret.key);
           const QString label = (secret.label.isEmpty() ? secret.key : secret.label) + (secret.required ? QStringLiteral(" *") : QString());
           auto* caption = parts::textLabel(content, core::theme::TextRole::labelLarge);
-          caption->setText(label);
+          // The market's label: a buddy label reads "&" as a mnemonic, in any text format.
+          caption->setText(core::widgets::escapeMnemonics(label));
           column->addWidget(caption);
           auto* field = new QLineEdit(content);
           field->setObjectName(QStringLiteral("mcp_install_secret_") + core::debug::MCPDebugKeys::slug(secret.key));

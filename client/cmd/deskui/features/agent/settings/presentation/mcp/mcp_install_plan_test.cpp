@@ -1,9 +1,12 @@
 #include "features/agent/settings/presentation/mcp/mcp_install_plan_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,34 @@ TEST(MCPInstallPlan, SecretsSharingASlugStayApart) {
   EXPECT_EQ(answer->at(0).value, QStringLiteral("first"));
   EXPECT_EQ(answer->at(1).key, QStringLiteral("api-key"));
   EXPECT_EQ(answer->at(1).value, QStringLiteral("second"));
+}
+
+// A secret's label from the market is shown as it reads, and its "&" binds no Alt key to the field.
+TEST(MCPInstallPlan, AnAmpersandInASecretsLabelIsShownAndBindsNoKey) {
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  auto p = plan();
+  p.requiredSecrets = {{QStringLiteral("CLIENT"), QStringLiteral("Client ID & Secret"), QString(), true}};
+  MCPInstallPlanDialog dialog(&host, p);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("mcp_install_secret_client"));
+  ASSERT_NE(field, nullptr);
+  QLabel* caption = nullptr;
+  for (auto* label : dialog.findChildren<QLabel*>()) {
+    if (label->buddy() == field) caption = label;
+  }
+  ASSERT_NE(caption, nullptr);
+  auto* read = QAccessible::queryAccessibleInterface(caption);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Client ID & Secret *"));
+  EXPECT_EQ(field->accessibleName(), QStringLiteral("Client ID & Secret *"));
+  dialog.consentBox()->setFocus();
+  QTest::keyClick(dialog.consentBox(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_TRUE(dialog.consentBox()->hasFocus());
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
+#include "core/file/picture_data.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/file_pick.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,6 +17,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -119,11 +126,11 @@ std::optional<PendingChatAttachment> pendingFolderAttachment(const QString& path
 }
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatFiles(QWidget* parent) {
-  co_return filesOf(QFileDialog::getOpenFileNames(parent), false);
+  co_return filesOf(core::widgets::pickExistingFiles(parent, {}), false);
 }
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatImages(QWidget* parent) {
-  const QStringList paths = QFileDialog::getOpenFileNames(
+  const QStringList paths = core::widgets::pickExistingFiles(
       parent, {}, {},
       core::i18n::tr(parent, QStringLiteral("common.file_filter.images"), QStringLiteral("图片")) +
           QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.svg *.tif *.tiff *.heic *.heif *.avif)"));
@@ -190,26 +197,85 @@ void clearStaleClipboardImages(const QString& folder) {
   }
 }
 
+// The picture as the clipboard holds it encoded: its bytes under a picture type, else a local
+// file its URLs name. Qt's own decode of such bytes paints what a cut file lacks in grey.
+struct EncodedClipboardPicture final {
+  QByteArray bytes;
+  QString file;  // empty: the bytes came from the clipboard itself
+};
+
+std::optional<EncodedClipboardPicture> encodedClipboardPicture(const QMimeData* data) {
+  if (!data) return std::nullopt;
+  for (const char* type : {"image/png", "image/jpeg", "image/webp", "image/gif", "image/bmp", "image/tiff"}) {
+    const QString mime = QString::fromLatin1(type);
+    if (!data->hasFormat(mime)) continue;
+    QByteArray bytes = data->data(mime);
+    if (!core::file::pictureFormatOf(bytes).isEmpty()) return EncodedClipboardPicture{std::move(bytes), {}};
+  }
+  if (!data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString file = url.toLocalFile();
+    QFile in(file);
+    // Only a picture of a checked format is taken; another file copied in a file manager is not.
+    if (!in.open(QIODevice::ReadOnly) || core::file::pictureFormatOf(in.read(16)).isEmpty()) continue;
+    return EncodedClipboardPicture{{}, file};
+  }
+  return std::nullopt;
+}
+
+// Checked whole before any decode, then decoded within the pixel cap. An empty path in a failure
+// stands for the clipboard itself.
+QImage decodeClipboardPicture(const EncodedClipboardPicture& picture) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
+  QByteArray bytes = picture.bytes;
+  if (picture.file.isEmpty()) {
+    core::file::requireWholePicture(bytes, {});
+  } else {
+    bytes = core::file::readWholePicture(picture.file);
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, core::file::pictureFormatOf(bytes));
+  const QSize size = reader.size();
+  if (static_cast<qint64>(size.width()) * size.height() > core::file::kMaxPicturePixels) {
+    throw LocalFileError(LocalFailureCause::tooLarge, picture.file, QStringLiteral("pasted picture over the pixel cap"));
+  }
+  core::file::allowDecodingUpToPictureCap();
+  QImage image = reader.read();
+  if (image.isNull()) {
+    throw LocalFileError(LocalFailureCause::notAnExpectedFile, picture.file,
+                         QStringLiteral("pasted picture does not decode: ") + reader.errorString());
+  }
+  return image;
+}
+
 }  // namespace
 
 ClipboardImageChannel applicationClipboardImageChannel() {
   return []() -> QCoro::Task<std::optional<QVariantMap>> {
     auto* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw ClipboardHostUnavailable();
-    const QImage image = clipboard->image();
-    if (image.isNull()) co_return std::nullopt;
+    const std::optional<EncodedClipboardPicture> encoded = encodedClipboardPicture(clipboard->mimeData());
+    // A clipboard that offers only a bitmap has nothing to check: it is what it is.
+    const QImage bitmap = encoded ? QImage() : clipboard->image();
+    if (!encoded && bitmap.isNull()) co_return std::nullopt;
     const QString dir = clipboardImageFolder();
     clearStaleClipboardImages(dir);
     const QString requested =
         dir + QStringLiteral("/clipboard-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
-    // A 4K image takes about half a second to encode: never on the Qt thread. A file that cannot be
-    // written throws core::file::LocalFileError.
-    const std::optional<QString> path = co_await core::async::runOnWorker([image, requested]() -> std::optional<QString> {
-      QByteArray png;
-      QBuffer buffer(&png);
-      if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
-      return core::file::SafeOutputFile::writeBytes(requested, png);
-    });
+    // A 4K image takes about half a second to encode: never on the Qt thread. A picture cut short
+    // or a file that cannot be written throws core::file::LocalFileError.
+    const std::optional<QString> path =
+        co_await core::async::runOnWorker([encoded, bitmap, requested]() -> std::optional<QString> {
+          const QImage image = encoded ? decodeClipboardPicture(*encoded) : bitmap;
+          QByteArray png;
+          QBuffer buffer(&png);
+          if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
+          return core::file::SafeOutputFile::writeBytes(requested, png);
+        });
     if (!path) throw ClipboardHostUnavailable();
     co_return QVariantMap{{QStringLiteral("path"), *path}, {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
   };

@@ -65,7 +65,10 @@ class PlatformClipboardImageReader final {
 
 // The channel of this desktop build: the clipboard image (read on the Qt thread) encoded as PNG
 // off it, into a file of the clipboard image folder that lives until its attachment is sent or
-// dropped; a file that cannot be written throws core::file::LocalFileError and leaves none. The
+// dropped. Where the clipboard offers the picture encoded (image/png, image/jpeg and the other
+// checked types, or a local file URL), those bytes pass the completeness check and the pixel cap
+// first. A picture cut short, over the cap or not decodable, and a file that cannot be written,
+// throw core::file::LocalFileError (an empty path stands for the clipboard) and leave none. The
 // first paste of a run also clears files of that folder older than a day.
 [[nodiscard]] ClipboardImageChannel applicationClipboardImageChannel();
 

@@ -563,8 +563,12 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   if (!self) co_return;
   pastingImage_ = false;
   if (unwritten) {
+    const auto table = container_.read(core::i18n::effectiveI18nProvider);
+    const QString what = unwritten->path().isEmpty()
+                             ? core::i18n::tr(table, QStringLiteral("chat.input.clipboard_image"), QStringLiteral("剪贴板中的图片"))
+                             : unwritten->path();
     container_.read(core::feedback::appFeedbackProvider.notifier())
-        .localError(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
+        .localError(core::feedback::localFailureText(table, unwritten->cause(), what));
     co_return;
   }
   if (!image) co_return;

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,61 @@ TEST(ComposerPaste, ASecondPasteDuringTheReadIsIgnored) {
   EXPECT_TRUE(state.pendingAttachments()[0].isImage);
   EXPECT_TRUE(state.showAttachments());
   EXPECT_FALSE(state.isPastingImage());
+}
+
+// A picture the clipboard offers encoded is checked as a file is, before Qt's decode (which paints
+// a cut JPEG's missing rows grey) is written out as a whole PNG.
+TEST(ComposerPaste, AnEncodedPictureIsCheckedWholeBeforeItIsAttached) {
+  using namespace deskui_testing;
+  const QByteArray whole = encodedPicture(noisePicture(64, 48), "JPEG");
+  const QByteArray cut = cutShort(whole, true);
+  QTemporaryDir dir;
+  const QString cutFile = dir.filePath("cut.jpg");
+  {
+    QFile out(cutFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(cut);
+  }
+  const auto bytes = [](const QByteArray& jpeg) {
+    auto* data = new QMimeData;
+    data->setImageData(QImage::fromData(jpeg));  // what a platform decodes from the bytes
+    data->setData("image/jpeg", jpeg);
+    return data;
+  };
+  const auto url = [](const QString& path) {
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::function<QMimeData*()> clipboard;
+    bool attached;
+    QString named;  // in the failure
+  } cases[] = {
+      {"whole bytes", [&] { return bytes(whole); }, true, {}},
+      {"cut bytes", [&] { return bytes(cut); }, false, "剪贴板中的图片"},
+      {"a cut file's URL", [&] { return url(cutFile); }, false, cutFile},
+  };
+  for (const auto& c : cases) {
+    ComposerHarness h;
+    ChatInputState state(h.session.container, {});
+    QGuiApplication::clipboard()->setMimeData(c.clipboard());
+    core::async::blockingWait(state.pasteClipboardImage());
+    ASSERT_EQ(state.pendingAttachments().size(), c.attached ? 1 : 0) << c.name;
+    if (c.attached) {
+      const QString path = state.pendingAttachments()[0].path;
+      EXPECT_EQ(QImage(path).size(), QSize(64, 48)) << c.name;
+      state.cancelAttachments();
+      continue;
+    }
+    const auto shown = h.lastFeedback();
+    ASSERT_TRUE(shown.has_value()) << c.name;
+    EXPECT_EQ(shown->severity, core::feedback::AppFeedbackSeverity::error) << c.name;
+    EXPECT_TRUE(shown->message.contains("图片数据不完整")) << shown->message.toStdString();
+    EXPECT_TRUE(shown->message.contains(c.named)) << shown->message.toStdString();
+  }
+  QGuiApplication::clipboard()->clear();
 }
 
 class ComposerSend : public ::testing::Test {

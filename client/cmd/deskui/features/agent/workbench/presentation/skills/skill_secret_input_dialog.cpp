@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 
 #include <QCheckBox>
@@ -48,9 +49,11 @@ QWidget* buildContent(QWidget* parent, const QList<SkillSecretInputRequirement>&
     title->setText(requirement.skillTitle);
     inner->addWidget(title);
     auto* label = parts::textLabel(block, core::theme::TextRole::labelMedium, "secondary");
-    label->setText(requirement.optional
-                       ? requirement.key + QStringLiteral(" · ") + text(parent, "llm.skill_secret.optional", "Optional")
-                       : requirement.key);
+    const QString name = requirement.optional
+                             ? requirement.key + QStringLiteral(" · ") + text(parent, "llm.skill_secret.optional", "Optional")
+                             : requirement.key;
+    // The skill's own key names the field: its "&" binds no key.
+    label->setText(core::widgets::escapeMnemonics(name));
     inner->addWidget(label);
     auto* field = new QLineEdit(block);
     field->setObjectName(core::debug::MCPDebugKeys::llmSkillSecretInput(requirement.dependencyId));

@@ -181,11 +181,11 @@ void PluginSettingsFrame::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   const auto& table = table_;
   name_->setText(plugin_.info.name);
-  name_->setToolTip(plugin_.info.name.toHtmlEscaped());
+  core::widgets::setPlainToolTip(name_, plugin_.info.name);
   auto* back = findChild<QToolButton*>(QStringLiteral("plugin_settings_back"));
   if (back != nullptr) {
     const QString tip = frameText(table, spec_.backTooltip);
-    back->setToolTip(tip.toHtmlEscaped());
+    core::widgets::setPlainToolTip(back, tip);
     back->setAccessibleName(tip);
   }
   int shown = 0;
@@ -228,7 +228,7 @@ void PluginSettingsFrame::applyIndicator() {
   const QString tip = frameText(table_, tooltip);
   indicatorText_->setText(text);
   indicatorText_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-  indicator_->setToolTip(tip.toHtmlEscaped());
+  core::widgets::setPlainToolTip(indicator_, tip);
   indicator_->setAccessibleName(text);
   indicator_->setAccessibleDescription(tip);
   indicator_->update();

@@ -133,6 +133,18 @@ TEST_F(PluginSettingsFrameTest, EachPluginGetsItsOwnPageRow) {
                                               "plugin_manager.settings.tab_debug", "plugin_manager.settings.tab_config"}));
 }
 
+// A plugin's own name reads in its tooltip as it is: no "&amp;" or "&quot;" in place of its marks.
+TEST_F(PluginSettingsFrameTest, TheNamesTooltipShowsTheNameAsItReads) {
+  const QString name = QStringLiteral("OCR & \"Fast\"");
+  auto* page = pluginSettingsPageFor(
+      installedPlugin(QStringLiteral("p.named"), WorkerType::WORKER_TYPE_TTS, PluginRunStatus::stopped, name), {}, &host);
+  settle();
+  auto* label = page->findChild<QLabel*>(QStringLiteral("plugin_settings_name"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), name);
+  EXPECT_EQ(label->toolTip(), name);
+}
+
 TEST_F(PluginSettingsFrameTest, TheBadgeShowsTheLookupElseTheListedStatusAndNothingWhileLoading) {
   // No worker type cached for the id: the lookup yields none and the listed status shows.
   auto* page = open(WorkerType::WORKER_TYPE_TTS, PluginRunStatus::error);

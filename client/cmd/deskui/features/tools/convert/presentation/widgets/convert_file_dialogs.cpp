@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/widgets/convert_file_dialogs.h"
 
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 
 #include <QFileDialog>
 
@@ -19,7 +20,7 @@ QString convertNameFilter(const QStringList& extensions) {
 class NativeConvertFileDialogs final : public ConvertFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
-    if (multiple) return QFileDialog::getOpenFileNames(parent, title, {}, convertNameFilter(extensions));
+    if (multiple) return core::widgets::pickExistingFiles(parent, title, {}, convertNameFilter(extensions));
     const QString one = QFileDialog::getOpenFileName(parent, title, {}, convertNameFilter(extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }

@@ -8,6 +8,10 @@
 namespace features::convert_tools {
 
 void ConvertThumbnailSlot::load(const QString& path, std::function<void(const QImage&)> ready) {
+  (void)run(path, [ready = std::move(ready)](const ConvertThumbnailOutcome& made) { ready(made.image); });
+}
+
+void ConvertThumbnailSlot::loadChecked(const QString& path, std::function<void(const ConvertThumbnailOutcome&)> ready) {
   (void)run(path, std::move(ready));
 }
 
@@ -16,16 +20,17 @@ void ConvertThumbnailSlot::clear() {
   loading_ = false;
 }
 
-QCoro::Task<> ConvertThumbnailSlot::run(QString path, std::function<void(const QImage&)> ready) {
+QCoro::Task<> ConvertThumbnailSlot::run(QString path, std::function<void(const ConvertThumbnailOutcome&)> ready) {
   // Taken before the wait: a file chosen meanwhile takes a newer number.
   const auto number = generation_.next();
   loading_ = true;
   const auto alive = lifetime_.token();
   const QSize cover = cover_;
-  const QImage image = co_await core::async::runOnWorker([path, cover] { return loadConvertThumbnail(path, cover); });
+  const ConvertThumbnailOutcome made =
+      co_await core::async::runOnWorker([path, cover] { return checkedConvertThumbnail(path, cover); });
   if (!alive || !generation_.isCurrent(number)) co_return;
   loading_ = false;
-  ready(image);
+  ready(made);
 }
 
 void ConvertThumbnailQueue::keepOnly(const QStringList& paths) {

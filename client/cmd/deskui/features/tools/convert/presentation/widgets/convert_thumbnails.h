@@ -5,6 +5,7 @@
 // an answer that a newer request made stale is dropped.
 
 #include "core/async/lifetime.h"
+#include "features/tools/convert/services/convert_image_reading.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -27,11 +28,13 @@ class ConvertThumbnailSlot final {
   // `ready` gets the thumbnail (null: the file has none) unless a newer load or clear() came first
   // or the slot is gone.
   void load(const QString& path, std::function<void(const QImage&)> ready);
+  // The same with why the file has none.
+  void loadChecked(const QString& path, std::function<void(const ConvertThumbnailOutcome&)> ready);
   void clear();
   [[nodiscard]] bool isLoading() const { return loading_; }
 
  private:
-  QCoro::Task<> run(QString path, std::function<void(const QImage&)> ready);
+  QCoro::Task<> run(QString path, std::function<void(const ConvertThumbnailOutcome&)> ready);
 
   QSize cover_;
   bool loading_ = false;

@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/file_drop.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/detection_looks.h"
 #include "features/tools/convert/presentation/widgets/file_tile_parts.h"
@@ -84,7 +85,7 @@ class DetectionTile final : public ClickableBox {
     setAccessibleName(f.name + QStringLiteral(", ") + parts_.secondLine() +
                       (look.error.isEmpty() ? QString() : QStringLiteral(", ") + look.error));
     parts_.setNote(look.error, Tone::error);
-    setToolTip(look.error.toHtmlEscaped());
+    core::widgets::setPlainToolTip(this, look.error);
     if (f.status == DetectionFileStatus::completed) {
       parts_.showMark(f.isUnknown() ? QStringLiteral("help")
                       : (f.result && f.result->isMismatch) ? QStringLiteral("warning")

@@ -686,11 +686,18 @@ void ImageConvertFilePreview::setPath(const QString& path) {
   core::widgets::setPlainText(extension_, dot > 0 ? name.mid(dot + 1).toUpper() : QString());
   image_ = QImage();
   // The decode runs on a worker; until it answers the tile shows a plain picture icon.
-  thumbnailLoad_.load(path, [this](const QImage& image) {
-    image_ = image;
+  thumbnailLoad_.loadChecked(path, [this, path](const ConvertThumbnailOutcome& made) {
+    image_ = made.image;
     showThumbnail();
+    if (made.problem && onProblem_) onProblem_(path, made.problem);
   });
   showThumbnail();
+}
+
+void ImageConvertFilePreview::clear() {
+  path_.clear();
+  image_ = QImage();
+  thumbnailLoad_.clear();
 }
 
 void ImageConvertFilePreview::showThumbnail() {

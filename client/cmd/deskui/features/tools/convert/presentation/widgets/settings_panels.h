@@ -12,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -286,6 +287,13 @@ class ImageConvertFilePreview final : public CtBox {
   explicit ImageConvertFilePreview(QWidget* parent = nullptr);
   // The name at once, the thumbnail once a worker made it.
   void setPath(const QString& path);
+  // Forgets the file, so that choosing it again reads it again.
+  void clear();
+  // Hears why a file has no thumbnail (a picture cut short, damaged or too large, a file that
+  // cannot be read), once its read answers.
+  void setOnProblem(std::function<void(const QString& path, const std::exception_ptr& problem)> onProblem) {
+    onProblem_ = std::move(onProblem);
+  }
 
  private:
   void showThumbnail();
@@ -296,6 +304,7 @@ class ImageConvertFilePreview final : public CtBox {
   QString path_;
   QImage image_;
   ConvertThumbnailSlot thumbnailLoad_{QSize(64, 64)};
+  std::function<void(const QString&, const std::exception_ptr&)> onProblem_;
 };
 
 // The clear and start buttons of the video-to-GIF, SVG and ICO pages.

@@ -9,6 +9,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/document/services/text_file_reader.h"
 #include "features/tools/document/services/text_transform_service.h"
 
@@ -497,7 +498,7 @@ void TextTransformPage::resizeEvent(QResizeEvent* event) {
 void TextTransformPage::render() {
   appBar()->setTitle(t("document_tools.text_transform", QStringLiteral("Text Transform")), t("document_tools.back", QStringLiteral("Back")));
   const auto tip = [](QWidget* w, const QString& text) {
-    w->setToolTip(text.toHtmlEscaped());
+    w->setToolTip(core::widgets::plainToolTip(text));
     w->setAccessibleName(text);
   };
   tip(open_, t("document_tools.open_file", QStringLiteral("Open File")));

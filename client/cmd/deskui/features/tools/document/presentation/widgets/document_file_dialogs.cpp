@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/widgets/document_file_dialogs.h"
 
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -37,7 +38,7 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return QFileDialog::getOpenFileNames(parent, title, documentStartFolder(), nameFilter(extensions));
+      return core::widgets::pickExistingFiles(parent, title, documentStartFolder(), nameFilter(extensions));
     }
     const QString one = QFileDialog::getOpenFileName(parent, title, documentStartFolder(), nameFilter(extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};

@@ -216,7 +216,7 @@ OutputFolderTile::OutputFolderTile(const QString& objectName, QWidget* parent) :
 void OutputFolderTile::setTexts(const QString& chooseText, const QString& label, const QString& clearTip) {
   chooseText_ = chooseText;
   core::widgets::setPlainText(caption_, label);
-  clear_->setToolTip(clearTip.toHtmlEscaped());
+  clear_->setToolTip(core::widgets::plainToolTip(clearTip));
   clear_->setAccessibleName(clearTip);
   setFolder(folder_);
 }
@@ -239,7 +239,7 @@ void OutputFolderTile::setFolder(const std::optional<QString>& folder) {
       name = *folder_;
     }
     value_->setText(name);
-    setToolTip(folder_->toHtmlEscaped());
+    setToolTip(core::widgets::plainToolTip(*folder_));
     setAccessibleName(caption_->text() + QStringLiteral(": ") + name);
   } else {
     value_->setText(chooseText_);

@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/widgets/option_card.h"
 
 #include "core/theme/spacing.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
 #include <QEvent>
@@ -77,7 +78,7 @@ void OptionCard::fitTitle() {
 
 void OptionCard::setTooltip(const QString& tooltip) {
   help_->setVisible(!tooltip.isEmpty());
-  help_->setToolTip(tooltip.toHtmlEscaped());
+  help_->setToolTip(core::widgets::plainToolTip(tooltip));
   help_->setAccessibleName(tooltip);
 }
 

@@ -9,6 +9,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -210,7 +211,7 @@ void ImageGridPreview::applyState() {
   note_->setVisible(!state_.note.isEmpty());
   const QColor noteColor = toQColor(state_.noteIsError ? status.error : status.warning);
   note_->setColorOf([noteColor](const QWidget*) { return noteColor; });
-  setToolTip(state_.note.toHtmlEscaped());
+  setToolTip(core::widgets::plainToolTip(state_.note));
   if (!state_.note.isEmpty()) {
     setAccessibleName(state_.name + QStringLiteral(", ") + formatTileSize(state_.size) + QStringLiteral(", ") +
                       state_.note);

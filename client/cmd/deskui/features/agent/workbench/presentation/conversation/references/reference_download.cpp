@@ -1,5 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/references/reference_download.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace features::agent::conversation {
@@ -17,6 +19,14 @@ QString downloadDebugIdentity(const ReferenceFile& file) {
       .arg(id.algorithmVersion)
       .arg(id.keyEpoch)
       .arg(QString::fromLatin1(id.digest.toHex()));
+}
+
+QString fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath) {
+  if (canonicalFolder.isEmpty() || !QDir::isAbsolutePath(destinationPath)) return {};
+  const QFileInfo info(destinationPath);
+  const QString canonical = info.canonicalFilePath();
+  if (canonical.isEmpty() || !info.isFile()) return {};
+  return QFileInfo(canonical).absolutePath() == canonicalFolder ? canonical : QString();
 }
 
 ReferenceDownloadController::ReferenceDownloadController(ReferenceFile file,
@@ -46,6 +56,7 @@ QCoro::Task<> ReferenceDownloadController::start() {
     if (alive.expired()) co_return;
     pickingPath_ = false;
     path = picked;
+    if (!path.isEmpty()) chosenFolder_ = QFileInfo(path).absoluteDir().canonicalPath();
     changed();
   }
   if (path.isEmpty()) co_return;
@@ -122,6 +133,11 @@ void ReferenceDownloadController::onProgress(const DownloadProgress& p) {
   }
 }
 
+QString ReferenceDownloadController::openableDestination() const {
+  if (busy() || !progress_ || progress_->phase != DownloadPhase::completed) return {};
+  return fileInChosenFolder(chosenFolder_, progress_->destinationPath);
+}
+
 void ReferenceDownloadController::finishCompleted(const QString& destinationPath) {
   reportTransferId_ = transferId_;
   reportPeerIds_ = progress_ ? progress_->reportableProviderPeerIds : QStringList();
@@ -129,7 +145,7 @@ void ReferenceDownloadController::finishCompleted(const QString& destinationPath
   declaration_.reset();
   pendingApproval_.reset();
   changed();
-  if (ui_.completed) ui_.completed(destinationPath);
+  if (ui_.completed) ui_.completed(CompletedDownload{destinationPath, fileInChosenFolder(chosenFolder_, destinationPath)});
 }
 
 void ReferenceDownloadController::finishFailed(const QString& message, bool retryable) {

@@ -3,7 +3,8 @@
 // Fetching the original of a knowledge reference from the peer that holds it. The controller
 // holds one transfer: a new one asks for a save path and a lawful-use declaration; a paused or
 // retryable one resumes with the same path, transfer id and declaration and asks nothing. A
-// received file is never opened on its own: completion offers "open" and "show in folder".
+// received file is never opened on its own: completion offers "open" and "show in folder", and
+// only for a file in the folder the user chose, whatever path the node agent names.
 
 #include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
@@ -24,13 +25,22 @@ namespace features::agent::conversation {
 // "<algorithmVersion>-<keyEpoch>-<digest hex>" of the file's content route.
 [[nodiscard]] QString downloadDebugIdentity(const ReferenceFile& file);
 
+// The canonical path of `destinationPath` when it is a file right in `canonicalFolder` (the node
+// agent may give it a free name there); empty for any other place, a folder or a missing file.
+[[nodiscard]] QString fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath);
+
+struct CompletedDownload final {
+  QString destinationPath;  // as the node agent names it
+  QString openablePath;     // canonical, in the chosen folder; empty: elsewhere, not to be opened
+};
+
 // The user-facing steps the controller needs; the widget supplies dialogs and messages.
 struct ReferenceDownloadUi final {
   std::function<QCoro::Task<QString>(QString suggestedName)> pickSavePath;  // empty: cancelled
   std::function<QCoro::Task<std::optional<LawfulUseDeclaration>>(QString fileName)> confirmTransfer;
   std::function<QCoro::Task<TransferApprovalChoice>(QString fileName, TransferApprovalRequest request)> approve;
   std::function<void(const P2PFileBillingNotice& notice)> billingNotice;
-  std::function<void(const QString& destinationPath)> completed;  // offers open / show in folder
+  std::function<void(const CompletedDownload& download)> completed;  // offers open / show in folder
   std::function<void(const QString& message)> failed;
   std::function<void(const QString& message)> approvalFailed;
   std::function<QString()> newTransferId;
@@ -58,6 +68,8 @@ class ReferenceDownloadController final {
   [[nodiscard]] const QString& savePath() const { return savePath_; }
   [[nodiscard]] const std::optional<LawfulUseDeclaration>& declaration() const { return declaration_; }
   [[nodiscard]] const std::optional<DownloadProgress>& progress() const { return progress_; }
+  // The finished file when it is in the folder the user chose; empty otherwise and while busy.
+  [[nodiscard]] QString openableDestination() const;
   [[nodiscard]] const std::optional<TransferApprovalRequest>& pendingApproval() const { return pendingApproval_; }
   [[nodiscard]] const QString& reportTransferId() const { return reportTransferId_; }
   [[nodiscard]] const QStringList& reportPeerIds() const { return reportPeerIds_; }
@@ -88,6 +100,8 @@ class ReferenceDownloadController final {
   bool confirming_ = false;
   bool resumable_ = false;
   QString savePath_;
+  // Resolved when the user chose it, so that a folder swapped for a link later is not followed.
+  QString chosenFolder_;
   QString transferId_;
   std::optional<LawfulUseDeclaration> declaration_;
   QString reportTransferId_;

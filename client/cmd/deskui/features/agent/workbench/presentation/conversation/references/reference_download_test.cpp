@@ -2,6 +2,10 @@
 
 #include "core/async/wait.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -44,6 +48,7 @@ struct Download : ::testing::Test {
   int ids = 0;
   QStringList failures;
   QStringList completions;
+  QStringList openable;
   QList<int> notices;
   TransferApprovalChoice choice{true, false};
   std::unique_ptr<ReferenceDownloadController> controller;
@@ -65,7 +70,10 @@ struct Download : ::testing::Test {
     };
     ui.approve = [this](QString, TransferApprovalRequest) -> QCoro::Task<TransferApprovalChoice> { co_return choice; };
     ui.billingNotice = [this](const P2PFileBillingNotice& n) { notices.append(n.kind); };
-    ui.completed = [this](const QString& path) { completions.append(path); };
+    ui.completed = [this](const CompletedDownload& done) {
+      completions.append(done.destinationPath);
+      openable.append(done.openablePath);
+    };
     ui.failed = [this](const QString& m) { failures.append(m); };
     ui.approvalFailed = [this](const QString& m) { failures.append(QStringLiteral("approval:") + m); };
     ui.newTransferId = [this] { return QStringLiteral("transfer-%1").arg(++ids); };
@@ -73,7 +81,18 @@ struct Download : ::testing::Test {
     controller = std::make_unique<ReferenceDownloadController>(file, gateway, ui);
   }
   void press() { core::async::blockingWait(controller->start()); }
+  void complete(const QString& destination) {
+    DownloadProgress done = at(DownloadPhase::completed);
+    done.destinationPath = destination;
+    gateway->sources.last()->add(done);
+    gateway->sources.last()->close();
+  }
 };
+
+void touch(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
 
 TEST(DownloadNames, SafeFileNames) {
   EXPECT_EQ(safeDownloadFileName(QStringLiteral(" a:b/c?.pdf ")), QStringLiteral("a_b_c_.pdf"));
@@ -183,6 +202,70 @@ TEST_F(Download, ARefusedRequestIsShownAndForgotten) {
   EXPECT_EQ(failures, QStringList{QStringLiteral("public message")});
   EXPECT_TRUE(controller->transferId().isEmpty());
   EXPECT_FALSE(controller->busy());
+}
+
+TEST(DownloadPlaces, OnlyAFileRightInTheChosenFolderIsOpenable) {
+  QTemporaryDir root;
+  const QDir dir(root.path());
+  ASSERT_TRUE(dir.mkpath(QStringLiteral("dl/sub")) && dir.mkpath(QStringLiteral("dl-other")));
+  const QString folder = root.filePath(QStringLiteral("dl"));
+  touch(folder + QStringLiteral("/a (1).pdf"));
+  touch(folder + QStringLiteral("/sub/b.pdf"));
+  touch(root.filePath(QStringLiteral("dl-other/c.pdf")));
+  touch(root.filePath(QStringLiteral("outside.pdf")));
+  ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.pdf")), folder + QStringLiteral("/link-out.pdf")));
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/a (1).pdf"), folder + QStringLiteral("/link-in.pdf")));
+  ASSERT_TRUE(QFile::link(folder, root.filePath(QStringLiteral("alias"))));
+  const QString canonical = QDir(folder).canonicalPath();
+  const QString inside = canonical + QStringLiteral("/a (1).pdf");
+
+  const struct {
+    const char* destination;
+    bool opens;
+  } cases[] = {
+      {"dl/a (1).pdf", true},           // a free name beside the chosen one
+      {"dl/sub/../a (1).pdf", true},    // the same file through ".."
+      {"alias/a (1).pdf", true},        // the same folder through a link
+      {"dl/link-in.pdf", true},         // a link to a file in the folder
+      {"dl/link-out.pdf", false},       // a link out of the folder
+      {"dl/sub/b.pdf", false},          // below the folder
+      {"dl/../outside.pdf", false},     // out through ".."
+      {"dl-other/c.pdf", false},        // a folder whose name starts with the chosen one's
+      {"dl/a (1).pdf/", false},         // a trailing slash makes no file
+      {"dl/sub", false},                // a folder in the folder
+      {"dl/sub/", false},
+      {"dl/missing.pdf", false},
+  };
+  for (const auto& c : cases) {
+    const QString path = root.path() + QLatin1Char('/') + QString::fromUtf8(c.destination);
+    const QString opened = fileInChosenFolder(canonical, path);
+    EXPECT_EQ(!opened.isEmpty(), c.opens) << c.destination;
+    if (c.opens) EXPECT_EQ(opened, inside) << c.destination;
+  }
+  EXPECT_TRUE(fileInChosenFolder(canonical, QStringLiteral("a (1).pdf")).isEmpty());  // relative
+  EXPECT_TRUE(fileInChosenFolder(QString(), inside).isEmpty());
+}
+
+TEST_F(Download, ACompletionElsewhereIsNotOpenableAndAFreeNameInTheFolderIs) {
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("chosen")));
+  const QString chosen = root.filePath(QStringLiteral("chosen"));
+  touch(chosen + QStringLiteral("/a (1).pdf"));
+  touch(root.filePath(QStringLiteral("elsewhere.desktop")));
+
+  picks = {chosen + QStringLiteral("/a.pdf")};
+  press();
+  complete(root.filePath(QStringLiteral("elsewhere.desktop")));
+  EXPECT_EQ(completions, QStringList{root.filePath(QStringLiteral("elsewhere.desktop"))});
+  EXPECT_EQ(openable, QStringList{QString()});
+  EXPECT_TRUE(controller->openableDestination().isEmpty());  // nor shown in its folder
+
+  picks = {chosen + QStringLiteral("/a.pdf")};
+  press();
+  complete(chosen + QStringLiteral("/a (1).pdf"));
+  const QString inside = QDir(chosen).canonicalPath() + QStringLiteral("/a (1).pdf");
+  EXPECT_EQ(openable.last(), inside);
+  EXPECT_EQ(controller->openableDestination(), inside);
 }
 
 }  // namespace

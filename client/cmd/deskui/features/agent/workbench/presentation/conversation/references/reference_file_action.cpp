@@ -17,6 +17,7 @@
 #include "features/support/domain/file_report.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -97,14 +98,21 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
     for (auto it = shown->args.begin(); it != shown->args.end(); ++it) args.emplace_back(it.key(), it.value());
     feedbackOf(this)->info(core::i18n::tr(this, shown->key, shown->fallback, args));
   };
-  ui.completed = [this](const QString& destination) {
+  ui.completed = [this](const CompletedDownload& done) {
     refresh();
     auto* feedback = feedbackOf(this);
     if (!feedback) return;
+    if (done.openablePath.isEmpty()) {
+      // The node agent named a place the user did not choose: said, never opened.
+      feedback->warning(text(this, "rag.file_downloaded_elsewhere", "文件下载完成，但保存位置不在你选择的文件夹中：{path}",
+                             {{QStringLiteral("path"), done.destinationPath}}));
+      return;
+    }
     // Offered, not opened: a file from another peer runs nothing until the user asks.
+    const QString path = done.openablePath;
     feedback->success(text(this, "rag.file_downloaded", "文件下载完成"), std::nullopt,
-                      core::feedback::FeedbackAction{text(this, "rag.open_downloaded_file", "打开"), [destination] {
-                                                       (void)core::file::FileUtilsService::instance().openFile(destination);
+                      core::feedback::FeedbackAction{text(this, "rag.open_downloaded_file", "打开"), [path] {
+                                                       (void)core::file::FileUtilsService::instance().openFile(path);
                                                      }});
   };
   // Both messages are public failure texts (describe below, a failed transfer's event), which name
@@ -143,9 +151,8 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
   });
   connect(approval_, &QToolButton::clicked, this, [this] { (void)controller_->handleApproval(); });
   connect(folder_, &QToolButton::clicked, this, [this] {
-    const QString destination = completedDestination();
-    const qsizetype slash = destination.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0) (void)core::file::FileUtilsService::instance().openDirectory(destination.left(slash));
+    const QString destination = controller_->openableDestination();
+    if (!destination.isEmpty()) (void)core::file::FileUtilsService::instance().openDirectory(QFileInfo(destination).path());
   });
   connect(report_, &QToolButton::clicked, this, [this] {
     auto* scope = core::state::findScope(this);
@@ -175,12 +182,6 @@ QCoro::Task<QString> RAGReferenceFileAction::pickSavePath(QString suggestedName)
   co_return chosen;
 }
 
-QString RAGReferenceFileAction::completedDestination() const {
-  const auto& progress = controller_->progress();
-  if (controller_->busy() || !progress || progress->phase != DownloadPhase::completed) return {};
-  return progress->destinationPath;
-}
-
 void RAGReferenceFileAction::refresh() {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor ink = toQColor(scheme.primary);
@@ -202,7 +203,7 @@ void RAGReferenceFileAction::refresh() {
   approval_->setIcon(core::theme::MaterialIcons::icon(
       controller_->submittingApproval() ? QStringLiteral("hourglass_empty") : QStringLiteral("shield"), ink, 20));
 
-  folder_->setVisible(!completedDestination().isEmpty());
+  folder_->setVisible(!controller_->openableDestination().isEmpty());
   const QString folder = text(this, "rag.show_downloaded_file", "在文件夹中显示");
   folder_->setToolTip(folder);
   folder_->setAccessibleName(folder);

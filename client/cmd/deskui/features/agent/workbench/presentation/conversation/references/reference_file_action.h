@@ -2,7 +2,7 @@
 
 // The download group of a remote reference row: download or pause (with a progress ring), the
 // approval the node agent waits on, and after completion "show in folder" and the file report.
-// The received file is offered, never opened on its own.
+// The received file is offered, never opened on its own, and only where the user chose to save it.
 
 #include "features/agent/workbench/presentation/conversation/references/reference_download.h"
 
@@ -24,7 +24,6 @@ class RAGReferenceFileAction final : public QWidget {
 
  private:
   void refresh();
-  [[nodiscard]] QString completedDestination() const;
   QCoro::Task<QString> pickSavePath(QString suggestedName);
 
   ReferenceFile file_;

@@ -109,8 +109,9 @@ PluginValueRow::PluginValueRow(int labelWidth, QWidget* parent, bool boldValue) 
 }
 
 void PluginValueRow::setTexts(const QString& label, const QString& value) {
-  if (name_->text() != label) {
-    core::widgets::setPlainText(name_, label);
+  const QString name = core::widgets::escapeMnemonics(label);
+  if (name_->text() != name) {
+    core::widgets::setPlainText(name_, name);
   }
   if (shown_->text() != value) {
     core::widgets::setPlainText(shown_, value);
@@ -325,7 +326,7 @@ void PluginInstanceHeader::setTexts(const QString& title, const QString& interva
                                     const std::function<QString(int)>& secondsText, const QString& refreshTip) {
   core::widgets::setPlainText(title_, title);
   if (interval_ != nullptr) {
-    core::widgets::setPlainText(intervalLabel_, intervalLabel);
+    core::widgets::setPlainText(intervalLabel_, core::widgets::escapeMnemonics(intervalLabel));
     for (int i = 0; i < interval_->count(); ++i) {
       interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
     }

@@ -161,7 +161,7 @@ PluginNumberField::PluginNumberField(const QString& label, int min, int max, int
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xs);
-  label_ = core::widgets::pageLabel(label, core::theme::TextRole::labelMedium, this);
+  label_ = core::widgets::pageLabel(core::widgets::escapeMnemonics(label), core::theme::TextRole::labelMedium, this);
   label_->setTextFormat(Qt::PlainText);
   colorLabel(label_, formHintColor);
   column->addWidget(label_);
@@ -186,7 +186,7 @@ void PluginNumberField::setValue(int value) {
 }
 
 void PluginNumberField::setLabel(const QString& label) {
-  label_->setText(label);
+  label_->setText(core::widgets::escapeMnemonics(label));
   edit_->setAccessibleName(label);
 }
 

@@ -38,6 +38,11 @@ ImageConvertPage::ImageConvertPage(ConvertServices services, QWidget* parent)
   dropZone_->setMinimumHeight(280);
   column->addWidget(dropZone_);
   preview_ = new ImageConvertFilePreview(main);
+  // Named when it is added, as the other tools do; once a run started, its result names it.
+  preview_->setOnProblem([this](const QString& path, const std::exception_ptr& problem) {
+    if (inputPath_ != path || converting_ || result_) return;
+    if (auto* fb = feedback()) fb->warning(caughtFailureText(problem));
+  });
   column->addWidget(preview_);
   folder_ = new OutputDirectoryCard(QStringLiteral("convert_lite_pick_image_output_dir"), [this] { pickOutputDir(); }, main);
   column->addWidget(folder_);
@@ -110,6 +115,7 @@ void ImageConvertPage::selectInput(const QString& path) {
 
 void ImageConvertPage::clearFile() {
   inputPath_.reset();
+  preview_->clear();
   result_.reset();
   outputDirectory_.reset();
   name_->field()->clear();

@@ -441,7 +441,7 @@ void MarkdownEditorPage::render() {
   modifiedMark_->setVisible(modified_);
   modifiedMark_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(iconToneColor(this, IconTone::error).name()));
   const auto tip = [](QWidget* w, const QString& text) {
-    w->setToolTip(text.toHtmlEscaped());
+    w->setToolTip(core::widgets::plainToolTip(text));
     w->setAccessibleName(text);
   };
   tip(new_, t("document_tools.new_file", QStringLiteral("New")));

@@ -332,7 +332,7 @@ void PdfWatermarkPage::render() {
       {WatermarkPlace::bottomRight, t("document_tools.bottom_right", QStringLiteral("右下"))}};
   for (const auto& [value, tip] : tips) {
     auto* b = positions_->button(static_cast<int>(value));
-    b->setToolTip(tip.toHtmlEscaped());
+    b->setToolTip(core::widgets::plainToolTip(tip));
     b->setAccessibleName(tip);
     b->setChecked(value == position_);
   }

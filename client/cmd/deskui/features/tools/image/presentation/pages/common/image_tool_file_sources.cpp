@@ -4,6 +4,7 @@
 #include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -79,8 +80,8 @@ ImageToolPickers nativeImageToolPickers() {
   return {
       .pickFiles = [](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
         QWidget* parent = QApplication::activeWindow();
-        const QStringList picked = QFileDialog::getOpenFileNames(parent, title, imageToolStartFolder(),
-                                                                 imageToolFileFilter(imageToolTextContext(parent), extensions));
+        const QStringList picked = core::widgets::pickExistingFiles(
+            parent, title, imageToolStartFolder(), imageToolFileFilter(imageToolTextContext(parent), extensions));
         if (picked.isEmpty()) {
           return std::nullopt;
         }

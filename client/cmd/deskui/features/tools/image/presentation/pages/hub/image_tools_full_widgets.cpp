@@ -10,6 +10,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
 
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ void FullImageToolCard::show(const core::widgets::ToolHubTool& tool, const QColo
 void FullImageToolCard::showTexts() {
   setAccessibleName(tool_.title);
   setAccessibleDescription(tool_.accessibleDescription);
-  setToolTip(tool_.description.toHtmlEscaped());
+  setToolTip(core::widgets::plainToolTip(tool_.description));
   title_->setText(tool_.title);
   subtitle_->setText(tool_.description);
   placeTexts();

@@ -280,7 +280,7 @@ QLayout* ImageGifPage::buildPlayback(QWidget* parent) {
     button->setAutoRaise(true);
     button->setIconSize(QSize(24, 24));
     if (!control.label.isEmpty()) {
-      button->setToolTip(control.label.toHtmlEscaped());
+      button->setToolTip(core::widgets::plainToolTip(control.label));
       button->setAccessibleName(control.label);
       core::theme::onThemeChange(button, [button, icon = control.icon] {
         button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 24));

@@ -4,6 +4,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,7 +45,7 @@ void MetadataFileTile::setFile(const MetadataFileInfo& file, bool selected, bool
   // The badge it draws is heard too, and the note, which the tooltip shows whole.
   setAccessibleName(name_ + QStringLiteral(", ") + size_ + (hasExif_ ? QStringLiteral(", EXIF") : QString()) +  // visible-text-ok: the format name
                     (note_.isEmpty() ? QString() : QStringLiteral(", ") + note_));
-  setToolTip(note_.toHtmlEscaped());
+  setToolTip(core::widgets::plainToolTip(note_));
   update();
 }
 

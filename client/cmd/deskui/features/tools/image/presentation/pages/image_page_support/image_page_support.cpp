@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_pick.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
@@ -47,7 +48,7 @@ class NativeImagePagePlatform final : public ImagePagePlatform {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return QFileDialog::getOpenFileNames(parent, title, {}, imageToolFileFilter(parent, extensions));
+      return core::widgets::pickExistingFiles(parent, title, {}, imageToolFileFilter(parent, extensions));
     }
     const QString one = QFileDialog::getOpenFileName(parent, title, {}, imageToolFileFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};

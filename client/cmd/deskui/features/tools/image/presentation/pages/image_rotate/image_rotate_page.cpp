@@ -238,7 +238,7 @@ QWidget* ImageRotatePage::buildEditor() {
   for (const auto& quick : quicks) {
     auto* button = new QToolButton(quickRow_);
     button->setObjectName(QString::fromLatin1(quick.name));
-    button->setToolTip(quick.label.toHtmlEscaped());
+    button->setToolTip(core::widgets::plainToolTip(quick.label));
     button->setAccessibleName(quick.label);
     button->setCheckable(true);
     button->setAutoRaise(true);

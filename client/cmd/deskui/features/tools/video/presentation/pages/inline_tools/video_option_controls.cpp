@@ -40,7 +40,7 @@ QLineEdit* optionField(QWidget* parent, const QString& label, const QString& tex
   if (!suffix.isEmpty()) {
     auto* unit = field->addAction(QIcon(), QLineEdit::TrailingPosition);
     unit->setText(suffix);
-    unit->setToolTip(suffix.toHtmlEscaped());
+    unit->setToolTip(core::widgets::plainToolTip(suffix));
     unit->setEnabled(false);
   }
   return field;
@@ -178,7 +178,7 @@ void VolumeOptions::setVolume(double volume) {
 
 void VolumeOptions::show(double) {
   badge_->setText(badgeText());
-  slider_->setToolTip((oneDecimal(volume_) + QLatin1Char('x')).toHtmlEscaped());
+  slider_->setToolTip(core::widgets::plainToolTip((oneDecimal(volume_) + QLatin1Char('x'))));
 }
 
 TimePointOptions::TimePointOptions(double initialSeconds, std::function<void(double)> onChanged, QWidget* parent)

@@ -449,7 +449,7 @@ void UnifiedRecognitionPage::showSelected() {
   };
   if (preview_->titleLabel()->text() != item->name) {
     preview_->setTitle(item->name);
-    preview_->titleLabel()->setToolTip(item->name.toHtmlEscaped());
+    preview_->titleLabel()->setToolTip(core::widgets::plainToolTip(item->name));
   }
   previewBadge_->setStatus(item->status);
   previewImage_->setItem(item);

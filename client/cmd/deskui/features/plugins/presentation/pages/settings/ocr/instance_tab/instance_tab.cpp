@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_cards.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
@@ -148,7 +149,7 @@ void InstanceTab::updateView() {
   }
   badge_ = new PluginTintChip(label, icon, color, header_, true);
   badge_->setObjectName(QStringLiteral("ocr_instance_stream_badge"));
-  badge_->setToolTip(tooltip.toHtmlEscaped());
+  badge_->setToolTip(core::widgets::plainToolTip(tooltip));
   badge_->setAccessibleDescription(tooltip);
   header_->statusSlot()->addWidget(badge_);
 }

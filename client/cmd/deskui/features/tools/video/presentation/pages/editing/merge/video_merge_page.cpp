@@ -45,7 +45,7 @@ QToolButton* mergeIconButton(const QString& icon, const QString& name, QWidget* 
   button->setAutoRaise(true);
   button->setIconSize(QSize(20, 20));
   button->setAccessibleName(name);
-  button->setToolTip(name.toHtmlEscaped());
+  button->setToolTip(core::widgets::plainToolTip(name));
   followVideoTheme(button, [button, icon, accent] {
     button->setIcon(core::theme::MaterialIcons::icon(icon, videoAccentColor(button, accent), 20));
   });

@@ -16,6 +16,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_texts.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
@@ -149,7 +150,7 @@ QWidget* ocrParagraphItem(const OcrTexts& t, const ocr_debug::TextParagraph& par
   // At most three lines, cut with an ellipsis.
   const QFontMetrics metrics(text->font());
   text->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
-  text->setToolTip(paragraph.text.toHtmlEscaped());
+  text->setToolTip(core::widgets::plainToolTip(paragraph.text));
   return ocrTintBox(ocrColumn({head, text}, 6));
 }
 
@@ -263,7 +264,7 @@ QWidget* ocrStatRow(const QString& label, const QString& value) {
   valueLabel->setWordWrap(false);
   valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  valueLabel->setToolTip(value.toHtmlEscaped());
+  valueLabel->setToolTip(core::widgets::plainToolTip(value));
   auto* row = ocrRow({ocrLabel(label, 13, false, ocrHint), valueLabel}, true);
   core::widgets::setAccessibleRole(row, QAccessible::StaticText);
   row->setAccessibleName(label + QStringLiteral(": ") + value);
