@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 namespace core::feedback {
@@ -135,6 +138,16 @@ TEST(CaughtFailure, ALocalFailuresNextStepFollowsItsCause) {
       EXPECT_EQ(lines[2], c.next) << static_cast<int>(c.cause);
     }
   }
+
+  // The writers' own check of a place that is no folder (a file stands where it must be made).
+  QTemporaryDir dir;
+  QFile plain(dir.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const auto problem = core::file::localOutputProblem(dir.filePath(QStringLiteral("plain/out.png")));
+  ASSERT_TRUE(problem);
+  postFailure(feedback, localFailure(std::nullopt, *problem));
+  EXPECT_EQ(guidanceOf()[2], QStringLiteral("下一步：选择一个可以写入的文件夹后重试。"));
 
   // A refusal names its own step; a local failure of no known cause gets the plain local one.
   postFailure(feedback, localRefusal(QStringLiteral("录制操作正在进行中"), LocalNextStep::waitForCurrent));

@@ -303,8 +303,9 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       const auto error = std::current_exception();
       if (!self) co_return;
       // A file of the user's (a picture cut short): nothing was sent, the draft stays.
-      if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
-        feedback.localError(*local);
+      if (const auto local = core::file::localFailureOf(error)) {
+        core::feedback::postFailure(feedback,
+                                    core::feedback::localFailure(container.read(core::i18n::effectiveI18nProvider), *local));
       } else {
         core::feedback::postFailure(
             feedback, core::feedback::publicFailureTold(error, container.read(chatSessionGatewaysProvider).failures->publicMessage(error)));
@@ -563,8 +564,8 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   if (!self) co_return;
   pastingImage_ = false;
   if (unwritten) {
-    container_.read(core::feedback::appFeedbackProvider.notifier())
-        .localError(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
+    core::feedback::postFailure(container_.read(core::feedback::appFeedbackProvider.notifier()),
+                                core::feedback::localFailure(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
     co_return;
   }
   if (!image) co_return;
