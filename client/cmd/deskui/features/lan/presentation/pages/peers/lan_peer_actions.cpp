@@ -1,8 +1,6 @@
 #include "features/lan/presentation/pages/peers/lan_peer_actions.h"
 
-#include "core/feedback/caught_failure.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/log/log.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -200,7 +198,6 @@ void LanPeerActions::openRemoteBrowser(const QWidget* context, const LanPeerInfo
 QCoro::Task<void> LanPeerActions::showAccessControlDialog(QWidget* context, LanPeerInfo peer) {
   QPointer<QWidget> guard(context);
   std::optional<PeerAccessControlRecord> record;
-  std::exception_ptr failure;
   try {
     auto* scope = core::state::findScope(context);
     if (scope != nullptr) {
@@ -208,20 +205,9 @@ QCoro::Task<void> LanPeerActions::showAccessControlDialog(QWidget* context, LanP
       record = co_await repository->find(peer.peerId);
     }
   } catch (...) {
-    failure = std::current_exception();
+    record.reset();
   }
   if (!guard) co_return;
-  if (failure) {
-    // Opened as if the peer had no rule, a save would put a new rule over the one that could not
-    // be read: the dialog stays closed and the failure is said.
-    static const core::log::TaggedLogger log(QStringLiteral("LanPeerActions"));
-    log.w(QStringLiteral("读取节点访问规则失败"), core::log::LogError::of(failure));
-    const auto caught = core::feedback::caughtFailure(guard.data(), failure);
-    core::feedback::showFailure(guard, caught.told(lanTr(guard, "lan.access_control.load_failed",
-                                                         "无法读取该节点的访问规则，未打开：{error}",
-                                                         {{"error", caught.text}})));
-    co_return;
-  }
   const auto saved = co_await showPeerAccessControlDialog(guard, peer.displayNameWithAddress(), record, peer.peerId);
   if (guard && saved == true) refreshAll(guard);
 }

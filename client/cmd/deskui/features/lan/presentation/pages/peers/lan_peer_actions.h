@@ -49,8 +49,7 @@ struct LanPeerActions final {
   static void handle(QWidget* context, const LanPeerInfo& peer, const QString& action);
   // Nothing for an offline peer.
   static void openRemoteBrowser(const QWidget* context, const LanPeerInfo& peer);
-  // A rule that cannot be read opens no dialog (a save would replace it unseen): the failure is
-  // said. A saved rule refreshes the page.
+  // A failed lookup counts as no rule; a saved rule refreshes the page.
   static QCoro::Task<void> showAccessControlDialog(QWidget* context, LanPeerInfo peer);
   // The trimmed nickname, the empty text to clear it, none when cancelled.
   static QCoro::Task<std::optional<QString>> askNickname(QWidget* context, const LanPeerInfo& peer);

@@ -5,8 +5,6 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
-#include "core/feedback/app_feedback.h"
-#include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -52,7 +50,7 @@ class OneRuleFake final : public PeerAccessControlRepository {
   QCoro::Task<QList<PeerAccessControlRecord>> list() override { co_return QList<PeerAccessControlRecord>{}; }
   QCoro::Task<std::optional<PeerAccessControlRecord>> find(QString nodeId) override {
     finds.append(nodeId);
-    if (findFailure) std::rethrow_exception(findFailure);
+    if (failFind) throw std::runtime_error("unreachable");
     co_return std::optional<PeerAccessControlRecord>{};
   }
   QCoro::Task<PeerAccessControlRecord> save(PeerAccessControlRecord record) override {
@@ -61,8 +59,7 @@ class OneRuleFake final : public PeerAccessControlRepository {
   }
   QCoro::Task<void> remove(QString) override { co_return; }
   QStringList finds;
-  // Set: the lookup fails with it.
-  std::exception_ptr findFailure;
+  bool failFind = false;
 };
 
 core::widgets::ResponsiveDialog* shownDialog(const char* name) {
@@ -204,51 +201,21 @@ TEST_F(LanPeerActionsTest, TheNicknameDialogSendsTrimmedTextTheEmptyTextOrNothin
   EXPECT_EQ(shownDialog("lan_nickname_dialog")->findChild<QPushButton*>(QStringLiteral("lan_nickname_clear")), nullptr);
 }
 
-// A rule that cannot be read opens no dialog: opened as if the peer had none, a save would put a
-// new rule over it unseen. A peer without a rule opens it empty, and only a save refreshes.
-TEST_F(LanPeerActionsTest, ARuleThatCannotBeReadOpensNoDialogAndOnlyASaveRefreshes) {
-  using core::services::CommonPublicFailure;
-  using core::services::CommonPublicFailureKind;
-  using core::services::GrpcStatusError;
-  const struct {
-    const char* name;
-    std::exception_ptr failure;
-    const char* id;
-  } failures[] = {
-      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(14, "down"))),
-       "VT-4001"},
-      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(4, "late"))),
-       "VT-4003"},
-      {"bad answer", std::make_exception_ptr(CommonPublicFailure(2000, CommonPublicFailureKind::internal, false)), "VT-2000"},
-  };
+TEST_F(LanPeerActionsTest, AFailedRuleLookupOpensTheDialogWithoutARecordAndOnlyASaveRefreshes) {
+  rules->failFind = true;
   const auto peer = testPeer("peer-7", "NAS");
-  const int loads = config->loads;
-  for (const auto& f : failures) {
-    SCOPED_TRACE(f.name);
-    rules->findFailure = f.failure;
-    auto flow = LanPeerActions::showAccessControlDialog(&host, peer);
-    spin();
-    EXPECT_TRUE(flow.isReady());
-    EXPECT_EQ(shownDialog("lan_access_control_dialog"), nullptr);
-    const auto shown = container.read(core::feedback::appFeedbackProvider);
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->message.startsWith(QString::fromUtf8("无法读取该节点的访问规则"))) << shown->message.toStdString();
-    EXPECT_TRUE(shown->message.contains(QString::fromLatin1(f.id))) << shown->message.toStdString();
-    EXPECT_FALSE(shown->hasAction());
-    EXPECT_EQ(config->loads, loads);
-  }
-
-  // The answer that the peer has no rule: the dialog opens empty; closed, nothing is refreshed.
-  rules->findFailure = nullptr;
   auto flow = LanPeerActions::showAccessControlDialog(&host, peer);
   spin();
+  EXPECT_EQ(rules->finds, QStringList{"peer-7"});
   auto* dialog = shownDialog("lan_access_control_dialog");
   ASSERT_NE(dialog, nullptr);
+  const int loads = config->loads;
   dialog->reject();
   spin();
   EXPECT_TRUE(flow.isReady());
-  EXPECT_EQ(config->loads, loads);
+  EXPECT_EQ(config->loads, loads);  // no answer, no refresh
 
+  rules->failFind = false;
   auto saving = LanPeerActions::showAccessControlDialog(&host, peer);
   spin();
   dialog = shownDialog("lan_access_control_dialog");
