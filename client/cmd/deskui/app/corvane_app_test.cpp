@@ -33,6 +33,10 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
+#include "features/lan/domain/lan_gateways.h"
+#include "features/lan/testing/fake_lan_gateways.h"
 #include "testing/find_control.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -589,6 +594,148 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   step(true, true);  // the next rebuild tries again
   EXPECT_EQ(calls, (QStringList{"initialize", "suspend", "initialize", "initialize"}));
   EXPECT_TRUE(initializer.initialized());
+}
+
+// ---- The LAN peers page, as the app builds it ----
+
+namespace lan = features::lan_sharing;
+
+class LanChannelOn final : public features::lan::LanGlobalConfigGateway {
+ public:
+  QCoro::Task<features::lan::LanGlobalConfig> getConfig() override {
+    features::lan::LanGlobalConfig config;
+    config.enabled = true;
+    config.hasPassword = true;
+    co_return config;
+  }
+  QCoro::Task<void> updateSwitch(QString, bool) override { co_return; }
+  QCoro::Task<void> setPassword(QString) override { co_return; }
+  QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
+};
+
+class LanOpenPolicy final : public lan::SpacePolicyGateway {
+ public:
+  QCoro::Task<lan::SpaceCapabilityPolicy> getPolicy(QString spaceId) override {
+    co_return lan::SpaceCapabilityPolicy{spaceId, true, true, true, false, true, false};
+  }
+  QCoro::Task<lan::SpaceCapabilityPolicy> setPolicy(lan::SpaceCapabilityPolicy policy) override { co_return policy; }
+};
+
+// A pointer press on the peers page of the running app, where a user sees the control: the
+// press goes to whatever the window holds at that point, so a cover or a misplaced widget shows.
+class LanPeersInTheApp : public ::testing::Test {
+ protected:
+  LanPeersInTheApp() {
+    for (int i = 0; i < 3; ++i) {
+      auto peer = lan::testing::testPeer(QStringLiteral("peer-%1").arg(i), QStringLiteral("Peer %1").arg(i));
+      peer.serviceCapabilities = {{lan::LanServiceCapabilityType::fileSharing, lan::LanServiceCapabilityStatus::available}};
+      peers.append(peer);
+    }
+    nodes.listing.ready = peers;
+    nodes.queryAnswer = [this](const lan::LanPeerQuery&) -> QCoro::Task<lan::LanPeerQueryResult> {
+      lan::LanPeerQueryResult result;
+      for (const auto& peer : peers) result.items.append(lan::LanPeerListItem{peer});
+      result.totalCount = static_cast<int>(peers.size());
+      co_return result;
+    };
+    storage->answer(features::storage_setup::testing::readyStatus());
+  }
+  void open() {
+    auto* gate = running.gate();
+    ASSERT_NE(gate, nullptr);
+    app = running.app;
+    app->router().go(QStringLiteral("/lan-sharing"));
+    ASSERT_TRUE(spinUntil([&] { return !app->router().isNavigating() && path() == "/lan-sharing"; }, 5000)) << path().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !nodes.streams.sources.empty(); }, 5000));
+    nodes.streams.last().add(lan::LanPeerEvent{lan::LanPeerEventType::snapshot, peers});
+    ASSERT_TRUE(spinUntil([&] { return tileOf("Peer 1") != nullptr; }, 5000));
+  }
+  QString path() const { return app->router().location().path(); }
+  QWidget* tileOf(const QString& name) const {
+    for (auto* tile : running.window.findChildren<QWidget*>(QStringLiteral("lan_peer_tile"))) {
+      if (tile->isVisibleTo(&running.window) && tile->accessibleName().startsWith(name + QString::fromUtf8("，"))) return tile;
+    }
+    return nullptr;
+  }
+  // Scrolled into sight as a user would, then pressed where it shows.
+  void press(QWidget* target) {
+    ASSERT_NE(target, nullptr);
+    for (QWidget* at = target->parentWidget(); at != nullptr; at = at->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(at)) area->ensureWidgetVisible(target, 0, 0);
+    }
+    core::async::drainEvents();
+    QApplication::processEvents();
+    const QPoint where = target->mapTo(&running.window, QPoint(target->width() / 3, target->height() / 2));
+    QWidget* hit = running.window.childAt(where);
+    ASSERT_TRUE(hit == target || target->isAncestorOf(hit))
+        << "covered by " << (hit ? hit->metaObject()->className() : "nothing") << " " << (hit ? hit->objectName().toStdString() : "");
+    QTest::mouseClick(running.window.windowHandle(), Qt::LeftButton, {}, where);
+    spinUntil([&] { return !app->router().isNavigating(); }, 5000);
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  }
+  // The information dialog shown, closed again; its name, or nothing.
+  static QString takeInfoDialog() {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QLatin1String("lan_peer_info_dialog") && top->isVisible()) {
+        const QString name = top->accessibleName();
+        static_cast<QDialog*>(top)->reject();
+        core::async::drainEvents();
+        return name;
+      }
+    }
+    return {};
+  }
+
+  lan::testing::FakeLanNodesGateway nodes;
+  lan::testing::FakeP2PMonitorGateway monitor;
+  QList<lan::LanPeerInfo> peers;
+  std::shared_ptr<features::storage_setup::testing::FakeStorageSetupGateway> storage =
+      std::make_shared<features::storage_setup::testing::FakeStorageSetupGateway>();
+  core::state::ProviderContainer root{{
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      features::storage_setup::storageSetupGatewayProvider.overrideWithValue(
+          std::shared_ptr<features::storage_setup::StorageSetupGateway>(storage)),
+      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{
+          true, QStringLiteral("user-1"), QStringLiteral("ann@example.com"), QStringLiteral("Ann")}),
+      features::lan::lanGlobalConfigServiceProvider.overrideWithValue(
+          std::shared_ptr<features::lan::LanGlobalConfigGateway>(std::make_shared<LanChannelOn>())),
+      lan::lanNodesServiceProvider.overrideWithValue(lan::testing::shared<lan::LanNodesGateway>(nodes)),
+      lan::spacePolicyServiceProvider.overrideWithValue(
+          std::shared_ptr<lan::SpacePolicyGateway>(std::make_shared<LanOpenPolicy>())),
+      lan::p2pMonitorServiceProvider.overrideWithValue(lan::testing::shared<lan::P2PMonitorGateway>(monitor)),
+      features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+  }};
+  RunningRoot running{root};
+  QPointer<CorvaneApp> app;
+};
+
+// Every view: the row opens the information dialog, in the file-sharing view the remote browser
+// of an online peer; the info button always the dialog, the browse button the browser.
+TEST_F(LanPeersInTheApp, APressOnAPeerRowOrItsButtonsOpensWhatTheRowOffers) {
+  open();
+  const QString browse = QStringLiteral("/lan-sharing/browse");
+  const QString shownName = QStringLiteral("Peer 1");
+
+  press(tileOf(shownName));
+  EXPECT_EQ(takeInfoDialog(), shownName) << "the row in the all view";
+  press(tileOf(shownName)->findChild<QWidget*>(QStringLiteral("lan_peer_info")));
+  EXPECT_EQ(takeInfoDialog(), shownName) << "the info button";
+
+  press(running.window.findChild<QWidget*>(QStringLiteral("lan_capability_metric_fileSharing")));
+  ASSERT_TRUE(spinUntil([&] { return tileOf(shownName) != nullptr; }, 5000));
+  press(tileOf(shownName)->findChild<QWidget*>(QStringLiteral("lan_peer_info")));
+  EXPECT_EQ(takeInfoDialog(), shownName) << "the info button in the file-sharing view";
+  press(tileOf(shownName));
+  EXPECT_EQ(path(), browse) << "the row in the file-sharing view";
+  EXPECT_EQ(app->router().location().queryParameter(u"peerId"), std::optional<QString>(QStringLiteral("peer-1")));
+  app->router().pop();
+  ASSERT_TRUE(spinUntil([&] { return !app->router().isNavigating() && path() == "/lan-sharing"; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return tileOf(shownName) != nullptr; }, 5000));
+  press(tileOf(shownName)->findChild<QWidget*>(QStringLiteral("lan_peer_browse")));
+  EXPECT_EQ(path(), browse) << "the browse button";
 }
 
 }  // namespace

@@ -18,6 +18,42 @@ QString normalizeDiagnosticId(const std::optional<QString>& id) {
   return QString::fromLatin1(kDefaultDiagnosticId);
 }
 
+namespace {
+
+struct StepText final {
+  LocalNextStep step;
+  const char* key;
+  const char* fallback;
+};
+
+constexpr StepText kLocalStepTexts[] = {
+    {LocalNextStep::retry, "common.error_guidance.next.local_retry", "下一步：按提示处理后再试一次。"},
+    {LocalNextStep::freeSpace, "common.error_guidance.next.free_space",
+     "下一步：释放磁盘空间，或选择其他磁盘上的文件夹后重试。"},
+    {LocalNextStep::chooseWritableFolder, "common.error_guidance.next.writable_folder",
+     "下一步：选择一个可以写入的文件夹后重试。"},
+    {LocalNextStep::chooseReadableFolder, "common.error_guidance.next.readable_folder",
+     "下一步：确认文件夹存在且可以读取，或选择其他文件夹。"},
+    {LocalNextStep::shortenName, "common.error_guidance.next.shorten_name",
+     "下一步：缩短文件名，或选择路径更短的文件夹后重试。"},
+    {LocalNextStep::chooseAnotherFile, "common.error_guidance.next.another_file",
+     "下一步：确认文件完整且可以读取，或选择其他文件。"},
+    {LocalNextStep::correctInput, "common.error_guidance.next.correct_input", "下一步：按提示修改填写的内容后再保存。"},
+    {LocalNextStep::waitForCurrent, "common.error_guidance.next.wait_current", "下一步：等当前操作结束后再试。"},
+    {LocalNextStep::completeSetup, "common.error_guidance.next.complete_setup", "下一步：先完成所需的设置，再重试。"},
+    {LocalNextStep::checkSystemOpener, "common.error_guidance.next.system_opener",
+     "下一步：检查系统的默认打开方式（如默认浏览器）后重试。"},
+};
+
+const StepText& localNextStepText(LocalNextStep step) {
+  for (const auto& entry : kLocalStepTexts) {
+    if (entry.step == step) return entry;
+  }
+  return kLocalStepTexts[0];
+}
+
+}  // namespace
+
 QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance, const std::optional<i18n::I18nService>& texts) {
   const auto tr = [&texts](const char* key, const char* fallback) {
     const QString k = QString::fromLatin1(key);
@@ -47,7 +83,10 @@ QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance, const s
       lines.append(tr("common.error_guidance.retry.user", "自动重试：未启用；确认当前状态后可以手动重试。"));
       break;
   }
-  if (guidance.retryState == AppFeedbackRetryState::automatic) {
+  if (guidance.localNextStep && *guidance.localNextStep != LocalNextStep::refresh) {
+    const auto& step = localNextStepText(*guidance.localNextStep);
+    lines.append(tr(step.key, step.fallback));
+  } else if (guidance.retryState == AppFeedbackRetryState::automatic) {
     lines.append(tr("common.error_guidance.next.wait", "下一步：等待自动重试；长时间无变化时刷新状态或联系支持。"));
   } else {
     lines.append(tr("common.error_guidance.next.refresh", "下一步：先刷新状态，再决定是否重试或联系支持。"));
@@ -113,11 +152,12 @@ void AppFeedbackNotifier::error(AppFeedbackMessageForm form, const QString& mess
 }
 
 void AppFeedbackNotifier::localError(const QString& message, std::optional<QString> title,
-                                     std::optional<FeedbackAction> action, AppFeedbackDataState dataState) {
+                                     std::optional<FeedbackAction> action, AppFeedbackDataState dataState,
+                                     LocalNextStep nextStep) {
   AppFeedbackEvent event{.severity = AppFeedbackSeverity::error,
                          .title = std::move(title),
                          .message = message,
-                         .errorGuidance = AppFeedbackErrorGuidance{dataState, AppFeedbackRetryState::notAutomatic}};
+                         .errorGuidance = AppFeedbackErrorGuidance{dataState, AppFeedbackRetryState::notAutomatic, nextStep}};
   applyAction(event, std::move(action));
   publish(std::move(event));
 }

@@ -35,9 +35,29 @@ enum class AppFeedbackMessageForm {
   explainsItself,
 };
 
+// What a person does next after a failure on this machine. Refreshing or contacting support
+// does nothing for a full disk or a folder that cannot be written: the step follows the cause.
+enum class LocalNextStep {
+  // Deal with what the message names and try again (no more is known of the cause).
+  retry,
+  freeSpace,
+  chooseWritableFolder,
+  chooseReadableFolder,
+  shortenName,
+  chooseAnotherFile,
+  correctInput,
+  waitForCurrent,
+  completeSetup,
+  checkSystemOpener,
+  // Load the list again (a listing that was stopped); the service step's text.
+  refresh,
+};
+
 struct AppFeedbackErrorGuidance final {
   AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown;
   AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic;
+  // Set for a local failure: its next-step line in place of the service's.
+  std::optional<LocalNextStep> localNextStep;
   bool operator==(const AppFeedbackErrorGuidance&) const = default;
 };
 
@@ -94,9 +114,11 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
              std::optional<FeedbackAction> action = {},
              AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown,
              AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic);
-  // A failure on this machine: no diagnostic id; `dataState` is what the work left behind.
+  // A failure on this machine: no diagnostic id; `dataState` is what the work left behind and
+  // `nextStep` what the person can do about its cause.
   void localError(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {},
-                  AppFeedbackDataState dataState = AppFeedbackDataState::unchanged);
+                  AppFeedbackDataState dataState = AppFeedbackDataState::unchanged,
+                  LocalNextStep nextStep = LocalNextStep::retry);
   // `localError`, or `error` of the given form with its defaults, as the caller knows the
   // failure's origin; `serviceForm` is what the message names when the failure is a service's.
   void error(AppFeedbackFailureOrigin origin, const QString& message, std::optional<QString> title = {},

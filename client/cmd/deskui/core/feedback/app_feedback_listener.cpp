@@ -120,9 +120,10 @@ void showError(const QWidget* context, AppFeedbackMessageForm form, const QStrin
     n->error(form, message, std::nullopt, std::move(action));
   }
 }
-void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
+void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action,
+                    LocalNextStep nextStep) {
   if (auto* n = notifierFor(context)) {
-    n->localError(message, std::nullopt, std::move(action));
+    n->localError(message, std::nullopt, std::move(action), AppFeedbackDataState::unchanged, nextStep);
   }
 }
 

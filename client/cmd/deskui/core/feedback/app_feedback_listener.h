@@ -78,6 +78,7 @@ void showError(const QWidget* context, const QString& message, std::optional<Fee
 void showError(const QWidget* context, AppFeedbackMessageForm form, const QString& message,
                std::optional<FeedbackAction> action = {});
 // A failure on this machine (AppFeedbackNotifier::localError).
-void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
+void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {},
+                    LocalNextStep nextStep = LocalNextStep::retry);
 
 }  // namespace core::feedback

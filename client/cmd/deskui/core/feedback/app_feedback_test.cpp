@@ -130,8 +130,8 @@ TEST_F(AppFeedbackTest, TheCallerSaysAFailureIsLocal) {
     post("输入文件不存在: /in/a.png");
     EXPECT_FALSE(last().diagnosticId);
     ASSERT_TRUE(last().errorGuidance);
-    EXPECT_EQ(*last().errorGuidance,
-              (AppFeedbackErrorGuidance{AppFeedbackDataState::unchanged, AppFeedbackRetryState::notAutomatic}));
+    EXPECT_EQ(*last().errorGuidance, (AppFeedbackErrorGuidance{AppFeedbackDataState::unchanged,
+                                                                AppFeedbackRetryState::notAutomatic, LocalNextStep::retry}));
   }
   notifier().localError("批量压缩失败：2 个文件未处理", std::nullopt, std::nullopt,
                         AppFeedbackDataState::existingResultsPreserved);

@@ -39,7 +39,7 @@ std::optional<StoppedFollowing> pagingFailureIn(const std::exception_ptr& error)
 
 CaughtFailure listingStopped(QString text) {
   return {std::move(text), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare,
-          AppFeedbackDataState::existingResultsPreserved};
+          AppFeedbackDataState::existingResultsPreserved, LocalNextStep::refresh};
 }
 
 std::optional<core::i18n::I18nService> tableOf(const QWidget* context) {
@@ -61,8 +61,8 @@ CaughtFailure CaughtFailure::told(QString message) const {
 }
 
 CaughtFailure caughtFailure(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
-  if (auto local = localFailureText(table, error)) {
-    return {*std::move(local), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare, AppFeedbackDataState::unchanged};
+  if (const auto local = core::file::localFailureOf(error)) {
+    return localFailure(table, *local);
   }
   if (const auto paging = pagingFailureIn(error)) {
     return listingStopped(core::i18n::tr(table, paging->key, paging->textTemplate, {{paging->placeholder, paging->value}}));
@@ -74,6 +74,20 @@ CaughtFailure caughtFailure(const QWidget* context, const std::exception_ptr& er
   return caughtFailure(tableOf(context), error);
 }
 
+CaughtFailure localFailure(const std::optional<core::i18n::I18nService>& table, const core::file::LocalFileError& error) {
+  return {localFailureText(table, error), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare,
+          AppFeedbackDataState::unchanged, localNextStepFor(error.cause())};
+}
+
+CaughtFailure localFailure(const QWidget* context, const core::file::LocalFileError& error) {
+  return localFailure(tableOf(context), error);
+}
+
+CaughtFailure localRefusal(QString text, LocalNextStep nextStep) {
+  return {std::move(text), AppFeedbackFailureOrigin::local, AppFeedbackMessageForm::bare, AppFeedbackDataState::unchanged,
+          nextStep};
+}
+
 CaughtFailure publicFailureTold(const std::exception_ptr& error, QString text) {
   if (pagingFailureIn(error)) return listingStopped(std::move(text));
   return {std::move(text)};
@@ -82,7 +96,8 @@ CaughtFailure publicFailureTold(const std::exception_ptr& error, QString text) {
 void postFailure(AppFeedbackNotifier& feedback, const CaughtFailure& failure, std::optional<QString> title,
                  std::optional<FeedbackAction> action) {
   if (failure.origin == AppFeedbackFailureOrigin::local) {
-    feedback.localError(failure.text, std::move(title), std::move(action), failure.localDataState);
+    feedback.localError(failure.text, std::move(title), std::move(action), failure.localDataState,
+                        failure.localNextStep);
   } else {
     feedback.error(failure.form, failure.text, std::move(title), std::move(action));
   }

@@ -8,6 +8,7 @@
 // one.
 
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QString>
@@ -24,8 +25,9 @@ struct CaughtFailure final {
   AppFeedbackFailureOrigin origin = AppFeedbackFailureOrigin::service;
   // For a service's failure: what the text names itself.
   AppFeedbackMessageForm form = AppFeedbackMessageForm::explainsItself;
-  // For a local failure: what the work left behind.
+  // For a local failure: what the work left behind, and what the person can do about its cause.
   AppFeedbackDataState localDataState = AppFeedbackDataState::unchanged;
+  LocalNextStep localNextStep = LocalNextStep::retry;
 
   // The same failure told inside a caller's fixed text ("保存失败：{error}" filled with `text`):
   // the fixed text names what the spliced one names.
@@ -41,6 +43,13 @@ struct CaughtFailure final {
                                           const std::exception_ptr& error);
 // With the table of the widget's nearest scope.
 [[nodiscard]] CaughtFailure caughtFailure(const QWidget* context, const std::exception_ptr& error);
+// A local file failure held as a value (a problem found before the work was asked for).
+[[nodiscard]] CaughtFailure localFailure(const std::optional<core::i18n::I18nService>& table,
+                                         const core::file::LocalFileError& error);
+[[nodiscard]] CaughtFailure localFailure(const QWidget* context, const core::file::LocalFileError& error);
+// A refusal on this machine before anything was asked of a service (an entry to correct, an
+// operation already running, a setting still missing): local, nothing changed.
+[[nodiscard]] CaughtFailure localRefusal(QString text, LocalNextStep nextStep);
 
 // A text a caller built from publicErrorMessage(error) or a listing's failure text (alone or inside
 // a fixed text): a listing the pager stopped is local and kept what was loaded, every other

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 namespace core::feedback {
@@ -93,6 +96,77 @@ TEST(CaughtFailure, LocalFailuresSayWhatTheyLeftBehind) {
                                       core::file::LocalFailureCause::diskFull, QStringLiteral("/d/out.png"), "x")));
   EXPECT_EQ(file.localDataState, AppFeedbackDataState::unchanged);
   EXPECT_TRUE(file.text.contains(QStringLiteral("out.png")));
+}
+
+// The next-step line of a local failure follows its cause; none sends the person to refresh a
+// state or to support over a full disk or a folder that cannot be written.
+TEST(CaughtFailure, ALocalFailuresNextStepFollowsItsCause) {
+  using core::file::LocalFailureCause;
+  const QString refresh = QStringLiteral("下一步：先刷新状态，再决定是否重试或联系支持。");
+  const QString anotherFile = QStringLiteral("下一步：确认文件完整且可以读取，或选择其他文件。");
+  const struct {
+    LocalFailureCause cause;
+    QString next;
+  } cases[] = {
+      {LocalFailureCause::diskFull, QStringLiteral("下一步：释放磁盘空间，或选择其他磁盘上的文件夹后重试。")},
+      {LocalFailureCause::folderNotWritable, QStringLiteral("下一步：选择一个可以写入的文件夹后重试。")},
+      {LocalFailureCause::writeFailed, QStringLiteral("下一步：选择一个可以写入的文件夹后重试。")},
+      {LocalFailureCause::folderNotReadable, QStringLiteral("下一步：确认文件夹存在且可以读取，或选择其他文件夹。")},
+      {LocalFailureCause::nameTooLong, QStringLiteral("下一步：缩短文件名，或选择路径更短的文件夹后重试。")},
+      {LocalFailureCause::fileNotReadable, anotherFile},
+      {LocalFailureCause::fileNotFound, anotherFile},
+      {LocalFailureCause::tooLarge, anotherFile},
+      {LocalFailureCause::notAnExpectedFile, anotherFile},
+      {LocalFailureCause::pictureIncomplete, anotherFile},
+      {LocalFailureCause::readFailed, anotherFile},
+  };
+  core::state::ProviderContainer container;
+  auto& feedback = container.read(appFeedbackProvider.notifier());
+  const auto guidanceOf = [&container] {
+    return snackForEvent(*container.read(appFeedbackProvider), std::nullopt).guidanceLines;
+  };
+  for (const auto& c : cases) {
+    const core::file::LocalFileError error(c.cause, QStringLiteral("/d/out.png"), "x");
+    // Caught, held as a value, or told inside a caller's fixed text: the same step.
+    for (const CaughtFailure& failure :
+         {caughtFailure(std::nullopt, std::make_exception_ptr(error)), localFailure(std::nullopt, error),
+          localFailure(std::nullopt, error).told(QStringLiteral("导出失败"))}) {
+      postFailure(feedback, failure);
+      const QStringList lines = guidanceOf();
+      ASSERT_EQ(lines.size(), 3) << static_cast<int>(c.cause);
+      EXPECT_EQ(lines[0], QStringLiteral("数据状态：本次操作未修改原有数据。"));
+      EXPECT_EQ(lines[2], c.next) << static_cast<int>(c.cause);
+    }
+  }
+
+  // The writers' own check of a place that is no folder (a file stands where it must be made).
+  QTemporaryDir dir;
+  QFile plain(dir.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const auto problem = core::file::localOutputProblem(dir.filePath(QStringLiteral("plain/out.png")));
+  ASSERT_TRUE(problem);
+  postFailure(feedback, localFailure(std::nullopt, *problem));
+  EXPECT_EQ(guidanceOf()[2], QStringLiteral("下一步：选择一个可以写入的文件夹后重试。"));
+
+  // A refusal names its own step; a local failure of no known cause gets the plain local one.
+  postFailure(feedback, localRefusal(QStringLiteral("录制操作正在进行中"), LocalNextStep::waitForCurrent));
+  EXPECT_EQ(guidanceOf()[2], QStringLiteral("下一步：等当前操作结束后再试。"));
+  feedback.localError(QStringLiteral("批量压缩失败：2 个文件未处理"));
+  EXPECT_EQ(guidanceOf()[2], QStringLiteral("下一步：按提示处理后再试一次。"));
+
+  // A listing that was stopped is loaded again; a service's failure keeps the service's step.
+  postFailure(feedback, caughtFailure(std::nullopt, std::make_exception_ptr(core::paging::PagingFailure(
+                                                        core::paging::PagingFailureCause::repeatedToken, "l", 7))));
+  EXPECT_EQ(guidanceOf()[2], refresh);
+  feedback.error(QStringLiteral("保存失败"));
+  EXPECT_EQ(guidanceOf()[2], refresh);
+
+  // The step in the reader's language.
+  const i18n::I18nService en({{"common.error_guidance.next.free_space", "Next step: free up disk space"}},
+                             core::i18n::LANGUAGE_EN_US);
+  postFailure(feedback, localFailure(en, core::file::LocalFileError(LocalFailureCause::diskFull, "/d", "x")));
+  EXPECT_EQ(snackForEvent(*container.read(appFeedbackProvider), en).guidanceLines[2], "Next step: free up disk space");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct CauseText final {
 
 constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::folderNotWritable, "common.local_failure.folder_not_writable", "无法写入文件夹：{path}"},
+    {LocalFailureCause::folderNotReadable, "common.local_failure.folder_not_readable", "无法读取文件夹：{path}"},
     {LocalFailureCause::diskFull, "common.local_failure.disk_full", "磁盘空间已满，无法写入：{path}"},
     {LocalFailureCause::nameTooLong, "common.local_failure.name_too_long", "文件名过长：{path}"},
     {LocalFailureCause::fileNotReadable, "common.local_failure.file_not_readable", "无法读取文件：{path}"},
@@ -60,6 +61,28 @@ std::optional<QString> localFailureText(const std::optional<core::i18n::I18nServ
     return std::nullopt;
   }
   return localFailureText(table, *failure);
+}
+
+LocalNextStep localNextStepFor(LocalFailureCause cause) {
+  switch (cause) {
+    case LocalFailureCause::folderNotWritable:
+    case LocalFailureCause::writeFailed:
+      return LocalNextStep::chooseWritableFolder;
+    case LocalFailureCause::folderNotReadable:
+      return LocalNextStep::chooseReadableFolder;
+    case LocalFailureCause::diskFull:
+      return LocalNextStep::freeSpace;
+    case LocalFailureCause::nameTooLong:
+      return LocalNextStep::shortenName;
+    case LocalFailureCause::fileNotReadable:
+    case LocalFailureCause::fileNotFound:
+    case LocalFailureCause::tooLarge:
+    case LocalFailureCause::notAnExpectedFile:
+    case LocalFailureCause::pictureIncomplete:
+    case LocalFailureCause::readFailed:
+      return LocalNextStep::chooseAnotherFile;
+  }
+  return LocalNextStep::retry;
 }
 
 AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error) {

@@ -18,6 +18,9 @@ namespace core::feedback {
 // None when the exception is not a local file failure.
 [[nodiscard]] std::optional<QString> localFailureText(const std::optional<core::i18n::I18nService>& table,
                                                       const std::exception_ptr& error);
+// What the person can do about the cause: free space for a full disk, another folder for one that
+// cannot be written, another file for one that cannot be read.
+[[nodiscard]] LocalNextStep localNextStepFor(core::file::LocalFailureCause cause);
 // Local for a local file failure and for the output writer's refusals (an empty path, no free
 // name); a service for anything else.
 [[nodiscard]] AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Local file failures a person can act on: the folder cannot be written, the disk is full, the
+// Local file failures a person can act on: the folder cannot be written or listed, the disk is full, the
 // name is too long, the file cannot be read, is missing or is too large, a picture is cut short. The output writer raises
 // them; pages show them through core::feedback::localFailureText, never as a service failure.
 
@@ -15,6 +15,8 @@ namespace core::file {
 
 enum class LocalFailureCause {
   folderNotWritable,
+  // A folder whose files cannot be listed (missing, not a folder, or no permission).
+  folderNotReadable,
   diskFull,
   nameTooLong,
   fileNotReadable,

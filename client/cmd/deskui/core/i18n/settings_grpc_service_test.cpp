@@ -46,6 +46,16 @@ class SettingsServer final : public pb::UserSettingsService::Service {
       response->set_success(false);
       return grpc::Status::OK;
     }
+    if (request->key() == "broken") {
+      return {grpc::StatusCode::UNAVAILABLE, "down"};
+    }
+    if (request->key() == "late") {
+      return {grpc::StatusCode::DEADLINE_EXCEEDED, "late"};
+    }
+    if (request->key() == "refused") {
+      response->mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INVALID_FORMAT);
+      return grpc::Status::OK;
+    }
     values[request->key()] = request->value();
     response->set_success(true);
     return grpc::Status::OK;
@@ -112,6 +122,52 @@ TEST_F(SettingsGrpcServiceTest, AFailedReadRaisesAndAFailedWriteAnswersFalse) {
   SettingsGrpcService::useChannel(&channels_);
   EXPECT_TRUE(async::blockingWait(SettingsGrpcService::instance().setSetting("language", "3")));
   SettingsGrpcService::useChannel(nullptr);
+}
+
+// The write that says why: each failure raises its public form, a deadline one with its outcome
+// unknown; the plain write answers false for all of them.
+TEST_F(SettingsGrpcServiceTest, AStoreThatFailsRaisesWhyAndTheWriteAnswersFalse) {
+  SettingsGrpcService service(channels_);
+  connection::FixedChannelProvider none;
+  SettingsGrpcService unconnected(none);
+  const struct {
+    const char* name;
+    SettingsGrpcService* service;
+    const char* key;
+    QString id;
+    // Checked only where it decides what the user is told: a write past its deadline.
+    bool completionUnknown;
+  } cases[] = {
+      {"unavailable", &service, "broken", "VT-4001", false},
+      {"past its deadline", &service, "late", "VT-4003", true},
+      {"bad answer", &service, "refused", "VT-1002", false},
+      {"answer without the value", &service, "readonly", "VT-2000", false},
+      {"no channel", &unconnected, "language", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(async::blockingWait(c.service->setSetting(c.key, "x")));
+    std::exception_ptr raised;
+    try {
+      async::blockingWait(c.service->storeSetting(c.key, "x"));
+    } catch (...) {
+      raised = std::current_exception();
+    }
+    ASSERT_TRUE(raised);
+    try {
+      std::rethrow_exception(raised);
+    } catch (const GrpcPublicFailure& e) {
+      if (!c.id.isEmpty()) EXPECT_EQ(e.diagnosticId(), c.id);
+      if (c.completionUnknown) EXPECT_TRUE(e.completionUnknown());
+    } catch (const CommonPublicFailure& e) {
+      EXPECT_EQ(e.diagnosticId(), c.id);
+    } catch (...) {
+      ADD_FAILURE() << "not a public failure";
+    }
+  }
+  EXPECT_EQ(server_.values.count("late"), 0u);
+  async::blockingWait(service.storeSetting("language", "4"));
+  EXPECT_EQ(server_.values.at("language"), "4");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ QString listFailureText(const QWidget* context, const std::exception_ptr& error)
 }
 
 void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {
-  feedback.localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
+  feedback.localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved,
+                      core::feedback::LocalNextStep::refresh);
 }
 
 }  // namespace core::paging

@@ -87,16 +87,32 @@ QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(QString key)
   co_return std::nullopt;
 }
 
-QCoro::Task<bool> SettingsGrpcService::setSetting(QString key, QString value) {
+QCoro::Task<void> SettingsGrpcService::storeSetting(QString key, QString value) {
   pb::SetSettingRequest request;
   request.set_key(key.toStdString());
   request.set_value(value.toStdString());
   const auto options = withDeadline();
+  const auto result = co_await stub_.unary(kSetSetting, std::move(request), options);
+  if (!result.ok()) {
+    settingsLog().e(QStringLiteral("setSetting 失败: key=") + key + QStringLiteral(" code=") +
+                    QString::fromUtf8(connection::statusCodeName(static_cast<int>(result.status.error_code())).data()));
+    throw grpcPublicFailureFromError(result.status);
+  }
+  if (!result.response.success()) {
+    const auto* error = result.response.has_error() ? &result.response.error() : nullptr;
+    settingsLog().e(QStringLiteral("setSetting 失败: key=") + key + QStringLiteral(" publicCode=") +
+                    errorCodeName(error != nullptr ? error->code() : 0));
+    throw commonPublicFailureFromError(error);
+  }
+}
+
+QCoro::Task<bool> SettingsGrpcService::setSetting(QString key, QString value) {
   try {
-    const auto result = co_await stub_.unary(kSetSetting, std::move(request), options);
-    co_return result.ok() && result.response.success();
+    co_await storeSetting(std::move(key), std::move(value));
+    co_return true;
   } catch (...) {
-    // False is the true answer: nothing was stored, and every caller reports a false write.
+    // False is the true answer here: nothing was stored, and every caller reports a false write.
+    // storeSetting is for the callers that say why.
   }
   co_return false;
 }

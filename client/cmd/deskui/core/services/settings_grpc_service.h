@@ -44,6 +44,9 @@ class SettingsGrpcService final : public UserSettingsAccess {
 
   QCoro::Task<std::optional<QString>> getSetting(QString key) override;
   QCoro::Task<bool> setSetting(QString key, QString value) override;
+  // The same write, raising the public failure of a failed call or of an answer that reports the
+  // value not stored (past its deadline the outcome is unknown: the failure says so).
+  QCoro::Task<void> storeSetting(QString key, QString value);
 
  private:
   connection::RpcStub stub_;

@@ -291,15 +291,13 @@ QCoro::Task<> NodeAgentSupervisor::refreshBundledNodeAgent() {
   }
   const auto shippedVersion = co_await readNodeAgentVersion(shipped);
   const auto runtimeVersion = co_await readNodeAgentVersion(runtime);
-  if (shippedVersion && !runtimeVersion) {
-    // The copy cannot even tell its version (a damaged or foreign file) while the shipped one can:
-    // it could never start. A newer copy the updater installed answers its version and stays.
-    Log::w(QStringLiteral("[NodeAgentSupervisor] Node Agent 运行副本无法运行，重新从整包复制"));
-    co_await stopUnserialized();
-    co_await copyBundledExecutable(runtime, true, shipped);
-    co_return;
-  }
   if (!shippedVersion || !runtimeVersion) {
+    // A copy whose version is unknown (slow to answer on a busy machine, or printed in another
+    // form) may be a newer one the updater installed: replacing it would downgrade it. Only a copy
+    // that cannot start is replaced, by the start.
+    if (shippedVersion) {
+      Log::w(QStringLiteral("[NodeAgentSupervisor] Node Agent 运行副本的版本未知，保留运行副本"));
+    }
     co_return;
   }
   const auto order = compareSemanticVersions(*shippedVersion, *runtimeVersion);

@@ -1,6 +1,7 @@
 #include "core/update/node_agent_supervisor.h"
 
 #include "core/async/fake_clock.h"
+#include "core/update/child_process.h"
 #include "core/update/process_control.h"
 #include "core/update/update_errors.h"
 #include "core/update/update_test_support.h"
@@ -43,6 +44,12 @@ QString fakeUpdaterScript(const QString& version, const QString& tag, const QStr
 // A stand-in for a node agent copy that only knows "-version".
 QString versionOnlyAgent(const QString& version, const QString& tag) {
   return QStringLiteral("# %2\n[ \"$1\" = -version ] && echo '%1' && exit 0\nexit 1").arg(version, tag);
+}
+
+// A copy that is asked its version and does not answer (a busy machine): it marks the ask.
+QString silentAgent(const QString& tag, const QString& asked) {
+  return QStringLiteral("# %1\n[ \"$1\" = -version ] && touch '%2' && while :; do sleep 0.05; done\nexit 1")
+      .arg(tag, asked);
 }
 
 class SupervisorTest : public ::testing::Test {
@@ -119,7 +126,7 @@ TEST_F(SupervisorTest, RefreshesCopiesOnlyByTheirRules) {
   struct Case {
     const char* name;
     const char* shippedAgent;
-    const char* runtimeAgent;  // nullptr: no runtime copy
+    const char* runtimeAgent;  // nullptr: no runtime copy; "": a copy that never answers
     bool agentReplaced;
     const char* shippedUpdater;
     const char* runtimeUpdater;
@@ -130,8 +137,10 @@ TEST_F(SupervisorTest, RefreshesCopiesOnlyByTheirRules) {
       {"newer", "Node Agent v1.2.0", "Node Agent v1.1.0", true, "1.2.0", "1.1.0", true},
       {"same", "Node Agent v1.0.0", "Node Agent v1.0.0+7", false, "1.0.0", "v1.0.0", false},
       {"older", "Node Agent v1.0.0", "Node Agent v1.1.0", false, "1.0.0", "1.1.0", false},
-      // A copy that cannot tell its version could never start: the shipped one replaces it.
-      {"unreadable", "Node Agent v1.2.0", "hello", true, "1.2.0", "", true},
+      // A copy whose version is unknown may be what the updater installed: it stays (only one
+      // that cannot start is replaced, when it is started).
+      {"unreadable", "Node Agent v1.2.0", "hello", false, "1.2.0", "", true},
+      {"no answer within the bound", "Node Agent v1.2.0", "", false, "1.2.0", "1.2.0", false},
       {"both unreadable", "hello", "hello", false, "", "", true},
       {"incomparable", "Node Agent v1.2", "Node Agent v1.0.0", false, "1.2", "1.0.0", true},
   };
@@ -139,17 +148,32 @@ TEST_F(SupervisorTest, RefreshesCopiesOnlyByTheirRules) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
     const QString bin = dir.filePath("bin");
+    const QString asked = dir.filePath("asked");
     const ComponentPaths paths(bin + "/Corvane", {}, "linux", dir.filePath("data"));
     writeScript(bin + "/node_agent", versionOnlyAgent(c.shippedAgent, "shipped"));
     writeScript(bin + "/updater", fakeUpdaterScript(c.shippedUpdater, "shipped", log_));
     if (c.runtimeAgent) {
-      writeScript(paths.nodeAgentPath(), versionOnlyAgent(c.runtimeAgent, "runtime"));
+      writeScript(paths.nodeAgentPath(), *c.runtimeAgent ? versionOnlyAgent(c.runtimeAgent, "runtime")
+                                                         : silentAgent("runtime", asked));
     }
     if (c.runtimeUpdater) {
       writeScript(paths.updaterPath(), fakeUpdaterScript(c.runtimeUpdater, "runtime", log_));
     }
     NodeAgentSupervisor supervisor(paths);
-    ASSERT_EQ(failureOf(supervisor.prepareRuntimeComponents()), QString());
+    async::FakeClock clock;
+    async::ScopedClockOverride use(clock);
+    Followed<void> prepared(supervisor.prepareRuntimeComponents());
+    // The bound of the version read passes once the copy has been asked, then its kill grace.
+    int advances = 0;
+    ASSERT_TRUE(waitFor([&] {
+      if (QFileInfo::exists(asked) && advances < 2) {
+        clock.advance(advances++ == 0 ? kProcessBound : kProcessKillGrace);
+      }
+      return prepared.done();
+    }));
+    const bool boundPassed = advances > 0;
+    ASSERT_EQ(prepared.errorText(), QString());
+    EXPECT_EQ(boundPassed, c.runtimeAgent && !*c.runtimeAgent);
     EXPECT_EQ(readText(paths.nodeAgentPath()).contains("# shipped"), c.agentReplaced);
     EXPECT_EQ(readText(paths.updaterPath()).contains("# shipped"), c.updaterReplaced);
     EXPECT_TRUE(QFileInfo(paths.nodeAgentPath()).isExecutable());

@@ -128,6 +128,10 @@ QCoro::Task<NotificationPage> NotificationGrpcService::listNotifications(int pag
 QCoro::Task<std::optional<Notification>> NotificationGrpcService::getNotificationDetail(QString notificationId) {
   const auto response =
       co_await call(kGetNotificationDetail, "getNotificationDetail", wire::detailRequest(notificationId));
+  // An error, or a notice found without its content, is no answer: shown as "not found" the
+  // dialog would pass off the listed text as the detail.
+  if (response.has_error() && response.error().code() != 0) throw handleCommonError(&response.error());
+  if (response.found() && !response.has_notification()) throw handleCommonError(nullptr);
   co_return wire::detailOf(response);
 }
 

@@ -76,6 +76,26 @@ TEST(NotificationGrpcService, ATransportFailureIsLoggedAndThrownAsItsPublicForm)
   EXPECT_FALSE(log.containing(QStringLiteral("deleteNotifications 失败: code=UNAVAILABLE")).isEmpty());
 }
 
+// A detail answer with an error, or a notice found without its content, is a failure: read as
+// "not found" the dialog would pass off the listed text as the detail.
+TEST(NotificationGrpcService, ADetailThatAnswersNothingUsableIsAFailure) {
+  ConnectedFakeNodeAgent c(QStringLiteral(R"(
+    "/vantrel.facade.notification.NotificationService/GetNotificationDetail": [
+      {"times": 1, "response": {"found": false, "error": {"code": "ERROR_CODE_NOT_FOUND"}}},
+      {"times": 1, "response": {"found": true}},
+      {"times": 1, "response": {"found": false}},
+      {"response": {"found": true, "notification": {"notificationId": "n1", "content": "full"}}}])"));
+  NotificationGrpcService service(*c.connector);
+  EXPECT_THROW(core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1"))),
+               core::services::CommonPublicFailure);
+  EXPECT_THROW(core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1"))),
+               core::services::CommonPublicFailure);
+  EXPECT_FALSE(core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1"))));
+  const auto found = core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1")));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->content, "full");
+}
+
 TEST(NotificationGrpcService, TheApprovalsWatchAsksForTheSpaceOrPublic) {
   ConnectedFakeNodeAgent c(QStringLiteral(R"(
     "/vantrel.facade.notification.NotificationService/WatchApprovals": [

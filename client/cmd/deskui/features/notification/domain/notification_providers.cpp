@@ -148,13 +148,14 @@ QCoro::Task<void> NotificationListNotifier::loadMore() {
   setState(std::move(next));
 }
 
-QCoro::Task<void> NotificationListNotifier::markAsRead(QStringList notificationIds) {
+QCoro::Task<bool> NotificationListNotifier::markAsRead(QStringList notificationIds) {
   auto gateway = ref().read(notificationGatewayProvider);
   auto alive = token();
-  (void)co_await gateway->markAsRead(std::move(notificationIds));
+  const bool marked = co_await gateway->markAsRead(std::move(notificationIds));
   if (alive.isAlive()) {
     co_await refresh();
   }
+  co_return marked;
 }
 
 QCoro::Task<void> NotificationListNotifier::markAllAsRead() {

@@ -53,8 +53,9 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   QCoro::Task<void> loadMore();
 
   // Not applied ahead of the answer: the list is reloaded once the node agent has answered.
-  // A failure reaches the caller and leaves the list as it was.
-  QCoro::Task<void> markAsRead(QStringList notificationIds);
+  // A failure reaches the caller and leaves the list as it was. Answers whether the node agent
+  // reports the notices marked (a press that goes on to open one needs to know).
+  QCoro::Task<bool> markAsRead(QStringList notificationIds);
   QCoro::Task<void> markAllAsRead();
   QCoro::Task<void> deleteNotifications(QStringList notificationIds);
 

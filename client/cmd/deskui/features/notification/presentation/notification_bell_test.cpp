@@ -2,6 +2,8 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/notification_tile.h"
@@ -283,6 +285,116 @@ TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneI
   core::async::drainEvents();
   EXPECT_EQ(detailText(), "listed text");
   EXPECT_EQ(scope.gateway->detailCalls, (QStringList{"srv", "srv"}));
+}
+
+// A press on a notice whose mark-read or detail fetch fails opens nothing and says why, whatever
+// failed; it offers nothing to press that would change the notice. A node agent that answers
+// "not marked" opens nothing either.
+TEST_F(NotificationBellTest, APressThatCannotMarkTheNoticeReadOrFetchItsDetailSaysWhyAndOpensNothing) {
+  using core::services::CommonPublicFailure;
+  using core::services::CommonPublicFailureKind;
+  using core::services::GrpcStatusError;
+  const struct {
+    const char* name;
+    std::exception_ptr failure;  // none: the node agent answers that it did not mark it
+    const char* id;
+  } failures[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(14, "down"))),
+       "VT-4001"},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(4, "late"))),
+       "VT-4003"},
+      {"bad answer", std::make_exception_ptr(CommonPublicFailure(1402, CommonPublicFailureKind::plugin, false)), "VT-1402"},
+      {"answer without the value", nullptr, nullptr},
+  };
+  scope.signIn();
+  auto server = notice("srv");
+  server.action = NotificationAction::openServerDetail;
+  for (int i = 0; i < 40; ++i) scope.gateway->pages.push_back(page({server}, false, 1));
+  bell->button()->click();
+  core::async::drainEvents();
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  ASSERT_EQ(view->tiles().size(), 1);
+  const auto detailShown = [] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("notification_detail_dialog") && w->isVisible()) return true;
+    }
+    return false;
+  };
+  const auto event = [&] {
+    const auto current = scope.container.read(core::feedback::appFeedbackProvider);
+    return current.value_or(core::feedback::AppFeedbackEvent{});
+  };
+  // Each press must say something of its own.
+  const auto press = [&] {
+    const auto before = event().sequence;
+    auto* tile = view->tiles()[0];
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 3, tile->height() / 2));
+    core::async::drainEvents();
+    EXPECT_GT(event().sequence, before) << "the press said nothing";
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    // The mark-read before the detail.
+    scope.gateway->markFailure = f.failure;
+    scope.gateway->mutationSuccess = f.failure != nullptr;
+    const auto details = scope.gateway->detailCalls.size();
+    press();
+    EXPECT_EQ(scope.gateway->detailCalls.size(), details) << "nothing is opened";
+    EXPECT_FALSE(detailShown());
+    auto shown = event();
+    EXPECT_EQ(shown.severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(shown.message.startsWith(QStringLiteral("通知未能标为已读，没有打开"))) << shown.message.toStdString();
+    EXPECT_FALSE(shown.hasAction());
+    if (f.id) EXPECT_TRUE(shown.message.contains(QString::fromLatin1(f.id))) << shown.message.toStdString();
+    scope.gateway->markFailure = nullptr;
+    scope.gateway->mutationSuccess = true;
+
+    // The detail of a notice already read.
+    if (!f.failure) continue;
+    scope.gateway->detailFailure = f.failure;
+    auto read = server;
+    read.isRead = true;
+    for (int i = 0; i < 4; ++i) scope.gateway->pages.push_front(page({read}, false, 1));
+    scope.list().refresh();
+    core::async::drainEvents();
+    ASSERT_TRUE(view->tiles()[0]->notification().isRead);
+    const auto marks = scope.gateway->markReadCalls.size();
+    press();
+    EXPECT_EQ(scope.gateway->markReadCalls.size(), marks);
+    EXPECT_FALSE(detailShown()) << "no listed text passed off as the detail";
+    shown = event();
+    EXPECT_TRUE(shown.message.startsWith(QStringLiteral("无法加载通知详情"))) << shown.message.toStdString();
+    EXPECT_TRUE(shown.message.contains(QString::fromLatin1(f.id))) << shown.message.toStdString();
+    EXPECT_FALSE(shown.hasAction());
+    scope.gateway->detailFailure = nullptr;
+    for (int i = 0; i < 4; ++i) scope.gateway->pages.push_front(page({server}, false, 1));
+    scope.list().refresh();
+    core::async::drainEvents();
+  }
+}
+
+// A link this machine cannot open is a local refusal: no service's id, and a step about the
+// system's opener; the notice was marked read before and stays so.
+TEST_F(NotificationBellTest, ALinkThatCannotBeOpenedIsRefusedHereWithoutAServicesId) {
+  scope.signIn();
+  auto link = notice("link");
+  link.action = NotificationAction::openUrl;
+  link.url = QStringLiteral("https://example.com/news");
+  for (int i = 0; i < 4; ++i) scope.gateway->pages.push_back(page({link}, false, 1));
+  bell->setHost({[](const QString&) {}, [](const QUrl&) { return false; }});
+  bell->button()->click();
+  core::async::drainEvents();
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  ASSERT_EQ(view->tiles().size(), 1);
+  view->tiles()[0]->activatePrimary();
+  core::async::drainEvents();
+  EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+  const auto shown = *scope.container.read(core::feedback::appFeedbackProvider);
+  EXPECT_EQ(shown.message, QStringLiteral("无法打开这个链接"));
+  EXPECT_FALSE(shown.diagnosticId);
+  ASSERT_TRUE(shown.errorGuidance);
+  EXPECT_EQ(shown.errorGuidance->localNextStep, core::feedback::LocalNextStep::checkSystemOpener);
+  EXPECT_EQ(shown.errorGuidance->dataState, core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {

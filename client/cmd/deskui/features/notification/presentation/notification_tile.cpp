@@ -2,6 +2,8 @@
 
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
+#include "core/log/log.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
@@ -110,17 +112,49 @@ void paintIcon(QToolButton* b) {
   b->setIcon(core::theme::MaterialIcons::icon(name, color, 18));
 }
 
+const core::log::TaggedLogger& tileLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("NotificationTile"));
+  return log;
+}
+
+// A press that opens nothing says why, and the log keeps it; `error` none: the node agent
+// answered that it did not do it.
+void reportPressFailure(const QPointer<NotificationTile>& tile, const char* key, const char* refusedKey,
+                        const std::exception_ptr& error) {
+  tileLog().w(QString::fromLatin1(key), error ? std::optional(core::log::LogError::of(error)) : std::nullopt);
+  auto* container = tile ? core::state::findScope(tile) : nullptr;
+  if (container == nullptr) {
+    return;
+  }
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (error) {
+    const auto caught = core::feedback::caughtFailure(tile.data(), error);
+    core::feedback::postFailure(feedback, caught.told(t(tile, QString::fromLatin1(key), {{QStringLiteral("error"), caught.text}})));
+  } else {
+    feedback.error(t(tile, QString::fromLatin1(refusedKey)), std::nullopt, std::nullopt, std::nullopt,
+                   core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
+  }
+}
+
 QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, NotificationHost host) {
   auto* notifier = listNotifier(tile);
   if (notifier == nullptr) {
     co_return;
   }
   const QString id = n.notificationId;
+  const bool markedNow = !n.isRead;
   if (!n.isRead) {
+    std::exception_ptr failure;
+    bool marked = false;
     try {
       QStringList ids{id};
-      co_await notifier->markAsRead(std::move(ids));
+      marked = co_await notifier->markAsRead(std::move(ids));
     } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure || !marked) {
+      // Nothing is opened: the notice stays unread as the list shows it.
+      reportPressFailure(tile, "notification.mark_read_failed", "notification.mark_read_refused", failure);
       co_return;
     }
   }
@@ -138,8 +172,13 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, No
       const bool opened = url && host.openUrl && host.openUrl(*url);
       if (!opened && tile) {
         if (auto* container = core::state::findScope(tile)) {
-          container->read(core::feedback::appFeedbackProvider.notifier())
-              .error(ntr(tile, QStringLiteral("notification.open_link_failed")));
+          // Refused on this machine (no link it may open, or no program took it); the notice was
+          // marked read before, and stays so.
+          auto refusal = core::feedback::localRefusal(
+              ntr(tile, QStringLiteral("notification.open_link_failed")),
+              url ? core::feedback::LocalNextStep::checkSystemOpener : core::feedback::LocalNextStep::retry);
+          if (markedNow) refusal.localDataState = core::feedback::AppFeedbackDataState::existingResultsPreserved;
+          core::feedback::postFailure(container->read(core::feedback::appFeedbackProvider.notifier()), refusal);
         }
       }
       co_return;
@@ -158,6 +197,7 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, No
   try {
     detail = co_await notifier->getDetail(id);
   } catch (...) {
+    reportPressFailure(tile, "notification.detail_failed", "notification.detail_failed", std::current_exception());
     co_return;
   }
   if (tile) {

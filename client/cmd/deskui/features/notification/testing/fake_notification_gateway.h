@@ -49,10 +49,16 @@ class FakeNotificationGateway final : public NotificationGateway {
   }
   QCoro::Task<std::optional<Notification>> getNotificationDetail(QString id) override {
     detailCalls.append(id);
+    if (detailFailure) {
+      std::rethrow_exception(detailFailure);
+    }
     co_return detail;
   }
   QCoro::Task<bool> markAsRead(QStringList ids) override {
     markReadCalls.append(ids);
+    if (markFailure) {
+      std::rethrow_exception(markFailure);
+    }
     if (failMutations) {
       throw std::runtime_error("mark failed");
     }
@@ -85,6 +91,9 @@ class FakeNotificationGateway final : public NotificationGateway {
   bool failMutations = false;
   bool mutationSuccess = true;
   std::optional<Notification> detail;
+  // Set: the call fails with it.
+  std::exception_ptr detailFailure;
+  std::exception_ptr markFailure;
   std::function<QCoro::Task<bool>()> respondHandler;
 
   QList<ListCall> listCalls;

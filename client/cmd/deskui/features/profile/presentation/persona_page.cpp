@@ -6,6 +6,7 @@
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/theme/app_style.h"
@@ -457,7 +458,9 @@ QCoro::Task<> PersonaPage::save() {
   auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
   const PersonaDraft draft = currentDraft();
   if (const auto invalid = draft.validate()) {
-    feedback.error(t(table, QStringLiteral("settings.persona.invalid")));
+    // Refused here, before anything is sent: no service failed and nothing changed.
+    core::feedback::postFailure(feedback, core::feedback::localRefusal(t(table, QStringLiteral("settings.persona.invalid")),
+                                                                       core::feedback::LocalNextStep::correctInput));
     fieldFor(*invalid)->setFocus(Qt::OtherFocusReason);
     co_return;
   }

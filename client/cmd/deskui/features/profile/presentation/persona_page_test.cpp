@@ -105,6 +105,12 @@ TEST_F(PersonaPageTest, InvalidInputIsCaughtBeforeAnyCallAndRestoreSavesTheDefau
   settle();
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back(), "settings.persona.invalid");
+  // Refused on this machine: no service's id, and a step that fits an entry to correct.
+  const auto refused = *container_.read(core::feedback::appFeedbackProvider);
+  EXPECT_FALSE(refused.diagnosticId);
+  ASSERT_TRUE(refused.errorGuidance);
+  EXPECT_EQ(refused.errorGuidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
+  EXPECT_EQ(refused.errorGuidance->localNextStep, core::feedback::LocalNextStep::correctInput);
   EXPECT_TRUE(gateway_->updates.empty());
   EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("persona_assistant_name"));
 

@@ -4,6 +4,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
@@ -422,7 +423,10 @@ QCoro::Task<> SelfProfilePage::saveProfile() {
   const auto table = container->read(core::i18n::effectiveI18nProvider);
   const auto draft = profileDraft();
   if (!draft.validate().isEmpty()) {
-    container->read(core::feedback::appFeedbackProvider.notifier()).error(t(table, "settings.self.invalid"));
+    // Refused here, before anything is sent: no service failed and nothing changed.
+    core::feedback::postFailure(container->read(core::feedback::appFeedbackProvider.notifier()),
+                                core::feedback::localRefusal(t(table, "settings.self.invalid"),
+                                                             core::feedback::LocalNextStep::correctInput));
     co_return;
   }
   QPointer<SelfProfilePage> self(this);

@@ -123,6 +123,12 @@ TEST_F(SelfProfilePageTest, InvalidInputSendsNothingAndAConflictKeepsTheEdits) {
   find<QPushButton>("self_profile_save")->click();
   settle();
   EXPECT_EQ(notices.back(), "settings.self.invalid");
+  // Refused on this machine: no service's id, and a step that fits an entry to correct.
+  const auto refused = *container_.read(core::feedback::appFeedbackProvider);
+  EXPECT_FALSE(refused.diagnosticId);
+  ASSERT_TRUE(refused.errorGuidance);
+  EXPECT_EQ(refused.errorGuidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
+  EXPECT_EQ(refused.errorGuidance->localNextStep, core::feedback::LocalNextStep::correctInput);
   EXPECT_TRUE(profiles_->sent.empty());
 
   languageField->setText("en-US");

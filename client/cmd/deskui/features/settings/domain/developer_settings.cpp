@@ -17,6 +17,13 @@ bool switchOn(const core::state::AsyncValue<bool>& value) {
   return !value.hasError() && value.hasValue() && value.valueOrNone().value_or(false);
 }
 
+SwitchReading switchReading(const core::state::AsyncValue<bool>& value) {
+  if (value.isLoading() && (!value.hasValue() || value.hasError())) return SwitchReading::loading;
+  if (value.hasError()) return SwitchReading::unreadable;
+  if (!value.hasValue()) return SwitchReading::loading;
+  return value.valueOrNone().value_or(false) ? SwitchReading::on : SwitchReading::off;
+}
+
 const core::state::FutureProvider<bool> experimentalFeaturesProvider(
     [](core::state::Ref& ref) { return readSwitch(ref, kExperimentalFeaturesKey); },
     {.name = "experimentalFeaturesProvider"});

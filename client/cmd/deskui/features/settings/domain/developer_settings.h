@@ -17,14 +17,21 @@ namespace features::settings {
 inline constexpr auto kExperimentalFeaturesKey = "experimental_features_enabled";
 inline constexpr auto kDeveloperModeKey = "developer_mode_enabled";
 
-// The node agent's string settings: reads answer none and writes false on any failure, never raise.
+// The node agent's string settings: a failed read raises, a failed write answers false.
 using UserPreferenceStore = core::services::UserSettingsAccess;
 
-// On only for exactly "true": an absent key, "", "True", "1" and a failed read are all off.
+// On only for exactly "true": an absent key, "", "True" and "1" are all off.
 [[nodiscard]] bool switchValueOn(const std::optional<QString>& stored);
 // A reader's view of a switch provider: on only while it holds a value that is true (also while it
-// re-reads and keeps the last value); loading without a value or failed is off.
+// re-reads and keeps the last value); loading without a value or failed is off. For what a switch
+// shows only: a control that changes it reads switchReading.
 [[nodiscard]] bool switchOn(const core::state::AsyncValue<bool>& value);
+
+// What a switch control shows: the value read, that it is being read, or that it could not be
+// read. A failed read is never "off": that is a value the node agent may not hold, and a tap on it
+// would write the opposite of a value nobody read.
+enum class SwitchReading { loading, off, on, unreadable };
+[[nodiscard]] SwitchReading switchReading(const core::state::AsyncValue<bool>& value);
 
 // The process-wide settings wrapper unless a scope or a test gives its own.
 extern const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider;

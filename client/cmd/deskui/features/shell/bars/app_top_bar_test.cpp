@@ -1,5 +1,6 @@
 #include "features/shell/bars/app_top_bar.h"
 
+#include "core/services/public_failure.h"
 #include "features/account/auth/domain/authorization_refresh.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
 #include "features/shell/bars/bars_test_support.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QWidgetAction>
 
@@ -153,6 +156,93 @@ TEST_F(UserMenuTest, SignedInMenuListsSpacesAndAccountActions) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::success);
   EXPECT_EQ(notices.back().message, "auth.refresh_authorization.success");
+}
+
+// "Manage profiles" when the local profiles cannot be read opens no manager claiming this machine
+// holds none: it says why, whatever failed, and the next press reads again.
+TEST_F(UserMenuTest, ManagingProfilesThatCannotBeReadSaysWhyAndOpensNothing) {
+  using core::services::CommonPublicFailure;
+  using core::services::CommonPublicFailureKind;
+  using core::services::GrpcStatusError;
+  const struct {
+    const char* name;
+    std::exception_ptr failure;  // none: the answer says it could not list them
+    const char* id;
+  } cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(14, "down"))),
+       "VT-4001"},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(4, "late"))),
+       "VT-4003"},
+      {"bad answer", std::make_exception_ptr(CommonPublicFailure(1002, CommonPublicFailureKind::invalidRequest, false)),
+       "VT-1002"},
+      {"answer without the value", nullptr, nullptr},
+  };
+  signInWithSpaces();
+  auto* bar = mountBar(1000);
+  auto* button = bar->userMenuButton();
+  gateway->profiles = {.success = true,
+                       .profiles = {features::auth::LocalProfileSummary{"p1", "ann@example.com", "Ann", true}}};
+  const auto manager = [] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("user_menu_profile_manager") && w->isVisible()) return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gateway->profilesFailure = c.failure;
+    gateway->profiles.success = c.failure != nullptr;
+    container().invalidate(features::auth::localProfilesProvider);
+    const auto before = notices.size();
+    core::async::blockingWait(button->select("manage_profiles"));
+    core::async::drainEvents();
+    EXPECT_EQ(manager(), nullptr);
+    ASSERT_EQ(notices.size(), before + 1) << "the press said nothing";
+    EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+    EXPECT_TRUE(notices.back().message.startsWith(QString::fromUtf8("无法读取本机账号"))) << notices.back().message.toStdString();
+    if (c.id) EXPECT_TRUE(notices.back().message.contains(QString::fromLatin1(c.id))) << notices.back().message.toStdString();
+    EXPECT_FALSE(notices.back().hasAction());
+  }
+  // Readable again: the next press reads afresh and opens the manager on what it read.
+  gateway->profilesFailure = nullptr;
+  gateway->profiles.success = true;
+  core::async::blockingWait(button->select("manage_profiles"));
+  core::async::drainEvents();
+  auto* opened = manager();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->findChild<QWidget*>("user_menu_profiles_empty"), nullptr);
+  static_cast<QDialog*>(opened)->reject();
+  core::async::drainEvents();
+}
+
+// An expired space's trust badge is the status of that space, looked up by its id, not by its
+// label (which found nothing and read as "checking" for ever).
+TEST_F(UserMenuTest, AnExpiredSpacesTrustBadgeShowsThatSpacesStatus) {
+  gateway->trust.insert("old", features::auth::OsTrustStatusInfo{
+                                   .success = true, .spaceId = "old", .kind = features::auth::OsTrustStatusKind::installed});
+  gateway->trust.insert("team", features::auth::OsTrustStatusInfo{
+                                    .success = true, .spaceId = "team", .kind = features::auth::OsTrustStatusKind::notInstalled});
+  signInWithSpaces();
+  auto* bar = mountBar(1000);
+  auto* menu = bar->userMenuButton()->openMenu();
+  ASSERT_NE(menu, nullptr);
+  core::async::drainEvents();
+  QStringList badges;
+  for (auto* action : menu->actions()) {
+    auto* holder = qobject_cast<QWidgetAction*>(action) ? static_cast<QWidgetAction*>(action)->defaultWidget() : nullptr;
+    if (holder == nullptr) continue;
+    for (auto* badge : holder->findChildren<QWidget*>()) {
+      if (badge->objectName().startsWith("user_menu_trust_")) badges << badge->objectName();
+    }
+  }
+  const auto kindName = [](features::auth::OsTrustStatusKind kind) {
+    return QStringLiteral("user_menu_trust_") + QString::number(static_cast<int>(kind));
+  };
+  // Public (no status: unspecified), team, then the expired one.
+  ASSERT_EQ(badges.size(), 3) << badges.join(",").toStdString();
+  EXPECT_EQ(badges[1], kindName(features::auth::OsTrustStatusKind::notInstalled));
+  EXPECT_EQ(badges[2], kindName(features::auth::OsTrustStatusKind::installed));
+  menu->close();
 }
 
 TEST_F(UserMenuTest, GivenButtonsStandBeforeTheUserMenuAndSignInGoesThroughTheGivenOpener) {

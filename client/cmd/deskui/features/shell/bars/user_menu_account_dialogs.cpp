@@ -2,7 +2,9 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -30,6 +32,11 @@ namespace {
 
 using core::i18n::tr;
 using core::state::ProviderContainer;
+
+const core::log::TaggedLogger& accountLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("UserMenu"));
+  return log;
+}
 
 QPointer<core::widgets::ResponsiveDialog>& managerSlot() {
   static QPointer<core::widgets::ResponsiveDialog> dialog;
@@ -178,12 +185,42 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
 
 QCoro::Task<> showProfileManager(QWidget* context, ProviderContainer& container) {
   QPointer<QWidget> guard(context);
-  // A failed load leaves the flow here; the app-wide handler logs it.
-  const auto result = co_await container.read(auth::localProfilesProvider.future());
-  if (!guard) {
+  // A press after a failed load is the retry.
+  if (const auto held = container.read(auth::localProfilesProvider); held.hasError() && !held.isLoading()) {
+    container.invalidate(auth::localProfilesProvider);
+  }
+  const auto alive = container.liveness();
+  std::optional<auth::ListProfilesResult> loaded;
+  std::exception_ptr failure;
+  try {
+    loaded = co_await container.read(auth::localProfilesProvider.future());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!guard || alive.expired()) {
     co_return;
   }
   const auto table = tableOf(container);
+  if (failure || !loaded->success) {
+    // Opened on what could not be read, the manager would say this machine holds no account data.
+    accountLog().w(QStringLiteral("读取本机账号失败"),
+                   failure ? std::optional(core::log::LogError::of(failure)) : std::nullopt);
+    if (failure) {
+      const auto caught = core::feedback::caughtFailure(table, failure);
+      core::feedback::postFailure(feedback(container),
+                                  caught.told(tr(table, QStringLiteral("user_menu.manage_profiles.load_failed"),
+                                                 QString::fromUtf8("无法读取本机账号，未打开管理：{error}"),
+                                                 {{QStringLiteral("error"), caught.text}})));
+    } else {
+      feedback(container).error(tr(table, QStringLiteral("user_menu.manage_profiles.load_refused"),
+                                   QString::fromUtf8("无法读取本机账号，未打开管理")),
+                                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged,
+                                core::feedback::AppFeedbackRetryState::userRetryAvailable);
+      container.invalidate(auth::localProfilesProvider);
+    }
+    co_return;
+  }
+  const auto& result = *loaded;
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(Insets::none);

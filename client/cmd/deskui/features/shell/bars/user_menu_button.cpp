@@ -5,7 +5,9 @@
 
 #include "core/async/clock.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/active_space_providers.h"
@@ -482,9 +484,7 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   }
   layout->addLayout(column, 1);
   if (entry.kind == UserMenuEntryKind::workspace && entry.showsTrustBadge) {
-    layout->addWidget(trustBadge(entry.value ? spaceIdOfMenuValue(*entry.value).value_or(QString())
-                                             : entry.text,
-                                 !entry.expired));
+    layout->addWidget(trustBadge(entry.spaceId, !entry.expired));
   }
   if (entry.kind == UserMenuEntryKind::workspace && entry.expired) {
     auto* effect = new QGraphicsOpacityEffect(row);
@@ -576,10 +576,18 @@ QCoro::Task<> UserMenuButton::select(const QString& value) {
   };
   const auto workspaces = menuWorkspaces_.isEmpty() ? state_.workspaces : menuWorkspaces_;
   const auth::AuthLoginDialogOpener openLogin = openLogin_;
+  const auto alive = container->liveness();
   try {
     co_await onUserMenuSelected(this, *container, value, workspaces, navigate, openLogin);
   } catch (...) {
-    // A failed load of the local profiles opens nothing; other flows report their own failures.
+    // Every flow says its own outcome; a failure that escapes one is shown and logged, never dropped.
+    const auto error = std::current_exception();
+    static const core::log::TaggedLogger log(QStringLiteral("UserMenu"));
+    log.w(QStringLiteral("用户菜单操作失败: ") + value, core::log::LogError::of(error));
+    if (!alive.expired()) {
+      core::feedback::postFailure(container->read(core::feedback::appFeedbackProvider.notifier()),
+                                  core::feedback::caughtFailure(container->read(core::i18n::effectiveI18nProvider), error));
+    }
   }
 }
 

@@ -83,6 +83,7 @@ QList<UserMenuEntry> userMenuEntries(const UserMenuButtonState& state, const Use
     for (const auto& workspace : state.workspaces) {
       UserMenuEntry entry;
       entry.kind = UserMenuEntryKind::workspace;
+      entry.spaceId = workspace.spaceId;
       entry.current = workspace.spaceId == state.activeSpaceId;
       entry.expired = workspace.isExpired;
       entry.nearExpiry = isNearExpiry(workspace, now);

@@ -69,7 +69,8 @@ struct UserMenuEntry final {
   QString subtitleText;  // a literal second line (the e-mail)
   QHash<QString, QString> subtitleArgs;
   QString automationKey;
-  // Workspace entries.
+  // Workspace entries: the space they stand for (also an expired one, which has no value).
+  QString spaceId;
   bool current = false;
   bool expired = false;
   bool nearExpiry = false;

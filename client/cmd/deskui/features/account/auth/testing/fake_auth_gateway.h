@@ -68,6 +68,8 @@ class FakeAuthGateway final : public AuthGateway {
   bool failDeleteLocal = false;
   ListProfilesResult profiles{.success = true};
   bool failProfiles = false;
+  // Set: listing the local profiles fails with it.
+  std::exception_ptr profilesFailure;
   OsTrustStatusMap trust;  // by space id, for the single and the list calls
   bool failTrust = false;
   // The answers of install and remove; none: the call raises.
@@ -189,6 +191,9 @@ class FakeAuthGateway final : public AuthGateway {
   }
   QCoro::Task<ListProfilesResult> listProfiles() override {
     calls << QStringLiteral("profiles");
+    if (profilesFailure) {
+      std::rethrow_exception(profilesFailure);
+    }
     if (failProfiles) {
       throw std::runtime_error("profiles failed");
     }

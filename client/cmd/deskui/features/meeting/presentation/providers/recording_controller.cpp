@@ -89,9 +89,9 @@ QString RecordingController::recordingLanguage(const QString& meetingId) const {
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> RecordingController::startRecording(QString meetingId) {
   auto self = shared_from_this();
   if (busy_ || recordingState() != RecordingState::idle) {
-    co_return core::feedback::CaughtFailure{text("meeting.recording.busy", "录制操作正在进行中，请稍候"),
-                                            core::feedback::AppFeedbackFailureOrigin::service,
-                                            core::feedback::AppFeedbackMessageForm::bare};
+    // Refused here before anything is asked of the node agent: nothing failed there.
+    co_return core::feedback::localRefusal(text("meeting.recording.busy", "录制操作正在进行中，请稍候"),
+                                           core::feedback::LocalNextStep::waitForCurrent);
   }
   busy_ = true;
   terminating_ = false;

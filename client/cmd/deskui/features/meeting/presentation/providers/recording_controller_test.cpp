@@ -289,7 +289,9 @@ TEST_F(RecorderTest, StartsThatCannotGoOnFailAndReset) {
   const auto busy = blockingWait(recorder().startRecording(QStringLiteral("m1")));
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->text, QStringLiteral("录制操作正在进行中，请稍候"));
-  EXPECT_EQ(busy->form, core::feedback::AppFeedbackMessageForm::bare);
+  // Refused here: no service's id, and a step that says to wait.
+  EXPECT_EQ(busy->origin, core::feedback::AppFeedbackFailureOrigin::local);
+  EXPECT_EQ(busy->localNextStep, core::feedback::LocalNextStep::waitForCurrent);
   // The media path never gets ready: 20 s later the start fails and the session is finished.
   clock.advance(kRecordingReadyLimit);
   drainEvents();

@@ -2,6 +2,7 @@
 
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
@@ -488,8 +489,11 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
   const auto table = container->read(core::i18n::effectiveI18nProvider);
   if (unwritten) {
     // The file the user chose stays as it was; the cause is theirs to act on.
-    feedbackOf(*container).localError(settings::tr(table, "settings.diagnostics.bundle.write_failure", "诊断包未能保存：{error}",
-                                                   {{QStringLiteral("error"), core::feedback::localFailureText(table, *unwritten)}}));
+    core::feedback::postFailure(
+        feedbackOf(*container),
+        core::feedback::localFailure(table, *unwritten)
+            .told(settings::tr(table, "settings.diagnostics.bundle.write_failure", "诊断包未能保存：{error}",
+                               {{QStringLiteral("error"), core::feedback::localFailureText(table, *unwritten)}})));
   } else if (failed) {
     feedbackOf(*container).error(settings::tr(table, "settings.diagnostics.bundle.failure", "诊断包导出失败，请稍后重试"));
   } else if (saved) {

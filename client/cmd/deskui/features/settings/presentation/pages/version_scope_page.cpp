@@ -400,18 +400,19 @@ void VersionScopeAndDataPage::updatePage() {
   for (const auto& b : bindings_) {
     core::widgets::setPlainText(b.label, settings::tr(table, b.key, b.fallback));
   }
-  const auto experimental = watch(experimentalFeaturesProvider);
-  const bool on = switchOn(experimental);
-  master_->setTexts(settings::tr(table, "settings.scope.experimental.master", "实验功能总开关"),
-                    settings::tr(table, "settings.scope.experimental.master.desc", "打开后，各处的实验功能入口会显示出来"));
-  master_->setValue(on);
-  if (experimental.isLoading()) {
-    master_->setOnChanged(nullptr);
-  } else {
-    master_->setOnChanged([this](bool enabled) { setExperimentalFeatures(enabled); });
-  }
-  mcpChip_->setText(on ? settings::tr(table, "settings.scope.experimental.state.on", "已开启")
-                       : settings::tr(table, "settings.scope.experimental.state.off", "未开启"));
+  const auto reading = switchReading(watch(experimentalFeaturesProvider));
+  QPointer<VersionScopeAndDataPage> self(this);
+  showReadSwitch(*master_, reading, settings::tr(table, "settings.scope.experimental.master", "实验功能总开关"),
+                 settings::tr(table, "settings.scope.experimental.master.desc", "打开后，各处的实验功能入口会显示出来"),
+                 settings::tr(table, "settings.developer.switch_unreadable", "无法读取当前设置，点按开关重新读取"),
+                 [this](bool enabled) { setExperimentalFeatures(enabled); },
+                 [self] {
+                   if (self && self->scope()) self->scope()->invalidate(experimentalFeaturesProvider);
+                 });
+  mcpChip_->setText(reading == SwitchReading::on ? settings::tr(table, "settings.scope.experimental.state.on", "已开启")
+                    : reading == SwitchReading::unreadable
+                        ? settings::tr(table, "settings.scope.experimental.state.unknown", "状态未知")
+                        : settings::tr(table, "settings.scope.experimental.state.off", "未开启"));
 
   // The last value each has, also while a reload runs or after one failed.
   const auto statusValue = watch(ss::storageSetupStatusProvider).valueOrNone();

@@ -156,25 +156,22 @@ void AppearanceSettingsSection::updateView() {
                       settings::tr(table, "settings.appearance.language.desc", "界面文字使用的语言"));
   language_->setItems(labels, choiceIndex(languages, core::i18n::AppLanguage::forApplication(current)));
 
-  const auto developer = watch(developerModeProvider);
-  developer_->setTexts(settings::tr(table, "settings.developer.mode", "开发者模式"),
-                       settings::tr(table, "settings.developer.mode.desc", "显示面向开发者的诊断和分析选项"));
-  developer_->setValue(switchOn(developer));
-  if (developer.isLoading()) {
-    developer_->setOnChanged(nullptr);
-  } else {
-    developer_->setOnChanged([this](bool enabled) { changeDeveloperMode(enabled); });
-  }
-
-  const auto experimental = watch(experimentalFeaturesProvider);
-  experimental_->setTexts(settings::tr(table, "settings.experimental.title", "实验功能"),
-                          settings::tr(table, "settings.experimental.desc", "提前体验仍在完善中的功能"));
-  experimental_->setValue(switchOn(experimental));
-  if (experimental.isLoading()) {
-    experimental_->setOnChanged(nullptr);
-  } else {
-    experimental_->setOnChanged([this](bool enabled) { changeExperimentalFeatures(enabled); });
-  }
+  const QString unreadable =
+      settings::tr(table, "settings.developer.switch_unreadable", "无法读取当前设置，点按开关重新读取");
+  QPointer<AppearanceSettingsSection> self(this);
+  const auto reread = [self](const core::state::FutureProvider<bool>& provider) {
+    return [self, &provider] {
+      if (self && self->scope()) self->scope()->invalidate(provider);
+    };
+  };
+  showReadSwitch(*developer_, switchReading(watch(developerModeProvider)),
+                 settings::tr(table, "settings.developer.mode", "开发者模式"),
+                 settings::tr(table, "settings.developer.mode.desc", "显示面向开发者的诊断和分析选项"), unreadable,
+                 [this](bool enabled) { changeDeveloperMode(enabled); }, reread(developerModeProvider));
+  showReadSwitch(*experimental_, switchReading(watch(experimentalFeaturesProvider)),
+                 settings::tr(table, "settings.experimental.title", "实验功能"),
+                 settings::tr(table, "settings.experimental.desc", "提前体验仍在完善中的功能"), unreadable,
+                 [this](bool enabled) { changeExperimentalFeatures(enabled); }, reread(experimentalFeaturesProvider));
 }
 
 QCoro::Task<> AppearanceSettingsSection::changeLanguage(int languageIndex) {

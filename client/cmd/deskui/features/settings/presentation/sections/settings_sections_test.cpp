@@ -3,13 +3,16 @@
 // around the sections and the focused row stay.
 
 #include "features/settings/presentation/sections/account_section.h"
+#include "features/settings/presentation/sections/appearance_section.h"
 #include "features/settings/presentation/sections/storage_section.h"
 
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/consumer.h"
+#include "core/services/public_failure.h"
 #include "features/account/auth/domain/auth_status_provider.h"
+#include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/storage_setup/domain/profile_storage_providers.h"
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace features::settings {
@@ -178,6 +182,93 @@ TEST_F(SettingsSectionsTest, SigningOutAndInChangesOnlyTheRowsThatDiffer) {
   auto* rows = header->parentWidget()->layout();
   EXPECT_EQ(rows->itemAt(0)->widget(), header.data());
   EXPECT_NE(account->findChild<QWidget*>(QStringLiteral("settings_account_logout")), nullptr);
+}
+
+// A store whose reads fail with a set failure until it is cleared; its writes are recorded.
+class FailingPreferences final : public UserPreferenceStore {
+ public:
+  QCoro::Task<std::optional<QString>> getSetting(QString key) override {
+    ++reads;
+    if (readFailure) std::rethrow_exception(readFailure);
+    const auto it = values.find(key);
+    co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  QCoro::Task<bool> setSetting(QString key, QString value) override {
+    writes << key + "=" + value;
+    values[key] = value;
+    co_return true;
+  }
+  std::exception_ptr readFailure;
+  std::map<QString, QString> values{{QString::fromLatin1(kDeveloperModeKey), QStringLiteral("true")}};
+  QStringList writes;
+  int reads = 0;
+};
+
+// A developer switch whose read failed is not "off": it says it could not be read, and a tap reads
+// it again instead of writing the opposite of a value nobody read. An absent value is off.
+TEST(DeveloperSwitchRows, ASwitchThatCannotBeReadSaysSoAndATapReadsItAgain) {
+  using core::services::CommonPublicFailure;
+  using core::services::CommonPublicFailureKind;
+  using core::services::GrpcStatusError;
+  const struct {
+    const char* name;
+    std::exception_ptr failure;  // none: the key is absent, which is off
+  } cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(14, "down")))},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(4, "late")))},
+      {"bad answer", std::make_exception_ptr(CommonPublicFailure(2000, CommonPublicFailureKind::internal, false))},
+      {"answer without the value", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<FailingPreferences>();
+    store->readFailure = c.failure;
+    if (!c.failure) store->values.clear();
+    core::state::ProviderContainer container{{
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::nullopt),
+        userPreferenceStoreProvider.overrideWithValue(std::shared_ptr<UserPreferenceStore>(store)),
+    }};
+    QWidget host;
+    core::state::attachScope(host, container);
+    auto* column = new QVBoxLayout(&host);
+    auto* section = new AppearanceSettingsSection(&host);
+    column->addWidget(section);
+    host.resize(700, 600);
+    host.show();
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+    auto* row = section->findChild<SettingsSwitchRow*>(QStringLiteral("settings_developer_mode_row"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->value());
+    ASSERT_TRUE(row->toggle()->isEnabled());
+    const QString unreadable = QString::fromUtf8("无法读取当前设置，点按开关重新读取");
+    EXPECT_EQ(row->parts().subtitle() == unreadable, c.failure != nullptr);
+    const int reads = store->reads;
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+    if (!c.failure) {
+      // Off was read: the tap writes on.
+      EXPECT_EQ(store->writes, QStringList{QString::fromLatin1(kDeveloperModeKey) + "=true"});
+      continue;
+    }
+    EXPECT_TRUE(store->writes.isEmpty()) << "nothing is written over a value nobody read";
+    EXPECT_GT(store->reads, reads);
+    // Readable again: the tap that retries shows what the node agent holds.
+    store->readFailure = nullptr;
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+    EXPECT_TRUE(store->writes.isEmpty());
+    EXPECT_TRUE(row->value());
+    EXPECT_NE(row->parts().subtitle(), unreadable);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
@@ -548,11 +549,12 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
   if (!self) {
     co_return;
   }
-  if (auto local = core::feedback::localFailureText(table, failure)) {
+  if (const auto local = core::file::localFailureOf(failure)) {
     if (auto* current = scope()) {
-      current->read(core::feedback::appFeedbackProvider.notifier())
-          .localError(text(table, "settings.os_trust.export_failed_cause", "导出失败：{error}",
-                           {{QStringLiteral("error"), *local}}));
+      const auto caught = core::feedback::localFailure(table, *local);
+      core::feedback::postFailure(current->read(core::feedback::appFeedbackProvider.notifier()),
+                                  caught.told(text(table, "settings.os_trust.export_failed_cause", "导出失败：{error}",
+                                                   {{QStringLiteral("error"), caught.text}})));
     }
   } else if (failure) {
     info(core::services::publicErrorMessage(failure));

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
+#include "features/settings/domain/developer_settings.h"
+
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -111,6 +113,24 @@ void SettingsSwitchRow::setValue(bool value) {
 void SettingsSwitchRow::setOnChanged(std::function<void(bool)> onChanged) {
   onChanged_ = std::move(onChanged);
   switch_->setEnabled(static_cast<bool>(onChanged_));
+}
+
+void showReadSwitch(SettingsSwitchRow& row, SwitchReading reading, const QString& title, const QString& subtitle,
+                    const QString& unreadable, std::function<void(bool)> change, std::function<void()> reread) {
+  row.setTexts(title, reading == SwitchReading::unreadable ? unreadable : subtitle);
+  row.setValue(reading == SwitchReading::on);
+  switch (reading) {
+    case SwitchReading::loading:
+      row.setOnChanged(nullptr);
+      break;
+    case SwitchReading::unreadable:
+      row.setOnChanged([reread = std::move(reread)](bool) { reread(); });
+      break;
+    case SwitchReading::on:
+    case SwitchReading::off:
+      row.setOnChanged(std::move(change));
+      break;
+  }
 }
 
 SettingsDropdownRow::SettingsDropdownRow(QWidget* parent)

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace features::settings {
 
+enum class SwitchReading;
+
 // A header row (icon 20 px in the primary colour, 8 px, the title bold in the medium title style),
 // 12 px, then one card holding the rows in order. Dividers between rows are the caller's.
 class SettingsSection final : public QWidget {
@@ -63,6 +65,12 @@ class SettingsSwitchRow final : public SettingsTile {
   std::function<void(bool)> onChanged_;
   bool value_ = false;
 };
+
+// A switch row over a value read from the node agent: the value; disabled while it is read; when
+// it could not be read, `unreadable` in place of the subtitle and a tap that reads it again
+// instead of writing what was never read.
+void showReadSwitch(SettingsSwitchRow& row, SwitchReading reading, const QString& title, const QString& subtitle,
+                    const QString& unreadable, std::function<void(bool)> change, std::function<void()> reread);
 
 // A row with a tuning icon, title, subtitle and a trailing drop-down inside the desktop focus ring.
 class SettingsDropdownRow final : public SettingsTile {

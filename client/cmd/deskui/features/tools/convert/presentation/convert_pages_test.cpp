@@ -283,6 +283,43 @@ TEST_F(BatchPagesTest, AllFailedIsNeverASuccessAndAnEmptyTotalShowsNoBadge) {
   EXPECT_EQ(page->bottomBar()->badgeText(), QString());  // both files are empty: no percentage
 }
 
+// A picked folder that cannot be listed is said as such, never as a folder without matching files.
+TEST_F(BatchPagesTest, APickedFolderThatCannotBeListedIsNotAFolderWithoutFiles) {
+  offline();
+  auto* page = mount<BatchConvertToolPage>(BatchConvertKind::video, services);
+  const QString gone = dir.filePath("gone");
+  const QString plain = file("plain.mp4");
+  const QString empty = folder("empty");
+  file("full/a.mp4");
+  const struct {
+    QString folder;
+    AppFeedbackSeverity severity;
+    QString message;
+    int files;
+  } cases[] = {
+      {gone, AppFeedbackSeverity::error, QStringLiteral("无法读取文件夹：") + gone, 0},
+      {plain, AppFeedbackSeverity::error, QStringLiteral("无法读取文件夹：") + plain, 0},
+      {empty, AppFeedbackSeverity::warning, QStringLiteral("文件夹中没有找到匹配的文件"), 0},
+      {dir.filePath("full"), AppFeedbackSeverity::warning, QStringLiteral("文件夹中没有找到匹配的文件"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    const auto before = notices.size();
+    dialogs->folderAnswers = {c.folder};
+    blockingWait(page->pickFolder());
+    EXPECT_EQ(page->files().size(), c.files);
+    if (c.files > 0) continue;
+    ASSERT_EQ(notices.size(), before + 1);
+    EXPECT_EQ(notices.back().severity, c.severity);
+    EXPECT_EQ(notices.back().message, c.message);
+    if (c.severity == AppFeedbackSeverity::error) {
+      // Local: no service's id, and a step about the folder.
+      EXPECT_FALSE(notices.back().diagnosticId);
+      EXPECT_EQ(notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseReadableFolder);
+    }
+  }
+}
+
 TEST_F(BatchPagesTest, WithoutAChannelTheRunDoesNotStart) {
   offline();
   auto* page = batch(BatchConvertKind::video, {"a.mp4"});

@@ -146,6 +146,26 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(cursorFailure, "invalid collaboration activity cursor");
 }
 
+// A failed transfer whose event names no error is still told whole: "文件下载失败：" with nothing
+// after it says nothing of what happened to the file.
+TEST(P2PFileDownload, AFailedEventWithoutAnErrorStillCarriesAPublicFailureText) {
+  GatewayOnFakeAgent f({{QStringLiteral("/vantrel.facade.lan_share.P2PFileService/DownloadFile"),
+                         R"([{"stream": [{"message": {"phase": "P2P_FILE_DOWNLOAD_PHASE_TRANSFERRING"}},
+                                         {"message": {"phase": "P2P_FILE_DOWNLOAD_PHASE_FAILED"}}]}])"}});
+  P2PFileDownloadService service(*f.connector);
+  P2PFileDownload download;
+  download.spaceId = QStringLiteral("s");
+  std::vector<P2PFileDownloadProgress> progress;
+  bool done = false;
+  auto s = service.download(download).listen([&](const P2PFileDownloadProgress& p) { progress.push_back(p); }, {},
+                                             [&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_EQ(progress.size(), 2U);
+  EXPECT_TRUE(progress[0].errorMessage.isEmpty());
+  EXPECT_TRUE(progress[1].errorMessage.contains(QStringLiteral("VT-2000"))) << progress[1].errorMessage.toStdString();
+  EXPECT_TRUE(progress[1].errorMessage.contains(QStringLiteral("数据状态："))) << progress[1].errorMessage.toStdString();
+}
+
 TEST(P2PFileDownload, ProgressStreamAndReceipts) {
   GatewayOnFakeAgent f({
       {QStringLiteral("/vantrel.facade.lan_share.P2PFileService/DownloadFile"),

@@ -129,6 +129,9 @@ P2PFileDownloadProgress P2PFileDownloadProgress::fromEvent(const ls::P2PFileDown
   progress.retryable = event.retryable();
   if (event.has_error()) {
     progress.errorMessage = core::services::commonPublicFailureFromError(event.error()).safeFallbackMessage();
+  } else if (event.phase() == ls::P2P_FILE_DOWNLOAD_PHASE_FAILED) {
+    // A failure the node agent names no cause of is still a failure the user is told of whole.
+    progress.errorMessage = core::services::commonPublicFailureFromError(nullptr).safeFallbackMessage();
   }
   for (const auto& peer : event.reportable_provider_peer_ids()) {
     progress.reportableProviderPeerIds.append(QString::fromStdString(peer));

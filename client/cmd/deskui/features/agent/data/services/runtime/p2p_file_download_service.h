@@ -31,7 +31,8 @@ struct P2PFileDownloadProgress final {
   QString destinationPath;
   std::optional<ls::P2PFileDownloadBillingNotice> billingNotice;
   bool retryable = false;
-  // The safe text of the event's error, else empty; an error does not end the download stream.
+  // The safe text of the event's error (an internal failure's for a failed event without one),
+  // else empty; an error does not end the download stream.
   QString errorMessage;
   QStringList reportableProviderPeerIds;
   std::optional<ls::P2PFileDownloadApprovalRequest> approvalRequest;

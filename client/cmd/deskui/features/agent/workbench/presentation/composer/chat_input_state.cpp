@@ -303,8 +303,9 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       const auto error = std::current_exception();
       if (!self) co_return;
       // A file of the user's (a picture cut short): nothing was sent, the draft stays.
-      if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
-        feedback.localError(*local);
+      if (const auto local = core::file::localFailureOf(error)) {
+        core::feedback::postFailure(feedback,
+                                    core::feedback::localFailure(container.read(core::i18n::effectiveI18nProvider), *local));
       } else {
         core::feedback::postFailure(
             feedback, core::feedback::publicFailureTold(error, container.read(chatSessionGatewaysProvider).failures->publicMessage(error)));
@@ -567,8 +568,9 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
     const QString what = unwritten->path().isEmpty()
                              ? core::i18n::tr(table, QStringLiteral("chat.input.clipboard_image"), QStringLiteral("剪贴板中的图片"))
                              : unwritten->path();
-    container_.read(core::feedback::appFeedbackProvider.notifier())
-        .localError(core::feedback::localFailureText(table, unwritten->cause(), what));
+    core::feedback::postFailure(container_.read(core::feedback::appFeedbackProvider.notifier()),
+                                core::feedback::localFailure(table, *unwritten)
+                                    .told(core::feedback::localFailureText(table, unwritten->cause(), what)));
     co_return;
   }
   if (!image) co_return;

@@ -130,7 +130,7 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
                .getSetting = [](QString) -> QCoro::Task<std::optional<QString>> {
                  co_return std::optional<QString>(QStringLiteral("/home/ana/agent-workspace"));
                },
-               .setSetting = [](QString, QString) -> QCoro::Task<bool> { co_return true; },
+               .setSetting = [](QString, QString) -> QCoro::Task<void> { co_return; },
                .pickDirectory = [](QWidget*, QString) { return std::optional<QString>(); },
                .openDirectory = [](QString) {}})});
       Panel host;

@@ -48,7 +48,7 @@ WorkspaceSettingsServices processWorkspaceSettingsServices() {
       .getSetting = [](QString key) { return core::services::SettingsGrpcService::instance().getSetting(std::move(key)); },
       .setSetting =
           [](QString key, QString value) {
-            return core::services::SettingsGrpcService::instance().setSetting(std::move(key), std::move(value));
+            return core::services::SettingsGrpcService::instance().storeSetting(std::move(key), std::move(value));
           },
       .pickDirectory = [](QWidget* parent, QString initial) -> std::optional<QString> {
         const QString chosen = QFileDialog::getExistingDirectory(
@@ -160,15 +160,25 @@ QCoro::Task<> saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog
                                 core::state::ProviderContainer* container) {
   const QString value = field->toPlainText().trimmed();
   save->setEnabled(false);
-  const bool stored = co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+  std::exception_ptr failure;
+  try {
+    co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (!dialog) co_return;
   save->setEnabled(true);
-  if (stored) {
+  if (!failure) {
     dialog->done(kSavedCode);
     co_return;
   }
-  container->read(core::feedback::appFeedbackProvider.notifier())
-      .error(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed"), QStringLiteral("AI 工作区保存失败")));
+  // The cause is said: past its deadline the root may have been stored after all.
+  workspaceLog().e(QStringLiteral("保存 AI 工作区失败"), core::log::LogError::of(failure));
+  core::feedback::postFailure(
+      container->read(core::feedback::appFeedbackProvider.notifier()),
+      core::feedback::publicFailureTold(failure, core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed_cause"),
+                                                                QStringLiteral("AI 工作区保存失败：{error}"),
+                                                                {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}})));
 }
 
 }  // namespace

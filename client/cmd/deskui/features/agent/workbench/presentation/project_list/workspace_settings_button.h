@@ -22,8 +22,9 @@ inline constexpr auto kWorkspaceRootSettingKey = "llm.workspace_root";
 struct WorkspaceSettingsServices final {
   // None when the node agent has no value; raises when the read fails (also without a connection).
   std::function<QCoro::Task<std::optional<QString>>(QString key)> getSetting;
-  // True when stored; false on any failure.
-  std::function<QCoro::Task<bool>(QString key, QString value)> setSetting;
+  // Stores the value; raises the public failure when it is not stored (past its deadline the
+  // failure says the outcome is unknown).
+  std::function<QCoro::Task<void>(QString key, QString value)> setSetting;
   // A directory path, or none; starts in initial when it is not empty.
   std::function<std::optional<QString>(QWidget* parent, QString initial)> pickDirectory;
   std::function<void(QString path)> openDirectory;

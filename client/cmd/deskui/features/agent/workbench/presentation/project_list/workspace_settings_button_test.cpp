@@ -27,6 +27,8 @@ struct FakeSettings {
   std::exception_ptr readFailure;
   int reads = 0;
   bool saveSucceeds = true;
+  // Set: a save fails with it (else an unsuccessful save fails as a refusal without a cause).
+  std::exception_ptr saveFailure;
   QList<QString> saves;
   QList<QString> pickerStarts;
   std::optional<QString> picked;
@@ -39,11 +41,14 @@ struct FakeSettings {
               const auto value = stored;
               co_return value;
             },
-            .setSetting = [this](QString, QString value) -> QCoro::Task<bool> {
+            .setSetting = [this](QString, QString value) -> QCoro::Task<void> {
               saves.append(value);
-              if (saveSucceeds) stored = value;
-              const bool ok = saveSucceeds;
-              co_return ok;
+              if (saveSucceeds) {
+                stored = value;
+                co_return;
+              }
+              if (saveFailure) std::rethrow_exception(saveFailure);
+              throw core::services::commonPublicFailureFromError(nullptr);
             },
             .pickDirectory = [this](QWidget*, QString initial) {
               pickerStarts.append(initial);
@@ -128,6 +133,55 @@ TEST(WorkspaceSettings, SavingTrimsReloadsAndAFailedSaveKeepsTheDialog) {
   EXPECT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), nullptr);
   EXPECT_EQ(w.messages(AppFeedbackSeverity::success).size(), 1);
   EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("配置 AI 工作区"));
+}
+
+// A save that fails says its cause and what became of the root: past its deadline the outcome is
+// unknown and said so with its own id, never an internal failure's; the dialog stays open with the
+// text as typed and nothing claims the root changed.
+TEST(WorkspaceSettings, AFailedSaveSaysItsCauseAndKeepsTheDialog) {
+  vantrel::client::common::Error refused;
+  refused.set_code(vantrel::client::common::ERROR_CODE_INVALID_FORMAT);
+  const struct {
+    const char* name;
+    std::exception_ptr failure;
+    const char* id;
+    const char* dataLine;
+  } cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                          grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"))),
+       "VT-4001", "数据状态："},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                                grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "late"))),
+       "VT-4003", "无法确认操作是否已经完成"},
+      {"bad answer", std::make_exception_ptr(core::services::commonPublicFailureFromError(refused)), "VT-1002",
+       "数据状态："},
+      {"answer without the value", nullptr, "VT-2000", "数据状态："},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    w.settings.stored = QStringLiteral("/data/agent");
+    w.settings.saveSucceeds = false;
+    w.settings.saveFailure = c.failure;
+    w.h.spin();
+    auto* dialog = w.openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
+    field->setPlainText(QStringLiteral("/data/new"));
+    dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
+    w.h.spin();
+    ASSERT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), dialog);
+    EXPECT_EQ(field->toPlainText(), "/data/new");
+    const auto errors = w.messages(AppFeedbackSeverity::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("AI 工作区保存失败："))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.id))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.dataLine))) << errors[0].toStdString();
+    EXPECT_TRUE(w.messages(AppFeedbackSeverity::success).isEmpty());
+    EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("AI 工作区：/data/agent"));
+    dialog->reject();
+    w.h.spin();
+  }
 }
 
 TEST(WorkspaceSettings, ARootThatCannotBeReadOpensNoDialogAndIsReadAgainOnTheNextPress) {

@@ -2,6 +2,8 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
+#include "core/log/log.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/state/consumer.h"
@@ -37,6 +39,11 @@ using core::debug::MCPDebugKeys;
 namespace {
 
 constexpr std::chrono::seconds kPollInterval{2};
+
+const core::log::TaggedLogger& collaborationLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("ThreadCollaborationActivity"));
+  return log;
+}
 
 QString text(const QWidget* context, const QString& key, const std::optional<QString>& fallback = std::nullopt) {
   return core::i18n::tr(context, key, fallback);
@@ -369,18 +376,30 @@ QCoro::Task<> ThreadCollaborationActivity::runOpenThread(QString threadId) {
   if (!container) co_return;
   const auto services = container->read(threadCollaborationServicesProvider);
   QList<CollaborationThread> threads;
+  std::exception_ptr failure;
   try {
     threads = co_await services.listProjectThreads(projectId_);
   } catch (...) {
-    co_return;
+    failure = std::current_exception();
   }
   if (!self || stopped_) co_return;
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (failure) {
+    // A press that opens nothing says why.
+    collaborationLog().w(QStringLiteral("打开协作会话失败"), core::log::LogError::of(failure));
+    const auto caught = core::feedback::caughtFailure(this, failure);
+    core::feedback::postFailure(
+        feedback, caught.told(core::i18n::tr(this, QStringLiteral("llm.collaboration.open_thread_failed"),
+                                             QStringLiteral("无法打开会话：{error}"), {{QStringLiteral("error"), caught.text}})));
+    co_return;
+  }
   for (const auto& t : threads) {
     if (t.threadId != threadId) continue;
     (void)container->read(threadBranchControllerProvider.notifier()).selectThread(projectId_, t.chatThread);
     if (closeRequest_) closeRequest_();
     co_return;
   }
+  feedback.info(text(this, "llm.collaboration.thread_not_found", "这个会话已不在项目中，未打开"));
 }
 
 // One message: made once per message and shown again in place, so that a reload keeps the

@@ -3,6 +3,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
@@ -182,6 +183,46 @@ TEST_F(ActivityFixture, MarkingReadRefreshesOrReportsOnce) {
   activity->markRead("m1");
   h.settle();
   EXPECT_EQ(firstPages(), before + 1);
+}
+
+// Opening the thread on the other side when the project's threads cannot be read, or no longer
+// hold it, opens nothing and says why.
+TEST_F(ActivityFixture, OpeningAThreadThatCannotBeFoundSaysWhyAndOpensNothing) {
+  using core::services::CommonPublicFailure;
+  using core::services::CommonPublicFailureKind;
+  using core::services::GrpcStatusError;
+  const struct {
+    const char* name;
+    std::exception_ptr failure;  // none: the answer lacks the thread
+    const char* starts;
+  } cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(14, "down"))),
+       "无法打开会话"},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(GrpcStatusError(4, "late"))),
+       "无法打开会话"},
+      {"bad answer", std::make_exception_ptr(CommonPublicFailure(2000, CommonPublicFailureKind::internal, false)),
+       "无法打开会话"},
+      {"answer without the thread", nullptr, "这个会话已不在项目中"},
+  };
+  h.collaboration.pages[""] = {.messages = {message("m1", 2)}};
+  int closed = 0;
+  activity->setCloseRequest([&closed] { ++closed; });
+  activity->setExpanded(true);
+  h.settle();
+  auto* open = activity->findChild<QToolButton*>(core::debug::MCPDebugKeys::llmThreadCollaborationOpen("t2"));
+  ASSERT_NE(open, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.collaboration.threadsFailure = c.failure;
+    const auto before = h.lastFeedback() ? h.lastFeedback()->sequence : 0;
+    open->click();
+    h.settle();
+    const auto shown = h.lastFeedback();
+    ASSERT_TRUE(shown && shown->sequence > before) << "the press said nothing";
+    EXPECT_TRUE(shown->message.startsWith(QString::fromUtf8(c.starts))) << shown->message.toStdString();
+    EXPECT_FALSE(shown->hasAction());
+    EXPECT_EQ(closed, 0);
+  }
 }
 
 TEST_F(ActivityFixture, APollKeepsTheRowsAndTheFocusedButtonAndShowsTheNewState) {

@@ -187,14 +187,20 @@ void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool
   }
   errorHeld_ = true;
   setPhase(GlobalSpeechPhase::error, message, true);
+  auto& feedback = container_.read(core::feedback::appFeedbackProvider.notifier());
+  if (configuration) {
+    // Refused on this machine before anything was asked: no service's id, and the setup to do.
+    core::feedback::postFailure(feedback,
+                                core::feedback::localRefusal(message, core::feedback::LocalNextStep::completeSetup));
+    return;
+  }
   // The client's own words carry the id and guidance; a failure's public text names them itself.
-  const bool ownWords = configuration || answerGenerated;
-  container_.read(core::feedback::appFeedbackProvider.notifier())
-      .error(ownWords ? core::feedback::AppFeedbackMessageForm::bare : core::feedback::AppFeedbackMessageForm::explainsItself,
-             message, std::nullopt, std::nullopt,
-             answerGenerated ? core::feedback::AppFeedbackDataState::existingResultsPreserved
-                             : core::feedback::AppFeedbackDataState::unchanged,
-             core::feedback::AppFeedbackRetryState::userRetryAvailable);
+  feedback.error(answerGenerated ? core::feedback::AppFeedbackMessageForm::bare
+                                 : core::feedback::AppFeedbackMessageForm::explainsItself,
+                 message, std::nullopt, std::nullopt,
+                 answerGenerated ? core::feedback::AppFeedbackDataState::existingResultsPreserved
+                                 : core::feedback::AppFeedbackDataState::unchanged,
+                 core::feedback::AppFeedbackRetryState::userRetryAvailable);
 }
 
 void GlobalSpeechWakeMachine::invalidateAuthority(const QString& reason) {

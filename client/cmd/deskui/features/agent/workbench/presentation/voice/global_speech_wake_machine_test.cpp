@@ -279,6 +279,10 @@ TEST_F(WakeCycle, ProblemsBeforeAndAfterTheAnswerReadAsTheirOwnTexts) {
   EXPECT_TRUE(machine->configurationRequired());
   EXPECT_EQ(machine->message(), "请先选择工作区并配置可用的 AI 服务商，再使用语音助手");
   EXPECT_TRUE(resolved.isEmpty());
+  // Refused here: no service's id, and the setup to do as the next step.
+  const auto refused = *session.container.read(core::feedback::appFeedbackProvider);
+  EXPECT_FALSE(refused.diagnosticId);
+  EXPECT_EQ(refused.errorGuidance->localNextStep, core::feedback::LocalNextStep::completeSetup);
 
   // A spoken answer that never starts: the answer is there, its speech is not.
   ChatProject project = bare;

@@ -137,6 +137,8 @@ struct FakeCollaborationServices final {
   bool failSend = false;
   QList<CollaborationThread> threads;
   bool failThreads = false;
+  // Set: listing the project's threads fails with it.
+  std::exception_ptr threadsFailure;
 
   ThreadCollaborationServices services() {
     return ThreadCollaborationServices{
@@ -162,6 +164,7 @@ struct FakeCollaborationServices final {
           co_return;
         },
         .listProjectThreads = [this](QString) -> QCoro::Task<QList<CollaborationThread>> {
+          if (threadsFailure) std::rethrow_exception(threadsFailure);
           if (failThreads) throw FakeFailure("unavailable");
           const auto answer = threads;
           co_return answer;

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/local_failure.h"
@@ -171,7 +172,7 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
   }
   // An output folder this machine will not let be written fails every file: said once, plainly.
   if (const auto problem = core::file::localFolderProblem(*outputDirectory_)) {
-    if (auto* fb = feedback()) fb->localError(localFailureText(*problem));
+    if (auto* fb = feedback()) core::feedback::postFailure(*fb, core::feedback::localFailure(this, *problem));
     co_return;
   }
   const auto alive = this->alive();

@@ -2,9 +2,11 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/picture_data.h"
+#include "core/log/log.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
@@ -24,7 +26,13 @@ namespace features::convert_tools {
 namespace {
 
 // Files of a dropped or picked folder that pass the test, in listing order; on a worker thread.
+// A folder that cannot be listed raises: the iterator would read it as a folder without files.
 QStringList batchFolderFiles(const QString& folder, bool recursive, const QStringList& accepted) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+    throw core::file::LocalFileError(core::file::LocalFailureCause::folderNotReadable, folder,
+                                     QStringLiteral("batch folder cannot be listed"));
+  }
   QStringList found;
   QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot,
                   recursive ? (QDirIterator::Subdirectories | QDirIterator::FollowSymlinks) : QDirIterator::NoIteratorFlags);
@@ -158,10 +166,17 @@ QCoro::Task<> BatchConvertToolPage::handleDroppedFiles(QStringList paths) {
       return found;
     });
   } catch (...) {
-    co_return;  // a listing error abandons the whole drop
+    // A listing error abandons the whole drop, and says so.
+    if (alive) reportListingFailure(std::current_exception());
+    co_return;
   }
   if (!alive) co_return;
   if (!kept.isEmpty()) addFiles(kept);
+}
+
+void BatchConvertToolPage::reportListingFailure(const std::exception_ptr& error) {
+  core::log::TaggedLogger(QStringLiteral("BatchConvertToolPage")).w(QStringLiteral("列出文件夹失败"), core::log::LogError::of(error));
+  if (auto* fb = feedback()) core::feedback::postFailure(*fb, core::feedback::caughtFailure(this, error));
 }
 
 void BatchConvertToolPage::addFiles(const QStringList& paths) {
@@ -207,11 +222,17 @@ QCoro::Task<> BatchConvertToolPage::pickFolder() {
   const QStringList accepted = config_.acceptedExtensions;
   const QString chosen = *folder;
   QStringList found;
+  std::exception_ptr failure;
   try {
     found = co_await core::async::runOnWorker([chosen, accepted] { return batchFolderFiles(chosen, false, accepted); });
   } catch (...) {
+    failure = std::current_exception();
   }
   if (!alive) co_return;
+  if (failure) {
+    reportListingFailure(failure);
+    co_return;
+  }
   if (found.isEmpty()) {
     if (auto* fb = feedback()) {
       fb->warning(t("convert_tools.batch.no_matching_files_in_folder", QStringLiteral("文件夹中没有找到匹配的文件")));
@@ -234,7 +255,7 @@ QCoro::Task<> BatchConvertToolPage::process() {
   if (!folder) co_return;
   // A folder this machine will not let the node agent write into fails every file: said once, nothing sent.
   if (const auto problem = core::file::localFolderProblem(*folder)) {
-    if (auto* fb = feedback()) fb->localError(localFailureText(*problem));
+    if (auto* fb = feedback()) core::feedback::postFailure(*fb, core::feedback::localFailure(this, *problem));
     co_return;
   }
   const auto alive = this->alive();

@@ -66,6 +66,8 @@ class BatchConvertToolPage final : public ConvertPageFrame {
   QCoro::Task<> convertOneFile(int index, QString outputPath, QString format);
   void applyResult(int index, const QString& path, bool success, const QString& writtenPath, const QString& failure);
   void showCompletionFeedback();
+  // A folder that could not be listed: shown and logged, nothing added.
+  void reportListingFailure(const std::exception_ptr& error);
   [[nodiscard]] int indexOfPath(const QString& path) const;
   [[nodiscard]] bool passesExtension(const QString& path) const;
 

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/pages/editing/attachment/video_with_attachment_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
@@ -106,7 +107,10 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
   };
   const QString output = freeVideoOutputPath(videoOutputPath(*videoPath_, QStringLiteral("_processed")));
   if (const auto problem = core::file::localOutputProblem(output)) {
-    if (auto* fb = feedback()) fb->localError(failed(core::feedback::localFailureText(videoTable(this), *problem)));
+    if (auto* fb = feedback()) {
+      const auto caught = core::feedback::localFailure(videoTable(this), *problem);
+      core::feedback::postFailure(*fb, caught.told(failed(caught.text)));
+    }
     co_return;
   }
   const auto token = alive();
