@@ -77,7 +77,9 @@ std::chrono::milliseconds ReopenPolicy::next(ReopenCause cause) {
     throw ReopenFailure(cause, stream_, reopens_);
   }
   ++reopens_;
-  const auto wait = std::min(schedule_.first + schedule_.step * (reopens_ - 1), schedule_.longest);
+  const bool longNow = schedule_.longestFrom > 0 && reopens_ >= schedule_.longestFrom;
+  const auto wait =
+      longNow ? schedule_.longest : std::min(schedule_.first + schedule_.step * (reopens_ - 1), schedule_.longest);
   reopenedAt_ = now + wait;
   return wait;
 }
