@@ -405,10 +405,10 @@ QString publicErrorMessage(const std::exception_ptr& error) {
       return e.safeFallbackMessage();
     } catch (const common::Error& e) {
       return publicErrorMessage(e);
+    } catch (const core::paging::ReopenFailure& e) {
+      return e.fallbackText();
     } catch (const core::paging::PagingFailure& e) {
       // A page without a text table still names it plainly rather than as an internal failure.
-      return e.fallbackText();
-    } catch (const core::paging::ReopenFailure& e) {
       return e.fallbackText();
     } catch (...) {
     }
