@@ -17,7 +17,8 @@ loop for ever). Refused outside core/paging:
   function it was made in, or methods handed out as callbacks (`&Class::method`) whose calls lead
   back to the one that opened them while a member set from the answer goes into the next request.
 A walk that hands its continuation to a pager cursor (`advance`, `tryAdvance`, a member holding a
-cursor) or to walkPages is the pager's. The arguments of a walkPages call are the pager's own; a
+cursor), to walkPages, or whose reopens go through the reconnect policy (`ReopenPolicy`, `tryNext`)
+is the pager's. The arguments of a walkPages call are the pager's own; a
 loop that awaits nothing only goes over pages already read. Tests (`*_test.cpp`) are not the
 client's lists and are not read. A loop that is no list of an answer carries
 `// page-loop-ok: <reason>` on its line or the one above.
@@ -46,8 +47,8 @@ IDENT = r"[A-Za-z_]\w*"
 DECL_RE = re.compile(r"(?:\b(?:auto|const|[A-Za-z_][\w:<>,]*)\s*[&*]*\s+)(" + IDENT + r")\s*(?:=|\{|\()")
 ASSIGN_RE = re.compile(r"(?<![\w.>:])(" + IDENT + r")\s*=(?!=)")
 AWAIT_BIND_RE = re.compile(r"(" + IDENT + r")\s*=\s*co_await\b")
-PAGER_CALL_RE = re.compile(r"\.(?:advance|tryAdvance|startAfter)\s*\(|\bwalkPages\s*\(")
-PAGER_TYPE_RE = re.compile(r"\b(?:BasicPageCursor|PageCursor|SequenceCursor)\b")
+PAGER_CALL_RE = re.compile(r"\.(?:advance|tryAdvance|startAfter|tryNext)\s*\(|\bwalkPages\s*\(")
+PAGER_TYPE_RE = re.compile(r"\b(?:BasicPageCursor|PageCursor|SequenceCursor|ReopenPolicy)\b")
 OK_RE = re.compile(r"//\s*page-loop-ok:\s*\S")
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "co_return", "co_await", "sizeof", "do", "else",
             "decltype", "static_assert", "alignof", "new", "delete", "throw"}

@@ -25,6 +25,7 @@ QString logOf(ReopenCause cause, const QString& stream, int reopens) {
 }
 
 std::chrono::milliseconds waitOf(const ReopenSchedule& schedule, int reopen) {
+  if (schedule.longestFrom > 0 && reopen >= schedule.longestFrom) return schedule.longest;
   if (schedule.growth == ReopenGrowth::doubling) {
     // Past 30 doublings any wait a schedule names is at its cap; the shift stays in range.
     const int doublings = std::clamp(reopen - 1, 0, 30);

@@ -35,6 +35,9 @@ struct ReopenSchedule {
   std::chrono::milliseconds step{200};
   // No wait is longer.
   std::chrono::milliseconds longest{std::chrono::seconds(5)};
+  // From this reopen of a row on (the first is 1), the wait is `longest` at once; 0: only once the
+  // growing wait reaches it.
+  int longestFrom = 0;
   // Reopens in one row; the one after them ends the stream.
   int maxReopens = 10;
   // Open this long with no reopen asked: the next reopen starts a new row.

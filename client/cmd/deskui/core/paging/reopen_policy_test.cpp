@@ -110,6 +110,17 @@ TEST(ReopenPolicy, AReopenLaterThanItsWaitCountsItsStretchFromTheOpen) {
   EXPECT_EQ(policy.next(ReopenCause::failed), 200ms) << "open 9 s only";
 }
 
+TEST(ReopenPolicy, AScheduleMayJumpToItsLongestWaitAtAGivenReopen) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"), ReopenSchedule{.first = 200ms, .step = 200ms, .longest = 5s,
+                                                                    .longestFrom = 6, .maxReopens = 7,
+                                                                    .cleanStretch = 30s});
+  const Row row = reopenUntilTheEnd(clock, policy, 0ms, ReopenCause::failed);
+  EXPECT_EQ(row.waits, (std::vector<milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms, 5s, 5s}));
+  EXPECT_EQ(row.endedBy, ReopenCause::failed);
+}
+
 TEST(ReopenPolicy, AResetStartsANewRowAfterTheEnd) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);

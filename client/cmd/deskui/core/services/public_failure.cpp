@@ -5,6 +5,7 @@
 #include "core/connection/proto_helpers.h"
 #include "core/connection/rpc_status.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/paging/stream_ended.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
@@ -405,6 +406,8 @@ QString publicErrorMessage(const std::exception_ptr& error) {
       return e.safeFallbackMessage();
     } catch (const common::Error& e) {
       return publicErrorMessage(e);
+    } catch (const core::paging::ReopenFailure& e) {
+      return e.fallbackText();
     } catch (const core::paging::PagingFailure& e) {
       // A page without a text table still names it plainly rather than as an internal failure.
       return e.fallbackText();

@@ -1,6 +1,7 @@
 #include "core/services/public_failure.h"
 
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/public_failure_wire.h"
 
 #include "google/rpc/status.pb.h"
@@ -232,6 +233,8 @@ TEST(PublicErrorMessage, AnythingElseGivesTheGenericInternalMessage) {
   // A list that could not be read to its end is a local failure: its plain text, no diagnostic id.
   const core::paging::PagingFailure paging(core::paging::PagingFailureCause::repeatedToken, "listX", 10);
   EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(paging)), paging.fallbackText());
+  const core::paging::ReopenFailure reopen(core::paging::ReopenCause::gap, QStringLiteral("watchX"), 10);
+  EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(reopen)), reopen.fallbackText());
 }
 
 TEST(HasFailure, OnlyCodesOtherThanUnspecifiedAndSuccess) {

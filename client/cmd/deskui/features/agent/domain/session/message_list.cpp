@@ -104,7 +104,12 @@ struct MessageListNotifier::Consumption {
 };
 
 MessageListNotifier::MessageListNotifier() = default;
-MessageListNotifier::~MessageListNotifier() = default;
+
+MessageListNotifier::~MessageListNotifier() {
+  // A send still waiting ends as superseded, seeing the notifier gone.
+  life_.reset();
+  if (auto completer = std::exchange(runCompleter_, nullptr)) completer->complete();
+}
 
 ChatSessionGateways MessageListNotifier::gateways() { return ref().read(chatSessionGatewaysProvider); }
 
@@ -116,6 +121,37 @@ std::optional<QList<ChatMessage>> MessageListNotifier::data() const {
 
 void MessageListNotifier::setData(QList<ChatMessage> list) {
   setState(core::state::AsyncValue<QList<ChatMessage>>::data(std::move(list)));
+}
+
+std::optional<QList<ChatMessage>> MessageListNotifier::shownList() const {
+  if (reloadShadow_) return reloadShadow_;
+  if (!holdsData(state())) return std::nullopt;
+  return data();
+}
+
+void MessageListNotifier::showList(QList<ChatMessage> list) {
+  if (reloadShadow_) {
+    reloadShadow_ = std::move(list);
+    return;
+  }
+  setData(std::move(list));
+}
+
+QList<ChatMessage> MessageListNotifier::withSessionTurns(QList<ChatMessage> loaded) {
+  QHash<QString, qsizetype> at;
+  for (qsizetype i = 0; i < loaded.size(); ++i) at.insert(loaded[i].id, i);
+  const QList<ChatMessage> before = reloadShadow_.value_or(QList<ChatMessage>{});
+  for (const ChatMessage& local : before) {
+    if (!sessionTurnIds_.contains(local.id)) continue;
+    if (const auto it = at.constFind(local.id); it != at.constEnd()) {
+      // The answer still followed is shown as its stream has it; a settled one as the node agent has it.
+      if (streamOwner_ && local.isStreaming) loaded[*it] = local;
+      continue;
+    }
+    at.insert(local.id, loaded.size());
+    loaded.append(local);
+  }
+  return loaded;
 }
 
 void MessageListNotifier::setGenerating(bool generating) {
@@ -143,8 +179,8 @@ void MessageListNotifier::rebuildMsgIndex(const QList<ChatMessage>& list) {
 }
 
 void MessageListNotifier::updateAssistant(const QString& messageId, const ChatMessage& message) {
-  auto list = data();
-  if (!list || !holdsData(state())) return;
+  auto list = shownList();
+  if (!list) return;
   auto at = msgIndex_.value(messageId, -1);
   if (at < 0 || at >= list->size() || (*list)[at].id != messageId) {
     rebuildMsgIndex(*list);
@@ -152,7 +188,7 @@ void MessageListNotifier::updateAssistant(const QString& messageId, const ChatMe
     if (at < 0) return;
   }
   (*list)[at] = message;
-  setData(std::move(*list));
+  showList(std::move(*list));
 }
 
 void MessageListNotifier::handleStreamError(const std::exception_ptr& error, const QString& messageId,
@@ -173,32 +209,47 @@ void MessageListNotifier::scheduleThreadAutoTitle(const QString& projectId, cons
 // ---- build, load and resume ------------------------------------------------------------------
 
 QCoro::Task<QList<ChatMessage>> MessageListNotifier::build() {
-  scope_.reset();
+  const auto scope = ref().watch(messageListScopeProvider);
+  // The same conversation read again (the recovery after a reconnect, a retry): the answer this
+  // notifier follows goes on through its own watch, and what this session sent stays shown.
+  const bool reload = scope && scope == scope_;
+  if (!reload) {
+    scope_.reset();
+    sessionTurnIds_.clear();
+    reloadShadow_.reset();
+    detachLocalStream();
+  } else if (!reloadShadow_) {
+    reloadShadow_ = data().value_or(QList<ChatMessage>{});
+    rebuildMsgIndex(*reloadShadow_);
+  }
   if (titleGenerator_) titleGenerator_->dispose();
   titleGenerator_ = std::make_unique<TitleGenerator>(ref());
-  detachLocalStream();
   std::weak_ptr<int> life = life_;
-  ref().onDispose([this, life] {
+  auto alive = token();
+  ref().onDispose([this, life, alive] {
     if (life.expired()) return;
     if (titleGenerator_) titleGenerator_->dispose();
-    detachLocalStream();
+    // Runs inside the next build too, which decides itself what it keeps.
+    if (!alive.isAlive()) detachLocalStream();
   });
-  core::async::singleShot(0ms, [this, life] {
-    if (life.expired()) return;
-    try {
-      setGenerating(false);
-      setActiveExecutionRunId(std::nullopt);
-    } catch (const std::exception&) {
-      // The provider went away with its container.
-    }
-  }).detach();
+  if (!reload || !streamOwner_) {
+    core::async::singleShot(0ms, [this, life] {
+      if (life.expired() || streamOwner_) return;
+      try {
+        setGenerating(false);
+        setActiveExecutionRunId(std::nullopt);
+      } catch (const std::exception&) {
+        // The provider went away with its container.
+      }
+    }).detach();
+  }
 
-  const auto scope = ref().watch(messageListScopeProvider);
   if (!scope) co_return QList<ChatMessage>{};
-  auto alive = token();
   QList<ChatMessage> loaded = co_await loadMessages(*scope);
   if (life.expired() || !alive.isCurrent()) co_return loaded;
   if (ref().read(messageListScopeProvider) == scope) {
+    if (reload) loaded = withSessionTurns(std::move(loaded));
+    reloadShadow_.reset();
     scope_ = scope;
     rebuildMsgIndex(loaded);
     (void)resumeActiveRun(scope->projectId);
@@ -290,6 +341,7 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId) {
       setData(list);
       rebuildMsgIndex(list);
     }
+    sessionTurnIds_.insert(assistantId);
     activeRunId_ = runId;
     setActiveExecutionRunId(runId);
     auto token = std::make_shared<int>(0);
@@ -319,8 +371,18 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId) {
               }
             },
         .onDone =
-            [this, life, projectId, token] {
-              if (!life.expired()) finishRecoveredRun(projectId, token);
+            [this, life, projectId, token, assistantId, resumed] {
+              if (life.expired()) return;
+              // Ended without the run's outcome (its node agent lost it, say): the answer says it
+              // was interrupted instead of looking as if it still streamed.
+              if (ownsRun(projectId, token) && resumed->assistant.isStreaming) {
+                StreamEvent ended;
+                ended.phase = StreamPhase::interrupted;
+                ended.interruption = RunInterruption{.canRegenerate = true};
+                resumed->assistant = StreamEventHandler::handleEvent(ended, resumed->assistant, resumed->state);
+                updateAssistant(assistantId, resumed->state.materialize(resumed->assistant));
+              }
+              finishRecoveredRun(projectId, token);
             }});
   } catch (...) {
     if (life.expired()) co_return;
@@ -347,7 +409,11 @@ void MessageListNotifier::finishRecoveredRun(const QString& projectId, const Tok
 }
 
 void MessageListNotifier::detachLocalStream() {
-  if (auto completer = std::exchange(runCompleter_, nullptr)) completer->complete();
+  // The waiting send goes on in a later turn: here a provider may be building, and the send's
+  // continuation reads providers that depend on this one.
+  if (auto completer = std::exchange(runCompleter_, nullptr)) {
+    core::async::post([completer] { completer->complete(); });
+  }
   if (activeSubscription_) {
     auto subscription = std::move(*activeSubscription_);
     activeSubscription_.reset();
@@ -458,6 +524,11 @@ void MessageListNotifier::onRunEvent(Consumption& run, const StreamEvent& event)
 QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject project, StartRun start,
                                                                    ChatMessage userMessage) {
   std::weak_ptr<int> life = life_;
+  // The thread the turn was sent in, not only its project: another thread of the project may be
+  // shown by the time a detached send goes on.
+  const auto stillShown = [this, &project] {
+    return isCurrentProject(project.id) && scope_ && scope_->threadId == project.threadId;
+  };
   auto run = std::make_shared<Consumption>(ref().read(streamUpdateWindowProvider));
   run->project = project;
   setGenerating(true);
@@ -472,6 +543,8 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
   msgIndex_.insert(userMessage.id, previous.size());
   msgIndex_.insert(placeholder.id, previous.size() + 1);
   setData(shown);
+  sessionTurnIds_.insert(userMessage.id);
+  sessionTurnIds_.insert(placeholder.id);
   run->token = std::make_shared<int>(0);
   streamOwner_ = run->token;
 
@@ -530,11 +603,13 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
     run->outcome = MessageSendOutcome::superseded;
   } else if (failure) {
     run->scheduler.cancel();
-    if (!isCurrentProject(project.id)) {
+    if (!stillShown()) {
       if (!run->outcome) run->outcome = MessageSendOutcome::superseded;
     } else if (!run->started && ownsRun(project.id, run->token)) {
       setData(previous);
       rebuildMsgIndex(previous);
+      sessionTurnIds_.remove(run->userMessageId);
+      sessionTurnIds_.remove(run->placeholderId);
       if (gateways().failures->isNotFound(failure)) {
         setGenerating(false);
         try {
@@ -559,7 +634,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
   if (!run->outcome) {
     if (run->token == cancelledOwner_) {
       run->outcome = MessageSendOutcome::cancelled;
-    } else if (isCurrentProject(project.id)) {
+    } else if (stillShown()) {
       run->outcome = MessageSendOutcome::interrupted;
       // The watch ended without the run's outcome (its node agent was restarted, say): the answer
       // says that its run was interrupted instead of looking as if it still streamed.
@@ -583,7 +658,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
     streamOwner_.reset();
     if (taken) taken->cancel();
   }
-  if (isCurrentProject(project.id)) {
+  if (stillShown()) {
     setGenerating(false);
     if (const auto list = data()) {
       refreshWorkspace();
@@ -600,12 +675,13 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject p
 }
 
 void MessageListNotifier::adoptMessageIdentity(const QString& oldId, const QString& newId) {
-  const auto list = data();
+  const auto list = shownList();
   if (!list || newId.isEmpty() || newId == oldId) return;
   QList<ChatMessage> adopted = adoptStableMessageIdentity(*list, newId, oldId);
   if (adopted == *list) return;
+  if (sessionTurnIds_.remove(oldId)) sessionTurnIds_.insert(newId);
   rebuildMsgIndex(adopted);
-  setData(std::move(adopted));
+  showList(std::move(adopted));
 }
 
 QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(QString projectId, QString runId, QString placeholderId,
@@ -637,11 +713,12 @@ QCoro::Task<> MessageListNotifier::cancelGeneration() {
     try {
       co_await gw.runs->cancelRun(*runId);
     } catch (...) {
-      if (!life.expired()) {
-        log_.w(QStringLiteral("cancelGeneration: authoritative CancelRun failed: ") +
-               gw.failures->publicMessage(std::current_exception()));
-      }
-      throw;
+      const auto error = std::current_exception();
+      if (life.expired()) throw;
+      log_.w(QStringLiteral("cancelGeneration: authoritative CancelRun failed: ") + gw.failures->publicMessage(error));
+      // A node agent that has no such run (a restarted one) has nothing to cancel: the answer
+      // stops here. Any other refusal leaves the run followed.
+      if (!gw.failures->isNotFound(error)) throw;
     }
     if (life.expired()) co_return;
   }
@@ -657,7 +734,7 @@ QCoro::Task<> MessageListNotifier::cancelGeneration() {
   streamOwner_.reset();
   setActiveExecutionRunId(std::nullopt);
   setGenerating(false);
-  auto list = data();
+  auto list = shownList();
   if (!list || list->isEmpty()) co_return;
   for (qsizetype i = list->size() - 1; i >= 0; --i) {
     const ChatMessage& message = (*list)[i];
@@ -671,7 +748,7 @@ QCoro::Task<> MessageListNotifier::cancelGeneration() {
                                    .userQuestion = std::nullopt});
     break;
   }
-  setData(std::move(*list));
+  showList(std::move(*list));
 }
 
 QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId, SecretRequest requestSecrets) {
@@ -750,6 +827,7 @@ QCoro::Task<> MessageListNotifier::rateMessage(QString messageId, int rating) {
 void MessageListNotifier::clearMessages() {
   setData({});
   msgIndex_.clear();
+  sessionTurnIds_.clear();
   if (const auto project = currentProjectValue(ref().read(currentProjectProvider))) {
     ref().read(projectListProvider.notifier()).updateMessageCount(project->id, 0);
   }

@@ -105,6 +105,11 @@ class MessageListNotifier final : public core::state::AsyncNotifier<QList<ChatMe
   void scheduleThreadAutoTitle(const QString& projectId, const QString& threadId, const QList<ChatMessage>& messages);
   [[nodiscard]] std::optional<QList<ChatMessage>> data() const;
   void setData(QList<ChatMessage> list);
+  // The list a stream writes into: while the same conversation is read again, a copy that the
+  // reloaded list takes its session turns from; else the published list, when it holds data.
+  [[nodiscard]] std::optional<QList<ChatMessage>> shownList() const;
+  void showList(QList<ChatMessage> list);
+  [[nodiscard]] QList<ChatMessage> withSessionTurns(QList<ChatMessage> loaded);
   void setGenerating(bool generating);
   void setActiveExecutionRunId(std::optional<QString> runId);
   void refreshWorkspace();
@@ -119,6 +124,10 @@ class MessageListNotifier final : public core::state::AsyncNotifier<QList<ChatMe
   std::optional<MessageListScope> scope_;
   RunWorkspaceRefreshPolicy refreshPolicy_;
   QHash<QString, qsizetype> msgIndex_;
+  // The messages this notifier's runs added to the conversation it shows: a reload keeps those
+  // the node agent does not list (a restarted one may have lost them).
+  QSet<QString> sessionTurnIds_;
+  std::optional<QList<ChatMessage>> reloadShadow_;
   core::log::TaggedLogger log_{QStringLiteral("LLM-Stream")};
   // Expires with the notifier: continuations test it before touching members.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);

@@ -1,5 +1,6 @@
 #include "features/agent/domain/session/message_list.h"
 
+#include "features/agent/domain/session/message_snapshot.h"
 #include "features/agent/domain/session/session_providers.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
 
@@ -175,6 +176,77 @@ TEST_F(MessageListTest, ThreadSwitchSupersedesTheRunningSend) {
   EXPECT_EQ(s.messages()[0].id, "other");
 }
 
+// A send the list lets go (the user opened another thread) ends outside the list's own build: its
+// end reads the conversation snapshot, which would then be a provider depending on itself.
+TEST_F(MessageListTest, ASendLetGoByAThreadSwitchEndsSupersededAndLeavesTheSnapshotReadable) {
+  openThread();
+  s.fakes.threads->pages.insert("t2", {StoredMessagePage{{testing::stored(testing::question("other", "other"))}, {}}});
+  auto sender = s.container.read(firstVisibleAiAnswerSenderProvider);
+  auto send = sender->send("hi", "p1");
+  s.settle();
+  s.fakes.runs->nextRun.push(eventOf(StreamPhase::llmDelta, "x"));
+  s.open("p1", "t2");
+  EXPECT_EQ(core::async::blockingWait(send), MessageSendOutcome::superseded);
+  s.settle();
+  std::optional<CurrentMessageSnapshot> snapshot;
+  EXPECT_NO_THROW(snapshot = s.container.read(currentMessageSnapshotProvider));
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->threadId, "t2");
+  EXPECT_FALSE(s.container.read(isGeneratingProvider));
+}
+
+// The same conversation read again while its answer streams (the recovery after a reconnect): the
+// answer goes on through its own watch, events that come while the list loads are kept, and what
+// this session sent stays shown whether or not the node agent lists it.
+TEST_F(MessageListTest, ReadingTheConversationAgainKeepsTheAnswerItFollowsAndTheTurnSent) {
+  const struct {
+    const char* name;
+    QList<ChatMessage> reloaded;
+  } cases[] = {
+      {"the node agent lists none of the turn", {testing::question("u0", "earlier")}},
+      {"the node agent lists the turn as it was",
+       {testing::question("u0", "earlier"), testing::question("q1", "hi"),
+        ChatMessage::assistantPlaceholder("a1", QDateTime()).copyWith({.content = "Hel"})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ChatSession t;
+    t.fakes.threads->pages.insert("t1", {StoredMessagePage{{testing::stored(testing::question("u0", "earlier"))}, {}}});
+    t.open("p1", "t1");
+    t.fakes.runs->runInfo = RunInfo{.runId = "run-1", .threadId = "t1", .userMessageId = "q1", .assistantMessageId = "a1"};
+    auto sender = t.container.read(firstVisibleAiAnswerSenderProvider);
+    auto send = sender->send("hi", "p1");
+    t.settle();
+    StreamEvent named = eventOf(StreamPhase::llmDelta, "Hel");
+    named.messageId = "a1";
+    t.fakes.runs->nextRun.push(named);
+    t.settle();
+
+    StoredMessagePage page;
+    for (const auto& m : c.reloaded) page.messages.append(testing::stored(m));
+    t.fakes.threads->pages.insert("t1", {page});
+    t.fakes.threads->listGate.hold();
+    t.container.invalidate(messageListProvider);
+    t.settle();
+    t.fakes.runs->nextRun.push(eventOf(StreamPhase::llmDelta, "lo"));
+    t.fakes.threads->listGate.release();
+    t.settle();
+    EXPECT_TRUE(t.container.read(isGeneratingProvider));
+    EXPECT_TRUE(t.fakes.runs->nextRun.events->hasListeners()) << "the reload let the answer go";
+    t.fakes.runs->nextRun.push(eventOf(StreamPhase::llmDelta, "!"));
+    t.fakes.runs->nextRun.push(eventOf(StreamPhase::completed));
+    EXPECT_EQ(core::async::blockingWait(send), MessageSendOutcome::completed);
+    const auto shown = t.messages();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].id, "u0");
+    EXPECT_EQ(shown[1].id, "q1");
+    EXPECT_EQ(shown[2].id, "a1");
+    EXPECT_EQ(shown[2].content, "Hello!");
+    EXPECT_EQ(shown[2].status, MessageStatus::completed);
+    EXPECT_FALSE(t.container.read(isGeneratingProvider));
+  }
+}
+
 TEST_F(MessageListTest, SwitchWhileStartingLeavesTheRunUnwatched) {
   openThread();
   s.fakes.threads->pages.insert("t2", {StoredMessagePage{}});
@@ -201,6 +273,21 @@ TEST_F(MessageListTest, CancelGeneration) {
   EXPECT_EQ(s.messages().last().status, MessageStatus::cancelled);
   EXPECT_FALSE(s.messages().last().isStreaming);
   EXPECT_FALSE(s.container.read(isGeneratingProvider));
+}
+
+// A node agent that no longer knows the run (a restarted one) has nothing to cancel: 停止 still
+// ends the answer; any other refusal leaves it followed.
+TEST_F(MessageListTest, StopEndsTheAnswerOfARunTheNodeAgentNoLongerKnows) {
+  openThread();
+  auto send = s.list().sendMessage("hi");
+  s.settle();
+  s.fakes.runs->nextRun.push(eventOf(StreamPhase::llmDelta, "x"));
+  s.fakes.runs->cancelFailure = [] { throw FakeFailure("no such run", true); };
+  core::async::blockingWait(s.list().cancelGeneration());
+  EXPECT_EQ(core::async::blockingWait(send), MessageSendOutcome::cancelled);
+  EXPECT_FALSE(s.container.read(isGeneratingProvider));
+  EXPECT_EQ(s.messages().last().status, MessageStatus::cancelled);
+  EXPECT_FALSE(s.fakes.runs->nextRun.events->hasListeners());
 }
 
 TEST_F(MessageListTest, FirstArtifactOpensTheFilesPanelOnce) {
@@ -308,6 +395,24 @@ TEST_F(MessageListTest, ResumedRunIsRebuiltFromTheSnapshotWithoutDoubledText) {
   s.settle();
   EXPECT_EQ(s.messages().size(), 2);
   EXPECT_EQ(s.messages().last().content, "Hello world");
+  EXPECT_FALSE(s.container.read(isGeneratingProvider));
+}
+
+TEST_F(MessageListTest, AResumedRunWhoseWatchEndsWithoutAnOutcomeSaysItWasInterrupted) {
+  testing::FakeRun resumed{.runId = "r1"};
+  s.fakes.runs->resumable.insert("r1", resumed);
+  s.fakes.runs->runListAnswers = {
+      {RunInfo{.runId = "r1", .threadId = "t1", .assistantMessageId = "a1", .status = "running"}}};
+  openThread({testing::question("u1", "q"), ChatMessage::assistantPlaceholder("a1", QDateTime())});
+  s.settle();
+  resumed.push(StreamEvent::snapshotResetEvent());
+  resumed.push(eventOf(StreamPhase::llmDelta, "partial"));
+  resumed.end();
+  s.settle();
+  const auto shown = s.messages().last();
+  EXPECT_FALSE(shown.isStreaming);
+  EXPECT_EQ(shown.currentPhase, StreamPhase::interrupted);
+  EXPECT_EQ(shown.content, "partial");
   EXPECT_FALSE(s.container.read(isGeneratingProvider));
 }
 

@@ -132,6 +132,30 @@ void GapWatcher::onReplayEnd(const Status& status) {
   openWatch();
 }
 
+void PacedWatcher::openWatch() {
+  open(stub(), kWatch, watchRequest(last_), &PacedWatcher::onEvent, &PacedWatcher::onEnd);
+}
+
+void PacedWatcher::onEvent(const NoteEvent& event) {
+  if (event.sequence() != last_ + 1) {
+    // The replays after gaps go through the reconnect policy: the pager's.
+    std::chrono::milliseconds wait{};
+    if (auto end = replays_.tryNext(ReopenCause::gap, wait)) return;
+    retryAfter(wait, &PacedWatcher::startReplay);
+    return;
+  }
+  last_ = event.sequence();
+}
+
+void PacedWatcher::startReplay() { open(stub(), kSnapshot, snapshotRequest(), &PacedWatcher::onFrame, &PacedWatcher::onReplayEnd); }
+
+void PacedWatcher::onFrame(const NoteFrame& frame) { through_ = frame.through(); }
+
+void PacedWatcher::onReplayEnd(const Status& status) {
+  last_ = through_;
+  openWatch();
+}
+
 void RetryWatcher::openWatch() {
   open(stub(), kWatch, watchRequest(cursor_), &RetryWatcher::onEvent, &RetryWatcher::onEnd);
 }

@@ -5,6 +5,7 @@
 
 #include "core/async/fake_clock.h"
 #include "core/file/local_failure.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/public_failure.h"
 #include "protocol/llm/wire_bytes.h"
 
@@ -93,6 +94,42 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
   EXPECT_EQ(watches[0].value("threadId").toString(), "t");
   EXPECT_EQ(watches[0].value("direction").toString(), "AGENT_MESSAGE_DIRECTION_ALL");
   EXPECT_EQ(watches[1].value("afterActivitySequence").toString(), "11");
+}
+
+// A node agent that sends one new message and then fails after every reopen: a message between
+// failures resets nothing, so the reopens stay paced and the watch ends at its cap, saying why.
+TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheWatchAtItsCap) {
+  QStringList rules;
+  for (int k = 1; k <= 20; ++k) {
+    rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})").arg(message(k)));
+  }
+  GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"), QStringLiteral("[%1]").arg(rules.join(", "))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  std::vector<std::string> errors;
+  bool done = false;
+  auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
+      {},
+      [&](std::exception_ptr e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+          errors.emplace_back(ex.what());
+        }
+      },
+      [&] { done = true; });
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < 30 && !done; ++i) {
+    if (!spinUntil([&] { return done || clock.pendingTimers() > 0; }) || done) break;
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
+  EXPECT_EQ(errors, std::vector<std::string>{core::paging::ReopenFailure(core::paging::ReopenCause::failed,
+                                                                         QStringLiteral("watchThreadCollaboration"), 5)
+                                                 .what()});
+  EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
 }
 
 TEST(ThreadCollaboration, EndingFailuresAndSending) {

@@ -6,6 +6,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "features/agent/domain/gateways/run_gateways.h"
 #include "features/agent/domain/models/goal_runtime.h"
 #include "features/agent/domain/models/project_memory.h"
@@ -66,12 +67,34 @@ class LLMRunService final : public RunListGateway,
   static constexpr std::chrono::seconds kWatchDeadline{10800};
   static constexpr std::chrono::milliseconds kReconnectStep{200};
   static constexpr std::chrono::milliseconds kLongOutageWait{5000};
-  // A snapshot replay that keeps failing after a gap is tried this often in a row before the
-  // event stream gives up (and reports the failure once).
-  static constexpr int kMaxFailedReplays = 3;
-  // Gaps found one after another, with no event in sequence between them, are replayed this often
-  // (each after a longer wait) before the watch ends; one found where the last one was ends it at once.
-  static constexpr int kMaxGapReplays = 10;
+  // Every row of reopens below ends its watch at its cap; only a clean stretch of the stream (this
+  // long with no reopen asked) starts a new row, never one good event.
+  static constexpr std::chrono::seconds kCleanStretch{30};
+  // The event watch after an outage: 200 ms more each time up to 1 s, then 5 s, 25 in a row.
+  static constexpr core::paging::ReopenSchedule kOutageReopens{.first = kReconnectStep,
+                                                               .step = kReconnectStep,
+                                                               .longest = kLongOutageWait,
+                                                               .longestFrom = 6,
+                                                               .maxReopens = 25,
+                                                               .cleanStretch = kCleanStretch};
+  // Snapshot replays after gaps: the first at once, then 200 ms more each time, 10 in a row.
+  static constexpr core::paging::ReopenSchedule kGapReplays{.first = std::chrono::milliseconds(0),
+                                                            .step = kReconnectStep,
+                                                            .longest = kLongOutageWait,
+                                                            .maxReopens = 10,
+                                                            .cleanStretch = kCleanStretch};
+  // A replay that failed (a broken snapshot) is tried twice more, then its failure ends the watch.
+  static constexpr core::paging::ReopenSchedule kFailedReplays{.first = kReconnectStep,
+                                                               .step = kReconnectStep,
+                                                               .longest = kLongOutageWait,
+                                                               .maxReopens = 2,
+                                                               .cleanStretch = kCleanStretch};
+  // The signal watch after an outage: 200, 400, 600, 800 and 1000 ms, then it ends.
+  static constexpr core::paging::ReopenSchedule kSignalReopens{.first = kReconnectStep,
+                                                               .step = kReconnectStep,
+                                                               .longest = std::chrono::milliseconds(1000),
+                                                               .maxReopens = 5,
+                                                               .cleanStretch = kCleanStretch};
 
   explicit LLMRunService(LLMGrpcService& gateway) : gateway_(gateway) {}
 

@@ -3,6 +3,7 @@
 
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
@@ -28,8 +29,6 @@ using std::chrono::seconds;
 
 constexpr seconds kRunCallDeadline{15};
 constexpr seconds kAttachmentStartDeadline{600};
-constexpr int kMaxInterruptedAttempts = 25;
-constexpr int kMaxSignalReconnects = 5;
 
 QString statusName(int code) { return QString::fromUtf8(core::connection::statusCodeName(code).data()); }
 
@@ -75,50 +74,22 @@ core::connection::CallOptions watchOptions() {
   return core::services::BaseGrpcService::createCallOptions(LLMRunService::kWatchDeadline);
 }
 
-// The gap replays of one watch. A node agent that skips a sequence after every snapshot would
-// otherwise bring the watch back to a replay with no wait and no end: gaps found one after another
-// must each be found further on, wait longer each time, stop at a cap, and a replay never moves the
-// cursor back. Each refusal ends the watch plainly; what was shown stays.
-class GapReplays final {
- public:
-  // A gap found after `last`: the failure that ends the watch, or none.
-  std::exception_ptr found(std::int64_t last) {
-    if (gaps_.tryAdvance(last)) {
-      return stalled();
-    }
-    gapAt_ = last;
-    ++count_;
-    return nullptr;
-  }
-  // Before the replay of the gap just found: none for the first of a row.
-  [[nodiscard]] milliseconds wait() const {
-    return std::min<milliseconds>(LLMRunService::kReconnectStep * (count_ - 1), LLMRunService::kLongOutageWait);
-  }
-  // A replay through `through`: the failure when it would take the cursor back.
-  [[nodiscard]] std::exception_ptr replayed(std::int64_t through) const {
-    return through < gapAt_ ? stalled() : nullptr;
-  }
-  // An event in sequence: the gaps so far are over.
-  void delivered() {
-    gaps_.restart();
-    count_ = 0;
-    gapAt_ = 0;
-  }
+// A gap found where the last one was (nothing came in sequence since), or a replay behind events
+// already shown: the run is not moving forward, and replaying again would show the same.
+std::exception_ptr stalledRun() {
+  return std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::stalledSequence,
+                                                             QStringLiteral("watchRun"), 0));
+}
 
- private:
-  static std::exception_ptr stalled() {
-    return std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::stalledSequence,
-                                                               QStringLiteral("watchRun"), LLMRunService::kMaxGapReplays));
-  }
-
-  // One more than the replays: the cursor refuses the gap past them.
-  core::paging::SequenceCursor gaps_{QStringLiteral("watchRun"), LLMRunService::kMaxGapReplays + 1};
-  std::int64_t gapAt_ = 0;
-  int count_ = 0;
-};
+void logWatchFailure(LLMGrpcService& gateway, int code) {
+  gateway.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
+                     core::log::LogError::named(QStringLiteral("GrpcError")));
+}
 
 // The events of one run session, in sequence order: a gap replays the whole snapshot, an outage
-// waits out its back-off and reports itself once.
+// waits out its back-off and reports itself. Outages, gap replays and failed replays each go
+// through their own reopen policy, so that a node agent failing the same way after every reopen
+// (one good event or not) brings the watch to a plain end.
 class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
  public:
   RunEventWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<StreamEvent>> sink, QString runId,
@@ -132,35 +103,45 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   }
 
  private:
+  using Step = void (RunEventWatcher::*)();
+
   void openWatch() {
     open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
          &RunEventWatcher::onWatchEnd, watchOptions());
   }
 
   void onEvent(const llm_pb::RunEvent& event) {
-    interruptionShown_ = false;
     const auto sequence = event.sequence();
     if (sequence <= last_) {
       return;
     }
     if (sequence != last_ + 1) {
       cancelCall();
-      if (auto refused = gaps_.found(last_)) {
-        sink_->fail(std::move(refused));
-        return;
-      }
-      if (gaps_.wait() > milliseconds(0)) {
-        retryAfter(gaps_.wait(), &RunEventWatcher::startReplay);
-      } else {
-        startReplay();
-      }
+      gapFound();
       return;
     }
     last_ = sequence;
-    attempt_ = 0;
-    failedReplays_ = 0;
-    gaps_.delivered();
+    reconnecting_ = false;
+    freshSinceNotice_ = true;
     sink_->deliver(mapRunEvent(event));
+  }
+
+  void gapFound() {
+    if (gapAt_ == last_) {
+      sink_->fail(stalledRun());
+      return;
+    }
+    gapAt_ = last_;
+    milliseconds wait{};
+    if (auto end = gaps_.tryNext(core::paging::ReopenCause::gap, wait)) {
+      sink_->fail(std::move(end));
+      return;
+    }
+    if (wait > milliseconds(0)) {
+      retryAfter(wait, &RunEventWatcher::startReplay);
+    } else {
+      startReplay();
+    }
   }
 
   void onWatchEnd(const RpcStatus& status) {
@@ -171,20 +152,42 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       sink_->done();
       return;
     }
+    transportFailed(status, &RunEventWatcher::openWatch);
+  }
+
+  // The watch or the replay failed on the wire: an outage is waited out and `again` runs.
+  void transportFailed(const RpcStatus& status, Step again) {
     const int code = static_cast<int>(status.code());
+    if (reconnecting_ && status.code() == grpc::StatusCode::NOT_FOUND) {
+      // The node agent reached after the outage (a new one, say) has no such run: it did not
+      // survive, and the stream ends without its outcome, as an interrupted run.
+      gateway_.logger().w(QStringLiteral("watchRun: 重连后本地服务已没有该 Run: run=") + runId_);
+      sink_->done();
+      return;
+    }
     if (!rpc::isReconnectableWatchCode(code)) {
-      gateway_.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
-                          core::log::LogError::named(QStringLiteral("GrpcError")));
+      if (again == &RunEventWatcher::startReplay) {
+        replayFailed(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+        return;
+      }
+      logWatchFailure(gateway_, code);
       sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
       return;
     }
-    if (!interruptionShown_) {
+    milliseconds wait{};
+    if (auto end = outages_.tryNext(core::paging::ReopenCause::failed, wait)) {
+      logWatchFailure(gateway_, code);
+      sink_->fail(std::move(end));
+      return;
+    }
+    // Said once an outage: again only after new events came in sequence since the last notice; an
+    // event already shown, sent again before each failure, says nothing new.
+    if (outages_.firstOfRow() || freshSinceNotice_) {
+      freshSinceNotice_ = false;
       sink_->deliver(StreamEvent::connectionInterruptedEvent(core::services::grpcPublicFailureFromError(status.status).code()));
     }
-    attempt_ = std::min(attempt_ + 1, kMaxInterruptedAttempts);
-    const milliseconds wait = attempt_ < 6 ? LLMRunService::kReconnectStep * attempt_ : LLMRunService::kLongOutageWait;
-    interruptionShown_ = true;
-    retryAfter(wait, &RunEventWatcher::openWatch);
+    reconnecting_ = true;
+    retryAfter(wait, again);
   }
 
   void startReplay() {
@@ -213,33 +216,32 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       return;
     }
     if (!status.ok()) {
-      replayFailed(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+      transportFailed(status, &RunEventWatcher::startReplay);
       return;
     }
     if (const auto violation = check_.endViolation()) {
       replayFailed(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
-    if (auto refused = gaps_.replayed(check_.throughSequence())) {
-      sink_->fail(std::move(refused));
+    if (gapAt_ && check_.throughSequence() < *gapAt_) {
+      sink_->fail(stalledRun());
       return;
     }
     last_ = check_.throughSequence();
-    attempt_ = 0;
-    failedReplays_ = 0;
+    reconnecting_ = false;
+    freshSinceNotice_ = true;
     openWatch();
   }
 
-  // A replay that keeps failing would otherwise bring the watch back to the same gap for ever:
-  // it is tried again a few times (each starting from its reset event), then its failure ends the
-  // stream, reported once.
+  // Each retry of a broken replay starts from its reset event; past the policy's cap the replay's
+  // own failure ends the stream, reported once.
   void replayFailed(std::exception_ptr error) {
-    ++failedReplays_;
-    if (failedReplays_ >= LLMRunService::kMaxFailedReplays) {
+    milliseconds wait{};
+    if (failedReplays_.tryNext(core::paging::ReopenCause::failed, wait)) {
       sink_->fail(std::move(error));
       return;
     }
-    retryAfter(LLMRunService::kReconnectStep * failedReplays_, &RunEventWatcher::startReplay);
+    retryAfter(wait, &RunEventWatcher::startReplay);
   }
 
   std::function<core::connection::RpcStub()> stub() {
@@ -250,10 +252,14 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   QString runId_;
   bool replayFirst_;
   std::int64_t last_ = 0;
-  int attempt_ = 0;
-  bool interruptionShown_ = false;
-  int failedReplays_ = 0;
-  GapReplays gaps_;
+  // The cursor when the last gap was found.
+  std::optional<std::int64_t> gapAt_;
+  // Between an outage and the first event or replay of the node agent reached after it.
+  bool reconnecting_ = false;
+  bool freshSinceNotice_ = false;
+  core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kOutageReopens};
+  core::paging::ReopenPolicy gaps_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
+  core::paging::ReopenPolicy failedReplays_{QStringLiteral("getRunSnapshot"), LLMRunService::kFailedReplays};
   RunSnapshotCheck check_;
 };
 
@@ -296,7 +302,8 @@ RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
   return signal;
 }
 
-// Tells the run workspace which of its views to reload; a gap only validates the snapshot.
+// Tells the run workspace which of its views to reload; a gap only validates the snapshot. Its
+// outages and gaps go through reopen policies as the event watch's do.
 class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSignal> {
  public:
   RunSignalWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<RunWatchSignal>> sink, QString runId)
@@ -309,6 +316,8 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   }
 
  private:
+  using Step = void (RunSignalWatcher::*)();
+
   void openWatch() {
     open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
          &RunSignalWatcher::onWatchEnd, watchOptions());
@@ -321,15 +330,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     }
     if (sequence != last_ + 1) {
       cancelCall();
-      if (auto refused = gaps_.found(last_)) {
-        sink_->fail(std::move(refused));
-        return;
-      }
-      if (gaps_.wait() > milliseconds(0)) {
-        retryAfter(gaps_.wait(), &RunSignalWatcher::openSnapshot);
-      } else {
-        openSnapshot();
-      }
+      gapFound();
       return;
     }
     RunWatchSignal signal;
@@ -341,9 +342,25 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       return;
     }
     last_ = sequence;
-    attempt_ = 0;
-    gaps_.delivered();
     sink_->deliver(signal);
+  }
+
+  void gapFound() {
+    if (gapAt_ == last_) {
+      sink_->fail(stalledRun());
+      return;
+    }
+    gapAt_ = last_;
+    milliseconds wait{};
+    if (auto end = gaps_.tryNext(core::paging::ReopenCause::gap, wait)) {
+      sink_->fail(std::move(end));
+      return;
+    }
+    if (wait > milliseconds(0)) {
+      retryAfter(wait, &RunSignalWatcher::openSnapshot);
+    } else {
+      openSnapshot();
+    }
   }
 
   void openSnapshot() {
@@ -360,15 +377,27 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       sink_->done();
       return;
     }
+    transportFailed(status, &RunSignalWatcher::openWatch);
+  }
+
+  void transportFailed(const RpcStatus& status, Step again) {
     const int code = static_cast<int>(status.code());
-    if (rpc::isReconnectableWatchCode(code) && attempt_ < kMaxSignalReconnects) {
-      ++attempt_;
-      retryAfter(LLMRunService::kReconnectStep * attempt_, &RunSignalWatcher::openWatch);
+    if (!rpc::isReconnectableWatchCode(code)) {
+      if (again == &RunSignalWatcher::openSnapshot) {
+        sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+        return;
+      }
+      logWatchFailure(gateway_, code);
+      sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
       return;
     }
-    gateway_.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
-                        core::log::LogError::named(QStringLiteral("GrpcError")));
-    sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
+    milliseconds wait{};
+    if (auto end = outages_.tryNext(core::paging::ReopenCause::failed, wait)) {
+      logWatchFailure(gateway_, code);
+      sink_->fail(std::move(end));
+      return;
+    }
+    retryAfter(wait, again);
   }
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {
@@ -383,22 +412,21 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       return;
     }
     if (!status.ok()) {
-      sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+      transportFailed(status, &RunSignalWatcher::openSnapshot);
       return;
     }
     if (const auto violation = check_.endViolation()) {
       sink_->fail(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
-    if (auto refused = gaps_.replayed(check_.throughSequence())) {
-      sink_->fail(std::move(refused));
+    if (gapAt_ && check_.throughSequence() < *gapAt_) {
+      sink_->fail(stalledRun());
       return;
     }
     RunWatchSignal signal;
     signal.sequence = check_.throughSequence();
     signal.resynced = true;
     last_ = check_.throughSequence();
-    attempt_ = 0;
     sink_->deliver(signal);
     if (sink_->active()) {
       openWatch();
@@ -412,8 +440,9 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   LLMGrpcService& gateway_;
   QString runId_;
   std::int64_t last_ = 0;
-  int attempt_ = 0;
-  GapReplays gaps_;
+  std::optional<std::int64_t> gapAt_;
+  core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kSignalReopens};
+  core::paging::ReopenPolicy gaps_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
   RunSnapshotCheck check_;
 };
 

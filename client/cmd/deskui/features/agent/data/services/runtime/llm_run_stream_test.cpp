@@ -140,14 +140,15 @@ TEST(RunEventWatch, BrokenSnapshotsFailOnceAfterBoundedRetries) {
     LLMRunService runs(*f.gateway);
     Recorder<StreamEvent> r;
     r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
-    for (int attempt = 1; attempt < LLMRunService::kMaxFailedReplays; ++attempt) {
+    const int tries = LLMRunService::kFailedReplays.maxReopens + 1;
+    for (int attempt = 1; attempt < tries; ++attempt) {
       ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; })) << c.message;
       EXPECT_EQ(clock.nextDue(), std::chrono::milliseconds(200 * attempt));
       clock.advance(std::chrono::milliseconds(200 * attempt));
     }
     ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
     EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
-    EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(LLMRunService::kMaxFailedReplays));
+    EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(tries));
     EXPECT_TRUE(f.agent.requests(kWatchRun).empty());
   }
 }
@@ -193,12 +194,38 @@ TEST(RunEventWatch, AGapThatRecursEndsTheWatchAndKeepsTheLastReplay) {
   }
 }
 
+// The waits a watch asked for until it ended, the fake clock run through each; at most `limit`
+// timers, so that a watch that never ends fails the test instead of hanging it.
+template <class T>
+std::vector<std::chrono::milliseconds> waitsUntilTheEnd(core::async::FakeClock& clock, Recorder<T>& r, int limit = 60) {
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < limit && !r.done; ++i) {
+    if (!spinUntil([&] { return r.done || clock.pendingTimers() > 0; })) break;
+    if (r.done) break;
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  return waits;
+}
+
+std::vector<std::chrono::milliseconds> gapReplayWaits() {
+  std::vector<std::chrono::milliseconds> waits;
+  // The first replay of a row is at once.
+  for (int n = 1; n < LLMRunService::kGapReplays.maxReopens; ++n) waits.push_back(LLMRunService::kReconnectStep * n);
+  return waits;
+}
+
+const std::string kGapEnd = core::paging::ReopenFailure(core::paging::ReopenCause::gap, QStringLiteral("watchRun"),
+                                                        LLMRunService::kGapReplays.maxReopens)
+                                .what();
+
 // A run whose every snapshot is followed by a gap further on: each replay after the first waits
-// longer on the clock, and the watch ends after the last one allowed.
+// longer on the clock, and the watch ends after the last one allowed, saying why.
 TEST(RunEventWatch, GapsOneAfterAnotherBackOffAndStopAtTheCap) {
+  const int cap = LLMRunService::kGapReplays.maxReopens;
   QStringList snapshots;
   QStringList watches;
-  for (int k = 1; k <= LLMRunService::kMaxGapReplays + 3; ++k) {
+  for (int k = 1; k <= cap + 3; ++k) {
     snapshots.append(snapshotThrough(5 * k));
     watches.append(streamRule({event(5 * k + 2)}, {}, 1, QStringLiteral(R"({"afterSequence": "%1"})").arg(5 * k)));
   }
@@ -209,23 +236,82 @@ TEST(RunEventWatch, GapsOneAfterAnotherBackOffAndStopAtTheCap) {
   LLMRunService runs(*f.gateway);
   Recorder<StreamEvent> r;
   r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
-  std::vector<std::chrono::milliseconds> waits;
-  while (!r.done) {
-    ASSERT_TRUE(spinUntil([&] { return r.done || clock.pendingTimers() > 0; }));
-    if (r.done) break;
-    waits.push_back(*clock.nextDue());
-    clock.advance(*clock.nextDue());
-  }
-  std::vector<std::chrono::milliseconds> expected;
-  for (int n = 1; n < LLMRunService::kMaxGapReplays; ++n) {
-    expected.push_back(LLMRunService::kReconnectStep * n);
-  }
-  EXPECT_EQ(waits, expected);
-  EXPECT_EQ(r.errors, std::vector<std::string>{kStalled});
+  EXPECT_EQ(waitsUntilTheEnd(clock, r), gapReplayWaits());
+  ASSERT_TRUE(r.done);
+  EXPECT_EQ(r.errors, std::vector<std::string>{kGapEnd});
   // The resume's replay and one per gap allowed.
-  EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(LLMRunService::kMaxGapReplays + 1));
+  EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(cap + 1));
   const QStringList shown = deltas(r.items);
-  EXPECT_EQ(shown.last(), QStringLiteral("s%1").arg(5 * (LLMRunService::kMaxGapReplays + 1)));
+  EXPECT_EQ(shown.last(), QStringLiteral("s%1").arg(5 * (cap + 1)));
+}
+
+// A node agent that sends one good event and then skips a sequence after every reopen, on a run
+// of some hundred events: one event in sequence resets nothing, so the replays stay paced and
+// end at the cap, and the events shown stay a small multiple of the run instead of its square.
+TEST(RunEventWatch, OneGoodEventThenAGapAfterEveryReopenEndsPacedAndLinear) {
+  constexpr int kRunLength = 119;
+  const auto hostile = [&] {
+    QStringList snapshots;
+    QStringList watches;
+    for (int at = 0; at + 3 <= kRunLength; at += 3) {
+      // A cursor of 0 is not on the wire.
+      const QString after = at == 0 ? QString() : QStringLiteral(R"({"afterSequence": "%1"})").arg(at);
+      watches.append(streamRule({event(at + 1), event(at + 3)}, {}, 1, after));
+      snapshots.append(snapshotThrough(at + 3));
+    }
+    return std::vector<testing::MethodRules>{
+        {kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+        {kSnapshot, QStringLiteral("[%1]").arg(snapshots.join(QStringLiteral(", ")))},
+        {kWatchRun, QStringLiteral("[%1]").arg(watches.join(QStringLiteral(", ")))}};
+  };
+  struct Outcome {
+    std::vector<std::chrono::milliseconds> waits;
+    std::vector<std::string> errors;
+    std::size_t delivered = 0;
+    std::size_t snapshots = 0;
+  };
+  const auto eventWatch = [&] {
+    GatewayOnFakeAgent f(hostile());
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride useClock(clock);
+    LLMRunService runs(*f.gateway);
+    Recorder<StreamEvent> r;
+    r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+    Outcome out{waitsUntilTheEnd(clock, r)};
+    EXPECT_TRUE(r.done);
+    out.errors = r.errors;
+    out.delivered = r.items.size();
+    out.snapshots = f.agent.requests(kSnapshot).size();
+    return out;
+  };
+  const auto signalWatch = [&] {
+    GatewayOnFakeAgent f(hostile());
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride useClock(clock);
+    LLMRunService runs(*f.gateway);
+    Recorder<RunWatchSignal> r;
+    r.listen(runs.watchRun(QStringLiteral("r1")));
+    Outcome out{waitsUntilTheEnd(clock, r)};
+    EXPECT_TRUE(r.done);
+    out.errors = r.errors;
+    out.delivered = r.items.size();
+    out.snapshots = f.agent.requests(kSnapshot).size();
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::function<Outcome()> run;
+  } cases[] = {{"event watch", eventWatch}, {"signal watch", signalWatch}};
+  for (const auto& c : cases) {
+    const Outcome out = c.run();
+    EXPECT_EQ(out.waits, gapReplayWaits()) << c.name;
+    EXPECT_EQ(out.errors, std::vector<std::string>{kGapEnd}) << c.name;
+    EXPECT_EQ(out.snapshots, static_cast<std::size_t>(LLMRunService::kGapReplays.maxReopens)) << c.name;
+    EXPECT_LE(out.delivered, static_cast<std::size_t>(kRunLength * 2)) << c.name;
+  }
+  EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(core::paging::ReopenFailure(
+                core::paging::ReopenCause::gap, QStringLiteral("watchRun"), LLMRunService::kGapReplays.maxReopens))),
+            QStringLiteral("本地服务的更新接连 10 次出现缺漏，已停止跟随，已显示的内容保留。"));
 }
 
 TEST(RunEventWatch, AnEmptySnapshotIsCompleteAndTheWatchStartsAfterZero) {
@@ -239,27 +325,38 @@ TEST(RunEventWatch, AnEmptySnapshotIsCompleteAndTheWatchStartsAfterZero) {
   EXPECT_FALSE(f.bodies(kWatchRun).front().contains("afterSequence"));
 }
 
-TEST(RunEventWatch, OneInterruptedEventPerOutageAndTheBackOffOnTheFakeClock) {
+// An outage is said once, and again only after new events came between; the waits of a row keep
+// growing across those events, and only a clean stretch of the watch starts a new row.
+TEST(RunEventWatch, OutagesAreSaidOnceAndTheirWaitsResetOnlyAfterACleanStretch) {
+  QString late = event(4);
+  late.chop(1);
+  late += QStringLiteral(R"(, "delayMs": 400})");
   GatewayOnFakeAgent g({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
-                        {kWatchRun, QStringLiteral("[%1, %2, %3, %4, %5]")
+                        {kWatchRun, QStringLiteral("[%1, %2, %3, %4, %5, %6]")
                                         .arg(streamRule({event(1)}, kUnavailable), streamRule({}, kUnavailable),
                                              streamRule({}, kUnavailable), streamRule({event(2)}, kUnavailable),
-                                             streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
+                                             streamRule({event(3), late}, kUnavailable),
+                                             streamRule({event(5, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*g.gateway);
   Recorder<StreamEvent> live;
   live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
   std::vector<std::chrono::milliseconds> waits;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
+    if (i == 3) {
+      // Open a whole clean stretch before its next failure.
+      ASSERT_TRUE(spinUntil([&] { return deltas(live.items).contains(QStringLiteral("t3")); }));
+      clock.advance(LLMRunService::kCleanStretch);
+    }
   }
   ASSERT_TRUE(spinUntil([&] { return live.done; }));
-  // Three failures in a row, then an event resets the count: the next outage starts at 200 ms.
-  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 200ms}));
-  EXPECT_EQ(deltas(live.items), (QStringList{"t1", "interrupted", "t2", "interrupted", "t3"}));
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 200ms}));
+  EXPECT_EQ(deltas(live.items),
+            (QStringList{"t1", "interrupted", "t2", "interrupted", "t3", "t4", "interrupted", "t5"}));
   const auto& interrupted = live.items[1];
   ASSERT_TRUE(interrupted.failure.has_value());
   EXPECT_EQ(*interrupted.failure,
@@ -267,9 +364,73 @@ TEST(RunEventWatch, OneInterruptedEventPerOutageAndTheBackOffOnTheFakeClock) {
   EXPECT_TRUE(interrupted.contentDelta.isEmpty());
   EXPECT_FALSE(interrupted.isRunStart);
   const auto watches = g.bodies(kWatchRun);
-  ASSERT_EQ(watches.size(), 5U);
+  ASSERT_EQ(watches.size(), 6U);
   EXPECT_EQ(watches[3].value("afterSequence").toString(), "1");
   EXPECT_EQ(watches[4].value("afterSequence").toString(), "2");
+  EXPECT_EQ(watches[5].value("afterSequence").toString(), "4");
+}
+
+// Before every failure the node agent sends again an event already shown: that is nothing new,
+// so the outage is said once, and the row ends at its cap with the outage's own text.
+TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCap) {
+  const int cap = LLMRunService::kOutageReopens.maxReopens;
+  GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                        {kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({event(1), event(2)}, kUnavailable),
+                                             streamRule({event(2)}, kUnavailable, cap + 20))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LogCapture log;
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  const auto waits = waitsUntilTheEnd(clock, r);
+  ASSERT_TRUE(r.done);
+  ASSERT_EQ(waits.size(), static_cast<std::size_t>(cap));
+  EXPECT_EQ(waits.front(), 200ms);
+  EXPECT_EQ(waits[4], 1000ms);
+  EXPECT_EQ(waits.back(), 5000ms);
+  EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted"}));
+  const core::paging::ReopenFailure end(core::paging::ReopenCause::failed, QStringLiteral("watchRun"), cap);
+  EXPECT_EQ(r.errors, std::vector<std::string>{end.what()});
+  EXPECT_EQ(f.agent.requests(kWatchRun).size(), static_cast<std::size_t>(cap + 1));
+  EXPECT_EQ(log.containing(QStringLiteral("watchRun 失败: code=UNAVAILABLE")).size(), 1);
+}
+
+// A watch the node agent ends at once, with nothing: the stream ends, asking nothing more.
+TEST(RunEventWatch, AWatchEndedAtOnceEndsTheStreamWithoutAReopen) {
+  GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                        {kWatchRun, QStringLiteral("[%1]").arg(streamRule({}, {}, 10))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> events;
+  events.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  Recorder<RunWatchSignal> runSignals;
+  runSignals.listen(runs.watchRun(QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return events.done && runSignals.done; }));
+  spinUntil([] { return false; }, 100);
+  EXPECT_TRUE(events.items.empty() && runSignals.items.empty());
+  EXPECT_TRUE(events.errors.empty() && runSignals.errors.empty());
+  EXPECT_EQ(clock.pendingTimers(), 0U);
+  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 2U);
+}
+
+// After an outage the node agent reached (a new one) knows nothing of the run: the run did not
+// survive, and the stream ends without its outcome rather than failing as if the watch were refused.
+TEST(RunEventWatch, ARunUnknownToTheNodeAgentReachedAfterAnOutageEndsTheStream) {
+  GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                        {kWatchRun, QStringLiteral(R"([%1, {"error": {"code": "NOT_FOUND"}}])")
+                                        .arg(streamRule({event(1)}, kUnavailable))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  EXPECT_EQ(waitsUntilTheEnd(clock, r), (std::vector<std::chrono::milliseconds>{200ms}));
+  ASSERT_TRUE(r.done);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(deltas(r.items), (QStringList{"t1", "interrupted"}));
 }
 
 TEST(RunEventWatch, LongOutagesWaitFiveSecondsFromTheSixthAttempt) {

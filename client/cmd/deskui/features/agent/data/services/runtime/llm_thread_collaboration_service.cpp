@@ -54,7 +54,6 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
       return;
     }
     cursor_ = event.message().activity_sequence();
-    attempts_ = 0;
     sink_->deliver(event.message());
   }
 
@@ -67,21 +66,25 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
       return;
     }
     const int code = static_cast<int>(status.code());
-    if (rpc::isReconnectableWatchCode(code) && attempts_ < ThreadCollaborationGrpcGateway::kMaxReconnects) {
-      ++attempts_;
-      retryAfter(ThreadCollaborationGrpcGateway::kReconnectStep * attempts_, &CollaborationWatcher::openWatch);
-      return;
+    std::exception_ptr end;
+    if (rpc::isReconnectableWatchCode(code)) {
+      std::chrono::milliseconds wait{};
+      end = reopens_.tryNext(core::paging::ReopenCause::failed, wait);
+      if (!end) {
+        retryAfter(wait, &CollaborationWatcher::openWatch);
+        return;
+      }
     }
     service_.logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
                             QString::fromUtf8(core::connection::statusCodeName(code).data()),
                         core::log::LogError::named(QStringLiteral("GrpcError")));
-    sink_->fail(std::make_exception_ptr(service_.handleGrpcError(status.status)));
+    sink_->fail(end ? end : std::make_exception_ptr(service_.handleGrpcError(status.status)));
   }
 
   LLMGrpcService& service_;
   std::int64_t cursor_;
   QString threadId_;
-  int attempts_ = 0;
+  core::paging::ReopenPolicy reopens_{QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Messages between the threads of one project: listed, marked read, watched live and sent.
 
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "vantrel/facade/llm/threads.pb.h"
 
 #include <QCoro/QCoroTask>
@@ -57,6 +58,13 @@ class ThreadCollaborationGrpcGateway final : public ThreadCollaborationGateway {
  public:
   static constexpr int kMaxReconnects = 5;
   static constexpr std::chrono::milliseconds kReconnectStep{200};
+  // 200, 400, 600, 800 and 1000 ms, then the watch ends; a message between failures resets
+  // nothing, only a clean stretch of the watch does.
+  static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectStep,
+                                                         .step = kReconnectStep,
+                                                         .longest = kReconnectStep * kMaxReconnects,
+                                                         .maxReopens = kMaxReconnects,
+                                                         .cleanStretch = std::chrono::seconds(30)};
   static constexpr std::chrono::seconds kWatchDeadline{10800};
 
   explicit ThreadCollaborationGrpcGateway(LLMGrpcService& service) : service_(service) {}
