@@ -74,6 +74,34 @@ TEST(ThreadListing, RepeatedOrBlankTokensAndConflictingSnapshotsFailTheWholeList
   }
 }
 
+// The configured permission profiles a thread may take: a node agent that names a page again, or
+// one after another without end, fails the listing after as many requests as it named new pages.
+TEST(PermissionProfileListing, ARepeatedOrEndlessTokenFailsTheListingPlainly) {
+  const QString method = QStringLiteral("/vantrel.facade.llm.PermissionProfileService/ListConfiguredPermissionProfiles");
+  const auto profilesPage = [](const QString& token, const QString& next) {
+    return QStringLiteral(
+               R"({"match": {"request": {"pageToken": "%1"}}, "response": {"success": true, "profiles": [{"profileId": "p-%1"}], "nextPageToken": "%2"}})")
+        .arg(token, next);
+  };
+  {
+    GatewayOnFakeAgent f({{method, QStringLiteral("[%1, %2]").arg(profilesPage(QString(), "a"), profilesPage("a", "a"))}});
+    EXPECT_EQ(failureOf(f.gateway->listConfiguredPermissionProfiles()),
+              "listConfiguredPermissionProfiles returned a repeated page token");
+    EXPECT_EQ(f.agent.requests(method).size(), 2U);
+  }
+  {
+    GatewayOnFakeAgent f({{method, QStringLiteral("[%1, %2, %3]")
+                                       .arg(profilesPage(QString(), "a"), profilesPage("a", "b"), profilesPage("b", "a"))}});
+    EXPECT_EQ(failureOf(f.gateway->listConfiguredPermissionProfiles()),
+              "listConfiguredPermissionProfiles returned a repeated page token");
+    EXPECT_EQ(f.agent.requests(method).size(), 3U);
+  }
+  {
+    GatewayOnFakeAgent f({{method, QStringLiteral("[%1, %2]").arg(profilesPage(QString(), "a"), profilesPage("a", ""))}});
+    EXPECT_EQ(core::async::blockingWait(f.gateway->listConfiguredPermissionProfiles()).size(), 2);
+  }
+}
+
 TEST(ThreadOperations, InputChecksSendNothing) {
   GatewayOnFakeAgent f({});
   auto& g = *f.gateway;
