@@ -34,8 +34,10 @@ constexpr int kSegmentGap = 6;
 constexpr qsizetype kReadHereChars = 4000;
 // Lines of a text shown plain per document.
 constexpr int kPlainLines = 64;
-// Layout per call; the rest follows in later turns.
+// Layout per call past the first few thousand characters; the rest follows in later turns. A short
+// answer is always laid out whole at once (its height is known when the row is measured).
 constexpr core::async::Duration kLayoutBudget{8};
+constexpr int kLayoutWholeChars = 16000;
 
 // A segment's source, copied for the worker.
 struct PieceSource {
@@ -211,9 +213,8 @@ void MarkdownView::setMarkdown(const QString& text) {
   refusal_ = refusal;
   std::vector<Segment> wanted;
   if (refusal_) {
-    refusalLine_ = core::widgets::outsideMarkdownRefusalLine(this, *refusal_);
     Segment line;
-    line.body = refusalLine_;
+    line.body = core::widgets::outsideMarkdownRefusalLine(this, *refusal_);
     line.plain = line.notice = true;
     wanted.push_back(std::move(line));
     qsizetype from = 0;
@@ -409,14 +410,18 @@ void MarkdownView::layoutTo(int width) const {
   // A few milliseconds' worth a call, from the top: the rest in later turns, the height growing.
   const auto until = core::async::elapsed() + kLayoutBudget;
   int height = 0;
+  int laidOut = 0;
   bool whole = true;
   bool first = true;
   for (Segment& segment : segments_) {
     QTextDocument* doc = segment.document.get();
     if (doc == nullptr) continue;
-    if (doc->textWidth() != width && core::async::elapsed() >= until) {
-      whole = false;
-      break;
+    if (doc->textWidth() != width) {
+      if (laidOut > kLayoutWholeChars && core::async::elapsed() >= until) {
+        whole = false;
+        break;
+      }
+      laidOut += doc->characterCount();
     }
     const bool headShown = segment.tableHead >= 0 && segments_[static_cast<size_t>(segment.tableHead)].document;
     // A table piece whose grid is known takes its columns before its width, so that it is laid

@@ -101,7 +101,6 @@ class MarkdownView final : public QWidget {
   [[nodiscard]] bool tableGridKnown(const Segment& piece, int width) const;
 
   QString text_;
-  QString refusalLine_;
   std::optional<core::widgets::OutsideMarkdownRefusal> refusal_;
   mutable std::vector<Segment> segments_;
   ChatMarkdownStyleSheet style_;
