@@ -123,6 +123,16 @@ std::unique_ptr<QWidget> window() {
   return host;
 }
 
+// Turns the loop a while: the window's first paint (fonts, style) is not the Markdown's.
+void settle() {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 300) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
 bool showsEnd(const QString& shown) { return shown.contains(kLargeMarkdownEnd); }
 
 Outcome baseline(const QString& text) {
@@ -143,6 +153,7 @@ Outcome chatWhole(const QString& text) {
   host->layout()->addWidget(view);
   view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
   host->show();
+  settle();
   return watch([&] { view->setMarkdown(text); }, [&] { return !view->isReading(); },
                [&] { return showsEnd(view->shownText()); });
 }
@@ -154,6 +165,7 @@ Outcome chatStreaming(const QString& text) {
   host->layout()->addWidget(view);
   view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
   host->show();
+  settle();
   QTimer publisher;
   publisher.setInterval(33);
   qsizetype shown = 0;
@@ -176,6 +188,8 @@ Outcome artifactPreview(const QString& text) {
   file.write(text.toUtf8());
   file.close();
   auto host = window();
+  host->show();
+  settle();
   conv::DocumentArtifactPreviewPage* page = nullptr;
   features::agent::ArtifactInfo artifact;
   artifact.absPath = path;
@@ -183,7 +197,6 @@ Outcome artifactPreview(const QString& text) {
       [&] {
         page = new conv::DocumentArtifactPreviewPage(artifact, host.get());
         host->layout()->addWidget(page);
-        host->show();
       },
       [&] { return page != nullptr && page->loaded(); },
       [&] {
@@ -220,10 +233,7 @@ Outcome minutesStreaming(const QString& text) {
   auto* panel = new mt::MeetingSummaryPanel(false, host.get());
   host->layout()->addWidget(panel);
   host->show();
-  for (int i = 0; i < 20; ++i) {
-    core::async::drainEvents();
-    QApplication::processEvents();
-  }
+  settle();
   core::async::blockingWait(panel->generate());
   QTimer feeder;
   feeder.setInterval(10);
@@ -253,12 +263,8 @@ Outcome editor(const QString& text) {
   auto* page = new dt::MarkdownEditorPage(host.get());
   host->layout()->addWidget(page);
   host->show();
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 500 || page->isPreviewBuilding()) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  settle();
+  while (page->isPreviewBuilding()) settle();
   return watch([&] { page->editor()->setPlainText(text); },
                [&] {
                  return !page->isPreviewBuilding() &&

@@ -11,8 +11,9 @@
 //
 // Reading it never holds the Qt thread: a view reads on a worker (readOutsideMarkdownOnWorker), and
 // a text past the limits of outside_markdown_limits.h is shown as plain text under a line that says
-// why. Only the layout of what is shown happens on the Qt thread; a long table is cut into tables
-// of a few dozen rows for it, with the same columns, because Qt lays out a table whole.
+// why. Only the layout of what is shown happens on the Qt thread; for it a long table is cut into
+// tables of a few dozen rows with the same columns, and a long paragraph into blocks of a few
+// thousand characters, because Qt lays out a table or a block whole.
 //
 // scripts/check_plain_texts.py refuses setMarkdown, setHtml and a stock QTextBrowser elsewhere.
 
@@ -78,7 +79,7 @@ struct OutsideMarkdownRead final {
 };
 
 // Reads text into a new document on the calling thread: as outside Markdown when it is within the
-// limits, else as plain text under the refusal's line; long tables cut for the layout.
+// limits, else as plain text under the refusal's line; long tables and paragraphs cut for the layout.
 [[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options);
 
 // readOutsideMarkdown on a worker thread. The document is created and filled there, then handed to

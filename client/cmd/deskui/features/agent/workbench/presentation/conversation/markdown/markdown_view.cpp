@@ -37,7 +37,7 @@ constexpr int kPlainLines = 64;
 // Layout per call past the first few thousand characters; the rest follows in later turns. A short
 // answer is always laid out whole at once (its height is known when the row is measured).
 constexpr core::async::Duration kLayoutBudget{8};
-constexpr int kLayoutWholeChars = 16000;
+constexpr int kLayoutWholeChars = 4000;
 
 // A segment's source, copied for the worker.
 struct PieceSource {
