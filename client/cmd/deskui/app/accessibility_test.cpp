@@ -4,6 +4,7 @@
 #include "app/corvane_app.h"
 #include "app/plugin_channel_initializer.h"
 #include "core/async/event_loop.h"
+#include "core/async/stream.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -11,6 +12,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/router/router.h"
+#include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/responsive_dialog.h"
@@ -122,6 +124,8 @@ class AppAccessibility : public ::testing::Test {
         features::storage_setup::storageSetupGatewayProvider.overrideWithValue(
             std::shared_ptr<features::storage_setup::StorageSetupGateway>(storage)),
         features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(account)),
+        // The figures stream stays open without a figure yet: the bar shows its stats, not their end.
+        core::services::systemInfoStreamProvider.overrideWith([this](core::state::Ref&) { return systemInfo.stream(); }),
     });
     window = std::make_unique<QMainWindow>();
     app::CorvaneAppOptions options;
@@ -191,6 +195,7 @@ class AppAccessibility : public ::testing::Test {
   }();
   std::shared_ptr<features::auth::testing::FakeAuthGateway> account =
       std::make_shared<features::auth::testing::FakeAuthGateway>();
+  core::async::BroadcastStream<core::services::SystemInfo> systemInfo{core::async::Delivery::Sync};
   std::unique_ptr<core::state::ProviderContainer> root;
   std::unique_ptr<QMainWindow> window;
   core::state::ProviderScope* scope = nullptr;

@@ -13,7 +13,8 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   dialog_support.cpp dialog_support.h
   dialog_safety.cpp dialog_safety.h
   plain_text.cpp plain_text.h
-  outside_markdown.cpp outside_markdown.h
+  outside_markdown.cpp outside_markdown.h outside_markdown_read.cpp
+  outside_markdown_limits.cpp outside_markdown_limits.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h

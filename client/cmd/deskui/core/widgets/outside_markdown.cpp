@@ -1,12 +1,22 @@
 #include "core/widgets/outside_markdown.h"
 
+#include "core/async/clock.h"
+#include "core/async/event_loop.h"
+#include "core/log/log.h"
+
 #include <QList>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QUrl>
+
+#include <memory>
 
 namespace core::widgets {
 
@@ -17,6 +27,11 @@ namespace {
 const QUrl& placeholderName() {
   static const QUrl name(QStringLiteral("corvane-inert:image"));
   return name;
+}
+
+const core::log::TaggedLogger& markdownLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("OutsideMarkdown"));
+  return log;
 }
 
 QVariant placeholderFor(int type) {
@@ -106,6 +121,22 @@ InertTextDocument::InertTextDocument(QObject* parent) : QTextDocument(parent) {
   setResourceProvider([](const QUrl&) { return QVariant(); });
 }
 
+InertTextDocument* InertTextDocument::clone(QObject* parent) const {
+  auto* copy = new InertTextDocument(parent);
+  copy->setUndoRedoEnabled(false);
+  copy->setDefaultFont(defaultFont());
+  copy->setDefaultTextOption(defaultTextOption());
+  copy->setDefaultStyleSheet(defaultStyleSheet());
+  copy->setIndentWidth(indentWidth());
+  copy->setPageSize(pageSize());
+  copy->setMetaInformation(QTextDocument::DocumentTitle, metaInformation(QTextDocument::DocumentTitle));
+  QTextCursor(copy).insertFragment(QTextDocumentFragment(this));
+  copy->rootFrame()->setFrameFormat(rootFrame()->frameFormat());
+  replaceNamedImages(*copy);
+  copy->setUndoRedoEnabled(isUndoRedoEnabled());
+  return copy;
+}
+
 QVariant InertTextDocument::loadResource(int type, const QUrl&) { return placeholderFor(type); }
 
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown) {
@@ -117,7 +148,7 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown) {
 
 OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)
     : QTextBrowser(parent), document_(new InertTextDocument(this)) {
-  setDocument(document_);
+  QTextBrowser::setDocument(document_);
   setReadOnly(true);
   setOpenLinks(false);
   setOpenExternalLinks(false);
@@ -126,12 +157,130 @@ OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)
     const QString scheme = url.scheme().toLower();
     if (opener_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) opener_(url);
   });
+  // The rest of a long document is laid out in later turns, a step at a time: a view that follows
+  // the end moves there once the layout rests, since showing the end of a document still being laid
+  // out makes each paint lay out the next, larger step at once.
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+    if (!followsEnd_ || !atEnd_) return;
+    followTimer_ = core::async::singleShot(core::async::Duration(40), [this, bar] {
+      if (!followsEnd_ || !atEnd_) return;
+      adjusting_ = true;
+      bar->setValue(bar->maximum());
+      adjusting_ = false;
+    });
+  });
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!adjusting_) atEnd_ = value >= bar->maximum();
+  });
 }
 
+OutsideMarkdownBrowser::~OutsideMarkdownBrowser() = default;
+
 void OutsideMarkdownBrowser::showMarkdown(const QString& markdown) {
-  if (document() != document_) setDocument(document_);
-  setOutsideMarkdown(*document_, markdown);
+  if (asked_ && markdown == markdown_) return;
+  asked_ = true;
+  markdown_ = markdown;
+  ++run_;
+  startRead();
 }
+
+void OutsideMarkdownBrowser::setDocumentStyle(std::function<void(QTextDocument&)> style) { style_ = std::move(style); }
+
+void OutsideMarkdownBrowser::startRead() {
+  if (reading_ || run_ == shownRun_ || startQueued_) return;
+  const auto now = core::async::elapsed();
+  // Twice the last read's time at least: a text that takes long to read is read less often.
+  const auto interval = std::max(kReadInterval, 2 * lastReadTook_);
+  if (now - lastStart_ < interval) {
+    startQueued_ = true;
+    core::async::singleShot(interval - (now - lastStart_), this, [this] {
+      startQueued_ = false;
+      startRead();
+    });
+    return;
+  }
+  lastStart_ = now;
+  // A text shown plain that grows stays plain: the new end is added to what is shown, so that
+  // neither a read nor a layout starts again from the top.
+  if (refusal_ && shownText_ && markdown_.size() > shownText_->size() && markdown_.startsWith(*shownText_)) {
+    QString added = markdown_.mid(shownText_->size());
+    added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor end(document_);
+    end.movePosition(QTextCursor::End);
+    end.insertText(added);
+    shownText_ = markdown_;
+    shownRun_ = run_;
+    emit markdownShown();
+    return;
+  }
+  reading_ = true;
+  OutsideMarkdownOptions options = outsideMarkdownOptionsFor(this);
+  options.font = font();
+  options.style = style_;
+  [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options) -> QCoro::Task<> {
+    std::optional<OutsideMarkdownRead> read;
+    try {
+      read = co_await readOutsideMarkdownOnWorker(text, std::move(options));
+    } catch (...) {
+      markdownLog().w(QStringLiteral("read failed"), core::log::LogError::of(std::current_exception()));
+    }
+    if (!self) co_return;
+    self->reading_ = false;
+    self->lastReadTook_ = core::async::elapsed() - self->lastStart_;
+    const bool newest = run == self->run_;
+    if (newest) self->shownRun_ = run;
+    if (newest || self->markdown_.startsWith(text)) {
+      if (read) {
+        self->show(std::move(read->document), read->refusal, text);
+      } else {
+        // Nothing could be read: the line says so, in place of a text that would be stale.
+        auto plain = std::make_unique<InertTextDocument>();
+        plain->setPlainText(outsideMarkdownRefusalLine(self, OutsideMarkdownRefusal::tooLarge));
+        self->show(std::move(plain), OutsideMarkdownRefusal::tooLarge, std::nullopt);
+      }
+    }
+    self->startRead();
+  }(this, run_, markdown_, std::move(options));
+}
+
+void OutsideMarkdownBrowser::show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
+                                  std::optional<QString> text) {
+  QScrollBar* bar = verticalScrollBar();
+  const int kept = bar->value();
+  const bool atEnd = kept >= bar->maximum();
+  QTextDocument* previous = document_;
+  document_ = document.release();
+  document_->setParent(this);
+  adjusting_ = true;
+  QTextBrowser::setDocument(document_);
+  atEnd_ = atEnd;
+  bar->setValue(std::min(kept, bar->maximum()));
+  adjusting_ = false;
+  if (previous != document_) delete previous;
+  refusal_ = refusal;
+  shownText_ = std::move(text);
+  emit markdownShown();
+}
+
+bool OutsideMarkdownBrowser::setDocument(QTextDocument* document) {
+  if (document == nullptr) document = new InertTextDocument(this);
+  if (document == document_) return true;
+  if (document->parent() != nullptr && document->parent() != this) {
+    markdownLog().w(QStringLiteral("refused a document another object owns"));
+    return false;
+  }
+  // Reads still running would replace it.
+  asked_ = false;
+  markdown_.clear();
+  shownRun_ = ++run_;
+  replaceNamedImages(*document);
+  document->setResourceProvider([](const QUrl&) { return QVariant(); });
+  show(std::unique_ptr<QTextDocument>(document), std::nullopt, std::nullopt);
+  return true;
+}
+
+void OutsideMarkdownBrowser::setFollowsEnd(bool follows) { followsEnd_ = follows; }
 
 void OutsideMarkdownBrowser::setWebLinkOpener(std::function<void(const QUrl&)> opener) {
   opener_ = std::move(opener);

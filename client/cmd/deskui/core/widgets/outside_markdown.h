@@ -9,13 +9,28 @@
 // one. Links are drawn; a browser follows one only when given an opener, and then only to http
 // and https.
 //
+// Reading it never holds the Qt thread: a view reads on a worker (readOutsideMarkdownOnWorker), and
+// a text past the limits of outside_markdown_limits.h is shown as plain text under a line that says
+// why. Only the layout of what is shown happens on the Qt thread; for it a long table is cut into
+// tables of a few dozen rows with the same columns, and a long paragraph into blocks of a few
+// thousand characters, because Qt lays out a table or a block whole.
+//
 // scripts/check_plain_texts.py refuses setMarkdown, setHtml and a stock QTextBrowser elsewhere.
 
+#include "core/async/clock.h"
+#include "core/widgets/outside_markdown_limits.h"
+
+#include <QCoro/QCoroTask>
+#include <QFont>
 #include <QImage>
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace core::widgets {
 
@@ -25,17 +40,51 @@ class InertTextDocument final : public QTextDocument {
  public:
   explicit InertTextDocument(QObject* parent = nullptr);
 
+  // A copy that is inert too: QTextDocument's own clone is a plain document, which without a parent
+  // reads the pictures its text names.
+  [[nodiscard]] InertTextDocument* clone(QObject* parent = nullptr) const;
+
  protected:
   QVariant loadResource(int type, const QUrl& name) override;
 };
 
 // Reads outside Markdown (GitHub's dialect) into document, raw HTML as text, each image as its alt
-// text (the placeholder when it has none).
+// text (the placeholder when it has none). On the calling thread and without limits: views read
+// through readOutsideMarkdown below.
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown);
 
 // The picture an image of outside Markdown shows in place of what it names: a small grey frame,
 // readable on light and dark surfaces. Safe on any thread.
 [[nodiscard]] QImage outsideImagePlaceholder();
+
+// What a read off the Qt thread needs of its view, taken on the Qt thread before it starts.
+struct OutsideMarkdownOptions final {
+  // The document's font before anything restyles it (a browser's own font).
+  std::optional<QFont> font;
+  // Restyles each document read, on the worker: it may touch only the document and what it holds
+  // by value. Documents shown plain get it too (fonts and colours).
+  std::function<void(QTextDocument&)> style;
+  // The lines above a text shown plain (outsideMarkdownRefusalLine), in the reader's language.
+  QString tooLargeLine;
+  QString tooDeepLine;
+};
+
+// The options with both refusal lines looked up for context.
+[[nodiscard]] OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context);
+
+struct OutsideMarkdownRead final {
+  std::unique_ptr<InertTextDocument> document;
+  // Set when the text was past a limit and the document holds it plain.
+  std::optional<OutsideMarkdownRefusal> refusal;
+};
+
+// Reads text into a new document on the calling thread: as outside Markdown when it is within the
+// limits, else as plain text under the refusal's line; long tables and paragraphs cut for the layout.
+[[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options);
+
+// readOutsideMarkdown on a worker thread. The document is created and filled there, then handed to
+// the awaiting thread (its thread affinity moved), without a parent. Raises what the read raised.
+[[nodiscard]] QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options);
 
 // A read-only, selectable view of outside Markdown.
 // plain-text-ok: the browser that loads nothing and parses with raw HTML off
@@ -44,18 +93,70 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
  public:
   explicit OutsideMarkdownBrowser(QWidget* parent = nullptr);
+  ~OutsideMarkdownBrowser() override;
 
+  // Reads markdown on a worker and shows it once read, keeping the scroll position. One read runs
+  // at a time, and reads start at most once per kReadInterval (or twice the last read's time): a
+  // text that grows many times a second (minutes streaming in) is read for its newest form, not
+  // once per piece. A read is dropped when a newer text does not continue its text (another text
+  // replaced it); one that a newer text continues is shown meanwhile. A text shown plain that grows
+  // has its new end added to what is shown, without a read.
   void showMarkdown(const QString& markdown);
+  static constexpr std::chrono::milliseconds kReadInterval{120};
+  // Restyles each document read, on the worker (OutsideMarkdownOptions::style); from the next read.
+  void setDocumentStyle(std::function<void(QTextDocument&)> style);
+  // The newest text asked for, and whether a read of it is still to be shown.
+  [[nodiscard]] const QString& markdown() const { return markdown_; }
+  [[nodiscard]] bool isReading() const { return shownRun_ != run_; }
+  // Why the text shown is plain, when it is.
+  [[nodiscard]] std::optional<OutsideMarkdownRefusal> refusal() const { return refusal_; }
+
+  // While on, a view at the end of its text stays at the end when a read shows (minutes streaming
+  // in); otherwise the scroll position is kept.
+  void setFollowsEnd(bool follows);
+
   // Web links (http, https) go to opener on a click or Enter; any other link, or every link
   // without an opener, does nothing.
   void setWebLinkOpener(std::function<void(const QUrl&)> opener);
 
-  // A plain document set on the browser by its owner asks here: the placeholder for images too.
+  // Shows a document the browser takes: one without a parent, or one that is already the browser's
+  // child, becomes the browser's own, its images made the alt text or the placeholder first (so a
+  // clone of it names nothing either). A document that another object owns is refused: false, and
+  // the browser keeps what it showed. Drops reads still running. QTextEdit's own setDocument,
+  // reached through a base class, bypasses this: nothing may call it.
+  bool setDocument(QTextDocument* document);
+
+  // Every image the browser's document asks for is the placeholder.
   QVariant loadResource(int type, const QUrl& name) override;
 
+ signals:
+  // A read was shown (the newest text's, or one the newest continues).
+  void markdownShown();
+
  private:
-  InertTextDocument* document_;
+  void startRead();
+  void show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
+            std::optional<QString> text);
+
+  QTextDocument* document_;
   std::function<void(const QUrl&)> opener_;
+  std::function<void(QTextDocument&)> style_;
+  QString markdown_;
+  // The text the document shows (none when it is not one read here), and why it shows it plain.
+  std::optional<QString> shownText_;
+  std::optional<OutsideMarkdownRefusal> refusal_;
+  // Every text asked for takes the next run; shownRun_ is the newest run once it is on show.
+  std::uint64_t run_ = 0;
+  std::uint64_t shownRun_ = 0;
+  bool reading_ = false;
+  std::chrono::milliseconds lastStart_{-kReadInterval};
+  std::chrono::milliseconds lastReadTook_{0};
+  bool startQueued_ = false;
+  bool asked_ = false;
+  bool followsEnd_ = false;
+  bool atEnd_ = true;
+  bool adjusting_ = false;
+  core::async::Timer followTimer_;
 };
 
 }  // namespace core::widgets

@@ -1,14 +1,23 @@
 #include "core/widgets/outside_markdown.h"
 
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
 #include "testing/named_pipe_probe.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
+
+#include <atomic>
 
 namespace core::widgets {
 namespace {
@@ -35,6 +44,22 @@ Shown shownOf(const QTextDocument& document) {
     if (qobject_cast<QTextTable*>(frame) != nullptr) ++out.tables;
   }
   return out;
+}
+
+// Turns the loop until the browser shows its newest text.
+void waitForRead(OutsideMarkdownBrowser& browser) {
+  QElapsedTimer timer;
+  timer.start();
+  while (browser.isReading() && timer.elapsed() < 20000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_FALSE(browser.isReading());
+}
+
+void showAndWait(OutsideMarkdownBrowser& browser, const QString& markdown) {
+  browser.showMarkdown(markdown);
+  waitForRead(browser);
 }
 
 // Raw HTML in outside Markdown is text; Markdown itself (a pipe table) still renders.
@@ -106,28 +131,61 @@ TEST(OutsideMarkdown, NamedPicturesAreNeverOpened) {
   {
     OutsideMarkdownBrowser browser;
     browser.resize(480, 640);
-    browser.showMarkdown(markdown);
+    showAndWait(browser, markdown);
     check("browser", *browser.document(), browser.grab().toImage());
   }
 }
 
-// A plain document that the browser's owner sets on it asks the browser, which answers every
-// image with the placeholder: the toolkit's own fallback never reads the name.
-TEST(OutsideMarkdown, OwnersPlainDocumentOpensNothing) {
+void paint(QTextDocument& document) {
+  document.setTextWidth(480);
+  QImage shot(480, 800, QImage::Format_RGB32);
+  QPainter painter(&shot);
+  document.drawContents(&painter);
+}
+
+// The browser shows only documents it owns: one without a parent it takes (its pictures made the
+// alt text or the placeholder first, so that neither it nor a copy of it reads a name again), one
+// that another object owns it refuses. A copy of an inert document is inert: an image named in it
+// later is not read either. Each of these read the probe's pipe, 9 and 44 times.
+TEST(OutsideMarkdown, TheBrowserTakesAnUnownedDocumentRefusesAnOwnedOneAndCopiesOpenNothing) {
   deskui_testing::NamedPipeProbe probe;
   ASSERT_TRUE(probe.valid());
   OutsideMarkdownBrowser browser;
   browser.resize(480, 640);
-  auto* plain = new QTextDocument(&browser);
-  browser.setDocument(plain);
+  auto* plain = new QTextDocument;
   // plain-text-ok: a test document that keeps its image names, to reach the browser's answer
   plain->setMarkdown(probe.markdown(), QTextDocument::MarkdownNoHTML);
-  EXPECT_EQ(imageNamesOf(*plain).size(), probe.imageNames().size() + 1);
+  ASSERT_EQ(imageNamesOf(*plain).size(), probe.imageNames().size() + 1);
+  ASSERT_TRUE(browser.setDocument(plain));
+  EXPECT_EQ(plain->parent(), &browser);
+  EXPECT_EQ(browser.document(), plain);
   EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(browser.grab().toImage()));
   EXPECT_EQ(probe.opens(), 0);
-  // The next Markdown goes into the browser's own document again.
-  browser.showMarkdown(QStringLiteral("<b>again</b> ![x](picture.png)"));
+  EXPECT_TRUE(browser.toPlainText().contains(QStringLiteral("shot 0")));
+
+  std::unique_ptr<QTextDocument> copy(browser.document()->clone(nullptr));
+  paint(*copy);
+  EXPECT_EQ(probe.opens(), 0) << "a plain copy of what the browser shows";
+
+  InertTextDocument inert;
+  setOutsideMarkdown(inert, probe.markdown());
+  std::unique_ptr<InertTextDocument> inertCopy(inert.clone());
+  QTextCursor(inertCopy.get()).insertImage(probe.path());
+  paint(*inertCopy);
+  EXPECT_EQ(probe.opens(), 0) << "a copy of an inert document, with a picture named in it later";
+  EXPECT_TRUE(inertCopy->toPlainText().contains(QStringLiteral("shot 7")));
+
+  QObject owner;
+  auto* owned = new QTextDocument(&owner);
+  owned->setPlainText(QStringLiteral("someone else's"));
+  EXPECT_FALSE(browser.setDocument(owned));
+  EXPECT_EQ(browser.document(), plain);
+  EXPECT_EQ(owned->parent(), &owner);
+
+  // The next Markdown goes into a document of its own again.
+  showAndWait(browser, QStringLiteral("<b>again</b> ![x](picture.png)"));
   EXPECT_EQ(browser.toPlainText(), QStringLiteral("<b>again</b> x"));
+  EXPECT_EQ(probe.opens(), 0);
 }
 
 // An image inside a link reads as its alt text (Qt's importer keeps no link around an image, so
@@ -150,7 +208,7 @@ TEST(OutsideMarkdown, EveryImageReadsAsItsAltText) {
 // A link is followed only with an opener, and only to the web.
 TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
   OutsideMarkdownBrowser browser;
-  browser.showMarkdown(QStringLiteral("[web](https://example.com/a) [local](file:///etc/hosts) [js](javascript:x())"));
+  showAndWait(browser, QStringLiteral("[web](https://example.com/a) [local](file:///etc/hosts) [js](javascript:x())"));
   EXPECT_FALSE(browser.openLinks());
   EXPECT_FALSE(browser.textInteractionFlags() & Qt::LinksAccessibleByMouse);
   QList<QUrl> opened;
@@ -162,6 +220,160 @@ TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/a")));
   EXPECT_EQ(browser.document()->toPlainText(), QStringLiteral("web local js"));
+}
+
+
+// The limits, at their edges: table rows and list items count every line that makes one (outside
+// fenced code), nesting counts quotes and lists opened on one line, a rule of markers is no list.
+TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
+  using R = std::optional<OutsideMarkdownRefusal>;
+  const QString row = QStringLiteral("| a | b |\n");
+  const struct {
+    QString text;
+    R refusal;
+  } cases[] = {
+      {row.repeated(kOutsideMarkdownMaxTableRows), std::nullopt},
+      {row.repeated(kOutsideMarkdownMaxTableRows + 1), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("```\n") + row.repeated(5000) + QStringLiteral("```\n"), std::nullopt},
+      {QStringLiteral("- item\n").repeated(kOutsideMarkdownMaxListItems), std::nullopt},
+      {QStringLiteral("1. item\n").repeated(kOutsideMarkdownMaxListItems + 1), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth) + QStringLiteral("deep\n"), std::nullopt},
+      {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"), std::nullopt},
+      {QString(kOutsideMarkdownMaxChars, QLatin1Char('a')), std::nullopt},
+      {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.text.left(24).toStdString() << " (" << c.text.size() << ")";
+  }
+}
+
+int tableRowsOf(const QTextDocument& document, QList<int>* each = nullptr) {
+  int rows = 0;
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+      rows += table->rows();
+      if (each) each->append(table->rows());
+    }
+  }
+  return rows;
+}
+
+// Past a limit the text is shown as it reads, under the line that says why: Markdown and raw HTML
+// both stay characters. Within the limits it is Markdown, and a long table is cut into tables of a
+// few dozen rows that follow each other with the same columns, its rows in order and nothing
+// between the pieces.
+TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
+  OutsideMarkdownOptions options;
+  options.tooLargeLine = QStringLiteral("too large");
+  options.tooDeepLine = QStringLiteral("too deep");
+  int styled = 0;
+  options.style = [&styled](QTextDocument&) { ++styled; };
+
+  const QString deep = QStringLiteral("> ").repeated(30) + QStringLiteral("**deep** <b>x</b>\r\nnext line\n");
+  const OutsideMarkdownRead refused = readOutsideMarkdown(deep, options);
+  EXPECT_EQ(refused.refusal, OutsideMarkdownRefusal::tooDeep);
+  EXPECT_EQ(refused.document->firstBlock().text(), QStringLiteral("too deep"));
+  EXPECT_TRUE(refused.document->firstBlock().charFormat().fontItalic() ||
+              refused.document->firstBlock().begin().fragment().charFormat().fontItalic());
+  EXPECT_EQ(refused.document->toPlainText(), QStringLiteral("too deep\n") + QString(deep).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  EXPECT_EQ(tableRowsOf(*refused.document), 0);
+  const OutsideMarkdownRead large = readOutsideMarkdown(QStringLiteral("| a |\n").repeated(900), options);
+  EXPECT_EQ(large.refusal, OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(large.document->toPlainText().startsWith(QStringLiteral("too large\n| a |\n")));
+
+  QString table = QStringLiteral("# Rows\n\n| n | text |\n|---|---|\n");
+  for (int i = 0; i < 130; ++i) table += QStringLiteral("| %1 | **row %1** |\n").arg(i);
+  table += QStringLiteral("\nAfter.\n");
+  const OutsideMarkdownRead read = readOutsideMarkdown(table, options);
+  EXPECT_FALSE(read.refusal);
+  EXPECT_EQ(read.document->firstBlock().blockFormat().headingLevel(), 1);
+  QList<int> pieces;
+  EXPECT_EQ(tableRowsOf(*read.document, &pieces), 131);
+  ASSERT_GT(pieces.size(), 3);
+  for (const int rows : pieces) EXPECT_LE(rows, 40);
+  QList<QTextTable*> tables;
+  for (QTextFrame* frame : read.document->rootFrame()->childFrames()) tables.append(qobject_cast<QTextTable*>(frame));
+  for (qsizetype i = 1; i < tables.size(); ++i) {
+    ASSERT_NE(tables[i], nullptr);
+    EXPECT_EQ(tables[i]->format().columnWidthConstraints(), tables[0]->format().columnWidthConstraints());
+    EXPECT_EQ(tables[i]->firstPosition() - 2, tables[i - 1]->lastPosition()) << "nothing between piece " << i - 1 << " and " << i;
+    EXPECT_EQ(tables[i]->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("row %1").arg(i * 40 - 1));
+  }
+  EXPECT_TRUE(read.document->toPlainText().endsWith(QStringLiteral("After.")));
+
+  // A paragraph of thousands of lines goes on in blocks Qt lays out one at a time, its words intact.
+  QStringList words;
+  for (int i = 0; i < 1200; ++i) words.append(QStringLiteral("word%1").arg(i));
+  const OutsideMarkdownRead paragraph = readOutsideMarkdown(QStringLiteral("> ") + words.join(QStringLiteral("\n> ")), options);
+  EXPECT_GE(paragraph.document->blockCount(), 3);
+  EXPECT_EQ(paragraph.document->toPlainText().split(QRegularExpression(QStringLiteral("\\s+"))), words);
+  EXPECT_EQ(styled, 4);
+}
+
+// The read happens on a worker; its document comes back without a parent, owned by the awaiting
+// thread, where it is laid out.
+TEST(OutsideMarkdown, AReadOnAWorkerHandsItsDocumentToTheAwaitingThread) {
+  OutsideMarkdownOptions options;
+  std::atomic<QThread*> readOn = nullptr;
+  options.style = [&readOn](QTextDocument&) { readOn = QThread::currentThread(); };
+  const OutsideMarkdownRead read = core::async::blockingWait(readOutsideMarkdownOnWorker(QStringLiteral("# Title"), options));
+  ASSERT_NE(read.document, nullptr);
+  EXPECT_NE(readOn.load(), QThread::currentThread());
+  EXPECT_EQ(read.document->thread(), QThread::currentThread());
+  EXPECT_EQ(read.document->parent(), nullptr);
+  EXPECT_EQ(read.document->toPlainText(), QStringLiteral("Title"));
+}
+
+// The newest text wins: a read of a text that a newer one replaced is never shown, while one that
+// a newer text continues (a summary streaming in) is shown meanwhile; texts that arrive while a
+// read runs are read once, for the newest of them.
+TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndThen) {
+  std::atomic<int> reads = 0;
+  QStringList shown;
+  const auto browserThatTells = [&](OutsideMarkdownBrowser& browser) {
+    browser.setDocumentStyle([&reads](QTextDocument&) { ++reads; });
+    QObject::connect(&browser, &OutsideMarkdownBrowser::markdownShown, &browser,
+                     [&] { shown.append(browser.toPlainText()); });
+  };
+  OutsideMarkdownBrowser replaced;
+  browserThatTells(replaced);
+  replaced.showMarkdown(QStringLiteral("# First"));
+  replaced.showMarkdown(QStringLiteral("# Second"));
+  waitForRead(replaced);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Second")});
+
+  OutsideMarkdownBrowser browser;
+  browserThatTells(browser);
+  shown.clear();
+  reads = 0;
+  QString text = QStringLiteral("Minutes");
+  browser.showMarkdown(text);
+  for (int i = 0; i < 200; ++i) {
+    text += QStringLiteral(" piece%1").arg(i);
+    browser.showMarkdown(text);
+  }
+  waitForRead(browser);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.first(), QStringLiteral("Minutes")) << "the first read is shown while the text grows";
+  EXPECT_EQ(shown.last(), text);
+  EXPECT_LE(reads.load(), 3);
+
+  // Past the limits it shows plain, and grows in the same document: no read, no layout from the top.
+  QString deep = QStringLiteral("> ").repeated(40) + QStringLiteral("deep\n");
+  showAndWait(browser, deep);
+  ASSERT_EQ(browser.refusal(), OutsideMarkdownRefusal::tooDeep);
+  const QTextDocument* plain = browser.document();
+  reads = 0;
+  for (int i = 0; i < 50; ++i) {
+    deep += QStringLiteral("**line %1**\n").arg(i);
+    browser.showMarkdown(deep);
+  }
+  waitForRead(browser);
+  EXPECT_EQ(browser.document(), plain);
+  EXPECT_EQ(reads.load(), 0);
+  EXPECT_TRUE(browser.toPlainText().endsWith(QStringLiteral("**line 49**\n")));
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -299,12 +298,10 @@ void MeetingSummaryPanel::showText() {
 }
 
 void MeetingSummaryPanel::renderText() {
-  QScrollBar* bar = rendered_->verticalScrollBar();
-  const bool atEnd = bar->value() >= bar->maximum();
-  const int kept = bar->value();
+  // Read off the Qt thread, the newest text at most once per interval of the browser's. A growing
+  // text stays followed at its end; one read further up stays where it was.
+  rendered_->setFollowsEnd(generating_);
   rendered_->showMarkdown(text_);
-  // A growing text stays followed at its end; one read further up stays where it was.
-  bar->setValue(atEnd && generating_ ? bar->maximum() : std::min(kept, bar->maximum()));
 }
 
 QWidget* MeetingSummaryPanel::textView() const {

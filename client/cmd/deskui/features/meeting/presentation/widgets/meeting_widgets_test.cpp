@@ -33,6 +33,8 @@
 #include "features/meeting/presentation/widgets/utterance_list.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/voice/domain/voice_test_fakes.h"
+#include "testing/large_markdown.h"
+#include "testing/loop_stall.h"
 
 #include "testing/failing_calls.h"
 
@@ -48,6 +50,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -325,6 +328,7 @@ TEST_F(MeetingWidgetsTest, TheMinutesReadAsMarkdownWithNothingLoadedAndAreEdited
   auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(view->isVisibleTo(panel));
+  ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
   const QString read = view->document()->toPlainText();
   EXPECT_TRUE(read.startsWith(QStringLiteral("要点"))) << read.toStdString();
   EXPECT_FALSE(read.contains(QStringLiteral("## "))) << read.toStdString();
@@ -344,6 +348,41 @@ TEST_F(MeetingWidgetsTest, TheMinutesReadAsMarkdownWithNothingLoadedAndAreEdited
   EXPECT_TRUE(text->isVisibleTo(panel));
   EXPECT_EQ(text->toPlainText(), whole);
   EXPECT_FALSE(text->isReadOnly());
+}
+
+// Minutes past the limits of outside Markdown, streamed in pieces (each of these held the window
+// for seconds, read whole again every 80 ms): read off the Qt thread now and then, not per piece,
+// they end as plain text under a line that says why, the window never standing still for more
+// than a moment.
+TEST_F(MeetingWidgetsTest, LargeAndDeepMinutesStreamInWithoutHoldingTheWindow) {
+  auto* panel = openSummaryPanel();
+  auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
+  ASSERT_NE(view, nullptr);
+  for (const auto& input : deskui_testing::largeMarkdownTexts()) {
+    blockingWait(panel->generate());
+    const QString text = input.make();
+    constexpr qsizetype kPiece = 4000;
+    qsizetype sent = 0;
+    QTimer feeder;
+    feeder.setInterval(1);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+      SummaryEvent event;
+      event.textDelta = text.mid(sent, kPiece);
+      sent += event.textDelta.size();
+      event.isLast = sent >= text.size();
+      gateway->summaryEvents->add(event);
+      if (event.isLast) feeder.stop();
+    });
+    const auto stall = deskui_testing::longestStallUntil(
+        [&] { feeder.start(); }, [&] { return sent >= text.size() && !panel->isGenerating() && !view->isReading(); });
+    ASSERT_TRUE(stall.reached) << input.name;
+    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_EQ(panel->summaryText(), text) << input.name;
+    ASSERT_TRUE(view->refusal().has_value()) << input.name;
+    const QString shown = view->toPlainText();
+    EXPECT_TRUE(shown.startsWith(core::widgets::outsideMarkdownRefusalLine(view, *view->refusal()))) << input.name;
+    EXPECT_TRUE(shown.trimmed().endsWith(deskui_testing::kLargeMarkdownEnd)) << input.name;
+  }
 }
 
 TEST_F(MeetingWidgetsTest, AStreamThatCannotOpenNeverLeavesTheSummaryGenerating) {

@@ -52,6 +52,8 @@
 #include "testing/named_pipe_probe.h"
 
 #include "core/widgets/outside_markdown.h"
+#include "testing/large_markdown.h"
+#include "testing/loop_stall.h"
 
 #include <gtest/gtest.h>
 
@@ -1013,7 +1015,7 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   while (big.size() < 5 * 1024 * 1024) big += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n- item\n");
   page->editor()->setPlainText(big);
   deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
-  EXPECT_EQ(page->previewRefusal(), MarkdownPreviewRefusal::tooLarge);
+  EXPECT_EQ(page->previewRefusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
   EXPECT_FALSE(page->isPreviewBuilding()) << "a 5 MB text is refused before any build";
   EXPECT_TRUE(notice->isVisibleTo(page));
   EXPECT_FALSE(notice->text().isEmpty());
@@ -1025,12 +1027,12 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   // and says so; a small table of too many rows is too large.
   const struct {
     QString text;
-    MarkdownPreviewRefusal refusal;
+    core::widgets::OutsideMarkdownRefusal refusal;
   } refused[] = {
-      {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"), MarkdownPreviewRefusal::tooDeep},
-      {QStringLiteral("- ").repeated(2500) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
-      {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
-      {QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000), MarkdownPreviewRefusal::tooLarge},
+      {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("- ").repeated(2500) + QStringLiteral("deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000), core::widgets::OutsideMarkdownRefusal::tooLarge},
   };
   for (const auto& r : refused) {
     page->editor()->setPlainText(QStringLiteral("# Fits\n"));
@@ -1039,13 +1041,13 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
     deskui_testing::settle([page] { return page->previewRefusal() && !page->isPreviewBuilding(); });
     EXPECT_EQ(page->previewRefusal(), r.refusal) << r.text.left(20).toStdString();
     deskui_testing::runEvents(2);
-    EXPECT_EQ(notice->text().contains(QStringLiteral("太深")), r.refusal == MarkdownPreviewRefusal::tooDeep)
+    EXPECT_EQ(notice->text().contains(QStringLiteral("太深")), r.refusal == core::widgets::OutsideMarkdownRefusal::tooDeep)
         << notice->text().toStdString();
   }
   // Within the bounds: a rule of markers, and quotes and lists a few levels deep.
   for (const QString& text : {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"),
                               QStringLiteral("> - ").repeated(12) + QStringLiteral("fine\n")}) {
-    EXPECT_FALSE(markdownPreviewRefusal(text)) << text.left(20).toStdString();
+    EXPECT_FALSE(core::widgets::outsideMarkdownRefusal(text)) << text.left(20).toStdString();
   }
 
   // An edit while a build runs: that build is dropped and the newest text shown. (A long table
@@ -1061,6 +1063,29 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   EXPECT_FALSE(preview->toPlainText().contains(QStringLiteral("First")));
   EXPECT_FALSE(page->previewRefusal());
   EXPECT_FALSE(notice->isVisibleTo(page));
+}
+
+// The preview of a text past the limits (each of these is refused, as before) and of the largest
+// within them never holds the window while it is read beside the editor and shown: a long table
+// is laid out in pieces, a long paragraph in parts. (The editor taking in the text is its own.)
+TEST_F(DocumentPagesTest, MarkdownPreviewOfLargeTextsNeverHoldsTheWindow) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::settle([page] { return !page->isPreviewBuilding(); });
+  std::vector<deskui_testing::LargeMarkdown> inputs = deskui_testing::largeMarkdownTexts();
+  const auto& within = deskui_testing::largestWithinLimits();
+  inputs.insert(inputs.end(), within.begin(), within.end());
+  for (const auto& input : inputs) {
+    const QString text = input.make();
+    page->editor()->setPlainText(text);
+    const auto stall = deskui_testing::longestStallUntil([] {}, [&] {
+      return !page->isPreviewBuilding() && (page->previewRefusal() || page->preview()->markdown().size() == text.size());
+    });
+    ASSERT_TRUE(stall.reached) << input.name;
+    EXPECT_LT(stall.longestMs, 250) << input.name;
+    const bool withinLimits = !core::widgets::outsideMarkdownRefusal(text);
+    EXPECT_EQ(page->previewRefusal().has_value(), !withinLimits) << input.name;
+    if (withinLimits) EXPECT_TRUE(page->preview()->toPlainText().contains(deskui_testing::kLargeMarkdownEnd)) << input.name;
+  }
 }
 
 TEST_F(DocumentPagesTest, MarkdownSaveDialogsStartBesideTheDocumentOrInTheDocumentsFolder) {

@@ -112,8 +112,8 @@ QCoro::Task<> DocumentArtifactPreviewPage::load() {
     showText(*read);
   } else {
     showFailure(text(this, "document.preview.unreadable", "文件不存在、无权读取或不是 UTF-8 文本"));
+    loaded_ = true;
   }
-  loaded_ = true;
 }
 
 void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
@@ -133,10 +133,14 @@ void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
   }
   QWidget* view = nullptr;
   if (previewsAsMarkdown(path)) {
-    // Links are drawn but never followed; nothing the file names is loaded.
+    // Links are drawn but never followed; nothing the file names is loaded. Read off the Qt thread,
+    // within the limits of outside Markdown (plain text past them).
     auto* browser = new core::widgets::OutsideMarkdownBrowser(holder);
+    browser->setDocumentStyle([style = buildChatMarkdownStyleSheet(theme, false)](QTextDocument& document) {
+      applyChatMarkdownStyle(document, style);
+    });
+    connect(browser, &core::widgets::OutsideMarkdownBrowser::markdownShown, this, [this] { loaded_ = true; });
     browser->showMarkdown(read.text);
-    applyChatMarkdownStyle(*browser->document(), buildChatMarkdownStyleSheet(theme, false));
     view = browser;
   } else {
     auto* plain = new QPlainTextEdit(holder);
@@ -147,6 +151,7 @@ void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
     plain->setFont(mono);
     plain->setPlainText(read.text);
     view = plain;
+    loaded_ = true;
   }
   view->setObjectName(QStringLiteral("document_preview_body"));
   view->setAccessibleName(artifactBaseName(path));

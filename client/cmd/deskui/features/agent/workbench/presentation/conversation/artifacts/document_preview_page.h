@@ -35,7 +35,7 @@ class DocumentArtifactPreviewPage final : public QWidget {
   ~DocumentArtifactPreviewPage() override;
 
   [[nodiscard]] static bool canPreview(const ArtifactInfo& artifact);
-  // Done once the read finished (shown or failed).
+  // Done once the file is shown (a Markdown file read as such) or its failure is.
   [[nodiscard]] bool loaded() const { return loaded_; }
 
  private:

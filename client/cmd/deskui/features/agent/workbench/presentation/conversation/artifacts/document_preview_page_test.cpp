@@ -11,6 +11,9 @@
 #include <QTextBrowser>
 #include <QTextFrame>
 
+#include "core/widgets/outside_markdown.h"
+#include "testing/large_markdown.h"
+#include "testing/loop_stall.h"
 #include "testing/named_pipe_probe.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +88,34 @@ TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
   EXPECT_NE(flow->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body")), nullptr);
   auto missing = page(dir.filePath("gone.md"));
   EXPECT_NE(missing->findChild<QLabel*>(QStringLiteral("document_preview_failed")), nullptr);
+}
+
+
+// A Markdown file past the limits of outside Markdown (each of these held the window for seconds,
+// a 5,000-row table for minutes) is read off the Qt thread and shows whole as plain text under a
+// line that says why, the window never standing still for more than a moment.
+TEST(DocumentPreview, LargeAndDeepMarkdownShowsPlainWithoutHoldingTheWindow) {
+  QTemporaryDir dir;
+  for (const auto& input : deskui_testing::largeMarkdownTexts()) {
+    const QString path = write(dir, "large.md", input.make().toUtf8());
+    ArtifactInfo artifact;
+    artifact.absPath = path;
+    std::unique_ptr<DocumentArtifactPreviewPage> page;
+    const auto stall = deskui_testing::longestStallUntil(
+        [&] {
+          page = std::make_unique<DocumentArtifactPreviewPage>(artifact);
+          page->resize(1000, 700);
+          page->show();
+        },
+        [&] { return page && page->loaded(); });
+    ASSERT_TRUE(stall.reached) << input.name;
+    EXPECT_LT(stall.longestMs, 250) << input.name;
+    auto* body = page->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("document_preview_body"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->refusal().has_value()) << input.name;
+    EXPECT_EQ(body->document()->firstBlock().text(), core::widgets::outsideMarkdownRefusalLine(body, *body->refusal()));
+    EXPECT_TRUE(body->toPlainText().trimmed().endsWith(deskui_testing::kLargeMarkdownEnd)) << input.name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/async/clock.h"
+#include "core/async/event_loop.h"
+#include "core/async/worker.h"
+#include "core/log/log.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/outside_markdown.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
@@ -9,12 +13,15 @@
 #include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
 
 #include <cmath>
 
@@ -22,6 +29,65 @@ namespace features::agent::conversation {
 namespace {
 
 constexpr int kSegmentGap = 6;
+// Changed segments of at most this many characters in all are read on the Qt thread at once: a
+// streaming answer's tail, in a fraction of a millisecond. More goes to the worker.
+constexpr qsizetype kReadHereChars = 4000;
+// Lines of a text shown plain per document.
+constexpr int kPlainLines = 64;
+// Layout per call past the first few thousand characters; the rest follows in later turns. A short
+// answer is always laid out whole at once (its height is known when the row is measured).
+constexpr core::async::Duration kLayoutBudget{8};
+constexpr int kLayoutWholeChars = 4000;
+
+// A segment's source, copied for the worker.
+struct PieceSource {
+  size_t index;
+  std::uint64_t run;
+  QString text;
+  MarkdownPiece::Kind kind;
+  bool continues;
+  bool plain;
+  bool notice;
+};
+
+std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::optional<ChatMarkdownStyleSheet>& style) {
+  // An image it names shows as its alt text or a placeholder; raw HTML shows as the text it is.
+  auto document = std::make_unique<core::widgets::InertTextDocument>();
+  document->setUndoRedoEnabled(false);
+  if (piece.plain) {
+    document->setPlainText(piece.text);
+  } else {
+    core::widgets::setOutsideMarkdown(*document, piece.text);
+  }
+  if (style) applyChatMarkdownStyle(*document, *style);
+  if (piece.notice) {
+    QTextCursor all(document.get());
+    all.select(QTextCursor::Document);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    all.mergeCharFormat(italic);
+  }
+  // The header row was read only to make the rows a table; the first piece shows it.
+  if (!piece.plain && piece.continues && piece.kind == MarkdownPiece::Kind::tableRows) {
+    for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+      if (auto* table = qobject_cast<QTextTable*>(frame); table != nullptr && table->rows() > 1) {
+        table->removeRows(0, 1);
+        break;
+      }
+    }
+  }
+  // Qt drops a block's shaped glyphs after laying it out and shapes them again on every paint;
+  // kept, a repaint while an answer streams draws without shaping.
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    block.layout()->setCacheEnabled(true);
+  }
+  return document;
+}
+
+// Carries the documents of one read back from the worker: QFuture wants a result it can copy.
+struct ReadPieces {
+  std::vector<std::pair<PieceSource, std::unique_ptr<QTextDocument>>> pieces;
+};
 
 // What a screen reader reads of a message: its text as shown, asked for only when it asks (a
 // streaming answer costs nothing more without one).
@@ -115,84 +181,194 @@ MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
 
 MarkdownView::~MarkdownView() = default;
 
-std::unique_ptr<QTextDocument> MarkdownView::parse(const Segment& segment) {
-  // An image it names shows as Qt's placeholder; raw HTML shows as the text it is.
-  auto document = std::make_unique<core::widgets::InertTextDocument>();
-  document->setUndoRedoEnabled(false);
-  core::widgets::setOutsideMarkdown(*document, segment.lead + segment.body + segment.close);
-  if (styled_) applyChatMarkdownStyle(*document, style_);
-  // The header row was read only to make the rows a table; the first piece shows it.
-  if (segment.continues && segment.kind == MarkdownPiece::Kind::tableRows) {
-    if (QTextTable* table = firstTableOf(*document); table != nullptr && table->rows() > 1) table->removeRows(0, 1);
-  }
-  // Qt drops a block's shaped glyphs after laying it out and shapes them again on every paint;
-  // kept, a repaint while an answer streams draws without shaping.
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    block.layout()->setCacheEnabled(true);
-  }
-  ++parsed_;
-  return document;
-}
-
 void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
   // A bubble restyles on every publication of its message: the same look re-reads nothing.
   if (styled_ && style == style_) return;
   style_ = style;
   styled_ = true;
+  // Each keeps its document until the new look is read.
   for (auto& segment : segments_) {
-    segment.document = parse(segment);
+    segment.current = false;
+    segment.readRun = 0;
     segment.columnWidths.clear();
     segment.gridWidth = -1;
   }
-  laidOutWidth_ = -1;
-  updateGeometry();
-  update();
+  readChanged();
+}
+
+bool MarkdownView::sameSource(const Segment& segment, const Segment& wanted) const {
+  return segment.body == wanted.body && segment.lead == wanted.lead && segment.close == wanted.close &&
+         segment.kind == wanted.kind && segment.continues == wanted.continues && segment.plain == wanted.plain &&
+         segment.notice == wanted.notice && segment.tableHead == wanted.tableHead;
 }
 
 void MarkdownView::setMarkdown(const QString& text) {
   if (text == text_) return;
+  // A text that grows keeps its segments' documents on show until their reads are in; any other
+  // text shows none of the last one's meanwhile.
+  const bool grows = !text_.isEmpty() && text.startsWith(text_);
   text_ = text;
-  const QList<MarkdownPiece> parts = splitMarkdownPieces(text_);
-  segments_.resize(parts.size());
-  bool changed = false;
-  int tableHead = -1;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    const MarkdownPiece& part = parts[i];
-    Segment& segment = segments_[static_cast<size_t>(i)];
-    if (part.kind != MarkdownPiece::Kind::tableRows) {
-      tableHead = -1;
-    } else if (!part.continues) {
-      tableHead = static_cast<int>(i);
+  const auto refusal = core::widgets::outsideMarkdownRefusal(text_);
+  if (refusal != refusal_) segments_.clear();
+  refusal_ = refusal;
+  std::vector<Segment> wanted;
+  if (refusal_) {
+    Segment line;
+    line.body = core::widgets::outsideMarkdownRefusalLine(this, *refusal_);
+    line.plain = line.notice = true;
+    wanted.push_back(std::move(line));
+    qsizetype from = 0;
+    while (from < text_.size()) {
+      qsizetype to = from;
+      for (int lines = 0; lines < kPlainLines && to < text_.size(); ++lines) {
+        const qsizetype nl = text_.indexOf(QLatin1Char('\n'), to);
+        to = nl < 0 ? text_.size() : nl + 1;
+      }
+      Segment piece;
+      piece.body = text_.mid(from, to - from);
+      if (piece.body.endsWith(QLatin1Char('\n'))) piece.body.chop(1);
+      piece.plain = true;
+      piece.continues = wanted.size() > 1;  // no gap between pieces of the text, one after the line
+      wanted.push_back(std::move(piece));
+      from = to;
     }
-    const int head = part.continues && part.kind == MarkdownPiece::Kind::tableRows ? tableHead : -1;
-    if (segment.document && segment.body == part.body && segment.lead == part.lead && segment.close == part.close &&
-        segment.kind == part.kind && segment.continues == part.continues && segment.tableHead == head) {
-      continue;
+  } else {
+    int tableHead = -1;
+    for (const MarkdownPiece& part : splitMarkdownPieces(text_)) {
+      const auto i = static_cast<int>(wanted.size());
+      if (part.kind != MarkdownPiece::Kind::tableRows) {
+        tableHead = -1;
+      } else if (!part.continues) {
+        tableHead = i;
+      }
+      Segment segment;
+      segment.lead = part.lead;
+      segment.body = part.body.toString();
+      segment.close = part.close;
+      segment.kind = part.kind;
+      segment.continues = part.continues;
+      segment.tableHead = part.continues && part.kind == MarkdownPiece::Kind::tableRows ? tableHead : -1;
+      wanted.push_back(std::move(segment));
     }
-    segment.lead = part.lead;
-    segment.body = part.body.toString();
-    segment.close = part.close;
-    segment.kind = part.kind;
-    segment.continues = part.continues;
-    segment.tableHead = head;
-    segment.columnWidths.clear();
-    segment.gridWidth = -1;
-    segment.document = parse(segment);
-    changed = true;
   }
-  if (changed || laidOutWidth_ >= 0) laidOutWidth_ = -1;
-  updateGeometry();
-  update();
+  segments_.resize(wanted.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    Segment& segment = segments_[i];
+    if (segment.document && sameSource(segment, wanted[i])) continue;
+    Segment& next = wanted[i];
+    next.document = grows ? std::move(segment.document) : nullptr;
+    segment = std::move(next);
+  }
   // A streaming answer is read as it grows.
   if (QAccessible::isActive()) {
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
   }
+  readChanged();
+}
+
+void MarkdownView::readChanged() {
+  qsizetype unread = 0;
+  for (const auto& segment : segments_) {
+    if (!segment.current && segment.readRun == 0) unread += segment.lead.size() + segment.body.size() + segment.close.size();
+  }
+  if (unread > 0 && unread <= kReadHereChars) {
+    const auto style = styled_ ? std::optional(style_) : std::nullopt;
+    for (size_t i = 0; i < segments_.size(); ++i) {
+      Segment& segment = segments_[i];
+      if (segment.current || segment.readRun != 0) continue;
+      segment.document = readPiece({i, 0, segment.lead + segment.body + segment.close, segment.kind, segment.continues,
+                                    segment.plain, segment.notice},
+                                   style);
+      segment.current = true;
+      segment.columnWidths.clear();
+      segment.gridWidth = -1;
+      ++parsed_;
+    }
+  } else if (unread > 0 && !reading_) {
+    startRead();
+  }
+  shown();
+}
+
+void MarkdownView::startRead() {
+  std::vector<PieceSource> sources;
+  const std::uint64_t run = ++lastRun_;
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    Segment& segment = segments_[i];
+    if (segment.current) continue;
+    segment.readRun = run;
+    sources.push_back({i, run, segment.lead + segment.body + segment.close, segment.kind, segment.continues, segment.plain,
+                       segment.notice});
+  }
+  if (sources.empty()) return;
+  reading_ = true;
+  [](QPointer<MarkdownView> self, std::vector<PieceSource> sources, std::optional<ChatMarkdownStyleSheet> style) -> QCoro::Task<> {
+    std::shared_ptr<ReadPieces> read;
+    try {
+      read = co_await core::async::runOnWorker([sources = std::move(sources), style, home = QThread::currentThread()] {
+        auto out = std::make_shared<ReadPieces>();
+        for (const PieceSource& source : sources) {
+          auto document = readPiece(source, style);
+          // Read here; laid out and painted on the Qt thread.
+          document->moveToThread(home);
+          out->pieces.emplace_back(source, std::move(document));
+        }
+        return out;
+      });
+    } catch (...) {
+      static const core::log::TaggedLogger log(QStringLiteral("MarkdownView"));
+      log.w(QStringLiteral("read failed"), core::log::LogError::of(std::current_exception()));
+    }
+    if (!self) co_return;
+    self->reading_ = false;
+    if (read) {
+      for (auto& [source, document] : read->pieces) {
+        if (source.index >= self->segments_.size()) continue;
+        Segment& segment = self->segments_[source.index];
+        // The run taken before the read: a segment changed since (or restyled) waits for its own.
+        if (segment.current || segment.readRun != source.run) continue;
+        segment.document = std::move(document);
+        segment.current = true;
+        segment.readRun = 0;
+        segment.columnWidths.clear();
+        segment.gridWidth = -1;
+        ++self->parsed_;
+      }
+    }
+    if (!read) {
+      // Not tried again for the same text: its segments show nothing (the failure is logged).
+      for (auto& segment : self->segments_) {
+        if (segment.current || segment.readRun == 0) continue;
+        segment.document.reset();
+        segment.current = true;
+        segment.readRun = 0;
+      }
+    }
+    self->readChanged();
+  }(this, std::move(sources), styled_ ? std::optional(style_) : std::nullopt);
+}
+
+void MarkdownView::shown() {
+  laidOutWidth_ = -1;
+  laidOutWhole_ = false;
+  updateGeometry();
+  update();
+}
+
+bool MarkdownView::isReading() const {
+  if (reading_ || (laidOutWidth_ >= 0 && !laidOutWhole_)) return true;
+  for (const auto& segment : segments_) {
+    if (!segment.current) return true;
+  }
+  return false;
 }
 
 QString MarkdownView::shownText() const {
   QStringList parts;
-  for (const auto& segment : segments_) parts.append(markdownTextWithListMarkers(*segment.document));
+  for (const auto& segment : segments_) {
+    if (segment.document) parts.append(markdownTextWithListMarkers(*segment.document));
+  }
   return parts.join(QLatin1Char('\n'));
 }
 
@@ -230,28 +406,62 @@ void MarkdownView::alignTablePiece(Segment& piece, int width) const {
 }
 
 void MarkdownView::layoutTo(int width) const {
-  if (width == laidOutWidth_) return;
+  if (width == laidOutWidth_ && laidOutWhole_) return;
+  // A few milliseconds' worth a call, from the top: the rest in later turns, the height growing.
+  const auto until = core::async::elapsed() + kLayoutBudget;
   int height = 0;
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    Segment& segment = segments_[i];
+  int laidOut = 0;
+  bool whole = true;
+  bool first = true;
+  for (Segment& segment : segments_) {
     QTextDocument* doc = segment.document.get();
+    if (doc == nullptr) continue;
+    if (doc->textWidth() != width) {
+      if (laidOut > kLayoutWholeChars && core::async::elapsed() >= until) {
+        whole = false;
+        break;
+      }
+      laidOut += doc->characterCount();
+    }
+    const bool headShown = segment.tableHead >= 0 && segments_[static_cast<size_t>(segment.tableHead)].document;
     // A table piece whose grid is known takes its columns before its width, so that it is laid
     // out once and not again for the columns; the piece that measures the grid needs its layout.
-    const bool gridKnown = segment.tableHead >= 0 && tableGridKnown(segment, width);
+    const bool gridKnown = headShown && tableGridKnown(segment, width);
     if (gridKnown) alignTablePiece(segment, width);
     // Only documents of another width lay out again; unchanged segments keep their layout.
     if (doc->textWidth() != width) doc->setTextWidth(width);
-    if (segment.tableHead >= 0 && !gridKnown) alignTablePiece(segment, width);
-    if (i && !segment.continues) height += kSegmentGap;
+    if (headShown && !gridKnown) alignTablePiece(segment, width);
+    if (!first && !segment.continues) height += kSegmentGap;
+    first = false;
     height += static_cast<int>(std::ceil(doc->size().height()));
   }
   laidOutWidth_ = width;
+  laidOutWhole_ = whole;
   height_ = height;
+  if (!whole) layoutLater();
+}
+
+void MarkdownView::layoutLater() const {
+  if (layoutQueued_) return;
+  layoutQueued_ = true;
+  core::async::afterFrame(this, [self = QPointer<MarkdownView>(const_cast<MarkdownView*>(this))] {
+    if (!self) return;
+    self->layoutQueued_ = false;
+    if (self->laidOutWhole_ || self->laidOutWidth_ < 0) return;
+    const int before = self->height_;
+    self->layoutTo(self->laidOutWidth_);
+    // Taller now: the row around it measures it again.
+    if (self->height_ != before) self->updateGeometry();
+    self->update();
+  });
 }
 
 int MarkdownView::idealWidth() const {
   qreal widest = 0;
-  for (const auto& segment : segments_) widest = std::max(widest, segment.document->idealWidth());
+  // Of the documents laid out: asking one that is not would lay it out whole.
+  for (const auto& segment : segments_) {
+    if (segment.document && segment.document->textWidth() == laidOutWidth_) widest = std::max(widest, segment.document->idealWidth());
+  }
   return static_cast<int>(std::ceil(widest));
 }
 
@@ -279,10 +489,14 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
   context.palette = palette();
   if (styled_) context.palette.setColor(QPalette::Text, style_.text);
   int y = 0;
+  bool first = true;
   const QRect area = event->rect();
   for (size_t i = 0; i < segments_.size(); ++i) {
     QTextDocument* doc = segments_[i].document.get();
-    if (i && !segments_[i].continues) y += kSegmentGap;
+    if (doc == nullptr) continue;
+    if (doc->textWidth() != laidOutWidth_) break;  // laid out in a later turn
+    if (!first && !segments_[i].continues) y += kSegmentGap;
+    first = false;
     const int h = static_cast<int>(std::ceil(doc->size().height()));
     if (y + h >= area.top() && y <= area.bottom()) {
       painter.save();

@@ -6,14 +6,23 @@
 // rows (markdown_segments.h), the pieces of a table sharing the columns of its first. Links are
 // drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
 // (an image) is read from disk.
+//
+// The Qt thread reads only a few small changed segments itself (a streaming answer's tail);
+// more is read on a worker, one read at a time, the segment showing what it showed until its read
+// is in (or nothing, when the text was replaced by another). A text past the limits of outside
+// Markdown shows as plain text under a line that says why. Segments are laid out a few
+// milliseconds' worth per turn, top first, so a long answer never holds the window either.
 
+#include "core/widgets/outside_markdown_limits.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -34,9 +43,14 @@ class MarkdownView final : public QWidget {
   // Segments read since construction; tests and the benchmark see what an update cost.
   [[nodiscard]] int segmentsParsed() const { return parsed_; }
   [[nodiscard]] int segmentCount() const { return static_cast<int>(segments_.size()); }
+  // None while the segment's first read runs.
   [[nodiscard]] const QTextDocument* segmentDocument(int index) const {
     return segments_.at(static_cast<size_t>(index)).document.get();
   }
+  // Some segment waits for a read on the worker or for its layout.
+  [[nodiscard]] bool isReading() const;
+  // Why the text shows plain, when it does.
+  [[nodiscard]] std::optional<core::widgets::OutsideMarkdownRefusal> refusal() const { return refusal_; }
   // Plain text of what is shown, for accessibility and tests.
   [[nodiscard]] QString shownText() const;
 
@@ -59,7 +73,14 @@ class MarkdownView final : public QWidget {
     QString close;
     MarkdownPiece::Kind kind = MarkdownPiece::Kind::text;
     bool continues = false;
+    // A piece of a text shown plain, or the line above it that says why.
+    bool plain = false;
+    bool notice = false;
     std::unique_ptr<QTextDocument> document;
+    // The document shows this source (else it stands in, from before a change, until its read).
+    bool current = false;
+    // The read on the worker that covers this source, 0 for none.
+    std::uint64_t readRun = 0;
     // A table piece after the first: the first piece of its table, and the column widths given.
     int tableHead = -1;
     QList<qreal> columnWidths;
@@ -68,17 +89,28 @@ class MarkdownView final : public QWidget {
     QList<qreal> gridColumns;
     QList<qreal> gridExtra;
   };
+  [[nodiscard]] bool sameSource(const Segment& segment, const Segment& wanted) const;
+  // Reads the segments whose documents do not show their source: a few small ones here, the rest
+  // on the worker.
+  void readChanged();
+  void startRead();
+  void shown();
   void layoutTo(int width) const;
+  void layoutLater() const;
   void alignTablePiece(Segment& piece, int width) const;
   [[nodiscard]] bool tableGridKnown(const Segment& piece, int width) const;
-  [[nodiscard]] std::unique_ptr<QTextDocument> parse(const Segment& segment);
 
   QString text_;
+  std::optional<core::widgets::OutsideMarkdownRefusal> refusal_;
   mutable std::vector<Segment> segments_;
   ChatMarkdownStyleSheet style_;
   bool styled_ = false;
   int parsed_ = 0;
+  std::uint64_t lastRun_ = 0;
+  bool reading_ = false;
   mutable int laidOutWidth_ = -1;
+  mutable bool laidOutWhole_ = false;
+  mutable bool layoutQueued_ = false;
   mutable int height_ = 0;
 };
 

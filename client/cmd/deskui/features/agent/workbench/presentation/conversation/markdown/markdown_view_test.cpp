@@ -1,6 +1,9 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/widgets/outside_markdown_limits.h"
 #include "testing/default_theme.h"
+#include "testing/large_markdown.h"
+#include "testing/loop_stall.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -176,6 +179,52 @@ TEST(MarkdownView, ALongCodeBlockIsReadInPiecesThatShowItWhole) {
   whole.setMarkdown(code, QTextDocument::MarkdownDialectGitHub);
   EXPECT_EQ(streaming.shownText().split('\n', Qt::SkipEmptyParts), whole.toPlainText().split('\n', Qt::SkipEmptyParts));
   EXPECT_GT(streaming.segmentCount(), 3);
+}
+
+
+// An answer past the limits of outside Markdown (each of these held the window for one to three
+// seconds) is read off the Qt thread and shows as plain text under a line that says why, whole,
+// without the window standing still for more than a moment; laid out a little per turn.
+TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
+  for (const auto& input : deskui_testing::largeMarkdownTexts()) {
+    const QString text = input.make();
+    QWidget host;
+    host.resize(900, 700);
+    auto* view = new MarkdownView(&host);
+    view->setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    view->resize(880, 600);
+    host.show();
+    const auto stall = deskui_testing::longestStallUntil([&] { view->setMarkdown(text); },
+                                                         [&] { return !view->isReading(); });
+    ASSERT_TRUE(stall.reached) << input.name;
+    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_TRUE(view->refusal().has_value()) << input.name;
+    const QString shown = view->shownText();
+    EXPECT_TRUE(shown.startsWith(core::widgets::outsideMarkdownRefusalLine(view, *view->refusal()))) << input.name;
+    EXPECT_TRUE(shown.endsWith(deskui_testing::kLargeMarkdownEnd)) << input.name;
+    EXPECT_TRUE(shown.contains(text.left(40))) << input.name << ": the text as it reads";
+    EXPECT_GT(view->heightForWidth(880), 1000) << input.name;
+  }
+}
+
+// A text that replaces another (a bubble given another message) shows nothing of the last one
+// while its segments are read; one that grows keeps showing what it showed.
+TEST(MarkdownView, AReplacedTextShowsNothingOfTheLastOneWhileItIsRead) {
+  MarkdownView view;
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  view.setMarkdown(QStringLiteral("First answer"));
+  ASSERT_EQ(view.shownText(), QStringLiteral("First answer"));
+  const QString list = deskui_testing::markdownList(1000);
+  view.setMarkdown(list);
+  EXPECT_TRUE(view.isReading());
+  EXPECT_FALSE(view.shownText().contains(QStringLiteral("First"))) << view.shownText().toStdString();
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_TRUE(view.shownText().contains(QStringLiteral("item 999 keeps its place")));
+
+  view.setMarkdown(list + QStringLiteral("- item 1000 keeps *its* place\n"));
+  EXPECT_TRUE(view.shownText().contains(QStringLiteral("item 999 keeps its place"))) << "the growing list stays on show";
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_TRUE(view.shownText().contains(QStringLiteral("item 1000 keeps its place")));
 }
 
 }  // namespace

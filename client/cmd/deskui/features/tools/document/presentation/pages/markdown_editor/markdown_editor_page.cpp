@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/outside_markdown.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -19,10 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,57 +138,27 @@ MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStri
   previewTimer_->setInterval(0);
   connect(previewTimer_, &QTimer::timeout, this, [this] { startPreview(); });
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+  connect(preview_, &core::widgets::OutsideMarkdownBrowser::markdownShown, this,
+          [this] { showPreviewState(preview_->refusal()); });
 }
 
 void MarkdownEditorPage::startPreview() {
-  if (previewBuilding_) {
-    previewAgain_ = true;
-    return;
-  }
   // The length without reading the text out: a text far too large costs nothing here.
-  if (editor_->document()->characterCount() - 1 > kMarkdownPreviewMaxChars) {
-    showPreview(nullptr, MarkdownPreviewRefusal::tooLarge);
+  if (editor_->document()->characterCount() - 1 > core::widgets::kOutsideMarkdownMaxChars) {
+    (void)preview_->setDocument(nullptr);  // an empty document of its own, and no read still to show
+    showPreviewState(core::widgets::OutsideMarkdownRefusal::tooLarge);
     return;
   }
-  previewBuilding_ = true;
-  [](MarkdownEditorPage* self, QString text, MarkdownPreviewStyle style) -> QCoro::Task<> {
-    const auto alive = self->alive();
-    using Built = std::pair<std::shared_ptr<QTextDocument>, std::optional<MarkdownPreviewRefusal>>;
-    Built built;
-    try {
-      auto build = [text, style, home = self->thread()]() -> Built {
-        if (const auto refusal = markdownPreviewRefusal(text)) return {nullptr, refusal};
-        auto document = buildMarkdownPreview(text, style);
-        document->moveToThread(home);
-        return {std::move(document), std::nullopt};
-      };
-      built = co_await core::async::runOnWorker(build);
-    } catch (...) {
-      built = {nullptr, MarkdownPreviewRefusal::tooLarge};  // nothing to show: the notice says the preview could not be made
-    }
-    if (!alive) co_return;
-    self->previewBuilding_ = false;
-    if (self->previewAgain_) {
-      self->previewAgain_ = false;
-      self->startPreview();
-      co_return;
-    }
-    self->showPreview(std::move(built.first), built.second);
-  }(this, editor_->toPlainText(), markdownPreviewStyleOf(preview_));
+  preview_->setDocumentStyle(
+      [style = markdownPreviewStyleOf(preview_)](QTextDocument& document) { styleMarkdownPreview(document, style); });
+  preview_->showMarkdown(editor_->toPlainText());
   scheduleUpdate();
 }
 
-void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document, std::optional<MarkdownPreviewRefusal> refusal) {
-  previewRefusal_ = document ? std::nullopt : std::optional(refusal.value_or(MarkdownPreviewRefusal::tooLarge));
-  if (document) {
-    const int scroll = preview_->verticalScrollBar()->value();
-    preview_->setDocument(document.get());
-    preview_->verticalScrollBar()->setValue(scroll);
-    previewDocument_ = std::move(document);
-  } else if (previewDocument_) {
-    preview_->setDocument(nullptr);  // the browser's own empty document
-    previewDocument_.reset();
-  }
+bool MarkdownEditorPage::isPreviewBuilding() const { return preview_->isReading(); }
+
+void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMarkdownRefusal> refusal) {
+  previewRefusal_ = refusal;
   previewStack_->setCurrentIndex(previewRefusal_ ? 1 : 0);
   scheduleUpdate();
 }
@@ -462,11 +431,11 @@ void MarkdownEditorPage::render() {
   editor_->setPlaceholderText(t("document_tools.markdown_hint", QStringLiteral("Enter Markdown content here...")));
   editor_->setAccessibleName(t("document_tools.editor", QStringLiteral("Editor")));
   preview_->setAccessibleName(t("document_tools.preview", QStringLiteral("Preview")));
-  core::widgets::setPlainText(previewNotice_, previewRefusal_ == MarkdownPreviewRefusal::tooDeep
+  core::widgets::setPlainText(previewNotice_, previewRefusal_ == core::widgets::OutsideMarkdownRefusal::tooDeep
                               ? t("document_tools.preview_too_deep",
                                   QStringLiteral("This document nests quotes or lists more than {depth} levels deep, too deep to "
                                                  "preview. Editing is not affected."),
-                                  {{QStringLiteral("depth"), QString::number(kMarkdownPreviewMaxDepth)}})
+                                  {{QStringLiteral("depth"), QString::number(core::widgets::kOutsideMarkdownMaxDepth)}})
                               : t("document_tools.preview_too_large",
                                   QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
 }

@@ -4,6 +4,7 @@
 // ask first when the document has unsaved changes, and so does leaving the page; Save writes the
 // document's own file in place (atomically), Save As never overwrites anything.
 
+#include "core/widgets/outside_markdown_limits.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 
 #include <QColor>
@@ -17,10 +18,13 @@ class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
-class QTextBrowser;
 class QTextDocument;
 class QToolButton;
 class QTimer;
+
+namespace core::widgets {
+class OutsideMarkdownBrowser;
+}
 
 namespace features::document_tools {
 
@@ -40,16 +44,8 @@ struct MarkdownPreviewStyle final {
   int basePixels = 14;
 };
 [[nodiscard]] MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview);
-// Why a preview of the text cannot be built in time: its size, table rows or list items (too
-// large), or its nesting of quotes and lists (too deep) are beyond what Qt's Markdown reader and
-// layout take in well under a second or two. None when it can.
-inline constexpr qsizetype kMarkdownPreviewMaxChars = 200000;
-inline constexpr int kMarkdownPreviewMaxDepth = 24;
-enum class MarkdownPreviewRefusal { tooLarge, tooDeep };
-[[nodiscard]] std::optional<MarkdownPreviewRefusal> markdownPreviewRefusal(const QString& markdown);
-// The whole document as GitHub Markdown without raw HTML, styled, loading no resource; built on any
-// thread, it belongs to the calling thread.
-[[nodiscard]] std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style);
+// Styles a document read from the editor's text (headings, code, quotes, tables); on any thread.
+void styleMarkdownPreview(QTextDocument& document, const MarkdownPreviewStyle& style);
 
 class MarkdownEditorPage final : public DocumentToolPage {
   Q_OBJECT
@@ -61,11 +57,11 @@ class MarkdownEditorPage final : public DocumentToolPage {
   [[nodiscard]] bool isModified() const { return modified_; }
   [[nodiscard]] bool isSaving() const { return saving_; }
   [[nodiscard]] QPlainTextEdit* editor() const { return editor_; }
-  [[nodiscard]] QTextBrowser* preview() const { return preview_; }
-  // A preview is being built off the Qt thread; the editor stays usable meanwhile.
-  [[nodiscard]] bool isPreviewBuilding() const { return previewBuilding_; }
-  // The text is beyond what a preview takes in time: the pane says why instead.
-  [[nodiscard]] const std::optional<MarkdownPreviewRefusal>& previewRefusal() const { return previewRefusal_; }
+  [[nodiscard]] core::widgets::OutsideMarkdownBrowser* preview() const { return preview_; }
+  // A preview is being read off the Qt thread; the editor stays usable meanwhile.
+  [[nodiscard]] bool isPreviewBuilding() const;
+  // The text is past the limits of outside Markdown: the pane says why instead.
+  [[nodiscard]] const std::optional<core::widgets::OutsideMarkdownRefusal>& previewRefusal() const { return previewRefusal_; }
 
   void newFile();
   void openFile();
@@ -92,10 +88,10 @@ class MarkdownEditorPage final : public DocumentToolPage {
   void whenChangesSettled(std::function<void()> action);
   UnsavedChoice askAboutUnsavedChanges();
   QCoro::Task<bool> writeTo(QString path, bool inPlace);
-  // Builds the preview of the current text off the Qt thread; an edit meanwhile drops that build
-  // for one of the newest text.
+  // Has the preview read the current text off the Qt thread; an edit meanwhile drops that read for
+  // one of the newest text.
   void startPreview();
-  void showPreview(std::shared_ptr<QTextDocument> document, std::optional<MarkdownPreviewRefusal> refusal);
+  void showPreviewState(std::optional<core::widgets::OutsideMarkdownRefusal> refusal);
 
   std::optional<QString> currentPath_;
   bool modified_ = false;
@@ -117,13 +113,10 @@ class MarkdownEditorPage final : public DocumentToolPage {
   QLabel* lineCount_ = nullptr;
   QLabel* previewTitle_ = nullptr;
   QPlainTextEdit* editor_ = nullptr;
-  QTextBrowser* preview_ = nullptr;
+  core::widgets::OutsideMarkdownBrowser* preview_ = nullptr;
   QStackedWidget* previewStack_ = nullptr;
   QLabel* previewNotice_ = nullptr;
-  std::shared_ptr<QTextDocument> previewDocument_;
-  bool previewBuilding_ = false;
-  bool previewAgain_ = false;
-  std::optional<MarkdownPreviewRefusal> previewRefusal_;
+  std::optional<core::widgets::OutsideMarkdownRefusal> previewRefusal_;
   QTimer* previewTimer_ = nullptr;
   QBoxLayout* panes_ = nullptr;
   QWidget* divider_ = nullptr;

@@ -9,10 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
-#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -111,75 +109,9 @@ MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview) {
   return style;
 }
 
-namespace {
-
-// A list marker at the start of text: "-", "*" or "+", or digits with "." or ")", then a space; its
-// length with the space, 0 when there is none.
-qsizetype listMarkerLength(QStringView text) {
-  qsizetype digits = 0;
-  while (digits < text.size() && digits < 10 && text[digits].isDigit()) ++digits;
-  const qsizetype mark = digits > 0 ? digits : 0;
-  if (mark >= text.size()) return 0;
-  const QChar c = text[mark];
-  const bool marker = digits > 0 ? (c == u'.' || c == u')') : (c == u'-' || c == u'*' || c == u'+');
-  return marker && mark + 1 < text.size() && text[mark + 1].isSpace() ? mark + 2 : 0;
-}
-
-}  // namespace
-
-std::optional<MarkdownPreviewRefusal> markdownPreviewRefusal(const QString& markdown) {
-  if (markdown.size() > kMarkdownPreviewMaxChars) return MarkdownPreviewRefusal::tooLarge;
-  // Qt's Markdown reader takes time that grows with the square of a table's rows and of a
-  // list's items, and its layout with the nesting of quotes and lists.
-  constexpr int kMaxTableRows = 800;
-  constexpr int kMaxListItems = 1500;
-  constexpr int kMaxIndent = 96;
-  int tableRows = 0;
-  int listItems = 0;
-  bool fenced = false;
-  for (const QStringView line : QStringView(markdown).split(u'\n')) {
-    qsizetype i = 0;
-    int indent = 0;
-    int quotes = 0;
-    int lists = 0;
-    for (;;) {
-      if (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
-        if (line[i] == u'>') {
-          ++quotes;
-        } else {
-          indent += line[i] == u'\t' ? 4 : 1;
-        }
-        ++i;
-      } else if (const qsizetype marker = fenced ? 0 : listMarkerLength(line.mid(i))) {
-        ++lists;  // "- - - item" opens three lists
-        i += marker;
-      } else {
-        break;
-      }
-    }
-    const QStringView rest = line.mid(i);
-    // A line of markers alone ("- - -", "* * *") is a rule, not nested lists.
-    if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == u'-' || c == u'*' || c == u'_' || c.isSpace(); })) {
-      lists = std::min(lists, 1);
-    }
-    if (quotes + lists > kMarkdownPreviewMaxDepth || indent > kMaxIndent) return MarkdownPreviewRefusal::tooDeep;
-    if (rest.startsWith(u"```") || rest.startsWith(u"~~~")) {
-      fenced = !fenced;
-      continue;
-    }
-    if (fenced) continue;
-    if (rest.contains(u'|') && ++tableRows > kMaxTableRows) return MarkdownPreviewRefusal::tooLarge;
-    if (lists > 0 && (listItems += lists) > kMaxListItems) return MarkdownPreviewRefusal::tooLarge;
-  }
-  return std::nullopt;
-}
-
-std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style) {
-  // Released through the loop of the thread it ends on, wherever the last holder lets it go.
-  auto* doc = new core::widgets::InertTextDocument;
-  std::shared_ptr<QTextDocument> owned(doc, [](QTextDocument* d) { d->deleteLater(); });
+void styleMarkdownPreview(QTextDocument& document, const MarkdownPreviewStyle& style) {
+  QTextDocument* doc = &document;
   doc->setDefaultFont(style.font);
-  core::widgets::setOutsideMarkdown(*doc, markdown);
   const double headingScale[] = {2.0, 1.6, 1.35, 1.2, 1.1, 1.0};
 
   QTextCursor cursor(doc);
@@ -242,7 +174,6 @@ std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, con
     }
   }
   cursor.endEditBlock();
-  return owned;
 }
 
 }  // namespace features::document_tools

@@ -6,7 +6,6 @@
 #include "testing/fuzz_harness.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -34,12 +33,15 @@ TEST(MarkdownPreviewFuzz, AnyTextIsPreviewedOrRefusedAndLoadsNothing) {
                          "![i](http://example.invalid/x.png)", "\xe4\xb8\xad"}},
       [&](std::string_view input) {
         const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
-        if (markdownPreviewRefusal(text)) {
+        core::widgets::OutsideMarkdownOptions options;
+        options.style = [&style](QTextDocument& document) { styleMarkdownPreview(document, style); };
+        const auto read = core::widgets::readOutsideMarkdown(text, options);
+        if (read.refusal) {
           corvane_testing::fuzzFeature("refused");
           return;
         }
         {
-          const auto doc = buildMarkdownPreview(text, style);
+          const auto& doc = read.document;
           ASSERT_NE(doc, nullptr);
           doc->setTextWidth(300);
           QPainter painter(&frame);
@@ -58,8 +60,6 @@ TEST(MarkdownPreviewFuzz, AnyTextIsPreviewedOrRefusedAndLoadsNothing) {
             }
           }
         }
-        // The preview is released through the loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       });
 }
 

@@ -1,0 +1,305 @@
+// Outside Markdown in every view that shows it: the Qt thread's longest stall (the worst gap between
+// two ticks of a 1 ms timer) and the time until the whole text shows, for a 2,000-row table, 8,000
+// list items, 2,000 lines quoted 60 deep, a 5,000-row table and 2 MB of paragraphs (past the limits
+// of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
+// rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
+// Views: a chat bubble given the whole text, the same text streamed into it in fiftieths every
+// 33 ms, the artifact preview opening the text as a file, the meeting minutes streamed in pieces of
+// 2,000 characters every 10 ms (far faster than a model writes), and the Markdown editor given the
+// text (its own taking in of 2 MB counts too). Beside them the plain baseline: Qt's Markdown reader
+// and layout on the Qt thread, as the views read before (its time is the stall).
+// The target: no stall over 250 ms for any input, where the reads on the Qt thread took seconds
+// (a 5,000-row table in the browser over a minute); a few frames within the limits.
+//
+// `bench_outside_markdown [view] [input]` runs one cell of the table; without arguments, all.
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/outside_markdown.h"
+#include "features/agent/workbench/presentation/conversation/artifacts/document_preview_page.h"
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "features/meeting/presentation/widgets/meeting_summary_panel.h"
+#include "features/meeting/testing/fake_meeting_gateway.h"
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+#include "testing/large_markdown.h"
+
+#include "common/loop_lag_probe.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace conv = features::agent::conversation;
+namespace mt = features::meeting;
+namespace dt = features::document_tools;
+
+using deskui_testing::kLargeMarkdownEnd;
+
+struct Input {
+  const char* name;
+  QString (*make)();
+};
+
+const Input kInputs[] = {
+    {"table_800", [] { return deskui_testing::markdownTable(798); }},
+    {"list_1500", [] { return deskui_testing::markdownList(1495); }},
+    {"quoted_24", [] { return deskui_testing::markdownQuoted(2000, 24); }},
+    {"text_200k", [] { return deskui_testing::markdownParagraphs(190'000); }},
+    {"table_2000", [] { return deskui_testing::markdownTable(2000); }},
+    {"list_8000", [] { return deskui_testing::markdownList(8000); }},
+    {"quoted_60", [] { return deskui_testing::markdownQuoted(2000, 60); }},
+    {"table_5000", [] { return deskui_testing::markdownTable(5000); }},
+    {"text_2mb", [] { return deskui_testing::markdownParagraphs(2'000'000); }},
+};
+
+struct Outcome {
+  qint64 stallMs = -1;
+  qint64 shownMs = -1;
+  bool whole = false;
+};
+
+// Turns the loop until settled() holds or the time runs out, the probe watching the whole time;
+// then asks shows() whether the whole text is on show. settled() is asked every turn and must be
+// cheap: reading a long text out of a view in the loop would be a stall of the benchmark's own.
+Outcome watch(const std::function<void()>& start, const std::function<bool()>& settled,
+              const std::function<bool()>& shows, qint64 limitMs = 120'000) {
+  corvane_bench::LoopLagProbe probe;
+  QElapsedTimer clock;
+  bool started = false;
+  QTimer::singleShot(5, [&] {
+    clock.start();
+    start();
+    started = true;
+  });
+  probe.start();
+  QElapsedTimer total;
+  total.start();
+  while ((!started || !settled()) && total.elapsed() < limitMs) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  Outcome out;
+  out.shownMs = started && settled() ? clock.elapsed() : -1;
+  // A few more turns: a layout the view finishes after it showed the text stalls too.
+  QElapsedTimer after;
+  after.start();
+  while (after.elapsed() < 300) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  probe.stop();
+  out.stallMs = probe.worstMs();
+  out.whole = shows();
+  return out;
+}
+
+std::shared_ptr<const core::theme::ThemeData> theme() {
+  static const auto data = std::make_shared<const core::theme::ThemeData>(
+      core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  return data;
+}
+
+std::unique_ptr<QWidget> window() {
+  auto host = std::make_unique<QWidget>();
+  core::theme::ThemeScope::set(host.get(), theme());
+  host->resize(1100, 800);
+  new QVBoxLayout(host.get());
+  return host;
+}
+
+// Turns the loop a while: the window's first paint (fonts, style) is not the Markdown's.
+void settle() {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 300) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
+bool showsEnd(const QString& shown) { return shown.contains(kLargeMarkdownEnd); }
+
+Outcome baseline(const QString& text) {
+  return watch(
+      [&] {
+        QTextDocument document;
+        document.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                   QTextDocument::MarkdownNoHTML));
+        document.setTextWidth(900);
+        (void)document.size();
+      },
+      [] { return true; }, [] { return true; });
+}
+
+Outcome chatWhole(const QString& text) {
+  auto host = window();
+  auto* view = new conv::MarkdownView(host.get());
+  host->layout()->addWidget(view);
+  view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
+  host->show();
+  settle();
+  return watch([&] { view->setMarkdown(text); }, [&] { return !view->isReading(); },
+               [&] { return showsEnd(view->shownText()); });
+}
+
+// Publications every 33 ms, each a fiftieth more of the text (at least 20 lines), then the whole.
+Outcome chatStreaming(const QString& text) {
+  auto host = window();
+  auto* view = new conv::MarkdownView(host.get());
+  host->layout()->addWidget(view);
+  view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
+  host->show();
+  settle();
+  QTimer publisher;
+  publisher.setInterval(33);
+  qsizetype shown = 0;
+  const qsizetype step = std::max<qsizetype>(text.size() / 50, 1);
+  QObject::connect(&publisher, &QTimer::timeout, [&] {
+    shown = std::min(text.size(), shown + step);
+    const qsizetype cut = shown == text.size() ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
+    view->setMarkdown(text.left(std::max<qsizetype>(cut, 1)));
+    if (shown == text.size()) publisher.stop();
+  });
+  return watch([&] { publisher.start(); }, [&] { return shown == text.size() && !view->isReading(); },
+               [&] { return showsEnd(view->shownText()); });
+}
+
+Outcome artifactPreview(const QString& text) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("answer.md"));
+  QFile file(path);
+  (void)file.open(QIODevice::WriteOnly);
+  file.write(text.toUtf8());
+  file.close();
+  auto host = window();
+  host->show();
+  settle();
+  conv::DocumentArtifactPreviewPage* page = nullptr;
+  features::agent::ArtifactInfo artifact;
+  artifact.absPath = path;
+  return watch(
+      [&] {
+        page = new conv::DocumentArtifactPreviewPage(artifact, host.get());
+        host->layout()->addWidget(page);
+      },
+      [&] { return page != nullptr && page->loaded(); },
+      [&] {
+        auto* body = page->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+        return body != nullptr && showsEnd(body->toPlainText());
+      });
+}
+
+// The minutes streamed in pieces of 2,000 characters, one every 10 ms, then the last event.
+Outcome minutesStreaming(const QString& text) {
+  auto gateway = std::make_shared<mt::testing::FakeMeetingGateway>();
+  gateway->capabilities.supportsSummaryGeneration = true;
+  mt::MeetingInfo meeting;
+  meeting.id = QStringLiteral("m1");
+  meeting.title = QStringLiteral("Weekly");
+  meeting.status = mt::MeetingStatus::finalized;
+  gateway->meetingPages.push_back({std::nullopt, {meeting}, QString()});
+  mt::UtterancePage lines;
+  mt::UtteranceItem line;
+  line.utteranceId = QStringLiteral("u1");
+  line.meetingId = QStringLiteral("m1");
+  line.sequence = 1;
+  line.text = QStringLiteral("hello");
+  lines.utterances.push_back(line);
+  gateway->utterancePages.push_back(lines);
+  core::state::ProviderContainer container{
+      {mt::meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<mt::MeetingGateway>(gateway))}};
+  auto host = window();
+  core::state::attachScope(*host, container);
+  (void)core::async::blockingWait(container.read(mt::meetingListProvider.future()));
+  (void)core::async::blockingWait(container.read(mt::meetingCapabilitiesProvider.future()));
+  container.read(mt::selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  (void)core::async::blockingWait(container.read(mt::utteranceListProvider.future()));
+  auto* panel = new mt::MeetingSummaryPanel(false, host.get());
+  host->layout()->addWidget(panel);
+  host->show();
+  settle();
+  core::async::blockingWait(panel->generate());
+  QTimer feeder;
+  feeder.setInterval(10);
+  qsizetype sent = 0;
+  QObject::connect(&feeder, &QTimer::timeout, [&] {
+    mt::SummaryEvent event;
+    event.textDelta = text.mid(sent, 2000);
+    sent += event.textDelta.size();
+    gateway->summaryEvents->add(event);
+    if (sent >= text.size()) {
+      mt::SummaryEvent last;
+      last.isLast = true;
+      gateway->summaryEvents->add(last);
+      feeder.stop();
+    }
+  });
+  auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
+  return watch([&] { feeder.start(); },
+               [&] { return sent >= text.size() && !panel->isGenerating() && !view->isReading(); },
+               [&] { return showsEnd(view->toPlainText()); });
+}
+
+Outcome editor(const QString& text) {
+  auto host = window();
+  core::state::ProviderContainer container;
+  core::state::attachScope(*host, container);
+  auto* page = new dt::MarkdownEditorPage(host.get());
+  host->layout()->addWidget(page);
+  host->show();
+  settle();
+  while (page->isPreviewBuilding()) settle();
+  return watch([&] { page->editor()->setPlainText(text); },
+               [&] {
+                 return !page->isPreviewBuilding() &&
+                        (page->previewRefusal().has_value() || page->preview()->markdown().size() == text.size());
+               },
+               [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); });
+}
+
+struct View {
+  const char* name;
+  Outcome (*run)(const QString&);
+};
+
+const View kViews[] = {
+    {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
+    {"artifact", artifactPreview},    {"minutes", minutesStreaming}, {"editor", editor},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+  const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+  std::printf("%-16s %-12s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");
+  for (const View& view : kViews) {
+    if (!onlyView.isEmpty() && onlyView != QLatin1String(view.name)) continue;
+    for (const Input& input : kInputs) {
+      if (!onlyInput.isEmpty() && onlyInput != QLatin1String(input.name)) continue;
+      const QString text = deskui_testing::withEnd(input.make());
+      const Outcome out = view.run(text);
+      std::printf("%-16s %-12s %12lld %12lld %6s\n", view.name, input.name, out.stallMs, out.shownMs, out.whole ? "yes" : "NO");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,198 @@
+// Reading outside Markdown for a view: the limits first, then the read (on a worker), then long
+// tables cut for the layout.
+
+#include "core/async/worker.h"
+#include "core/widgets/outside_markdown.h"
+
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QThread>
+
+#include <algorithm>
+
+namespace core::widgets {
+
+namespace {
+
+// Rows of a table laid out at once. Qt lays out a table whole before it shows any of it (an
+// 800-row table held the Qt thread for 200 ms or more); tables of this many rows lay out in a
+// millisecond or two each and let the browser lay out the rest of the document in later turns.
+constexpr int kTableRowsAtOnce = 40;
+
+// Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
+// thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
+constexpr int kBlockCharsAtOnce = 4000;
+
+void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) out.append(table);
+    collectTables(child, out);
+  }
+}
+
+QString cellText(const QTextTableCell& cell) {
+  QTextCursor cursor = cell.firstCursorPosition();
+  cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return cursor.selectedText();
+}
+
+// Shares of the width by the longest text of each column (bounded, so that one long cell does not
+// squeeze the rest): the pieces of a cut table take the same columns.
+QList<QTextLength> columnShares(QTextTable& table) {
+  const int columns = table.columns();
+  QList<qreal> longest(columns, 3);
+  for (int r = 0; r < table.rows(); ++r) {
+    for (int c = 0; c < columns; ++c) {
+      longest[c] = std::max<qreal>(longest[c], std::min<qsizetype>(cellText(table.cellAt(r, c)).size(), 40));
+    }
+  }
+  qreal total = 0;
+  for (const qreal l : longest) total += l;
+  QList<QTextLength> shares;
+  for (const qreal l : longest) shares.append(QTextLength(QTextLength::PercentageLength, 100 * l / total));
+  return shares;
+}
+
+// A table of more than kTableRowsAtOnce rows becomes tables of that many, one after the other with
+// the same format and columns, and no gap between them.
+void cutLongTable(QTextDocument& document, QTextTable& table) {
+  const int rows = table.rows();
+  const int columns = table.columns();
+  QTextTableFormat format = table.format();
+  format.setColumnWidthConstraints(columnShares(table));
+  QList<QTextDocumentFragment> pieces;
+  for (int from = kTableRowsAtOnce; from < rows; from += kTableRowsAtOnce) {
+    const int last = std::min(rows, from + kTableRowsAtOnce) - 1;
+    QTextCursor cells = table.cellAt(from, 0).firstCursorPosition();
+    cells.setPosition(table.cellAt(last, columns - 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    pieces.append(QTextDocumentFragment(cells));
+  }
+  table.removeRows(kTableRowsAtOnce, rows - kTableRowsAtOnce);
+  QTextTableFormat first = format;
+  first.setBottomMargin(0);
+  table.setFormat(first);
+  QTextCursor at(&document);
+  at.setPosition(table.lastPosition() + 1);
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    const int start = at.position();
+    at.insertFragment(pieces[i]);
+    QTextCursor inside(&document);
+    inside.setPosition(start + 1);
+    if (QTextTable* piece = inside.currentTable(); piece != nullptr && piece != &table) {
+      QTextTableFormat next = format;
+      next.setTopMargin(0);
+      if (i + 1 < pieces.size()) next.setBottomMargin(0);
+      piece->setFormat(next);
+    }
+  }
+}
+
+void cutLongTables(QTextDocument& document) {
+  QList<QTextTable*> tables;
+  collectTables(document.rootFrame(), tables);
+  bool any = false;
+  for (QTextTable* table : tables) any = any || table->rows() > kTableRowsAtOnce;
+  if (!any) return;
+  // From the last, so that the pieces of one never move a table still to be cut.
+  for (auto i = tables.size(); i-- > 0;) {
+    if (tables[i]->rows() > kTableRowsAtOnce) cutLongTable(document, *tables[i]);
+  }
+}
+
+// A paragraph longer than kBlockCharsAtOnce goes on in a new block from a space before that many
+// characters, without a margin between them: its lines break there once more than they would.
+// Neither list items (a new block would be an item of its own) nor table cells are cut.
+void cutLongBlocks(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block.length() <= kBlockCharsAtOnce || block.textList() != nullptr || QTextCursor(block).currentTable() != nullptr) {
+      continue;
+    }
+    const QString text = block.text();
+    qsizetype cut = text.lastIndexOf(QLatin1Char(' '), kBlockCharsAtOnce);
+    if (cut < kBlockCharsAtOnce / 2) cut = kBlockCharsAtOnce;
+    QTextCursor at(block);
+    at.setPosition(block.position() + static_cast<int>(cut));
+    if (text.at(cut) == QLatin1Char(' ')) at.deleteChar();
+    QTextBlockFormat earlier = block.blockFormat();
+    QTextBlockFormat later = earlier;
+    earlier.setBottomMargin(0);
+    later.setTopMargin(0);
+    later.setTextIndent(0);
+    at.insertBlock(later, at.charFormat());
+    QTextCursor(block).setBlockFormat(earlier);
+  }
+}
+
+// The refusal's line, set apart, then the text as it reads.
+void setRefusedText(QTextDocument& document, QString text, const QString& line) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  cursor.insertText(line);
+  cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  cursor.insertText(text, QTextCharFormat());
+  cursor.endEditBlock();
+}
+
+void markRefusalLine(QTextDocument& document) {
+  QTextCursor cursor(document.firstBlock());
+  cursor.select(QTextCursor::BlockUnderCursor);
+  QTextCharFormat italic;
+  italic.setFontItalic(true);
+  cursor.mergeCharFormat(italic);
+  QTextBlockFormat apart = document.firstBlock().blockFormat();
+  apart.setBottomMargin(8);
+  cursor.setBlockFormat(apart);
+}
+
+// Carries a document back from the worker: QFuture wants a result it can copy.
+struct Carried final {
+  OutsideMarkdownRead read;
+};
+
+}  // namespace
+
+OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
+  OutsideMarkdownOptions options;
+  options.tooLargeLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooLarge);
+  options.tooDeepLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooDeep);
+  return options;
+}
+
+OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options) {
+  OutsideMarkdownRead out;
+  out.document = std::make_unique<InertTextDocument>();
+  InertTextDocument& document = *out.document;
+  document.setUndoRedoEnabled(false);
+  if (options.font) document.setDefaultFont(*options.font);
+  out.refusal = outsideMarkdownRefusal(text);
+  if (out.refusal) {
+    setRefusedText(document, text, *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    if (options.style) options.style(document);
+    markRefusalLine(document);
+    return out;
+  }
+  setOutsideMarkdown(document, text);
+  if (options.style) options.style(document);
+  // After the style, so that a header row styled as one stays the first piece's alone.
+  cutLongTables(document);
+  cutLongBlocks(document);
+  return out;
+}
+
+QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options) {
+  QThread* home = QThread::currentThread();
+  auto carried = co_await core::async::runOnWorker([text = std::move(text), options = std::move(options), home] {
+    auto out = std::make_shared<Carried>(Carried{readOutsideMarkdown(text, options)});
+    // Created and filled here; from now on the awaiting thread's, which lays it out and paints it.
+    out->read.document->moveToThread(home);
+    return out;
+  });
+  co_return std::move(carried->read);
+}
+
+}  // namespace core::widgets
