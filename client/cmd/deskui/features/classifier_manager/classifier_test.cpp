@@ -536,8 +536,10 @@ TEST_F(ClassifierWire, AnEditWhoseCategoryIsNoLongerListedIsRefusedAndTouchesNoO
     ASSERT_NE(said, nullptr);
     EXPECT_TRUE(said->text().startsWith(QStringLiteral("修改未保存，原分类也未能恢复"))) << said->text().toStdString();
 
+    // Pressed again at once, while the list may still be read again: refused all the same.
     form->confirmButton()->click();
     settle();
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return categories().size() == 1; }));
     EXPECT_EQ(said->text(), QStringLiteral("该分类已不在列表中，修改未发送；请关闭后重新添加"));
     const auto removed = agent.requests(method("RemoveCategory"));
     ASSERT_EQ(removed.size(), removals + 1);

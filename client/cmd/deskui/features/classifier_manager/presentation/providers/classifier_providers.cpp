@@ -67,6 +67,10 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
       }
       if (!restored) {
         if (alive.isAlive()) {
+          // Gone on the node agent: no later edit may find it here while the list is read again.
+          entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                        [&](const CategoryEntry& entry) { return entry.isSameCategory(old); }),
+                         entries_.end());
           ref().invalidateSelf();
         }
         throw CategoryEditLost(failure);
