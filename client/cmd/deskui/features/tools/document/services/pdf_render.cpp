@@ -1,6 +1,8 @@
 #include "features/tools/document/services/pdf_render.h"
 #include "features/tools/document/services/pdf_qpdf.h"
 
+#include "core/file/picture_cap.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -28,10 +30,15 @@ std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int
     if (points.width() <= 0 || points.height() <= 0 || width <= 0) {
       throw PdfPlainError(QStringLiteral("页面尺寸无效"));
     }
-    const int height = static_cast<int>(points.height() * width / points.width());
-    if (height <= 0) {
+    const double exactHeight = points.height() * width / points.width();
+    if (!(exactHeight >= 1.0)) {
       throw PdfPlainError(QStringLiteral("页面尺寸无效"));
     }
+    // A page may claim any size; at the asked width a tall one would need gigabytes of pixels.
+    if (exactHeight * width > static_cast<double>(core::file::kMaxPicturePixels)) {
+      throw PdfPlainError(QStringLiteral("页面尺寸过大，无法渲染"));
+    }
+    const int height = static_cast<int>(exactHeight);
     const QImage drawn = document.render(pageNumber - 1, QSize(width, height));
     if (drawn.isNull()) {
       return std::nullopt;

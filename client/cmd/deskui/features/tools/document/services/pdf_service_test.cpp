@@ -641,6 +641,33 @@ TEST_F(PdfServiceTest, RenderAllPagesGivesOneWhiteBackedImagePerPage) {
   EXPECT_EQ(progress.size(), 5);
   EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{5, 5}));
 
+  // A page that claims to be 2^31 points tall would need gigabytes at this width: it is refused,
+  // the others still come.
+  const QString tall = path(QStringLiteral("tall.pdf"));
+  {
+    QFile file(tall);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+               "2 0 obj\n<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n"
+               "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 2147483648] /Contents 4 0 R >>\nendobj\n"
+               "4 0 obj\n<< /Length 25 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream\nendobj\n"
+               "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>\nendobj\n"
+               "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  }
+  pdf_engine::RenderEvents events;
+  QStringList failed;
+  events.pageFailed = [&](int page, const std::exception_ptr& error) {
+    failed << QString::number(page) + QLatin1Char(':') + pdf_engine::errorText(error);
+  };
+  QList<QByteArray> tallPages;
+  pdf_engine::renderAllPages(tall, 150, events, tallPages);
+  ASSERT_EQ(tallPages.size(), 2);
+  EXPECT_TRUE(tallPages[0].isEmpty());
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_TRUE(failed[0].startsWith(QStringLiteral("1:")) && failed[0].endsWith(QStringLiteral("页面尺寸过大，无法渲染")))
+      << failed[0].toStdString();
+  EXPECT_EQ(QImage::fromData(tallPages[1], "PNG").size(), QSize(150, 225));
+
   progress.clear();
   EXPECT_TRUE(await(engine.renderAllPages(path("missing.pdf"), [&](qint64 d, qint64 t) { progress.append({d, t}); }, 150)).isEmpty());
   EXPECT_TRUE(progress.isEmpty());
