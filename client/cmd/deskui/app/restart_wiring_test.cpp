@@ -118,24 +118,8 @@ class RestartWiring : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
   }
 
-  // Kills the node agent and waits until the recovery, having noticed the loss, has a new one
-  // connected; `meanwhile` runs at every turn of the wait.
   bool restartTheNodeAgent(const std::function<void()>& meanwhile = {}) {
-    std::optional<qint64> first;
-    if (!spinUntil([&] { return (first = agent->agent()).has_value(); }, 5000) || !agent->kill()) {
-      return false;
-    }
-    bool noticed = false;
-    return spinUntil(
-        [&] {
-          if (meanwhile) meanwhile();
-          const bool connected =
-              agent->connector().state().status == core::connection::NodeAgentConnectionStatus::connected &&
-              recovery->phase() == core::update::NodeAgentRecoveryPhase::idle;
-          noticed = noticed || !connected;
-          return noticed && connected && agent->agent() && agent->agent() != first;
-        },
-        30'000);
+    return core::update::testing::restartTheNodeAgent(*agent, *recovery, meanwhile);
   }
 
   std::unique_ptr<core::update::testing::SupervisedFakeNodeAgent> agent;
