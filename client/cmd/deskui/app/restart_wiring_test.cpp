@@ -259,13 +259,17 @@ TEST_F(RestartWiring, TheMeetingListIsReadAgainAndASelectionStaysOnlyWhileItsMee
   EXPECT_TRUE(spinUntil([&] { return !selected().has_value(); }, 5000))
       << "still selected, a meeting the node agent does not hold: " << selected().value_or(QString()).toStdString();
 
-  // Selected, a meeting the new node agent holds too: it stays selected.
+  // Selected, a meeting the new node agent holds too: it stays selected, and its transcript is read
+  // from the new node agent.
   select(QStringLiteral("meeting-kept"));
+  ASSERT_TRUE(spinUntil([&] { return scope.read(features::meeting::utteranceListProvider).hasValue(); }, 10'000));
   before = journalLines();
   ASSERT_TRUE(restartTheNodeAgent());
   ASSERT_TRUE(spinUntil([&] { return requests("ListMeetings", before) > 0 && listed() == QStringList{"meeting-kept"}; }, 10'000));
+  EXPECT_TRUE(spinUntil([&] { return requests("GetUtterances", before) > 0; }, 10'000)) << "the transcript was not read again";
   spinUntil([] { return false; }, 300);
   EXPECT_EQ(selected(), std::optional<QString>(QStringLiteral("meeting-kept")));
+  EXPECT_TRUE(scope.read(features::meeting::utteranceListProvider).hasValue());
 }
 
 }  // namespace
