@@ -596,6 +596,33 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
   }
 }
 
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> UtteranceListNotifier::readPageAgain(QString meetingId,
+                                                                                                ReadAgain& read) {
+  const auto texts = ref().read(core::i18n::effectiveI18nProvider);
+  auto service = gateway();
+  auto response = co_await service->getUtterances(
+      meetingId, read.pages == 0 ? std::nullopt : std::optional<QString>(read.cursor.token()));
+  if (response.error) {
+    // The refusal's public text names its id and guidance.
+    co_return core::feedback::CaughtFailure{meetingText(
+        texts, QStringLiteral("meeting.utterance.load_failed_with_error"), QStringLiteral("加载发言记录失败：{error}"),
+        {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}})};
+  }
+  if (const auto refused = read.cursor.tryAdvance(response.nextPageToken)) {
+    co_return core::feedback::publicFailureTold(
+        refused, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"), QStringLiteral("加载更多发言失败：{error}"),
+                             {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
+  }
+  ++read.pages;
+  for (auto& item : response.utterances) {
+    if (item.utteranceId.isEmpty() || !read.ids.contains(item.utteranceId)) {
+      read.ids.insert(item.utteranceId);
+      read.items.push_back(std::move(item));
+    }
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<void> UtteranceListNotifier::reloadAfterReturn() {
   const auto meetingId = selectedMeeting();
   if (!meetingId || builtFor_ != meetingId || state().isLoading()) co_return;  // a read under way decides
@@ -610,70 +637,40 @@ QCoro::Task<void> UtteranceListNotifier::reloadAfterReturn() {
   const int pages = std::max(1, pagesRead_);
   const quint64 buildId = ++lastBuild_;
   loadingBuilds_[buildId] = LoadingBuild{*meetingId, {}};
-  auto service = gateway();
   const auto texts = ref().read(core::i18n::effectiveI18nProvider);
   auto& feedback = feedbackOf(ref());
-  core::paging::PageCursor cursor{QStringLiteral("getUtterances")};
-  std::vector<UtteranceItem> items;
-  QSet<QString> ids;
-  int read = 0;
+  ReadAgain read;
   std::optional<core::feedback::CaughtFailure> failed;
   try {
-    while (read == 0 || (read < pages && cursor.hasMore())) {
-      auto response = co_await service->getUtterances(
-          *meetingId, read == 0 ? std::nullopt : std::optional<QString>(cursor.token()));
-      if (!alive.isCurrent() || reading != reading_) {
-        if (alive.isAlive()) loadingBuilds_.erase(buildId);
-        co_return;
-      }
-      if (response.error) {
-        // The refusal's public text names its id and guidance.
-        failed = core::feedback::CaughtFailure{meetingText(
-            texts, QStringLiteral("meeting.utterance.load_failed_with_error"), QStringLiteral("加载发言记录失败：{error}"),
-            {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}})};
-        break;
-      }
-      if (const auto refused = cursor.tryAdvance(response.nextPageToken)) {
-        failed = core::feedback::publicFailureTold(
-            refused, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
-                                 QStringLiteral("加载更多发言失败：{error}"),
-                                 {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
-        break;
-      }
-      ++read;
-      for (auto& item : response.utterances) {
-        if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
-          ids.insert(item.utteranceId);
-          items.push_back(std::move(item));
-        }
-      }
+    while (!failed && (read.pages == 0 || (read.pages < pages && read.cursor.hasMore()))) {
+      failed = co_await readPageAgain(*meetingId, read);
+      if (!alive.isCurrent() || reading != reading_) break;
     }
   } catch (...) {
     const auto failure = std::current_exception();
-    if (!alive.isCurrent() || reading != reading_) {
-      if (alive.isAlive()) loadingBuilds_.erase(buildId);
-      co_return;
-    }
     utteranceListLog().e(QStringLiteral("再次读取发言记录异常"), core::log::LogError::of(failure));
     const auto own = meetingFailure(failure);
     failed = own.told(meetingText(texts, QStringLiteral("meeting.utterance.load_error_with_error"),
                                   QStringLiteral("加载发言记录异常：{error}"), {{QStringLiteral("error"), own.text}}));
   }
+  if (!alive.isAlive()) co_return;
   std::vector<UtteranceItem> live;
   if (const auto it = loadingBuilds_.find(buildId); it != loadingBuilds_.end()) {
     live = std::move(it->second.live);
     loadingBuilds_.erase(it);
   }
+  // Another meeting, a reload or a later read decides instead.
+  if (!alive.isCurrent() || reading != reading_) co_return;
   if (failed) {
     // The lines shown stay: what the node agent holds now could not be read whole.
     utteranceListLog().e(failed->text);
     core::feedback::postFailure(feedback, *failed);
     co_return;
   }
-  sortBySequence(items);
-  auto rows = merged(std::move(items), utteranceLruCache().get(*meetingId), live);
-  cursor_ = std::move(cursor);
-  pagesRead_ = read;
+  sortBySequence(read.items);
+  auto rows = merged(std::move(read.items), utteranceLruCache().get(*meetingId), live);
+  cursor_ = std::move(read.cursor);
+  pagesRead_ = read.pages;
   utteranceLruCache().set(*meetingId, rows);
   setState(core::state::AsyncValue<UtteranceRows>::data(std::move(rows)));
 }

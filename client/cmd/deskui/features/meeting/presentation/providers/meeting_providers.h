@@ -17,6 +17,7 @@
 #include "features/meeting/domain/models/utterance_rows.h"
 
 #include <QList>
+#include <QSet>
 
 #include <exception>
 #include <map>
@@ -133,6 +134,15 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   // that came while it was read.
   [[nodiscard]] static UtteranceRows merged(std::vector<UtteranceItem> page, const UtteranceRows& cached,
                                             const std::vector<UtteranceItem>& live);
+  // A read after a return: its cursor, the lines read, once each, and the pages read.
+  struct ReadAgain {
+    core::paging::PageCursor cursor{QStringLiteral("getUtterances")};
+    std::vector<UtteranceItem> items;
+    QSet<QString> ids;
+    int pages = 0;
+  };
+  // Its next page, the continuation handed to its cursor: none once read, else what to tell.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> readPageAgain(QString meetingId, ReadAgain& read);
 
   core::paging::PageCursor cursor_{QStringLiteral("getUtterances")};
   // The pages of the current read so far.
