@@ -483,11 +483,7 @@ TEST(CorvaneAppRecovery, TheSignedInStateFollowsTheNodeAgentAcrossARestart) {
   ASSERT_TRUE(signIn());
   ASSERT_TRUE(spinUntil([&] { return signedIn; }, 10'000));
 
-  const auto first = agent.agent();
-  ASSERT_TRUE(agent.kill());
-  ASSERT_TRUE(spinUntil([&] { return agent.agent() && agent.agent() != first && recovery.phase() ==
-                                                                                     core::update::NodeAgentRecoveryPhase::idle; },
-                        30'000));
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(agent, recovery));
   EXPECT_TRUE(spinUntil([&] { return !signedIn; }, 10'000)) << "still signed in to a node agent that forgot the session";
   ASSERT_TRUE(signIn());
   EXPECT_TRUE(spinUntil([&] { return signedIn; }, 10'000)) << "the sign-in said it worked, App stayed signed out";

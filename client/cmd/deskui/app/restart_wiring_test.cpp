@@ -118,24 +118,8 @@ class RestartWiring : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
   }
 
-  // Kills the node agent and waits until the recovery, having noticed the loss, has a new one
-  // connected; `meanwhile` runs at every turn of the wait.
   bool restartTheNodeAgent(const std::function<void()>& meanwhile = {}) {
-    std::optional<qint64> first;
-    if (!spinUntil([&] { return (first = agent->agent()).has_value(); }, 5000) || !agent->kill()) {
-      return false;
-    }
-    bool noticed = false;
-    return spinUntil(
-        [&] {
-          if (meanwhile) meanwhile();
-          const bool connected =
-              agent->connector().state().status == core::connection::NodeAgentConnectionStatus::connected &&
-              recovery->phase() == core::update::NodeAgentRecoveryPhase::idle;
-          noticed = noticed || !connected;
-          return noticed && connected && agent->agent() && agent->agent() != first;
-        },
-        30'000);
+    return core::update::testing::restartTheNodeAgent(*agent, *recovery, meanwhile);
   }
 
   std::unique_ptr<core::update::testing::SupervisedFakeNodeAgent> agent;
@@ -275,13 +259,17 @@ TEST_F(RestartWiring, TheMeetingListIsReadAgainAndASelectionStaysOnlyWhileItsMee
   EXPECT_TRUE(spinUntil([&] { return !selected().has_value(); }, 5000))
       << "still selected, a meeting the node agent does not hold: " << selected().value_or(QString()).toStdString();
 
-  // Selected, a meeting the new node agent holds too: it stays selected.
+  // Selected, a meeting the new node agent holds too: it stays selected, and its transcript is read
+  // from the new node agent.
   select(QStringLiteral("meeting-kept"));
+  ASSERT_TRUE(spinUntil([&] { return scope.read(features::meeting::utteranceListProvider).hasValue(); }, 10'000));
   before = journalLines();
   ASSERT_TRUE(restartTheNodeAgent());
   ASSERT_TRUE(spinUntil([&] { return requests("ListMeetings", before) > 0 && listed() == QStringList{"meeting-kept"}; }, 10'000));
+  EXPECT_TRUE(spinUntil([&] { return requests("GetUtterances", before) > 0; }, 10'000)) << "the transcript was not read again";
   spinUntil([] { return false; }, 300);
   EXPECT_EQ(selected(), std::optional<QString>(QStringLiteral("meeting-kept")));
+  EXPECT_TRUE(scope.read(features::meeting::utteranceListProvider).hasValue());
 }
 
 }  // namespace

@@ -144,20 +144,7 @@ class SignInWiring : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
   }
 
-  // Kills the node agent and waits until the recovery has a new one connected.
-  bool restartTheNodeAgent() {
-    const auto first = agent->agent();
-    if (!agent->kill()) {
-      return false;
-    }
-    return spinUntil(
-        [&] {
-          return agent->agent() && agent->agent() != first &&
-                 agent->connector().state().status == core::connection::NodeAgentConnectionStatus::connected &&
-                 recovery->phase() == core::update::NodeAgentRecoveryPhase::idle;
-        },
-        30'000);
-  }
+  bool restartTheNodeAgent() { return core::update::testing::restartTheNodeAgent(*agent, *recovery); }
 
   std::unique_ptr<core::update::testing::SupervisedFakeNodeAgent> agent;
   std::unique_ptr<core::update::NodeAgentRecovery> recovery;

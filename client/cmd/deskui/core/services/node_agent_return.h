@@ -20,8 +20,10 @@ namespace core::services {
 // Whether a caught failure is the node agent gone from under a call: its connection lost.
 [[nodiscard]] bool lostNodeAgent(const std::exception_ptr& error);
 
-// Calls `back` once, in a later turn of the event loop, when the connector next reports itself
-// connected. Destroying the watch (also from inside `back`) ends it without a call.
+// Calls `back` once, in a later turn of the event loop, when the node agent is back: at once when
+// the connector is connected as the watch starts and the node agent answers its health check (the
+// loss was caught after the connector had connected anew), else when the connector next reports
+// itself connected. Destroying the watch (also from inside `back`) ends it without a call.
 class NodeAgentReturnWatch final {
  public:
   NodeAgentReturnWatch(connection::NodeAgentConnector& connector, std::function<void()> back);

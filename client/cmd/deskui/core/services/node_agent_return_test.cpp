@@ -1,5 +1,6 @@
-// The watch on the node agent's return, against the fake node agent: it answers the connector's
-// next connected state once, never one that was there before it, and never after it ended.
+// The watch on the node agent's return, against the fake node agent: it answers once, at once when
+// the node agent was back before the watch began, else at the connector's next connected state,
+// never for a connected state the loss had not yet ended, and never after it ended.
 
 #include "core/services/node_agent_return.h"
 
@@ -58,14 +59,23 @@ class NodeAgentReturnTest : public ::testing::Test {
 };
 
 TEST_F(NodeAgentReturnTest, CallsOnceWhenTheConnectorIsConnectedAgainAfterALoss) {
+  // Gone, and the connector has not noticed yet: its connected state is no return.
+  agent.stop();
   const auto held = watch();
-  // The connected state from before the watch is not repeated to it.
-  core::async::drainEvents();
-  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(core::connection::testing::spinUntil([&] { return calls > 0; }, 500));
   lose();
   EXPECT_EQ(calls, 0);  // connecting and error states are no return
   bringBack();
   EXPECT_EQ(calls, 1);
+  lose();
+  bringBack();
+  EXPECT_EQ(calls, 1);
+}
+
+// The loss caught after the connector had connected to the node agent anew: back already.
+TEST_F(NodeAgentReturnTest, ALossCaughtOnceTheNodeAgentIsBackCallsAtOnce) {
+  const auto held = watch();
+  EXPECT_TRUE(core::connection::testing::spinUntil([&] { return calls > 0; }, 3000));
   lose();
   bringBack();
   EXPECT_EQ(calls, 1);

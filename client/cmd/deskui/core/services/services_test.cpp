@@ -186,7 +186,7 @@ TEST(SystemInfoGrpcService, ConvertsTheReport) {
   EXPECT_FALSE(info.workspaces[1].notAfter.has_value());
 }
 
-TEST(SystemInfoGrpcService, WithoutAChannelGetFailsAndTheWatchEnds) {
+TEST(SystemInfoGrpcService, WithoutAChannelGetFailsAndTheWatchSaysSo) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn("/nonexistent"));
   core::services::SystemInfoGrpcService service(connector);
   try {
@@ -195,9 +195,16 @@ TEST(SystemInfoGrpcService, WithoutAChannelGetFailsAndTheWatchEnds) {
   } catch (const core::services::StateError& e) {
     EXPECT_EQ(e.message(), "本地处理服务不可用");
   }
-  bool done = false;
-  auto sub = service.watchSystemInfo().listen({}, {}, [&] { done = true; });
-  EXPECT_TRUE(spinUntil([&] { return done; }));
+  bool stopped = false;
+  auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const core::services::StateError& failure) {
+      stopped = failure.message() == QStringLiteral("本地处理服务不可用");
+    } catch (...) {
+    }
+  });
+  EXPECT_TRUE(spinUntil([&] { return stopped; }));
 }
 
 TEST(SystemInfoGrpcService, WatchOpensAgainAfterItEnded) {
@@ -228,9 +235,10 @@ QString failingWatch(const QString& code) {
 }
 
 // While the node agent fails the watch, each pause doubles up to the longest; a call that brings
-// a figure and ends at once does not make it short again, and ten reopens in a row end the watch
-// with the failure instead of reopening for ever.
-TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsOrEndsEarlyAndEndsAfterARow) {
+// a figure and ends at once does not make it short again, and ten reopens in a row stop the watch
+// with the failure instead of reopening for ever. The same connection's heartbeats open nothing;
+// the connector connected anew starts a new row, and the figures follow again.
+TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsStopsAfterARowAndFollowsAgainOnANewConnection) {
   Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
@@ -275,10 +283,52 @@ TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsOrEndsEarlyAndEndsAfterARow
     ASSERT_TRUE(c.agent.waitForRequests(kWatch, call));
     ASSERT_TRUE(spinUntil([&] { return seen.size() == static_cast<size_t>(call - 7); }));
   }
-  ASSERT_TRUE(spinUntil([&] { return done; }));
-  EXPECT_TRUE(failure);
-  EXPECT_FALSE(clock.nextDue().has_value());
-  clock.advance(std::chrono::minutes(10));
+  ASSERT_TRUE(spinUntil([&] { return failure; }));
+  EXPECT_FALSE(done);
+  for (int beat = 0; beat < 20; ++beat) {
+    clock.advance(std::chrono::seconds(30));
+    core::async::drainEvents();
+  }
+  EXPECT_EQ(c.agent.requests(kWatch).size(), 11U);
+
+  EXPECT_TRUE(core::async::blockingWait(c.connector->reconnect()));
+  ASSERT_TRUE(c.agent.waitForRequests(kWatch, 12));
+  EXPECT_TRUE(spinUntil([&] { return seen.size() == 5; })) << seen.size();
+  EXPECT_FALSE(done);
+}
+
+// The connector says "connected" on every heartbeat of the connection it keeps: a watch the node
+// agent keeps failing still ends its row though the connection never went.
+TEST(SystemInfoGrpcService, HeartbeatsOfTheSameConnectionStartNoNewRow) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));  // its heartbeat on the test's clock
+  core::services::SystemInfoGrpcService service(*c.connector);
+  int heartbeats = 0;
+  auto beats = c.connector->connectionStateStream().listen([&](const core::connection::NodeAgentConnectionState& s) {
+    if (s.status == core::connection::NodeAgentConnectionStatus::connected) ++heartbeats;
+  });
+  const auto idle = clock.pendingTimers();  // the heartbeat's
+  // Opened between two heartbeats, so that one falls inside a pause of the row.
+  core::async::Duration elapsed{10000};
+  clock.advance(elapsed);
+  bool stopped = false;
+  auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr) { stopped = true; });
+  for (std::size_t calls = 1; !stopped && calls <= 40; ++calls) {
+    ASSERT_TRUE(c.agent.waitForRequests(kWatch, calls));
+    ASSERT_TRUE(spinUntil([&] { return stopped || clock.pendingTimers() > idle; })) << calls;
+    // Through the pause to the next call, answering each heartbeat on the way.
+    while (!stopped && clock.pendingTimers() > idle) {
+      const int before = heartbeats;
+      elapsed += *clock.nextDue();
+      clock.advance(*clock.nextDue());
+      if (elapsed.count() % core::connection::NodeAgentConnector::kHeartbeatPeriod.count() == 0) {
+        ASSERT_TRUE(spinUntil([&] { return heartbeats > before; }));
+      }
+    }
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_GT(heartbeats, 2);
   EXPECT_EQ(c.agent.requests(kWatch).size(), 11U);
 }
 
@@ -294,8 +344,9 @@ TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedA
   EXPECT_TRUE(c.agent.waitForRequests(kWatch, 2));  // without the clock moving
 }
 
-// Opening the watch again would only raise the sign-in dialog or the permission notice again.
-TEST(SystemInfoGrpcService, WatchEndsForGoodWhenTheSessionOrPermissionIsRefused) {
+// Opening the watch again would only raise the sign-in dialog or the permission notice again: it
+// stops, says why, and waits for another connection.
+TEST(SystemInfoGrpcService, WatchStopsWhenTheSessionOrPermissionIsRefused) {
   for (const auto* code : {"UNAUTHENTICATED", "PERMISSION_DENIED"}) {
     SCOPED_TRACE(code);
     Connected c(failingWatch(QString::fromLatin1(code)));
@@ -310,12 +361,12 @@ TEST(SystemInfoGrpcService, WatchEndsForGoodWhenTheSessionOrPermissionIsRefused)
     bool done = false;
     bool failed = false;
     auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr) { failed = true; }, [&] { done = true; });
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(spinUntil([&] { return failed; }));
     clock.advance(std::chrono::minutes(10));
     core::async::drainEvents();
     EXPECT_EQ(c.agent.requests(kWatch).size(), 1U);
     EXPECT_EQ(events, 1);
-    EXPECT_FALSE(failed);
+    EXPECT_FALSE(done);
   }
 }
 

@@ -28,8 +28,9 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
 // that stayed open a clean stretch (one that ran to its deadline) is followed after the short
 // pause; calls that end or fail early, figures or not, are followed after a pause that doubles
 // each time, and at once when the connector reports the node agent connected again. A row of
-// reopens ends the watch, as does a refusal of the session or of the permission: each new call
-// would only raise the same sign-in or permission prompt again.
+// reopens stops the watch, as does a refusal of the session or of the permission (each new call
+// would only raise the same sign-in or permission prompt again) and a missing channel: the
+// listener is told why, and the next connection the connector makes starts a new row.
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
@@ -53,7 +54,7 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     // The pauses are longer than the policy's: the clean stretch counts from this attempt.
     reopens.opened();
     if (!connector->hasChannel()) {
-      end();
+      stop(std::make_exception_ptr(StateError(QString::fromUtf8(kNodeAgentUnavailable))));
       return;
     }
     si::WatchSystemInfoRequest request;
@@ -80,28 +81,18 @@ struct Watch final : std::enable_shared_from_this<Watch> {
 
   void finished(const connection::RpcStatus& status) {
     if (status.code() == grpc::StatusCode::UNAUTHENTICATED || status.code() == grpc::StatusCode::PERMISSION_DENIED) {
-      end();
+      stop(std::make_exception_ptr(GrpcStatusError(status.status)));
       return;
     }
     auto delay = SystemInfoGrpcService::kWatchReopenDelay;
     if (const auto failure =
             reopens.tryNext(status.ok() ? paging::ReopenCause::ended : paging::ReopenCause::failed, delay)) {
-      if (handlers.onError) {
-        handlers.onError(failure);
-      }
-      end();
+      stop(failure);
       return;
     }
     delay = std::min(SystemInfoGrpcService::kWatchReopenDelay * (1 << std::clamp(reopens.reopens() - 1, 0, 4)),
                      SystemInfoGrpcService::kWatchReopenMaxDelay);
-    std::weak_ptr<Watch> weak = weak_from_this();
-    reconnected = connector->connectionStateStream().listen([weak](const connection::NodeAgentConnectionState& s) {
-      if (const auto self = weak.lock(); self && s.status == connection::NodeAgentConnectionStatus::connected) {
-        // Another connection is a new start.
-        self->reopens.reset();
-        self->open();
-      }
-    });
+    followNewConnection();
     reopen = async::singleShot(delay, [weak = weak_from_this()] {
       if (const auto self = weak.lock()) {
         self->open();
@@ -109,11 +100,38 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     });
   }
 
-  void end() {
-    cancelled = true;
-    if (handlers.onDone) {
-      async::post(handlers.onDone);
-    }
+  // Tells the listener in a later turn (never inside its own listen) and waits for the connector
+  // to be connected anew: a heartbeat of the connection that was there opens nothing.
+  void stop(std::exception_ptr why) {
+    reopen.cancel();
+    reconnected.cancel();
+    std::weak_ptr<Watch> weak = weak_from_this();
+    async::post([weak, why] {
+      if (const auto self = weak.lock(); self && !self->cancelled && self->handlers.onError) {
+        self->handlers.onError(why);
+      }
+    });
+    followNewConnection();
+  }
+
+  // Another connection is a new start: the watch opens at once with a new row. The connector
+  // says "connected" again on every heartbeat of the connection it has; that is no new one, and
+  // taking it for one would start a new row before every row could end.
+  void followNewConnection() {
+    std::weak_ptr<Watch> weak = weak_from_this();
+    auto wentDown = std::make_shared<bool>(connector->state().status != connection::NodeAgentConnectionStatus::connected);
+    reconnected = connector->connectionStateStream().listen([weak, wentDown](const connection::NodeAgentConnectionState& s) {
+      const auto self = weak.lock();
+      if (!self || self->cancelled) {
+        return;
+      }
+      if (s.status != connection::NodeAgentConnectionStatus::connected) {
+        *wentDown = true;
+      } else if (*wentDown) {
+        self->reopens.reset();
+        self->open();
+      }
+    });
   }
 
   void cancel() {

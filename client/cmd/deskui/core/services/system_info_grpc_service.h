@@ -39,9 +39,10 @@ class SystemInfoGrpcService final : public BaseGrpcService {
   // while the stream has a listener it is opened again after a short pause, so the figures keep
   // moving. While the node agent is down, or ends each call early, the pauses grow (and end when
   // the connector is connected again, which starts a new row). Failures reach the listener only
-  // as the end of a row: a core::paging::ReopenFailure, then the end. The stream ends at once
-  // without a channel, and when the node agent refuses the session or the permission
-  // (UNAUTHENTICATED, PERMISSION_DENIED).
+  // when following stops: a core::paging::ReopenFailure at the end of a row, the state error
+  // without a channel, the GrpcStatusError of a refused session or permission (UNAUTHENTICATED,
+  // PERMISSION_DENIED). The stream never ends by itself: once the connector is connected anew the
+  // figures follow again.
   [[nodiscard]] async::Stream<SystemInfo> watchSystemInfo();
   // Throws StateError "本地处理服务不可用" without a channel, "诊断包完整性校验失败" for a bundle that
   // is not whole, GrpcStatusError when the call fails.

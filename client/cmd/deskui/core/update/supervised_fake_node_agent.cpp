@@ -1,6 +1,7 @@
 #include "core/update/supervised_fake_node_agent.h"
 
 #include "core/connection/fake_node_agent_process.h"
+#include "core/update/node_agent_recovery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,6 +88,34 @@ bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& conditio
     ::usleep(1000);
   }
   return true;
+}
+
+bool restartTheNodeAgent(const SupervisedFakeNodeAgent& agent, const NodeAgentRecovery& recovery,
+                         const std::function<void()>& meanwhile, int limitMs) {
+  using connection::NodeAgentConnectionStatus;
+  std::optional<qint64> first;
+  if (!connection::testing::spinUntil([&] { return (first = agent.agent()).has_value(); }, 5000)) {
+    return false;
+  }
+  auto noticed = std::make_shared<bool>(false);
+  const auto left = agent.connector().connectionStateStream().listen([noticed](const connection::NodeAgentConnectionState& s) {
+    if (s.status != NodeAgentConnectionStatus::connected) *noticed = true;
+  });
+  const auto recovering = recovery.phaseStream().listen([noticed](NodeAgentRecoveryPhase phase) {
+    if (phase != NodeAgentRecoveryPhase::idle) *noticed = true;
+  });
+  if (!agent.kill()) {
+    return false;
+  }
+  return connection::testing::spinUntil(
+      [&] {
+        if (meanwhile) meanwhile();
+        const auto now = agent.agent();
+        return *noticed && now.has_value() && *now != *first &&
+               agent.connector().state().status == NodeAgentConnectionStatus::connected &&
+               recovery.phase() == NodeAgentRecoveryPhase::idle;
+      },
+      limitMs);
 }
 
 }  // namespace core::update::testing

@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace core::update {
+class NodeAgentRecovery;
+}
+
 namespace core::update::testing {
 
 class SupervisedFakeNodeAgent final {
@@ -56,5 +60,13 @@ class SupervisedFakeNodeAgent final {
 // processes keep real time: a node agent that needs 200 ms to start sees 4 s pass at speed 20.
 bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& condition, int speed = 20,
                   int realLimitMs = 60'000);
+
+// Kills the running node agent once its pid has been read, as a crash would, and waits until the
+// loss was noticed (the connector left "connected" or the recovery went to work, as heard from
+// their streams, so a quick return is not missed) and a node agent with another pid is connected
+// with the recovery idle again. False when no pid could be read, the kill failed or that did not
+// happen within limitMs. `meanwhile` runs at every turn of the wait.
+bool restartTheNodeAgent(const SupervisedFakeNodeAgent& agent, const NodeAgentRecovery& recovery,
+                         const std::function<void()>& meanwhile = {}, int limitMs = 30'000);
 
 }  // namespace core::update::testing

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -475,6 +477,101 @@ TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallF
       dialog->done(0);
     }
   }
+}
+
+// The categories the test holds, answered as they are when read.
+class HeldCategories final : public ClassifierGateway {
+ public:
+  QCoro::Task<QList<CategoryEntry>> listMyCategories() override { co_return std::as_const(categories); }
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_return; }
+  QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_return; }
+  QCoro::Task<QList<ReviewItem>> listReviewItems() override { co_return QList<ReviewItem>{}; }
+  QCoro::Task<ReviewItem> getReviewItem(QString) override { co_return ReviewItem{}; }
+  QCoro::Task<> voteReview(bool, QString) override { co_return; }
+  QList<CategoryEntry> categories;
+};
+
+// A reload that changes one card, drops another and adds a third keeps the card in focus, its
+// focus and the list's scroll; a category gone above moves the card up a place, and its menu
+// still acts on the category it shows.
+TEST(CategoryList, AReloadKeepsTheFocusedCardAndTheScrollAndActsOnWhatItShows) {
+  HeldCategories gateway;
+  const auto category = [](int n, int samples) {
+    CategoryEntry entry;
+    entry.labels = {LabelNode{QStringLiteral("c-%1").arg(n), QStringLiteral("分类%1").arg(n), {}, 1}};
+    for (int i = 0; i < samples; ++i) entry.sampleTexts << QStringLiteral("示例");
+    entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+    return entry;
+  };
+  for (int n = 0; n < 12; ++n) gateway.categories << category(n, 1);
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::processEvents();
+    }
+  };
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* panel = new CategoryListPanel(&host);
+  host.resize(700, 420);
+  panel->resize(700, 420);
+  host.show();
+  settle();
+  auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("classifier_category_list"));
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QToolButton> menu = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_8"));
+  ASSERT_TRUE(menu);
+  QPointer<QWidget> card = panel->findChild<QWidget*>(QStringLiteral("classifier_category_tile_8"));
+  menu->setFocus();
+  scroll->ensureWidgetVisible(menu);
+  settle();
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  const auto cardTexts = [&card] {
+    QStringList texts;
+    for (auto* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(card) && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+  };
+  ASSERT_TRUE(cardTexts().contains(QStringLiteral("1 条示例")));
+
+  gateway.categories[8].sampleTexts << QStringLiteral("又一条");
+  gateway.categories[8].shared = true;
+  gateway.categories.removeAt(10);
+  gateway.categories << category(20, 3);
+  container.invalidate(classifierListProvider);
+  settle();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(menu->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_TRUE(cardTexts().contains(QStringLiteral("2 条示例"))) << cardTexts().join(u'|').toStdString();
+  EXPECT_TRUE(cardTexts().contains(QStringLiteral("已共享")));
+  EXPECT_NE(panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_11")), nullptr);
+  EXPECT_EQ(panel->findChildren<QToolButton*>(QStringLiteral("classifier_category_menu_10")).size(), 1);
+
+  gateway.categories.removeAt(0);
+  container.invalidate(classifierListProvider);
+  settle();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->hasFocus());
+  EXPECT_EQ(menu->objectName(), QStringLiteral("classifier_category_menu_7"));
+  menu->findChild<QMenu*>()->actions().at(0)->trigger();
+  settle();
+  auto* form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+  ASSERT_NE(form, nullptr);
+  ASSERT_FALSE(form->labelFields().isEmpty());
+  EXPECT_EQ(form->labelFields().at(0)->text(), QStringLiteral("分类8"));
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top)) {
+      dialog->done(0);
+    }
+  }
+  settle();
 }
 
 // One of two categories is edited while the node agent takes neither the new one nor the old one

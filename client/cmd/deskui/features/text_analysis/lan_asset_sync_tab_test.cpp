@@ -13,7 +13,9 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
@@ -29,8 +31,10 @@ namespace {
 class GuideConfigGateway final : public lan::LanGlobalConfigGateway {
  public:
   QCoro::Task<lan::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
-  QCoro::Task<void> updateSwitch(QString key, bool) override {
+  QCoro::Task<void> updateSwitch(QString key, bool value) override {
     calls << QStringLiteral("switch:") + key;
+    if (switchFailure) std::rethrow_exception(switchFailure);
+    if (auto change = lan::lanSwitchChange(key, value)) config = config.copyWith(*change);
     co_return;
   }
   QCoro::Task<void> setPassword(QString password) override {
@@ -42,6 +46,8 @@ class GuideConfigGateway final : public lan::LanGlobalConfigGateway {
 
   lan::LanGlobalConfig config;
   QStringList calls;
+  // Set: a switch raises it.
+  std::exception_ptr switchFailure;
 };
 
 struct GuideAsk final {
@@ -158,6 +164,38 @@ TEST_F(AssetSyncTabGuide, ATabClosedWhileTheDialogIsOpenSendsNothing) {
   hold->complete();
   spin();
   EXPECT_TRUE(gateway->calls.isEmpty());
+}
+
+// The guide's switches: a failure is told, and the guide keeps the configuration as stored.
+TEST_F(AssetSyncTabGuide, AnEnableThatFailsIsToldAndNothingShowsAsOn) {
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto listening = container.listen(core::feedback::appFeedbackProvider,
+                                    [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                      if (e) notices.push_back(*e);
+                                    });
+  struct Case {
+    const char* action;
+    bool lan::LanGlobalConfig::*field;
+  };
+  const Case cases[] = {{"enable_lan", &lan::LanGlobalConfig::enabled},
+                        {"enable_asset_sync", &lan::LanGlobalConfig::shareAnalysisAssetSync}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    gateway->config.*c.field = false;
+    gateway->switchFailure = std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+        core::services::GrpcStatusError(14, "connection refused")));
+    container.invalidate(lan::lanShareConfigProvider);
+    notices.clear();
+    ASSERT_NO_FATAL_FAILURE(showTab());
+    onAction(QString::fromLatin1(c.action));
+    spin();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_FALSE(container.read(lan::lanShareConfigProvider).requireValue().*c.field);
+    delete tab.data();
+    spin();
+    gateway->config.*c.field = true;
+  }
 }
 
 }  // namespace

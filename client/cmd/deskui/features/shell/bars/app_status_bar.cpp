@@ -98,8 +98,13 @@ StatusBarLayout statusBarLayoutFor(int innerWidth) {
 QList<SystemStatItem> systemStatItems(const core::state::AsyncValue<core::services::SystemInfo>& info,
                                       const StatusBarLayout& layout,
                                       const std::optional<core::i18n::I18nService>& table) {
-  using Kind = core::state::AsyncValue<core::services::SystemInfo>::Kind;
-  if (info.kind() == Kind::Error && !info.hasValue()) {
+  // Once the stream stopped, the last figures are no longer the machine's: they are not shown.
+  if (info.hasError()) {
+    if (info.hasValue()) {
+      return {{QStringLiteral("warning_amber"),
+               tr(table, QStringLiteral("status_bar.system_stopped"), QString::fromUtf8("系统资源已停止更新")),
+               QStringLiteral("warning")}};
+    }
     return {{QStringLiteral("warning_amber"),
              tr(table, QStringLiteral("status_bar.system_unavailable"), QString::fromUtf8("系统资源不可用")),
              QStringLiteral("warning")}};

@@ -4,7 +4,11 @@
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 
+#include "core/paging/reopen_policy.h"
+
 #include <QPointer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,14 @@ TEST(SystemStatItems, FiguresByStreamStateAndWidth) {
   ASSERT_EQ(unavailable.size(), 1);
   EXPECT_EQ(unavailable[0].text, QString::fromUtf8("系统资源不可用"));
   EXPECT_EQ(unavailable[0].colorRole, "warning");
+
+  // Stopped after figures came: none of them shows as live.
+  for (const int width : {599, 1600}) {
+    const auto stopped = systemStatItems(failed.withPreviousValue(data), statusBarLayoutFor(width), std::nullopt);
+    ASSERT_EQ(stopped.size(), 1) << width;
+    EXPECT_EQ(stopped[0].text, QString::fromUtf8("系统资源已停止更新"));
+    EXPECT_EQ(stopped[0].colorRole, "warning");
+  }
 }
 
 class AppStatusBarTest : public ::testing::Test, public bars_testing::BarsScope {
@@ -134,6 +146,31 @@ TEST_F(AppStatusBarTest, FiguresFollowTheStreamAndTheTickerAppearsAtNineHundred)
   bar->resize(900 + 24, AppStatusBar::kHeight);
   core::async::drainEvents();
   EXPECT_TRUE(bar->ticker()->isVisible());
+}
+
+// The figures' stream stopped: the bar says so in place of the last figures, and shows figures
+// again once the stream brings one.
+TEST_F(AppStatusBarTest, StoppedFiguresAreSaidSoAndFollowAgainWhenTheStreamComesBack) {
+  auto* bar = mount(1200);
+  systemInfo.add(snapshot());
+  core::async::drainEvents();
+  ASSERT_EQ(bar->statItems().size(), 4);
+  systemInfo.addError(std::make_exception_ptr(
+      core::paging::ReopenFailure(core::paging::ReopenCause::failed, QStringLiteral("WatchSystemInfo"), 10)));
+  core::async::drainEvents();
+  ASSERT_EQ(bar->statItems().size(), 1);
+  EXPECT_EQ(bar->statItems()[0].text, QString::fromUtf8("系统资源已停止更新"));
+  const auto shown = bar->findChildren<QWidget*>(QStringLiteral("status_bar_stat"));
+  const auto visible = std::count_if(shown.begin(), shown.end(), [bar](QWidget* w) { return w->isVisibleTo(bar); });
+  EXPECT_EQ(visible, 1);
+
+  auto next = snapshot();
+  next.cpuPercent = 12;
+  systemInfo.add(next);
+  core::async::drainEvents();
+  ASSERT_EQ(bar->statItems().size(), 4);
+  EXPECT_EQ(bar->statItems()[0].text, "CPU 12%");
+  EXPECT_EQ(bar->statItems()[0].colorRole, "primary");
 }
 
 // A tick of the stream sets the figures' texts on the same widgets; a wider bar adds figures

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
@@ -16,7 +18,9 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
@@ -54,10 +58,153 @@ void showAddCategoryDialog(QWidget* context) {
   });
 }
 
+// One category's card: made once per category, shown anew on every change of the list. Its menu
+// acts on the category it shows now, never on a place in the list.
+class CategoryTile final : public QWidget {
+ public:
+  CategoryTile(std::function<void(const CategoryEntry&)> onEdit, std::function<void(const CategoryEntry&)> onDelete,
+               QWidget* parent)
+      : QWidget(parent), onEdit_(std::move(onEdit)), onDelete_(std::move(onDelete)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Insets::none);
+    card_ = new PageCard(this);
+    outer->addWidget(card_);
+    auto* tileColumn = new QVBoxLayout(card_);
+    tileColumn->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::md, Spacing::lg);
+    tileColumn->setSpacing(Spacing::md);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(Spacing::md);
+    top->addWidget(pageIcon(QStringLiteral("label"), 20,
+                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, card_),
+                   0, Qt::AlignTop);
+    auto* chips = new QWidget(card_);
+    auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
+    wrap->setContentsMargins(Insets::none);
+    chips_.emplace(wrap);
+    top->addWidget(chips, 1);
+    menuButton_ = pageIconButton(QStringLiteral("more_vert"), QString(), card_);
+    auto* menu = new QMenu(menuButton_);
+    edit_ = menu->addAction(core::theme::MaterialIcons::icon(QStringLiteral("edit"), pageOnSurface(this), 18), QString());
+    edit_->setData(QStringLiteral("edit"));
+    remove_ = menu->addAction(
+        core::theme::MaterialIcons::icon(QStringLiteral("delete"), toQColor(ThemeContextX::statusVisual(this).error), 18),
+        QString());
+    remove_->setData(QStringLiteral("delete"));
+    auto* button = menuButton_;
+    connect(menuButton_, &QToolButton::clicked, menuButton_,
+            [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+    connect(edit_, &QAction::triggered, this, [this] { onEdit_(entry_); });
+    connect(remove_, &QAction::triggered, this, [this] { onDelete_(entry_); });
+    top->addWidget(menuButton_, 0, Qt::AlignTop);
+    tileColumn->addLayout(top);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(Spacing::lg);
+    // plain-text-ok: PageChip sets its text as plain text
+    model_ = new PageChip(
+        QString(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSecondaryContainer); }, card_, 11);
+    meta->addWidget(model_);
+    count_ = pageLabel(QString(), TextRole::bodySmall, card_);
+    pageTint(count_, pageOnSurface, 0.6);
+    meta->addWidget(count_);
+    const auto info = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); };
+    sharedIcon_ = pageIcon(QStringLiteral("cloud_done"), 14, info, card_);
+    meta->addWidget(sharedIcon_);
+    shared_ = pageLabel(QString(), TextRole::bodySmall, card_);
+    pageTint(shared_, info);
+    meta->addWidget(shared_);
+    meta->addStretch(1);
+    tileColumn->addLayout(meta);
+  }
+
+  void show(const CategoryEntry& entry, int index) {
+    entry_ = entry;
+    // Named by its place now: a row that moved takes the names of its new place.
+    const QString place = QString::number(index);
+    if (card_->objectName() != QStringLiteral("classifier_category_tile_") + place) {
+      card_->setObjectName(QStringLiteral("classifier_category_tile_") + place);
+      menuButton_->setObjectName(QStringLiteral("classifier_category_menu_") + place);
+    }
+    QStringList keys;
+    for (const auto& label : entry.labels) keys.append(label.code);
+    chips_->setKeys(core::widgets::uniqueRowKeys(keys), [](qsizetype) -> QWidget* {
+      // plain-text-ok: PageChip sets its text as plain text
+      return new PageChip(
+          QString(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
+          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); }, nullptr);
+    });
+    for (qsizetype i = 0; i < chips_->count(); ++i) {
+      if (auto* chip = qobject_cast<QLabel*>(chips_->at(i)); chip != nullptr) {
+        const QString text = entry.labels.at(i).displayPath();
+        if (chip->text() != text) core::widgets::setPlainText(chip, text);
+      }
+    }
+    const QString more = ctext(this, "classifier.more", "更多");
+    if (menuButton_->accessibleName() != more) {
+      menuButton_->setToolTip(more);
+      menuButton_->setAccessibleName(more);
+    }
+    edit_->setText(ctext(this, "classifier.edit", "编辑"));
+    remove_->setText(ctext(this, "classifier.delete", "删除"));
+    setTextIfChanged(model_, entry.embeddingModel.title());
+    setTextIfChanged(count_, ctext(this, "classifier.sampleCount", "{count} 条示例",
+                                   {{QStringLiteral("count"), static_cast<int>(entry.sampleTexts.size())}}));
+    setTextIfChanged(shared_, ctext(this, "classifier.shared", "已共享"));
+    sharedIcon_->setVisible(entry.shared);
+    shared_->setVisible(entry.shared);
+  }
+
+ private:
+  static void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) core::widgets::setPlainText(label, text);
+  }
+
+  std::function<void(const CategoryEntry&)> onEdit_;
+  std::function<void(const CategoryEntry&)> onDelete_;
+  CategoryEntry entry_;
+  PageCard* card_ = nullptr;
+  std::optional<core::widgets::KeyedRows> chips_;
+  QToolButton* menuButton_ = nullptr;
+  QAction* edit_ = nullptr;
+  QAction* remove_ = nullptr;
+  PageChip* model_ = nullptr;
+  QLabel* count_ = nullptr;
+  QLabel* sharedIcon_ = nullptr;
+  QLabel* shared_ = nullptr;
+};
+
+namespace {
+
+QString categoryRowKey(const CategoryEntry& entry) {
+  const QChar unit(0x1f);
+  const QString model = entry.embeddingModel.providerId + unit + entry.embeddingModel.modelId;
+  if (!entry.labels.isEmpty()) return model + unit + entry.labelCodes().join(QChar(0x1e));
+  // Without labels only an equal entry is the same category.
+  return QStringLiteral("unlabelled") + unit + model + unit + (entry.shared ? QStringLiteral("1") : QStringLiteral("0")) +
+         unit + entry.sampleTexts.join(QChar(0x1e));
+}
+
+}  // namespace
+
 CategoryListPanel::CategoryListPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("classifier_category_panel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
+  state_.emplace(this);
+  column->addWidget(state_->holder());
+  list_ = new QScrollArea(this);
+  list_->setObjectName(QStringLiteral("classifier_category_list"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  auto* holder = new QWidget;
+  auto* rows = new QVBoxLayout(holder);
+  rows->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  rows->setSpacing(Spacing::md);
+  tiles_.emplace(rows);
+  rows->addStretch(1);
+  list_->setWidget(holder);
+  list_->hide();
+  column->addWidget(list_, 1);
 }
 
 void CategoryListPanel::showEdit(const CategoryEntry& entry) {
@@ -102,22 +249,12 @@ void CategoryListPanel::confirmDelete(const CategoryEntry& entry) {
       });
 }
 
-void CategoryListPanel::updateView() {
-  (void)watch(core::i18n::effectiveI18nProvider);
-  const auto list = watch(classifierListProvider);
-  const QString space = watch(features::identity::activeSpaceIdProvider);
-  if (!classifierListMoved(list, shownKind_, shown_)) {
-    return;
-  }
-  if (body_ != nullptr) {
-    body_->deleteLater();
-  }
-  QWidget* body = nullptr;
-  if (!list.hasValue() && !list.hasError()) {
-    body = classifierSkeleton();
-  } else if (list.hasError()) {
+QWidget* CategoryListPanel::makeStateBody(ListKind kind, const core::state::AsyncValue<QList<CategoryEntry>>& list,
+                                          const QString& space) {
+  if (kind == ListKind::loading) return classifierSkeleton();
+  if (kind == ListKind::failed) {
     QPointer<CategoryListPanel> self(this);
-    body = classifierFailureBody(
+    return classifierFailureBody(
         this, list.error()->exception, space,
         {QStringLiteral("error_outline"), ctext(this, "classifier.load_failed", "加载失败"), "error",
          [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, QStringLiteral("classifier_list_error"),
@@ -128,106 +265,60 @@ void CategoryListPanel::updateView() {
           }
           co_return;
         });
-  } else if (list.requireValue().isEmpty()) {
-    body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->addStretch(1);
-    auto* icon = pageIcon(QStringLiteral("category"), 64,
-                                [](const QWidget* w) {
-                                  QColor c = pageOnSurface(w);
-                                  c.setAlphaF(0.3);
-                                  return c;
-                                },
-                                body);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = pageLabel(ctext(this, "classifier.emptyTitle", "暂无分类"), TextRole::titleMedium, body);
-    title->setAlignment(Qt::AlignCenter);
-    pageTint(title, pageOnSurface, 0.5);
-    column->addWidget(title);
-    auto* hint = pageLabel(ctext(this, "classifier.emptyHint", "添加自定义分类，丰富文本分类能力"), TextRole::bodySmall, body);
-    hint->setAlignment(Qt::AlignCenter);
-    pageTint(hint, pageOnSurface, 0.4);
-    column->addWidget(hint);
-    auto* add = pageButton(ctext(this, "classifier.add", "添加分类"), "outlined", body, QStringLiteral("add"));
-    add->setObjectName(QStringLiteral("classifier_empty_add_button"));
-    connect(add, &QPushButton::clicked, this, [this] { showAddCategoryDialog(this); });
-    column->addWidget(add, 0, Qt::AlignHCenter);
-    column->addStretch(2);
-  } else {
-    shown_ = list.requireValue();
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
-    column->setSpacing(Spacing::md);
-    for (int index = 0; index < shown_->size(); ++index) {
-      const CategoryEntry entry = shown_->at(index);
-      auto* tile = new PageCard(holder);
-      tile->setObjectName(QStringLiteral("classifier_category_tile_") + QString::number(index));
-      auto* tileColumn = new QVBoxLayout(tile);
-      tileColumn->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::md, Spacing::lg);
-      tileColumn->setSpacing(Spacing::md);
-      auto* top = new QHBoxLayout;
-      top->setSpacing(Spacing::md);
-      top->addWidget(pageIcon(QStringLiteral("label"), 20,
-                                    [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, tile),
-                     0, Qt::AlignTop);
-      auto* chips = new QWidget(tile);
-      auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
-      wrap->setContentsMargins(Insets::none);
-      for (const auto& label : entry.labels) {
-        // plain-text-ok: PageChip sets its text as plain text
-        wrap->addWidget(new PageChip(
-            label.displayPath(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
-            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); }, chips));
-      }
-      top->addWidget(chips, 1);
-      auto* menuButton = pageIconButton(QStringLiteral("more_vert"), ctext(this, "classifier.more", "更多"), tile);
-      menuButton->setObjectName(QStringLiteral("classifier_category_menu_") + QString::number(index));
-      auto* menu = new QMenu(menuButton);
-      auto* edit = menu->addAction(core::theme::MaterialIcons::icon(QStringLiteral("edit"), pageOnSurface(this), 18),
-                                   ctext(this, "classifier.edit", "编辑"));
-      edit->setData(QStringLiteral("edit"));
-      auto* remove = menu->addAction(
-          core::theme::MaterialIcons::icon(QStringLiteral("delete"), toQColor(ThemeContextX::statusVisual(this).error), 18),
-          ctext(this, "classifier.delete", "删除"));
-      remove->setData(QStringLiteral("delete"));
-      connect(menuButton, &QToolButton::clicked, menuButton,
-              [menuButton, menu] { menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
-      connect(edit, &QAction::triggered, this, [this, entry] { showEdit(entry); });
-      connect(remove, &QAction::triggered, this, [this, entry] { confirmDelete(entry); });
-      top->addWidget(menuButton, 0, Qt::AlignTop);
-      tileColumn->addLayout(top);
-      auto* meta = new QHBoxLayout;
-      meta->setSpacing(Spacing::lg);
-      // plain-text-ok: PageChip sets its text as plain text
-      meta->addWidget(new PageChip(
-          entry.embeddingModel.title(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); },
-          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSecondaryContainer); }, tile, 11));
-      auto* count = pageLabel(ctext(this, "classifier.sampleCount", "{count} 条示例",
-                                          {{QStringLiteral("count"), static_cast<int>(entry.sampleTexts.size())}}),
-                                    TextRole::bodySmall, tile);
-      pageTint(count, pageOnSurface, 0.6);
-      meta->addWidget(count);
-      if (entry.shared) {
-        const auto info = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); };
-        meta->addWidget(pageIcon(QStringLiteral("cloud_done"), 14, info, tile));
-        auto* shared = pageLabel(ctext(this, "classifier.shared", "已共享"), TextRole::bodySmall, tile);
-        pageTint(shared, info);
-        meta->addWidget(shared);
-      }
-      meta->addStretch(1);
-      tileColumn->addLayout(meta);
-      column->addWidget(tile);
-    }
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    body = scroll;
   }
-  body_ = body;
-  layout()->addWidget(body_);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->addStretch(1);
+  auto* icon = pageIcon(QStringLiteral("category"), 64,
+                        [](const QWidget* w) {
+                          QColor c = pageOnSurface(w);
+                          c.setAlphaF(0.3);
+                          return c;
+                        },
+                        body);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* title = pageLabel(ctext(this, "classifier.emptyTitle", "暂无分类"), TextRole::titleMedium, body);
+  title->setAlignment(Qt::AlignCenter);
+  pageTint(title, pageOnSurface, 0.5);
+  column->addWidget(title);
+  auto* hint = pageLabel(ctext(this, "classifier.emptyHint", "添加自定义分类，丰富文本分类能力"), TextRole::bodySmall, body);
+  hint->setAlignment(Qt::AlignCenter);
+  pageTint(hint, pageOnSurface, 0.4);
+  column->addWidget(hint);
+  auto* add = pageButton(ctext(this, "classifier.add", "添加分类"), "outlined", body, QStringLiteral("add"));
+  add->setObjectName(QStringLiteral("classifier_empty_add_button"));
+  connect(add, &QPushButton::clicked, this, [this] { showAddCategoryDialog(this); });
+  column->addWidget(add, 0, Qt::AlignHCenter);
+  column->addStretch(2);
+  return body;
+}
+
+void CategoryListPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto list = watch(classifierListProvider);
+  const QString space = watch(features::identity::activeSpaceIdProvider);
+  // A failure shows over an older list; a reload keeps the list it had until its answer lands.
+  const ListKind kind = list.hasError()                   ? ListKind::failed
+                        : !list.hasValue()                 ? ListKind::loading
+                        : list.requireValue().isEmpty()    ? ListKind::empty
+                                                           : ListKind::rows;
+  // The loading, failed and empty bodies are a change of structure: made when their kind comes.
+  (void)state_->show(kind == ListKind::rows ? std::nullopt : std::optional<ListKind>(kind),
+                     [this, &list, &space](ListKind shown, QWidget*) { return makeStateBody(shown, list, space); });
+  list_->setVisible(kind == ListKind::rows);
+  if (kind != ListKind::rows) return;
+  QPointer<CategoryListPanel> self(this);
+  const auto onEdit = [self](const CategoryEntry& entry) {
+    if (self) self->showEdit(entry);
+  };
+  const auto onDelete = [self](const CategoryEntry& entry) {
+    if (self) self->confirmDelete(entry);
+  };
+  int index = 0;
+  tiles_->sync(
+      list.requireValue(), categoryRowKey,
+      [&](const CategoryEntry&) { return new CategoryTile(onEdit, onDelete, nullptr); },
+      [&index](CategoryTile& tile, const CategoryEntry& entry) { tile.show(entry, index++); });
 }
 
 ClassifierManagementPage::ClassifierManagementPage(std::optional<QString> reviewId, QWidget* parent)

@@ -7,14 +7,24 @@
 #include <QString>
 #include <optional>
 
+#include "core/state/async_value.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/value_slot.h"
 #include "features/classifier_manager/domain/classifier_models.h"
+
+class QScrollArea;
 
 namespace core::widgets {
 class LazyTabView;
 }
 
 namespace features::classifier_manager {
+
+class CategoryTile;
+
+// The user's categories: one card per category (its label codes under its model), kept while the
+// category stays and updated in place, so focus, scroll and an open menu survive every change.
 
 class CategoryListPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -26,12 +36,16 @@ class CategoryListPanel final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  enum class ListKind { loading, failed, empty, rows };
+
   void showEdit(const CategoryEntry& entry);
   void confirmDelete(const CategoryEntry& entry);
+  [[nodiscard]] QWidget* makeStateBody(ListKind kind, const core::state::AsyncValue<QList<CategoryEntry>>& list,
+                                       const QString& space);
 
-  QWidget* body_ = nullptr;
-  int shownKind_ = -1;
-  std::optional<QList<CategoryEntry>> shown_;
+  std::optional<core::widgets::ValueSlot<ListKind>> state_;
+  QScrollArea* list_ = nullptr;
+  std::optional<core::widgets::KeyedRowList<CategoryTile>> tiles_;
 };
 
 class ClassifierManagementPage final : public QWidget {

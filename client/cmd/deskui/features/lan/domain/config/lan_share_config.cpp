@@ -145,62 +145,151 @@ QCoro::Task<void> LanShareNotifier::refresh() {
   co_await reload(alive);
 }
 
-QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
-  const auto change = lanSwitchChange(key, value);
-  const auto previous = settled();
-  if (!change || !previous) co_return;
-  const auto alive = token();
-  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(*change)));
-  auto gateway = ref().read(lanGlobalConfigServiceProvider);
-  try {
-    auto updated = co_await gateway->updateConfig(*change);
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
-  } catch (const LanConfigReadBackFailure& failure) {
-    if (alive.isAlive()) showUnread(failure.cause());
-  } catch (...) {
-    // Refused: the configuration from before the change is still the node agent's.
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+namespace {
+
+// The name of what a change sets, for its outcome's text.
+QString settingOf(const std::optional<core::i18n::I18nService>& table, const LanConfigUpdate& change) {
+  using core::i18n::tr;
+  if (change.enabled) return tr(table, QStringLiteral("lan.setting.enabled"), QStringLiteral("LAN 通道"));
+  if (change.shareCompute) return tr(table, QStringLiteral("lan.setting.share_compute"), QStringLiteral("共享算力"));
+  if (change.allowApiKeySharing) {
+    return tr(table, QStringLiteral("lan.setting.allow_api_key_sharing"), QStringLiteral("付费模型算力共享"));
   }
+  if (change.shareKnowledge) return tr(table, QStringLiteral("lan.setting.share_knowledge"), QStringLiteral("共享知识库检索"));
+  if (change.shareAnalysisAssetSync) {
+    return tr(table, QStringLiteral("lan.setting.share_analysis_asset_sync"), QStringLiteral("共享分析资产同步"));
+  }
+  if (change.grpcPort) return tr(table, QStringLiteral("lan.setting.grpc_port"), QStringLiteral("局域网服务端口"));
+  return tr(table, QStringLiteral("lan.setting.display_name"), QStringLiteral("本机名称"));
 }
 
-core::feedback::CaughtFailure LanShareNotifier::passwordFailure(const std::exception_ptr& error) {
+// Whether the configuration holds every field the change sets.
+bool holds(const LanGlobalConfig& config, const LanConfigUpdate& change) { return config.copyWith(change) == config; }
+
+}  // namespace
+
+core::feedback::CaughtFailure LanShareNotifier::told(const std::exception_ptr& error, const QString& key,
+                                                    const QString& fallback, const QString& setting) {
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   const auto failure = core::feedback::caughtFailure(table, error);
-  return failure.told(core::i18n::tr(table, QStringLiteral("lan.password_save_failed"),
-                                     QStringLiteral("全局 LAN 密码设置失败：{error}"),
-                                     {{QStringLiteral("error"), failure.text}}));
+  return failure.told(core::i18n::tr(table, key, fallback,
+                                     {{QStringLiteral("error"), failure.text}, {QStringLiteral("setting"), setting}}));
 }
 
-core::feedback::CaughtFailure LanShareNotifier::notSent() {
-  if (state().hasError()) return passwordFailure(state().error()->exception);
-  return passwordFailure(
-      std::make_exception_ptr(core::services::StateError(QStringLiteral("LAN configuration not read yet"))));
+core::feedback::CaughtFailure LanShareNotifier::notSent(const QString& key, const QString& fallback,
+                                                       const QString& setting) {
+  if (state().hasError()) return told(state().error()->exception, key, fallback, setting);
+  return told(std::make_exception_ptr(core::services::StateError(QStringLiteral("LAN configuration not read yet"))), key,
+              fallback, setting);
 }
 
-std::optional<core::feedback::CaughtFailure> LanShareNotifier::readBackOutcome() {
+std::optional<core::feedback::CaughtFailure> LanShareNotifier::readBackOutcome(const LanConfigUpdate& change,
+                                                                              bool withPassword) {
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   const auto& now = state();
+  const QString setting = settingOf(table, change);
   if (now.hasError()) {
-    const auto failure = core::feedback::caughtFailure(table, now.error()->exception);
-    return failure.told(core::i18n::tr(table, QStringLiteral("lan.password_unconfirmed"),
-                                       QStringLiteral("全局 LAN 密码已发送，但未能读回配置确认：{error}"),
-                                       {{QStringLiteral("error"), failure.text}}));
+    if (withPassword && !change.enabled) {
+      return told(now.error()->exception, QStringLiteral("lan.password_unconfirmed"),
+                  QStringLiteral("全局 LAN 密码已发送，但未能读回配置确认：{error}"), setting);
+    }
+    return told(now.error()->exception, QStringLiteral("lan.change_unconfirmed"),
+                QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), setting);
   }
+  if (!now.hasValue()) return std::nullopt;
+  const auto& config = now.requireValue();
   // Taken only when the node agent's own configuration says so.
-  if (now.hasValue() && !now.requireValue().hasPassword) {
+  if (withPassword && !config.hasPassword) {
     return core::feedback::CaughtFailure{
         core::i18n::tr(table, QStringLiteral("lan.password_not_taken"),
                        QStringLiteral("全局 LAN 密码未生效：读回的配置仍没有密码")),
         core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
   }
+  if (!holds(config, change)) {
+    return core::feedback::CaughtFailure{
+        core::i18n::tr(table, QStringLiteral("lan.change_not_taken"),
+                       QStringLiteral("{setting}未生效：读回的配置中没有这项修改"), {{QStringLiteral("setting"), setting}}),
+        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
   return std::nullopt;
 }
 
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::change(LanConfigUpdate change,
+                                                                                  ChangeCall call) {
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const QString setting = settingOf(table, change);
+  const QString failedKey = QStringLiteral("lan.change_failed");
+  const QString failedText = QStringLiteral("{setting}保存失败：{error}");
+  const auto previous = settled();
+  if (!previous) co_return notSent(failedKey, failedText, setting);
+  const auto alive = token();
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  std::optional<LanGlobalConfig> answered;
+  std::exception_ptr unread;
+  std::exception_ptr refused;
+  try {
+    if (call == ChangeCall::displayName) {
+      co_await gateway->setLocalDisplayName(change.displayName.value_or(QString()));
+    } else {
+      answered = co_await gateway->updateConfig(change);
+    }
+  } catch (const LanConfigReadBackFailure& failure) {
+    unread = failure.cause();
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  if (!alive.isAlive()) co_return std::nullopt;
+  if (unread) {
+    lanShareLog().e(QStringLiteral("LAN 配置修改后读回失败"), core::log::LogError::of(unread));
+    showUnread(unread);
+  } else if (refused) {
+    lanShareLog().e(QStringLiteral("LAN 配置修改失败"), core::log::LogError::of(refused));
+    // The guess from before the call shows at once; what the node agent holds follows.
+    setState(AsyncValue<LanGlobalConfig>::data(*previous));
+    co_await reload(alive);
+    if (!alive.isAlive()) co_return std::nullopt;
+    co_return told(refused, failedKey, failedText, setting);
+  } else if (answered) {
+    setState(AsyncValue<LanGlobalConfig>::data(*std::move(answered)));
+  } else {
+    co_await reload(alive);
+    if (!alive.isAlive()) co_return std::nullopt;
+  }
+  co_return readBackOutcome(change, false);
+}
+
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::toggle(QString key, bool value) {
+  const auto switchChange = lanSwitchChange(key, value);
+  if (!switchChange) {
+    co_return core::feedback::caughtFailure(
+        ref().read(core::i18n::effectiveI18nProvider),
+        std::make_exception_ptr(core::services::StateError(QStringLiteral("unknown LAN switch ") + key)));
+  }
+  co_return co_await change(*switchChange, ChangeCall::update);
+}
+
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setGrpcPort(int port) {
+  LanConfigUpdate portChange;
+  portChange.grpcPort = port;
+  co_return co_await change(std::move(portChange), ChangeCall::update);
+}
+
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setLocalDisplayName(QString displayName) {
+  LanConfigUpdate nameChange;
+  nameChange.displayName = std::move(displayName);
+  co_return co_await change(std::move(nameChange), ChangeCall::displayName);
+}
+
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enableWithPassword(QString password) {
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const QString channel = core::i18n::tr(table, QStringLiteral("lan.setting.enabled"), QStringLiteral("LAN 通道"));
+  const QString passwordKey = QStringLiteral("lan.password_save_failed");
+  const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
   const auto previous = settled();
   if (!previous) {
     password.fill(QChar(0));
-    co_return notSent();
+    co_return notSent(passwordKey, passwordText, channel);
   }
   const auto alive = token();
   LanConfigUpdate on;
@@ -209,6 +298,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   bool passwordSet = false;
   std::exception_ptr unread;
+  std::exception_ptr refused;
   try {
     co_await gateway->setPassword(password);
     passwordSet = true;
@@ -217,97 +307,92 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   } catch (const LanConfigReadBackFailure& failure) {
     unread = failure.cause();
   } catch (...) {
-    const auto failure = std::current_exception();
-    password.fill(QChar(0));
-    // Refused: the configuration from before, with the password the node agent took when only
-    // the switch failed.
-    if (!alive.isAlive()) co_return std::nullopt;
-    setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
-    if (passwordSet) co_return std::nullopt;
-    co_return passwordFailure(failure);
-  }
-  if (!alive.isAlive()) co_return std::nullopt;
-  if (unread) {
-    showUnread(unread);
-  } else {
-    co_await reload(alive);
-    if (!alive.isAlive()) co_return std::nullopt;
-  }
-  co_return readBackOutcome();
-}
-
-QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setPassword(QString password) {
-  // Offered only over a configuration that was read: an unread one may hold a password already.
-  if (state().hasError()) {
-    password.fill(QChar(0));
-    co_return notSent();
-  }
-  const auto alive = token();
-  auto gateway = ref().read(lanGlobalConfigServiceProvider);
-  try {
-    co_await gateway->setPassword(password);
-  } catch (...) {
-    // Not set: the configuration shown is still the node agent's.
-    password.fill(QChar(0));
-    if (!alive.isAlive()) co_return std::nullopt;
-    co_return passwordFailure(std::current_exception());
+    refused = std::current_exception();
   }
   password.fill(QChar(0));
   if (!alive.isAlive()) co_return std::nullopt;
+  if (unread) {
+    lanShareLog().e(QStringLiteral("LAN 通道开启后读回失败"), core::log::LogError::of(unread));
+    showUnread(unread);
+    co_return readBackOutcome(on, true);
+  }
+  if (refused) {
+    lanShareLog().e(passwordSet ? QStringLiteral("LAN 密码已设置，通道开启失败") : QStringLiteral("LAN 密码设置失败"),
+                    core::log::LogError::of(refused));
+    // At once the configuration from before, with the password the node agent took when only the
+    // switch failed; then what it holds.
+    setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
+    co_await reload(alive);
+    if (!alive.isAlive()) co_return std::nullopt;
+    if (passwordSet) {
+      co_return told(refused, QStringLiteral("lan.channel_failed_after_password"),
+                     QStringLiteral("全局 LAN 密码已设置，但 LAN 通道未能开启：{error}"), channel);
+    }
+    co_return told(refused, passwordKey, passwordText, channel);
+  }
   co_await reload(alive);
   if (!alive.isAlive()) co_return std::nullopt;
-  co_return readBackOutcome();
+  co_return readBackOutcome(on, true);
 }
 
-QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
-  const auto previous = settled();
-  if (!previous) co_return;
-  const auto alive = token();
-  LanConfigUpdate change;
-  change.grpcPort = port;
-  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
-  auto gateway = ref().read(lanGlobalConfigServiceProvider);
-  try {
-    auto updated = co_await gateway->updateConfig(change);
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
-  } catch (const LanConfigReadBackFailure& failure) {
-    if (alive.isAlive()) showUnread(failure.cause());
-  } catch (...) {
-    // Refused: the configuration from before the change is still the node agent's.
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setPassword(QString password) {
+  const QString passwordKey = QStringLiteral("lan.password_save_failed");
+  const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
+  // Offered only over a configuration that was read: an unread one may hold a password already.
+  if (state().hasError()) {
+    password.fill(QChar(0));
+    co_return notSent(passwordKey, passwordText, QString());
   }
-}
-
-QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
-  const auto previous = settled();
-  if (!previous) co_return;
   const auto alive = token();
-  LanConfigUpdate change;
-  change.displayName = displayName;
-  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  std::exception_ptr refused;
   try {
-    co_await gateway->setLocalDisplayName(displayName);
-  } catch (const LanConfigReadBackFailure& failure) {
-    if (alive.isAlive()) showUnread(failure.cause());
-    co_return;
+    co_await gateway->setPassword(password);
   } catch (...) {
-    // Refused: the configuration from before the change is still the node agent's.
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
-    co_return;
+    refused = std::current_exception();
   }
-  if (alive.isAlive()) co_await reload(alive);
+  password.fill(QChar(0));
+  if (!alive.isAlive()) co_return std::nullopt;
+  if (refused) lanShareLog().e(QStringLiteral("LAN 密码设置失败"), core::log::LogError::of(refused));
+  // Read again after a failure too: one past its deadline may have been taken.
+  co_await reload(alive);
+  if (!alive.isAlive()) co_return std::nullopt;
+  if (refused) co_return told(refused, passwordKey, passwordText, QString());
+  co_return readBackOutcome({}, true);
 }
 
 void tellLanPasswordOutcome(core::state::ProviderContainer& scope,
                             const std::optional<core::feedback::CaughtFailure>& failure) {
+  tellLanChangeOutcome(scope, failure,
+                       core::i18n::tr(scope.read(core::i18n::effectiveI18nProvider), QStringLiteral("lan.password_saved"),
+                                      QStringLiteral("全局 LAN 密码已设置")));
+}
+
+void tellLanChangeOutcome(core::state::ProviderContainer& scope, const std::optional<core::feedback::CaughtFailure>& failure,
+                          const QString& success) {
   auto& feedback = scope.read(core::feedback::appFeedbackProvider.notifier());
   if (failure) {
     core::feedback::postFailure(feedback, *failure);
     return;
   }
-  feedback.success(core::i18n::tr(scope.read(core::i18n::effectiveI18nProvider), QStringLiteral("lan.password_saved"),
-                                  QStringLiteral("全局 LAN 密码已设置")));
+  if (!success.isEmpty()) feedback.success(success);
+}
+
+QString lanPortSavedText(const std::optional<core::i18n::I18nService>& table, int port) {
+  if (port == 0) {
+    return core::i18n::tr(table, QStringLiteral("lan.port_saved_auto"), QStringLiteral("局域网服务端口已改为自动分配"));
+  }
+  return core::i18n::tr(table, QStringLiteral("lan.port_saved"), QStringLiteral("局域网服务端口已设为 {port}"),
+                        {{QStringLiteral("port"), port}});
+}
+
+QString lanDisplayNameSavedText(const std::optional<core::i18n::I18nService>& table) {
+  return core::i18n::tr(table, QStringLiteral("lan.display_name_saved"), QStringLiteral("本机名称已保存"));
+}
+
+QString lanChannelOnWithPasswordText(const std::optional<core::i18n::I18nService>& table) {
+  return core::i18n::tr(table, QStringLiteral("lan.channel_enabled_with_password"),
+                        QStringLiteral("全局 LAN 密码已设置，LAN 通道已开启"));
 }
 
 }  // namespace features::lan

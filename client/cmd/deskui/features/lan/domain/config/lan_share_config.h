@@ -5,6 +5,7 @@
 
 #include "core/async/clock.h"
 #include "core/feedback/caught_failure.h"
+#include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -113,35 +114,42 @@ extern const core::state::Provider<bool> lanShareScopeSyncProvider;
 
 // Loaded while signed in with an active space; otherwise the default configuration (channel off,
 // no password, every share switch off). A failed read is the error state, which the pages show
-// with a retry, never the default. A change shows at once and the previous configuration comes
-// back when the node agent refuses it; a change it took whose configuration cannot be read back
-// is the error state too. No operation raises.
+// with a retry, never the default. A change shows at once and no operation raises.
+//
+// Every change answers how it ended, told in full: none once the configuration read back holds
+// it; else it was not sent over a configuration not read, refused, taken but not read back, or
+// read back without it. After a refusal the configuration is read again, since a call past its
+// deadline may still have been taken: the page shows what the node agent holds, or the failure to
+// read it, never the guess from before the call.
 class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig> {
  public:
   QCoro::Task<LanGlobalConfig> build() override;
   // Loads whatever the scope: the checks of the build are not repeated.
   QCoro::Task<void> refresh();
-  QCoro::Task<void> toggle(QString key, bool value);
-  // Answers the failure to set the password, told in full; none once the configuration read back
-  // reports it, whatever the switch did.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> toggle(QString key, bool value);
+  // The password, then the channel on: a channel refused after the password was taken is answered
+  // as that, with the password shown as set.
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> enableWithPassword(QString password);
-  // A failure to set it leaves the configuration as it was and is answered, told in full; so is a
-  // configuration read back without a password or not read back. Nothing is sent over a
-  // configuration not read, and that is answered too. None: the password is set.
+  // Shows nothing at once: the configuration shown stays the node agent's until it is read back.
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> setPassword(QString password);
-  QCoro::Task<void> setGrpcPort(int port);
-  QCoro::Task<void> setLocalDisplayName(QString displayName);
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> setGrpcPort(int port);
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> setLocalDisplayName(QString displayName);
 
  private:
+  enum class ChangeCall { update, displayName };
   // The loader's configuration; its failure is logged and raised.
   QCoro::Task<LanGlobalConfig> load();
   // Loads and shows the configuration, or the failure to read it.
   QCoro::Task<void> reload(core::state::BuildToken alive);
   void showUnread(std::exception_ptr failure);
-  [[nodiscard]] core::feedback::CaughtFailure passwordFailure(const std::exception_ptr& error);
-  [[nodiscard]] core::feedback::CaughtFailure notSent();
-  // How a password the node agent took reads back: none when the configuration reports one.
-  [[nodiscard]] std::optional<core::feedback::CaughtFailure> readBackOutcome();
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> change(LanConfigUpdate change, ChangeCall call);
+  [[nodiscard]] core::feedback::CaughtFailure told(const std::exception_ptr& error, const QString& key,
+                                                   const QString& fallback, const QString& setting);
+  [[nodiscard]] core::feedback::CaughtFailure notSent(const QString& key, const QString& fallback,
+                                                      const QString& setting);
+  // How a change the node agent took reads back: none when the configuration holds all of it.
+  [[nodiscard]] std::optional<core::feedback::CaughtFailure> readBackOutcome(const LanConfigUpdate& change,
+                                                                            bool withPassword);
   [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
 };
 
@@ -150,5 +158,12 @@ extern const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfig
 // Tells how a password change ended: that it was set, or its failure.
 void tellLanPasswordOutcome(core::state::ProviderContainer& scope,
                             const std::optional<core::feedback::CaughtFailure>& failure);
+// Tells a change's failure; a success is told only with a text (a switch shows its own).
+void tellLanChangeOutcome(core::state::ProviderContainer& scope, const std::optional<core::feedback::CaughtFailure>& failure,
+                          const QString& success = {});
+// What a port or name change that went through tells.
+[[nodiscard]] QString lanPortSavedText(const std::optional<core::i18n::I18nService>& table, int port);
+[[nodiscard]] QString lanDisplayNameSavedText(const std::optional<core::i18n::I18nService>& table);
+[[nodiscard]] QString lanChannelOnWithPasswordText(const std::optional<core::i18n::I18nService>& table);
 
 }  // namespace features::lan

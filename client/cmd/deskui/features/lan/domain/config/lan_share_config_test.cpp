@@ -275,22 +275,26 @@ TEST_F(LanShareConfigTest, EnableWithPasswordSetsThenSwitchesThenReloads) {
   EXPECT_TRUE(config.enabled);
   EXPECT_TRUE(config.hasPassword);
 
-  // A refused password puts the state from before the call back and sends nothing further.
+  // A refused password sends no switch; what the node agent holds is read again.
   gateway->stored = LanGlobalConfig{};
   core::async::blockingWait(notifier().refresh());
   gateway->calls.clear();
   gateway->failPassword = true;
-  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
-  EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("password")});
+  const auto noPassword = core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  EXPECT_EQ(gateway->calls, (QStringList{QStringLiteral("password"), QStringLiteral("get")}));
   EXPECT_EQ(settle(), LanGlobalConfig{});
+  ASSERT_TRUE(noPassword.has_value());
+  EXPECT_TRUE(noPassword->text.startsWith(QStringLiteral("全局 LAN 密码设置失败"))) << noPassword->text.toStdString();
 
-  // The switch refused after the password was taken: the password shows as set.
+  // The switch refused after the password was taken: half done, said so, the password shows as set.
   gateway->failPassword = false;
   gateway->failUpdates = true;
-  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  const auto half = core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
   const auto refused = settle();
   EXPECT_FALSE(refused.enabled);
   EXPECT_TRUE(refused.hasPassword);
+  ASSERT_TRUE(half.has_value());
+  EXPECT_TRUE(half->text.startsWith(QStringLiteral("全局 LAN 密码已设置，但 LAN 通道未能开启"))) << half->text.toStdString();
 }
 
 TEST_F(LanShareConfigTest, DisplayNameGoesThroughTheGatewayAndIsReloaded) {

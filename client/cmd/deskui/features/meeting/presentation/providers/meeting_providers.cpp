@@ -353,7 +353,14 @@ QCoro::Task<void> MeetingListNotifier::reloadAfterReturn() {
   if (!selected) co_return;
   const auto meetings = *state().valueOrNone();
   const bool listed = std::any_of(meetings.begin(), meetings.end(), [&](const MeetingInfo& m) { return m.id == *selected; });
-  if (!listed) ref().read(selectedMeetingIdProvider.notifier()).setState(std::nullopt);
+  if (!listed) {
+    ref().read(selectedMeetingIdProvider.notifier()).setState(std::nullopt);
+    co_return;
+  }
+  // The lines shown were read from the node agent that went; one not read yet reads on its own.
+  if (ref().container().exists(utteranceListProvider)) {
+    co_await ref().read(utteranceListProvider.notifier()).reloadAfterReturn();
+  }
 }
 
 QCoro::Task<std::optional<MeetingInfo>> MeetingListNotifier::createMeeting(QString title, QString description) {
@@ -441,7 +448,10 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
       if (build.isAlive()) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, message);
       throw StateError(message);
     }
-    if (build.isCurrent()) cursor_.advance(response.nextPageToken);
+    if (build.isCurrent()) {
+      cursor_.advance(response.nextPageToken);
+      pagesRead_ = 1;
+    }
     std::vector<UtteranceItem> items = std::move(response.utterances);
     sortBySequence(items);
     co_return items;
@@ -459,9 +469,44 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
   }
 }
 
+UtteranceRows UtteranceListNotifier::merged(std::vector<UtteranceItem> page, const UtteranceRows& cached,
+                                           const std::vector<UtteranceItem>& live) {
+  if (cached.isEmpty() && live.empty()) return UtteranceRows(page);
+  // The page holds the stored state; the cache only brings back lines still being recognised.
+  std::map<qint32, UtteranceItem> bySequence;
+  for (auto& item : page) {
+    bySequence.insert_or_assign(item.sequence, std::move(item));
+  }
+  for (int i = 0; i < cached.size(); ++i) {
+    const auto& item = cached.at(i);
+    if (item.isPartial && !bySequence.contains(item.sequence)) {
+      bySequence.emplace(item.sequence, item);
+    }
+  }
+  // A line finished during the load may be missing from the page; its final form wins, a line
+  // still being recognised only fills a gap.
+  UtteranceRows folded;
+  for (const auto& item : live) folded = applyLive(folded, item);
+  for (int i = 0; i < folded.size(); ++i) {
+    const auto& item = folded.at(i);
+    if (!item.isPartial) {
+      bySequence.insert_or_assign(item.sequence, item);
+    } else if (!bySequence.contains(item.sequence)) {
+      bySequence.emplace(item.sequence, item);
+    }
+  }
+  std::vector<UtteranceItem> all;
+  all.reserve(bySequence.size());
+  for (auto& [sequence, item] : bySequence) {
+    all.push_back(std::move(item));
+  }
+  return UtteranceRows(all);
+}
+
 QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
   const auto selected = ref().watch(selectedMeetingIdProvider);
   cursor_.restart();
+  pagesRead_ = 0;
   loadingMore_ = false;
   builtFor_ = selected;
   if (!selected) {
@@ -485,41 +530,7 @@ QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
     loadingBuilds_.erase(it);
   }
   // Read after the load, so that live lines that came meanwhile are not lost.
-  const auto cached = utteranceLruCache().get(meetingId);
-  UtteranceRows result;
-  if (cached.isEmpty() && live.empty()) {
-    result = UtteranceRows(page);
-  } else {
-    // The page holds the stored state; the cache only brings back lines still being recognised.
-    std::map<qint32, UtteranceItem> bySequence;
-    for (auto& item : page) {
-      bySequence.insert_or_assign(item.sequence, std::move(item));
-    }
-    for (int i = 0; i < cached.size(); ++i) {
-      const auto& item = cached.at(i);
-      if (item.isPartial && !bySequence.contains(item.sequence)) {
-        bySequence.emplace(item.sequence, item);
-      }
-    }
-    // A line finished during the load may be missing from the page; its final form wins, a line
-    // still being recognised only fills a gap.
-    UtteranceRows folded;
-    for (const auto& item : live) folded = applyLive(folded, item);
-    for (int i = 0; i < folded.size(); ++i) {
-      const auto& item = folded.at(i);
-      if (!item.isPartial) {
-        bySequence.insert_or_assign(item.sequence, item);
-      } else if (!bySequence.contains(item.sequence)) {
-        bySequence.emplace(item.sequence, item);
-      }
-    }
-    std::vector<UtteranceItem> merged;
-    merged.reserve(bySequence.size());
-    for (auto& [sequence, item] : bySequence) {
-      merged.push_back(std::move(item));
-    }
-    result = UtteranceRows(merged);
-  }
+  UtteranceRows result = merged(std::move(page), utteranceLruCache().get(meetingId), live);
   utteranceLruCache().set(meetingId, result);
   co_return result;
 }
@@ -531,13 +542,15 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
   }
   auto alive = token();
   loadingMore_ = true;
+  const quint64 reading = reading_;
   const QString pageToken = cursor_.token();
   auto service = gateway();
   const auto texts = ref().read(core::i18n::effectiveI18nProvider);
   auto& feedback = feedbackOf(ref());
   try {
     auto response = co_await service->getUtterances(*meetingId, pageToken);
-    if (!alive.isCurrent()) co_return;  // another meeting or a reload: its page is not ours
+    // Another meeting, a reload or a read after a return: its page is not ours.
+    if (!alive.isCurrent() || reading != reading_) co_return;
     loadingMore_ = false;
     if (selectedMeeting() != meetingId) co_return;
     if (response.error) {
@@ -555,6 +568,7 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     // Lines stored while the pages were read move the pages: nothing is listed twice. A refused
     // page is the same page again (or a cycle): none of its lines are added.
     if (!refused) {
+      ++pagesRead_;
       for (auto& item : response.utterances) {
         if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
           ids.insert(item.utteranceId);
@@ -572,7 +586,7 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
                                 {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
     }
   } catch (...) {
-    if (!alive.isAlive()) co_return;
+    if (!alive.isAlive() || reading != reading_) co_return;
     loadingMore_ = false;
     utteranceListLog().e(QStringLiteral("加载更多发言异常"), core::log::LogError::of(std::current_exception()));
     feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
@@ -580,6 +594,85 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
                                QStringLiteral("加载更多发言失败：{error}"),
                                {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
   }
+}
+
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> UtteranceListNotifier::readPageAgain(QString meetingId,
+                                                                                                ReadAgain& read) {
+  const auto texts = ref().read(core::i18n::effectiveI18nProvider);
+  auto service = gateway();
+  auto response = co_await service->getUtterances(
+      meetingId, read.pages == 0 ? std::nullopt : std::optional<QString>(read.cursor.token()));
+  if (response.error) {
+    // The refusal's public text names its id and guidance.
+    co_return core::feedback::CaughtFailure{meetingText(
+        texts, QStringLiteral("meeting.utterance.load_failed_with_error"), QStringLiteral("加载发言记录失败：{error}"),
+        {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}})};
+  }
+  if (const auto refused = read.cursor.tryAdvance(response.nextPageToken)) {
+    co_return core::feedback::publicFailureTold(
+        refused, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"), QStringLiteral("加载更多发言失败：{error}"),
+                             {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
+  }
+  ++read.pages;
+  for (auto& item : response.utterances) {
+    if (item.utteranceId.isEmpty() || !read.ids.contains(item.utteranceId)) {
+      read.ids.insert(item.utteranceId);
+      read.items.push_back(std::move(item));
+    }
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> UtteranceListNotifier::reloadAfterReturn() {
+  const auto meetingId = selectedMeeting();
+  if (!meetingId || builtFor_ != meetingId || state().isLoading()) co_return;  // a read under way decides
+  if (state().hasError()) {
+    ref().invalidateSelf();
+    co_return;
+  }
+  if (!state().hasValue()) co_return;
+  auto alive = token();
+  const quint64 reading = ++reading_;
+  loadingMore_ = false;
+  const int pages = std::max(1, pagesRead_);
+  const quint64 buildId = ++lastBuild_;
+  loadingBuilds_[buildId] = LoadingBuild{*meetingId, {}};
+  const auto texts = ref().read(core::i18n::effectiveI18nProvider);
+  auto& feedback = feedbackOf(ref());
+  ReadAgain read;
+  std::optional<core::feedback::CaughtFailure> failed;
+  try {
+    while (!failed && (read.pages == 0 || (read.pages < pages && read.cursor.hasMore()))) {
+      failed = co_await readPageAgain(*meetingId, read);
+      if (!alive.isCurrent() || reading != reading_) break;
+    }
+  } catch (...) {
+    const auto failure = std::current_exception();
+    utteranceListLog().e(QStringLiteral("再次读取发言记录异常"), core::log::LogError::of(failure));
+    const auto own = meetingFailure(failure);
+    failed = own.told(meetingText(texts, QStringLiteral("meeting.utterance.load_error_with_error"),
+                                  QStringLiteral("加载发言记录异常：{error}"), {{QStringLiteral("error"), own.text}}));
+  }
+  if (!alive.isAlive()) co_return;
+  std::vector<UtteranceItem> live;
+  if (const auto it = loadingBuilds_.find(buildId); it != loadingBuilds_.end()) {
+    live = std::move(it->second.live);
+    loadingBuilds_.erase(it);
+  }
+  // Another meeting, a reload or a later read decides instead.
+  if (!alive.isCurrent() || reading != reading_) co_return;
+  if (failed) {
+    // The lines shown stay: what the node agent holds now could not be read whole.
+    utteranceListLog().e(failed->text);
+    core::feedback::postFailure(feedback, *failed);
+    co_return;
+  }
+  sortBySequence(read.items);
+  auto rows = merged(std::move(read.items), utteranceLruCache().get(*meetingId), live);
+  cursor_ = std::move(read.cursor);
+  pagesRead_ = read.pages;
+  utteranceLruCache().set(*meetingId, rows);
+  setState(core::state::AsyncValue<UtteranceRows>::data(std::move(rows)));
 }
 
 void UtteranceListNotifier::appendFromEvent(UtteranceItem item) {

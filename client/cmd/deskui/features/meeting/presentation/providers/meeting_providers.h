@@ -17,6 +17,7 @@
 #include "features/meeting/domain/models/utterance_rows.h"
 
 #include <QList>
+#include <QSet>
 
 #include <exception>
 #include <map>
@@ -76,7 +77,8 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   QCoro::Task<void> loadMore();
   QCoro::Task<void> refresh();
   // After the node agent came back, which may hold other meetings: the list read again from its
-  // first page as far as it had been read, and the selection kept only while its meeting is listed.
+  // first page as far as it had been read, and the selection kept only while its meeting is listed;
+  // a selection kept has its transcript read again too.
   QCoro::Task<void> reloadAfterReturn();
   QCoro::Task<std::optional<MeetingInfo>> createMeeting(QString title, QString description);
   QCoro::Task<bool> deleteMeeting(QString meetingId);
@@ -110,6 +112,11 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   // meeting is selected.
   void appendFromEvent(UtteranceItem item);
   QCoro::Task<bool> editUtterance(QString utteranceId, QString text);
+  // After the node agent came back: the selected meeting's lines read again from the first page
+  // through the cursor, as far as they had been read. The lines shown stay until the new read
+  // lands; a read that fails or pages that repeat keep them and say so. A transcript whose read
+  // had failed is read anew.
+  QCoro::Task<void> reloadAfterReturn();
 
   [[nodiscard]] bool hasMore() const { return cursor_.hasMore(); }
   // Positions where live events inserted rows, after the list that holds them was published.
@@ -123,8 +130,25 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   QCoro::Task<std::vector<UtteranceItem>> loadFirstPage(QString meetingId);
   [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
   [[nodiscard]] std::optional<QString> selectedMeeting();
+  // The page as stored, with the lines still being recognised from the cache and the live lines
+  // that came while it was read.
+  [[nodiscard]] static UtteranceRows merged(std::vector<UtteranceItem> page, const UtteranceRows& cached,
+                                            const std::vector<UtteranceItem>& live);
+  // A read after a return: its cursor, the lines read, once each, and the pages read.
+  struct ReadAgain {
+    core::paging::PageCursor cursor{QStringLiteral("getUtterances")};
+    std::vector<UtteranceItem> items;
+    QSet<QString> ids;
+    int pages = 0;
+  };
+  // Its next page, the continuation handed to its cursor: none once read, else what to tell.
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> readPageAgain(QString meetingId, ReadAgain& read);
 
   core::paging::PageCursor cursor_{QStringLiteral("getUtterances")};
+  // The pages of the current read so far.
+  int pagesRead_ = 0;
+  // Raised by every read after a return: a further page of the read before it is dropped.
+  quint64 reading_ = 0;
   bool loadingMore_ = false;
   // The meeting of the current build; pages of another one are dropped.
   std::optional<QString> builtFor_;

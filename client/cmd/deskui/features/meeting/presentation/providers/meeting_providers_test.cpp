@@ -356,6 +356,64 @@ TEST(MeetingListAfterReturn, IsReadAgainAsFarAsItWasReadAndKeepsOnlyAListedSelec
   EXPECT_FALSE(selected()) << "still selected, a meeting the node agent no longer lists";
 }
 
+// The selected meeting's lines, read from the node agent that went, are read again from the first
+// page through the cursor as far as they had been read; until the new read lands the lines shown
+// stay, and a read that fails keeps them and says so.
+TEST(MeetingListAfterReturn, TheSelectedTranscriptIsReadAgainThroughItsCursorAndKeptUntilItLands) {
+  auto gateway = std::make_shared<FakeMeetingGateway>();
+  core::state::ProviderContainer container{
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto said = container.listen(core::feedback::appFeedbackProvider, [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+    if (e) notices.push_back(*e);
+  });
+  const auto shown = [&] {
+    const auto value = container.read(utteranceListProvider);
+    return value.hasValue() ? texts(*value.valueOrNone()) : QStringList{QStringLiteral("<none>")};
+  };
+  const auto comeBack = [&] {
+    gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("m1")}, QString()});
+    container.read(testConnected.notifier()).setState(false);
+    drainEvents();
+    container.read(testConnected.notifier()).setState(true);
+    for (int i = 0; i < 10; ++i) drainEvents();
+  };
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("m1")}, QString()});
+  (void)blockingWait(container.read(meetingListProvider.future()));
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "a"), wireUtterance("u2", 2, "b")}, "t2"));
+  (void)blockingWait(container.read(utteranceListProvider.future()));
+  gateway->utterancePages.push_back(page({wireUtterance("u3", 3, "c")}));
+  blockingWait(container.read(utteranceListProvider.notifier()).loadMore());
+  ASSERT_EQ(shown(), (QStringList{"1:a", "2:b", "3:c"}));
+
+  const auto asked = gateway->utteranceRequests.size();
+  auto held = gateway->gate(QStringLiteral("getUtterances"));
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "a, edited"), wireUtterance("u2", 2, "b")}, "r2"));
+  gateway->utterancePages.push_back(page({wireUtterance("u3", 3, "c"), wireUtterance("u4", 4, "d")}));
+  comeBack();
+  ASSERT_EQ(gateway->utteranceRequests.size(), asked + 1) << "the transcript was not read again";
+  EXPECT_EQ(gateway->utteranceRequests.back().second, std::nullopt);
+  EXPECT_FALSE(container.read(utteranceListProvider).isLoading());
+  EXPECT_EQ(shown(), (QStringList{"1:a", "2:b", "3:c"})) << "the lines shown went before the new read landed";
+  held->complete();
+  for (int i = 0; i < 10; ++i) drainEvents();
+  ASSERT_EQ(gateway->utteranceRequests.size(), asked + 2);
+  EXPECT_EQ(gateway->utteranceRequests.back().second, std::optional<QString>(QStringLiteral("r2")));
+  EXPECT_EQ(shown(), (QStringList{"1:a, edited", "2:b", "3:c", "4:d"}));
+  EXPECT_FALSE(container.read(utteranceListProvider.notifier()).hasMore());
+
+  // The new node agent cannot answer: the lines stay, and that is said.
+  notices.clear();
+  gateway->failNext[QStringLiteral("getUtterances")] =
+      std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "gone")));
+  comeBack();
+  EXPECT_EQ(shown(), (QStringList{"1:a, edited", "2:b", "3:c", "4:d"}));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+}
+
 TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShowText) {
   gateway->failNext[QStringLiteral("listMeetings")] =
       std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "connect failed")));

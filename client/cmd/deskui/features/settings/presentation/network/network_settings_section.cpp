@@ -334,6 +334,7 @@ void NetworkSettingsSection::updateView() {
                                       : c.displayName);
   setNetworkLabelTone(networkSubtitle(localName_), c.displayName.isEmpty() ? std::optional(NetworkTone::warning) : std::nullopt);
   localNameEdit_->setText(settings::tr(table, "settings.network.local_name.modify", "修改"));
+  localNameEdit_->setEnabled(!saving_.contains(QStringLiteral("display_name")));
 
   // 4, 5: the space's download policy and transfer audit (nothing without an active space).
   downloadApproval_->parts().setTitle(settings::tr(table, "settings.network.download_approval", "原文件接收与审批"));
@@ -405,6 +406,7 @@ void NetworkSettingsSection::updateView() {
                                                             "自动分配 · 防火墙可能阻止随机端口"));
   setNetworkLabelTone(networkSubtitle(port_), c.grpcPort == 0 ? std::optional(NetworkTone::warning) : std::nullopt);
   portEdit_->setText(settings::tr(table, "common.set", "设置"));
+  portEdit_->setEnabled(!saving_.contains(QStringLiteral("grpc_port")));
 
   // 11 to 14: the sharing switches, usable only while the channel is on and not while their own
   // change is being saved.
@@ -467,11 +469,12 @@ QCoro::Task<void> NetworkSettingsSection::saveSwitch(QString key, bool on) {
   saving_.insert(key);
   scheduleUpdate();
   // The service call carries its deadline, so the switch waits at most that long.
-  co_await s->read(lan::lanShareConfigProvider.notifier()).toggle(key, on);
+  const auto failure = co_await s->read(lan::lanShareConfigProvider.notifier()).toggle(key, on);
   if (!self) co_return;
   self->saving_.remove(key);
   self->scheduleUpdate();
   self->releaseAnchor();
+  if (self->scope() != nullptr) lan::tellLanChangeOutcome(*self->scope(), failure);
 }
 
 void NetworkSettingsSection::anchor(QWidget* row) {
@@ -542,9 +545,23 @@ QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
   }
   if (on && !known->hasPassword) {
     auto password = co_await LanPasswordDialog::show(this, false);
-    if (!self || !password || self->scope() == nullptr) co_return;
-    co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).enableWithPassword(*password);
-    if (self) self->releaseAnchor();
+    if (!self) co_return;
+    if (!password || self->scope() == nullptr || self->saving_.contains(QStringLiteral("enabled"))) {
+      self->scheduleUpdate();  // the switch goes back to what is stored
+      co_return;
+    }
+    self->saving_.insert(QStringLiteral("enabled"));
+    self->scheduleUpdate();
+    auto* container = self->scope();
+    const auto failure = co_await container->read(lan::lanShareConfigProvider.notifier()).enableWithPassword(*password);
+    if (!self) co_return;
+    self->saving_.remove(QStringLiteral("enabled"));
+    self->scheduleUpdate();
+    self->releaseAnchor();
+    if (self->scope() != nullptr) {
+      lan::tellLanChangeOutcome(*self->scope(), failure,
+                                lan::lanChannelOnWithPasswordText(self->scope()->read(core::i18n::effectiveI18nProvider)));
+    }
     co_return;
   }
   co_await saveSwitch(QStringLiteral("enabled"), on);
@@ -586,8 +603,17 @@ QCoro::Task<void> NetworkSettingsSection::editPort() {
   const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
   if (!config) co_return;
   const auto port = co_await showPortDialog(this, config->grpcPort);
-  if (!self || !port || self->scope() == nullptr) co_return;
-  co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setGrpcPort(*port);
+  if (!self || !port || self->scope() == nullptr || self->saving_.contains(QStringLiteral("grpc_port"))) co_return;
+  self->saving_.insert(QStringLiteral("grpc_port"));
+  self->scheduleUpdate();
+  const auto failure = co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setGrpcPort(*port);
+  if (!self) co_return;
+  self->saving_.remove(QStringLiteral("grpc_port"));
+  self->scheduleUpdate();
+  if (self->scope() != nullptr) {
+    lan::tellLanChangeOutcome(*self->scope(), failure,
+                              lan::lanPortSavedText(self->scope()->read(core::i18n::effectiveI18nProvider), *port));
+  }
 }
 
 QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
@@ -597,8 +623,17 @@ QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
   const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
   if (!config) co_return;
   const auto name = co_await showDisplayNameDialog(this, config->displayName);
-  if (!self || !name || self->scope() == nullptr) co_return;
-  co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
+  if (!self || !name || self->scope() == nullptr || self->saving_.contains(QStringLiteral("display_name"))) co_return;
+  self->saving_.insert(QStringLiteral("display_name"));
+  self->scheduleUpdate();
+  const auto failure = co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
+  if (!self) co_return;
+  self->saving_.remove(QStringLiteral("display_name"));
+  self->scheduleUpdate();
+  if (self->scope() != nullptr) {
+    lan::tellLanChangeOutcome(*self->scope(), failure,
+                              lan::lanDisplayNameSavedText(self->scope()->read(core::i18n::effectiveI18nProvider)));
+  }
 }
 
 QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* context, int currentPort) {

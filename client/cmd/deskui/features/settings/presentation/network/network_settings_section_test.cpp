@@ -42,7 +42,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace features::settings {
 namespace {
@@ -88,7 +90,8 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   QCoro::Task<lan::LanGlobalConfig> updateConfig(lan::LanConfigUpdate change) override {
     updates.append(change);
     if (hold) co_await hold->wait();
-    config = config.copyWith(change);
+    if (updateFailure) std::rethrow_exception(updateFailure);
+    if (keepsChanges) config = config.copyWith(change);
     co_return std::as_const(config);
   }
   QCoro::Task<void> setPassword(QString password) override {
@@ -112,7 +115,21 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   std::function<void()> duringPassword;
   // Set: a change waits for it.
   std::shared_ptr<core::async::Completer<void>> hold;
+  // Set: a change raises it.
+  std::exception_ptr updateFailure;
+  // False: a change answers without an error and keeps nothing.
+  bool keepsChanges = true;
 };
+
+// The ways a change ends without what was asked; the last answers without an error but keeps
+// nothing.
+std::vector<deskui_testing::CallFailure> changeFailures() {
+  auto ways = deskui_testing::transportFailures();
+  ways.push_back({"a bad answer", std::make_exception_ptr(core::services::CommonPublicFailure(
+                                      1500, core::services::CommonPublicFailureKind::internal, false))});
+  ways.push_back({"an answer without the value", nullptr});
+  return ways;
+}
 
 class NoShares final : public lan::LanSharePathService {
  public:
@@ -167,6 +184,23 @@ class NetworkSectionTest : public ::testing::Test {
   T* child(const char* name) {
     return section->findChild<T*>(QString::fromLatin1(name));
   }
+  // Every notice posted from now on.
+  void followNotices() {
+    noticesFollowed = container.listen(core::feedback::appFeedbackProvider,
+                                       [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                         if (e) notices.push_back(*e);
+                                       });
+  }
+  // Fills the dialog's field and confirms it.
+  static void answer(const char* dialogName, const char* fieldName, const QString& text, const char* confirmName) {
+    auto* dialog = topLevelNamed(dialogName);
+    ASSERT_NE(dialog, nullptr) << dialogName;
+    dialog->findChild<QLineEdit*>(QString::fromLatin1(fieldName))->setText(text);
+    dialog->findChild<QPushButton*>(QString::fromLatin1(confirmName))->click();
+  }
+  [[nodiscard]] lan::LanGlobalConfig shown() {
+    return lan::knownLanConfig(container.read(lan::lanShareConfigProvider)).value_or(lan::LanGlobalConfig{});
+  }
 
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use;
@@ -175,6 +209,8 @@ class NetworkSectionTest : public ::testing::Test {
   core::state::ProviderContainer container;
   QWidget host;
   NetworkSettingsSection* section = nullptr;
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  core::state::ProviderSubscription noticesFollowed;
 };
 
 TEST_F(NetworkSectionTest, WithTheChannelOffSharingIsOffAndOnlyTheChannelRowsShow) {
@@ -432,6 +468,184 @@ TEST_F(NetworkSectionTest, APasswordChangeSaysHowItEndedAndTheRowStaysPut) {
   EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
   EXPECT_EQ(notices.back().message, QStringLiteral("全局 LAN 密码已设置"));
   EXPECT_EQ(row->mapTo(scroll->viewport(), QPoint(0, 0)).y(), at);
+}
+
+// A switch whose change fails says why; the switch shows what the node agent holds, usable again.
+TEST_F(NetworkSectionTest, ASwitchChangeThatFailsSaysWhyAndShowsWhatIsStored) {
+  gateway->config.enabled = true;
+  gateway->config.hasPassword = true;
+  open();
+  followNotices();
+  struct Switch {
+    const char* row;
+    const char* setting;
+    bool lan::LanGlobalConfig::*field;
+  };
+  // The channel last: turned off, it takes the share switches with it.
+  const Switch switches[] = {
+      {"settings_network_share_compute", "共享算力", &lan::LanGlobalConfig::shareCompute},
+      {"settings_network_share_knowledge", "共享知识库检索", &lan::LanGlobalConfig::shareKnowledge},
+      {"settings_network_lan_channel", "LAN 通道", &lan::LanGlobalConfig::enabled},
+  };
+  for (const auto& control : switches) {
+    SCOPED_TRACE(control.row);
+    auto* row = child<SettingsSwitchRow>(control.row);
+    ASSERT_NE(row, nullptr);
+    for (const auto& way : changeFailures()) {
+      SCOPED_TRACE(way.name);
+      gateway->updateFailure = way.error;
+      gateway->keepsChanges = false;
+      const bool stored = gateway->config.*control.field;
+      notices.clear();
+      row->toggle()->click();
+      spin();
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+      EXPECT_TRUE(notices.back().message.startsWith(QString::fromUtf8(control.setting)))
+          << notices.back().message.toStdString();
+      EXPECT_EQ(gateway->config.*control.field, stored);
+      EXPECT_EQ(row->value(), stored);
+      EXPECT_TRUE(row->toggle()->isEnabled());
+    }
+    gateway->updateFailure = nullptr;
+    gateway->keepsChanges = true;
+    const bool stored = gateway->config.*control.field;
+    notices.clear();
+    row->toggle()->click();
+    spin();
+    EXPECT_TRUE(notices.empty());  // the switch says it
+    EXPECT_EQ(gateway->config.*control.field, !stored);
+    EXPECT_EQ(row->value(), !stored);
+  }
+}
+
+// A port that is not taken says why and the row keeps the port the node agent holds; one taken
+// is told with the port read back.
+TEST_F(NetworkSectionTest, APortChangeThatFailsSaysWhyAndTheRowShowsTheStoredPort) {
+  gateway->config.grpcPort = 45000;
+  open();
+  followNotices();
+  auto* subtitle = child<SettingsTile>("settings_network_lan_port")->parts().subtitleLabel();
+  const auto change = [this](const char* port) {
+    auto task = section->editPort();
+    spin();
+    ASSERT_NO_FATAL_FAILURE(answer("lan_port_dialog", "lan_port_field", QString::fromUtf8(port), "lan_port_confirm"));
+    spin();
+    EXPECT_TRUE(task.isReady());
+  };
+  for (const auto& way : changeFailures()) {
+    SCOPED_TRACE(way.name);
+    gateway->updateFailure = way.error;
+    gateway->keepsChanges = false;
+    notices.clear();
+    ASSERT_NO_FATAL_FAILURE(change("8080"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(notices.back().message.startsWith(QStringLiteral("局域网服务端口"))) << notices.back().message.toStdString();
+    EXPECT_EQ(subtitle->text(), QStringLiteral("固定端口 45000"));
+    EXPECT_EQ(shown().grpcPort, 45000);
+    EXPECT_TRUE(child<QPushButton>("settings_network_lan_port_edit")->isEnabled());
+  }
+  gateway->updateFailure = nullptr;
+  gateway->keepsChanges = true;
+  notices.clear();
+  ASSERT_NO_FATAL_FAILURE(change("8080"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(notices.back().message, QStringLiteral("局域网服务端口已设为 8080"));
+  EXPECT_EQ(subtitle->text(), QStringLiteral("固定端口 8080"));
+}
+
+TEST_F(NetworkSectionTest, ANameChangeThatFailsSaysWhyAndTheRowShowsTheStoredName) {
+  gateway->config.displayName = QStringLiteral("Desk");
+  open();
+  followNotices();
+  auto* subtitle = child<SettingsTile>("settings_network_local_name")->parts().subtitleLabel();
+  const auto change = [this] {
+    auto task = section->editDisplayName();
+    spin();
+    ASSERT_NO_FATAL_FAILURE(
+        answer("lan_display_name_dialog", "lan_display_name_field", QStringLiteral("Studio Mac"), "lan_display_name_confirm"));
+    spin();
+    EXPECT_TRUE(task.isReady());
+  };
+  for (const auto& way : changeFailures()) {
+    SCOPED_TRACE(way.name);
+    gateway->updateFailure = way.error;
+    gateway->keepsChanges = false;
+    notices.clear();
+    ASSERT_NO_FATAL_FAILURE(change());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(notices.back().message.startsWith(QStringLiteral("本机名称"))) << notices.back().message.toStdString();
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Desk"));
+    EXPECT_TRUE(child<QPushButton>("settings_network_local_name_edit")->isEnabled());
+  }
+  gateway->updateFailure = nullptr;
+  gateway->keepsChanges = true;
+  notices.clear();
+  ASSERT_NO_FATAL_FAILURE(change());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(subtitle->text(), QStringLiteral("Studio Mac"));
+}
+
+// Switching the channel on without a password sets one, then the channel: a failure of either says
+// which, and the switch and the password row show what the node agent holds.
+TEST_F(NetworkSectionTest, SwitchingOnWithAPasswordThatFailsSaysWhichStepAndShowsWhatIsStored) {
+  open();
+  followNotices();
+  auto* channel = child<SettingsSwitchRow>("settings_network_lan_channel");
+  auto* passwordRow = child<SettingsTile>("settings_network_share_password")->parts().subtitleLabel();
+  const auto switchOn = [this, channel] {
+    channel->toggle()->click();
+    spin();
+    auto* dialog = topLevelNamed("lan_password_dialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_field"))->setText(QStringLiteral("correct horse"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_confirm_field"))->setText(QStringLiteral("correct horse"));
+    dialog->findChild<QPushButton*>(QStringLiteral("lan_password_confirm"))->click();
+    spin();
+  };
+  const auto showsStored = [&] {
+    EXPECT_EQ(channel->value(), gateway->config.enabled);
+    EXPECT_EQ(passwordRow->text().startsWith(QStringLiteral("全局 LAN 密码已设置")), gateway->config.hasPassword);
+    EXPECT_TRUE(channel->toggle()->isEnabled());
+  };
+  for (const bool atTheSwitch : {false, true}) {
+    for (const auto& way : changeFailures()) {
+      SCOPED_TRACE(std::string(atTheSwitch ? "the switch, " : "the password, ") + way.name);
+      gateway->config = lan::LanGlobalConfig{};
+      (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
+      spin();
+      gateway->passwordFailure = atTheSwitch ? nullptr : way.error;
+      gateway->keepsPassword = atTheSwitch || way.error != nullptr;
+      gateway->updateFailure = atTheSwitch ? way.error : nullptr;
+      gateway->keepsChanges = !atTheSwitch || way.error != nullptr;
+      notices.clear();
+      ASSERT_NO_FATAL_FAILURE(switchOn());
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+      const QString said = notices.back().message;
+      EXPECT_TRUE(atTheSwitch ? said.contains(QStringLiteral("LAN 通道")) : said.startsWith(QStringLiteral("全局 LAN 密码")))
+          << said.toStdString();
+      showsStored();
+    }
+  }
+  gateway->config = lan::LanGlobalConfig{};
+  (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
+  spin();
+  gateway->passwordFailure = nullptr;
+  gateway->keepsPassword = true;
+  gateway->updateFailure = nullptr;
+  gateway->keepsChanges = true;
+  notices.clear();
+  ASSERT_NO_FATAL_FAILURE(switchOn());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(notices.back().message, QStringLiteral("全局 LAN 密码已设置，LAN 通道已开启"));
+  EXPECT_TRUE(channel->value());
+  showsStored();
 }
 
 TEST_F(NetworkSectionTest, TheSecurityNoticeTakesItsToneFromTheWarningSignAndThePassword) {

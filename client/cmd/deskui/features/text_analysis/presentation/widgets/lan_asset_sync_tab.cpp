@@ -533,12 +533,17 @@ void LanAnalysisAssetSyncTab::runPromptAction(const QString& action, bool hasPas
   if (container == nullptr) {
     return;
   }
-  auto& lan = container->read(features::lan::lanShareConfigProvider.notifier());
+  // The switch the prompt shows follows the configuration; only a failure is told.
+  const auto turnOn = [](QPointer<LanAnalysisAssetSyncTab> self, QString key) -> QCoro::Task<> {
+    const auto failure =
+        co_await self->scope()->read(features::lan::lanShareConfigProvider.notifier()).toggle(key, true);
+    if (self && self->scope() != nullptr) features::lan::tellLanChangeOutcome(*self->scope(), failure);
+  };
   if (action == QLatin1String("enable_lan")) {
-    auto task = lan.toggle(QStringLiteral("enabled"), true);
+    auto task = turnOn(QPointer<LanAnalysisAssetSyncTab>(this), QStringLiteral("enabled"));
     (void)task;
   } else if (action == QLatin1String("enable_asset_sync")) {
-    auto task = lan.toggle(QStringLiteral("share_analysis_asset_sync"), true);
+    auto task = turnOn(QPointer<LanAnalysisAssetSyncTab>(this), QStringLiteral("share_analysis_asset_sync"));
     (void)task;
   } else if (action == QLatin1String("set_password") && parts_.askLanPassword) {
     QPointer<LanAnalysisAssetSyncTab> self(this);

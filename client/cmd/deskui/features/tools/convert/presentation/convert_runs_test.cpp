@@ -128,6 +128,45 @@ TEST_F(ConvertRunsTest, AConversionCutShortByTheNodeAgentsLossIsOfferedAgainOnce
   EXPECT_FALSE(bodies("ConvertVideoService/ConvertVideo").empty());
 }
 
+// The loss reaches the page after the connector had connected to the node agent anew (here: the
+// node agent answers the run with a lost connection while it is up): the run is offered again at
+// once, not at some later reconnection.
+TEST_F(ConvertRunsTest, ALossCaughtOnceTheNodeAgentIsBackIsOfferedAgainAtOnce) {
+  QJsonObject methods = testing::liveConversions();
+  for (const char* m : {"ConvertVideoService/ConvertVideo", "ConvertDocumentService/ConvertDocument"}) {
+    methods.insert(QStringLiteral("/vantrel.facade.convert.") + QLatin1String(m),
+                   QJsonArray{QJsonObject{{"times", 1}, {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "gone"}}}},
+                              QJsonObject{{"live", "convert"}}});
+  }
+  serve(methods);
+  auto* single = mount<VideoConvertPage>(services);
+  blockingWait(single->chooseFile(file("v/a.avi")));
+  auto* generic = mount<ConvertToolPage>(ConvertToolConfig{.title = "t", .targetFormats = {"PDF"}}, services);
+  generic->selectFile(file("d/r.docx"));
+  const struct {
+    const char* name;
+    std::function<QCoro::Task<>()> run;
+    std::function<bool()> done;
+  } cases[] = {
+      {"single", [&] { return single->startConvert(); }, [&] { return single->succeeded(); }},
+      {"generic", [&] { return generic->process(); },
+       [&] { return generic->statusMessage().value_or(QString()).contains(QStringLiteral("成功")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto said = notices.size();
+    blockingWait(c.run());
+    wait([&] { return notices.size() > said && notices.back().hasAction(); });
+    ASSERT_FALSE(notices.empty());
+    ASSERT_TRUE(notices.back().hasAction()) << notices.back().message.toStdString();
+    EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+    EXPECT_TRUE(notices.back().message.contains(QStringLiteral("中断"))) << notices.back().message.toStdString();
+    (*notices.back().onAction)();
+    wait(c.done);
+    EXPECT_TRUE(c.done());
+  }
+}
+
 // Every page with a node-agent call, closed while the call waits: the call then fails, and nothing
 // of the page is touched and nothing is said.
 TEST_F(ConvertRunsTest, APageClosedWhileItsCallIsHeldIgnoresTheFailure) {

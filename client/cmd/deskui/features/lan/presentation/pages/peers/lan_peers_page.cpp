@@ -552,7 +552,8 @@ QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
   if (s == nullptr) co_return;
   auto& config = s->read(lan::lanShareConfigProvider.notifier());
   if (!on) {
-    co_await config.toggle(QStringLiteral("enabled"), false);
+    const auto failure = co_await config.toggle(QStringLiteral("enabled"), false);
+    if (self && self->scope() != nullptr) lan::tellLanChangeOutcome(*self->scope(), failure);
     co_return;
   }
   const auto known = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
@@ -561,18 +562,26 @@ QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
     scheduleUpdate();
     co_return;
   }
+  std::optional<core::feedback::CaughtFailure> failure;
+  QString success;
   if (known->hasPassword) {
-    co_await config.toggle(QStringLiteral("enabled"), true);
+    failure = co_await config.toggle(QStringLiteral("enabled"), true);
   } else {
     const auto password = co_await askLanPassword(this, false);
     if (!self) co_return;
-    if (!password || password->isEmpty()) {
+    if (!password || password->isEmpty() || self->scope() == nullptr) {
       self->scheduleUpdate();  // the switch goes back to off
       co_return;
     }
-    co_await config.enableWithPassword(*password);
+    // Read again: the page's scope outlives the dialog, its holder is looked up anew.
+    failure = co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).enableWithPassword(*password);
+    if (self && self->scope() != nullptr) {
+      success = lan::lanChannelOnWithPasswordText(self->scope()->read(core::i18n::effectiveI18nProvider));
+    }
   }
-  if (self) refreshAfterEnabling(self);
+  if (!self) co_return;
+  if (self->scope() != nullptr) lan::tellLanChangeOutcome(*self->scope(), failure, success);
+  refreshAfterEnabling(self);
 }
 
 void LanPeersPage::buildStatusBar() {

@@ -6,6 +6,8 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
@@ -21,9 +23,11 @@
 #include "features/lan/presentation/pages/peers/lan_peers_page.h"
 #include "features/lan/presentation/pages/peers/peer_directory_list.h"
 #include "features/lan/testing/fake_lan_gateways.h"
+#include "testing/failing_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 
 #include <QAccessible>
@@ -37,7 +41,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace features::lan_sharing {
 namespace {
@@ -50,7 +56,8 @@ class ChannelConfigFake final : public lan::LanGlobalConfigGateway {
   }
   QCoro::Task<void> updateSwitch(QString key, bool value) override {
     calls << key + (value ? QStringLiteral("=on") : QStringLiteral("=off"));
-    if (key == QLatin1String("enabled")) config.enabled = value;
+    if (switchFailure) std::rethrow_exception(switchFailure);
+    if (key == QLatin1String("enabled") && keepsSwitch) config.enabled = value;
     co_return;
   }
   QCoro::Task<void> setPassword(QString password) override {
@@ -63,6 +70,10 @@ class ChannelConfigFake final : public lan::LanGlobalConfigGateway {
   lan::LanGlobalConfig config;
   // Set: reading the configuration fails with it.
   std::exception_ptr readFailure;
+  // Set: a switch raises it.
+  std::exception_ptr switchFailure;
+  // False: a switch answers without an error and keeps nothing.
+  bool keepsSwitch = true;
   QStringList calls;
 };
 
@@ -126,6 +137,93 @@ TEST(LanPeersPageTest, TurningTheChannelOnAsksForAPasswordFirst) {
   clock.advance(core::async::Duration(1000));  // the page's wait before it refreshes
   channelSpin();
   EXPECT_TRUE(second.isReady());
+}
+
+// However the channel switch fails, the page says why and the switch shows what the node agent
+// holds; switched on with a new password, a refused switch says the password was set.
+TEST(LanPeersPageTest, AChannelSwitchThatFailsSaysWhyAndShowsTheStoredChannel) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto config = std::make_shared<ChannelConfigFake>();
+  testing::FakeLanNodesGateway nodes;
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  ScriptedPasswordPrompt passwords;
+  core::state::ProviderContainer container({
+      lanPasswordPromptProvider.overrideWithValue(passwords.prompt()),
+      lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(config)),
+      lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+      auth::isLoggedInProvider.overrideWithValue(true),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* page = new LanPeersPage(&host);
+  host.resize(1100, 800);
+  page->resize(1100, 800);
+  host.show();
+  channelSpin();
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto listening = container.listen(core::feedback::appFeedbackProvider,
+                                    [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                      if (e) notices.push_back(*e);
+                                    });
+  auto* channelSwitch = page->findChild<QAbstractButton*>(QStringLiteral("lan_channel_switch"));
+  ASSERT_NE(channelSwitch, nullptr);
+  struct Case {
+    const char* name;
+    bool hasPassword;
+    bool on;
+    const char* said;  // how the notice begins
+  };
+  const Case cases[] = {{"on with a password", true, true, "LAN 通道"},
+                        {"on with a new password", false, true, "全局 LAN 密码已设置，但"},
+                        {"off", true, false, "LAN 通道"}};
+  auto ways = deskui_testing::transportFailures();
+  ways.push_back({"a bad answer", std::make_exception_ptr(core::services::CommonPublicFailure(
+                                      1500, core::services::CommonPublicFailureKind::internal, false))});
+  ways.push_back({"an answer without the value", nullptr});
+  for (const auto& c : cases) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      config->config = lan::LanGlobalConfig{};
+      config->config.enabled = !c.on;
+      config->config.hasPassword = c.hasPassword;
+      (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
+      channelSpin();
+      config->switchFailure = way.error;
+      config->keepsSwitch = false;
+      passwords.answers = {QStringLiteral("correct-horse")};
+      notices.clear();
+      auto task = page->switchChannel(c.on);
+      channelSpin();
+      clock.advance(core::async::Duration(1000));
+      channelSpin();
+      EXPECT_TRUE(task.isReady());
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+      const QString said = notices.back().message;
+      // Without an error the switch read back unchanged: that it did not take effect.
+      EXPECT_TRUE(said.startsWith(QString::fromUtf8(way.error ? c.said : "LAN 通道未生效"))) << said.toStdString();
+      EXPECT_EQ(config->config.enabled, !c.on);
+      EXPECT_EQ(container.read(lan::lanShareConfigProvider).requireValue().enabled, !c.on);
+      EXPECT_EQ(channelSwitch->isChecked(), !c.on);
+    }
+  }
+  // Taken: the switch shows it, and only a new password is told.
+  config->switchFailure = nullptr;
+  config->keepsSwitch = true;
+  config->config = lan::LanGlobalConfig{};
+  (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
+  channelSpin();
+  passwords.answers = {QStringLiteral("correct-horse")};
+  notices.clear();
+  auto on = page->switchChannel(true);
+  channelSpin();
+  clock.advance(core::async::Duration(1000));
+  channelSpin();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_TRUE(channelSwitch->isChecked());
 }
 
 TEST(LanPeersPageTest, AConfigurationThatCannotBeReadIsFailedWithARetryAndAsksForNoPassword) {

@@ -266,5 +266,45 @@ TEST_F(PdfToImagesRunTest, ARunCutOffByTheNodeAgentsLossIsOfferedAgainOnceItIsBa
   EXPECT_FALSE(failure->isVisibleTo(page));
 }
 
+// The loss reaches the page after the connector had connected to the node agent anew (here: the
+// node agent answers the run with a lost connection while it is up): the run is offered again at
+// once, not at some later reconnection.
+TEST_F(PdfToImagesRunTest, ALossCaughtOnceTheNodeAgentIsBackIsOfferedAgainAtOnce) {
+  const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
+  startAgent({{method, QJsonArray{QJsonObject{{"times", 1}, {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "gone"}}}},
+                                  QJsonObject{{"response", QJsonObject{{"success", true}, {"outputFiles", QJsonArray{"/out/a_1.png"}}}}}}}});
+  core::state::ProviderContainer root(
+      {core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
+  QWidget window;
+  core::state::attachScope(window, root);
+  auto* column = new QVBoxLayout(&window);
+  DocumentAdvancedGrpcService gateway(*connector);
+  auto* page = new PdfToImagesPage(gateway, &window);
+  column->addWidget(page);
+  window.resize(1100, 800);
+  window.show();
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n");
+  file.close();
+  page->setInput(pdf);
+
+  core::async::blockingWait(page->convert());
+  ASSERT_TRUE(page->lastFailure());
+  const auto runAgain = [page] {
+    for (auto* button : page->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("重新运行") && button->isVisibleTo(page)) return button;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return runAgain() != nullptr; }, 3000))
+      << failureBoxText(page).toStdString();
+  runAgain()->click();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !page->isConverting() && !page->outputFiles().isEmpty(); }, 5000));
+  EXPECT_FALSE(page->lastFailure());
+}
+
 }  // namespace
 }  // namespace features::document_tools
