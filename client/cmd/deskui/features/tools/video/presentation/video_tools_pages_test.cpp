@@ -16,6 +16,7 @@
 #include "features/tools/video/testing/video_page_fixtures.h"
 #include "testing/cut_pictures.h"
 #include "testing/render_gallery.h"
+#include "testing/typed_file_pick.h"
 
 #include "core/theme/app_style.h"
 #include "core/widgets/responsive_dialog.h"
@@ -266,6 +267,13 @@ TEST_F(VideoPagesTest, AWatermarkImageCutShortIsNamedWhenChosenAndNotKept) {
   QTest::qWait(100);
   EXPECT_TRUE(notices.empty());
   EXPECT_TRUE(page->canProcess());
+}
+
+// Every name typed into the picker is answered, also one whose row its list left unselected.
+TEST(VideoFileDialogsTest, TheNativePickerOfSeveralFilesAnswersEveryNameTypedIntoIt) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")});
+  pick.answerNextDialog({QStringLiteral("b.mp4")});
+  EXPECT_EQ(nativeVideoFileDialogs()->openFiles(nullptr, QStringLiteral("pick"), {QStringLiteral("mp4")}, true), pick.paths());
 }
 
 TEST_F(VideoPagesTest, MergeSendsTheEntriesInTheirOrderIntoTheFirstEntrysFolder) {

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
@@ -47,6 +48,7 @@
 #include "features/plugins/testing/plugin_test_scope.h"
 #include "testing/cut_pictures.h"
 #include "testing/streamed_png.h"
+#include "testing/typed_file_pick.h"
 
 namespace features::plugin_manager {
 namespace {
@@ -234,6 +236,24 @@ TEST_F(ImageOcrViews, APictureCutShortIsLeftOutAndNamed) {
     QStringList named = collected.cutShort;
     named.sort();
     EXPECT_EQ(named, (QStringList{closed, cut}));
+  }
+}
+
+// Every name typed into the picker of pictures is answered, also one whose row its list left
+// unselected; a chosen file that cannot be read is named with its cause.
+TEST(ImageOcrPickers, EveryChosenFileIsTakenOrNamed) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")});
+  pick.answerNextDialog({QStringLiteral("b.png")});
+  core::state::ProviderContainer container;
+  EXPECT_EQ(container.read(ocrFilePickersProvider).pickFiles(nullptr), pick.paths());
+
+  const QString gone = pick.paths().constFirst() + QStringLiteral(".gone");
+  try {
+    (void)core::async::blockingWait(FileHelper::itemsOfPicked({pick.paths().constFirst(), gone}));
+    ADD_FAILURE() << "taken";
+  } catch (const core::file::LocalFileError& e) {
+    EXPECT_EQ(e.cause(), core::file::LocalFailureCause::fileNotFound);
+    EXPECT_EQ(e.path(), gone);
   }
 }
 
