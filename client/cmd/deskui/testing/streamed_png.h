@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QString>
 
 #include <zlib.h>
@@ -123,5 +124,18 @@ inline bool writeStreamedPngFile(const PngShape& shape, const QString& path) {
   });
   return encoded && written && file.flush();
 }
+
+// The toolkit's own limit on decoded pictures (128 MB in Qt 6.4) while it lives, whatever other code
+// of the process raised it to: a reader under test that needs more must raise it itself.
+class ToolkitImageLimit final {
+ public:
+  ToolkitImageLimit() : before_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(128); }
+  ~ToolkitImageLimit() { QImageReader::setAllocationLimit(before_); }
+  ToolkitImageLimit(const ToolkitImageLimit&) = delete;
+  ToolkitImageLimit& operator=(const ToolkitImageLimit&) = delete;
+
+ private:
+  int before_;
+};
 
 }  // namespace deskui_testing

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 
 #include <QFileDialog>
 
@@ -14,7 +15,7 @@ LanFilePickers nativeLanFilePickers() {
     if (folder.isEmpty()) return std::nullopt;
     return folder;
   };
-  pickers.pickFiles = [](QWidget* parent, const QString& title) { return QFileDialog::getOpenFileNames(parent, title); };
+  pickers.pickFiles = [](QWidget* parent, const QString& title) { return core::widgets::pickExistingFiles(parent, title); };
   return pickers;
 }
 

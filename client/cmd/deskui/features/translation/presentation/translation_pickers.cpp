@@ -4,6 +4,7 @@
 #include "core/file/replace_file.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 #include "features/translation/presentation/translation_text.h"
 
 #include <QFileDialog>
@@ -16,7 +17,7 @@ TranslationPickers nativeTranslationPickers() {
     QStringList patterns;
     for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e);
     const QString filter = patterns.join(u' ');
-    if (many) return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+    if (many) return core::widgets::pickExistingFiles(parent, QString(), QString(), filter);
     const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
   };

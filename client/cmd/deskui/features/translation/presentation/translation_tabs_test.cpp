@@ -16,6 +16,7 @@
 #include "features/translation/presentation/translation_pickers.h"
 #include "testing/find_control.h"
 #include "testing/scripted_node_agent.h"
+#include "testing/typed_file_pick.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -411,6 +412,14 @@ class HeldFileFacade final : public TranslationFacadeGateway {
   // Set, the node agent says it wrote each file there (the card grows a line for the path).
   QString outputDir;
 };
+
+// Every name typed into the picker of files to translate is answered, also one whose row its list
+// left unselected.
+TEST(TranslationPickersTest, TheNativePickerOfSeveralFilesAnswersEveryNameTypedIntoIt) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+  pick.answerNextDialog({QStringLiteral("b.txt")});
+  EXPECT_EQ(nativeTranslationPickers().pickFiles(nullptr, translationFileExtensions(), true), pick.paths());
+}
 
 TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpenText) {
   auto facade = std::make_shared<HeldFileFacade>();

@@ -9,6 +9,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/file_pick.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 using core::theme::Insets;
@@ -61,7 +63,7 @@ QStringList nativePickFiles(QWidget* parent) {
   for (const auto& e : importAllowedExtensions()) patterns.append(QStringLiteral("*.") + e);
   const QString filter = core::i18n::tr(parent, QStringLiteral("kb.import.file_filter"), QString::fromUtf8("可导入的文件")) +
                          QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+  return core::widgets::pickExistingFiles(parent, QString(), QString(), filter);
 }
 
 QString nativePickFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }
@@ -303,7 +305,7 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
   zone_ = new ImportDropZone(this);
   connect(zone_, &ImportDropZone::pickFiles, this, [this] {
     const QStringList picked = importPickers().pickFiles(this);
-    if (!picked.isEmpty()) (void)scanPathsToList(picked);
+    if (!picked.isEmpty()) (void)listPickedFiles(picked);
   });
   connect(zone_, &ImportDropZone::pickFolder, this, [this] {
     const QString folder = importPickers().pickFolder(this);
@@ -547,6 +549,25 @@ QCoro::Task<void> KBImportDialog::scanPathsToList(QStringList paths) {
     scanError_->show();
   }
   refreshList();
+}
+
+QCoro::Task<void> KBImportDialog::listPickedFiles(QStringList paths) {
+  QPointer<KBImportDialog> self(this);
+  co_await scanPathsToList(paths);
+  if (!self) co_return;
+  // The picker also answers names typed into it: one that is gone or not importable is named.
+  QStringList notListed;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir()) continue;
+    const bool listed = std::any_of(files_.begin(), files_.end(), [&](const PendingFile& f) { return f.path == path; });
+    if (!listed) notListed.append(QFileInfo(path).fileName());
+  }
+  auto* container = notListed.isEmpty() ? nullptr : scope();
+  if (container == nullptr) co_return;
+  container->read(core::feedback::appFeedbackProvider.notifier())
+      .warning(ui::tr(texts_, "kb.import.not_listed", "{count} 个所选文件未列出（文件不存在或类型不可导入）：{files}",
+                      {{QStringLiteral("count"), QVariant(QString::number(notListed.size()))},
+                       {QStringLiteral("files"), QVariant(notListed.join(QStringLiteral(", ")))}}));
 }
 
 QCoro::Task<void> KBImportDialog::handleDroppedPaths(QStringList paths) {

@@ -93,6 +93,8 @@ class KBImportDialog final : public core::state::ConsumerWidget {
 
   // Lists the importable files under the paths (folders recursively, links inside them not followed).
   QCoro::Task<void> scanPathsToList(QStringList paths);
+  // The same for the picker's answer, naming a chosen file that is not listed.
+  QCoro::Task<void> listPickedFiles(QStringList paths);
   // Folders among them: the whole drop goes as one folder import; else the files are listed.
   QCoro::Task<void> handleDroppedPaths(QStringList paths);
   QCoro::Task<void> startUploadSelected();

@@ -26,6 +26,7 @@
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
 #include "features/knowledge/bases/testing/kb_screen_support.h"
+#include "testing/typed_file_pick.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -637,6 +639,24 @@ TEST_F(KnowledgeScreens, TheDropZoneIsPressedByKeyboardAndThroughTheAccessibilit
   EXPECT_FALSE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
   zone->setScanning(false);
   EXPECT_TRUE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
+}
+
+// Every file chosen in the picker is listed or named: the picker answers each name typed into it,
+// also one whose row its list left unselected, one that is gone and one of a type it does not import.
+TEST_F(KnowledgeScreens, EveryChosenFileIsListedOrNamed) {
+  deskui_testing::TypedFilePick pick(
+      {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("notes.exe"), QStringLiteral("gone.pdf")});
+  ASSERT_TRUE(QFile::remove(pick.paths().last()));
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  pick.answerNextDialog({QStringLiteral("b.pdf")});
+  find<QPushButton>("kb_import_pick_files")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lastFeedback().has_value(); }, 5000));
+  QStringList listed;
+  for (const auto& file : dialog->files()) listed.append(file.name);
+  EXPECT_EQ(listed, (QStringList{"a.pdf", "b.pdf"}));
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(lastFeedback()->message,
+            QString::fromUtf8("2 个所选文件未列出（文件不存在或类型不可导入）：notes.exe, gone.pdf"));
 }
 
 TEST_F(KnowledgeScreens, NoPathLeavesBeforeTheConsent) {

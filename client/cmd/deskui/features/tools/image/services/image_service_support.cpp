@@ -73,14 +73,27 @@ QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInp
 
 ImageHeader readImageHeader(const QString& path) {
   QFile file(path);
-  return supportHeaderOf(supportOpenForReading(file, path), path);
+  try {
+    return supportHeaderOf(supportOpenForReading(file, path), path);
+  } catch (const ImageUnreadableError&) {
+    // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
+    if (!file.seek(0) || core::file::pictureFormatOf(file.peek(16)).isEmpty()) throw;
+    if (!core::file::pictureDataIsWhole(file.readAll())) throw ImageIncompleteError(path);
+    throw;
+  }
 }
 
 ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  ImageHeader header = supportHeaderOf(&buffer, path);
+  ImageHeader header;
+  try {
+    header = supportHeaderOf(&buffer, path);
+  } catch (const ImageUnreadableError&) {
+    if (!core::file::pictureDataIsWhole(bytes)) throw ImageIncompleteError(path);
+    throw;
+  }
   if (!core::file::pictureDataIsWhole(bytes, header.format)) {
     throw ImageIncompleteError(path);
   }

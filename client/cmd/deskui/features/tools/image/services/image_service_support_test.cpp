@@ -1,6 +1,7 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
+#include "features/tools/image/services/analysis/image_exif_service.h"
 #include "features/tools/image/services/analysis/image_info_service.h"
 #include "features/tools/image/services/image_qrcode_service.h"
 #include "core/file/safe_output_file.h"
@@ -241,6 +242,61 @@ TEST_F(ImageServiceSupport, APictureCutShortIsRefusedAsIncompleteEverywhere) {
     EXPECT_EQ(imageToolErrorMessage(ImageQRCodeService::instance().decodeFileNow(cut).error), incomplete);
   }
   EXPECT_EQ(QDir(dir.filePath("cut")).entryList(QDir::Files).size(), std::size(formats)) << "nothing was written";
+}
+
+// A file cut off before its header ends (a TIFF's directory often comes last) is named as cut short
+// by the header reader and the EXIF reader, not as damaged; a whole TIFF, which these tools do not
+// decode, stays "not a picture" and a text file stays damaged.
+TEST_F(ImageServiceSupport, AHeaderCutOffIsNamedAsAPictureCutShort) {
+  const QImage picture = itt::noiseImage(120, 90);
+  QByteArray tiff;
+  {
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "TIFF"));
+  }
+  const QByteArray png = encodePng(picture, 6);
+  const QByteArray jpeg = encodeJpeg(picture, 90);
+  const QByteArray gif = encodeGif(picture);
+  const QByteArray webp = encodeWebp(picture);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool cut;
+  } cases[] = {
+      {"photo.tiff", tiff.left(tiff.size() * 6 / 10), true},
+      {"photo.png", png.left(20), true},  // inside the picture's own header chunk
+      {"photo.jpg", jpeg.left(120), true},  // before the frame header
+      {"photo.gif", gif.left(8), true},
+      {"photo.webp", webp.left(24), true},
+      {"whole.tiff", tiff, false},
+      {"notes.png", "not a picture", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file(QStringLiteral("headers/") + c.name, c.bytes);
+    const auto named = [](const std::function<void()>& read) -> std::string {
+      try {
+        read();
+        return "read";
+      } catch (const ImageIncompleteError&) {
+        return "cut short";
+      } catch (const ImageUnreadableError&) {
+        return "damaged or no picture";
+      }
+    };
+    const std::string expected = c.cut ? "cut short" : "damaged or no picture";
+    EXPECT_EQ(named([&] { (void)readImageHeader(path); }), expected);
+    EXPECT_EQ(named([&] { (void)readImageHeader(c.bytes, path); }), expected);
+    EXPECT_EQ(named([&] { (void)decodeImageFile(path); }), expected);
+    if (QByteArray(c.name).endsWith(".tiff")) {
+      if (c.cut) {
+        EXPECT_THROW((void)ImageExifService::instance().readNow(path), ImageIncompleteError);
+      } else {
+        EXPECT_FALSE(ImageExifService::instance().readNow(path).isEmpty());
+      }
+    }
+  }
 }
 
 }  // namespace

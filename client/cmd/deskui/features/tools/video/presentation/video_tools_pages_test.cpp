@@ -14,7 +14,9 @@
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/testing/video_page_fixtures.h"
+#include "testing/cut_pictures.h"
 #include "testing/render_gallery.h"
+#include "testing/typed_file_pick.h"
 
 #include "core/theme/app_style.h"
 #include "core/widgets/responsive_dialog.h"
@@ -234,6 +236,44 @@ TEST_F(VideoPagesTest, AVideoWithoutADurationIsNotTakenAndTheEarlierOneStays) {
   EXPECT_EQ(split->segments.back(), (VideoSplitSegment{90, 5}));
   answer({true, {}, {QStringLiteral("a"), QStringLiteral("b")}, std::nullopt});
   EXPECT_EQ(notices.back().message, QStringLiteral("已生成 2 个片段"));  // the zh_CN table
+}
+
+// A watermark image cut short is named when it is chosen and not kept: the node agent would lay what
+// it holds on the video.
+TEST_F(VideoPagesTest, AWatermarkImageCutShortIsNamedWhenChosenAndNotKept) {
+  using namespace deskui_testing;
+  auto* page = mount<VideoWatermarkPage>(QStringLiteral("image"));
+  ASSERT_TRUE(core::async::blockingWait(page->selectVideo(input)));
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return path;
+  };
+  const QByteArray jpeg = encodedPicture(noisePicture(64, 48), "JPEG");
+  const QByteArray png = encodedPicture(noisePicture(64, 48), "PNG");
+  for (const QString& cut : {write(QStringLiteral("cut.png"), cutShort(png)), write(QStringLiteral("closed.jpg"), cutShort(jpeg, true))}) {
+    SCOPED_TRACE(cut.toStdString());
+    notices.clear();
+    page->setImage(cut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 5000));
+    EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+    EXPECT_EQ(notices.back().message, QStringLiteral("图片数据不完整，文件被截断或没有完整保存：") + cut);
+    EXPECT_FALSE(page->canProcess());
+  }
+  notices.clear();
+  page->setImage(write(QStringLiteral("logo.png"), png));
+  QTest::qWait(100);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(page->canProcess());
+}
+
+// Every name typed into the picker is answered, also one whose row its list left unselected.
+TEST(VideoFileDialogsTest, TheNativePickerOfSeveralFilesAnswersEveryNameTypedIntoIt) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")});
+  pick.answerNextDialog({QStringLiteral("b.mp4")});
+  EXPECT_EQ(nativeVideoFileDialogs()->openFiles(nullptr, QStringLiteral("pick"), {QStringLiteral("mp4")}, true), pick.paths());
 }
 
 TEST_F(VideoPagesTest, MergeSendsTheEntriesInTheirOrderIntoTheFirstEntrysFolder) {

@@ -6,6 +6,8 @@
 #include "core/async/event_loop.h"
 #include "core/state/consumer.h"
 #include "features/lan/domain/config/local_share_paths.h"
+#include "features/lan/presentation/lan_pickers.h"
+#include "testing/typed_file_pick.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,14 @@ TEST(LocalSharesPageTest, AChangedListKeepsTheTilesTheFocusedButtonAndTheScroll)
     (void)holder.refresh();
     settleShares();
   }
+}
+
+// Every name typed into the picker of files to share is answered, also one whose row its list left
+// unselected: the page then shares it or names why not.
+TEST(LanFilePickersTest, TheNativePickerOfFilesAnswersEveryNameTypedIntoIt) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+  pick.answerNextDialog({QStringLiteral("b.txt")});
+  EXPECT_EQ(nativeLanFilePickers().pickFiles(nullptr, QStringLiteral("pick")), pick.paths());
 }
 
 }  // namespace

@@ -51,6 +51,8 @@
 #include "features/plugins/presentation/plugin_style.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 #include "features/voice/domain/managed_recognition_controller.h"
+#include "testing/cut_pictures.h"
+#include "testing/streamed_png.h"
 
 namespace features::plugin_manager {
 namespace {
@@ -862,6 +864,58 @@ TEST_F(PluginTabs, APickedImageShowsItsNameAsItReadsAndAnUnreadableOneSaysWhy) {
   pick->click();
   ASSERT_TRUE(spinUntil([&] { return tab->error().has_value(); }));
   EXPECT_EQ(*tab->error(), QStringLiteral("文件不存在：") + missing);
+}
+
+// A picked picture within the cap is shown whatever its colour type and depth (the toolkit alone
+// refuses a grey 6000 × 6000 PNG); one cut short is named when it is picked, not sent.
+TEST_F(PluginTabs, APickedPictureIsShownWithinTheCapAndACutOneIsNamed) {
+  using namespace deskui_testing;
+  const ToolkitImageLimit toolkitDefault;
+  QTemporaryDir dir;
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile out(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+  };
+  const QByteArray jpeg = encodedPicture(noisePicture(64, 48), "JPEG");
+  const QByteArray png = encodedPicture(noisePicture(64, 48), "PNG");
+  const struct {
+    QString path;
+    bool shown;
+  } cases[] = {
+      {write("small.png", png), true},
+      {write("grey.png", streamedPng({6000, 6000, PngColour::grey, 8})), true},
+      {write("cut.png", cutShort(png)), false},
+      {write("closed.jpg", cutShort(jpeg, true)), false},
+  };
+  QString next;
+  PluginFilePickers pickers;
+  pickers.pickFile = [&next](QWidget*, const QString&, const QString&) { return next; };
+  pickers.pickFolder = [](QWidget*, const QString&) { return QString(); };
+  start({}, {pluginFilePickersProvider.overrideWithValue(pickers)});
+  auto* tab = new ImageEmbeddingDebugTab(&host);
+  tab->show();
+  scope->settle();
+  auto* pick = tab->findChild<QPushButton*>(QStringLiteral("image_embedding_pick"));
+  ASSERT_NE(pick, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    next = c.path;
+    const QString name = QFileInfo(c.path).fileName();
+    pick->click();
+    // Until this file is taken (the pick area names it) or named as refused.
+    ASSERT_TRUE(spinUntil([&] {
+      return (tab->error() && tab->error()->endsWith(c.path)) || pick->accessibleName().endsWith(name);
+    }));
+    if (c.shown) {
+      EXPECT_FALSE(pick->icon().isNull());
+      EXPECT_FALSE(tab->error().has_value());
+    } else {
+      ASSERT_TRUE(tab->error().has_value());
+      EXPECT_EQ(*tab->error(), QStringLiteral("图片数据不完整，文件被截断或没有完整保存：") + c.path);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/tools/image/services/analysis/image_exif_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/picture_data.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -29,7 +30,9 @@ ExifTagMap ImageExifService::readNow(const QString& path) const {
   } catch (const ImageToolError&) {
     throw;
   } catch (...) {
-    // The reader's own text is English and may name the path: the plain cause instead.
+    // The reader's own text is English and may name the path: the plain cause instead. A file cut
+    // short (a TIFF's directory often comes last) is named so, not as damaged.
+    if (core::file::cutPictureFile(path)) throw ImageIncompleteError(path);
     throw ImageUnreadableError(path);
   }
 }

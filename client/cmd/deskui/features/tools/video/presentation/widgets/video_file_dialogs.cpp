@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/widgets/video_file_dialogs.h"
 
 #include "core/state/consumer.h"
+#include "core/widgets/file_pick.h"
 
 #include <QFileDialog>
 
@@ -20,7 +21,7 @@ QString videoNameFilter(const QStringList& extensions) {
 class NativeVideoFileDialogs final : public VideoFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
-    if (multiple) return QFileDialog::getOpenFileNames(parent, title, {}, videoNameFilter(extensions));
+    if (multiple) return core::widgets::pickExistingFiles(parent, title, {}, videoNameFilter(extensions));
     const QString one = QFileDialog::getOpenFileName(parent, title, {}, videoNameFilter(extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }

@@ -186,8 +186,9 @@ void RAGReferenceFileAction::refresh() {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor ink = toQColor(scheme.primary);
   const bool busy = controller_->busy();
+  // The file is offered once it is here, never opened on its own: the tip says download only.
   const QString tip = busy ? text(this, "rag.pause_file_download", "暂停下载")
-                           : text(this, "rag.download_source_file", "下载并打开来源文件");
+                           : text(this, "rag.download_source_file", "下载来源文件");
   download_->setToolTip(tip);
   download_->setAccessibleName(tip);
   download_->setEnabled(!controller_->pickingPath());

@@ -17,6 +17,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -49,6 +50,7 @@ std::shared_ptr<const ImageEmbeddingServiceClient> imageEmbeddingClientOf(core::
 
 // The largest picture the pick area decodes for its preview; a larger one is sent without one.
 constexpr qint64 kImageEmbeddingPreviewPixels = 40'000'000;
+constexpr QSize kImageEmbeddingPreviewBox(480, 140);
 
 // The picked file and a preview scaled to the pick area, read off the UI thread; a file that
 // cannot be read says why.
@@ -82,9 +84,13 @@ ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
   QImageReader reader(&buffer);
   const QSize size = reader.size();
   if (size.isValid() && static_cast<qint64>(size.width()) * size.height() <= kImageEmbeddingPreviewPixels) {
+    // The toolkit alone would refuse a valid grey or palette picture from 6000 × 6000 on.
+    core::file::allowDecodingUpToPictureCap();
+    const QSize shown = size.scaled(kImageEmbeddingPreviewBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (shown.width() < size.width()) reader.setScaledSize(shown);
     QImage image;
     if (reader.read(&image)) {
-      pick.preview = image.scaled(QSize(480, 140), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      pick.preview = image.scaled(kImageEmbeddingPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
   }
   return pick;
@@ -141,7 +147,7 @@ ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget
   pickArea_->setObjectName(QStringLiteral("image_embedding_pick"));
   pickArea_->setProperty("variant", "outlined");
   pickArea_->setFixedHeight(150);
-  pickArea_->setIconSize(QSize(480, 140));
+  pickArea_->setIconSize(kImageEmbeddingPreviewBox);
   connect(pickArea_, &QPushButton::clicked, this, [this] {
     auto task = pickImage();
     (void)task;

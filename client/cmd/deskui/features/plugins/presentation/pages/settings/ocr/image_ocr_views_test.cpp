@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
@@ -45,6 +46,9 @@
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 #include "features/plugins/testing/plugin_test_scope.h"
+#include "testing/cut_pictures.h"
+#include "testing/streamed_png.h"
+#include "testing/typed_file_pick.h"
 
 namespace features::plugin_manager {
 namespace {
@@ -221,12 +225,61 @@ TEST_F(ImageOcrViews, APictureCutShortIsLeftOutAndNamed) {
   };
   const QString whole = write("whole.png", png);
   const QString cut = write("cut.png", png.chopped(12));
-  for (const auto& collected : {core::async::blockingWait(FileHelper::itemsOfPicked({whole, cut})),
+  // Closed again by an end marker: only the decoder tells that its last rows are missing.
+  const QString closed =
+      write("closed.jpg", deskui_testing::cutShort(deskui_testing::encodedPicture(deskui_testing::noisePicture(64, 48), "JPEG"), true));
+  for (const auto& collected : {core::async::blockingWait(FileHelper::itemsOfPicked({whole, cut, closed})),
                                 core::async::blockingWait(FileHelper::handleDroppedFiles({dir.path()})),
                                 core::async::blockingWait(FileHelper::scanDirectory(dir.path()))}) {
     ASSERT_EQ(collected.items.size(), 1U);
     EXPECT_EQ(collected.items[0]->name, QStringLiteral("whole.png"));
-    EXPECT_EQ(collected.cutShort, QStringList{cut});
+    QStringList named = collected.cutShort;
+    named.sort();
+    EXPECT_EQ(named, (QStringList{closed, cut}));
+  }
+}
+
+// Every name typed into the picker of pictures is answered, also one whose row its list left
+// unselected; a chosen file that cannot be read is named with its cause.
+TEST(ImageOcrPickers, EveryChosenFileIsTakenOrNamed) {
+  deskui_testing::TypedFilePick pick({QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")});
+  pick.answerNextDialog({QStringLiteral("b.png")});
+  core::state::ProviderContainer container;
+  EXPECT_EQ(container.read(ocrFilePickersProvider).pickFiles(nullptr), pick.paths());
+
+  const QString gone = pick.paths().constFirst() + QStringLiteral(".gone");
+  try {
+    (void)core::async::blockingWait(FileHelper::itemsOfPicked({pick.paths().constFirst(), gone}));
+    ADD_FAILURE() << "taken";
+  } catch (const core::file::LocalFileError& e) {
+    EXPECT_EQ(e.cause(), core::file::LocalFailureCause::fileNotFound);
+    EXPECT_EQ(e.path(), gone);
+  }
+}
+
+// A tile shows every valid picture within the app's pixel cap, whatever its colour type and depth
+// (the toolkit alone refuses a grey 6000 × 6000 PNG), and none whose header claims more.
+TEST(ImageOcrThumbnails, AValidPictureWithinTheCapIsShownAndOnePastItIsNot) {
+  using deskui_testing::PngColour;
+  using deskui_testing::PngShape;
+  const deskui_testing::ToolkitImageLimit toolkitDefault;
+  const struct {
+    PngShape shape;
+    bool shown;
+  } cases[] = {
+      {{40, 30, PngColour::rgb, 8}, true},
+      {{6000, 6000, PngColour::grey, 8}, true},
+      {{20000, 15001, PngColour::grey, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.shape.width).arg(c.shape.height).toStdString());
+    const QByteArray png = deskui_testing::streamedPng(c.shape);
+    ASSERT_FALSE(png.isEmpty());
+    for (const auto fit : {OcrThumbnails::Fit::cover, OcrThumbnails::Fit::contain}) {
+      const QImage tile = OcrThumbnails::decode(png, QSize(132, 132), fit);
+      EXPECT_EQ(!tile.isNull(), c.shown);
+      if (c.shown) EXPECT_EQ(std::max(tile.width(), tile.height()), 132);
+    }
   }
 }
 

@@ -39,6 +39,8 @@ ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
     const bool gone = e.cause() == core::file::LocalFailureCause::fileNotFound;
     return {.reason = gone ? ImageToolSkipReason::missing : ImageToolSkipReason::unreadable,
             .error = QString::fromUtf8(e.what())};
+  } catch (const ImageIncompleteError&) {
+    return {.reason = ImageToolSkipReason::incomplete};
   } catch (const ImageUnreadableError&) {
     return {.reason = ImageToolSkipReason::notImage};
   }

@@ -23,7 +23,7 @@ namespace features::image_tools {
 [[nodiscard]] QString imageToolFileName(const QString& path);
 
 // Why a picked, dropped or scanned file was left out of a page's list.
-enum class ImageToolSkipReason { missing, empty, unreadable, notImage, tooLarge };
+enum class ImageToolSkipReason { missing, empty, unreadable, notImage, incomplete, tooLarge };
 
 // One file offered to a page's list: its record, or why it was left out.
 template <class Item>
@@ -35,8 +35,8 @@ struct ImageToolItemLoad final {
 };
 
 // The size a decode of the file gives, from its header alone (no pixels are decoded); none with
-// the reason when the file is missing, empty, cannot be read, is no picture or names more than
-// kMaxImagePixels.
+// the reason when the file is missing, empty, cannot be read, is no picture, is cut short before its
+// header ends or names more than kMaxImagePixels.
 [[nodiscard]] ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path);
 
 // The record made from the size, or the load's reason carried over.

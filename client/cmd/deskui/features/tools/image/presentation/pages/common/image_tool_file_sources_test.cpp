@@ -65,6 +65,8 @@ TEST(ImageToolListLoaders, ReadOnlyTheHeaderAndNameWhyAFileIsLeftOut) {
   const QString text = itt::writeFile(dir.filePath("text.png"), "words");
   // Decoding this one whole would take 14 GB; its header alone says it is too large.
   const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  // Cut off inside its header: a picture cut short, not "no picture".
+  const QString cut = itt::writeFile(dir.filePath("cut.png"), encodePng(itt::gradientImage(7, 5), 6).left(20));
   const struct {
     QString path;
     ListedAnswer answer;
@@ -74,6 +76,7 @@ TEST(ImageToolListLoaders, ReadOnlyTheHeaderAndNameWhyAFileIsLeftOut) {
       {text, {std::nullopt, ImageToolSkipReason::notImage, {}}},
       {dir.filePath("gone.png"), {std::nullopt, ImageToolSkipReason::missing, {}}},
       {huge, {std::nullopt, ImageToolSkipReason::tooLarge, QSize(60000, 60000)}},
+      {cut, {std::nullopt, ImageToolSkipReason::incomplete, {}}},
   };
   const std::pair<const char*, std::function<ListedAnswer(const QString&)>> loaders[] = {
       {"watermark", [](const QString& p) { return listedAnswerOf(WatermarkActions::loadImageFileNow(p)); }},

@@ -319,6 +319,9 @@ QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize clai
       return text(QStringLiteral("image_tools.common.skip_reason.empty"), QString::fromUtf8("文件为空"));
     case ImageToolSkipReason::unreadable:
       return text(QStringLiteral("image_tools.common.skip_reason.unreadable"), QString::fromUtf8("无法读取"));
+    case ImageToolSkipReason::incomplete:
+      return text(QStringLiteral("image_tools.common.skip_reason.incomplete"),
+                  QString::fromUtf8("图片数据不完整（文件被截断或没有完整保存）"));
     case ImageToolSkipReason::tooLarge:
       return text(QStringLiteral("image_tools.common.skip_reason.too_large"),
                   QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素"),

@@ -267,6 +267,8 @@ QImage EffectsFilterUtils::applyBlur(const QImage& image, const EffectsBlurSpec&
 
 QImage EffectsFilterUtils::loadPreviewCopy(const QString& path) { return loadCheckedThumbnail(path, kPreviewSide); }
 
+QImage EffectsFilterUtils::decodePreviewCopy(const QString& path) { return decodeCheckedThumbnail(path, kPreviewSide); }
+
 QImage EffectsFilterUtils::renderPreview(const QImage& previewCopy, const EffectsPreviewSettings& s,
                                          double pixelsPerLogical) {
   const EffectsColorMatrix matrix =

@@ -63,6 +63,8 @@ class EffectsFilterUtils final {
   // The copy the preview filters: the file decoded at about kPreviewSide on its longer side (never
   // larger than the file); a null image when it cannot be shown.
   [[nodiscard]] static QImage loadPreviewCopy(const QString& path);
+  // The same, raising why it cannot be shown (cut short, damaged, too large, gone).
+  [[nodiscard]] static QImage decodePreviewCopy(const QString& path);
 
   // The longer side of the copy the preview filters.
   static constexpr int kPreviewSide = 1024;

@@ -63,16 +63,18 @@ void EffectsPreviewStage::setFile(const QString& path) {
   QPointer<EffectsPreviewStage> self(this);
   [](QPointer<EffectsPreviewStage> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
     QImage copy;
+    std::exception_ptr problem;
     try {
-      copy = co_await core::async::runOnWorker([path] { return EffectsFilterUtils::loadPreviewCopy(path); });
+      copy = co_await core::async::runOnWorker([path] { return EffectsFilterUtils::decodePreviewCopy(path); });
     } catch (...) {
+      problem = std::current_exception();
     }
     if (!alive || !self || run != self->loadRun_) {
       co_return;
     }
     self->setCopy(copy, copy.isNull());
     if (self->onCopyLoaded_) {
-      self->onCopyLoaded_(copy);
+      self->onCopyLoaded_(copy, problem);
     }
   }(self, lifetime_.token(), path, run);
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QLabel;
@@ -31,7 +32,10 @@ class EffectsPreviewStage final : public QWidget {
   void setSettings(const EffectsPageSettings& settings);
   void setShowOriginal(bool on);
   void setOnShowOriginal(std::function<void(bool)> onChanged) { onShowOriginal_ = std::move(onChanged); }
-  void setOnCopyLoaded(std::function<void(const QImage&)> onLoaded) { onCopyLoaded_ = std::move(onLoaded); }
+  // Hears the loaded copy, or why there is none.
+  void setOnCopyLoaded(std::function<void(const QImage&, const std::exception_ptr&)> onLoaded) {
+    onCopyLoaded_ = std::move(onLoaded);
+  }
 
   [[nodiscard]] const QImage& copy() const { return copy_; }
   [[nodiscard]] const QImage& rendered() const { return rendered_; }
@@ -66,7 +70,7 @@ class EffectsPreviewStage final : public QWidget {
   QTimer pressTimer_;
   QLabel* hint_ = nullptr;
   std::function<void(bool)> onShowOriginal_;
-  std::function<void(const QImage&)> onCopyLoaded_;
+  std::function<void(const QImage&, const std::exception_ptr&)> onCopyLoaded_;
   core::async::Lifetime lifetime_;
 };
 

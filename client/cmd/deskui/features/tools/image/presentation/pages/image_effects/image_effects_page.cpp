@@ -232,10 +232,12 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   stage_->setSettings(settings_);
   stage_->setShowOriginal(showOriginal_);
   stage_->setOnShowOriginal([this](bool on) { setShowOriginal(on); });
-  stage_->setOnCopyLoaded([this](const QImage& copy) {
+  stage_->setOnCopyLoaded([this](const QImage& copy, const std::exception_ptr& problem) {
     copyOf_ = selectedPath_.value_or(QString());
     copy_ = copy;
     copyFailed_ = copy.isNull();
+    // Named when it is chosen, not only when the save reads it.
+    if (auto* notifier = problem ? feedback() : nullptr) notifier->warning(imageToolErrorMessage(this, problem));
   });
   // Never a strip: the stage keeps room for the picture when the settings stand below it.
   // Room for its margins, the hint strip and a picture one can still judge.

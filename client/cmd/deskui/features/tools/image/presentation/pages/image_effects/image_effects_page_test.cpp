@@ -6,6 +6,7 @@
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
+#include "testing/cut_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,30 @@ TEST_F(ImageEffectsPageFlow, SavingAsksForAFolderNeverOverwritesAndDropsNeedATop
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
   EXPECT_EQ(scope.last()->message, QString::fromUtf8("没有找到支持的图片文件"));
   EXPECT_FALSE(page->selectedPath().has_value());
+}
+
+// A chosen picture that cannot be shown is named when it is chosen, not only when it is saved.
+TEST_F(ImageEffectsPageFlow, AChosenPictureCutShortIsNamedWhenChosen) {
+  using namespace deskui_testing;
+  const QByteArray jpeg = encodedPicture(noisePicture(64, 48), "JPEG");
+  const QByteArray png = encodedPicture(noisePicture(64, 48), "PNG");
+  auto* page = scope.mount(new ImageEffectsPage(0));
+  for (const auto& [name, bytes] : {std::pair{"cut.png", cutShort(png)}, std::pair{"closed.jpg", cutShort(jpeg, true)}}) {
+    SCOPED_TRACE(name);
+    const QString path = itt::writeFile(dir.filePath(QString::fromLatin1(name)), bytes);
+    scope.posted.clear();
+    page->selectImage(QString::fromLatin1(name), path);
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
+    EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::warning);
+    EXPECT_EQ(scope.last()->message,
+              QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（") + name + QString::fromUtf8("）"));
+    page->clearSelectedFile();
+    itt::PageScope::settle();
+  }
+  scope.posted.clear();
+  page->selectImage("photo.png", photo);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->stage() && !page->stage()->copy().isNull(); }));
+  EXPECT_TRUE(scope.posted.empty());
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,13 +37,17 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-// A picture for the preview and the size of the file itself (what the written file is laid out on).
-QPair<QImage, QSize> watermarkPreviewPicture(const QString& path, int maxSide) {
-  QImageReader reader(path);
-  reader.setAutoTransform(false);
-  const QSize original = reader.size();
-  QImage shown = loadCheckedThumbnail(path, maxSide);
-  return {shown, original.isValid() ? original : shown.size()};
+// A picture for the preview and the size of the file itself (what the written file is laid out on),
+// or why it cannot be used: named when it is chosen, not only when the run reads it.
+struct WatermarkPreviewPicture final {
+  QImage shown;
+  QSize size;
+  std::exception_ptr problem;
+};
+
+WatermarkPreviewPicture watermarkPreviewPicture(const QString& path, int maxSide) {
+  const CheckedPreview checked = loadCheckedPreview(path, maxSide);
+  return {checked.preview, checked.header ? checked.header->size : checked.preview.size(), checked.problem};
 }
 
 }  // namespace
@@ -242,21 +245,23 @@ void ImageWatermarkPage::loadPicture() {
   const QString path = *inputPath_;
   QPointer<ImageWatermarkPage> self(this);
   [](QPointer<ImageWatermarkPage> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
-    QPair<QImage, QSize> loaded;
+    WatermarkPreviewPicture loaded;
     try {
       loaded = co_await core::async::runOnWorker([path] { return watermarkPreviewPicture(path, 1600); });
     } catch (...) {
+      loaded.problem = std::current_exception();
     }
     if (!alive || !self || run != self->pictureRun_) {
       co_return;
     }
-    self->picture_ = loaded.first;
-    self->pictureSize_ = loaded.second;
-    self->pictureFailed_ = loaded.first.isNull();
+    self->picture_ = loaded.shown;
+    self->pictureSize_ = loaded.size;
+    self->pictureFailed_ = loaded.shown.isNull();
     self->pictureOf_ = path;
     if (self->preview_) {
-      self->preview_->setPicture(loaded.first, loaded.first.isNull(), loaded.second);
+      self->preview_->setPicture(loaded.shown, loaded.shown.isNull(), loaded.size);
     }
+    self->warnUnusable(loaded.problem);
   }(self, alive(), path, run);
 }
 
@@ -268,22 +273,33 @@ void ImageWatermarkPage::loadWatermark() {
   const QString path = *values_.watermarkPath;
   QPointer<ImageWatermarkPage> self(this);
   [](QPointer<ImageWatermarkPage> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
-    QPair<QImage, QSize> loaded;
+    WatermarkPreviewPicture loaded;
     try {
       loaded = co_await core::async::runOnWorker([path] { return watermarkPreviewPicture(path, 800); });
     } catch (...) {
+      loaded.problem = std::current_exception();
     }
     if (!alive || !self || run != self->watermarkRun_) {
       co_return;
     }
-    self->watermark_ = loaded.first;
-    self->watermarkSize_ = loaded.second;
-    self->watermarkFailed_ = loaded.first.isNull();
+    self->watermark_ = loaded.shown;
+    self->watermarkSize_ = loaded.size;
+    self->watermarkFailed_ = loaded.shown.isNull();
     self->watermarkOf_ = path;
     if (self->preview_) {
-      self->preview_->setWatermarkImage(loaded.first, loaded.first.isNull(), loaded.second);
+      self->preview_->setWatermarkImage(loaded.shown, loaded.shown.isNull(), loaded.size);
     }
+    self->warnUnusable(loaded.problem);
   }(self, alive(), path, run);
+}
+
+void ImageWatermarkPage::warnUnusable(const std::exception_ptr& problem) {
+  if (!problem) {
+    return;
+  }
+  if (auto* notifier = feedback()) {
+    notifier->warning(imageToolErrorMessage(this, problem));
+  }
 }
 
 void ImageWatermarkPage::clearImage() {

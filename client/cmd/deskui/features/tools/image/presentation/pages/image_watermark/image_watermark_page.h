@@ -13,6 +13,8 @@
 #include <QPair>
 #include <QPointer>
 
+#include <exception>
+
 namespace features::image_tools {
 
 
@@ -59,6 +61,8 @@ class ImageWatermarkPage final : public ImageToolPageHost {
   QWidget* buildContent();
   void loadPicture();
   void loadWatermark();
+  // A picture that cannot be used (cut short, damaged, too large, gone) is named when it is chosen.
+  void warnUnusable(const std::exception_ptr& problem);
 
   WatermarkPanelValues values_;
   bool textInitialized_ = false;

@@ -7,6 +7,8 @@
 #include "features/tools/image/services/watermark_bitmap_font.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
+#include "testing/cut_pictures.h"
+#include "testing/streamed_png.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,55 @@ TEST_F(ImageWatermarkPageFlow, ImageModeNeedsAWatermarkAndCustomOutputAsksForAFo
   EXPECT_FALSE(SingleWatermarkActions::resolveDroppedPathsNow({nested}).has_value());
   itt::writeFile(nested + "/top.jpeg", encodeJpeg(itt::gradientImage(8, 8), 80));
   EXPECT_EQ(SingleWatermarkActions::resolveDroppedPathsNow({dir.filePath("x.txt"), nested})->second, nested + "/top.jpeg");
+}
+
+// A picture is taken when it is chosen whatever its colour type and depth within the cap (the
+// toolkit alone refuses a grey 6000 × 6000 PNG), and one that cannot be used is named then, the
+// picture to mark as well as the watermark image.
+TEST_F(ImageWatermarkPageFlow, AChosenPictureIsTakenWithinTheCapAndACutOneIsNamed) {
+  using namespace deskui_testing;
+  const ToolkitImageLimit toolkitDefault;
+  const QByteArray jpeg = encodedPicture(noisePicture(64, 48), "JPEG");
+  const QByteArray png = encodedPicture(noisePicture(64, 48), "PNG");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize size;  // empty: named as cut short
+  } cases[] = {
+      {"small.png", png, QSize(64, 48)},
+      {"grey.png", streamedPng({6000, 6000, PngColour::grey, 8}), QSize(6000, 6000)},
+      {"cut.png", cutShort(png), {}},
+      {"closed.jpg", cutShort(jpeg, true), {}},
+  };
+  auto* page = scope.mount(new ImageWatermarkPage("image"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = itt::writeFile(dir.filePath(QString::fromLatin1(c.name)), c.bytes);
+    page->clearImage();
+    itt::PageScope::settle();
+    scope.posted.clear();
+    page->loadImage(QString::fromLatin1(c.name), path);
+    ASSERT_TRUE(itt::PageScope::waitFor([&] {
+      return !scope.posted.empty() || (page->preview() && !page->preview()->pictureRect().isEmpty());
+    }));
+    itt::PageScope::settle();
+    if (c.size.isValid()) {
+      EXPECT_TRUE(scope.posted.empty()) << scope.last()->message.toStdString();
+      const QRectF shown = page->preview()->pictureRect();
+      EXPECT_NEAR(shown.width() / shown.height(), double(c.size.width()) / c.size.height(), 0.02);
+    } else {
+      ASSERT_EQ(scope.posted.size(), 1u);
+      EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::warning);
+      EXPECT_EQ(scope.last()->message,
+                QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（") + c.name + QString::fromUtf8("）"));
+    }
+  }
+  const QString cutLogo = itt::writeFile(dir.filePath("cut_logo.png"), cutShort(png));
+  scope.posted.clear();
+  scope.nextFiles = QStringList{cutLogo};
+  page->selectWatermarkImage();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
+  EXPECT_EQ(scope.last()->message, QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（cut_logo.png）"));
 }
 
 }  // namespace

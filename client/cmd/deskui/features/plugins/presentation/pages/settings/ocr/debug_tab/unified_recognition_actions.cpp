@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
@@ -79,8 +80,13 @@ QCoro::Task<> UnifiedRecognitionPage::pickFiles() {
     co_return;
   }
   if (failure) {
-    showError(text("plugin_manager.image.select_failed", "选择图片失败：{error}",
-                   {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
+    // A chosen file that cannot be read is named with its cause; any other failure by its public text.
+    const auto caught = core::feedback::caughtFailure(this, failure);
+    if (auto* container = scope()) {
+      core::feedback::postFailure(container->read(core::feedback::appFeedbackProvider.notifier()),
+                                  caught.told(text("plugin_manager.image.select_failed", "选择图片失败：{error}",
+                                                   {{QStringLiteral("error"), caught.text}})));
+    }
     co_return;
   }
   addImages(items.items);

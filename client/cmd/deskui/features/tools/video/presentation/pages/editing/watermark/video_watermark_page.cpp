@@ -1,5 +1,9 @@
 #include "features/tools/video/presentation/pages/editing/watermark/video_watermark_page.h"
 
+#include "core/async/worker.h"
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/picture_data.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -144,6 +148,17 @@ void VideoWatermarkPage::pickPipVideo() {
 void VideoWatermarkPage::setImage(const QString& path) {
   imagePath_ = path;
   rebuildTypeSettings();
+  (void)refuseCutImage(path);
+}
+
+QCoro::Task<> VideoWatermarkPage::refuseCutImage(QString path) {
+  // Named when it is chosen; the run checks it again, as the file may change meanwhile.
+  const auto token = alive();
+  auto cut = co_await core::async::runOnWorker([path] { return core::file::cutPictureFile(path); });
+  if (!token || !cut || imagePath_ != path) co_return;
+  imagePath_.reset();
+  rebuildTypeSettings();
+  if (auto* fb = feedback()) fb->warning(core::feedback::localFailureText(videoTable(this), *cut));
 }
 
 void VideoWatermarkPage::setPipVideo(const QString& path) {

@@ -46,6 +46,8 @@ class VideoWatermarkPage final : public VideoToolPageBase {
   QWidget* buildTypeSettings();
   void refreshPreview();
   void rebuildTypeSettings();
+  // Drops the chosen image again, and names it, when it is cut short.
+  QCoro::Task<> refuseCutImage(QString path);
 
   std::optional<QString> inputPath_;
   std::optional<VideoMetadata> metadata_;

@@ -5,15 +5,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 #include <memory>
 
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
+#include "core/file/local_failure.h"
 #include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/file_pick.h"
 #include "features/plugins/data/image_ocr/image_ocr_clients.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
@@ -44,6 +47,24 @@ std::optional<QByteArray> readOcrFile(const QString& path) {
     return std::nullopt;
   }
   return file.readAll();
+}
+
+// The whole picked file; one that cannot be read is named with its cause.
+QByteArray readPickedOcrFile(const QString& path) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    const auto cause = QFileInfo::exists(path) ? core::file::localFailureCause(errno, core::file::FileAccess::read)
+                                               : LocalFailureCause::fileNotFound;
+    throw LocalFileError(cause, path, QStringLiteral("picked file cannot be opened"));
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("picked file cannot be read"));
+  }
+  return bytes;
 }
 
 ImageItemPtr makeOcrItem(const QString& path, QByteArray bytes, int position) {
@@ -451,12 +472,9 @@ QCoro::Task<OcrCollectedImages> FileHelper::itemsOfPicked(QStringList paths) {
   auto read = [paths]() {
     OcrCollectedImages out;
     for (const auto& path : paths) {
-      auto bytes = readOcrFile(path);
-      if (!bytes) {
-        throw std::runtime_error("file cannot be read");
-      }
-      if (!bytes->isEmpty()) {
-        collectOcrFile(path, std::move(*bytes), out);
+      QByteArray bytes = readPickedOcrFile(path);
+      if (!bytes.isEmpty()) {
+        collectOcrFile(path, std::move(bytes), out);
       }
     }
     return out;
@@ -497,7 +515,7 @@ const core::state::Provider<OcrFilePickers> ocrFilePickersProvider(
     [](core::state::Ref&) {
       OcrFilePickers pickers;
       pickers.pickFiles = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(
+        return core::widgets::pickExistingFiles(
             parent,
             core::i18n::tr(parent, QStringLiteral("plugin_manager.image.pick_images"), QStringLiteral("选择图片")),
             QString(),

@@ -105,7 +105,8 @@ struct FileHelper final {
   // ".jpg", ".jpeg", ".png", ".bmp", ".tiff", ".tif", ".webp", ".gif", case-insensitive.
   [[nodiscard]] static bool isSupportedImage(const QString& path);
   // Items of the chosen files in their order (not filtered by extension); a file without bytes is
-  // skipped; a read failure fails the whole operation.
+  // skipped; a file that cannot be read fails the whole operation with a core::file::LocalFileError
+  // naming it.
   static QCoro::Task<OcrCollectedImages> itemsOfPicked(QStringList paths);
   // Folders are walked, supported files become items, anything else is ignored; unreadable files
   // are skipped.

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/async/worker.h"
+#include "core/file/picture_cap.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -79,6 +80,11 @@ QImage OcrThumbnails::decode(const QByteArray& bytes, QSize size, Fit fit) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   const QSize original = reader.size();
+  // Refused from the header, as everywhere: past the toolkit's limit only the cap refuses.
+  if (static_cast<qint64>(original.width()) * original.height() > core::file::kMaxPicturePixels) {
+    return {};
+  }
+  core::file::allowDecodingUpToPictureCap();
   if (original.isValid() && !original.isEmpty()) {
     // Decode at the size shown, so a large photo never lands whole in memory.
     const QSize scaled =

@@ -35,7 +35,8 @@ class PluginTintChip;
 class OcrThumbnails final {
  public:
   enum class Fit { cover, contain };
-  // Calls done with the image (null when the bytes do not decode) on the Qt thread, while receiver exists.
+  // Calls done with the image (null when the bytes do not decode or their header claims more than
+  // the app's pixel cap) on the Qt thread, while receiver exists.
   static void request(const ImageItemPtr& item, QSize size, Fit fit, QObject* receiver,
                       std::function<void(const QImage&)> done);
   [[nodiscard]] static QImage decode(const QByteArray& bytes, QSize size, Fit fit);
