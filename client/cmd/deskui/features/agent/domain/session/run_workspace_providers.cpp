@@ -214,7 +214,8 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   auto self = ref;
   const auto resyncs = ref.read(runWatchResyncsProvider);
   resyncs->follow(id);
-  return core::async::Stream<RunWatchSignal>([self, gateway, id, resyncs](core::async::StreamHandlers<RunWatchSignal> out) {
+  return core::async::Stream<RunWatchSignal>([self, gateway, id,
+                                               resyncs](core::async::StreamHandlers<RunWatchSignal> out) {
     if (resyncs->end) {
       if (out.onError) out.onError(resyncs->end);
       return core::async::Subscription();
@@ -232,57 +233,58 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
       if (!watch) return;
       resyncs->policy.opened();
       watch->source = gateway->watchRun(id).listen(core::async::StreamHandlers<RunWatchSignal>{
-        .onData =
-            [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
-              auto watch = weak.lock();
-              if (!watch) return;
-              if (signal.resynced) {
-                std::chrono::milliseconds wait{0};
-                const auto end = resyncs->policy.tryNext(core::paging::ReopenCause::resync, wait);
-                if (end) {
-                  resyncs->end = end;
-                  runWatchLog().w(QStringLiteral("the run watch is no longer reopened"), core::log::LogError::of(end));
-                } else {
-                  resyncs->openAt = core::async::elapsed() + wait;
+          .onData =
+              [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
+                auto watch = weak.lock();
+                if (!watch) return;
+                if (signal.resynced) {
+                  std::chrono::milliseconds wait{0};
+                  const auto end = resyncs->policy.tryNext(core::paging::ReopenCause::resync, wait);
+                  if (end) {
+                    resyncs->end = end;
+                    runWatchLog().w(QStringLiteral("the run watch is no longer reopened"),
+                                    core::log::LogError::of(end));
+                  } else {
+                    resyncs->openAt = core::async::elapsed() + wait;
+                  }
+                  watch->ended = true;
+                  refreshRunWorkspace(self);
+                  if (out.onData) out.onData(signal);
+                  watch->source.cancel();
+                  if (end) {
+                    if (out.onError) out.onError(end);
+                  } else if (out.onDone) {
+                    out.onDone();
+                  }
+                  return;
                 }
-                watch->ended = true;
-                refreshRunWorkspace(self);
-                if (out.onData) out.onData(signal);
-                watch->source.cancel();
-                if (end) {
-                  if (out.onError) out.onError(end);
-                } else if (out.onDone) {
-                  out.onDone();
+                if (signal.toolActivityChanged) {
+                  const auto now = core::async::clock().elapsed();
+                  if (signal.terminal || !watch->lastWorkspaceRefresh ||
+                      now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+                    self.invalidate(currentRunWorkspaceProvider);
+                    self.invalidate(currentRunCostSummaryProvider);
+                    watch->lastWorkspaceRefresh = now;
+                  }
                 }
-                return;
-              }
-              if (signal.toolActivityChanged) {
-                const auto now = core::async::clock().elapsed();
-                if (signal.terminal || !watch->lastWorkspaceRefresh ||
-                    now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+                if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
+                if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
+                if (signal.awaitingUser) {
+                  self.invalidate(currentRunWorkspaceProvider);
+                  self.invalidate(pendingRunApprovalsProvider);
+                  self.invalidate(currentConnectorActionsProvider);
+                }
+                if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
+                if (signal.terminal) {
+                  self.invalidate(currentProjectRunListProvider);
                   self.invalidate(currentRunWorkspaceProvider);
                   self.invalidate(currentRunCostSummaryProvider);
-                  watch->lastWorkspaceRefresh = now;
+                  self.invalidate(currentConnectorActionsProvider);
                 }
-              }
-              if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
-              if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
-              if (signal.awaitingUser) {
-                self.invalidate(currentRunWorkspaceProvider);
-                self.invalidate(pendingRunApprovalsProvider);
-                self.invalidate(currentConnectorActionsProvider);
-              }
-              if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
-              if (signal.terminal) {
-                self.invalidate(currentProjectRunListProvider);
-                self.invalidate(currentRunWorkspaceProvider);
-                self.invalidate(currentRunCostSummaryProvider);
-                self.invalidate(currentConnectorActionsProvider);
-              }
-              if (out.onData) out.onData(signal);
-            },
-        .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
-        .onDone = [out] { if (out.onDone) out.onDone(); }});
+                if (out.onData) out.onData(signal);
+              },
+          .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
+          .onDone = [out] { if (out.onDone) out.onDone(); }});
       if (watch->ended) watch->source.cancel();
     };
     // A resync asked for a pause before this open.
