@@ -39,6 +39,7 @@ deskui_test(deskui_features_agent_composer_test
   SOURCES
     presentation/composer/testing/composer_fixture.h
     presentation/composer/chat_input_state_test.cpp
+    presentation/composer/chat_input_test.cpp
     presentation/composer/knowledge_base_picker_test.cpp
     presentation/skills/skill_dialogs_test.cpp
     presentation/voice/global_speech_wake_machine_test.cpp

@@ -28,7 +28,7 @@ deskui_library(deskui_features_agent_run_workspace
   PUBLIC_LIBS deskui_features_agent_run_workspace_model deskui_core_widgets deskui_core_theme deskui_core_state Qt6::Widgets
     QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_feedback deskui_core_debug deskui_core_async deskui_core_services_failures
-    deskui_features_agent_run_workspace_data deskui_features_agent_conversation_data)
+    deskui_features_agent_run_workspace_data deskui_features_agent_conversation_data deskui_core_paging_text)
 
 target_link_libraries(deskui_features_agent_workbench PUBLIC deskui_features_agent_run_workspace)
 
@@ -41,8 +41,10 @@ deskui_test(deskui_features_agent_run_workspace_test
     presentation/run_workspace/run_workspace_tiles_test.cpp
     presentation/run_workspace/run_workspace_demo_scenario_test.cpp
     presentation/run_workspace/run_workspace_sections_test.cpp
+    presentation/run_workspace/run_workspace_watch_test.cpp
   LIBS deskui_features_agent_run_workspace deskui_features_agent_run_workspace_data deskui_features_agent_session_data
-    deskui_features_agent_capability_data deskui_features_agent_data deskui_core_async corvane_proto deskui_protocol_common)
+    deskui_features_agent_capability_data deskui_features_agent_data deskui_core_async corvane_proto deskui_protocol_common
+    deskui_core_connection_testing)
 
 target_compile_definitions(deskui_features_agent_run_workspace_test PRIVATE
   RUN_WORKSPACE_DEMO_FRAGMENT="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios/demo.d/run_workspace.json")

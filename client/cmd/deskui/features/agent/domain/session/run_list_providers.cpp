@@ -125,7 +125,9 @@ QCoro::Task<QList<RunInfo>> loadRunListByAuthority(core::state::Ref& ref, const 
 QCoro::Task<QList<RunInfo>> loadCurrentProjectRunList(core::state::Ref& ref) {
   const auto authority = ref.watch(currentRunListAuthorityProvider);
   if (!authority) co_return QList<RunInfo>{};
-  co_return co_await ref.watch(runListByAuthorityProvider(*authority).future());
+  // Each build asks the node agent: an invalidation (a refresh, a terminal or resync signal of the
+  // run watch) must read the runs again, not answer the ones kept from the last read.
+  co_return co_await loadRunListByAuthority(ref, *authority);
 }
 
 }  // namespace features::agent
@@ -146,9 +148,6 @@ const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatalogEntry
 
 const core::state::Provider<std::optional<RunListAuthority>> currentRunListAuthorityProvider(
     watchCurrentRunListAuthority, {.name = "currentRunListAuthorityProvider"});
-
-const core::state::Family<core::state::FutureProvider<QList<RunInfo>>, RunListAuthority> runListByAuthorityProvider(
-    loadRunListByAuthority, {.name = "runListByAuthorityProvider", .autoDispose = true});
 
 const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider(
     loadCurrentProjectRunList, {.name = "currentProjectRunListProvider"});

@@ -88,9 +88,8 @@ extern const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatal
 [[nodiscard]] std::optional<RunListAuthority> watchCurrentRunListAuthority(core::state::Ref& ref);
 extern const core::state::Provider<std::optional<RunListAuthority>> currentRunListAuthorityProvider;
 
+// The runs of the authority's thread; empty when the current authority changed during the read.
 QCoro::Task<QList<RunInfo>> loadRunListByAuthority(core::state::Ref& ref, const RunListAuthority& authority);
-extern const core::state::Family<core::state::FutureProvider<QList<RunInfo>>, RunListAuthority>
-    runListByAuthorityProvider;
 
 QCoro::Task<QList<RunInfo>> loadCurrentProjectRunList(core::state::Ref& ref);
 extern const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider;

@@ -1,6 +1,8 @@
 #include "features/agent/domain/session/run_workspace_providers.h"
 
 #include "core/async/clock.h"
+#include "core/log/log.h"
+#include "core/paging/reopen_policy.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -14,6 +16,19 @@ namespace features::agent {
 namespace {
 
 constexpr std::chrono::milliseconds kWorkspaceSignalInterval{1000};
+
+// A node agent that asks for a resync after every open must not have the watch reopened at once
+// and for ever: each reopen of a row waits 200 ms longer, up to 5 s, and the eleventh ends it.
+constexpr core::paging::ReopenSchedule kResyncReopens{.first = std::chrono::milliseconds(200),
+                                                      .step = std::chrono::milliseconds(200),
+                                                      .longest = std::chrono::seconds(5),
+                                                      .maxReopens = 10,
+                                                      .cleanStretch = std::chrono::seconds(30)};
+
+const core::log::TaggedLogger& runWatchLog() {
+  static const core::log::TaggedLogger logger(QStringLiteral("RunWorkspace"));
+  return logger;
+}
 
 QList<RunInfo> runsOrEmpty(const core::state::AsyncValue<QList<RunInfo>>& runs) {
   if (!runs.hasValue() || runs.hasError() || runs.isLoading()) return {};
@@ -29,6 +44,27 @@ std::optional<RunInfo> findRun(const QList<RunInfo>& runs, const std::optional<Q
 }
 
 }  // namespace
+
+struct RunWatchResyncs final {
+  QString runId;
+  core::paging::ReopenPolicy policy{QStringLiteral("watchRun"), kResyncReopens};
+  // The watch opens again no earlier than this (core clock).
+  std::chrono::milliseconds openAt{0};
+  // Set once the row passed its cap: the watch stays ended with it until the user follows again.
+  std::exception_ptr end;
+
+  // Another run is current: its resyncs are its own.
+  void follow(const QString& id) {
+    if (runId == id) return;
+    runId = id;
+    forget();
+  }
+  void forget() {
+    policy.reset();
+    openAt = std::chrono::milliseconds(0);
+    end = nullptr;
+  }
+};
 
 bool isResumableRunStatus(const QString& status) {
   return status == QLatin1String("running") || status == QLatin1String("pending") ||
@@ -176,54 +212,99 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   }
   const QString id = *runId;
   auto self = ref;
-  return core::async::Stream<RunWatchSignal>([self, gateway, id](core::async::StreamHandlers<RunWatchSignal> out) {
+  const auto resyncs = ref.read(runWatchResyncsProvider);
+  resyncs->follow(id);
+  return core::async::Stream<RunWatchSignal>([self, gateway, id,
+                                               resyncs](core::async::StreamHandlers<RunWatchSignal> out) {
+    if (resyncs->end) {
+      if (out.onError) out.onError(resyncs->end);
+      return core::async::Subscription();
+    }
     struct Watch {
       core::async::Subscription source;
+      core::async::Timer wait;
       std::optional<core::async::Duration> lastWorkspaceRefresh;  // none: the first change refreshes
+      bool ended = false;  // a resync arrived, maybe before the listen below returned
     };
     auto watch = std::make_shared<Watch>();
     std::weak_ptr<Watch> weak = watch;
-    watch->source = gateway->watchRun(id).listen(core::async::StreamHandlers<RunWatchSignal>{
-        .onData =
-            [self, out, weak](const RunWatchSignal& signal) mutable {
-              auto watch = weak.lock();
-              if (!watch) return;
-              if (signal.resynced) {
-                refreshRunWorkspace(self);
-                if (out.onData) out.onData(signal);
-                watch->source.cancel();
-                if (out.onDone) out.onDone();
-                return;
-              }
-              if (signal.toolActivityChanged) {
-                const auto now = core::async::clock().elapsed();
-                if (signal.terminal || !watch->lastWorkspaceRefresh ||
-                    now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+    auto open = [self, gateway, id, resyncs, out, weak]() mutable {
+      auto watch = weak.lock();
+      if (!watch) return;
+      resyncs->policy.opened();
+      watch->source = gateway->watchRun(id).listen(core::async::StreamHandlers<RunWatchSignal>{
+          .onData =
+              [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
+                auto watch = weak.lock();
+                if (!watch) return;
+                if (signal.resynced) {
+                  std::chrono::milliseconds wait{0};
+                  const auto end = resyncs->policy.tryNext(core::paging::ReopenCause::resync, wait);
+                  if (end) {
+                    resyncs->end = end;
+                    runWatchLog().w(QStringLiteral("the run watch is no longer reopened"),
+                                    core::log::LogError::of(end));
+                  } else {
+                    resyncs->openAt = core::async::elapsed() + wait;
+                  }
+                  watch->ended = true;
+                  refreshRunWorkspace(self);
+                  if (out.onData) out.onData(signal);
+                  watch->source.cancel();
+                  if (end) {
+                    if (out.onError) out.onError(end);
+                  } else if (out.onDone) {
+                    out.onDone();
+                  }
+                  return;
+                }
+                if (signal.toolActivityChanged) {
+                  const auto now = core::async::clock().elapsed();
+                  if (signal.terminal || !watch->lastWorkspaceRefresh ||
+                      now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+                    self.invalidate(currentRunWorkspaceProvider);
+                    self.invalidate(currentRunCostSummaryProvider);
+                    watch->lastWorkspaceRefresh = now;
+                  }
+                }
+                if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
+                if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
+                if (signal.awaitingUser) {
+                  self.invalidate(currentRunWorkspaceProvider);
+                  self.invalidate(pendingRunApprovalsProvider);
+                  self.invalidate(currentConnectorActionsProvider);
+                }
+                if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
+                if (signal.terminal) {
+                  self.invalidate(currentProjectRunListProvider);
                   self.invalidate(currentRunWorkspaceProvider);
                   self.invalidate(currentRunCostSummaryProvider);
-                  watch->lastWorkspaceRefresh = now;
+                  self.invalidate(currentConnectorActionsProvider);
                 }
-              }
-              if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
-              if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
-              if (signal.awaitingUser) {
-                self.invalidate(currentRunWorkspaceProvider);
-                self.invalidate(pendingRunApprovalsProvider);
-                self.invalidate(currentConnectorActionsProvider);
-              }
-              if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
-              if (signal.terminal) {
-                self.invalidate(currentProjectRunListProvider);
-                self.invalidate(currentRunWorkspaceProvider);
-                self.invalidate(currentRunCostSummaryProvider);
-                self.invalidate(currentConnectorActionsProvider);
-              }
-              if (out.onData) out.onData(signal);
-            },
-        .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
-        .onDone = [out] { if (out.onDone) out.onDone(); }});
-    return core::async::Subscription([watch] { watch->source.cancel(); });
+                if (out.onData) out.onData(signal);
+              },
+          .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
+          .onDone = [out] { if (out.onDone) out.onDone(); }});
+      if (watch->ended) watch->source.cancel();
+    };
+    // A resync asked for a pause before this open.
+    const auto now = core::async::elapsed();
+    if (resyncs->openAt > now) {
+      watch->wait = core::async::singleShot(resyncs->openAt - now, open);
+    } else {
+      open();
+    }
+    return core::async::Subscription([watch] {
+      watch->wait.cancel();
+      watch->source.cancel();
+    });
   });
+}
+
+void followCurrentRunAgain(core::state::ProviderContainer& container) {
+  container.read(runWatchResyncsProvider)->forget();
+  container.invalidate(currentProjectRunListProvider);
+  container.invalidate(currentRunWatcherProvider);
 }
 
 }  // namespace features::agent
@@ -271,5 +352,8 @@ const core::state::Family<core::state::StateProvider<bool>, QString> runAutoAppr
 
 const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(watchCurrentRun,
                                                                             {.name = "currentRunWatcherProvider"});
+
+const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsProvider(
+    [](core::state::Ref&) { return std::make_shared<RunWatchResyncs>(); }, {.name = "runWatchResyncsProvider"});
 
 }  // namespace features::agent

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace features::agent {
@@ -63,8 +64,17 @@ extern const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisi
 extern const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider;
 
 // The live watch of the current run: invalidates the views per signal and passes the signals on.
+// A resync ends it and the re-read run list opens it again, after a wait that grows from one
+// resync to the next; a row of resyncs ends it for good with a ReopenFailure (its error), and only
+// a clean stretch of the watch starts a new row.
 [[nodiscard]] core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref);
 extern const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider;
+
+// How the watch of one run reopens after resyncs; it outlives the watch, which every resync ends.
+struct RunWatchResyncs;
+extern const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsProvider;
+// The user's "follow again": a watch that was given up opens again, as a new row.
+void followCurrentRunAgain(core::state::ProviderContainer& container);
 
 // Invalidates the run list and the eight views, in that order.
 void refreshRunWorkspace(core::state::Ref& ref);

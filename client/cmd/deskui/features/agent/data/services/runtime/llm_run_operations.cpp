@@ -3,6 +3,7 @@
 // access.
 
 #include "core/async/completer.h"
+#include "core/file/local_failure.h"
 #include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
@@ -38,12 +39,6 @@ using protocol::common::toStd;
   const QString n = QString::fromUtf8(name);
   throw protocol::llm::ArgumentError(QStringLiteral("Invalid argument(s) (%1)").arg(n), n);
 }
-
-// A file that could not be read for an upload; reaches the caller of the upload unchanged.
-class AttachmentReadError final : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 llm_pb::UserInputValue wireValueOf(const RunApprovalInputValue& value, bool* legacy, std::string* legacyText) {
   llm_pb::UserInputValue out;
@@ -81,6 +76,8 @@ llm_pb::RunApprovalDecision wireDecision(RunApprovalDecision decision) {
   return llm_pb::RUN_APPROVAL_DECISION_UNSPECIFIED;
 }
 
+using core::file::LocalFailureCause;
+
 // One upload in flight: the file is read a block at a time, whenever the call has sent what it
 // was given, and never beyond the declared size.
 struct AttachmentUpload final {
@@ -92,7 +89,8 @@ struct AttachmentUpload final {
 
   void sendNextBlock() {
     if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
-      fail(QStringLiteral("cannot open the attachment file"));
+      fail(QFileInfo::exists(file.fileName()) ? LocalFailureCause::fileNotReadable : LocalFailureCause::fileNotFound,
+           QStringLiteral("cannot open the attachment file"));
       return;
     }
     if (remaining <= 0) {
@@ -102,7 +100,7 @@ struct AttachmentUpload final {
     }
     const QByteArray block = file.read(std::min(remaining, kUploadChunkBytes));
     if (block.isNull() && file.error() != QFileDevice::NoError) {
-      fail(QStringLiteral("cannot read the attachment file"));
+      fail(LocalFailureCause::readFailed, QStringLiteral("cannot read the attachment file"));
       return;
     }
     if (block.isEmpty()) {  // shorter than declared: the node agent judges the size
@@ -117,8 +115,9 @@ struct AttachmentUpload final {
     stream->write(std::move(chunk));
   }
 
-  void fail(const QString& message) {
-    readFailure = std::make_exception_ptr(AttachmentReadError(message.toStdString()));
+  // The user's own file: a local failure naming it, which the composer words with its cause.
+  void fail(LocalFailureCause cause, const QString& logText) {
+    readFailure = std::make_exception_ptr(core::file::LocalFileError(cause, file.fileName(), logText));
     file.close();
     stream->cancel();
     done.completeError(readFailure);

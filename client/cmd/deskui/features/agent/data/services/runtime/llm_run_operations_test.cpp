@@ -7,6 +7,8 @@
 #include "core/services/state_error.h"
 #include "protocol/llm/request_id_table.h"
 
+#include "core/file/local_failure.h"
+
 #include <QTemporaryDir>
 
 namespace features::agent {
@@ -56,6 +58,35 @@ TEST(AttachmentUpload, MetadataThenChunksOfAtMost256KiB) {
   EXPECT_EQ(failureOf(refused.uploadRunAttachment(llm_pb::ATTACHMENT_KIND_FILE, "", "n", path, " ", 5)),
             "Invalid argument(s) (projectId)");
   EXPECT_EQ(g.agent.requests(runMethod("UploadRunAttachment")).size(), 1U);
+}
+
+// An upload that cannot finish ends with its cause, never as a stored attachment: a file gone
+// before it is read is the user's own failure, naming it; a node agent that fails the call is a
+// transport failure.
+TEST(AttachmentUpload, AnUploadThatCannotFinishFailsWithItsCause) {
+  QTemporaryDir dir;
+  const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(300000, 'k'));
+  file.close();
+  GatewayOnFakeAgent f({{runMethod("UploadRunAttachment"), R"([{"error": {"code": "UNAVAILABLE"}}])"}});
+  LLMRunService runs(*f.gateway);
+
+  const QString gone = dir.filePath(QStringLiteral("gone.bin"));
+  try {
+    core::async::blockingWait(runs.uploadRunAttachment(llm_pb::ATTACHMENT_KIND_FILE, "", "gone.bin", gone, "p", 10));
+    ADD_FAILURE() << "a missing file was uploaded";
+  } catch (...) {
+    const auto local = core::file::localFailureOf(std::current_exception());
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->cause(), core::file::LocalFailureCause::fileNotFound);
+    EXPECT_EQ(local->path(), gone);
+  }
+
+  EXPECT_THROW(core::async::blockingWait(
+                   runs.uploadRunAttachment(llm_pb::ATTACHMENT_KIND_FILE, "", "kept.bin", kept, "p", 300000)),
+               core::services::GrpcStatusError);
 }
 
 TEST(RunApprovalResolution, RequestIdsRepeatForTheSameDecisionAndTheCacheHolds1024) {

@@ -1,6 +1,8 @@
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -34,6 +36,15 @@ using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
+
+namespace {
+
+const core::log::TaggedLogger& composerLog() {
+  static const core::log::TaggedLogger logger(QStringLiteral("LLM-Composer"));
+  return logger;
+}
+
+}  // namespace
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
@@ -93,6 +104,11 @@ ChatInput::ChatInput(std::optional<QString> initialText, QWidget* parent)
   column->setSpacing(Spacing::md);
   setupAttachments();
   setupInputBox();
+  readFailure_ = parts::textLabel(this, core::theme::TextRole::bodySmall, "error");
+  readFailure_->setObjectName(QStringLiteral("llm_chat_composer_read_failure"));
+  readFailure_->setWordWrap(true);
+  readFailure_->hide();
+  column->addWidget(readFailure_);
   disclaimer_ = parts::textLabel(this, core::theme::TextRole::labelSmall, "muted");
   disclaimer_->setAlignment(Qt::AlignHCenter);
   column->addWidget(disclaimer_);
@@ -133,6 +149,7 @@ void ChatInput::setupInputBox() {
   field_ = new ComposerTextField(box_);
   row->addWidget(field_, 1, Qt::AlignBottom);
   fieldSpinner_ = new parts::BusySpinner(16, parts::IconTone::primary, box_);
+  fieldSpinner_->setObjectName(QStringLiteral("llm_chat_busy"));
   fieldSpinner_->setAccessibleName(QString());
   fieldSpinner_->hide();
   row->addWidget(fieldSpinner_, 0, Qt::AlignBottom);
@@ -258,16 +275,30 @@ void ChatInput::resizeEvent(QResizeEvent* event) {
 }
 
 void ChatInput::updateView() {
-  const auto& table = watch(core::i18n::effectiveI18nProvider);
-  const bool generating = watch(isGeneratingProvider);
-  const auto runId = watch(activeExecutionRunIdProvider);
-  (void)watch(currentProjectProvider);
-  (void)watch(currentMessageSnapshotProvider);
+  // A state the composer reads may fail: the failure is shown and every control still follows
+  // what could be read, so that the spinner, 停止 and 发送指引 never keep a state gone by.
+  std::exception_ptr failure;
+  const auto guarded = [&failure](auto read, auto fallback) -> decltype(fallback) {
+    try {
+      return read();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      return fallback;
+    }
+  };
+  const auto table = guarded([this] { return watch(core::i18n::effectiveI18nProvider); },
+                             std::optional<core::i18n::I18nService>());
+  const bool generating = guarded([this] { return watch(isGeneratingProvider); }, false);
+  const auto runId = guarded([this] { return watch(activeExecutionRunIdProvider); }, std::optional<QString>());
+  (void)guarded([this] { return watch(currentProjectProvider).hasValue(); }, false);
+  (void)guarded([this] { return watch(currentMessageSnapshotProvider).has_value(); }, false);
   if (!state_) return;
   const auto text = [&table](const char* key) { return core::i18n::tr(table, QString::fromLatin1(key)); };
   const bool hasActiveRun = runId && !runId->isEmpty();
-  const bool canSubmit = state_->canSubmit();
+  const bool canSubmit = guarded([this] { return state_->canSubmit(); }, false);
+  const bool preparing = state_->isPreparingAttachments();
   const auto& scheme = ThemeContextX::scheme(this);
+  showReadFailure(failure, table);
 
   attachments_->setVisible(state_->attachmentPanelVisible());
   attachments_->setAttachments(state_->pendingAttachments(), state_->isSameMachine());
@@ -277,7 +308,7 @@ void ChatInput::updateView() {
   field_->setAccessibleName(text("chat.input.semantic_label"));
   field_->setAccessibleDescription(generating ? text("chat.input.guidance_semantic_hint")
                                               : text("chat.input.semantic_hint"));
-  fieldSpinner_->setVisible(generating);
+  fieldSpinner_->setVisible(generating || preparing);
 
   sendStop_->setCurrentIndex(generating ? 1 : 0);
   const auto fill = [](QToolButton* button, core::theme::Argb background, core::theme::Argb foreground,
@@ -288,10 +319,12 @@ void ChatInput::updateView() {
     button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:20px;}")
                               .arg(core::theme::cssColor(bg)));
   };
-  send_->setToolTip(text("chat.input.send"));
+  send_->setToolTip(preparing ? core::i18n::tr(table, QStringLiteral("chat.input.preparing_attachments"),
+                                               QStringLiteral("正在上传附件…"))
+                              : text("chat.input.send"));
   send_->setAccessibleName(send_->toolTip());
-  fill(send_, scheme.primary, scheme.onPrimary, QStringLiteral("send"), canSubmit);
-  const bool steerEnabled = hasActiveRun && canSubmit && !state_->isSendingGuidance();
+  fill(send_, scheme.primary, scheme.onPrimary, QStringLiteral("send"), canSubmit && !preparing);
+  const bool steerEnabled = hasActiveRun && canSubmit && !state_->isSendingGuidance() && !preparing;
   steer_->setToolTip(text("chat.input.send_guidance"));
   steer_->setAccessibleName(steer_->toolTip());
   fill(steer_, scheme.secondaryContainer, scheme.onSecondaryContainer,
@@ -302,6 +335,19 @@ void ChatInput::updateView() {
   fill(stop_, scheme.error, scheme.onError, QStringLiteral("stop"), true);
 
   disclaimer_->setText(text("chat.input.disclaimer"));
+}
+
+void ChatInput::showReadFailure(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
+  const QString shown =
+      failure ? core::i18n::tr(table, QStringLiteral("chat.input.state_unreadable"),
+                               QStringLiteral("无法读取当前对话的状态：{reason}"),
+                               {{QStringLiteral("reason"), core::services::publicErrorMessage(failure)}})
+              : QString();
+  if (failure && shown != readFailure_->text()) {
+    composerLog().w(QStringLiteral("the composer could not read its state"), core::log::LogError::of(failure));
+  }
+  readFailure_->setText(shown);
+  readFailure_->setVisible(failure != nullptr);
 }
 
 }  // namespace features::agent

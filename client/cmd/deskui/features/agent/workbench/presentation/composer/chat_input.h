@@ -4,11 +4,13 @@
 // context bar, the growing text field, the speech controls and the send / steer-and-stop
 // buttons, and the disclaimer under it. Its state lives in ChatInputState.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +82,7 @@ class ChatInput final : public core::state::ConsumerWidget {
   void bindState();
   void pickFiles(bool images);
   void pickFolder();
+  void showReadFailure(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table);
 
   std::optional<QString> initialText_;
   std::function<void(const QString&)> navigate_;
@@ -95,6 +98,7 @@ class ChatInput final : public core::state::ConsumerWidget {
   QToolButton* steer_ = nullptr;
   core::widgets::settings_parts::BusySpinner* steerSpinner_ = nullptr;
   QToolButton* stop_ = nullptr;
+  QLabel* readFailure_ = nullptr;
   QLabel* disclaimer_ = nullptr;
   bool applyingDraft_ = false;
 };

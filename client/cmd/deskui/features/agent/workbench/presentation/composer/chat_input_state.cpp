@@ -19,6 +19,7 @@
 #include "features/voice/domain/speech_input_controller.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -43,6 +44,7 @@ constexpr char kNotStarted[] = "Agent Run 未启动";  // visible-text-ok: failu
 constexpr char kOtherAccount[] = "语音命令所属账户已切换";  // visible-text-ok: failure for the voice caller
 constexpr char kOtherTarget[] = "语音命令目标与当前 AI 工作台不一致";  // visible-text-ok: failure for the voice caller
 constexpr char kAttachmentsChanged[] = "附件列表已改变";  // visible-text-ok: failure for the voice caller
+constexpr char kAttachmentsPreparing[] = "AI 工作台正在上传附件";  // visible-text-ok: failure for the voice caller
 
 StateError stateError(const char* message) { return StateError(QString::fromUtf8(message)); }
 
@@ -199,6 +201,11 @@ QCoro::Task<> ChatInputState::submitComposer(RunInputBinding inputBinding, bool 
   QPointer<ChatInputState> self(this);
   if (sendingGuidance_) {
     if (requireCompletion) throw stateError(kGuidanceRunning);
+    co_return;
+  }
+  // The draft and attachments are the submit's under way: a second one would upload them again.
+  if (preparingAttachments_) {
+    if (requireCompletion) throw stateError(kAttachmentsPreparing);
     co_return;
   }
   if (container_.read(isGeneratingProvider)) {
@@ -506,6 +513,14 @@ QCoro::Task<QList<ChatAttachment>> ChatInputState::buildAttachments(QString proj
   QList<ChatAttachment> out;
   if (pending_.isEmpty()) co_return out;
   QPointer<ChatInputState> self(this);
+  preparingAttachments_ = true;
+  emit changed();
+  // Ended on every way out: an upload that fails or ends early leaves nothing "uploading".
+  const auto prepared = qScopeGuard([self] {
+    if (!self) return;
+    self->preparingAttachments_ = false;
+    emit self->changed();
+  });
   const auto services = container_.read(composerServicesProvider);
   const bool same = co_await services.isSameMachine();
   if (!self) throw stateError(kUnmounted);

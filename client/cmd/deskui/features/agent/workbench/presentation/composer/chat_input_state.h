@@ -53,6 +53,8 @@ class ChatInputState final : public QObject {
   [[nodiscard]] bool attachmentPanelVisible() const { return showAttachments_ || !pending_.isEmpty(); }
   [[nodiscard]] bool isSameMachine() const { return sameMachine_; }
   [[nodiscard]] bool isSendingGuidance() const { return sendingGuidance_; }
+  // The attachments of a submit are being checked or uploaded; another submit waits for its end.
+  [[nodiscard]] bool isPreparingAttachments() const { return preparingAttachments_; }
   [[nodiscard]] bool isPastingImage() const { return pastingImage_; }
 
   void appendAttachments(const QList<PendingChatAttachment>& attachments);
@@ -106,6 +108,7 @@ class ChatInputState final : public QObject {
   bool showAttachments_ = false;
   bool sameMachine_ = false;
   bool sendingGuidance_ = false;
+  bool preparingAttachments_ = false;
   bool pastingImage_ = false;
   SecretRequest secretRequest_;
   std::function<void()> openSettings_;

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/file/local_failure.h"
 #include "core/services/state_error.h"
 #include "features/agent/domain/session/message_snapshot.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -420,6 +421,54 @@ TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {
   ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
   ASSERT_EQ(h.services.uploaded.size(), 1);
   EXPECT_EQ(h.session.fakes.runs->starts[0].attachments->at(0).encoded, QByteArray("uploaded:a.txt"));
+}
+
+// An upload to a remote node agent that fails, from the node agent or from the user's file, ends
+// the preparation: nothing stays uploading, the draft and the attachments stay, and the cause is
+// said. A second submit during the upload uploads nothing again.
+TEST_F(ComposerSend, AnUploadThatFailsLeavesNothingUploadingAndKeepsTheDraft) {
+  h.services.sameMachine = false;
+  struct Case {
+    const char* name;
+    std::function<void()> failure;
+    QString said;
+  } const cases[] = {
+      {"node agent", [] { throw FakeFailure("unavailable"); }, "public failure"},
+      {"file gone",
+       [] {
+         throw core::file::LocalFileError(core::file::LocalFailureCause::fileNotFound, "/data/a.txt", "gone");
+       },
+       "/data/a.txt"},
+  };
+  for (const auto& c : cases) {
+    ChatInputState state(h.session.container, {});
+    h.session.settle();
+    h.services.uploaded.clear();
+    h.services.uploadGate.hold();
+    h.services.uploadFailure = c.failure;
+    state.setDraft("look");
+    state.appendAttachments({file("a.txt")});
+    auto first = state.submitComposer();
+    // The pictures are checked off the Qt thread before the upload.
+    QElapsedTimer waited;
+    waited.start();
+    while (h.services.uploaded.isEmpty() && waited.elapsed() < 5000) h.session.settle();
+    ASSERT_EQ(h.services.uploaded.size(), 1) << c.name;
+    EXPECT_TRUE(state.isPreparingAttachments()) << c.name;
+    EXPECT_TRUE(state.handleKey(Qt::Key_Return, Qt::NoModifier, false));
+    h.session.settle();
+    EXPECT_EQ(h.services.uploaded.size(), 1) << c.name;
+
+    h.services.uploadGate.release();
+    core::async::blockingWait(std::move(first));
+    EXPECT_FALSE(state.isPreparingAttachments()) << c.name;
+    EXPECT_EQ(state.draft(), "look") << c.name;
+    EXPECT_EQ(state.pendingAttachments().size(), 1) << c.name;
+    EXPECT_TRUE(h.session.fakes.runs->starts.isEmpty()) << c.name;
+    ASSERT_TRUE(h.lastFeedback().has_value()) << c.name;
+    EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error) << c.name;
+    EXPECT_TRUE(h.lastFeedback()->message.contains(c.said)) << h.lastFeedback()->message.toStdString();
+  }
 }
 
 TEST_F(ComposerSend, ASendThatDidNotStartOrFailedRestoresTheDraft) {

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -111,6 +112,40 @@ class ConnectorFailureCard final : public QFrame {
   QLabel* reason_;
 };
 
+// The card that says the run is no longer followed live, why, and offers to follow it again; what
+// the panel shows stays.
+class WatchEndCard final : public QFrame {
+ public:
+  WatchEndCard(QWidget* parent, std::function<void()> followAgain) : QFrame(parent) {
+    setProperty("surface", "card");
+    setObjectName(QStringLiteral("llm-run-workspace-watch-ended"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    row->addWidget(iconLabel(this, QStringLiteral("sync_problem"), 18, toneColor(parent, Tone::error)), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    title_ = textLabel(this, QString(), TextRole::bodyMedium, Tone::error, true);
+    texts->addWidget(title_);
+    reason_ = textLabel(this, QString(), TextRole::bodySmall);
+    texts->addWidget(reason_);
+    followAgain_ = actionButton(this, "text", QStringLiteral("sync"), QString(),
+                                QStringLiteral("llm-run-workspace-follow-again"));
+    connect(followAgain_, &QPushButton::clicked, this, std::move(followAgain));
+    texts->addWidget(followAgain_, 0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
+  }
+  void setReason(const TextTable& table, const QString& reason) {
+    setLabelText(title_, run_workspace::tr(table, "llm.run_workspace.watch_ended", "此运行已不再实时更新"));
+    setLabelText(reason_, reason);
+    followAgain_->setText(run_workspace::tr(table, "llm.run_workspace.follow_again", "重新跟随"));
+    followAgain_->setAccessibleName(followAgain_->text());
+  }
+
+ private:
+  QLabel* title_;
+  QLabel* reason_;
+  QPushButton* followAgain_;
+};
+
 // A titled box whose rows are kept by key.
 QVBoxLayout* rowColumn(QWidget* box) {
   auto* column = new QVBoxLayout(box);
@@ -151,6 +186,7 @@ struct RunWorkspacePanel::Records final {
   RunPlan plan;
   QList<WireMessageCopy> connectors;
   std::optional<QString> connectorFailure;
+  std::optional<QString> watchEnd;
   std::optional<ExecutionRouteAuthority> authority;
   std::optional<ExecutionRouteViewState> routes;
 };
@@ -158,7 +194,8 @@ struct RunWorkspacePanel::Records final {
 // Every part of the content in its place, top to bottom.
 struct RunWorkspacePanel::Sections final {
   explicit Sections(QWidget* content)
-      : chips(content),
+      : watchEnd(content),
+        chips(content),
         routes(content),
         plan(content),
         instructions(content),
@@ -175,6 +212,7 @@ struct RunWorkspacePanel::Sections final {
         toolCalls(content),
         artifacts(content) {}
 
+  core::widgets::ValueSlot<Worded<QString>> watchEnd;
   core::widgets::ValueSlot<Worded<QList<qint64>>> chips;
   core::widgets::ValueSlot<Worded<RouteRecord>> routes;
   core::widgets::ValueSlot<Worded<RunPlan>> plan;
@@ -299,7 +337,7 @@ void RunWorkspacePanel::buildMain() {
   sections->setSpacing(Spacing::lgPlus);
   sections_ = std::make_unique<Sections>(content);
   auto& s = *sections_;
-  for (QWidget* part : {s.chips.holder(), s.routes.holder(), s.plan.holder(), s.instructions.holder(),
+  for (QWidget* part : {s.watchEnd.holder(), s.chips.holder(), s.routes.holder(), s.plan.holder(), s.instructions.holder(),
                         s.contextWindow.holder(), s.timing.holder(), s.metrics.holder(), s.memory, s.cost.holder(),
                         s.graph.holder(), s.approvals.box, s.connectors, s.connectorFailure.holder(), s.subAgents.box,
                         s.toolCalls.holder(), s.artifacts.box}) {
@@ -347,7 +385,8 @@ void RunWorkspacePanel::showHeader(const QString& status, bool collapsed, const 
 }
 
 void RunWorkspacePanel::updateView() {
-  (void)watch(currentRunWatcherProvider);
+  const auto watcher = watch(currentRunWatcherProvider);
+  const bool followed = watch(currentRunIsActiveProvider);
   const auto workspaceValue = watch(currentRunWorkspaceProvider);
   const auto graph = latestOr(watch(currentProjectConceptGraphProvider), ProjectConceptGraph{});
   const auto cost = latestOr(watch(currentRunCostSummaryProvider), RunCostSummary{});
@@ -363,6 +402,12 @@ void RunWorkspacePanel::updateView() {
   const auto authority = watch(currentExecutionRouteAuthorityProvider);
   const auto routes = watch(currentExecutionRouteStateProvider);
   const TextTable table = watch(core::i18n::effectiveI18nProvider);
+  // A run that should be followed live and whose watch ended with a failure (given up after its
+  // resyncs or outages, or refused): the panel says so instead of looking live.
+  const std::optional<QString> watchEnd =
+      followed && watcher.hasError() && !watcher.isLoading()
+          ? std::optional<QString>(core::paging::listFailureText(table, watcher.error()->exception))
+          : std::nullopt;
   // The table in effect names the language of the texts; cost labels follow it.
   const int language = table ? static_cast<int>(table->language()) : static_cast<int>(watch(core::i18n::languageProvider));
 
@@ -380,12 +425,13 @@ void RunWorkspacePanel::updateView() {
     const RunWorkspace workspace = workspaceValue.valueOrNone().value_or(RunWorkspace{});
     empty_ = !workspace.hasActivity() && !plan.hasActivity() && graph.nodes.isEmpty() && graph.edges.isEmpty() &&
              cost.lines.isEmpty() && metrics.runCount < 1 && connectors.isEmpty() && !connectorFailure && !routes &&
-             memories.isEmpty();
+             memories.isEmpty() && !watchEnd;
     showOnly(empty_ ? nullptr : main_);
     if (!empty_) {
       showHeader(workspace.run ? workspace.run->status : QString(), collapsed, table);
       showSections(workspace, {.graph = graph, .cost = cost, .metrics = metrics, .memories = memories, .plan = plan,
-                               .connectors = connectors, .connectorFailure = connectorFailure, .authority = authority,
+                               .connectors = connectors, .connectorFailure = connectorFailure, .watchEnd = watchEnd,
+                               .authority = authority,
                                .routes = routes},
                    table, language);
     }
@@ -400,6 +446,15 @@ void RunWorkspacePanel::showSections(const RunWorkspace& workspace, const Record
                              workspace.pendingApprovals().size(), r.graph.nodes.size(), r.memories.size()};
   // Every section below is set in place from its record: a live run refreshes them up to once a
   // second, and a header the keyboard is on must stay where it is.
+  showSection<WatchEndCard>(
+      s.watchEnd, r.watchEnd ? wordedIf(true, *r.watchEnd, language) : std::nullopt,
+      [this](QWidget* holder) {
+        QPointer<RunWorkspacePanel> self(this);
+        return new WatchEndCard(holder, [self] {
+          if (self && self->scope()) followCurrentRunAgain(*self->scope());
+        });
+      },
+      [table](WatchEndCard& card, const Worded<QString>& v) { card.setReason(table, v.record); });
   showSection<MetricChipsSection>(
       s.chips, wordedIf(true, counts, language), [](QWidget* holder) { return new MetricChipsSection(holder); },
       [](MetricChipsSection& section, const Worded<QList<qint64>>& v) { section.setRecord(v.record); });

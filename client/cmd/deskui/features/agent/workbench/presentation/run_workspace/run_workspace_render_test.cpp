@@ -5,6 +5,7 @@
 
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/reopen_policy.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "features/agent/workbench/presentation/run_workspace/project_memory_review_section.h"
@@ -73,6 +74,13 @@ TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
            panel.findChild<QToolButton*>(QStringLiteral("llm-run-workspace-collapse"))->click();
          }},
         {"panel_narrow", 380, [](testing::RunWorkspaceHarness&, RunWorkspacePanel&) {}},
+        {"panel_watch_ended", 560,
+         [](testing::RunWorkspaceHarness& h, RunWorkspacePanel&) {
+           h.data->watchFailure = std::make_exception_ptr(
+               core::paging::ReopenFailure(core::paging::ReopenCause::resync, QStringLiteral("watchRun"), 10));
+           h.session.container.invalidate(currentRunIsActiveProvider);
+           h.session.container.invalidate(currentRunWatcherProvider);
+         }},
         {"panel_error", 560,
          [](testing::RunWorkspaceHarness& h, RunWorkspacePanel&) {
            h.data->workspaceFails = true;

@@ -60,6 +60,16 @@ const core::paging::ReopenSchedule kWakeReopens{.first = std::chrono::millisecon
                                                 .maxReopens = 5,
                                                 .cleanStretch = std::chrono::seconds(60)};
 
+// A failed sync is tried again after the retry pause, six times in a row at most; a minute without
+// a failure starts a new row.
+core::paging::ReopenSchedule syncRetriesOf(core::async::Duration pause) {
+  return core::paging::ReopenSchedule{.first = pause,
+                                      .step = std::chrono::milliseconds(0),
+                                      .longest = pause,
+                                      .maxReopens = 6,
+                                      .cleanStretch = std::max<core::async::Duration>(std::chrono::seconds(60), pause * 2)};
+}
+
 }  // namespace
 
 GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer& container,
@@ -67,7 +77,9 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
                                                  std::function<void(const QString&)> navigate, Timeouts timeouts,
                                                  QObject* parent)
     : QObject(parent), container_(container), speech_(std::move(speech)), navigate_(std::move(navigate)),
-      timeouts_(timeouts), wakeReopen_(core::paging::ReopenPolicy(QStringLiteral("wakeWordSession"), kWakeReopens)) {}
+      timeouts_(timeouts),
+      syncRetries_(QStringLiteral("wakeWordStart"), syncRetriesOf(timeouts.syncRetry)),
+      wakeReopen_(core::paging::ReopenPolicy(QStringLiteral("wakeWordSession"), kWakeReopens)) {}
 
 GlobalSpeechWakeMachine::~GlobalSpeechWakeMachine() {
   *alive_ = false;
@@ -121,6 +133,7 @@ void GlobalSpeechWakeMachine::forgetWakeReopens() {
   wakeReopenTimer_.cancel();
   wakeReopen_.reset();
   wakeGivenUp_ = false;
+  syncRetries_.reset();
 }
 
 void GlobalSpeechWakeMachine::reopenWakeWord() {
@@ -158,7 +171,8 @@ void GlobalSpeechWakeMachine::setPhase(GlobalSpeechPhase phase, const QString& m
   if (focusAction) core::async::post(this, [this] { emit focusActionRequested(); });
 }
 
-void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool answerGenerated) {
+void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool answerGenerated,
+                                           std::optional<QString> shown) {
   bool configuration = false;
   bool cancelledSpeech = false;
   bool timedOut = false;
@@ -174,7 +188,9 @@ void GlobalSpeechWakeMachine::publishError(const std::exception_ptr& error, bool
   }
   configurationRequired_ = configuration;
   QString message;
-  if (configuration) {
+  if (shown) {
+    message = *shown;
+  } else if (configuration) {
     message = text("llm.voice.status.configuration_required", "请先选择工作区并配置可用的 AI Provider，再使用语音助手");
   } else if (answerGenerated) {
     message = cancelledSpeech ? text("llm.voice.status.tts_cancelled", "回答已生成，播报已取消，已恢复唤醒")
@@ -319,19 +335,36 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
     }
   } catch (...) {
     const auto error = std::current_exception();
-    if (*alive) {
-      publishError(error, false);
-      log().w(QStringLiteral("全局语音唤醒初始化失败，稍后重试: ") + describe(error));
-      if (enabled_ && container_.read(voice::voiceAssistantActivationProvider).enabled) {
-        retryTimer_ = core::async::singleShot(timeouts_.syncRetry, [this, alive] {
-          if (*alive) (void)sync();
-        });
-      }
-    }
+    if (*alive) retryFailedSync(error);
   }
   if (!*alive) co_return;
   syncing_ = false;
   if (syncAgain_) scheduleSync();
+}
+
+void GlobalSpeechWakeMachine::retryFailedSync(const std::exception_ptr& error) {
+  if (!enabled_ || !container_.read(voice::voiceAssistantActivationProvider).enabled) {
+    publishError(error, false);
+    log().w(QStringLiteral("全局语音唤醒初始化失败: ") + describe(error));
+    return;
+  }
+  std::chrono::milliseconds wait{0};
+  if (const auto end = syncRetries_.tryNext(core::paging::ReopenCause::failed, wait)) {
+    // The card keeps the cause and says that nothing is tried any more; 恢复唤醒 starts a new row.
+    log().w(QStringLiteral("全局语音唤醒接连启动失败，已停止重试: ") + describe(error));
+    const QString reason = container_.read(chatSessionGatewaysProvider).failures->publicMessage(error);
+    publishError(error, false,
+                 core::i18n::tr(&container_, QStringLiteral("llm.voice.status.start_given_up"),
+                                QStringLiteral("语音唤醒接连 {count} 次未能启动，已停止重试：{reason}"),
+                                {{QStringLiteral("count"), syncRetries_.reopens() + 1}, {QStringLiteral("reason"), reason}}));
+    return;
+  }
+  publishError(error, false);
+  log().w(QStringLiteral("全局语音唤醒初始化失败，稍后重试: ") + describe(error));
+  const auto alive = alive_;
+  retryTimer_ = core::async::singleShot(wait, [this, alive] {
+    if (*alive) (void)sync();
+  });
 }
 
 QCoro::Task<> GlobalSpeechWakeMachine::handleWakeDetected() {

@@ -114,7 +114,10 @@ class GlobalSpeechWakeMachine final : public QObject {
   };
 
   void setPhase(GlobalSpeechPhase phase, const QString& message, bool focusAction = false);
-  void publishError(const std::exception_ptr& error, bool answerGenerated);
+  // shown: the card's text instead of the one the error reads as.
+  void publishError(const std::exception_ptr& error, bool answerGenerated, std::optional<QString> shown = std::nullopt);
+  // A sync failed: tried again after the policy's wait, or given up with the card saying so.
+  void retryFailedSync(const std::exception_ptr& error);
   void invalidateAuthority(const QString& reason);
   QCoro::Task<> awaitCurrentAuthority(QCoro::Task<> task);
   void requireExpectedSpace(const Authority& authority);
@@ -141,6 +144,8 @@ class GlobalSpeechWakeMachine final : public QObject {
   bool syncing_ = false;
   bool syncAgain_ = false;
   core::async::Timer retryTimer_;
+  // A node agent that refuses every start must not make this try again every 10 s for ever.
+  core::paging::ReopenPolicy syncRetries_;
   // A node agent that ends every wake session at once must not make this restart it for ever.
   core::paging::ReopenPolicy wakeReopen_;
   core::async::Timer wakeReopenTimer_;

@@ -42,6 +42,8 @@ class FakeWakeSpeech final : public WakeSpeechPort {
   int activity = 0;
   QString userId = "user-1";
   int wakeStarts = 0;
+  int wakeAttempts = 0;
+  std::function<void()> startFailure;  // throws when set
   QList<bool> stops;  // clearTranscript of each stop
   std::function<void()> onWake;
   std::function<void(QString)> onFinal;
@@ -53,6 +55,8 @@ class FakeWakeSpeech final : public WakeSpeechPort {
   QCoro::Task<void> loadSettings() override { co_return; }
   QCoro::Task<void> initialize() override { co_return; }
   QCoro::Task<void> startWakeWordListening(std::function<void()> wake) override {
+    ++wakeAttempts;
+    if (startFailure) startFailure();
     ++wakeStarts;
     mode = Mode::wake;
     onWake = std::move(wake);
@@ -199,6 +203,37 @@ TEST_F(WakeCycle, AWakeSessionThatKeepsEndingIsRestartedPacedThenGivenUpPlainly)
   machine->dismissError();
   session.settle();
   EXPECT_EQ(speech->wakeStarts, 8);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+}
+
+// A node agent that refuses every start of the wake-word session: it is tried again every 10 s,
+// six times, and then the card says it gave up, with the cause, until the user resumes.
+TEST_F(WakeCycle, AStartThatKeepsFailingIsRetriedEveryTenSecondsThenGivenUpOnTheCard) {
+  machine->setLifecycle(AppLifecycle::paused);
+  session.settle();
+  speech->startFailure = [] { throw testing::FakeFailure("refused"); };
+  machine->setLifecycle(AppLifecycle::resumed);
+  session.settle();
+  ASSERT_EQ(speech->wakeAttempts, 2);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::error);
+  for (int attempt = 3; attempt <= 8; ++attempt) {
+    session.advance(9900ms);
+    EXPECT_EQ(speech->wakeAttempts, attempt - 1);
+    session.advance(100ms);
+    EXPECT_EQ(speech->wakeAttempts, attempt);
+  }
+  session.advance(5min);
+  EXPECT_EQ(speech->wakeAttempts, 8);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::error);
+  EXPECT_TRUE(machine->errorHeld());
+  EXPECT_TRUE(machine->message().contains(QStringLiteral("7 次未能启动"))) << machine->message().toStdString();
+  EXPECT_TRUE(machine->message().contains(QStringLiteral("public failure"))) << machine->message().toStdString();
+
+  // 恢复唤醒 on the card: a new row, and the start that works now listens.
+  speech->startFailure = nullptr;
+  machine->resumeByUser();
+  session.settle();
+  EXPECT_EQ(speech->wakeAttempts, 9);
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
 }
 

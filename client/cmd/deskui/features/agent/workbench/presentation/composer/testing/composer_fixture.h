@@ -20,6 +20,8 @@ struct FakeComposerServices final {
   QList<PendingChatAttachment> uploaded;
   QList<QPair<QString, QStringList>> toolIdUpdates;
   std::function<void()> updateFailure;
+  Gate uploadGate;
+  std::function<void()> uploadFailure;  // throws when set, once the gate lets the upload end
 
   ComposerServices services() {
     return ComposerServices{
@@ -30,6 +32,8 @@ struct FakeComposerServices final {
             },
         .upload = [this](PendingChatAttachment a, ComposerAttachmentKind, QString) -> QCoro::Task<ChatAttachment> {
           uploaded.append(a);
+          co_await uploadGate.pass();
+          if (uploadFailure) uploadFailure();
           co_return ChatAttachment{.name = a.name, .encoded = ("uploaded:" + a.name).toUtf8()};
         },
         .isInvalidRequest = [](const std::exception_ptr&) { return false; },
@@ -68,17 +72,23 @@ struct ComposerHarness {
   QList<GuidanceCall> guidance;
   ChatSession session;
 
-  ComposerHarness()
-      : session({composerServicesProvider.overrideWithValue(services.services()),
-                 skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
-                 projectSkillSelectionGatewayProvider.overrideWithValue(
-                     static_cast<ProjectSkillSelectionGateway*>(&selection)),
-                 runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
-                     [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
-                            std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
-                       guidance.append({runId, content, mode, attachments});
-                       co_return RunGuidanceRuntime{};
-                     }))}) {}
+  explicit ComposerHarness(std::vector<core::state::Override> extra = {})
+      : session(withDefaults(std::move(extra))) {}
+
+  std::vector<core::state::Override> withDefaults(std::vector<core::state::Override> extra) {
+    std::vector<core::state::Override> all{
+        composerServicesProvider.overrideWithValue(services.services()),
+        skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
+        projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
+        runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
+            [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
+                   std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
+              guidance.append({runId, content, mode, attachments});
+              co_return RunGuidanceRuntime{};
+            }))};
+    for (auto& o : extra) all.push_back(std::move(o));
+    return all;
+  }
 
   // Opens project p1 with thread t1, loaded and empty.
   void openThread() {

@@ -117,6 +117,8 @@ struct RunWorkspaceData final {
   QList<WireMessageCopy> connectorRecords;
   bool connectorsFail = false;
   bool workspaceFails = false;
+  // The live watch of the run failed with this (the run is then one to follow).
+  std::exception_ptr watchFailure;
   std::optional<ExecutionRouteViewState> routes;
   QHash<QString, int> loads;
   QStringList openedUrls;
@@ -176,7 +178,14 @@ struct RunWorkspaceHarness {
         }),
         // The system's own wording: tests read the fallbacks.
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
-        currentRunWatcherProvider.overrideWith([](Ref&) { return core::async::Stream<RunWatchSignal>(); }),
+        currentRunWatcherProvider.overrideWith([d](Ref&) {
+          if (!d->watchFailure) return core::async::Stream<RunWatchSignal>();
+          return core::async::Stream<RunWatchSignal>([failure = d->watchFailure](core::async::StreamHandlers<RunWatchSignal> out) {
+            if (out.onError) out.onError(failure);
+            return core::async::Subscription();
+          });
+        }),
+        currentRunIsActiveProvider.overrideWith([d](Ref&) { return d->watchFailure != nullptr; }),
         currentExecutionRouteAuthorityProvider.overrideWith([d](Ref&) -> std::optional<ExecutionRouteAuthority> {
           if (!d->routes) return std::nullopt;
           return ExecutionRouteAuthority{.runId = QStringLiteral("run-1")};
