@@ -203,15 +203,42 @@ TEST(SystemTTS, SwitchingAndDownloads) {
   EXPECT_FALSE(g.notifier().downloadProgress());
 }
 
-TEST(SystemTTS, ADownloadEndingWithoutCompletionIsNoError) {
-  Fixture f;
-  (void)f.value();
-  f.settle();
-  auto partial = f.notifier().downloadModel(QStringLiteral("voice-zh"));
-  f.tts->download->add({QStringLiteral("voice-zh"), SystemTTSModelDownloadStage::downloading, 1, 10, {}});
-  f.tts->download->close();
-  core::async::blockingWait(partial);
-  EXPECT_FALSE(f.notifier().downloadProgress());
+// An end without a completion (at once or midway) fails unless the state read again lists the model
+// installed; the progress goes either way. After a completion a failed record changes nothing.
+TEST(SystemTTS, ADownloadEndingWithoutCompletionFailsUnlessTheModelIsThere) {
+  using St = SystemTTSModelDownloadStage;
+  struct Case {
+    const char* name;
+    std::vector<SystemTTSModelDownloadProgress> messages;
+    bool installedAfter;
+    bool fails;
+  };
+  const SystemTTSModelDownloadProgress downloading{QStringLiteral("voice-zh"), St::downloading, 1, 10, {}};
+  const SystemTTSModelDownloadProgress completed{QStringLiteral("voice-zh"), St::completed, 10, 10, {}};
+  const SystemTTSModelDownloadProgress failed{QStringLiteral("voice-zh"), St::failed, 10, 10, {}};
+  for (const auto& c : {
+           Case{"ends at once", {}, false, true},
+           Case{"ends midway", {downloading}, false, true},
+           Case{"ends midway, the model there", {downloading}, true, false},
+           Case{"completed, then failed", {downloading, completed, failed}, false, false},
+       }) {
+    Fixture f;
+    (void)f.value();
+    f.settle();
+    auto partial = f.notifier().downloadModel(QStringLiteral("voice-zh"));
+    f.tts->state.models.front().installed = c.installedAfter;
+    for (const auto& m : c.messages) {
+      f.tts->download->add(m);
+    }
+    f.tts->download->close();
+    if (c.fails) {
+      EXPECT_THROW(core::async::blockingWait(partial), StateError) << c.name;
+      EXPECT_FALSE(f.notifier().downloadProgress()) << c.name;
+    } else {
+      EXPECT_NO_THROW(core::async::blockingWait(partial)) << c.name;
+    }
+    EXPECT_FALSE(f.notifier().modelDownloading()) << c.name;
+  }
 }
 
 }  // namespace
