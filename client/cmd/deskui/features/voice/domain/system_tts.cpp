@@ -1,5 +1,6 @@
 #include "features/voice/domain/system_tts.h"
 
+#include "core/paging/stream_ended.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
@@ -150,6 +151,14 @@ void SystemTTSNotifier::restartWatch() {
                       watch->cancel();
                       if (!alive.expired() && g == watchGeneration_) {
                         setState(AsyncValue<SystemTTSState>::error(error));
+                      }
+                    },
+                    [this, alive, g] {
+                      // The watch is open until cancelled: an end from the node agent leaves the
+                      // playback unfollowed, which the state says rather than reading as followed.
+                      if (!alive.expired() && g == watchGeneration_) {
+                        setState(AsyncValue<SystemTTSState>::error(std::make_exception_ptr(core::paging::StreamEnded(
+                            QStringLiteral("WatchSystemTTSPlayback"), lastPlaybackSequence_ > 0))));
                       }
                     });
 }

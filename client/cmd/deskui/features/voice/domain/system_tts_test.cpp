@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
 #include "features/account/identity/domain/profile_space_controller.h"
@@ -99,6 +100,9 @@ QString errorOf(const core::state::AsyncValue<SystemTTSState>& value) {
   if (!value.hasError()) {
     return {};
   }
+  if (const auto* ended = value.error()->as<core::paging::StreamEnded>()) {
+    return ended->afterValues() ? QStringLiteral("ended") : QStringLiteral("ended empty");
+  }
   const auto* e = value.error()->as<StateError>();
   return e != nullptr ? e->message() : QStringLiteral("other");
 }
@@ -128,6 +132,7 @@ TEST(SystemTTS, PlaybackEventRules) {
     const char* name;
     std::vector<SystemTTSPlaybackEvent> events;
     QString error;
+    bool ends = false;  // the node agent closes the watch after the events
   };
   using T = SystemTTSUtteranceTerminal;
   using B = SystemTTSPlaybackBoundary;
@@ -139,12 +144,17 @@ TEST(SystemTTS, PlaybackEventRules) {
            Case{"unspecified status", {{1, T{1, SystemTTSUtteranceStatus::unspecified, {}}}},
                 QStringLiteral("System TTS utterance terminal is out of order")},
            Case{"boundary without a reason", {{1, B{}}}, QStringLiteral("System TTS boundary reason is unspecified")},
+           Case{"ends at once", {}, QStringLiteral("ended empty"), true},
+           Case{"ends after an utterance", {{1, terminal(1)}}, QStringLiteral("ended"), true},
        }) {
     Fixture f;
     (void)f.value();
     f.session("g1");
     for (const auto& e : c.events) {
       f.tts->events->add(e);
+    }
+    if (c.ends) {
+      f.tts->events->close();
     }
     EXPECT_EQ(errorOf(f.value()), c.error) << c.name;
   }
