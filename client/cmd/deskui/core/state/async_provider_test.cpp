@@ -370,7 +370,8 @@ TEST_F(AsyncProviderTest, StreamProviderFollowsEventsKeepsLastValueAndResubscrib
 }
 
 // A stream that ends before its first event must not leave its readers loading for good, also when
-// a rebuild's new stream is the one that ends; an end after an event or an error keeps what was told.
+// a rebuild's new stream is the one that ends; an end after an event keeps it, marked ended, and
+// an end after an error keeps the error.
 TEST_F(AsyncProviderTest, AStreamThatEndsBeforeItsFirstEventIsAnEndedErrorNotLoading) {
   core::async::BroadcastStream<int> first;
   core::async::BroadcastStream<int> second;
@@ -390,16 +391,20 @@ TEST_F(AsyncProviderTest, AStreamThatEndsBeforeItsFirstEventIsAnEndedErrorNotLoa
   drainEvents();
   second.add(5);
   drainEvents();
+  EXPECT_FALSE(c.read(streamProvider).hasEnded());
   second.close();
   drainEvents();
   EXPECT_EQ(c.read(streamProvider).valueOrNone(), 5);
   EXPECT_FALSE(c.read(streamProvider).hasError());
+  // An end after a value keeps it, marked ended so that no reader calls it live.
+  EXPECT_TRUE(c.read(streamProvider).hasEnded());
   // The rebuild's stream (the closed first one) ends at once: the error keeps the last value.
   set(1);
   drainEvents();
   const auto reopened = c.read(streamProvider);
   EXPECT_FALSE(reopened.isLoading());
   EXPECT_TRUE(reopened.hasError());
+  EXPECT_FALSE(reopened.hasEnded());
   EXPECT_EQ(reopened.valueOrNone(), 5);
 
   core::async::BroadcastStream<int> third;

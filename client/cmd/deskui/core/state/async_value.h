@@ -103,6 +103,13 @@ class AsyncValue final {
     return *value_;
   }
   [[nodiscard]] const std::optional<AsyncError>& error() const { return error_; }
+  // A stream's value after its stream ended: the last value stays, but nothing updates it any more.
+  [[nodiscard]] bool hasEnded() const { return ended_; }
+  [[nodiscard]] AsyncValue ended() const {
+    AsyncValue v = *this;
+    v.ended_ = true;
+    return v;
+  }
 
   // Dispatches as a view shows it: a refresh shows the previous outcome, a reload
   // and a pending retry show loading.
@@ -138,6 +145,7 @@ class AsyncValue final {
     AsyncValue v = *this;
     v.kind_ = Kind::Loading;
     v.loading_ = true;
+    v.ended_ = false;
     v.error_.emplace(std::move(e));
     return v;
   }
@@ -153,12 +161,13 @@ class AsyncValue final {
   bool operator==(const AsyncValue& o) const
     requires std::equality_comparable<T>
   {
-    return kind_ == o.kind_ && loading_ == o.loading_ && value_ == o.value_ && error_ == o.error_;
+    return kind_ == o.kind_ && loading_ == o.loading_ && ended_ == o.ended_ && value_ == o.value_ && error_ == o.error_;
   }
 
  private:
   Kind kind_ = Kind::Loading;
   bool loading_ = true;
+  bool ended_ = false;
   std::optional<T> value_;
   std::optional<AsyncError> error_;
 };

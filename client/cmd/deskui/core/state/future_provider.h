@@ -14,8 +14,9 @@
 //
 // StreamProvider<T>: the body returns a core::async::Stream<T>; loading until the
 // first event; each event becomes the value; an error event the error state; when
-// the stream ends the last value stays, and an end before any event is the error
-// core::paging::StreamEnded. A rebuild cancels the old subscription.
+// the stream ends the last value stays, marked hasEnded() so that a view stops
+// calling it live, and an end before any event is the error core::paging::StreamEnded.
+// A rebuild cancels the old subscription.
 
 #include "core/async/stream.h"
 #include "core/paging/stream_ended.h"
@@ -119,8 +120,15 @@ class StreamProvider final : public ProviderBase {
             }
           },
           [current, told] {
-            if (auto* e = current(); e != nullptr && !*told) {
+            auto* e = current();
+            if (e == nullptr) {
+              return;
+            }
+            if (!*told) {
               e->fail(std::make_exception_ptr(core::paging::StreamEnded(QString::fromStdString(e->contextText()), false)));
+            } else if (const auto& cur = e->currentValue();
+                       cur && cur->kind() == AsyncValue<T>::Kind::Data && !cur->isLoading()) {
+              e->publish(cur->ended(), false);
             }
           });
     }

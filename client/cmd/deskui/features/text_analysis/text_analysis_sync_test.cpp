@@ -178,7 +178,8 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
   EXPECT_FALSE(states.last().lastEvent.has_value());
   EXPECT_EQ(states.last().policy, AnalysisSyncPolicy::overwrite);
   ASSERT_FALSE(feedback.isEmpty());
-  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成，2 个节点存在失败事件 · 没有需要拉取的资产"));
+  // Both failures came from the one peer: one node, however often the stream repeats it.
+  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成，1 个节点存在失败事件 · 没有需要拉取的资产"));
   EXPECT_EQ(refreshed, 1);
   (void)core::async::blockingWait(container->read(lanAnalysisAssetSyncDiffProvider(query).future()));
   EXPECT_EQ(agent.requests(syncMethod("DiffAnalysisAssetsWithPeer")).size(), 2u);
@@ -190,7 +191,7 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
 }
 
 // The progress panel is gone when the run ends; the message then says what came over (or why
-// nothing did): "同步完成" alone left the reader guessing.
+// nothing did): "同步完成" alone left the reader guessing. An asset applied twice counts once.
 TEST_F(AssetSyncWire, AFinishedSyncSaysWhatItPulledAndWhatThePolicyLeft) {
   const auto event = [](const char* type, const char* name = nullptr, const char* assetType = nullptr) {
     QJsonObject message{{"type", type}, {"peerId", "peer-1"}, {"totalPeers", 1}};
@@ -202,6 +203,8 @@ TEST_F(AssetSyncWire, AFinishedSyncSaysWhatItPulledAndWhatThePolicyLeft) {
   };
   startWith({{syncMethod("SyncAnalysisAssetsWithPeers"),
               QJsonArray{QJsonObject{{"stream", QJsonArray{event("ANALYSIS_SYNC_EVENT_TYPE_STARTED"),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_APPLIED", "医学术语",
+                                                                  "ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM"),
                                                             event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_APPLIED", "医学术语",
                                                                   "ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM"),
                                                             event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED", "中文停用词",

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 #include <QProgressBar>
 
 namespace features::environment {
@@ -369,6 +371,45 @@ TEST(SoftwareInstallProgressDialog, HowTheInstallationEnds) {
     settle();
     EXPECT_EQ(d.retried, 1);
     EXPECT_FALSE(d.dialog->isVisible());
+  }
+}
+
+// A stream that repeats, goes back or never ends: the first completion stands, a step told again
+// does not move the bar back, and the log keeps its newest lines (each entry capped) and says so.
+TEST(SoftwareInstallProgressDialog, TheFirstOutcomeStandsAndTheLogStaysBounded) {
+  {
+    Dialog d;
+    d.gateway->send(event(SoftwareInstallEventType::stepStarted, 2, 3, "two"));
+    d.gateway->send(event(SoftwareInstallEventType::stepStarted, 1, 3, "one again"));
+    EXPECT_EQ(d.dialog->currentStep(), 2);
+    auto done = event(SoftwareInstallEventType::completed, 0, 3);
+    done.success = true;
+    d.gateway->send(done);
+    auto late = event(SoftwareInstallEventType::completed, 0, 3);
+    late.success = false;
+    d.gateway->send(late);
+    d.gateway->send(event(SoftwareInstallEventType::stepFailed, 3, 3));
+    EXPECT_TRUE(d.dialog->succeeded());
+    EXPECT_EQ(d.dialog->logLines().last(), "COMPLETED");
+    EXPECT_EQ(d.finished, 1);
+  }
+  {
+    Dialog d;
+    constexpr qsizetype cap = SoftwareInstallProgressDialog::kLogLineCap;
+    EXPECT_FALSE(d.dialog->logCapNote()->isVisibleTo(d.dialog));
+    for (qsizetype i = 0; i < cap + 100; ++i) {
+      d.gateway->send(event(SoftwareInstallEventType::unspecified, 0, 0, QString::number(i)));
+    }
+    auto ok = event(SoftwareInstallEventType::stepSucceeded, 1, 1);
+    ok.result = {"installed", QString(3 * SoftwareInstallProgressDialog::kLogEntryChars, u'x') + "tail", {}};
+    d.gateway->send(ok);
+    ASSERT_EQ(d.dialog->logLines().size(), cap);
+    EXPECT_EQ(d.dialog->logLines().first(), QString::number(102));
+    EXPECT_TRUE(d.dialog->logLines().last().endsWith("tail"));
+    EXPECT_LE(d.dialog->logLines().last().size(), SoftwareInstallProgressDialog::kLogEntryChars + 1);
+    EXPECT_LE(d.dialog->findChild<QPlainTextEdit*>("software_install_log")->blockCount(), cap);
+    EXPECT_TRUE(d.dialog->logCapNote()->isVisibleTo(d.dialog));
+    EXPECT_FALSE(d.dialog->finished());
   }
 }
 

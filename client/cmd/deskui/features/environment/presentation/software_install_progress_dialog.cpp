@@ -42,6 +42,7 @@ struct SoftwareInstallProgressDialog::Parts {
   QProgressBar* bar = nullptr;
   QAbstractScrollArea* logScroll = nullptr;
   QPlainTextEdit* log = nullptr;
+  QLabel* logCapNote = nullptr;
   QPushButton* retry = nullptr;
   QPushButton* close = nullptr;
 };
@@ -62,6 +63,7 @@ SoftwareInstallProgressDialog::SoftwareInstallProgressDialog(QWidget* context,
   bar_ = parts->bar;
   log_ = parts->log;
   logScroll_ = parts->logScroll;
+  logCapNote_ = parts->logCapNote;
   close_ = parts->close;
   retry_ = parts->retry;
   connect(close_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
@@ -130,8 +132,16 @@ core::widgets::ResponsiveDialog::Options SoftwareInstallProgressDialog::dialogOp
     log->setStyleSheet(QStringLiteral("QPlainTextEdit{color:%1;background:transparent;border:none;}")
                            .arg(mutedTextColor()(log).name(QColor::HexArgb)));
   });
+  parts.log->setMaximumBlockCount(static_cast<int>(kLogLineCap));
   logLayout->addWidget(parts.log);
   column->addWidget(logBox, 1);
+  parts.logCapNote = styledLabel(environmentText(texts, "environment.software.install_log_capped",
+                                                 "日志较长，只保留最近 {count} 行",
+                                                 {{QStringLiteral("count"), static_cast<int>(kLogLineCap)}}),
+                                 {.role = TextRole::bodySmall, .wrap = true}, parts.content);
+  parts.logCapNote->setObjectName(QStringLiteral("software_install_log_capped"));
+  parts.logCapNote->hide();
+  column->addWidget(parts.logCapNote);
 
   parts.retry = new core::widgets::DialogActionButton(environmentText(texts, "environment.software.install_retry", "重试"),
                                                        core::widgets::DialogActionButton::TextFit::elide);
@@ -184,38 +194,41 @@ void SoftwareInstallProgressDialog::start(const std::shared_ptr<SoftwareEnvironm
 }
 
 void SoftwareInstallProgressDialog::handleEvent(const SoftwareInstallEvent& event) {
-  totalSteps_ = event.totalSteps;
-  if (event.stepIndex > 0) {
-    currentStep_ = event.stepIndex;
+  // The first completion is the outcome; only a stream error may still follow it.
+  if (finished_) {
+    return;
   }
+  totalSteps_ = event.totalSteps;
+  // A step told again or out of order does not move the progress back.
+  currentStep_ = std::max(currentStep_, event.stepIndex);
   if (!event.message.isEmpty()) {
     statusText_ = event.message;
   }
   switch (event.type) {
     case SoftwareInstallEventType::started:
-      logLines_ << QStringLiteral("START: ") + event.message;
+      appendLog(QStringLiteral("START: ") + event.message);
       break;
     case SoftwareInstallEventType::stepStarted:
-      logLines_ << QStringLiteral("[%1/%2] ").arg(event.stepIndex).arg(event.totalSteps) + event.step.title;
-      logLines_ << QStringLiteral("  ") + stepCommandLine(event.step);
+      appendLog(QStringLiteral("[%1/%2] ").arg(event.stepIndex).arg(event.totalSteps) + event.step.title);
+      appendLog(QStringLiteral("  ") + stepCommandLine(event.step));
       break;
     case SoftwareInstallEventType::stepSucceeded:
-      logLines_ << QStringLiteral("OK: ") + event.result.message;
+      appendLog(QStringLiteral("OK: ") + event.result.message);
       if (!event.result.stdoutText.isEmpty()) {
-        logLines_ << event.result.stdoutText;
+        appendLog(event.result.stdoutText);
       }
       break;
     case SoftwareInstallEventType::stepFailed:
-      logLines_ << QStringLiteral("FAILED: ") + event.errorMessage;
+      appendLog(QStringLiteral("FAILED: ") + event.errorMessage);
       if (!event.result.stderrText.isEmpty()) {
-        logLines_ << event.result.stderrText;
+        appendLog(event.result.stderrText);
       }
       break;
     case SoftwareInstallEventType::completed:
-      logLines_ << (event.success ? QStringLiteral("COMPLETED") : QStringLiteral("COMPLETED WITH ERROR"));
+      appendLog((event.success ? QStringLiteral("COMPLETED") : QStringLiteral("COMPLETED WITH ERROR")));
       break;
     case SoftwareInstallEventType::unspecified:
-      logLines_ << event.message;
+      appendLog(event.message);
       break;
   }
   if (event.type == SoftwareInstallEventType::completed) {
@@ -231,7 +244,7 @@ void SoftwareInstallProgressDialog::handleError(const std::exception_ptr& error)
   statusText_ = text("environment.software.install_failed", "安装失败");
   interrupted_ = false;
   // The public message: the log is shown, and transport texts are not for the user.
-  logLines_ << QStringLiteral("ERROR: ") + core::services::publicErrorMessage(error);
+  appendLog(QStringLiteral("ERROR: ") + core::services::publicErrorMessage(error));
   finished_ = true;
   succeeded_ = false;
   render();
@@ -247,8 +260,21 @@ void SoftwareInstallProgressDialog::handleEnd() {
   // Neither a completion event nor an error: the outcome is unknown, which is not a success.
   interrupted_ = true;
   statusText_ = text("environment.software.install_interrupted", "安装已中断：本地处理服务未报告安装结果，请重试");
-  logLines_ << QStringLiteral("INTERRUPTED");
+  appendLog(QStringLiteral("INTERRUPTED"));
   finish(false);
+}
+
+void SoftwareInstallProgressDialog::appendLog(QString entry) {
+  if (entry.size() > kLogEntryChars) {
+    entry = QStringLiteral("…") + entry.right(kLogEntryChars);
+  }
+  logLines_ << entry;
+  if (logLines_.size() > kLogLineCap) {
+    const qsizetype dropped = logLines_.size() - kLogLineCap;
+    logLines_.remove(0, dropped);
+    shownLogLines_ = std::max<qsizetype>(0, shownLogLines_ - dropped);
+    logCapNote_->show();
+  }
 }
 
 void SoftwareInstallProgressDialog::finish(bool succeeded) {

@@ -46,7 +46,13 @@ class SoftwareInstallProgressDialog final : public core::widgets::ResponsiveDial
   SoftwareInstallProgressDialog(QWidget* context, std::shared_ptr<SoftwareEnvironmentGateway> gateway,
                                 SoftwareInstallProgressOptions options);
 
+  // The log keeps its newest lines only; a note under it says so once older ones were dropped.
+  static constexpr qsizetype kLogLineCap = 2000;
+  // An entry longer than this keeps its end, where a command's outcome is.
+  static constexpr qsizetype kLogEntryChars = 8000;
+
   [[nodiscard]] const QStringList& logLines() const { return logLines_; }
+  [[nodiscard]] QLabel* logCapNote() const { return logCapNote_; }
   [[nodiscard]] qint64 currentStep() const { return currentStep_; }
   [[nodiscard]] qint64 totalSteps() const { return totalSteps_; }
   [[nodiscard]] bool finished() const { return finished_; }
@@ -72,6 +78,7 @@ class SoftwareInstallProgressDialog final : public core::widgets::ResponsiveDial
   void handleEnd();
   void finish(bool succeeded);
   void render();
+  void appendLog(QString entry);
   [[nodiscard]] QString text(const char* key, const char* fallback) const;
 
   SoftwareInstallProgressOptions options_;
@@ -88,6 +95,7 @@ class SoftwareInstallProgressDialog final : public core::widgets::ResponsiveDial
   QPlainTextEdit* log_ = nullptr;
   QAbstractScrollArea* logScroll_ = nullptr;
   qsizetype shownLogLines_ = 0;
+  QLabel* logCapNote_ = nullptr;
   QPushButton* close_ = nullptr;
   QPushButton* retry_ = nullptr;
 };

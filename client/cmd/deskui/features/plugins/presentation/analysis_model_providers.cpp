@@ -145,8 +145,10 @@ QCoro::Task<> AnalysisModelOperationNotifier::download(const Family& family, QSt
       }
       ModelDownloadProgress next;
       next.modelId = modelId;
-      next.progress = event.progress;
-      next.downloadedBytes = event.downloadedBytes;
+      // A progress told lower than before does not move the bar back.
+      const auto& before = progressPtr->state();
+      next.progress = before ? std::max(before->progress, static_cast<double>(event.progress)) : event.progress;
+      next.downloadedBytes = before ? std::max(before->downloadedBytes, event.downloadedBytes) : event.downloadedBytes;
       next.totalBytes = event.totalBytes;
       next.speed = event.speed;
       next.streamId = event.streamId;

@@ -125,7 +125,8 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(
       PluginOperationState next;
       next.isLoading = !m.completed;
       next.pluginId = pluginId;
-      next.progress = m.progress / 100.0;
+      // A progress told lower than before does not move the bar back.
+      next.progress = std::max(state().progress.value_or(0.0), m.progress / 100.0);
       next.stageMessage = m.message;
       next.canRetry = state().canRetry;
       setState(next);

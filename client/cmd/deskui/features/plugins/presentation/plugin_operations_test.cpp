@@ -50,6 +50,10 @@ TEST_F(PluginOperations, InstallSucceedsOnlyWhenTheStreamEndsAfterItsCompletion)
   EXPECT_TRUE(state().isLoading);
   EXPECT_DOUBLE_EQ(*state().progress, 0.45);
   EXPECT_EQ(state().stageMessage, "下载中");
+  // A progress told lower does not move the bar back; its stage still shows.
+  stream.add(progress(20, "校验中"));
+  EXPECT_DOUBLE_EQ(*state().progress, 0.45);
+  EXPECT_EQ(state().stageMessage, "校验中");
   stream.add(progress(100, "完成", true));
   EXPECT_FALSE(state().isLoading);  // shown as a finished step at once
   const int listsBefore = static_cast<int>(gateway->calls.count(QStringLiteral("list")));

@@ -1188,27 +1188,53 @@ TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
   EXPECT_EQ(enB->menuEntries(), (QStringList{"activate", "delete"}));
 }
 
-// A download stream that closes before any event says completed did not download the model.
+// How a download stream ends decides: only a completion installs the model; an end before it (at once
+// or midway) or an error fails it plainly. A progress told lower does not move the bar back, and what
+// follows the completion is not read.
 TEST(AnalysisModelDownload, AStreamThatEndsWithoutCompletionIsAFailure) {
-  auto models = std::make_shared<RecordingAnalysisModels>();
-  core::state::ProviderContainer container(
-      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
-       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
-  auto& operation = container.read(analysisModelOperationProvider.notifier());
-  auto download = operation.downloadModel(QStringLiteral("zh_core"));
-  AnalysisDownloadEvent halfway;
-  halfway.progress = 40;
-  models->downloads->add(halfway);
-  models->downloads->close();
-  core::async::blockingWait(std::move(download));
-  EXPECT_FALSE(container.read(analysisModelInstalledOverrideProvider(QStringLiteral("zh_core"))));
-  const auto state = container.read(analysisModelOperationProvider);
-  EXPECT_EQ(state.message, std::nullopt);
-  ASSERT_TRUE(state.error.has_value());
-  const auto progress = container.read(analysisModelDownloadProgressProvider(QStringLiteral("zh_core")));
-  ASSERT_TRUE(progress.has_value());
-  EXPECT_TRUE(progress->hasError);
-  EXPECT_FALSE(progress->completed);
+  const auto at = [](int progress, bool completed = false, std::optional<QString> failure = std::nullopt) {
+    AnalysisDownloadEvent e;
+    e.progress = progress;
+    e.completed = completed;
+    e.failureMessage = std::move(failure);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::vector<AnalysisDownloadEvent> events;
+    std::optional<std::exception_ptr> error;  // on the stream, after the events
+    bool installed;
+    int shownProgress;
+  };
+  for (const auto& c : {
+           Case{"ends at once", {}, std::nullopt, false, 0},
+           Case{"ends midway", {at(40), at(20)}, std::nullopt, false, 40},
+           Case{"fails on the stream", {at(40)}, std::make_exception_ptr(std::runtime_error("cut")), false, 40},
+           Case{"completed, then failed", {at(60), at(100, true), at(10, false, QStringLiteral("late"))}, std::nullopt, true, 100},
+       }) {
+    auto models = std::make_shared<RecordingAnalysisModels>();
+    core::state::ProviderContainer container(
+        {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    auto& operation = container.read(analysisModelOperationProvider.notifier());
+    auto download = operation.downloadModel(QStringLiteral("zh_core"));
+    for (const auto& e : c.events) models->downloads->add(e);
+    if (c.error) {
+      models->downloads->addError(*c.error);
+    }
+    models->downloads->close();
+    core::async::blockingWait(std::move(download));
+    EXPECT_EQ(container.read(analysisModelInstalledOverrideProvider(QStringLiteral("zh_core"))).value_or(false), c.installed)
+        << c.name;
+    const auto state = container.read(analysisModelOperationProvider);
+    EXPECT_EQ(state.error.has_value(), !c.installed) << c.name;
+    EXPECT_EQ(state.message.has_value(), c.installed) << c.name;
+    const auto progress = container.read(analysisModelDownloadProgressProvider(QStringLiteral("zh_core")));
+    ASSERT_TRUE(progress.has_value()) << c.name;
+    EXPECT_EQ(progress->hasError, !c.installed) << c.name;
+    EXPECT_EQ(progress->completed, c.installed) << c.name;
+    EXPECT_DOUBLE_EQ(progress->progress, c.shownProgress) << c.name;
+  }
 }
 
 TEST(PluginModelManagementCalls, APermissionRefusalRaisesTheAppWideEvent) {

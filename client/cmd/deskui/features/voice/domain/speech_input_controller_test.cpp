@@ -298,6 +298,7 @@ TEST(SpeechInputModels, KwsDownloadValidation) {
   for (const auto& c : {
            Case{"completed, then more", {kwsProgress(St::downloading, "op-1", 5, 0), kwsProgress(St::completed),
                                          kwsProgress(St::installing)}, ""},
+           Case{"completed, then failed", {kwsProgress(St::completed), kwsProgress(St::failed, "op-9")}, ""},
            Case{"blanks around the operation id", {kwsProgress(St::downloading), kwsProgress(St::completed, " op-1 ")}, ""},
            Case{"ends after installing", {kwsProgress(St::installing)}, "KWS model download ended before completion"},
            Case{"more bytes than the total", {kwsProgress(St::downloading, "op-1", 11, 10)},
@@ -329,19 +330,40 @@ TEST(SpeechInputModels, KwsDownloadValidation) {
   EXPECT_TRUE(idle.service.cancels.empty());
 }
 
-TEST(SpeechInputModels, AFailedAsrDownloadClearsItsProgress) {
-  ControllerRig rig;
-  auto downloading = rig.controller->downloadASRModel(QStringLiteral("asr-2"));
-  ASRModelDownloadProgress running;
-  running.stage = SpeechModelDownloadStage::downloading;
-  rig.service.asrDownload->add(running);
-  EXPECT_TRUE(rig.controller->modelDownloading());
-  ASRModelDownloadProgress failed;
-  failed.stage = SpeechModelDownloadStage::failed;
-  rig.service.asrDownload->add(failed);
-  EXPECT_EQ(messageOf(downloading), "ASR model download failed");
-  EXPECT_FALSE(rig.controller->modelDownloading());
-  EXPECT_FALSE(rig.controller->asrDownloadProgress());
+// Only a completion selects the downloaded model; a failure or an end before it (at once or
+// midway) fails, and what follows the completion is not read. The progress goes in every case.
+TEST(SpeechInputModels, AnAsrDownloadSelectsOnlyAfterItsCompletion) {
+  using St = SpeechModelDownloadStage;
+  const auto at = [](St stage) {
+    ASRModelDownloadProgress p;
+    p.stage = stage;
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ASRModelDownloadProgress> messages;
+    std::string failure;  // empty: selected
+  };
+  for (const auto& c : {
+           Case{"completed", {at(St::downloading), at(St::completed)}, ""},
+           Case{"completed, then failed", {at(St::completed), at(St::failed)}, ""},
+           Case{"failed", {at(St::downloading), at(St::failed)}, "ASR model download failed"},
+           Case{"ends at once", {}, "ASR model download ended before completion"},
+           Case{"ends midway", {at(St::downloading)}, "ASR model download ended before completion"},
+       }) {
+    ControllerRig rig;
+    // What the next capability answer says: the model is there, so only the stream decides.
+    rig.service.asr.models.push_back(ASRModelInfo{QStringLiteral("asr-2"), {}, {}, {}, {}, true, true});
+    auto downloading = rig.controller->downloadASRModel(QStringLiteral("asr-2"));
+    for (const auto& m : c.messages) {
+      rig.service.asrDownload->add(m);
+    }
+    rig.service.asrDownload->close();
+    EXPECT_EQ(messageOf(downloading), c.failure) << c.name;
+    EXPECT_EQ(rig.controller->settings().asrModelId == QStringLiteral("asr-2"), c.failure.empty()) << c.name;
+    EXPECT_FALSE(rig.controller->modelDownloading()) << c.name;
+    EXPECT_FALSE(rig.controller->asrDownloadProgress()) << c.name;
+  }
 }
 
 TEST(SpeechWorkbenchCommands, DeliveryWaitsForTheComposer) {

@@ -91,8 +91,10 @@ QCoro::Task<void> SpeechInputController::downloadASRModel(QString modelId) {
   std::exception_ptr failure;
   try {
     auto stream = c_.service->downloadASRModel(modelId);
-    auto draining = drainStream<ASRModelDownloadProgress>(stream, [this, alive](const ASRModelDownloadProgress& p) {
-      if (alive.expired()) {
+    // The first completion is the outcome: what follows it is not read.
+    auto completed = std::make_shared<bool>(false);
+    auto draining = drainStream<ASRModelDownloadProgress>(stream, [this, alive, completed](const ASRModelDownloadProgress& p) {
+      if (alive.expired() || *completed) {
         return;
       }
       asrProgress_ = p;
@@ -100,8 +102,13 @@ QCoro::Task<void> SpeechInputController::downloadASRModel(QString modelId) {
       if (p.error || p.stage == SpeechModelDownloadStage::failed) {
         throw StateError(QStringLiteral("ASR model download failed"));
       }
+      *completed = p.stage == SpeechModelDownloadStage::completed;
     });
     co_await draining;
+    // An end before the completion leaves the model where it was: nothing is selected.
+    if (!*completed) {
+      throw StateError(QStringLiteral("ASR model download ended before completion"));
+    }
     if (!alive.expired()) {
       initialized_ = false;
       auto init = initialize();
@@ -137,6 +144,10 @@ QCoro::Task<void> SpeechInputController::downloadKWSModel(QString modelId) {
   try {
     auto draining =
         drainStream<KWSModelDownloadProgress>(stream, [this, alive, progress, modelId](const KWSModelDownloadProgress& p) {
+          // The first completion is the outcome: what follows it is not read.
+          if (progress->first) {
+            return;
+          }
           const QString operation = core::utils::trimmed(p.operationId);
           if (operation.isEmpty() || p.modelId != modelId ||
               (!progress->second.isEmpty() && operation != progress->second)) {

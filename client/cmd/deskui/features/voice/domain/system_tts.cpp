@@ -1,5 +1,6 @@
 #include "features/voice/domain/system_tts.h"
 
+#include "core/paging/stream_ended.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
@@ -151,6 +152,14 @@ void SystemTTSNotifier::restartWatch() {
                       if (!alive.expired() && g == watchGeneration_) {
                         setState(AsyncValue<SystemTTSState>::error(error));
                       }
+                    },
+                    [this, alive, g] {
+                      // The watch is open until cancelled: an end from the node agent leaves the
+                      // playback unfollowed, which the state says rather than reading as followed.
+                      if (!alive.expired() && g == watchGeneration_) {
+                        setState(AsyncValue<SystemTTSState>::error(std::make_exception_ptr(core::paging::StreamEnded(
+                            QStringLiteral("WatchSystemTTSPlayback"), lastPlaybackSequence_ > 0))));
+                      }
                     });
 }
 
@@ -240,7 +249,8 @@ QCoro::Task<void> SystemTTSNotifier::downloadModel(QString modelId) {
   try {
     auto draining = drainStream<SystemTTSModelDownloadProgress>(
         gateway->downloadModel(modelId), [this, alive, start](const SystemTTSModelDownloadProgress& p) {
-          if (alive.expired()) {
+          // The first completion is the outcome: what follows it is not read.
+          if (alive.expired() || (progress_ && progress_->stage == SystemTTSModelDownloadStage::completed)) {
             return;
           }
           progress_ = p;
@@ -252,11 +262,18 @@ QCoro::Task<void> SystemTTSNotifier::downloadModel(QString modelId) {
           }
         });
     co_await draining;
+    const bool completed = progress_ && progress_->stage == SystemTTSModelDownloadStage::completed;
     auto inspecting = gateway->inspect();
     auto next = co_await inspecting;
+    const bool installed = std::any_of(next.models.begin(), next.models.end(),
+                                       [&](const auto& m) { return m.modelId == modelId && m.installed; });
     if (!alive.expired()) {
       ttsEnabled_ = next.configuration.enabled;
       setState(AsyncValue<SystemTTSState>::data(std::move(next)));
+    }
+    // An end without a completion is a failure unless the state read again has the model.
+    if (!completed && !installed) {
+      throw StateError(QStringLiteral("System TTS model download ended before completion"));
     }
   } catch (...) {
     failure = std::current_exception();

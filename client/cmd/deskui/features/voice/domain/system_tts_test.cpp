@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
 #include "features/account/identity/domain/profile_space_controller.h"
@@ -99,6 +100,9 @@ QString errorOf(const core::state::AsyncValue<SystemTTSState>& value) {
   if (!value.hasError()) {
     return {};
   }
+  if (const auto* ended = value.error()->as<core::paging::StreamEnded>()) {
+    return ended->afterValues() ? QStringLiteral("ended") : QStringLiteral("ended empty");
+  }
   const auto* e = value.error()->as<StateError>();
   return e != nullptr ? e->message() : QStringLiteral("other");
 }
@@ -128,6 +132,7 @@ TEST(SystemTTS, PlaybackEventRules) {
     const char* name;
     std::vector<SystemTTSPlaybackEvent> events;
     QString error;
+    bool ends = false;  // the node agent closes the watch after the events
   };
   using T = SystemTTSUtteranceTerminal;
   using B = SystemTTSPlaybackBoundary;
@@ -139,12 +144,17 @@ TEST(SystemTTS, PlaybackEventRules) {
            Case{"unspecified status", {{1, T{1, SystemTTSUtteranceStatus::unspecified, {}}}},
                 QStringLiteral("System TTS utterance terminal is out of order")},
            Case{"boundary without a reason", {{1, B{}}}, QStringLiteral("System TTS boundary reason is unspecified")},
+           Case{"ends at once", {}, QStringLiteral("ended empty"), true},
+           Case{"ends after an utterance", {{1, terminal(1)}}, QStringLiteral("ended"), true},
        }) {
     Fixture f;
     (void)f.value();
     f.session("g1");
     for (const auto& e : c.events) {
       f.tts->events->add(e);
+    }
+    if (c.ends) {
+      f.tts->events->close();
     }
     EXPECT_EQ(errorOf(f.value()), c.error) << c.name;
   }
@@ -203,15 +213,42 @@ TEST(SystemTTS, SwitchingAndDownloads) {
   EXPECT_FALSE(g.notifier().downloadProgress());
 }
 
-TEST(SystemTTS, ADownloadEndingWithoutCompletionIsNoError) {
-  Fixture f;
-  (void)f.value();
-  f.settle();
-  auto partial = f.notifier().downloadModel(QStringLiteral("voice-zh"));
-  f.tts->download->add({QStringLiteral("voice-zh"), SystemTTSModelDownloadStage::downloading, 1, 10, {}});
-  f.tts->download->close();
-  core::async::blockingWait(partial);
-  EXPECT_FALSE(f.notifier().downloadProgress());
+// An end without a completion (at once or midway) fails unless the state read again lists the model
+// installed; the progress goes either way. After a completion a failed record changes nothing.
+TEST(SystemTTS, ADownloadEndingWithoutCompletionFailsUnlessTheModelIsThere) {
+  using St = SystemTTSModelDownloadStage;
+  struct Case {
+    const char* name;
+    std::vector<SystemTTSModelDownloadProgress> messages;
+    bool installedAfter;
+    bool fails;
+  };
+  const SystemTTSModelDownloadProgress downloading{QStringLiteral("voice-zh"), St::downloading, 1, 10, {}};
+  const SystemTTSModelDownloadProgress completed{QStringLiteral("voice-zh"), St::completed, 10, 10, {}};
+  const SystemTTSModelDownloadProgress failed{QStringLiteral("voice-zh"), St::failed, 10, 10, {}};
+  for (const auto& c : {
+           Case{"ends at once", {}, false, true},
+           Case{"ends midway", {downloading}, false, true},
+           Case{"ends midway, the model there", {downloading}, true, false},
+           Case{"completed, then failed", {downloading, completed, failed}, false, false},
+       }) {
+    Fixture f;
+    (void)f.value();
+    f.settle();
+    auto partial = f.notifier().downloadModel(QStringLiteral("voice-zh"));
+    f.tts->state.models.front().installed = c.installedAfter;
+    for (const auto& m : c.messages) {
+      f.tts->download->add(m);
+    }
+    f.tts->download->close();
+    if (c.fails) {
+      EXPECT_THROW(core::async::blockingWait(partial), StateError) << c.name;
+      EXPECT_FALSE(f.notifier().downloadProgress()) << c.name;
+    } else {
+      EXPECT_NO_THROW(core::async::blockingWait(partial)) << c.name;
+    }
+    EXPECT_FALSE(f.notifier().modelDownloading()) << c.name;
+  }
 }
 
 }  // namespace

@@ -160,12 +160,14 @@ TEST_F(KnowledgeBaseProviders, ProgressFollowsTheBatchAndStopsWhenNothingIsLeft)
 
   ingest->progress.add(snapshot(3, 1, 0));
   ingest->progress.add(snapshot(0, 0, 4));
-  // Ended: later snapshots are not followed.
+  // Ended: later snapshots are not followed; the end is told once, on the last snapshot.
   ingest->progress.add(snapshot(9, 9, 9));
   core::async::drainEvents();
-  ASSERT_EQ(seen.size(), 2U);
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[1].completedCount, 4);
   EXPECT_EQ(seen.back().completedCount, 4);
   EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().completedCount, 4);
+  EXPECT_TRUE(container.read(ingestProgressProvider("kb")).hasEnded());
   // The finished batch reloaded the file list.
   (void)fileList("kb");
   EXPECT_GT(static_cast<int>(files->asked.size()), pagesBefore);

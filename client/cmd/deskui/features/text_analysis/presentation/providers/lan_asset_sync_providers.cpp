@@ -1,5 +1,7 @@
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 
+#include <QSet>
+
 #include "core/feedback/caught_failure.h"
 #include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
@@ -60,13 +62,18 @@ QString analysisSyncEventMessage(const std::optional<core::i18n::I18nService>& t
 
 QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table, const QStringList& pulled,
                                  int skipped) {
+  return analysisAssetSyncOutcome(table, pulled, static_cast<int>(pulled.size()), skipped);
+}
+
+QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table, const QStringList& pulled,
+                                 int pulledCount, int skipped) {
   // A long sync names its first few assets; the count says the rest.
   constexpr int kNamed = 3;
   const QString skippedText =
       skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_skipped"),
                                    QStringLiteral("{count} 项按冲突策略跳过"), {{QStringLiteral("count"), skipped}})
                   : QString();
-  if (pulled.isEmpty()) {
+  if (pulledCount == 0) {
     return skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_none_skipped"),
                                         QStringLiteral("没有拉取资产：{skipped}"), {{QStringLiteral("skipped"), skippedText}})
                        : core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_nothing"),
@@ -74,13 +81,13 @@ QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& t
   }
   const QString separator = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.name_separator"), QStringLiteral("、"));
   QString names = pulled.mid(0, kNamed).join(separator);
-  if (pulled.size() > kNamed) {
+  if (pulledCount > kNamed) {
     names = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_more_names"), QStringLiteral("{names} 等"),
                            {{QStringLiteral("names"), names}});
   }
   const QString text = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_pulled"),
                                       QStringLiteral("已拉取 {count} 项：{names}"),
-                                      {{QStringLiteral("count"), static_cast<int>(pulled.size())}, {QStringLiteral("names"), names}});
+                                      {{QStringLiteral("count"), pulledCount}, {QStringLiteral("names"), names}});
   return skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_pulled_and_skipped"),
                                       QStringLiteral("{pulled}；{skipped}"),
                                       {{QStringLiteral("pulled"), text}, {QStringLiteral("skipped"), skippedText}})
@@ -203,9 +210,17 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
   setState({true, std::nullopt, std::nullopt, policy});
   auto& feedback = ref().read(core::feedback::appFeedbackProvider.notifier());
   auto* service = ref().read(lanAnalysisAssetSyncServiceProvider);
-  auto failures = std::make_shared<int>(0);
-  // What the run wrote and left, for the message at its end.
-  auto pulled = std::make_shared<QStringList>();
+  // What the run wrote and left, for the message at its end: each asset and each failing peer once,
+  // however often the stream repeats them, and no more kept than a message names.
+  struct Tally {
+    QSet<QString> failedPeers;
+    QSet<QString> pulledKeys;
+    QStringList pulledNames;
+    int pulledBeyond = 0;  // distinct assets past the kept keys
+  };
+  constexpr qsizetype kKeptKeys = 4096;
+  constexpr qsizetype kNamedAssets = 3;
+  auto tally = std::make_shared<Tally>();
   auto skipped = std::make_shared<int>(0);
   auto done = std::make_shared<core::async::Completer<void>>();
   core::async::Subscription subscription;
@@ -214,16 +229,27 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
     auto stream = service->syncWithPeers(allEligible, analysisAssetTypesOf(scope), 2, language, peerIds, policy, spaceId);
     // Each event replaces the state before the next is read; the chosen policy may change meanwhile.
     subscription = stream.listen(
-        [this, alive, failures, pulled, skipped](const AnalysisSyncEventView& event) {
+        [this, alive, tally, skipped](const AnalysisSyncEventView& event) {
           if (!alive.isAlive()) {
             return;
           }
           LanAnalysisAssetSyncOperationState next{true, std::nullopt, event, state().policy};
           if (event.isError()) {
-            ++*failures;
+            if (tally->failedPeers.size() < kKeptKeys) {
+              tally->failedPeers.insert(event.peerId());
+            }
             next.error = event.message();
           } else if (event.isApplied() && event.hasAsset()) {
-            pulled->append(analysisAssetSyncName(ref().read(core::i18n::effectiveI18nProvider), event.asset()));
+            const QString key = event.asset().stableKey();
+            if (tally->pulledKeys.size() >= kKeptKeys) {
+              ++tally->pulledBeyond;
+            } else if (!tally->pulledKeys.contains(key)) {
+              tally->pulledKeys.insert(key);
+              if (tally->pulledNames.size() < kNamedAssets) {
+                tally->pulledNames.append(
+                    analysisAssetSyncName(ref().read(core::i18n::effectiveI18nProvider), event.asset()));
+              }
+            }
           } else if (event.isSkipped()) {
             ++*skipped;
           }
@@ -251,15 +277,17 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
   setState({false, std::nullopt, std::nullopt, policy});
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   // The panel is gone once the run ends: the message says what came over, or why nothing did.
-  const QString outcome = analysisAssetSyncOutcome(table, *pulled, *skipped);
-  if (*failures == 0) {
+  const QString outcome = analysisAssetSyncOutcome(
+      table, tally->pulledNames, static_cast<int>(tally->pulledKeys.size()) + tally->pulledBeyond, *skipped);
+  const auto failures = static_cast<int>(tally->failedPeers.size());
+  if (failures == 0) {
     feedback.success(outcome,
                      core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed"), QStringLiteral("同步完成")));
   } else {
     core::feedback::AppFeedbackEvent warning;
     warning.severity = core::feedback::AppFeedbackSeverity::warning;
     warning.title = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed_with_failures"),
-                                   QStringLiteral("同步完成，{count} 个节点存在失败事件"), {{QStringLiteral("count"), *failures}});
+                                   QStringLiteral("同步完成，{count} 个节点存在失败事件"), {{QStringLiteral("count"), failures}});
     warning.message = outcome;
     feedback.publish(std::move(warning));
   }

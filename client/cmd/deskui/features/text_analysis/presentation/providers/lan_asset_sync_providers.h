@@ -91,6 +91,9 @@ extern const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffVi
 // those the policy left; or that there was nothing to pull.
 [[nodiscard]] QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table,
                                                const QStringList& pulled, int skipped);
+// The same with `pulledCount` assets written, of which `pulled` names the first.
+[[nodiscard]] QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table,
+                                               const QStringList& pulled, int pulledCount, int skipped);
 
 // The active space trimmed, "public" when nothing is left.
 [[nodiscard]] QString analysisSyncSpaceId(const QString& activeSpaceId);

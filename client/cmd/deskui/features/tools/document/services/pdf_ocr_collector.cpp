@@ -12,22 +12,25 @@
 namespace features::document_tools {
 
 bool PdfOcrCollector::take(const PdfOcrEvent& event, const std::function<void(double)>& progress) {
-  if (event.progress > 0 && progress) progress(event.progress);
+  // A progress below one already shown does not move the display back.
+  if (event.progress > shownProgress_) {
+    shownProgress_ = event.progress;
+    if (progress) progress(event.progress);
+  }
   switch (event.type) {
     case PdfOcrEventType::pageCompleted: {
-      const QString text = event.pageText.trimmed();
-      pages_[event.pageIndex + 1] = text;
-      if (!text.isEmpty()) {
-        if (!buffer_.isEmpty()) buffer_ += QLatin1Char('\n');
-        buffer_ += text + QLatin1Char('\n');
-      }
+      // A page sent again replaces its text where it first came; it is not added a second time.
+      const int number = event.pageIndex + 1;
+      if (pages_.find(number) == pages_.end()) arrival_.push_back(number);
+      pages_[number] = event.pageText.trimmed();
       return true;
     }
-    case PdfOcrEventType::completed: {
+    case PdfOcrEventType::completed:
+      // The first completion is the result; a second one changes nothing.
+      if (completed_) return true;
       completed_ = true;
-      finalText_ = event.text.trimmed().isEmpty() ? buffer_ : event.text;
+      finalText_ = event.text.trimmed().isEmpty() ? joinedPages() : event.text;
       return true;
-    }
     case PdfOcrEventType::error:
       failure_ = event.errorMessage.value_or(event.message);
       return false;
@@ -36,7 +39,18 @@ bool PdfOcrCollector::take(const PdfOcrEvent& event, const std::function<void(do
   }
 }
 
-QString PdfOcrCollector::finalText() const { return finalText_.trimmed().isEmpty() ? buffer_ : finalText_; }
+QString PdfOcrCollector::joinedPages() const {
+  QString joined;
+  for (const int number : arrival_) {
+    const QString& text = pages_.at(number);
+    if (text.isEmpty()) continue;
+    if (!joined.isEmpty()) joined += QLatin1Char('\n');
+    joined += text + QLatin1Char('\n');
+  }
+  return joined;
+}
+
+QString PdfOcrCollector::finalText() const { return finalText_.trimmed().isEmpty() ? joinedPages() : finalText_; }
 
 QString writePdfOcrPages(const QString& inputPath, const QString& proposedOutputPath,
                          const std::map<int, QString>& pages) {

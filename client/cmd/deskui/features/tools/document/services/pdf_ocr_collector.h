@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <optional>
 
 namespace features::document_tools {
@@ -24,14 +25,19 @@ class PdfOcrCollector final {
   // Neither a page nor a completion arrived: the stream gave no result at all, which is a
   // failure and not an empty recognition.
   [[nodiscard]] bool receivedNothing() const { return !completed_ && pages_.empty(); }
-  // The completion's text when it had any, else the joined pages.
+  // The completion arrived; pages without it are a recognition cut short.
+  [[nodiscard]] bool completed() const { return completed_; }
+  // The completion's text when it had any, else the pages' texts in the order they first came.
   [[nodiscard]] QString finalText() const;
   // Page number (from 1) to its trimmed text.
   [[nodiscard]] const std::map<int, QString>& pages() const { return pages_; }
 
  private:
-  QString buffer_;
+  [[nodiscard]] QString joinedPages() const;
+
   std::map<int, QString> pages_;
+  std::vector<int> arrival_;  // page numbers, each where it first came
+  double shownProgress_ = 0;
   QString finalText_;
   bool completed_ = false;
   std::optional<QString> failure_;

@@ -39,8 +39,9 @@ TEST(PdfOcrCollectorTest, PagesOutOfOrderKeepArrivalInTheTextAndTheirNumbersInTh
                             ocrCompleted("  ")}) {
     EXPECT_TRUE(collector.take(event, sink));
   }
-  // A progress of 0 is not forwarded; values above 1 are, for the page to clamp.
-  EXPECT_EQ(progress, (std::vector<double>{0.4, 1.7, 0.9}));
+  // A progress of 0 is not forwarded; values above 1 are, for the page to clamp; one below a value
+  // already forwarded is not.
+  EXPECT_EQ(progress, (std::vector<double>{0.4, 1.7}));
   EXPECT_FALSE(collector.failure().has_value());
   EXPECT_FALSE(collector.receivedNothing());
   // A blank page adds no empty line; pages are separated by one empty line.
@@ -76,6 +77,25 @@ TEST(PdfOcrCollectorTest, TheCompletionsOwnTextWinsOverPagesBeforeAndAfterIt) {
   early.take(ocrCompleted(""));
   early.take(ocrPage(1, "two"));
   EXPECT_EQ(early.finalText(), "one\n");
+}
+
+// A stream that repeats or goes back changes nothing it should not: a page sent again replaces its
+// text in its first place, a progress going back is not forwarded, a second completion is not read.
+TEST(PdfOcrCollectorTest, RepeatsAndStepsBackChangeNothingTheyShouldNot) {
+  PdfOcrCollector collector;
+  std::vector<double> progress;
+  const auto sink = [&](double p) { progress.push_back(p); };
+  for (const auto& event : {ocrPage(0, "one", 0.3), ocrPage(1, "two", 0.6), ocrPage(0, "one again", 0.5),
+                            ocrPage(1, "two", 0.6)}) {
+    EXPECT_TRUE(collector.take(event, sink));
+  }
+  EXPECT_FALSE(collector.completed());
+  EXPECT_TRUE(collector.take(ocrCompleted(""), sink));
+  EXPECT_TRUE(collector.take(ocrCompleted("other"), sink));
+  EXPECT_TRUE(collector.completed());
+  EXPECT_EQ(progress, (std::vector<double>{0.3, 0.6}));
+  EXPECT_EQ(collector.finalText(), "one again\n\ntwo\n");
+  EXPECT_EQ(collector.pages(), (std::map<int, QString>{{1, "one again"}, {2, "two"}}));
 }
 
 TEST(PdfOcrCollectorTest, AnErrorEventStopsTheReadingWithItsErrorsMessageOrItsOwnText) {

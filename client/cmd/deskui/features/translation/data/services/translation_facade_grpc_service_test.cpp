@@ -128,7 +128,10 @@ TEST_F(TranslationFacadeServiceTest, FileStreamsFoldIntoTheirItemAndACutStreamIs
                QJsonArray{QJsonObject{{"times", 1}, {"stream", good}},
                           QJsonObject{{"stream", cut}, {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "gone"}}}}}},
               {kTranslationService + "TranslateFileWithLLM",
-               QJsonArray{QJsonObject{{"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"paragraphText", "LLM"}}}}}}}}}});
+               QJsonArray{QJsonObject{{"times", 1}, {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"paragraphText", "LLM"}}}}}}},
+                          QJsonObject{{"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"paragraphText", "LLM"}}}},
+                                                            QJsonObject{{"message", QJsonObject{{"isDone", true}}}},
+                                                            QJsonObject{{"message", QJsonObject{{"paragraphText", "after"}}}}}}}}}});
   core::state::ProviderContainer container(
       {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(service))});
   auto& files = container.read(fileTranslationProvider.notifier());
@@ -157,6 +160,13 @@ TEST_F(TranslationFacadeServiceTest, FileStreamsFoldIntoTheirItemAndACutStreamIs
   out.outputDir = QStringLiteral("/chosen");
   out.format = FileOutputFormat::pdf;
   files.setOutputConfig(out);
+  // A stream that ends without its final message is cut: not a translation, however much came.
+  core::async::blockingWait(files.retranslateFile(state.files.at(1).id));
+  state = container.read(fileTranslationProvider);
+  EXPECT_EQ(state.files.at(1).status, FileTranslateStatus::error);
+  EXPECT_TRUE(state.files.at(1).errorMessage.value_or(QString()).contains(QStringLiteral("未完成")));
+  EXPECT_FALSE(state.files.at(1).translatedContent.has_value());
+  // What follows the final message changes nothing.
   core::async::blockingWait(files.retranslateFile(state.files.at(1).id));
   state = container.read(fileTranslationProvider);
   EXPECT_EQ(state.files.at(1).status, FileTranslateStatus::done);

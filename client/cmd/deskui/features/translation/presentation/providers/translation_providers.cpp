@@ -415,6 +415,8 @@ struct FileTranslationFold final {
   std::optional<QString> refused;
   std::exception_ptr failure;
   bool finished = false;
+  // The final message came: an end without it is a cut, not a translation.
+  bool lastMessage = false;
   core::async::Completer<void> ended;
 };
 
@@ -474,6 +476,7 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
       if (!event.paragraphText.isEmpty()) fold->paragraphs.append(event.paragraphText);
       if (event.isDone) {
         if (!event.outputPath.isEmpty()) fold->outputPath = event.outputPath;
+        fold->lastMessage = true;
         finishFileTranslationFold(fold);
       }
     };
@@ -500,8 +503,11 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
       f.errorMessage = message;
     });
     if (lost) offerAgainWhenBack(id);
-  } else if (fold->refused) {
-    const QString message = *fold->refused;
+  } else if (fold->refused || !fold->lastMessage) {
+    const QString message =
+        fold->refused ? *fold->refused
+                      : translationText(ref(), QStringLiteral("translation.file_stream_cut"),
+                                        QStringLiteral("文件翻译未完成：本地服务在送来最终结果之前结束了，请重新翻译"));
     updateFile(id, [&message](FileTranslateItem& f) {
       f.status = FileTranslateStatus::error;
       f.errorMessage = message;

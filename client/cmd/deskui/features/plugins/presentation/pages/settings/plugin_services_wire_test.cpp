@@ -237,6 +237,17 @@ TEST_F(PluginServicesWire, ASynthesisIsGatheredPerItemAndEndsAtTheFirstError) {
   ASSERT_TRUE(failed.error().has_value());
   EXPECT_FALSE(failed.error()->contains(QStringLiteral("Traceback")));
   EXPECT_FALSE(failed.hasAudio());
+
+  // A stream that never stops sending audio ends at the cap with its text, keeping nothing.
+  SynthesisCollector capped(QStringLiteral("too much"), 8);
+  TTSSynthesisChunk chunk;
+  chunk.audioData = QByteArray("12345");
+  EXPECT_TRUE(capped.add(chunk));
+  chunk.itemIndex = 1;
+  EXPECT_FALSE(capped.add(chunk));
+  EXPECT_EQ(capped.error(), QStringLiteral("too much"));
+  EXPECT_FALSE(capped.hasAudio());
+  EXPECT_FALSE(capped.add(chunk));
 }
 
 TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerType) {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/paging/stream_ended.h"
+
 namespace features::agent::conversation {
 
 QString safeDownloadFileName(const QString& name) {
@@ -100,9 +102,11 @@ QCoro::Task<> ReferenceDownloadController::start() {
         finishFailed(describe(error), true);
       },
       [this, alive] {
-        if (alive.expired()) return;
-        subscription_.reset();
-        changed();
+        if (alive.expired() || !subscription_) return;
+        // Neither completed nor failed: the transfer's outcome is unknown, which is no completion.
+        finishFailed(describe(std::make_exception_ptr(
+                         core::paging::StreamEnded(QStringLiteral("DownloadFile"), progress_.has_value()))),
+                     true);
       });
   changed();
 }
@@ -139,6 +143,12 @@ QString ReferenceDownloadController::openableDestination() const {
 }
 
 void ReferenceDownloadController::finishCompleted(const QString& destinationPath) {
+  // The first completion is the outcome: nothing the stream sends after it is read.
+  if (subscription_) {
+    auto old = std::move(*subscription_);
+    subscription_.reset();
+    old.cancel();
+  }
   reportTransferId_ = transferId_;
   reportPeerIds_ = progress_ ? progress_->reportableProviderPeerIds : QStringList();
   transferId_.clear();

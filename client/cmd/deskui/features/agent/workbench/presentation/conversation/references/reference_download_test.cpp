@@ -141,6 +141,40 @@ TEST_F(Download, NonRetryableFailureForgetsTheTransfer) {
   EXPECT_EQ(gateway->requests.last().transferId, QStringLiteral("transfer-2"));
 }
 
+// A stream that ends before an outcome, at once or after progress, is a failure the user can resume;
+// after the first completion nothing the stream sends is read.
+TEST_F(Download, AnEndWithoutAnOutcomeFailsResumablyAndTheFirstOutcomeStands) {
+  press();
+  gateway->sources.last()->close();
+  EXPECT_FALSE(controller->busy());
+  EXPECT_TRUE(controller->resumable());
+  EXPECT_EQ(failures.size(), 1);
+
+  press();
+  ASSERT_EQ(gateway->requests.size(), 2);
+  EXPECT_EQ(gateway->requests[1].transferId, gateway->requests[0].transferId);
+  gateway->sources.last()->add(at(DownloadPhase::other));
+  gateway->sources.last()->close();
+  EXPECT_FALSE(controller->busy());
+  EXPECT_TRUE(controller->resumable());
+  EXPECT_EQ(failures.size(), 2);
+
+  press();
+  DownloadProgress done = at(DownloadPhase::completed);
+  done.destinationPath = QStringLiteral("/tmp/a.pdf");
+  gateway->sources.last()->add(done);
+  DownloadProgress failed = at(DownloadPhase::failed);
+  failed.errorMessage = QStringLiteral("late");
+  gateway->sources.last()->add(failed);
+  gateway->sources.last()->add(done);
+  gateway->sources.last()->close();
+  EXPECT_EQ(completions, QStringList{QStringLiteral("/tmp/a.pdf")});
+  EXPECT_EQ(failures.size(), 2);
+  EXPECT_FALSE(controller->busy());
+  EXPECT_FALSE(controller->resumable());
+  EXPECT_EQ(controller->progress()->phase, DownloadPhase::completed);
+}
+
 TEST_F(Download, DecliningOrCancellingLeavesNothing) {
   picks = {QString()};
   press();

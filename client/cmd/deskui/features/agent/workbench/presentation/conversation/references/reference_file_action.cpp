@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
@@ -131,7 +132,9 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
     }
   };
   ui.newTransferId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-  ui.describe = [](const std::exception_ptr& error) { return core::services::publicErrorMessage(error); };
+  ui.describe = [self](const std::exception_ptr& error) {
+    return self ? core::paging::listFailureText(self.data(), error) : core::services::publicErrorMessage(error);
+  };
   ui.changed = [self] {
     if (self) self->refresh();
   };

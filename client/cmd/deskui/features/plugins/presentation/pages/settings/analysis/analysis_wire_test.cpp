@@ -339,18 +339,22 @@ TEST_F(AnalysisWire, TheInstanceTabFollowsItsIntervalAndShowsEachInstanceInPlain
   EXPECT_EQ(subscriptions().size(), 2U);
 }
 
-// A live stream that ends before its first snapshot leaves no spinner: the error card says it ended
-// and nothing reopens it; one that never ends is followed on one call, its last snapshot shown.
-TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsAtOnceSaysSoAndOneThatNeverEndsKeepsOneCall) {
+// A live stream that ends leaves no spinner and no live badge: before its first snapshot the error
+// card says it ended, after some the last one stays with a note; the bar says live refresh stopped
+// and its refresh opens the stream again. One that never ends is followed on one call, its last
+// snapshot shown live.
+TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsSaysSoWithARefreshAndOneThatNeverEndsKeepsOneCall) {
   const auto snapshot = [](int total) {
     return QJsonObject{{"message", QJsonObject{{"totalRequests", QString::number(total)}}}};
   };
   QJsonArray many;
   for (int i = 1; i <= 200; ++i) many.append(snapshot(i));
+  const auto interval = [](int ms) { return QJsonObject{{"request", QJsonObject{{"intervalMs", ms}}}}; };
   start(QJsonObject{
       {pluginPath("AnalysisMetricsService/SubscribeMetrics"),
-       QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 1000}}}}}, {"stream", QJsonArray{}}},
-                  QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"intervalMs", 500}}}}}, {"stream", many}, {"hold", true}}}},
+       QJsonArray{QJsonObject{{"match", interval(1000)}, {"stream", QJsonArray{}}},
+                  QJsonObject{{"match", interval(2000)}, {"stream", QJsonArray{snapshot(1), snapshot(3)}}},
+                  QJsonObject{{"match", interval(500)}, {"stream", many}, {"hold", true}}}},
       {pluginPath("AnalysisInstanceService/GetInstanceStatus"), answer({})},
       {facadePath("GetSupportedLanguages"), answer({})}});
   scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
@@ -360,17 +364,38 @@ TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsAtOnceSaysSoAndOneThatNeverEndsKe
   host.show();
   const auto subscriptions = [&] { return agent.requests(pluginPath("AnalysisMetricsService/SubscribeMetrics")); };
   const auto errorCard = [&] { return tab->findChild<QWidget*>(QStringLiteral("analysis_metrics_error")); };
+  auto* card = tab->metricsCard();
+  auto* refresh = tab->controlBar()->refreshButton();
   ASSERT_TRUE(spinUntil([&] { return errorCard() != nullptr && errorCard()->isVisible(); }));
   QStringList shown;
   for (const auto* label : errorCard()->findChildren<QLabel*>()) shown << label->text();
   EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("在送来任何内容之前就结束了"))) << shown.join(u'|').toStdString();
   scope->settle();
   EXPECT_EQ(subscriptions().size(), 1U);
+  EXPECT_TRUE(refresh->isVisible());
+
+  tab->setIntervalMs(2000);
+  ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->value(0)->text() == "3"; }));
+  ASSERT_TRUE(spinUntil([&] { return card->endedNote()->isVisible(); }));
+  EXPECT_FALSE(card->liveBadge()->isVisible());
+  EXPECT_TRUE(card->endedNote()->text().contains(QStringLiteral("不再跟随")));
+  QStringList barTexts;
+  for (const auto* label : tab->controlBar()->findChildren<QLabel*>()) barTexts << label->text();
+  EXPECT_TRUE(barTexts.contains(QStringLiteral("实时刷新已停止"))) << barTexts.join(u'|').toStdString();
+  ASSERT_TRUE(refresh->isVisible());
+  scope->settle();
+  EXPECT_EQ(subscriptions().size(), 2U);
+  refresh->click();
+  ASSERT_TRUE(spinUntil([&] { return subscriptions().size() == 3U; }));
+  ASSERT_TRUE(spinUntil([&] { return card->endedNote()->isVisible() && card->value(0)->text() == "3"; }));
 
   tab->setIntervalMs(500);
-  ASSERT_TRUE(spinUntil([&] { return tab->metricsCard()->isVisible() && tab->metricsCard()->value(0)->text() == "200"; }));
-  EXPECT_EQ(subscriptions().size(), 2U);
+  ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->value(0)->text() == "200"; }));
+  EXPECT_EQ(subscriptions().size(), 4U);
   EXPECT_FALSE(errorCard()->isVisible());
+  EXPECT_TRUE(card->liveBadge()->isVisible());
+  EXPECT_FALSE(card->endedNote()->isVisible());
+  EXPECT_FALSE(refresh->isVisible());
 }
 
 

@@ -292,6 +292,39 @@ TEST_F(ImageOcrWire, AFailedStreamFailsWhatIsLeftAndKeepsWhatCompleted) {
   EXPECT_TRUE(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").empty());
 }
 
+// A stream that repeats or goes back: an image's first outcome stands (a later failure for it is not
+// taken), and a progress or count told lower does not move the display back.
+TEST_F(ImageOcrWire, RepeatsAndStepsBackInTheStreamChangeNothingTheyShouldNot) {
+  const auto event = [](double progress, int count, std::optional<QJsonObject> result) {
+    QJsonObject message{{"overallProgress", progress}, {"completedCount", count}};
+    if (result) message.insert("completedResult", *result);
+    return QJsonObject{{"message", message}};
+  };
+  const QJsonObject done{{"imageId", "id-a.png"}, {"result", QJsonObject{{"fullText", "A"}}}};
+  const QJsonObject failedAgain{{"imageId", "id-a.png"},
+                                {"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}, {"message", "late"}}}};
+  start(ocrMethods({}, QJsonObject{{"ImageBatchService/SubscribeBatchTaskProgress",
+                                    QJsonArray{QJsonObject{
+                                        {"stream", QJsonArray{event(0.5, 1, done), event(0.6, 1, failedAgain),
+                                                              event(0.3, 0, std::nullopt)}},
+                                        {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "gone"}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  OcrRecognitionService service(&container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false, {}, {});
+  const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
+  std::vector<std::pair<double, int>> shown;
+  core::async::blockingWait(service.recognizeBatch(items, [&](double p, int c) { shown.emplace_back(p, c); }));
+  EXPECT_EQ(items[0]->status, ImageItemStatus::completed);
+  ASSERT_TRUE(items[0]->result.has_value());
+  EXPECT_EQ(items[1]->status, ImageItemStatus::error);
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    EXPECT_GE(shown[i].first, shown[i - 1].first);
+    EXPECT_GE(shown[i].second, shown[i - 1].second);
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().second, 1);
+}
+
 TEST_F(ImageOcrWire, AStreamThatEndsWithoutATerminalEventStillFetchesTheResults) {
   start(ocrMethods(
       {},

@@ -73,6 +73,13 @@ QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentOperations& g
         .errorMessage = core::i18n::tr(page, QStringLiteral("document_tools.full.ocr_no_result"),
                                        QStringLiteral("识别服务未返回任何页面或结果"))};
   }
+  if (!collected.completed()) {
+    co_return SingleFileToolResult{
+        .success = false,
+        .outputPath = proposedOutputPath,
+        .errorMessage = core::i18n::tr(page, QStringLiteral("document_tools.full.ocr_cut_short"),
+                                       QStringLiteral("识别在完成之前就结束了，未写入任何文件"))};
+  }
   const QString written = config.outputMode == PDFOCROutputMode::pages
                               ? writePdfOcrPages(inputPath, proposedOutputPath, collected.pages())
                               : core::file::SafeOutputFile::writeString(proposedOutputPath, collected.finalText());

@@ -99,6 +99,7 @@ TEST_F(PdfOcrToolTest, ErrorsAndEmptyStreamsFailAndWriteNothing) {
                                          ocrItem("PDF_OCR_EVENT_TYPE_ERROR", {{"message", "page 2 unreadable"}}),
                                          ocrItem("PDF_OCR_EVENT_TYPE_COMPLETED", {{"text", "never"}})}}}},
       {"silent.pdf", QJsonObject{{"stream", QJsonArray{ocrItem("PDF_OCR_EVENT_TYPE_STARTED", {{"progress", 0.0}})}}}},
+      {"cut.pdf", QJsonObject{{"stream", QJsonArray{ocrItem("PDF_OCR_EVENT_TYPE_PAGE_COMPLETED", {{"pageText", "half"}})}}}},
       {"down.pdf", QJsonObject{{"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "gone"}}}}},
   });
   const auto broken = run("broken.pdf");
@@ -111,6 +112,11 @@ TEST_F(PdfOcrToolTest, ErrorsAndEmptyStreamsFailAndWriteNothing) {
   ASSERT_TRUE(silent.errorMessage.has_value());
   EXPECT_FALSE(silent.errorMessage->trimmed().isEmpty());
   EXPECT_TRUE(progress.empty());
+
+  // Pages without the completion are a recognition cut short, not a result.
+  const auto cut = run("cut.pdf");
+  EXPECT_FALSE(cut.success);
+  EXPECT_TRUE(cut.errorMessage.value_or(QString()).contains(QStringLiteral("完成之前"))) << cut.errorMessage.value_or("").toStdString();
 
   EXPECT_THROW((void)run("down.pdf"), core::services::GrpcStatusError);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});

@@ -272,7 +272,11 @@ TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryAr
            QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"dictionaryId", "broken"}}}}},
                        {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"contentChunk", chunk("half\n")}}}},
                                              QJsonObject{{"message", QJsonObject{{"error", QJsonObject{
-                                                                                              {"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}}}}}});
+                                                                                              {"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}}},
+           QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"dictionaryId", "cut"}}}}},
+                       {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"contentChunk", chunk("half\n")}}}}}}},
+           QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"dictionaryId", "empty"}}}}},
+                       {"stream", QJsonArray{}}}}}});
   const QString target = files.filePath(QStringLiteral("out/sub/terms.txt"));
   core::async::blockingWait(operations().exportDictionary(QStringLiteral("good"), QStringLiteral("zh"), target));
   QFile written(target);
@@ -281,12 +285,21 @@ TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryAr
   written.close();
   EXPECT_EQ(state().message, QStringLiteral("已导出 2 条词条到 ") + target);
 
-  // A failure midway leaves the file the user chose to replace as it was.
-  core::async::blockingWait(operations().exportDictionary(QStringLiteral("broken"), QStringLiteral("zh"), target));
-  ASSERT_TRUE(state().error.has_value());
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  EXPECT_EQ(written.readAll(), QByteArray("alpha\nbeta\n"));
-  EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("terms.txt")});
+  // A failure midway, or an end before the last message (at once or after some of the file), leaves
+  // the file the user chose to replace as it was and says the export did not finish.
+  for (const char* id : {"broken", "cut", "empty"}) {
+    SCOPED_TRACE(id);
+    core::async::blockingWait(operations().exportDictionary(QString::fromLatin1(id), QStringLiteral("zh"), target));
+    ASSERT_TRUE(state().error.has_value());
+    EXPECT_FALSE(state().message.has_value());
+    if (QByteArray(id) != "broken") {
+      EXPECT_TRUE(state().error->contains(QStringLiteral("导出未完成"))) << state().error->toStdString();
+    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("alpha\nbeta\n"));
+    written.close();
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("terms.txt")});
+  }
 }
 
 TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCounts) {

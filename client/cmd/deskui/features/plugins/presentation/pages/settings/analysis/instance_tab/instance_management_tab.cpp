@@ -13,7 +13,9 @@
 #include <QToolButton>
 
 #include "core/file/format_utils.h"
+#include "core/i18n/i18n_service.h"
 #include "core/paging/paging_failure_text.h"
+#include "core/paging/stream_ended.h"
 #include "core/services/state_error.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -179,13 +181,16 @@ RealtimeControlBar::RealtimeControlBar(QWidget* parent) : QWidget(parent) {
   show(true, 1000);
 }
 
-void RealtimeControlBar::show(bool live, int intervalMs) {
-  const QColor color = live ? instancePrimary(this) : instanceNeutral(this);
+void RealtimeControlBar::show(bool live, int intervalMs, bool stopped) {
+  const bool following = live && !stopped;
+  const QColor color = following ? instancePrimary(this) : instanceNeutral(this);
   icon_->setPixmap(
       core::theme::MaterialIcons::icon(live ? QStringLiteral("stream") : QStringLiteral("pause"), color, 18).pixmap(18, 18));
-  core::widgets::setPlainText(state_, live ? instanceText(this, "plugin_manager.analysis.instance.live", "实时刷新")
-                                           : instanceText(this, "plugin_manager.analysis.instance.paused", "已暂停"));
-  colorLabel(state_, [live](const QWidget* w) { return live ? instancePrimary(w) : instanceNeutral(w); });
+  core::widgets::setPlainText(
+      state_, following ? instanceText(this, "plugin_manager.analysis.instance.live", "实时刷新")
+              : live    ? instanceText(this, "plugin_manager.analysis.instance.live_stopped", "实时刷新已停止")
+                        : instanceText(this, "plugin_manager.analysis.instance.paused", "已暂停"));
+  colorLabel(state_, [following](const QWidget* w) { return following ? instancePrimary(w) : instanceNeutral(w); });
   intervalLabel_->setVisible(live);
   interval_->setVisible(live);
   interval_->setCurrentIndex(interval_->findData(intervalMs));
@@ -194,7 +199,7 @@ void RealtimeControlBar::show(bool live, int intervalMs) {
     switch_->setCheckable(true);
     switch_->setChecked(live);
   }
-  refresh_->setVisible(!live);
+  refresh_->setVisible(!following);
 }
 
 MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
@@ -216,6 +221,12 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
   header->addWidget(liveBadge_);
   header->addStretch(1);
   column->addLayout(header);
+  const core::paging::StreamEnded ended(QStringLiteral("metrics"), true);
+  endedNote_ = core::widgets::pageLabel(core::i18n::tr(this, ended.textKey(), ended.fallbackText()), TextRole::bodySmall,
+                                        this, "secondary", true);
+  endedNote_->setObjectName(QStringLiteral("analysis_metrics_ended"));
+  endedNote_->hide();
+  column->addWidget(endedNote_);
   struct Item {
     const char* key;
     const char* label;
@@ -258,7 +269,7 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
   column->addLayout(grid);
 }
 
-void MetricsCard::setMetrics(const AnalysisMetrics& metrics, bool live) {
+void MetricsCard::setMetrics(const AnalysisMetrics& metrics, bool live, bool ended) {
   const auto ms = [](double v) {
     return QString::number(v, 'f', 1) + QStringLiteral("ms");  // visible-text-ok: unit symbol
   };
@@ -271,7 +282,8 @@ void MetricsCard::setMetrics(const AnalysisMetrics& metrics, bool live) {
       core::widgets::setPlainText(values_[i], texts[i]);
     }
   }
-  liveBadge_->setVisible(live);
+  liveBadge_->setVisible(live && !ended);
+  endedNote_->setVisible(live && ended);
 }
 
 void MetricsCard::paintEvent(QPaintEvent*) {
@@ -536,14 +548,17 @@ void InstanceManagementTab::setIntervalMs(int intervalMs) {
 
 void InstanceManagementTab::refreshOneRequest() {
   if (auto* container = scope()) {
+    if (live_) {
+      container->invalidate(metricsStreamProvider(interval_));
+    }
     container->invalidate(analysisMetricsProvider);
     container->invalidate(spacyInstancesProvider);
   }
 }
 
 void InstanceManagementTab::updateView() {
-  bar_->show(live_, interval_);
   const auto metrics = live_ ? watch(metricsStreamProvider(interval_)) : watch(analysisMetricsProvider);
+  bar_->show(live_, interval_, metrics.hasEnded() || asyncKindOf(metrics) == AsyncKind::error);
   const auto instances = watch(spacyInstancesProvider);
   showMetrics(metrics);
   showInstances(metrics, instances);
@@ -553,7 +568,7 @@ void InstanceManagementTab::updateView() {
 void InstanceManagementTab::showMetrics(const core::state::AsyncValue<AnalysisMetrics>& metrics) {
   switch (asyncKindOf(metrics)) {
     case AsyncKind::data:
-      metrics_->setMetrics(metrics.requireValue(), live_);
+      metrics_->setMetrics(metrics.requireValue(), live_, metrics.hasEnded());
       metricsPages_->setCurrentWidget(metrics_);
       break;
     case AsyncKind::loading:

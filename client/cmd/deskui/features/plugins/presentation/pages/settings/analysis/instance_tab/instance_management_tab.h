@@ -38,7 +38,8 @@ class RealtimeControlBar final : public QWidget {
 
  public:
   explicit RealtimeControlBar(QWidget* parent = nullptr);
-  void show(bool live, int intervalMs);
+  // `stopped`: the live stream ended or failed; refresh opens it again.
+  void show(bool live, int intervalMs, bool stopped = false);
   [[nodiscard]] PluginSwitch* liveSwitch() const { return switch_; }
   [[nodiscard]] QComboBox* intervalBox() const { return interval_; }
   [[nodiscard]] QPushButton* refreshButton() const { return refresh_; }
@@ -57,14 +58,17 @@ class RealtimeControlBar final : public QWidget {
   QPushButton* refresh_ = nullptr;
 };
 
-// The eight figures; setMetrics rewrites their texts only.
+// The eight figures; setMetrics rewrites their texts only. A snapshot whose stream ended stays
+// with a note instead of the live badge.
 class MetricsCard final : public QWidget {
   Q_OBJECT
 
  public:
   explicit MetricsCard(QWidget* parent = nullptr);
-  void setMetrics(const AnalysisMetrics& metrics, bool live);
+  void setMetrics(const AnalysisMetrics& metrics, bool live, bool ended = false);
   [[nodiscard]] QLabel* value(int index) const { return values_.at(static_cast<std::size_t>(index)); }
+  [[nodiscard]] QWidget* liveBadge() const { return liveBadge_; }
+  [[nodiscard]] QLabel* endedNote() const { return endedNote_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -72,6 +76,7 @@ class MetricsCard final : public QWidget {
  private:
   std::array<QLabel*, 8> values_{};
   QWidget* liveBadge_ = nullptr;
+  QLabel* endedNote_ = nullptr;
 };
 
 class InstanceListTile final : public QWidget {

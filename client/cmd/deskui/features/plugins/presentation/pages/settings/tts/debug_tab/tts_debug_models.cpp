@@ -148,19 +148,26 @@ bool SynthesisCollector::add(const TTSSynthesisChunk& chunk) {
     totalItems_ = chunk.totalItems;
   }
   if (!chunk.audioData.isEmpty()) {
+    if (audioBytes_ + chunk.audioData.size() > maxAudioBytes_) {
+      error_ = capError_;
+      audio_.clear();
+      return false;
+    }
+    audioBytes_ += chunk.audioData.size();
     audio_[chunk.itemIndex].append(chunk.audioData);
   }
   return true;
 }
 
 QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServiceClient> client,
-                                                 TTSSynthesizeRequest request) {
+                                                 TTSSynthesizeRequest request, QString capError) {
   struct Run {
+    explicit Run(QString capError) : collector(std::move(capError)) {}
     SynthesisCollector collector;
     core::async::Completer<void> done;
     std::unique_ptr<core::connection::ServerStream> stream;
   };
-  auto run = std::make_shared<Run>();
+  auto run = std::make_shared<Run>(std::move(capError));
   const std::weak_ptr<Run> weak = run;
   core::connection::StreamHandlers<TTSSynthesisChunk> handlers;
   handlers.onMessage = [weak](TTSSynthesisChunk chunk) {

@@ -88,7 +88,12 @@ void fillTTSSampleItems(const QList<TTSLanguageInfo>& languages, const QList<TTS
 // The answer stream of one synthesis, gathered per item in arrival order.
 class SynthesisCollector final {
  public:
-  // False once the stream reported an error: stop reading.
+  // The most audio one run holds; a stream that sends more ends with `capError`.
+  static constexpr qsizetype kMaxAudioBytes = qsizetype{512} * 1024 * 1024;
+
+  explicit SynthesisCollector(QString capError = {}, qsizetype maxAudioBytes = kMaxAudioBytes)
+      : maxAudioBytes_(maxAudioBytes), capError_(std::move(capError)) {}
+  // False once the stream reported an error or passed the cap: stop reading.
   bool add(const TTSSynthesisChunk& chunk);
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] int totalItems() const { return totalItems_; }
@@ -98,14 +103,17 @@ class SynthesisCollector final {
 
  private:
   std::map<int, QByteArray> audio_;
+  qsizetype audioBytes_ = 0;
+  qsizetype maxAudioBytes_;
   int totalItems_ = 1;
   std::optional<QString> error_;
+  QString capError_;
 };
 
 // Opens the Synthesize stream with the one request and gathers it until it ends, or until a
 // response reports an error (the stream is then cancelled). A failed call throws GrpcStatusError.
 [[nodiscard]] QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServiceClient> client,
-                                                               TTSSynthesizeRequest request);
+                                                               TTSSynthesizeRequest request, QString capError = {});
 
 struct SynthesisFiles final {
   QStringList paths;  // ascending item index

@@ -295,7 +295,10 @@ QCoro::Task<void> TTSDebugTab::performSynthesis() {
   const auto folderSetting = container->read(core::services::ttsSaveDirectoryProvider);
   try {
     auto request = buildSynthesizeRequest(pluginRequestId(), input_);
-    const auto collected = co_await collectSynthesis(client, std::move(request));
+    const auto collected = co_await collectSynthesis(
+        client, std::move(request),
+        ttsTabKey(t, "plugin_manager.tts.audio_too_large",
+                  {{QStringLiteral("size"), ttsSizeText(SynthesisCollector::kMaxAudioBytes)}}));
     if (!alive) {
       co_return;
     }

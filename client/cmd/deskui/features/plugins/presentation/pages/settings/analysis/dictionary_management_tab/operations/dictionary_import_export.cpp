@@ -201,10 +201,11 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
 };
 
 // The export of one dictionary into a temporary file beside the target; committed on the last
-// message, discarded on any failure.
+// message, discarded on any failure and on an end before the last message (`cutText` says so).
 class DictionaryExportDownload final : public std::enable_shared_from_this<DictionaryExportDownload> {
  public:
-  explicit DictionaryExportDownload(std::unique_ptr<core::file::UserFileReplacement> file) : file_(std::move(file)) {}
+  DictionaryExportDownload(std::unique_ptr<core::file::UserFileReplacement> file, QString cutText)
+      : file_(std::move(file)), cutText_(std::move(cutText)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, DictionaryExportRequest request,
              core::connection::CallOptions options) {
@@ -223,7 +224,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
                             },
                             [weak] {
                               if (const auto self = weak.lock()) {
-                                self->finish();
+                                self->abort(std::make_exception_ptr(DictionaryFileError(self->cutText_)));
                               }
                             });
   }
@@ -281,6 +282,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
   }
 
   std::unique_ptr<core::file::UserFileReplacement> file_;
+  QString cutText_;
   core::async::Subscription subscription_;
   core::async::Completer<int> done_;
   int exported_ = 0;
@@ -426,7 +428,9 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     const auto client = requireDictionaryClient(ref());
     auto file = std::make_unique<core::file::UserFileReplacement>(outputPath);
     DictionaryExportRequest request{spaceId(), dictionaryId, language};
-    auto download = std::make_shared<DictionaryExportDownload>(std::move(file));
+    auto download = std::make_shared<DictionaryExportDownload>(
+        std::move(file), CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_cut",
+                                                    "导出未完成：本地服务在词典全部送达之前结束了，所选文件保持原样"));
     download->start(*client, std::move(request), ioDeadline(kExportStreamDeadline));
     exported = co_await download->result();
   } catch (...) {

@@ -394,14 +394,20 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   }
   const double share = total > 0 ? static_cast<double>(items.size()) / total : 1.0;
   const double offset = total > 0 ? static_cast<double>(before) / total : 0.0;
+  // A progress or a count told lower than before does not move the display back.
+  auto shown = std::make_shared<std::pair<double, int>>(0.0, 0);
   core::connection::StreamHandlers<OcrBatchProgress> handlers;
-  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall](OcrBatchProgress event) {
+  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall, shown](OcrBatchProgress event) {
     if (end->ended) {
       return;
     }
     armStall();
-    if (alive_ && onProgress) {
-      onProgress(offset + event.overallProgress * share, before + event.completedCount);
+    if (event.overallProgress > shown->first || event.completedCount > shown->second) {
+      shown->first = std::max(shown->first, event.overallProgress);
+      shown->second = std::max(shown->second, event.completedCount);
+      if (alive_ && onProgress) {
+        onProgress(offset + shown->first * share, before + shown->second);
+      }
     }
     if (!event.currentImageId.isEmpty()) {
       const auto item = findItem(items, event.currentImageId);
@@ -409,8 +415,12 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
         item->status = ImageItemStatus::processing;
       }
     }
+    // An image's first outcome stands while the stream runs; the results read at the end decide.
     if (event.completedResult) {
-      applyImageResult(items, *event.completedResult);
+      const auto item = findItem(items, event.completedResult->imageId);
+      if (item && item->status != ImageItemStatus::completed && item->status != ImageItemStatus::error) {
+        applyImageResult(items, *event.completedResult);
+      }
     }
     changed();
     if (event.terminal()) {
