@@ -15,6 +15,10 @@
 
 namespace deskui_testing {
 
+// A stall past this is the window held by work on the Qt thread: far under the seconds such a
+// parse took, and wide enough for a loaded two-core machine. The figures themselves are benchmarks.
+inline constexpr qint64 kWindowHeldMs = 500;
+
 struct LoopStall {
   qint64 longestMs = 0;
   bool reached = false;

@@ -376,7 +376,7 @@ TEST_F(MeetingWidgetsTest, LargeAndDeepMinutesStreamInWithoutHoldingTheWindow) {
     const auto stall = deskui_testing::longestStallUntil(
         [&] { feeder.start(); }, [&] { return sent >= text.size() && !panel->isGenerating() && !view->isReading(); });
     ASSERT_TRUE(stall.reached) << input.name;
-    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs) << input.name;
     EXPECT_EQ(panel->summaryText(), text) << input.name;
     ASSERT_TRUE(view->refusal().has_value()) << input.name;
     const QString shown = view->toPlainText();

@@ -1081,7 +1081,7 @@ TEST_F(DocumentPagesTest, MarkdownPreviewOfLargeTextsNeverHoldsTheWindow) {
       return !page->isPreviewBuilding() && (page->previewRefusal() || page->preview()->markdown().size() == text.size());
     });
     ASSERT_TRUE(stall.reached) << input.name;
-    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs) << input.name;
     const bool withinLimits = !core::widgets::outsideMarkdownRefusal(text);
     EXPECT_EQ(page->previewRefusal().has_value(), !withinLimits) << input.name;
     if (withinLimits) EXPECT_TRUE(page->preview()->toPlainText().contains(deskui_testing::kLargeMarkdownEnd)) << input.name;

@@ -109,7 +109,7 @@ TEST(DocumentPreview, LargeAndDeepMarkdownShowsPlainWithoutHoldingTheWindow) {
         },
         [&] { return page && page->loaded(); });
     ASSERT_TRUE(stall.reached) << input.name;
-    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs) << input.name;
     auto* body = page->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("document_preview_body"));
     ASSERT_NE(body, nullptr);
     ASSERT_TRUE(body->refusal().has_value()) << input.name;

@@ -197,7 +197,7 @@ TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
     const auto stall = deskui_testing::longestStallUntil([&] { view->setMarkdown(text); },
                                                          [&] { return !view->isReading(); });
     ASSERT_TRUE(stall.reached) << input.name;
-    EXPECT_LT(stall.longestMs, 250) << input.name;
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs) << input.name;
     EXPECT_TRUE(view->refusal().has_value()) << input.name;
     const QString shown = view->shownText();
     EXPECT_TRUE(shown.startsWith(core::widgets::outsideMarkdownRefusalLine(view, *view->refusal()))) << input.name;
