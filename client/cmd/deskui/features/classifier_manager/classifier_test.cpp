@@ -574,6 +574,82 @@ TEST(CategoryList, AReloadKeepsTheFocusedCardAndTheScrollAndActsOnWhatItShows) {
   settle();
 }
 
+// The review queue the test holds, answered as it is when read.
+class HeldReviews final : public ClassifierGateway {
+ public:
+  QCoro::Task<QList<CategoryEntry>> listMyCategories() override { co_return QList<CategoryEntry>{}; }
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_return; }
+  QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_return; }
+  QCoro::Task<QList<ReviewItem>> listReviewItems() override { co_return std::as_const(reviews); }
+  QCoro::Task<ReviewItem> getReviewItem(QString) override { co_return ReviewItem{}; }
+  QCoro::Task<> voteReview(bool, QString) override { co_return; }
+  QList<ReviewItem> reviews;
+};
+
+// A refresh that changes one review, drops another and adds a third keeps the tile in focus, its
+// focus and the queue's scroll, and the changed tile says its new sample count.
+TEST(ReviewQueue, ARefreshKeepsTheFocusedTileAndTheScrollAndShowsTheChange) {
+  HeldReviews gateway;
+  const auto review = [](int n, int samples) {
+    ReviewItem item;
+    item.reviewId = QStringLiteral("r-%1").arg(n);
+    item.submitterName = QStringLiteral("提交者%1").arg(n);
+    item.labels = {LabelNode{QStringLiteral("c-%1").arg(n), QStringLiteral("分类%1").arg(n), {}, 1}};
+    for (int i = 0; i < samples; ++i) item.sampleTexts << QStringLiteral("示例");
+    item.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+    item.createdAt = QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC).addSecs(-60 * n);
+    return item;
+  };
+  for (int n = 0; n < 12; ++n) gateway.reviews << review(n, 1);
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::processEvents();
+    }
+  };
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* panel = new ReviewItemPanel(std::nullopt, &host);
+  host.resize(700, 420);
+  panel->resize(700, 420);
+  host.show();
+  settle();
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QWidget> tile = panel->findChild<QWidget*>(QStringLiteral("classifier_review_tile_r-8"));
+  ASSERT_TRUE(tile);
+  tile->setFocus();
+  scroll->ensureWidgetVisible(tile);
+  settle();
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  const auto tileTexts = [&tile] {
+    QStringList texts;
+    for (auto* label : tile->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+  };
+  ASSERT_TRUE(tileTexts().contains(QStringLiteral("1 条示例")));
+
+  gateway.reviews[8].sampleTexts << QStringLiteral("又一条");
+  gateway.reviews.removeAt(10);
+  gateway.reviews << review(20, 3);
+  auto refresh = container.read(reviewItemsProvider.notifier()).refresh();
+  (void)refresh;
+  settle();
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(tile->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_TRUE(tileTexts().contains(QStringLiteral("2 条示例"))) << tileTexts().join(u'|').toStdString();
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("classifier_review_tile_r-20")), nullptr);
+  const auto gone = panel->findChild<QWidget*>(QStringLiteral("classifier_review_tile_r-10"));
+  EXPECT_TRUE(gone == nullptr || !gone->isVisibleTo(panel));
+}
+
 // One of two categories is edited while the node agent takes neither the new one nor the old one
 // back: the list is read again without it, and a second 保存 of the form still open over it sends
 // nothing, least of all a removal of the category now in its place.

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 #include <utility>
@@ -13,6 +19,8 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/stream.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -196,6 +204,123 @@ TEST_F(AssetSyncTabGuide, AnEnableThatFailsIsToldAndNothingShowsAsOn) {
     spin();
     gateway->config.*c.field = true;
   }
+}
+
+// The node agent's side of a sync, held by the test: one asset to pull, and the events it adds.
+class HeldSyncClient final : public LanAnalysisAssetSyncClient {
+ public:
+  QCoro::Task<AnalysisAssetDiffView> diffWithPeer(QString, QString, QString, QList<int>) override {
+    AnalysisAssetManifest asset;
+    asset.key.type = 1;
+    asset.key.assetId = QStringLiteral("custom");
+    asset.sha256 = QStringLiteral("abc123");
+    AnalysisAssetDiffView diff;
+    diff.remoteOnly = {AnalysisAssetManifestView(asset)};
+    co_return diff;
+  }
+  QCoro::Task<AnalysisAssetApplyResult> pullFromPeer(AnalysisAssetManifestView, QString, AnalysisSyncPolicy) override {
+    co_return AnalysisAssetApplyResult{};
+  }
+  core::async::Stream<AnalysisSyncEventView> syncWithPeers(bool, QList<int>, int, QString, QStringList, AnalysisSyncPolicy,
+                                                           QString) override {
+    return events.stream();
+  }
+  core::async::BroadcastStream<AnalysisSyncEventView> events;
+};
+
+// Typing in the peer search narrows the list and a sync's events come one after the other: the
+// search keeps the focus and its text, a peer still listed keeps its tile, the panel its progress
+// card and the page its scroll, and each event's figures show.
+TEST_F(AssetSyncTabGuide, TheSearchAndASyncsEventsKeepTheFocusTheTilesAndTheScroll) {
+  using features::lan_sharing::LanPeerInfo;
+  using features::lan_sharing::LanServiceCapability;
+  using features::lan_sharing::LanServiceCapabilityStatus;
+  using features::lan_sharing::LanServiceCapabilityType;
+  QList<LanPeerInfo> peers;
+  for (int n = 0; n < 8; ++n) {
+    LanPeerInfo p;
+    p.peerId = QStringLiteral("p%1").arg(n);
+    p.displayName = (n < 6 ? QStringLiteral("Desk %1") : QStringLiteral("Lab %1")).arg(n);
+    p.online = true;
+    p.serviceCapabilities = {LanServiceCapability{LanServiceCapabilityType::analysisAssetSync, LanServiceCapabilityStatus::available, {}, {}}};
+    peers << p;
+  }
+  HeldSyncClient client;
+  core::state::ProviderContainer local{std::vector<core::state::Override>{
+      lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(gateway)),
+      auth::isLoggedInProvider.overrideWithValue(true),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+      analysisAssetSyncPeersProvider.overrideWithValue(peers),
+      lanAnalysisAssetSyncServiceProvider.overrideWithValue(static_cast<LanAnalysisAssetSyncClient*>(&client)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+  QWidget window;
+  core::state::attachScope(window, local);
+  auto* page = new LanAnalysisAssetSyncTab({}, &window);
+  window.resize(520, 420);
+  page->resize(520, 420);
+  window.show();
+  spin();
+  auto* search = page->findChild<QLineEdit*>(QStringLiteral("text_analysis_asset_sync_peer_search"));
+  ASSERT_NE(search, nullptr);
+  const auto tile = [page](const char* id) {
+    for (auto* w : page->findChildren<QWidget*>(core::debug::MCPDebugKeys::textAnalysisAssetSyncPeer(QString::fromLatin1(id)))) {
+      if (w->isVisibleTo(page)) return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  QPointer<QWidget> lab = tile("p6");
+  ASSERT_TRUE(lab);
+  ASSERT_NE(tile("p1"), nullptr);
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("Lab"));
+  spin();
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(tile("p6"), lab.data());
+  EXPECT_EQ(tile("p1"), nullptr);
+  EXPECT_TRUE(search->hasFocus());
+  EXPECT_EQ(search->text(), QStringLiteral("Lab"));
+
+  auto* pull = page->findChild<QPushButton*>(QStringLiteral("text_analysis_asset_sync_pull_peer"));
+  ASSERT_NE(pull, nullptr);
+  pull->click();
+  spin();
+  AnalysisSyncEvent event;
+  event.peerId = QStringLiteral("p6");
+  event.completedPeers = 0;
+  event.totalPeers = 1;
+  event.completedAssets = 1;
+  event.totalAssets = 4;
+  client.events.add(AnalysisSyncEventView(event));
+  spin();
+  QPointer<QWidget> progress = page->findChild<QWidget*>(QStringLiteral("text_analysis_asset_sync_progress"));
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(progress->isVisibleTo(page));
+  const auto progressTexts = [&progress] {
+    QStringList texts;
+    for (auto* label : progress->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  };
+  EXPECT_TRUE(progressTexts().contains(QStringLiteral("0/1 节点，1/4 资产"))) << progressTexts().join(u'|').toStdString();
+  QScrollArea* scroll = nullptr;
+  for (auto* w = search->parentWidget(); w != nullptr && scroll == nullptr; w = w->parentWidget()) {
+    scroll = qobject_cast<QScrollArea*>(w);
+  }
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+  const int at = scroll->verticalScrollBar()->value();
+  search->setFocus();
+
+  event.completedAssets = 3;
+  client.events.add(AnalysisSyncEventView(event));
+  spin();
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(lab);
+  EXPECT_TRUE(progressTexts().contains(QStringLiteral("0/1 节点，3/4 资产"))) << progressTexts().join(u'|').toStdString();
+  EXPECT_TRUE(search->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  client.events.close();
+  spin();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -66,11 +67,124 @@ QString reviewTimeText(const QDateTime& time) {
       .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
+// One review's tile: made once per review id, shown anew on every change of the queue; a click
+// opens the item it shows now.
+class ReviewTile final : public QWidget {
+ public:
+  ReviewTile(std::function<void(const ReviewItem&)> onOpen, QWidget* parent) : QWidget(parent), onOpen_(std::move(onOpen)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Insets::none);
+    card_ = new PageCard(this, true);
+    outer->addWidget(card_);
+    auto* row = new QHBoxLayout(card_);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    row->setSpacing(Spacing::lg);
+    auto* avatar = new PageCard(card_, false,
+                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
+                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); });
+    avatar->setFixedSize(40, 40);
+    auto* avatarLayout = new QVBoxLayout(avatar);
+    avatarLayout->setContentsMargins(Insets::none);
+    avatarLayout->addWidget(pageIcon(QStringLiteral("rate_review"), 20,
+                                     [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
+                                     avatar),
+                            0, Qt::AlignCenter);
+    row->addWidget(avatar);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(Spacing::xs);
+    heading_ = pageLabel(QString(), TextRole::titleSmall, card_);
+    heading_->setTextFormat(Qt::PlainText);
+    text->addWidget(heading_);
+    auto* metas = new QWidget(card_);
+    auto* wrap = new core::widgets::WrapLayout(metas, 12, 4);
+    wrap->setContentsMargins(Insets::none);
+    const auto meta = [metas, wrap](const QString& icon) {
+      auto* box = reviewMeta(icon, QString(), metas);
+      wrap->addWidget(box);
+      return box->findChildren<QLabel*>().constLast();
+    };
+    submitter_ = meta(QStringLiteral("person"));
+    model_ = meta(QStringLiteral("memory"));
+    samples_ = meta(QStringLiteral("notes"));
+    text->addWidget(metas);
+    row->addLayout(text, 1);
+    row->addWidget(pageIcon(QStringLiteral("chevron_right"), 20, reviewHint, card_));
+    connect(card_, &PageCard::clicked, this, [this] { onOpen_(item_); });
+  }
+
+  void show(const ReviewItem& item) {
+    item_ = item;
+    const QString name = QStringLiteral("classifier_review_tile_") + item.reviewId;
+    if (card_->objectName() != name) card_->setObjectName(name);
+    const QString title = item.labelDisplay().isEmpty() ? item.reviewId : item.labelDisplay();
+    if (card_->accessibleName() != title) card_->setAccessibleName(title);
+    setTextIfChanged(heading_, title);
+    setTextIfChanged(submitter_, item.submitterName);
+    setTextIfChanged(model_, item.embeddingModel.title());
+    setTextIfChanged(samples_, ctext(this, "classifier.sampleCount", "{count} 条示例",
+                                     {{QStringLiteral("count"), static_cast<int>(item.sampleTexts.size())}}));
+  }
+
+ private:
+  static void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) core::widgets::setPlainText(label, text);
+  }
+
+  std::function<void(const ReviewItem&)> onOpen_;
+  ReviewItem item_;
+  PageCard* card_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* submitter_ = nullptr;
+  QLabel* model_ = nullptr;
+  QLabel* samples_ = nullptr;
+};
+
 ReviewItemPanel::ReviewItemPanel(std::optional<QString> reviewId, QWidget* parent)
     : ConsumerWidget(parent), reviewId_(std::move(reviewId)) {
   setObjectName(QStringLiteral("classifier_review_panel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
+  state_.emplace(this);
+  column->addWidget(state_->holder());
+  list_ = new QScrollArea(this);
+  list_->setObjectName(QStringLiteral("classifier_review_list"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  auto* holder = new QWidget;
+  auto* rows = new QVBoxLayout(holder);
+  rows->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  rows->setSpacing(Spacing::md);
+  auto* bar = new QHBoxLayout;
+  bar->addStretch(1);
+  refresh_ = pageIconButton(QStringLiteral("refresh"), QString(), holder);
+  refresh_->setObjectName(QStringLiteral("classifier_review_refresh"));
+  connect(refresh_, &QAbstractButton::clicked, this, [this] {
+    if (auto* n = reviewNotifier(this)) {
+      auto task = n->refresh();
+      (void)task;
+    }
+  });
+  bar->addWidget(refresh_);
+  rows->addLayout(bar);
+  empty_ = new QWidget(holder);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(Insets::none);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(pageIcon(QStringLiteral("rate_review"), 56, reviewHint, empty_), 0, Qt::AlignHCenter);
+  emptyTitle_ = pageLabel(QString(), TextRole::titleSmall, empty_);
+  emptyTitle_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(emptyTitle_);
+  emptyHint_ = pageLabel(QString(), TextRole::bodySmall, empty_, "muted", true);
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(emptyHint_);
+  emptyColumn->addStretch(2);
+  empty_->hide();
+  rows->addWidget(empty_, 1);
+  tiles_.emplace(rows);
+  rows->addStretch(1);
+  list_->setWidget(holder);
+  list_->hide();
+  column->addWidget(list_, 1);
 }
 
 void ReviewItemPanel::setReviewId(std::optional<QString> reviewId) {
@@ -128,103 +242,45 @@ void ReviewItemPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto items = watch(reviewItemsProvider);
   const QString space = watch(features::identity::activeSpaceIdProvider);
-  if (!classifierListMoved(items, shownKind_, shown_)) {
-    return;
-  }
-  if (body_ != nullptr) {
-    body_->deleteLater();
-  }
-  QWidget* body = nullptr;
-  if (!items.hasValue() && !items.hasError()) {
-    body = classifierSkeleton();
-  } else if (items.hasError()) {
+  const std::optional<Kind> kind = !items.hasValue() && !items.hasError() ? std::optional(Kind::loading)
+                                   : items.hasError()                     ? std::optional(Kind::failed)
+                                                                          : std::nullopt;
+  // The skeleton and the failure are a change of structure: made when their kind comes.
+  (void)state_->show(kind, [this, &items, &space](Kind shown, QWidget*) -> QWidget* {
+    if (shown == Kind::loading) return classifierSkeleton();
     QPointer<ReviewItemPanel> self(this);
-    body = classifierFailureBody(this, items.error()->exception, space,
-                                 {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr, reviewHint,
-                                  QStringLiteral("classifier_review_error"), QStringLiteral("classifier_review_retry")},
+    return classifierFailureBody(this, items.error()->exception, space,
+                                 {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr,
+                                  reviewHint, QStringLiteral("classifier_review_error"),
+                                  QStringLiteral("classifier_review_retry")},
                                  [self]() -> QCoro::Task<void> {
                                    if (auto* n = self ? reviewNotifier(self) : nullptr) {
                                      co_await n->refresh();
                                    }
                                  });
-  } else {
-    shown_ = items.requireValue();
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
-    column->setSpacing(Spacing::md);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
-    auto* refresh = pageIconButton(QStringLiteral("refresh"), ctext(this, "review.refresh", "刷新"), holder);
-    refresh->setObjectName(QStringLiteral("classifier_review_refresh"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] {
-      if (auto* n = reviewNotifier(this)) {
-        auto task = n->refresh();
-        (void)task;
-      }
-    });
-    bar->addWidget(refresh);
-    column->addLayout(bar);
-    if (shown_->isEmpty()) {
-      column->addStretch(1);
-      column->addWidget(pageIcon(QStringLiteral("rate_review"), 56, reviewHint, holder), 0, Qt::AlignHCenter);
-      auto* title = pageLabel(ctext(this, "review.empty_title", "暂无审核条目"), TextRole::titleSmall, holder);
-      title->setAlignment(Qt::AlignCenter);
-      column->addWidget(title);
-      auto* hint = pageLabel(ctext(this, "review.empty_hint", "新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。"),
-                                   TextRole::bodySmall, holder, "muted", true);
-      hint->setAlignment(Qt::AlignCenter);
-      column->addWidget(hint);
-      column->addStretch(2);
-    }
-    for (const auto& item : *shown_) {
-      auto* tile = new PageCard(holder, true);
-      tile->setObjectName(QStringLiteral("classifier_review_tile_") + item.reviewId);
-      const QString title = item.labelDisplay().isEmpty() ? item.reviewId : item.labelDisplay();
-      tile->setAccessibleName(title);
-      auto* row = new QHBoxLayout(tile);
-      row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-      row->setSpacing(Spacing::lg);
-      auto* avatar = new PageCard(tile, false,
-                                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
-                                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); });
-      avatar->setFixedSize(40, 40);
-      auto* avatarLayout = new QVBoxLayout(avatar);
-      avatarLayout->setContentsMargins(Insets::none);
-      avatarLayout->addWidget(pageIcon(QStringLiteral("rate_review"), 20,
-                                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
-                                             avatar),
-                              0, Qt::AlignCenter);
-      row->addWidget(avatar);
-      auto* text = new QVBoxLayout;
-      text->setSpacing(Spacing::xs);
-      auto* heading = pageLabel(title, TextRole::titleSmall, tile);
-      heading->setTextFormat(Qt::PlainText);
-      text->addWidget(heading);
-      auto* metas = new QWidget(tile);
-      auto* wrap = new core::widgets::WrapLayout(metas, 12, 4);
-      wrap->setContentsMargins(Insets::none);
-      wrap->addWidget(reviewMeta(QStringLiteral("person"), item.submitterName, metas));
-      wrap->addWidget(reviewMeta(QStringLiteral("memory"), item.embeddingModel.title(), metas));
-      wrap->addWidget(reviewMeta(QStringLiteral("notes"),
-                                 ctext(this, "classifier.sampleCount", "{count} 条示例",
-                                       {{QStringLiteral("count"), static_cast<int>(item.sampleTexts.size())}}),
-                                 metas));
-      text->addWidget(metas);
-      row->addLayout(text, 1);
-      row->addWidget(pageIcon(QStringLiteral("chevron_right"), 20, reviewHint, tile));
-      connect(tile, &PageCard::clicked, this, [this, item] { openReview(item); });
-      column->addWidget(tile);
-    }
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    body = scroll;
+  });
+  list_->setVisible(!kind);
+  if (kind) return;
+  const QString refresh = ctext(this, "review.refresh", "刷新");
+  if (refresh_->accessibleName() != refresh) {
+    core::widgets::setPlainToolTip(refresh_, refresh);
+    refresh_->setAccessibleName(refresh);
   }
-  body_ = body;
-  layout()->addWidget(body_);
+  const auto& shown = items.requireValue();
+  empty_->setVisible(shown.isEmpty());
+  if (shown.isEmpty()) {
+    core::widgets::setPlainText(emptyTitle_, ctext(this, "review.empty_title", "暂无审核条目"));
+    core::widgets::setPlainText(emptyHint_, ctext(this, "review.empty_hint",
+                                                  "新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。"));
+  }
+  QPointer<ReviewItemPanel> self(this);
+  const auto onOpen = [self](const ReviewItem& item) {
+    if (self) self->openReview(item);
+  };
+  tiles_->sync(
+      shown, [](const ReviewItem& item) { return item.reviewId; },
+      [&onOpen](const ReviewItem&) { return new ReviewTile(onOpen, nullptr); },
+      [](ReviewTile& tile, const ReviewItem& item) { tile.show(item); });
 }
 
 ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWidget* parent)

@@ -8,15 +8,21 @@
 #include <optional>
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/value_slot.h"
 #include "features/classifier_manager/domain/classifier_models.h"
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QToolButton;
 
 namespace features::classifier_manager {
 
 // "2024-03-05 09:07" from the time's own calendar fields (UTC for a time the node agent sent).
 [[nodiscard]] QString reviewTimeText(const QDateTime& time);
+
+class ReviewTile;
 
 class ReviewItemPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -36,9 +42,14 @@ class ReviewItemPanel final : public core::state::ConsumerWidget {
 
   std::optional<QString> reviewId_;
   std::optional<QString> openedReviewId_;
-  QWidget* body_ = nullptr;
-  int shownKind_ = -1;
-  std::optional<QList<ReviewItem>> shown_;
+  enum class Kind { loading, failed };
+  std::optional<core::widgets::ValueSlot<Kind>> state_;
+  QScrollArea* list_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
+  std::optional<core::widgets::KeyedRowList<ReviewTile>> tiles_;
 };
 
 class ReviewDetailContent final : public QWidget {

@@ -16,6 +16,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/value_slot.h"
 #include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
+#include <QToolButton>
+
+#include <tuple>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -85,6 +88,26 @@ QPushButton* action(const QString& name, const QString& text, const QString& ico
 
 }  // namespace
 
+// One slot per section, each kept while what it shows stays equal: a change (the detail's answer,
+// a feedback sent) makes again only the sections it touches, so the others, their focus and the
+// scroll stay.
+struct KBFileDetailDialog::Sections {
+  using Lang = int;
+  explicit Sections(QWidget* parent)
+      : notice(parent), basic(parent), processing(parent), quality(parent), index(parent), ocr(parent), embedding(parent),
+        evidence(parent), failure(parent), categories(parent) {}
+  core::widgets::ValueSlot<QString> notice;
+  core::widgets::ValueSlot<std::tuple<QString, QString, QString, QString, Lang>> basic;
+  core::widgets::ValueSlot<std::tuple<FileProcessingStatus, QString, Lang>> processing;
+  core::widgets::ValueSlot<std::tuple<FileQualityDiagnostic, Lang>> quality;
+  core::widgets::ValueSlot<std::tuple<FileIndexDiagnostic, Lang>> index;
+  core::widgets::ValueSlot<std::tuple<FileProcessingSummary, std::optional<OCRProcessingDetail>, Lang>> ocr;
+  core::widgets::ValueSlot<std::tuple<FileProcessingSummary, std::optional<EmbeddingProcessingDetail>, Lang>> embedding;
+  core::widgets::ValueSlot<std::tuple<QList<KGEntityEvidence>, QList<KGRelationEvidence>, Lang>> evidence;
+  core::widgets::ValueSlot<std::tuple<QString, Lang>> failure;
+  core::widgets::ValueSlot<std::tuple<QStringList, Lang>> categories;
+};
+
 KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, QString knowledgeBaseId, KBFile file,
                                        QWidget* parent)
     : ConsumerWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
@@ -119,6 +142,19 @@ KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, Q
   auto* inner = new QWidget;
   body_ = new QVBoxLayout(inner);
   body_->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
+  content_ = new QWidget(inner);
+  content_->setObjectName(QStringLiteral("kb_file_detail_content"));
+  auto* sectionColumn = new QVBoxLayout(content_);
+  sectionColumn->setContentsMargins(Insets::none);
+  sectionColumn->setSpacing(Spacing::xlPlus);
+  sections_ = std::make_unique<Sections>(content_);
+  for (auto* holder : {sections_->notice.holder(), sections_->basic.holder(), sections_->processing.holder(),
+                       sections_->quality.holder(), sections_->index.holder(), sections_->ocr.holder(),
+                       sections_->embedding.holder(), sections_->evidence.holder(), sections_->failure.holder(),
+                       sections_->categories.holder()}) {
+    sectionColumn->addWidget(holder);
+  }
+  body_->addWidget(content_);
   body_->addStretch(1);
   scroll->setWidget(inner);
   column->addWidget(scroll);
@@ -221,7 +257,7 @@ void KBFileDetailDialog::updateView() {
   refresh();
 }
 
-void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
+void KBFileDetailDialog::showStages(const Texts& texts, int language) {
   const auto& s = shownFile().processingSummary;
   const auto ocrDetail = detail_ ? detail_->ocrDetail : std::nullopt;
   const auto embeddingDetail = detail_ ? detail_->embeddingDetail : std::nullopt;
@@ -232,141 +268,188 @@ void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
   const QString providerLabel = ui::tr(texts, "kb.file_detail.provider", "提供方");
   const QString durationLabel = ui::tr(texts, "kb.file_detail.duration", "耗时");
   const QString errorLabel = ui::tr(texts, "kb.file_detail.error", "错误");
-  QVBoxLayout* rows = nullptr;
 
-  auto* ocr = detail_ui::section(ui::tr(texts, "kb.file_detail.section.ocr", "文字识别"), content_, &rows);
-  ocr->setObjectName(QStringLiteral("kb_file_detail_ocr"));
-  const StageView ocrView = ocrStage(s, ocrDetail, texts);
-  rows->addWidget(new StatusRow(statusLabel, ocrView.status, ocrView.text, ocr));
-  rows->addWidget(new ProgressRow(ocrView.progress, ocr));
-  if (!ocrDetail) {
-    rows->addWidget(new InfoRow(pagesLabel, detailNum(s.ocrPagesDone) + QLatin1Char('/') + detailNum(s.ocrPagesTotal), ocr));
-  } else {
-    const auto& d = *ocrDetail;
-    rows->addWidget(new InfoRow(pagesLabel, detailNum(d.pagesDone) + QLatin1Char('/') + detailNum(d.pagesTotal), ocr));
-    if (const auto engine = ocrEngineName(d.ocrType, texts)) {
-      auto* row = new InfoRow(ui::tr(texts, "kb.file_detail.ocr_engine", "识别引擎"), *engine, ocr);
-      row->setObjectName(QStringLiteral("kb_file_detail_ocr_engine"));
-      rows->addWidget(row);
+  (void)sections_->ocr.show(std::tuple(s, ocrDetail, language), [&](const auto&, QWidget* holder) {
+    QVBoxLayout* rows = nullptr;
+    auto* ocr = detail_ui::section(ui::tr(texts, "kb.file_detail.section.ocr", "文字识别"), holder, &rows);
+    ocr->setObjectName(QStringLiteral("kb_file_detail_ocr"));
+    const StageView ocrView = ocrStage(s, ocrDetail, texts);
+    rows->addWidget(new StatusRow(statusLabel, ocrView.status, ocrView.text, ocr));
+    rows->addWidget(new ProgressRow(ocrView.progress, ocr));
+    if (!ocrDetail) {
+      rows->addWidget(new InfoRow(pagesLabel, detailNum(s.ocrPagesDone) + QLatin1Char('/') + detailNum(s.ocrPagesTotal), ocr));
+    } else {
+      const auto& d = *ocrDetail;
+      rows->addWidget(new InfoRow(pagesLabel, detailNum(d.pagesDone) + QLatin1Char('/') + detailNum(d.pagesTotal), ocr));
+      if (const auto engine = ocrEngineName(d.ocrType, texts)) {
+        auto* row = new InfoRow(ui::tr(texts, "kb.file_detail.ocr_engine", "识别引擎"), *engine, ocr);
+        row->setObjectName(QStringLiteral("kb_file_detail_ocr_engine"));
+        rows->addWidget(row);
+      }
+      if (!d.provider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.provider, ocr));
+      if (!d.model.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.model, ocr));
+      if (auto* quality = detail_ui::ocrQualitySummary(d, texts, ocr)) {
+        rows->addSpacing(2);
+        rows->addWidget(quality);
+      }
+      if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), ocr));
+      if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, ocr));
     }
-    if (!d.provider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.provider, ocr));
-    if (!d.model.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.model, ocr));
-    if (auto* quality = detail_ui::ocrQualitySummary(d, texts, ocr)) {
-      rows->addSpacing(2);
-      rows->addWidget(quality);
-    }
-    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), ocr));
-    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, ocr));
-  }
-  column->addWidget(ocr);
+    return ocr;
+  });
 
-  auto* embedding = detail_ui::section(ui::tr(texts, "kb.file_detail.section.embedding", "向量化"), content_, &rows);
-  embedding->setObjectName(QStringLiteral("kb_file_detail_embedding"));
-  const StageView embeddingView = embeddingStage(s, embeddingDetail, texts);
-  rows->addWidget(new StatusRow(statusLabel, embeddingView.status, embeddingView.text, embedding));
-  rows->addWidget(new ProgressRow(embeddingView.progress, embedding));
-  if (!embeddingDetail) {
-    rows->addWidget(new InfoRow(chunksLabel, detailNum(s.chunksDone) + QLatin1Char('/') + detailNum(s.chunksTotal), embedding));
-    rows->addWidget(new InfoRow(tokensLabel, detailNum(s.tokensTotal), embedding));
-  } else {
-    const auto& d = *embeddingDetail;
-    rows->addWidget(new InfoRow(chunksLabel, detailNum(d.chunksDone) + QLatin1Char('/') + detailNum(d.chunksTotal), embedding));
-    rows->addWidget(new InfoRow(tokensLabel, detailNum(d.tokensTotal), embedding));
-    if (!d.embedProvider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.embedProvider, embedding));
-    if (!d.embedModel.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.embedModel, embedding));
-    if (d.embedDimension > 0) {
-      rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), detailNum(d.embedDimension), embedding));
+  (void)sections_->embedding.show(std::tuple(s, embeddingDetail, language), [&](const auto&, QWidget* holder) {
+    QVBoxLayout* rows = nullptr;
+    auto* embedding = detail_ui::section(ui::tr(texts, "kb.file_detail.section.embedding", "向量化"), holder, &rows);
+    embedding->setObjectName(QStringLiteral("kb_file_detail_embedding"));
+    const StageView embeddingView = embeddingStage(s, embeddingDetail, texts);
+    rows->addWidget(new StatusRow(statusLabel, embeddingView.status, embeddingView.text, embedding));
+    rows->addWidget(new ProgressRow(embeddingView.progress, embedding));
+    if (!embeddingDetail) {
+      rows->addWidget(new InfoRow(chunksLabel, detailNum(s.chunksDone) + QLatin1Char('/') + detailNum(s.chunksTotal), embedding));
+      rows->addWidget(new InfoRow(tokensLabel, detailNum(s.tokensTotal), embedding));
+    } else {
+      const auto& d = *embeddingDetail;
+      rows->addWidget(new InfoRow(chunksLabel, detailNum(d.chunksDone) + QLatin1Char('/') + detailNum(d.chunksTotal), embedding));
+      rows->addWidget(new InfoRow(tokensLabel, detailNum(d.tokensTotal), embedding));
+      if (!d.embedProvider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.embedProvider, embedding));
+      if (!d.embedModel.isEmpty()) {
+        rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.embedModel, embedding));
+      }
+      if (d.embedDimension > 0) {
+        rows->addWidget(
+            new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), detailNum(d.embedDimension), embedding));
+      }
+      if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), embedding));
+      if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, embedding));
     }
-    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), embedding));
-    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, embedding));
-  }
-  column->addWidget(embedding);
+    return embedding;
+  });
 }
 
 void KBFileDetailDialog::refresh() {
   const Texts texts = textsAt(this);
+  const int language = texts ? static_cast<int>(texts->language()) : -1;
   titleRing_->setVisible(loading_);
   chunks_->setVisible(!loading_);
   reload_->setVisible(!loading_);
-
-  auto* scroll = findChild<QScrollArea*>(QStringLiteral("kb_file_detail_scroll"));
-  const int scrolled = scroll->verticalScrollBar()->value();
-  if (content_) {
-    body_->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = new QWidget;
-  content_->setObjectName(QStringLiteral("kb_file_detail_content"));
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::xlPlus);
-  body_->insertWidget(0, content_);
   const KBFile& f = shownFile();
-  QVBoxLayout* rows = nullptr;
+  auto& sections = *sections_;
 
-  if (error_) {
-    column->addWidget(notice(QStringLiteral("kb_file_detail_error"), QStringLiteral("warning_amber"),
-                             ui::tr(texts, "kb.file_detail.partial_load", "处理详情未能读取，以下为列表中的信息：{error}",
-                                    {{QStringLiteral("error"), QVariant(*error_)}}),
-                             true, content_));
-  }
+  const auto partial = error_ ? std::optional(ui::tr(texts, "kb.file_detail.partial_load",
+                                                     "处理详情未能读取，以下为列表中的信息：{error}",
+                                                     {{QStringLiteral("error"), QVariant(*error_)}}))
+                              : std::nullopt;
+  (void)sections.notice.show(partial, [](const QString& text, QWidget* holder) -> QWidget* {
+    return notice(QStringLiteral("kb_file_detail_error"), QStringLiteral("warning_amber"), text, true, holder);
+  });
 
-  auto* basic = detail_ui::section(ui::tr(texts, "kb.file_detail.section.basic_info", "基本信息"), content_, &rows);
-  basic->setObjectName(QStringLiteral("kb_file_detail_basic"));
-  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_size", "大小"), f.formattedSize(), basic));
-  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.mime_type", "类型"), f.mimeType, basic));
-  if (!f.filePath.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_path", "路径"), f.filePath, basic));
-  if (!f.fileSha256.isEmpty()) {
-    rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.sha256", "SHA256"), shortSha256(f.fileSha256), basic));
-  }
-  column->addWidget(basic);
+  (void)sections.basic.show(std::tuple(f.formattedSize(), f.mimeType, f.filePath, f.fileSha256, language),
+                            [&](const auto&, QWidget* holder) {
+                              QVBoxLayout* rows = nullptr;
+                              auto* basic = detail_ui::section(
+                                  ui::tr(texts, "kb.file_detail.section.basic_info", "基本信息"), holder, &rows);
+                              basic->setObjectName(QStringLiteral("kb_file_detail_basic"));
+                              rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_size", "大小"), f.formattedSize(), basic));
+                              rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.mime_type", "类型"), f.mimeType, basic));
+                              if (!f.filePath.isEmpty()) {
+                                rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_path", "路径"), f.filePath, basic));
+                              }
+                              if (!f.fileSha256.isEmpty()) {
+                                rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.sha256", "SHA256"),
+                                                            shortSha256(f.fileSha256), basic));
+                              }
+                              return basic;
+                            });
 
-  auto* processing = detail_ui::section(ui::tr(texts, "kb.file_detail.section.processing_status", "处理进度"), content_, &rows);
-  processing->setObjectName(QStringLiteral("kb_file_detail_processing"));
-  rows->addWidget(new StatusRow(ui::tr(texts, "kb.file_detail.overall_status", "整体状态"), f.effectiveStatus(),
-                                fileStatusText(f, texts), processing));
-  column->addWidget(processing);
+  (void)sections.processing.show(
+      std::tuple(f.effectiveStatus(), fileStatusText(f, texts), language), [&](const auto& shown, QWidget* holder) {
+        QVBoxLayout* rows = nullptr;
+        auto* processing =
+            detail_ui::section(ui::tr(texts, "kb.file_detail.section.processing_status", "处理进度"), holder, &rows);
+        processing->setObjectName(QStringLiteral("kb_file_detail_processing"));
+        rows->addWidget(new StatusRow(ui::tr(texts, "kb.file_detail.overall_status", "整体状态"), std::get<0>(shown),
+                                      std::get<1>(shown), processing));
+        return processing;
+      });
 
-  if (f.qualityDiagnostic.hasIssue()) {
-    auto* quality = detail_ui::section(ui::tr(texts, "kb.quality.section", "质量提示"), content_, &rows);
-    quality->setObjectName(QStringLiteral("kb_file_detail_quality"));
-    rows->addWidget(detail_ui::fileQualityBadges(f.qualityDiagnostic, texts, quality));
-    column->addWidget(quality);
-  }
-  if (detail_ && detail_->indexDiagnostic) {
-    column->addWidget(detail_ui::fileIndexDiagnosticSection(*detail_->indexDiagnostic, texts, content_));
-  }
-  buildStages(column, texts);
+  (void)sections.quality.show(f.qualityDiagnostic.hasIssue() ? std::optional(std::tuple(f.qualityDiagnostic, language))
+                                                             : std::nullopt,
+                              [&](const auto& shown, QWidget* holder) {
+                                QVBoxLayout* rows = nullptr;
+                                auto* quality = detail_ui::section(ui::tr(texts, "kb.quality.section", "质量提示"), holder, &rows);
+                                quality->setObjectName(QStringLiteral("kb_file_detail_quality"));
+                                rows->addWidget(detail_ui::fileQualityBadges(std::get<0>(shown), texts, quality));
+                                return quality;
+                              });
 
-  if (detail_ && (!detail_->kgEntities.isEmpty() || !detail_->kgRelations.isEmpty())) {
-    QPointer<KBFileDetailDialog> self(this);
-    KGEvidenceCallbacks callbacks;
-    callbacks.isFeedbackSubmitting = [this](KGQualityFeedbackTargetKind kind, const QString& id) { return isFeedbackSubmitting(kind, id); };
-    // The rebuild that follows only schedules the deletion of the clicked button.
-    callbacks.onSubmitFeedback = [self](KGQualityFeedbackTargetKind kind, QString id, double score, QString reason) {
-      if (self) (void)self->submitFeedback(kind, id, score, std::move(reason));
-    };
-    callbacks.onOpenChunk = [self](std::optional<int> index) {
-      if (self) self->openChunkViewer(index);
-    };
-    column->addWidget(kgEvidenceSection(detail_->kgEntities, detail_->kgRelations, callbacks, texts, content_));
+  (void)sections.index.show(detail_ && detail_->indexDiagnostic
+                                ? std::optional(std::tuple(*detail_->indexDiagnostic, language))
+                                : std::nullopt,
+                            [&](const auto& shown, QWidget* holder) {
+                              return detail_ui::fileIndexDiagnosticSection(std::get<0>(shown), texts, holder);
+                            });
+
+  showStages(texts, language);
+
+  const bool evidence = detail_ && (!detail_->kgEntities.isEmpty() || !detail_->kgRelations.isEmpty());
+  (void)sections.evidence.show(
+      evidence ? std::optional(std::tuple(detail_->kgEntities, detail_->kgRelations, language)) : std::nullopt,
+      [&](const auto& shown, QWidget* holder) {
+        QPointer<KBFileDetailDialog> self(this);
+        KGEvidenceCallbacks callbacks;
+        callbacks.isFeedbackSubmitting = [this](KGQualityFeedbackTargetKind kind, const QString& id) {
+          return isFeedbackSubmitting(kind, id);
+        };
+        callbacks.onSubmitFeedback = [self](KGQualityFeedbackTargetKind kind, QString id, double score, QString reason) {
+          if (self) (void)self->submitFeedback(kind, id, score, std::move(reason));
+        };
+        callbacks.onOpenChunk = [self](std::optional<int> index) {
+          if (self) self->openChunkViewer(index);
+        };
+        return kgEvidenceSection(std::get<0>(shown), std::get<1>(shown), callbacks, texts, holder);
+      });
+  showSubmitting();
+
+  (void)sections.failure.show(
+      f.errorMessage.isEmpty() ? std::nullopt : std::optional(std::tuple(f.errorMessage, language)),
+      [&](const auto& shown, QWidget* holder) {
+        QVBoxLayout* rows = nullptr;
+        auto* error = detail_ui::section(ui::tr(texts, "kb.file_detail.section.error_info", "错误信息"), holder, &rows);
+        error->setObjectName(QStringLiteral("kb_file_detail_error_info"));
+        rows->addWidget(notice(QStringLiteral("kb_file_detail_error_box"), QString(), std::get<0>(shown), false, error));
+        return error;
+      });
+
+  (void)sections.categories.show(
+      f.labels.isEmpty() ? std::nullopt : std::optional(std::tuple(f.labels, language)), [&](const auto& shown, QWidget* holder) {
+        QVBoxLayout* rows = nullptr;
+        auto* categories =
+            detail_ui::section(ui::tr(texts, "kb.file_detail.section.file_category", "文件分类"), holder, &rows);
+        categories->setObjectName(QStringLiteral("kb_file_detail_categories"));
+        auto* tags = CategoryLabelHelper::buildMediumTagList(this, std::get<0>(shown), texts);
+        tags->setParent(categories);
+        rows->addWidget(tags);
+        return categories;
+      });
+}
+
+// A feedback in flight holds its target's two buttons; the section itself stays.
+void KBFileDetailDialog::showSubmitting() {
+  QWidget* section = sections_->evidence.block();
+  if (section == nullptr) return;
+  const QString confirm = QStringLiteral("kg-quality-feedback-confirm-");
+  const QString reject = QStringLiteral("kg-quality-feedback-reject-");
+  for (auto* button : section->findChildren<QToolButton*>()) {
+    const QString name = button->objectName();
+    const qsizetype prefix = name.startsWith(confirm) ? confirm.size() : name.startsWith(reject) ? reject.size() : -1;
+    if (prefix < 0) continue;
+    const QString target = name.mid(prefix);
+    const qsizetype dash = target.indexOf(QLatin1Char('-'));
+    if (dash < 0) continue;
+    const QString key = target.left(dash) + QLatin1Char(':') + target.mid(dash + 1);
+    button->setEnabled(!submitting_.contains(key));
   }
-  if (!f.errorMessage.isEmpty()) {
-    auto* error = detail_ui::section(ui::tr(texts, "kb.file_detail.section.error_info", "错误信息"), content_, &rows);
-    error->setObjectName(QStringLiteral("kb_file_detail_error_info"));
-    rows->addWidget(notice(QStringLiteral("kb_file_detail_error_box"), QString(), f.errorMessage, false, error));
-    column->addWidget(error);
-  }
-  if (!f.labels.isEmpty()) {
-    auto* categories = detail_ui::section(ui::tr(texts, "kb.file_detail.section.file_category", "文件分类"), content_, &rows);
-    categories->setObjectName(QStringLiteral("kb_file_detail_categories"));
-    auto* tags = CategoryLabelHelper::buildMediumTagList(this, f.labels, texts);
-    tags->setParent(categories);
-    rows->addWidget(tags);
-    column->addWidget(categories);
-  }
-  QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
 }
 
 QCoro::Task<void> showKBFileDetailDialog(QWidget* context, QString knowledgeBaseId, KBFile file) {

@@ -58,8 +58,10 @@ class KBFileDetailDialog final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  struct Sections;
   void refresh();
-  void buildStages(QVBoxLayout* column, const Texts& texts);
+  void showStages(const Texts& texts, int language);
+  void showSubmitting();
 
   std::shared_ptr<KBFileGateway> gateway_;
   QString knowledgeBaseId_;
@@ -71,7 +73,8 @@ class KBFileDetailDialog final : public core::state::ConsumerWidget {
   QWidget* titleRow_ = nullptr;
   core::widgets::ProgressRing* titleRing_ = nullptr;
   QVBoxLayout* body_ = nullptr;
-  QPointer<QWidget> content_;
+  QWidget* content_ = nullptr;
+  std::unique_ptr<Sections> sections_;
   QPushButton* close_ = nullptr;
   QPushButton* chunks_ = nullptr;
   QPushButton* reload_ = nullptr;

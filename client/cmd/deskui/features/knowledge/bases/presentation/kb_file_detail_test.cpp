@@ -399,6 +399,57 @@ TEST_F(FileDetail, LoadingFailedAndLoadedStates) {
   EXPECT_EQ(dialog->shownFile().fileRecordId, "fr-1");
 }
 
+// A new answer that moves one figure, and a feedback sent, keep the sections they do not touch,
+// the focused button and the scroll; the moved figure shows.
+TEST_F(FileDetail, ANewAnswerAndAFeedbackKeepTheFocusAndTheScroll) {
+  host->resize(1000, 420);
+  open();
+  gateway->details.last()->complete(std::optional<FileProcessingDetailResult>(fullDetail()));
+  spinFor(50);
+  auto* scroll = find<QScrollArea>("kb_file_detail_scroll");
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QWidget> basic = find<QWidget>("kb_file_detail_basic");
+  QPointer<QToolButton> confirm = find<QToolButton>("kg-quality-feedback-confirm-entity-e-1");
+  ASSERT_TRUE(basic);
+  ASSERT_TRUE(confirm);
+  confirm->setFocus();
+  scroll->ensureWidgetVisible(confirm);
+  spinFor(30);
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  const auto texts = [this](const char* section) {
+    QStringList all;
+    if (auto* w = find<QWidget>(section)) {
+      for (auto* label : w->findChildren<QLabel*>()) all << label->text();
+    }
+    return all;
+  };
+  ASSERT_TRUE(texts("kb_file_detail_embedding").contains(QStringLiteral("30/48")));
+
+  auto moved = fullDetail();
+  moved.embeddingDetail->chunksDone = 40;
+  dialog->reload();
+  spinFor(30);
+  gateway->details.last()->complete(std::optional<FileProcessingDetailResult>(moved));
+  spinFor(50);
+  ASSERT_TRUE(basic);
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(confirm->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_TRUE(texts("kb_file_detail_embedding").contains(QStringLiteral("40/48"))) << texts("kb_file_detail_embedding").join(u'|').toStdString();
+
+  find<QToolButton>("kg-quality-feedback-confirm-relation-r-1")->click();
+  spinFor(30);
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(confirm->isEnabled());
+  EXPECT_FALSE(find<QToolButton>("kg-quality-feedback-reject-relation-r-1")->isEnabled());
+  gateway->feedback.last()->complete();
+  spinFor(30);
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(find<QToolButton>("kg-quality-feedback-reject-relation-r-1")->isEnabled());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+}
+
 TEST_F(FileDetail, FeedbackButtonsWaitForTheirSubmission) {
   open();
   gateway->details.last()->complete(std::optional<FileProcessingDetailResult>(fullDetail()));

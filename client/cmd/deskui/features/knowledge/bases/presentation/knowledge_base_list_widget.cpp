@@ -17,11 +17,13 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/knowledge/bases/presentation/knowledge_base_form_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -77,12 +79,10 @@ QLabel* chip(const QString& value, QWidget* parent) {
 
 }  // namespace
 
-KnowledgeBaseCard::KnowledgeBaseCard(const KnowledgeBase& kb, std::optional<core::i18n::I18nService> texts,
-                                     std::function<void()> onDelete, std::function<void()> onEdit, QWidget* parent)
-    : QFrame(parent), texts_(std::move(texts)) {
-  setObjectName(QStringLiteral("knowledge_card_") + core::debug::MCPDebugKeys::slug(kb.id));
+KnowledgeBaseCard::KnowledgeBaseCard(std::function<void(const KnowledgeBase&)> onDelete,
+                                     std::function<void(const KnowledgeBase&)> onEdit, QWidget* parent)
+    : QFrame(parent), onDelete_(std::move(onDelete)), onEdit_(std::move(onEdit)) {
   core::theme::setVariant(this, "surface", "card");
-  setAccessibleName(kb.name);
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -90,145 +90,267 @@ KnowledgeBaseCard::KnowledgeBaseCard(const KnowledgeBase& kb, std::optional<core
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::lg, Spacing::lgPlus);
   column->setSpacing(Spacing::mdPlus);
-  setupHeader(column, kb, std::move(onDelete), std::move(onEdit));
-  auto* description = label(kb.description.isEmpty() ? text(texts_, "kb.no_description", "暂无描述") : kb.description,
-                            TextRole::bodyMedium, this, kb.description.isEmpty() ? "muted" : "secondary");
-  description->setWordWrap(true);
-  description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
-  column->addWidget(description);
-  setupLabels(column, kb);
+  setupHeader(column);
+  description_ = label(QString(), TextRole::bodyMedium, this, "secondary");
+  description_->setWordWrap(true);
+  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2 + 4);
+  column->addWidget(description_);
+  setupLabels(column);
   column->addStretch(1);
-  setupStatistics(column, kb);
+  setupStatistics(column);
 }
 
 QString KnowledgeBaseCard::moreLabelsText(qsizetype labelCount) {
   return labelCount > 3 ? QStringLiteral("+%1").arg(labelCount - 3) : QString();
 }
 
-void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete,
-                                    std::function<void()> onEdit) {
+void KnowledgeBaseCard::setupHeader(QVBoxLayout* column) {
   auto* row = new QHBoxLayout;
   row->setSpacing(Spacing::lg);
-  row->addWidget(kb.hasIndex ? icon(QStringLiteral("folder"), 32, this, primary)
-                             : icon(QStringLiteral("folder_outlined"), 32, this, outline),
-                 0, Qt::AlignTop);
+  indexed_ = icon(QStringLiteral("folder"), 32, this, primary);
+  unindexed_ = icon(QStringLiteral("folder_outlined"), 32, this, outline);
+  row->addWidget(indexed_, 0, Qt::AlignTop);
+  row->addWidget(unindexed_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xs);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(Spacing::md);
-  auto* name = label(kb.name, TextRole::titleMedium, this);
-  QFont bold = name->font();
+  name_ = label(QString(), TextRole::titleMedium, this);
+  QFont bold = name_->font();
   bold.setBold(true);
-  name->setFont(bold);
-  name->setTextFormat(Qt::PlainText);
-  nameRow->addWidget(name, 1);
-  if (kb.isDefault) nameRow->addWidget(chip(text(texts_, "kb.default_badge", "默认"), this));
+  name_->setFont(bold);
+  name_->setTextFormat(Qt::PlainText);
+  nameRow->addWidget(name_, 1);
+  defaultBadge_ = chip(QString(), this);
+  nameRow->addWidget(defaultBadge_);
   texts->addLayout(nameRow);
-  if (kb.hasIndex) {
-    auto* built = new QHBoxLayout;
-    built->setSpacing(Spacing::xs);
-    built->addWidget(icon(QStringLiteral("check_circle"), 14, this, success));
-    auto* builtText = label(text(texts_, "kb.index_built", "索引已构建"), TextRole::labelSmall, this);
-    core::theme::onThemeChange(builtText, [builtText] {
-      builtText->setStyleSheet(QStringLiteral("color: %1;").arg(success(builtText).name()));
-    });
-    built->addWidget(builtText);
-    built->addStretch(1);
-    texts->addLayout(built);
-  }
+  built_ = new QWidget(this);
+  auto* built = new QHBoxLayout(built_);
+  built->setContentsMargins(Insets::none);
+  built->setSpacing(Spacing::xs);
+  built->addWidget(icon(QStringLiteral("check_circle"), 14, built_, success));
+  builtText_ = label(QString(), TextRole::labelSmall, built_);
+  auto* builtText = builtText_;
+  core::theme::onThemeChange(builtText, [builtText] {
+    builtText->setStyleSheet(QStringLiteral("color: %1;").arg(success(builtText).name()));
+  });
+  built->addWidget(builtText_);
+  built->addStretch(1);
+  texts->addWidget(built_);
   row->addLayout(texts, 1);
 
-  auto* more = new QToolButton(this);
-  more->setObjectName(core::debug::MCPDebugKeys::knowledgeActions(kb.id));
-  more->setAccessibleName(text(texts_, "kb.card.actions", "更多操作"));
-  core::widgets::setPlainToolTip(more, more->accessibleName());
-  core::theme::setVariant(more, "variant", "icon");
+  more_ = new QToolButton(this);
+  core::theme::setVariant(more_, "variant", "icon");
+  auto* more = more_;
   core::theme::onThemeChange(more, [more] { more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), outline(more), 20)); });
   auto* menu = new QMenu(more);
-  auto* edit = menu->addAction(text(texts_, "kb.action.edit", "编辑"));
-  edit->setObjectName(QStringLiteral("knowledge_edit_action_") + core::debug::MCPDebugKeys::slug(kb.id));
-  connect(edit, &QAction::triggered, this, [onEdit] {
-    if (onEdit) onEdit();
+  edit_ = menu->addAction(QString());
+  connect(edit_, &QAction::triggered, this, [this] {
+    if (onEdit_) onEdit_(kb_);
   });
-  auto* remove = menu->addAction(text(texts_, "common.delete", "删除"));
-  remove->setObjectName(core::debug::MCPDebugKeys::knowledgeDeleteAction(kb.id));
-  connect(remove, &QAction::triggered, this, [onDelete] { onDelete(); });
+  remove_ = menu->addAction(QString());
+  connect(remove_, &QAction::triggered, this, [this] {
+    if (onDelete_) onDelete_(kb_);
+  });
   connect(more, &QToolButton::clicked, menu, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
   row->addWidget(more, 0, Qt::AlignTop);
   column->addLayout(row);
 }
 
-void KnowledgeBaseCard::setupLabels(QVBoxLayout* column, const KnowledgeBase& kb) {
-  if (kb.labels.isEmpty()) return;
+void KnowledgeBaseCard::setupLabels(QVBoxLayout* column) {
+  labels_ = new QWidget(this);
+  auto* row = new QHBoxLayout(labels_);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
+  for (int i = 0; i < 4; ++i) {
+    labelChips_.append(chip(QString(), labels_));
+    row->addWidget(labelChips_.constLast());
+  }
+  row->addStretch(1);
+  column->addWidget(labels_);
+}
+
+void KnowledgeBaseCard::setupStatistics(QVBoxLayout* column) {
   auto* row = new QHBoxLayout;
   row->setSpacing(Spacing::sm);
-  for (const auto& value : kb.labels.mid(0, 3)) row->addWidget(chip(value, this));
-  if (const QString more = moreLabelsText(kb.labels.size()); !more.isEmpty()) row->addWidget(chip(more, this));
+  const auto stat = [&](const QString& iconName) {
+    auto* box = new QWidget(this);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(Insets::none);
+    line->setSpacing(Spacing::sm);
+    line->addWidget(icon(iconName, 16, box, outline));
+    auto* value = label(QString(), TextRole::bodySmall, box, "secondary");
+    line->addWidget(value);
+    line->addSpacing(8);
+    row->addWidget(box);
+    return std::pair{box, value};
+  };
+  std::tie(documents_, documentsText_) = stat(QStringLiteral("description"));
+  std::tie(size_, sizeText_) = stat(QStringLiteral("storage"));
+  std::tie(created_, createdText_) = stat(QStringLiteral("schedule"));
   row->addStretch(1);
+  globe_ = icon(QStringLiteral("public"), 18, this, primary);
+  row->addWidget(globe_);
   column->addLayout(row);
 }
 
-void KnowledgeBaseCard::setupStatistics(QVBoxLayout* column, const KnowledgeBase& kb) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(Spacing::sm);
-  const auto stat = [&](const QString& iconName, const QString& value) {
-    row->addWidget(icon(iconName, 16, this, outline));
-    row->addWidget(label(value, TextRole::bodySmall, this, "secondary"));
-    row->addSpacing(8);
-  };
-  if (kb.documentCount > 0) {
-    stat(QStringLiteral("description"), text(texts_, "kb.card.documents", "{count} 文档",
-                                             {{QStringLiteral("count"), QVariant(QString::number(kb.documentCount))}}));
+namespace {
+
+void setTextIfChanged(QLabel* label, const QString& value) {
+  if (label->text() != value) core::widgets::setPlainText(label, value);
+}
+
+}  // namespace
+
+void KnowledgeBaseCard::setBase(const KnowledgeBase& kb, const std::optional<core::i18n::I18nService>& texts) {
+  kb_ = kb;
+  texts_ = texts;
+  const QString slug = core::debug::MCPDebugKeys::slug(kb.id);
+  if (objectName() != QStringLiteral("knowledge_card_") + slug) {
+    setObjectName(QStringLiteral("knowledge_card_") + slug);
+    more_->setObjectName(core::debug::MCPDebugKeys::knowledgeActions(kb.id));
+    edit_->setObjectName(QStringLiteral("knowledge_edit_action_") + slug);
+    remove_->setObjectName(core::debug::MCPDebugKeys::knowledgeDeleteAction(kb.id));
   }
-  if (kb.totalSizeBytes > 0) stat(QStringLiteral("storage"), kb.formattedSize());
-  if (kb.documentCount <= 0 && kb.totalSizeBytes <= 0) {
-    const QString date = QStringLiteral("%1/%2").arg(kb.createdAt.date().month()).arg(kb.createdAt.date().day());
-    stat(QStringLiteral("schedule"), text(texts_, "kb.card.created", "{date} 创建", {{QStringLiteral("date"), QVariant(date)}}));
+  if (accessibleName() != kb.name) setAccessibleName(kb.name);
+  indexed_->setVisible(kb.hasIndex);
+  unindexed_->setVisible(!kb.hasIndex);
+  setTextIfChanged(name_, kb.name);
+  defaultBadge_->setVisible(kb.isDefault);
+  setTextIfChanged(defaultBadge_, text(texts_, "kb.default_badge", "默认"));
+  built_->setVisible(kb.hasIndex);
+  setTextIfChanged(builtText_, text(texts_, "kb.index_built", "索引已构建"));
+  const QString actions = text(texts_, "kb.card.actions", "更多操作");
+  if (more_->accessibleName() != actions) {
+    more_->setAccessibleName(actions);
+    core::widgets::setPlainToolTip(more_, actions);
   }
-  row->addStretch(1);
-  if (kb.enableNetworkSharing) {
-    auto* globe = icon(QStringLiteral("public"), 18, this, primary);
-    globe->setToolTip(text(texts_, "kb.card.network_shared", "已开启网络共享"));
-    row->addWidget(globe);
+  edit_->setText(text(texts_, "kb.action.edit", "编辑"));
+  remove_->setText(text(texts_, "common.delete", "删除"));
+
+  setTextIfChanged(description_, kb.description.isEmpty() ? text(texts_, "kb.no_description", "暂无描述") : kb.description);
+  const char* tone = kb.description.isEmpty() ? "muted" : "secondary";
+  if (description_->property("tone").toString() != QLatin1String(tone)) core::theme::setVariant(description_, "tone", tone);
+
+  labels_->setVisible(!kb.labels.isEmpty());
+  const QString more = moreLabelsText(kb.labels.size());
+  for (int i = 0; i < labelChips_.size(); ++i) {
+    const QString value = i < 3 ? kb.labels.value(i) : more;
+    labelChips_[i]->setVisible(i < 3 ? i < kb.labels.size() : !more.isEmpty());
+    setTextIfChanged(labelChips_[i], value);
   }
-  column->addLayout(row);
+
+  documents_->setVisible(kb.documentCount > 0);
+  setTextIfChanged(documentsText_, text(texts_, "kb.card.documents", "{count} 文档",
+                                        {{QStringLiteral("count"), QVariant(QString::number(kb.documentCount))}}));
+  size_->setVisible(kb.totalSizeBytes > 0);
+  setTextIfChanged(sizeText_, kb.formattedSize());
+  created_->setVisible(kb.documentCount <= 0 && kb.totalSizeBytes <= 0);
+  const QString date = QStringLiteral("%1/%2").arg(kb.createdAt.date().month()).arg(kb.createdAt.date().day());
+  setTextIfChanged(createdText_, text(texts_, "kb.card.created", "{date} 创建", {{QStringLiteral("date"), QVariant(date)}}));
+  globe_->setVisible(kb.enableNetworkSharing);
+  const QString shared = text(texts_, "kb.card.network_shared", "已开启网络共享");
+  if (globe_->toolTip() != shared) core::widgets::setPlainToolTip(globe_, shared);
 }
 
 KnowledgeBaseListWidget::KnowledgeBaseListWidget(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("knowledge_base_list"));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(Insets::none);
-}
-
-void KnowledgeBaseListWidget::show(QWidget* content) {
-  if (content_ != nullptr) {
-    root_->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = content;
-  root_->addWidget(content_);
+  state_.emplace(this);
+  root_->addWidget(state_->holder());
+  auto* create = new QPushButton;
+  create->setObjectName(QStringLiteral("knowledge_create_empty"));
+  core::theme::setVariant(create, "variant", "filled");
+  connect(create, &QPushButton::clicked, this, [this] {
+    if (onCreate_) onCreate_();
+  });
+  createEmpty_ = create;
+  empty_ = new core::widgets::EmptyState(QStringLiteral("folder_open"), QString(), QString(), create, this);
+  empty_->setObjectName(QStringLiteral("knowledge_list_empty"));
+  empty_->hide();
+  root_->addWidget(empty_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("knowledge_list_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  auto* body = new QWidget;
+  grid_ = new QGridLayout(body);
+  grid_->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xl);
+  grid_->setSpacing(Spacing::xl);
+  scroll_->setWidget(body);
+  scroll_->hide();
+  root_->addWidget(scroll_);
 }
 
 void KnowledgeBaseListWidget::updateView() {
   const auto value = watch(knowledgeBaseListProvider);
-  const auto texts = watch(core::i18n::effectiveI18nProvider);
-  const bool sameTexts = texts.has_value() == texts_.has_value() && (!texts || texts->language() == texts_->language());
-  texts_ = texts;
-  if (value.kind() == core::state::AsyncValue<QList<KnowledgeBase>>::Kind::Data && !value.isLoading()) {
-    if (sameTexts && shown_ && *shown_ == value.requireValue()) return;
-    shown_ = value.requireValue();
-    show(buildGrid(*shown_));
-    return;
+  texts_ = watch(core::i18n::effectiveI18nProvider);
+  const int language = texts_ ? static_cast<int>(texts_->language()) : -1;
+  const bool loaded = value.kind() == core::state::AsyncValue<QList<KnowledgeBase>>::Kind::Data && !value.isLoading();
+  std::optional<StateKey> state;
+  if (!loaded && value.isLoading()) {
+    state = StateKey{StateKind::loading, language};
+  } else if (!loaded && value.error()) {
+    state = StateKey{StateKind::failed, language};
   }
-  shown_.reset();
-  grid_ = nullptr;
-  cards_.clear();
-  if (value.isLoading()) {
-    show(buildSkeleton());
-  } else if (value.error()) {
-    show(buildError(*value.error()));
+  // The skeleton and the failure are a change of structure: made when their kind comes.
+  (void)state_->show(state, [this, &value](const StateKey& key, QWidget*) {
+    return key.kind == StateKind::loading ? buildSkeleton() : buildError(*value.error());
+  });
+  const bool empty = loaded && value.requireValue().isEmpty();
+  empty_->setVisible(empty);
+  scroll_->setVisible(loaded && !empty);
+  if (!loaded) return;
+  if (empty) {
+    createEmpty_->setText(text(texts_, "kb.empty.create_action", "创建第一个知识库"));
+    empty_->setTexts(text(texts_, "kb.empty", "暂无知识库"),
+                     text(texts_, "kb.empty.create_hint", "先创建一个知识库，然后即可选择文件或文件夹导入。"));
   }
+  syncCards(value.requireValue());
+}
+
+void KnowledgeBaseListWidget::syncCards(const QList<KnowledgeBase>& bases) {
+  QStringList given;
+  given.reserve(bases.size());
+  for (const auto& kb : bases) given.append(kb.id);
+  const QStringList keys = core::widgets::uniqueRowKeys(given);
+  QHash<QString, QPointer<KnowledgeBaseCard>> next;
+  QList<KnowledgeBaseCard*> ordered;
+  for (qsizetype i = 0; i < bases.size(); ++i) {
+    KnowledgeBaseCard* card = byKey_.take(keys[i]).data();
+    if (card == nullptr) {
+      card = new KnowledgeBaseCard([this](const KnowledgeBase& kb) { confirmDelete(kb); },
+                                   [this](const KnowledgeBase& kb) { openEdit(kb); }, scroll_->widget());
+      connect(card, &KnowledgeBaseCard::tapped, this, [this, card] {
+        if (auto* s = scope()) s->read(selectedKnowledgeBaseProvider.notifier()).setState(card->knowledgeBase());
+      });
+    }
+    card->setBase(bases[i], texts_);
+    next.insert(keys[i], card);
+    ordered.append(card);
+  }
+  // A card that held the focus and goes hands it to the card now in its place.
+  KnowledgeBaseCard* focusTo = nullptr;
+  for (auto it = byKey_.begin(); it != byKey_.end(); ++it) {
+    KnowledgeBaseCard* gone = it.value().data();
+    if (gone == nullptr) continue;
+    if (gone->isAncestorOf(QApplication::focusWidget()) || gone->hasFocus()) {
+      const auto at = cards_.indexOf(gone);
+      if (!ordered.isEmpty()) focusTo = ordered.value(std::min<qsizetype>(at, ordered.size() - 1));
+    }
+    grid_->removeWidget(gone);
+    gone->setObjectName(QString());
+    gone->hide();
+    gone->deleteLater();
+  }
+  byKey_ = std::move(next);
+  if (ordered != cards_) {
+    cards_ = std::move(ordered);
+    columns_ = 0;
+  }
+  layOutCards();
+  if (focusTo != nullptr) focusTo->setFocus();
 }
 
 QWidget* KnowledgeBaseListWidget::buildSkeleton() {
@@ -274,52 +396,15 @@ QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& erro
   return view;
 }
 
-QWidget* KnowledgeBaseListWidget::buildGrid(const QList<KnowledgeBase>& bases) {
-  grid_ = nullptr;
-  cards_.clear();
-  columns_ = 0;
-  if (bases.isEmpty()) {
-    auto* create = new QPushButton(text(texts_, "kb.empty.create_action", "创建第一个知识库"));
-    create->setObjectName(QStringLiteral("knowledge_create_empty"));
-    core::theme::setVariant(create, "variant", "filled");
-    connect(create, &QPushButton::clicked, this, [this] {
-      if (onCreate_) onCreate_();
-    });
-    auto* view = new core::widgets::EmptyState(QStringLiteral("folder_open"), text(texts_, "kb.empty", "暂无知识库"),
-                                                text(texts_, "kb.empty.create_hint",
-                                                     "先创建一个知识库，然后即可选择文件或文件夹导入。"),
-                                                create);
-    view->setObjectName(QStringLiteral("knowledge_list_empty"));
-    return view;
-  }
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("knowledge_list_scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* body = new QWidget;
-  grid_ = new QGridLayout(body);
-  grid_->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xl);
-  grid_->setSpacing(Spacing::xl);
-  for (const auto& kb : bases) {
-    auto* card = new KnowledgeBaseCard(kb, texts_, [this, kb] { confirmDelete(kb); }, [this, kb] { openEdit(kb); }, body);
-    connect(card, &KnowledgeBaseCard::tapped, this, [this, kb] {
-      if (auto* s = scope()) s->read(selectedKnowledgeBaseProvider.notifier()).setState(kb);
-    });
-    cards_.append(card);
-  }
-  scroll->setWidget(body);
-  layOutCards();
-  return scroll;
-}
-
 void KnowledgeBaseListWidget::layOutCards() {
-  if (grid_ == nullptr) return;
   const int columns = core::layout::AppLayoutConstraints::gridCrossAxisCount(std::max(width(), 320));
   if (columns == columns_) return;
   columns_ = columns;
-  for (auto* card : cards_) grid_->removeWidget(card);
+  for (auto* card : std::as_const(cards_)) grid_->removeWidget(card);
   for (int i = 0; i < cards_.size(); ++i) grid_->addWidget(cards_[i], i / columns, i % columns);
   for (int c = 0; c < 4; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+  // Only the row after the last card stretches, also when the list grew or shrank.
+  for (int r = 0; r < grid_->rowCount(); ++r) grid_->setRowStretch(r, 0);
   grid_->setRowStretch(static_cast<int>((cards_.size() + columns - 1) / columns), 1);
 }
 

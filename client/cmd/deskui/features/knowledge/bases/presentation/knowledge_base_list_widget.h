@@ -8,19 +8,39 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
 #include <QFrame>
+#include <QHash>
+#include <QPointer>
 
+#include <functional>
+#include <optional>
+
+#include "core/widgets/value_slot.h"
+
+class QAction;
 class QGridLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+namespace core::widgets {
+class EmptyState;
+}
 class QScrollArea;
 class QVBoxLayout;
 
 namespace features::knowledge_base {
 
+// One knowledge base's card: made once per base, shown anew on every change of the list. Its menu
+// and its tap act on the base it shows now.
 class KnowledgeBaseCard final : public QFrame {
   Q_OBJECT
 
  public:
-  KnowledgeBaseCard(const KnowledgeBase& knowledgeBase, std::optional<core::i18n::I18nService> texts,
-                    std::function<void()> onDelete, std::function<void()> onEdit = {}, QWidget* parent = nullptr);
+  KnowledgeBaseCard(std::function<void(const KnowledgeBase&)> onDelete, std::function<void(const KnowledgeBase&)> onEdit,
+                    QWidget* parent = nullptr);
+
+  // Sets only what differs from what the card shows.
+  void setBase(const KnowledgeBase& knowledgeBase, const std::optional<core::i18n::I18nService>& texts);
+  [[nodiscard]] const KnowledgeBase& knowledgeBase() const { return kb_; }
 
   // "+2" for five labels: the chips beyond the first three.
   [[nodiscard]] static QString moreLabelsText(qsizetype labelCount);
@@ -33,12 +53,33 @@ class KnowledgeBaseCard final : public QFrame {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete,
-                   std::function<void()> onEdit);
-  void setupLabels(QVBoxLayout* column, const KnowledgeBase& kb);
-  void setupStatistics(QVBoxLayout* column, const KnowledgeBase& kb);
+  void setupHeader(QVBoxLayout* column);
+  void setupLabels(QVBoxLayout* column);
+  void setupStatistics(QVBoxLayout* column);
 
+  std::function<void(const KnowledgeBase&)> onDelete_;
+  std::function<void(const KnowledgeBase&)> onEdit_;
+  KnowledgeBase kb_;
   std::optional<core::i18n::I18nService> texts_;
+  QLabel* indexed_ = nullptr;
+  QLabel* unindexed_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* defaultBadge_ = nullptr;
+  QWidget* built_ = nullptr;
+  QLabel* builtText_ = nullptr;
+  QToolButton* more_ = nullptr;
+  QAction* edit_ = nullptr;
+  QAction* remove_ = nullptr;
+  QLabel* description_ = nullptr;
+  QWidget* labels_ = nullptr;
+  QList<QLabel*> labelChips_;
+  QWidget* documents_ = nullptr;
+  QLabel* documentsText_ = nullptr;
+  QWidget* size_ = nullptr;
+  QLabel* sizeText_ = nullptr;
+  QWidget* created_ = nullptr;
+  QLabel* createdText_ = nullptr;
+  QLabel* globe_ = nullptr;
 };
 
 class KnowledgeBaseListWidget final : public core::state::ConsumerWidget {
@@ -54,8 +95,13 @@ class KnowledgeBaseListWidget final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void show(QWidget* content);
-  [[nodiscard]] QWidget* buildGrid(const QList<KnowledgeBase>& bases);
+  enum class StateKind { loading, failed };
+  struct StateKey {
+    StateKind kind;
+    int language;
+    bool operator==(const StateKey&) const = default;
+  };
+  void syncCards(const QList<KnowledgeBase>& bases);
   [[nodiscard]] QWidget* buildError(const core::state::AsyncError& error);
   [[nodiscard]] QWidget* buildSkeleton();
   void layOutCards();
@@ -65,11 +111,14 @@ class KnowledgeBaseListWidget final : public core::state::ConsumerWidget {
   std::function<void()> onCreate_;
 
   QVBoxLayout* root_ = nullptr;
-  QWidget* content_ = nullptr;
+  std::optional<core::widgets::ValueSlot<StateKey>> state_;
+  core::widgets::EmptyState* empty_ = nullptr;
+  QPushButton* createEmpty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QGridLayout* grid_ = nullptr;
-  QList<QWidget*> cards_;
+  QList<KnowledgeBaseCard*> cards_;
+  QHash<QString, QPointer<KnowledgeBaseCard>> byKey_;
   int columns_ = 0;
-  std::optional<QList<KnowledgeBase>> shown_;
   std::optional<core::i18n::I18nService> texts_;
 };
 

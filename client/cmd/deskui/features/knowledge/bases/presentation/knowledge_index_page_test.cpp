@@ -39,7 +39,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QTest>
@@ -210,6 +213,52 @@ TEST_F(KnowledgePage, ShowsEmptyFailedAndLoadedLists) {
   bool created = false;
   for (auto* label : find<QWidget>("knowledge_card_a")->findChildren<QLabel*>()) created |= label->text() == "3/7 创建";
   EXPECT_TRUE(created);
+}
+
+// An edit, a new base and a deletion elsewhere keep the card in focus, its focus and the grid's
+// scroll, and the edited card shows its new name and labels.
+TEST_F(KnowledgePage, AChangedListKeepsTheFocusedCardAndTheScroll) {
+  auto gateway = std::make_shared<FakeKnowledgeBaseGateway>();
+  for (int n = 0; n < 24; ++n) gateway->bases << base(QStringLiteral("k%1").arg(n));
+  open(gateway);
+  auto* scroll = find<QScrollArea>("knowledge_list_scroll");
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QWidget> card = find<QWidget>("knowledge_card_k13");
+  ASSERT_TRUE(card);
+  card->setFocus();
+  scroll->ensureWidgetVisible(card);
+  runEventsFor(50);
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  const auto cardTexts = [&card] {
+    QStringList texts;
+    for (auto* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(card) && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+  };
+
+  auto& list = container->read(knowledgeBaseListProvider.notifier());
+  KnowledgeBaseChanges edit;
+  edit.name = QStringLiteral("Renamed");
+  edit.labels = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("w")};
+  (void)core::async::blockingWait(list.updateKnowledgeBase(QStringLiteral("k13"), edit));
+  core::async::blockingWait(list.deleteKnowledgeBase(QStringLiteral("k20")));
+  runEventsFor(100);
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_TRUE(cardTexts().contains(QStringLiteral("Renamed"))) << cardTexts().join(u'|').toStdString();
+  EXPECT_TRUE(cardTexts().contains(QStringLiteral("+1")));
+  EXPECT_EQ(find<QWidget>("knowledge_card_k20"), nullptr);
+
+  KnowledgeBaseChanges created;
+  created.name = QStringLiteral("Fresh");
+  const KnowledgeBase fresh = core::async::blockingWait(list.createKnowledgeBase(created));
+  runEventsFor(100);
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->hasFocus());
+  EXPECT_NE(find<QWidget>(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug(fresh.id)), nullptr);
 }
 
 TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
