@@ -255,35 +255,57 @@ QWidget* deviceCard(const GpuDeviceInfo& d, const EnvironmentTexts& t) {
 
 }  // namespace
 
-GpuEnvPage::GpuEnvPage(QWidget* parent) : EnvironmentAreaPage("environment_gpu_page", parent) {}
+// The content is still made again for every value, in the holder that the page keeps.
+struct GpuEnvPage::Parts final {
+  QVBoxLayout* holder = nullptr;
+  QWidget* body = nullptr;
+  std::function<void()> refresh;
+};
 
-QWidget* GpuEnvPage::buildContent(const EnvironmentTexts& t) {
-  return areaContent(*this, watch(gpuEnvironmentProvider), gpuEnvironmentProvider, t,
-                     [this, &t](const GpuEnvironment& env, auto refresh) {
-                       auto* column = new EnvPageColumn;
-                       column->add(pageHeader(
-                           {.icon = QStringLiteral("monitor"),
-                            .title = environmentText(t, "environment.gpu.title", "GPU 环境检测"),
-                            .subtitle = environmentText(
-                                t, "environment.gpu.subtitle",
-                                "检测 NVIDIA / AMD / Intel / Apple Silicon 显卡、驱动及加速运行时环境，图片处理、OCR、AI "
-                                "推理等插件均可受益于 GPU 加速"),
-                            .refreshTooltip = environmentText(t, "environment.retry", "重新检测"),
-                            .onRefresh = refresh}));
-                       column->add(banner(env, t));
-                       for (const auto& card : gpuVendorCards(env, t)) {
-                         column->add(vendorCard(card, t, this));
-                       }
-                       if (env.hasAnyGpu()) {
-                         column->add(sectionHeading(environmentText(
-                             t, "environment.gpu.devices", "GPU 设备 ({count})",
-                             {{QStringLiteral("count"), static_cast<qint64>(env.gpus.size())}})));
-                         for (const auto& device : env.gpus) {
-                           column->add(deviceCard(device, t));
-                         }
-                       }
-                       return column->wrap();
-                     });
+GpuEnvPage::GpuEnvPage(QWidget* parent) : EnvironmentAreaPage("environment_gpu_page", parent) {}
+GpuEnvPage::~GpuEnvPage() = default;
+
+void GpuEnvPage::showArea(const EnvironmentTexts& t) {
+  showState(
+      watch(gpuEnvironmentProvider), gpuEnvironmentProvider, t,
+      [this](auto refresh) {
+        parts_ = std::make_unique<Parts>();
+        parts_->refresh = refresh;
+        auto* page = new QWidget;
+        parts_->holder = new QVBoxLayout(page);
+        parts_->holder->setContentsMargins(Insets::none);
+        return page;
+      },
+      [this, &t](const GpuEnvironment& env) {
+        auto* column = new EnvPageColumn;
+        column->add(pageHeader(
+            {.icon = QStringLiteral("monitor"),
+             .title = environmentText(t, "environment.gpu.title", "GPU 环境检测"),
+             .subtitle = environmentText(
+                 t, "environment.gpu.subtitle",
+                 "检测 NVIDIA / AMD / Intel / Apple Silicon 显卡、驱动及加速运行时环境，图片处理、OCR、AI "
+                 "推理等插件均可受益于 GPU 加速"),
+             .refreshTooltip = environmentText(t, "environment.retry", "重新检测"),
+             .onRefresh = parts_->refresh}));
+        column->add(banner(env, t));
+        for (const auto& card : gpuVendorCards(env, t)) {
+          column->add(vendorCard(card, t, this));
+        }
+        if (env.hasAnyGpu()) {
+          column->add(sectionHeading(environmentText(t, "environment.gpu.devices", "GPU 设备 ({count})",
+                                                     {{QStringLiteral("count"), static_cast<qint64>(env.gpus.size())}})));
+          for (const auto& device : env.gpus) {
+            column->add(deviceCard(device, t));
+          }
+        }
+        QWidget* next = column->wrap();
+        if (parts_->body != nullptr) {
+          parts_->body->hide();
+          parts_->body->deleteLater();
+        }
+        parts_->body = next;
+        parts_->holder->addWidget(next);
+      });
 }
 
 }  // namespace features::environment
