@@ -245,19 +245,19 @@ void SpeechRoutingSettingsPage::texts(std::function<void(const TextTable&)> appl
 namespace {
 
 // Fills a drop-down with (text, data) items, keeping the items when only their texts changed.
-void setItems(QComboBox* box, const QList<std::pair<QString, QVariant>>& items) {
-  const QSignalBlocker blocker(box);
-  bool same = box->count() == items.size();
-  for (int i = 0; same && i < items.size(); ++i) same = box->itemData(i) == items[i].second;
+void setItems(QComboBox* combo, const QList<std::pair<QString, QVariant>>& items) {
+  const QSignalBlocker blocker(combo);
+  bool same = combo->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = combo->itemData(i) == items[i].second;
   if (!same) {
-    const QVariant current = box->currentData();
-    box->clear();
-    for (const auto& [text, data] : items) box->addItem(text, data);
-    box->setCurrentIndex(std::max(0, box->findData(current)));
+    const QVariant current = combo->currentData();
+    combo->clear();
+    for (const auto& [text, data] : items) combo->addItem(text, data);
+    combo->setCurrentIndex(std::max(0, combo->findData(current)));
     return;
   }
   for (int i = 0; i < items.size(); ++i) {
-    if (box->itemText(i) != items[i].first) box->setItemText(i, items[i].first);
+    if (combo->itemText(i) != items[i].first) combo->setItemText(i, items[i].first);
   }
 }
 
