@@ -375,6 +375,22 @@ TEST(HardwareEnvPages, ANewReadingKeepsTheCardsTheFocusAndTheScroll) {
   EXPECT_TRUE(showsText(memory, "55.5%"));
   EXPECT_TRUE(showsText(memory, "DIMM1"));
   EXPECT_EQ(memory->findChildren<QWidget*>("environment_memory_slot").size(), 2);
+
+  GpuDeviceInfo gpu = device(GpuVendor::nvidia, QStringLiteral("RTX"));
+  gpu.gpuUtilization = 10;
+  p.hardware->gpu.nvmlAvailable = true;
+  p.hardware->gpu.gpus = {gpu};
+  auto* gpus = p.show<GpuEnvPage>();
+  QPointer<QWidget> card = gpus->findChild<QWidget*>("environment_gpu_device");
+  QPointer<QWidget> vendor = gpus->findChild<QWidget*>("environment_gpu_vendor_card");
+  ASSERT_TRUE(card && vendor);
+  p.hardware->gpu.gpus[0].gpuUtilization = 80;
+  p.hardware->gpu.gpus[0].temperature = 61;
+  p.container.read(gpuEnvironmentProvider.notifier()).refresh();
+  settle(10);
+  ASSERT_TRUE(card && vendor);
+  EXPECT_TRUE(showsText(gpus, "80%"));
+  EXPECT_TRUE(showsText(gpus, u("61°C")));
 }
 
 }  // namespace
