@@ -262,7 +262,7 @@ void setItems(QComboBox* combo, const QList<std::pair<QString, QVariant>>& items
 }
 
 void setLabel(QLabel* label, const QString& text) {
-  if (label->text() != text) label->setText(text);
+  if (label->text() != text) core::widgets::setPlainText(label, text);
 }
 
 }  // namespace

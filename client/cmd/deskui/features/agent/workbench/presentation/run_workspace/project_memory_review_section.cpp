@@ -151,15 +151,16 @@ class ProjectMemoryCard final : public QFrame {
     setButtonText(revoke_, run_workspace::tr(table, "llm.run_workspace.memory_revoke", "撤销"));
     const QString confirmText = run_workspace::tr(table, "llm.run_workspace.memory_confirm", "确认");
     // The ring stands where the icon was: the text moves right to clear it.
-    setButtonText(confirm_, confirmText, busy ? QStringLiteral("    ") : QString());
+    setButtonText(confirm_, confirmText, busy);
     confirm_->setIcon(busy ? QIcon() : checkIcon_);
     ring_->setVisible(busy);
     for (QPushButton* b : {correct_, revoke_, confirm_}) b->setEnabled(!busy);
   }
 
  private:
-  static void setButtonText(QPushButton* button, const QString& label, const QString& pad = {}) {
-    const QString shown = pad + core::widgets::escapeMnemonics(label);
+  static void setButtonText(QPushButton* button, const QString& label, bool padded = false) {
+    const QString shown = padded ? QStringLiteral("    ") + core::widgets::escapeMnemonics(label)
+                                 : core::widgets::escapeMnemonics(label);
     if (button->text() != shown) button->setText(shown);
     if (button->accessibleName() != label) button->setAccessibleName(label);
   }
