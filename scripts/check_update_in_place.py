@@ -14,7 +14,11 @@ outside core/widgets, where the shared helpers live:
   "list_->addItem(...)" on the same object);
 - a container cleared through a helper of the same file and a new frame built into it in the
   same function ("clear(); auto* card = new QFrame(this); root_->addWidget(card);", where
-  clear() deletes the widget it held).
+  clear() deletes the widget it held);
+- a member widget handed to deleteLater() (or delete) and then given a newly built one in the same
+  function ("content_->deleteLater(); content_ = new QWidget(this);" or "= build();"). A real
+  change of structure says so on the deleting or the assigning line:
+  "// update-in-place-ok: <reason>".
 
 Files still to be moved are listed in update_in_place_pending.txt beside this script (one path
 under the client root a line, "#" comments); their findings are tolerated, and a listed file
@@ -52,7 +56,12 @@ REASONS = {
     "clearRefill": "clears a list and fills it again; update its items in place, or use a model and a view",
     "clearThenBuild": "clears its container through a helper and builds a new frame into it; set the frame's widgets in place, "
                       "or rebuildKeepingPlace() for a change of structure",
+    "replaceMember": "deletes a member widget and builds a new one in its place; keep it and set its widgets in place "
+                     "(a QStackedWidget for the kinds of state), or mark a real change of structure "
+                     "with // update-in-place-ok: <reason>",
 }
+# A rebuild that is a real change of structure, said on its line with the reason.
+MARKER = re.compile(r"//\s*update-in-place-ok:\s*\S")
 
 
 class Finding(NamedTuple):
@@ -215,6 +224,14 @@ def enclosing_braces(code: str, opened: int, at: int) -> list:
     return stack
 
 
+def lambda_at(code: str, opened: int, at: int):
+    """The opening brace of the innermost lambda body holding `at` (None outside every lambda)."""
+    for b in reversed(enclosing_braces(code, opened, at)):
+        if LAMBDA_HEAD.search(code, max(opened, b - 200), b):
+            return b
+    return None
+
+
 def in_lambda(code: str, opened: int, at: int) -> bool:
     """Whether `at` lies inside a lambda's body within the block that opens at `opened`."""
     return any(LAMBDA_HEAD.search(code, max(opened, b - 200), b) for b in enclosing_braces(code, opened, at))
@@ -305,6 +322,58 @@ def declared_type(code: str, name: str) -> str:
     return m.group(1) if m else ""
 
 
+# A member by the house's naming: "content_", "m_body", "this->body_", or one of a member's ("parts_->body").
+MEMBER = r"(?:this\s*->\s*)?(?:\w+_|m_\w+)(?:\s*->\s*\w+)?"
+MEMBER_DELETED = re.compile(rf"(?<![\w.>])({MEMBER})\s*->\s*deleteLater\s*\(|\bdelete\s+({MEMBER})\s*;")
+MADE_BY_CALL = re.compile(r"^(?:new\s+[\w:]+\s*[({]|[\w:]+(?:\s*(?:->|\.)\s*\w+)*\s*(?:<[^;<>]*>)?\s*\()")
+
+
+def newly_built(code: str, f: "Function", value: str, before: int) -> bool:
+    """Whether value is a widget made in f: `new ...`, a call that builds one, or a local made so."""
+    value = value.strip()
+    if MADE_BY_CALL.match(value):
+        return True
+    if not re.fullmatch(r"\w+", value):
+        return False
+    made = re.search(rf"\b{re.escape(value)}\s*=\s*([^;]*);", code[f.opened:before])
+    return bool(made and MADE_BY_CALL.match(made.group(1).strip()))
+
+
+def leaves_before(code: str, f: "Function", deleted: int, assigned: int) -> bool:
+    """Whether the branch that deletes returns before the assignment can run (a drop, not a swap)."""
+    inner = enclosing_braces(code, f.opened, deleted)
+    outer = set(enclosing_braces(code, f.opened, assigned))
+    for b in inner:
+        if b in outer:
+            continue
+        end = closing(code, b)
+        if any(not in_lambda(code, f.opened, r.start()) for r in RETURN.finditer(code, deleted, min(end, assigned))):
+            return True
+    return False
+
+
+def replaced_members(code: str, blocks: "Blocks") -> Iterator[tuple]:
+    """A member widget deleted and then given a newly built one in the same function."""
+    for f in named_functions(code, blocks):
+        if f.lifetime:
+            continue
+        guards = [g.start() for g in KEYED_GUARD.finditer(code, f.opened, f.closed) if not in_lambda(code, f.opened, g.start())]
+        for m in MEMBER_DELETED.finditer(code, f.opened, f.closed):
+            if any(g < m.start() for g in guards):
+                continue
+            # A deletion in a lambda counts with an assignment in that same lambda only.
+            body = lambda_at(code, f.opened, m.start())
+            member = re.sub(r"\s+", "", re.sub(r"^this\s*->\s*", "", m.group(1) or m.group(2)))
+            name = r"\s*->\s*".join(map(re.escape, member.split("->")))
+            assign = re.compile(rf"(?<![\w.>])(?:this\s*->\s*)?{name}\s*=(?!=)\s*([^;]*);")
+            for a in assign.finditer(code, m.end(), f.closed):
+                if lambda_at(code, f.opened, a.start()) != body or leaves_before(code, f, m.start(), a.start()):
+                    continue
+                if newly_built(code, f, a.group(1), a.start()):
+                    yield m.start(), "replaceMember", a.start()
+                    break
+
+
 def structural_findings(code: str, declarations: str = "") -> Iterator[tuple]:
     if not re.search(r"\bqDeleteAll\b|\bdelete\b|deleteLater|->\s*clear\s*\(", code):
         return
@@ -343,6 +412,8 @@ def _structural_findings(code: str, declarations: str, blocks: Blocks) -> Iterat
         if re.compile(receiver + REFILL).search(code, m.end(), blocks.function_at(m.start())[1]):
             yield r.start(), "clearRefill"
     yield from cleared_then_built(code, blocks)
+    for start, kind, _ in replaced_members(code, blocks):
+        yield start, kind
 
 
 def check_source(rel: str, text: str, header: str = "") -> Iterator[Finding]:
@@ -354,8 +425,22 @@ def check_source(rel: str, text: str, header: str = "") -> Iterator[Finding]:
             yield Finding(rel, code.count("\n", 0, match.start()) + 1, kind)
     if rel.endswith("_test.cpp"):
         return
+    lines = text.splitlines()
     for start, kind in structural_findings(code, header):
-        yield Finding(rel, code.count("\n", 0, start) + 1, kind)
+        line = code.count("\n", 0, start) + 1
+        if kind == "replaceMember" and marked(lines, code, start):
+            continue
+        yield Finding(rel, line, kind)
+
+
+def marked(lines: list, code: str, start: int) -> bool:
+    """Whether the deleting line, or the line that assigns the new widget, says why it rebuilds."""
+    at = [code.count("\n", 0, start)]
+    blocks = Blocks(code)
+    for deleted, _, assigned in replaced_members(code, blocks):
+        if deleted == start:
+            at.append(code.count("\n", 0, assigned))
+    return any(i < len(lines) and MARKER.search(lines[i]) for i in at)
 
 
 def findings(root: pathlib.Path) -> Iterator[Finding]:

@@ -143,6 +143,47 @@ class UpdateInPlaceCheckerTest(unittest.TestCase):
             with self.subTest(text=text):
                 self.assertEqual([(f.line, f.kind) for f in checker.check_source(p, text)], found)
 
+    def test_replacing_a_member_widget_by_case(self):
+        p = "features/a/presentation/x.cpp"
+        cases = [
+            # deleted, then a new one built in its place: directly, through a local, through a builder
+            ("void V::updateView() {\n  if (content_) content_->deleteLater();\n  content_ = new QWidget(this);\n}", [2]),
+            ("void V::updateView() {\n  QWidget* next = buildContent(watch(p));\n  if (content_ != nullptr) {\n"
+             "    layout()->replaceWidget(content_, next);\n    content_->deleteLater();\n  }\n  content_ = next;\n}", [5]),
+            ("void V::refresh() {\n  delete m_body;\n  m_body = makeBody(items_);\n}", [2]),
+            ("void V::refresh() {\n  this->body_->deleteLater();\n  this->body_ = ui::card(this);\n}", [2]),
+            ("void V::show(const M& m) {\n  QWidget* next = column->wrap();\n  if (parts_->body != nullptr) parts_->body->deleteLater();\n"
+             "  parts_->body = next;\n}", [3]),
+            ("void V::showArea() {\n  showState(v, [this](const M& m) {\n    if (body_) body_->deleteLater();\n"
+             "    body_ = build(m);\n  });\n}", [3]),
+            ("void V::refresh() {\n  if (empty_) {\n    empty_->deleteLater();\n    empty_ = nullptr;\n  }\n"
+             "  if (none) empty_ = EmptyState::search(query, this);\n}", [3]),
+            # marked as a real change of structure, on the deleting or the assigning line
+            ("void V::setMode() {\n  body_->deleteLater();  // update-in-place-ok: the mode decides the controls\n"
+             "  body_ = new QWidget(this);\n}", []),
+            ("void V::setMode() {\n  body_->deleteLater();\n  body_ = new QWidget(this);  // update-in-place-ok: a new mode\n}", []),
+            ("void V::setMode() {\n  body_->deleteLater();  // update-in-place-ok:\n  body_ = new QWidget(this);\n}", [2]),
+            # not a replacement: dropped, dropped in a branch that leaves, handed a kept or given one,
+            # a deletion deferred to a lambda, a keyed guard, a constructor, a local, another member
+            ("void V::hide() {\n  delete cover_;\n  cover_ = nullptr;\n}", []),
+            ("void V::show(bool on) {\n  if (!on) {\n    delete cover_;\n    return;\n  }\n  if (cover_) return;\n"
+             "  cover_ = new QFrame(this);\n}", []),
+            ("void V::swap(QWidget* body) {\n  if (body_) body_->deleteLater();\n  body_ = body;\n}", []),
+            ("void V::arm() {\n  connect(b_, &B::clicked, this, [this] { view_->deleteLater(); });\n  view_ = new QWidget(this);\n}", []),
+            ("void V::show(const K& k) {\n  if (key_ == k) return;\n  if (b_) b_->deleteLater();\n  b_ = new B(this);\n}", []),
+            ("V::V() {\n  delete body_;\n  body_ = new QWidget(this);\n}", []),
+            ("void V::f() {\n  auto* w = new QWidget;\n  w->deleteLater();\n  w = new QWidget;\n}", []),
+            ("void V::f() {\n  a_->deleteLater();\n  b_ = new QWidget(this);\n}", []),
+            ("void V::f() {\n  a_->deleteLater();\n  count_ == next();\n}", []),
+        ]
+        for text, lines in cases:
+            with self.subTest(text=text):
+                found = [(f.line, f.kind) for f in checker.check_source(p, text)]
+                self.assertEqual(found, [(line, "replaceMember") for line in lines])
+        # The shared helpers and tests may replace what they hold.
+        for rel in ("core/widgets/x.cpp", "features/a/presentation/x_test.cpp"):
+            self.assertEqual(list(checker.check_source(rel, cases[0][0])), [])
+
     def test_listed_files_are_tolerated_and_a_stale_line_fails(self):
         status, out = run(ROOT, "--pending", FIXTURE / "pending.txt")
         self.assertEqual(status, 1)

@@ -2,32 +2,47 @@
 
 // What the area pages share around their content: the loading skeleton, the error view with
 // retry, the refresh action of the page's state holder, and the line of a detection problem.
+// Each is made once and updated with every new value.
 
 #include "core/state/async_value.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "features/environment/presentation/environment_pages.h"
 #include "features/environment/presentation/environment_widgets.h"
 
 #include <QPointer>
 
 namespace features::environment {
 
-// The model's detection problem in the error colour; nothing when there is none.
-void addErrorLine(EnvPageColumn* column, const QString& errorMessage);
+// The model's detection problem in the error colour, made once and hidden while there is none.
+class EnvErrorLine final {
+ public:
+  explicit EnvErrorLine(EnvPageColumn* column);
+  void show(const QString& errorMessage);
 
-// The skeleton of `skeletonRows` rows while loading, the error view with retry, else what
-// data(model, refresh) builds. refresh runs the state holder's refresh in the page's scope.
-template <class Model, class Provider, class Page, class Data>
-QWidget* areaContent(Page& page, const core::state::AsyncValue<Model>& value, const Provider& provider,
-                     const EnvironmentTexts& texts, Data data, int skeletonRows = 3) {
-  auto refresh = [&provider, target = QPointer<Page>(&page)] {
+ private:
+  QLabel* line_ = nullptr;
+};
+
+// The skeleton of `skeletonRows` rows while loading, the error view with retry, else the content:
+// build(refresh) makes it once (refresh runs the state holder's refresh in the page's scope),
+// show(model) shows every value after that, on the same widgets.
+template <class Model, class Provider, class Build, class Show>
+void EnvironmentAreaPage::showState(const core::state::AsyncValue<Model>& value, const Provider& provider,
+                                    const EnvironmentTexts& texts, Build build, Show show, int skeletonRows) {
+  auto refresh = [&provider, target = QPointer<EnvironmentAreaPage>(this)] {
     if (auto* scope = target ? target->scope() : nullptr) {
       (void)scope->read(provider.notifier()).refresh();
     }
   };
-  return core::widgets::AsyncValueShimmerX::whenShimmer(
-      value, [&](const Model& model) { return data(model, refresh); },
-      [&](const core::state::AsyncError& error) { return environmentErrorView(texts, error.message(), refresh); },
-      [skeletonRows] { return environmentSkeleton(skeletonRows); }, 1);
+  if (!refresh_) setRefresh(refresh);
+  value.when(
+      [&](const Model& model) {
+        if (data_ == nullptr) data_ = build(refresh);
+        show(model);
+        showPage(data_);
+      },
+      [&](const core::state::AsyncError& error) { showFailure(texts, error.message()); },
+      [&] { showSkeleton(skeletonRows); });
 }
 
 }  // namespace features::environment

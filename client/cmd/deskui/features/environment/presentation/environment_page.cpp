@@ -5,6 +5,8 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "features/environment/presentation/area_page_frame.h"
+#include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 
@@ -25,18 +27,37 @@ EnvironmentAreaPage::EnvironmentAreaPage(const char* objectName, QWidget* parent
   layout->setContentsMargins(Insets::none);
 }
 
-void EnvironmentAreaPage::updateView() {
-  QWidget* next = buildContent(watch(core::i18n::effectiveI18nProvider));
-  next->setParent(this);
-  if (content_ != nullptr) {
-    layout()->replaceWidget(content_, next);
-    content_->hide();
-    content_->deleteLater();
-  } else {
-    layout()->addWidget(next);
+void EnvironmentAreaPage::updateView() { showArea(watch(core::i18n::effectiveI18nProvider)); }
+
+void EnvironmentAreaPage::showPage(QWidget* page) {
+  if (page->parentWidget() != this) {
+    page->setParent(this);
+    layout()->addWidget(page);
   }
-  content_ = next;
-  content_->show();
+  // The others stay, hidden, for the next change of kind.
+  for (QWidget* other : {skeleton_, failure_, data_}) {
+    if (other != nullptr && other != page) other->hide();
+  }
+  page->show();
+  shown_ = page;
+}
+
+void EnvironmentAreaPage::showSkeleton(int rows) {
+  if (skeleton_ == nullptr) {
+    skeleton_ = core::widgets::buildShimmerSkeleton([rows] { return environmentSkeleton(rows); }, 1);
+  }
+  showPage(skeleton_);
+}
+
+void EnvironmentAreaPage::showFailure(const EnvironmentTexts& texts, const QString& message) {
+  if (failure_ == nullptr) {
+    failure_ = environmentErrorView(texts, message, [this] {
+      if (refresh_) refresh_();
+    });
+  } else {
+    setEnvironmentError(failure_, texts, message);
+  }
+  showPage(failure_);
 }
 
 EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {

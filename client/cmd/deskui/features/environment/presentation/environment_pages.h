@@ -5,10 +5,16 @@
 // a skeleton while it loads, the error view if it failed, its content otherwise; none of them
 // changes anything on the machine except the software page, through its installation flow.
 
+#include "core/state/async_value.h"
 #include "core/state/consumer.h"
 #include "features/environment/domain/environment_models.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
 
 namespace features::environment {
 
@@ -18,73 +24,118 @@ class EnvironmentPage final : public QWidget {
   explicit EnvironmentPage(QWidget* parent = nullptr);
 };
 
-// Rebuilds its content whenever what it watched changed (once per loop turn).
+// Shows its state holder's value in one of three pages, each made once and then updated: the
+// loading skeleton, the error view with retry, and the content (once per loop turn).
 class EnvironmentAreaPage : public core::state::ConsumerWidget {
  public:
   explicit EnvironmentAreaPage(const char* objectName, QWidget* parent = nullptr);
-  [[nodiscard]] QWidget* content() const { return content_; }
+  // The page in sight: the skeleton, the error view or the content.
+  [[nodiscard]] QWidget* content() const { return shown_; }
 
  protected:
   void updateView() final;
-  // The content for the watched state, with the table in effect.
-  virtual QWidget* buildContent(const EnvironmentTexts& texts) = 0;
+  // Shows the watched state with the table in effect (through showState() of area_page_frame.h).
+  virtual void showArea(const EnvironmentTexts& texts) = 0;
+
+  template <class Model, class Provider, class Build, class Show>
+  void showState(const core::state::AsyncValue<Model>& value, const Provider& provider, const EnvironmentTexts& texts,
+                 Build build, Show show, int skeletonRows = 3);
 
  private:
-  QWidget* content_ = nullptr;
+  void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+  void showSkeleton(int rows);
+  void showFailure(const EnvironmentTexts& texts, const QString& message);
+  void showPage(QWidget* page);
+
+  std::function<void()> refresh_;
+  QWidget* skeleton_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QWidget* data_ = nullptr;
+  QWidget* shown_ = nullptr;
 };
 
 class OsEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit OsEnvPage(QWidget* parent = nullptr);
+  ~OsEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 class CpuEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit CpuEnvPage(QWidget* parent = nullptr);
+  ~CpuEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 class MemoryEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit MemoryEnvPage(QWidget* parent = nullptr);
+  ~MemoryEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 class DiskEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit DiskEnvPage(QWidget* parent = nullptr);
+  ~DiskEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 class GpuEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit GpuEnvPage(QWidget* parent = nullptr);
+  ~GpuEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 class SoftwareEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit SoftwareEnvPage(QWidget* parent = nullptr);
+  ~SoftwareEnvPage() override;
 
  protected:
-  QWidget* buildContent(const EnvironmentTexts& texts) override;
+  void showArea(const EnvironmentTexts& texts) override;
+
+ private:
+  struct Parts;  // the content's widgets, made once
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace features::environment

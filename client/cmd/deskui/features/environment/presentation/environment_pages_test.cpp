@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace features::environment {
@@ -277,7 +282,7 @@ TEST(HardwareEnvPages, WithoutAChannelTheyShowEmptyValuesUnderTheDisconnectedTex
   EXPECT_TRUE(showsText(os, u("  (UTC+00:00)")));
   auto* memory = p.show<MemoryEnvPage>();
   EXPECT_TRUE(showsText(memory, "0.0%"));
-  EXPECT_EQ(memory->findChild<QWidget*>("environment_memory_swap"), nullptr);
+  EXPECT_FALSE(memory->findChild<QWidget*>("environment_memory_swap")->isVisibleTo(memory));
   auto* disk = p.show<DiskEnvPage>();
   EXPECT_EQ(disk->findChildren<QWidget*>("environment_disk_partition").size(), 0);
   EXPECT_EQ(p.hardware->loads, 0);
@@ -298,6 +303,94 @@ TEST(HardwareEnvPages, PartitionsShowFromTheFullestAndAFailedAreaOffersRetry) {
   }
   EXPECT_EQ(order, (QStringList{"/data", "/boot", "/"}));
   EXPECT_TRUE(showsText(disk, "120.0%"));
+}
+
+// A new reading of the same kind (a partition added, another fuller, a module added) is shown on
+// the widgets that were there: the cards, the focused refresh button and the scroll position stay.
+TEST(HardwareEnvPages, ANewReadingKeepsTheCardsTheFocusAndTheScroll) {
+  Pages p;
+  p.host.resize(900, 420);
+  for (int i = 0; i < 6; ++i) {
+    DiskPartition part;
+    part.mountPoint = QStringLiteral("/mnt/%1").arg(i);
+    part.usagePercent = 10.0 * (6 - i);
+    p.hardware->disk.partitions << part;
+  }
+  auto* disk = p.show<DiskEnvPage>();
+  QApplication::setActiveWindow(&p.host);
+  auto* scroll = disk->findChild<QScrollArea*>(QStringLiteral("environment_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QWidget> page = disk->content();
+  QPointer<QAbstractButton> refresh = named(disk, "environment_refresh");
+  QList<QPointer<QWidget>> cards;
+  for (auto* card : disk->findChildren<QWidget*>("environment_disk_partition")) cards << card;
+  ASSERT_EQ(cards.size(), 6);
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  refresh->setFocus();
+  ASSERT_TRUE(refresh->hasFocus());
+
+  p.hardware->disk.partitions[5].usagePercent = 95.0;  // now the fullest
+  DiskPartition added;
+  added.mountPoint = QStringLiteral("/media/usb");
+  added.usagePercent = 5.0;
+  p.hardware->disk.partitions << added;
+  p.container.read(diskEnvProvider.notifier()).refresh();
+  settle(10);
+
+  ASSERT_TRUE(page && refresh);
+  EXPECT_EQ(disk->content(), page.data());
+  EXPECT_TRUE(refresh->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  for (const auto& card : cards) EXPECT_FALSE(card.isNull());
+  EXPECT_TRUE(showsText(disk, "95.0%"));
+  EXPECT_TRUE(showsText(disk, u("磁盘分区 (7)")));
+  QStringList order;
+  for (auto* label : disk->findChildren<QLabel*>("environment_disk_mount_point")) {
+    if (label->isVisibleTo(disk)) order << label->text();
+  }
+  EXPECT_EQ(order.size(), 7);
+  // Moved, not remade: the card of /mnt/5 now stands first.
+  auto* column = cards[5]->parentWidget()->parentWidget()->layout();
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->itemAt(1)->widget(), cards[5]->parentWidget());
+
+  MemorySlotInfo slot;
+  slot.slot = QStringLiteral("DIMM0");
+  slot.sizeBytes = 8LL << 30;
+  p.hardware->memory.memorySlots = {slot};
+  p.hardware->memory.usagePercent = 40.0;
+  auto* memory = p.show<MemoryEnvPage>();
+  QPointer<QWidget> physical = memory->findChild<QWidget*>("environment_memory_physical");
+  QPointer<QWidget> first = memory->findChild<QWidget*>("environment_memory_slot");
+  ASSERT_TRUE(physical && first);
+  slot.slot = QStringLiteral("DIMM1");
+  p.hardware->memory.memorySlots << slot;
+  p.hardware->memory.usagePercent = 55.5;
+  p.container.read(memoryEnvProvider.notifier()).refresh();
+  settle(10);
+  ASSERT_TRUE(physical && first);
+  EXPECT_TRUE(showsText(memory, "55.5%"));
+  EXPECT_TRUE(showsText(memory, "DIMM1"));
+  EXPECT_EQ(memory->findChildren<QWidget*>("environment_memory_slot").size(), 2);
+
+  GpuDeviceInfo gpu = device(GpuVendor::nvidia, QStringLiteral("RTX"));
+  gpu.gpuUtilization = 10;
+  p.hardware->gpu.nvmlAvailable = true;
+  p.hardware->gpu.gpus = {gpu};
+  auto* gpus = p.show<GpuEnvPage>();
+  QPointer<QWidget> card = gpus->findChild<QWidget*>("environment_gpu_device");
+  QPointer<QWidget> vendor = gpus->findChild<QWidget*>("environment_gpu_vendor_card");
+  ASSERT_TRUE(card && vendor);
+  p.hardware->gpu.gpus[0].gpuUtilization = 80;
+  p.hardware->gpu.gpus[0].temperature = 61;
+  p.container.read(gpuEnvironmentProvider.notifier()).refresh();
+  settle(10);
+  ASSERT_TRUE(card && vendor);
+  EXPECT_TRUE(showsText(gpus, "80%"));
+  EXPECT_TRUE(showsText(gpus, u("61°C")));
 }
 
 }  // namespace

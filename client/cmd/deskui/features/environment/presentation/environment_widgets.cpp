@@ -98,8 +98,10 @@ QLabel* iconLabel(const QString& icon, int size, ThemeColor color, QWidget* pare
   auto* label = new QLabel(parent);
   label->setFixedSize(size, size);
   label->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(label, [label, icon, size, color] {
+  label->setProperty("environmentIcon", icon);
+  core::theme::onThemeChange(label, [label, size, color] {
     const QColor c = color(label);
+    const QString icon = label->property("environmentIcon").toString();
     if (isOsLogo(icon)) {
       label->setPixmap(osLogoPixmap(icon, size, c, label->devicePixelRatioF()));
     } else {
@@ -107,6 +109,15 @@ QLabel* iconLabel(const QString& icon, int size, ThemeColor color, QWidget* pare
     }
   });
   return label;
+}
+
+void setIconName(QLabel* label, const QString& icon) {
+  if (label->property("environmentIcon").toString() == icon) {
+    return;
+  }
+  label->setProperty("environmentIcon", icon);
+  // The theme hook draws it again.
+  core::theme::notifyThemeChanged(label);
 }
 
 EnvBox::EnvBox(ThemeColor fill, ThemeColor border, double radius, QWidget* parent)
@@ -147,6 +158,12 @@ UsageBar::UsageBar(double fraction, ThemeColor color, int height, QWidget* paren
   setFixedHeight(height);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   core::theme::onThemeChange(this, [this] { update(); });
+}
+
+void UsageBar::setFraction(double fraction, ThemeColor color) {
+  fraction_ = std::clamp(fraction, 0.0, 1.0);
+  color_ = std::move(color);
+  update();
 }
 
 void UsageBar::paintEvent(QPaintEvent*) {
@@ -225,7 +242,9 @@ QWidget* pageHeader(const HeaderSpec& spec) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::lg);
-  row->addWidget(iconLabel(spec.icon, 24, primaryColor(), header), 0, Qt::AlignTop);
+  auto* icon = iconLabel(spec.icon, 24, primaryColor(), header);
+  icon->setObjectName(QStringLiteral("environment_header_icon"));
+  row->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xxs);
   auto* title = styledLabel(spec.title, {.role = core::theme::TextRole::headlineSmall, .weight = 700}, header);
@@ -255,6 +274,25 @@ QWidget* pageHeader(const HeaderSpec& spec) {
   return header;
 }
 
+void updatePageHeader(QWidget* header, const HeaderSpec& spec) {
+  if (auto* icon = header->findChild<QLabel*>(QStringLiteral("environment_header_icon"))) {
+    setIconName(icon, spec.icon);
+  }
+  if (auto* title = header->findChild<QLabel*>(QStringLiteral("environment_page_title"))) {
+    core::widgets::setPlainText(title, spec.title);
+  }
+  if (auto* subtitle = header->findChild<QLabel*>(QStringLiteral("environment_page_subtitle"))) {
+    core::widgets::setPlainText(subtitle, spec.subtitle);
+  }
+  if (auto* refresh = header->findChild<QToolButton*>()) {
+    if (refresh->accessibleName() != spec.refreshTooltip) {
+      core::widgets::setPlainToolTip(refresh, spec.refreshTooltip);
+      refresh->setAccessibleName(spec.refreshTooltip);
+    }
+    refresh->setEnabled(spec.refreshEnabled);
+  }
+}
+
 EnvCard::EnvCard(const QString& title, QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(Insets::none);
@@ -265,14 +303,25 @@ EnvCard::EnvCard(const QString& title, QWidget* parent) : QWidget(parent) {
   body_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
   body_->setSpacing(Spacing::md);
   if (!title.isEmpty()) {
-    auto* heading = styledLabel(title, {.role = core::theme::TextRole::titleSmall, .weight = 700}, box_);
-    heading->setObjectName(QStringLiteral("environment_card_title"));
-    body_->addWidget(heading);
+    heading_ = styledLabel(title, {.role = core::theme::TextRole::titleSmall, .weight = 700}, box_);
+    heading_->setObjectName(QStringLiteral("environment_card_title"));
+    body_->addWidget(heading_);
     body_->addSpacing(2);
   }
 }
 
-void EnvCard::addRow(const QString& label, const QString& value) {
+void EnvCard::setTitle(const QString& title) {
+  if (heading_ != nullptr) {
+    core::widgets::setPlainText(heading_, title);
+  }
+}
+
+void EnvCard::Row::show(const QString& labelText, const QString& valueText) const {
+  core::widgets::setPlainText(label, labelText);
+  core::widgets::setPlainText(value, valueText);
+}
+
+EnvCard::Row EnvCard::addRow(const QString& label, const QString& value) {
   auto* row = new QWidget(box_);
   row->setObjectName(QStringLiteral("environment_row"));
   auto* line = new QHBoxLayout(row);
@@ -288,6 +337,7 @@ void EnvCard::addRow(const QString& label, const QString& value) {
   line->addWidget(name, 0, Qt::AlignTop);
   line->addWidget(text, 1);
   body_->addWidget(row);
+  return {name, text};
 }
 
 void EnvCard::addWidget(QWidget* widget) {
@@ -329,6 +379,7 @@ QWidget* environmentErrorView(const EnvironmentTexts& texts, const QString& erro
   auto* message = styledLabel(
       environmentText(texts, "environment.detect_failed", "检测失败: {error}", {{QStringLiteral("error"), error}}),
       {.role = core::theme::TextRole::bodyMedium, .wrap = true}, view);
+  message->setObjectName(QStringLiteral("environment_error_text"));
   message->setAlignment(Qt::AlignCenter);
   column->addWidget(message);
   auto* button = iconTextButton(QStringLiteral("refresh"), environmentText(texts, "environment.retry", "重新检测"),
@@ -344,14 +395,27 @@ QWidget* environmentErrorView(const EnvironmentTexts& texts, const QString& erro
   return view;
 }
 
-void addErrorLine(EnvPageColumn* column, const QString& errorMessage) {
-  if (errorMessage.isEmpty()) {
-    return;
+void setEnvironmentError(QWidget* view, const EnvironmentTexts& texts, const QString& error) {
+  if (auto* message = view->findChild<QLabel*>(QStringLiteral("environment_error_text"))) {
+    core::widgets::setPlainText(
+        message, environmentText(texts, "environment.detect_failed", "检测失败: {error}", {{QStringLiteral("error"), error}}));
   }
-  auto* line =
-      styledLabel(errorMessage, {.role = core::theme::TextRole::bodyMedium, .color = errorTextColor(), .wrap = true});
-  line->setObjectName(QStringLiteral("environment_error_message"));
-  column->add(line);
+  if (auto* button = view->findChild<QPushButton*>(QStringLiteral("environment_retry"))) {
+    const QString label = core::widgets::escapeMnemonics(environmentText(texts, "environment.retry", "重新检测"));
+    if (button->text() != label) button->setText(label);
+  }
+}
+
+EnvErrorLine::EnvErrorLine(EnvPageColumn* column) {
+  line_ = styledLabel({}, {.role = core::theme::TextRole::bodyMedium, .color = errorTextColor(), .wrap = true});
+  line_->setObjectName(QStringLiteral("environment_error_message"));
+  line_->hide();
+  column->add(line_);
+}
+
+void EnvErrorLine::show(const QString& errorMessage) {
+  core::widgets::setPlainText(line_, errorMessage);
+  line_->setVisible(!errorMessage.isEmpty());
 }
 
 QWidget* environmentSkeleton(int count) {

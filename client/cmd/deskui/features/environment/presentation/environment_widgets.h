@@ -45,6 +45,8 @@ struct LabelStyle final {
 [[nodiscard]] QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent = nullptr);
 // A Material icon of size in a colour, as a label without text.
 [[nodiscard]] QLabel* iconLabel(const QString& icon, int size, ThemeColor color, QWidget* parent = nullptr);
+// Draws another icon on a label made by iconLabel.
+void setIconName(QLabel* label, const QString& icon);
 
 // A rounded box: fill and border from the theme; its children sit in a layout the caller sets.
 class EnvBox final : public QWidget {
@@ -68,6 +70,7 @@ class EnvBox final : public QWidget {
 class UsageBar final : public QWidget {
  public:
   UsageBar(double fraction, ThemeColor color, int height, QWidget* parent = nullptr);
+  void setFraction(double fraction, ThemeColor color);
   [[nodiscard]] double fraction() const { return fraction_; }
   [[nodiscard]] QColor color() const { return color_(this); }
 
@@ -108,20 +111,31 @@ struct HeaderSpec final {
 };
 // The icon (24, primary), title over subtitle, and at the right end the refresh button.
 [[nodiscard]] QWidget* pageHeader(const HeaderSpec& spec);
+// Shows another spec's icon, texts and refresh state on a header made by pageHeader (its
+// refresh action stays the one it was made with).
+void updatePageHeader(QWidget* header, const HeaderSpec& spec);
 
 // A card without elevation: radius 12, a thin border in the divider colour at 20 %, a bold
 // title, then its rows.
 class EnvCard final : public QWidget {
  public:
   EnvCard(const QString& title, QWidget* parent = nullptr);
+  struct Row final {
+    QLabel* label = nullptr;
+    QLabel* value = nullptr;
+    // Sets both texts where they differ.
+    void show(const QString& labelText, const QString& valueText) const;
+  };
   // A label in a fixed column, the value in monospace, muted.
-  void addRow(const QString& label, const QString& value);
+  Row addRow(const QString& label, const QString& value);
+  void setTitle(const QString& title);
   void addWidget(QWidget* widget);
   [[nodiscard]] QVBoxLayout* body() const { return body_; }
 
  private:
   EnvBox* box_ = nullptr;
   QVBoxLayout* body_ = nullptr;
+  QLabel* heading_ = nullptr;
 };
 
 // A section heading between cards.
@@ -130,6 +144,8 @@ class EnvCard final : public QWidget {
 // Centred: an error icon, "检测失败: {error}" and a retry button "重新检测".
 [[nodiscard]] QWidget* environmentErrorView(const EnvironmentTexts& texts, const QString& error,
                                             std::function<void()> retry);
+// Shows another failure (or table) on a view made by environmentErrorView.
+void setEnvironmentError(QWidget* view, const EnvironmentTexts& texts, const QString& error);
 
 // The shimmer placeholder: count rows of a 40 block beside bars of 160 and 240.
 [[nodiscard]] QWidget* environmentSkeleton(int count);

@@ -179,7 +179,16 @@ QWidget* notReadyCard(const SoftwareInfo& info) {
 
 SoftwareEnvPage::SoftwareEnvPage(QWidget* parent) : EnvironmentAreaPage("environment_software_page", parent) {}
 
-QWidget* SoftwareEnvPage::buildContent(const EnvironmentTexts& t) {
+// The content is still made again for every value, in the holder that the page keeps.
+struct SoftwareEnvPage::Parts final {
+  QVBoxLayout* holder = nullptr;
+  QWidget* body = nullptr;
+  std::function<void()> refresh;
+};
+
+SoftwareEnvPage::~SoftwareEnvPage() = default;
+
+void SoftwareEnvPage::showArea(const EnvironmentTexts& t) {
   const auto value = watch(softwareEnvProvider);
   auto refreshNow = [target = QPointer<SoftwareEnvPage>(this)] {
     if (auto* scope = target ? target->scope() : nullptr) {
@@ -189,9 +198,18 @@ QWidget* SoftwareEnvPage::buildContent(const EnvironmentTexts& t) {
   const SoftwareRepair repair = [refreshNow](QWidget* origin, QStringList ids) {
     (void)runSoftwareRepair(origin, std::move(ids), refreshNow);
   };
-  return areaContent(
-      *this, value, softwareEnvProvider, t,
-      [&t, repair](const SoftwareInfo& info, auto refresh) {
+  showState(
+      value, softwareEnvProvider, t,
+      [this](auto refresh) {
+        parts_ = std::make_unique<Parts>();
+        parts_->refresh = refresh;
+        auto* page = new QWidget;
+        parts_->holder = new QVBoxLayout(page);
+        parts_->holder->setContentsMargins(0, 0, 0, 0);
+        return page;
+      },
+      [this, &t, repair](const SoftwareInfo& info) {
+        const auto refresh = parts_->refresh;
         auto* column = new EnvPageColumn;
         const bool ready = info.state == SoftwareEnvironmentState::ready;
         column->add(pageHeader(
@@ -207,14 +225,20 @@ QWidget* SoftwareEnvPage::buildContent(const EnvironmentTexts& t) {
              .onRefresh = refresh}));
         if (!ready) {
           column->add(notReadyCard(info));
-          return column->wrap();
+        } else {
+          column->add(softwareSetupGuide(info, t, repair, refresh));
+          for (const auto& item : info.items) {
+            column->add(softwareCard(item, info.os, t, repair));
+          }
+          column->add(overviewCard(info, t));
         }
-        column->add(softwareSetupGuide(info, t, repair, refresh));
-        for (const auto& item : info.items) {
-          column->add(softwareCard(item, info.os, t, repair));
+        QWidget* next = column->wrap();
+        if (parts_->body != nullptr) {
+          parts_->body->hide();
+          parts_->body->deleteLater();
         }
-        column->add(overviewCard(info, t));
-        return column->wrap();
+        parts_->body = next;
+        parts_->holder->addWidget(next);
       },
       2);
 }

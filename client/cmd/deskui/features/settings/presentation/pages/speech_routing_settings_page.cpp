@@ -66,23 +66,19 @@ QFrame* cardFrame(QWidget* parent, QVBoxLayout** column) {
   return frame;
 }
 
-QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title, const QString& description,
-                     const QString& key, bool value, bool enabled, std::function<void(bool)> changed) {
-  auto* box = new QCheckBox(core::widgets::escapeMnemonics(title), parent);
+// A switch and its description below it; the texts are set by the caller.
+QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& key, std::function<void(bool)> changed) {
+  auto* box = new QCheckBox(parent);
   box->setObjectName(key);
   core::theme::setVariant(box, "variant", "switch");
-  box->setChecked(value);
-  box->setEnabled(enabled);
-  box->setAccessibleDescription(description);
   QObject::connect(box, &QCheckBox::toggled, parent, [changed = std::move(changed)](bool on) { changed(on); });
   column->addWidget(box);
-  column->addWidget(caption(parent, description, core::theme::TextRole::bodySmall, "secondary"));
+  column->addWidget(caption(parent, {}, core::theme::TextRole::bodySmall, "secondary"));
   return box;
 }
 
 // An entry row: icon, title and description, a forward arrow.
-QPushButton* entryRow(QWidget* parent, const QString& key, const QString& icon, const QString& title,
-                      const QString& description) {
+QPushButton* entryRow(QWidget* parent, const QString& key, const QString& icon) {
   auto* button = new QPushButton(parent);
   button->setObjectName(key);
   button->setCursor(Qt::PointingHandCursor);
@@ -91,12 +87,15 @@ QPushButton* entryRow(QWidget* parent, const QString& key, const QString& icon, 
   button->setIcon(core::theme::MaterialIcons::icon(
       icon, core::theme::toQColor(core::theme::ThemeContextX::scheme(parent).primary), 22));
   button->setIconSize(QSize(22, 22));
+  button->setMinimumHeight(60);
+  return button;
+}
+
+void setEntryTexts(QPushButton* button, const QString& title, const QString& description) {
   // visible-text-ok: both parts come from the table
   button->setText(core::widgets::escapeMnemonics(title + QLatin1Char('\n') + description));
   button->setAccessibleName(title);
   button->setAccessibleDescription(description);
-  button->setMinimumHeight(60);
-  return button;
 }
 
 }  // namespace
@@ -225,46 +224,64 @@ QCoro::Task<void> SpeechRoutingSettingsPage::openLocalInput() {
   scheduleUpdate();
 }
 
-QString SpeechRoutingSettingsPage::structureSignature(const TextTable& table) const {
-  // What decides which controls exist; everything else is applied to them in place.
-  QStringList parts{QString::number(table ? int(table->language()) : -1),
-                    QString::number(busy_ && !policy_ && !errorText_),
-                    QString::number(errorText_.has_value()) + QString::number(saveFailed_) +
-                        QString::number(!policy_ && !busy_),
-                    errorText_.value_or(QString()),
-                    QString::number(choices_.permissionProfile.configuredProfileId.has_value())};
-  for (const auto capability : {SpeechCapability::asr, SpeechCapability::tts}) {
-    const auto providerCapability =
-        capability == SpeechCapability::asr ? ProviderCapability::speechToText : ProviderCapability::textToSpeech;
-    parts << QString::number(choices_.of(capability).nodeBuiltin.has_value());
-    for (const auto& provider : providers_) {
-      if (provider.capabilities.contains(providerCapability)) parts << provider.providerId << provider.name;
-    }
-    parts << QStringLiteral("|");
-    const auto options = pluginOptions_.find(capability);
-    if (options != pluginOptions_.end()) {
-      for (const auto& option : options->second) parts << option.pluginId << option.label;
-    }
-    parts << QStringLiteral("|");
-  }
-  return parts.join(QChar(0x1f));
-}
-
 void SpeechRoutingSettingsPage::updatePage() {
   const auto table = read(core::i18n::effectiveI18nProvider);
   setPageTitle(settings::tr(table, "settings.speech.title", "语音助手"));
-  const QString signature = structureSignature(table);
-  if (content_ == nullptr || signature != builtSignature_) {
-    builtSignature_ = signature;
-    buildContent();
+  if (content_ == nullptr) buildContent();
+  // The controls are made once; a new table sets their texts again.
+  const int language = table ? int(table->language()) : -1;
+  if (language != textsLanguage_) {
+    textsLanguage_ = language;
+    for (const auto& apply : retext_) apply(table);
   }
+  const bool loading = busy_ && !policy_ && !errorText_;
+  loading_->setVisible(loading);
+  content_->setVisible(!loading);
   applyValues();
 }
 
+void SpeechRoutingSettingsPage::texts(std::function<void(const TextTable&)> apply) { retext_.push_back(std::move(apply)); }
+
+namespace {
+
+// Fills a drop-down with (text, data) items, keeping the items when only their texts changed.
+void setItems(QComboBox* combo, const QList<std::pair<QString, QVariant>>& items) {
+  const QSignalBlocker blocker(combo);
+  bool same = combo->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = combo->itemData(i) == items[i].second;
+  if (!same) {
+    const QVariant current = combo->currentData();
+    combo->clear();
+    for (const auto& [text, data] : items) combo->addItem(text, data);
+    combo->setCurrentIndex(std::max(0, combo->findData(current)));
+    return;
+  }
+  for (int i = 0; i < items.size(); ++i) {
+    if (combo->itemText(i) != items[i].first) combo->setItemText(i, items[i].first);
+  }
+}
+
+void setLabel(QLabel* label, const QString& text) {
+  if (label->text() != text) core::widgets::setPlainText(label, text);
+}
+
+}  // namespace
+
 void SpeechRoutingSettingsPage::applyValues() {
-  if (localEntry_ != nullptr) localEntry_->setEnabled(!busy_ && static_cast<bool>(services_.openLocalInputSettings));
-  if (guestEntry_ != nullptr) guestEntry_->setEnabled(!busy_ && static_cast<bool>(openVoiceGuests_));
-  if (profile_ != nullptr) {
+  const auto table = read(core::i18n::effectiveI18nProvider);
+  localEntry_->setEnabled(!busy_ && static_cast<bool>(services_.openLocalInputSettings));
+  guestEntry_->setEnabled(!busy_ && static_cast<bool>(openVoiceGuests_));
+  {
+    // A configured profile keeps its own item so that saving without touching the field keeps it.
+    QList<std::pair<QString, QVariant>> items{
+        {settings::tr(table, "settings.speech.permission_profile.restricted", "受限"), int(SpeechBuiltInProfile::restricted)},
+        {settings::tr(table, "settings.speech.permission_profile.standard", "标准"), int(SpeechBuiltInProfile::standard)},
+        {settings::tr(table, "settings.speech.permission_profile.autonomous", "自动执行"), int(SpeechBuiltInProfile::autonomous)}};
+    if (const auto& id = choices_.permissionProfile.configuredProfileId) {
+      items.append({settings::tr(table, "settings.speech.permission_profile.configured", "已配置的权限配置（{id}）", {{"id", *id}}),
+                    QString::fromLatin1(kConfiguredProfile)});
+    }
+    setItems(profile_, items);
     const QSignalBlocker blocker(profile_);
     const QVariant wanted = choices_.permissionProfile.configuredProfileId
                                 ? QVariant(QString::fromLatin1(kConfiguredProfile))
@@ -273,19 +290,57 @@ void SpeechRoutingSettingsPage::applyValues() {
     profile_->setEnabled(!busy_);
   }
   for (auto& [capability, card] : cards_) applyCard(capability, card);
-  if (save_ != nullptr) {
-    // Without a policy read there is nothing to save onto: the button says so by being off.
-    save_->setEnabled(!busy_ && policy_.has_value());
-    if (errorText_ && save_->isEnabled() && focusSaveWhenEnabled_) {
-      focusSaveWhenEnabled_ = false;
-      save_->setFocus();
-    }
+
+  // The status line and the retry of a first load that failed: made once, shown while they apply.
+  const std::optional<QString> line =
+      !errorText_ ? std::nullopt
+                  : std::optional<QString>(saveFailed_ ? settings::tr(table, "settings.speech.save_failed",
+                                                                      "语音路由设置保存失败，当前设置未改变：{error}",
+                                                                      {{"error", *errorText_}})
+                                                       : *errorText_);
+  if (line) {
+    setLabel(status_, *line);
+    if (status_->accessibleName() != *line) status_->setAccessibleName(*line);
+  }
+  status_->setVisible(line.has_value());
+  retry_->setVisible(line.has_value() && !policy_ && !busy_);
+  if (line != shownError_) {
+    shownError_ = line;
+    // A new status line: the save button takes the focus once it can be pressed.
+    focusSaveWhenEnabled_ = line.has_value();
+  }
+  // Without a policy read there is nothing to save onto: the button says so by being off.
+  save_->setEnabled(!busy_ && policy_.has_value());
+  if (errorText_ && save_->isEnabled() && focusSaveWhenEnabled_) {
+    focusSaveWhenEnabled_ = false;
+    save_->setFocus();
   }
 }
 
 void SpeechRoutingSettingsPage::applyCard(SpeechCapability capability, CardControls& card) {
   const auto table = read(core::i18n::effectiveI18nProvider);
   const auto& choices = choices_.of(capability);
+  const auto providerCapability =
+      capability == SpeechCapability::asr ? ProviderCapability::speechToText : ProviderCapability::textToSpeech;
+  QList<std::pair<QString, QVariant>> cloudItems;
+  for (const auto& provider : providers_) {
+    if (provider.capabilities.contains(providerCapability)) cloudItems.append({provider.name, provider.providerId});
+  }
+  QList<std::pair<QString, QVariant>> preferredItems;
+  if (choices.nodeBuiltin) preferredItems.append({backendLabel(table, SpeechBackendKind::nodeBuiltin), int(SpeechBackendKind::nodeBuiltin)});
+  for (const auto kind : {SpeechBackendKind::plugin, SpeechBackendKind::lan, SpeechBackendKind::cloud}) {
+    preferredItems.append({backendLabel(table, kind), int(kind)});
+  }
+  setItems(card.preferred, preferredItems);
+  // Shown but not selectable without a provider that offers the capability.
+  const int cloudIndex = card.preferred->findData(int(SpeechBackendKind::cloud));
+  card.preferred->setItemData(cloudIndex, cloudItems.isEmpty() ? QVariant(0) : QVariant(), Qt::UserRole - 1);
+  setItems(card.cloud, cloudItems);
+  QList<std::pair<QString, QVariant>> pluginItems{
+      {settings::tr(table, "settings.speech.plugin_provider.auto", "自动选择可用插件"), QString::fromLatin1(kAutomaticPlugin)}};
+  for (const auto& option : pluginOptions_[capability]) pluginItems.append({option.label, option.pluginId});
+  setItems(card.plugin, pluginItems);
+
   const auto select = [this](QComboBox* box, const QVariant& value, int fallback) {
     const QSignalBlocker blocker(box);
     const int index = box->findData(value);
@@ -300,7 +355,7 @@ void SpeechRoutingSettingsPage::applyCard(SpeechCapability capability, CardContr
   for (int i = 0; i < card.chips.size(); ++i) {
     auto* chip = card.chips[i];
     chip->setVisible(i < order.size());
-    if (i < order.size()) chip->setText(QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])));
+    if (i < order.size()) setLabel(chip, QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])));
   }
   const auto setSwitch = [](QCheckBox* box, bool value, bool enabled) {
     const QSignalBlocker blocker(box);
@@ -313,49 +368,46 @@ void SpeechRoutingSettingsPage::applyCard(SpeechCapability capability, CardContr
 }
 
 void SpeechRoutingSettingsPage::buildContent() {
-  const auto table = read(core::i18n::effectiveI18nProvider);
-  if (content_ != nullptr) {
-    body()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
+  // Both kinds of state are made once; updatePage() shows one and sets the other's values.
+  loading_ = new QWidget(bodyWidget());
+  {
+    auto* column = new QVBoxLayout(loading_);
+    column->setContentsMargins(Insets::none);
+    auto* spinner = new BusySpinner(28, 2.5, loading_);
+    spinner->setObjectName(QStringLiteral("speech_routing_status"));
+    texts([spinner](const TextTable& t) { spinner->setAccessibleName(settings::tr(t, "settings.speech.loading", "正在加载语音助手设置")); });
+    column->addSpacing(80);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addStretch(1);
   }
-  localEntry_ = nullptr;
-  guestEntry_ = nullptr;
-  profile_ = nullptr;
-  save_ = nullptr;
-  cards_.clear();
+  body()->addWidget(loading_);
   content_ = new QWidget(bodyWidget());
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::lg);
   body()->addWidget(content_);
-  if (busy_ && !policy_ && !errorText_) {
-    auto* spinner = new BusySpinner(28, 2.5, content_);
-    spinner->setObjectName(QStringLiteral("speech_routing_status"));
-    spinner->setAccessibleName(settings::tr(table, "settings.speech.loading", "正在加载语音助手设置"));
-    column->addSpacing(80);
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return;
-  }
   QPointer<SpeechRoutingSettingsPage> self(this);
-  column->addWidget(caption(content_,
-                            settings::tr(table, "settings.speech.description",
-                                         "语音识别和语音合成可按顺序使用本机插件、沃岚共享网络内的设备或云端 AI 服务。"),
-                            core::theme::TextRole::bodyMedium, "secondary"));
-  auto* local = entryRow(content_, QStringLiteral("voice_assistant_local_settings"), QStringLiteral("settings_voice"),
-                         settings::tr(table, "settings.speech.local_input", "唤醒词、实时识别与声纹"),
-                         settings::tr(table, "settings.speech.local_input.desc",
-                                      "配置全局 KWS、ASR 模型与授权声纹；适用于语音助手和工作台输入。"));
+  auto* description = caption(content_, {}, core::theme::TextRole::bodyMedium, "secondary");
+  texts([description](const TextTable& t) {
+    description->setText(settings::tr(t, "settings.speech.description",
+                                      "语音识别和语音合成可按顺序使用本机插件、沃岚共享网络内的设备或云端 AI 服务。"));
+  });
+  column->addWidget(description);
+  auto* local = entryRow(content_, QStringLiteral("voice_assistant_local_settings"), QStringLiteral("settings_voice"));
+  texts([local](const TextTable& t) {
+    setEntryTexts(local, settings::tr(t, "settings.speech.local_input", "唤醒词、实时识别与声纹"),
+                  settings::tr(t, "settings.speech.local_input.desc", "配置全局 KWS、ASR 模型与授权声纹；适用于语音助手和工作台输入。"));
+  });
   localEntry_ = local;
   connect(local, &QPushButton::clicked, this, [self] {
     if (self) (void)self->openLocalInput();
   });
   column->addWidget(local);
-  auto* guests = entryRow(content_, QStringLiteral("speech_voice_guest_settings_entry"),
-                          QStringLiteral("admin_panel_settings"),
-                          settings::tr(table, "settings.voice_guest.title", "语音访客"),
-                          settings::tr(table, "settings.voice_guest.entry.desc", "管理可以使用语音助手的访客"));
+  auto* guests = entryRow(content_, QStringLiteral("speech_voice_guest_settings_entry"), QStringLiteral("admin_panel_settings"));
+  texts([guests](const TextTable& t) {
+    setEntryTexts(guests, settings::tr(t, "settings.voice_guest.title", "语音访客"),
+                  settings::tr(t, "settings.voice_guest.entry.desc", "管理可以使用语音助手的访客"));
+  });
   guestEntry_ = guests;
   connect(guests, &QPushButton::clicked, this, [self] {
     if (self && self->openVoiceGuests_) self->openVoiceGuests_();
@@ -363,27 +415,17 @@ void SpeechRoutingSettingsPage::buildContent() {
   column->addWidget(guests);
   column->addWidget(new VoiceAudioDeviceCard(content_));
 
-  // The permission profile. A configured profile keeps its own item so that saving without
-  // touching the field keeps it.
   QVBoxLayout* profileColumn = nullptr;
   auto* profileCard = cardFrame(content_, &profileColumn);
-  auto* profileLabel = caption(profileCard, settings::tr(table, "settings.speech.permission_profile", "语音权限配置"));
+  auto* profileLabel = caption(profileCard, {});
   profileColumn->addWidget(profileLabel);
   auto* profile = new QComboBox(profileCard);
   profile->setObjectName(QStringLiteral("speech_permission_profile"));
-  core::widgets::setComboBoxTitle(profile, profileLabel->text());
   profileLabel->setBuddy(profile);
-  profile->addItem(settings::tr(table, "settings.speech.permission_profile.restricted", "受限"),
-                   int(SpeechBuiltInProfile::restricted));
-  profile->addItem(settings::tr(table, "settings.speech.permission_profile.standard", "标准"),
-                   int(SpeechBuiltInProfile::standard));
-  profile->addItem(settings::tr(table, "settings.speech.permission_profile.autonomous", "自动执行"),
-                   int(SpeechBuiltInProfile::autonomous));
-  if (choices_.permissionProfile.configuredProfileId) {
-    profile->addItem(settings::tr(table, "settings.speech.permission_profile.configured", "已配置的权限配置（{id}）",
-                                  {{"id", *choices_.permissionProfile.configuredProfileId}}),
-                     QString::fromLatin1(kConfiguredProfile));
-  }
+  texts([profileLabel, profile](const TextTable& t) {
+    profileLabel->setText(settings::tr(t, "settings.speech.permission_profile", "语音权限配置"));
+    core::widgets::setComboBoxTitle(profile, profileLabel->text());
+  });
   profile_ = profile;
   connect(profile, &QComboBox::activated, this, [self, profile](int index) {
     if (!self) return;
@@ -393,63 +435,52 @@ void SpeechRoutingSettingsPage::buildContent() {
     self->scheduleUpdate();
   });
   profileColumn->addWidget(profile);
-  profileColumn->addWidget(caption(profileCard,
-                                   settings::tr(table, "settings.speech.permission_profile.desc",
-                                                "云端、共享网络和插件执行仍受此权限配置约束；路由开关不会自行授权。"),
-                                   core::theme::TextRole::bodySmall, "secondary"));
+  auto* profileNote = caption(profileCard, {}, core::theme::TextRole::bodySmall, "secondary");
+  texts([profileNote](const TextTable& t) {
+    profileNote->setText(settings::tr(t, "settings.speech.permission_profile.desc",
+                                      "云端、共享网络和插件执行仍受此权限配置约束；路由开关不会自行授权。"));
+  });
+  profileColumn->addWidget(profileNote);
   column->addWidget(profileCard);
 
   column->addWidget(capabilityCard(content_, SpeechCapability::asr));
   column->addWidget(capabilityCard(content_, SpeechCapability::tts));
 
-  if (errorText_) {
-    const QString line = saveFailed_ ? settings::tr(table, "settings.speech.save_failed",
-                                                    "语音路由设置保存失败，当前设置未改变：{error}", {{"error", *errorText_}})
-                                     : *errorText_;
-    auto* status = caption(content_, line, core::theme::TextRole::bodyMedium, "error");
-    status->setObjectName(QStringLiteral("speech_routing_status"));
-    status->setAccessibleName(line);
-    column->addWidget(status);
-    // A first load that failed can be tried again from here.
-    if (!policy_ && !busy_) {
-      auto* retry = new QPushButton(settings::tr(table, "common.retry", "重试"), content_);
-      retry->setObjectName(QStringLiteral("speech_routing_retry"));
-      core::theme::setVariant(retry, "variant", "outlined");
-      connect(retry, &QPushButton::clicked, this, [self] {
-        if (!self) return;
-        self->errorText_.reset();
-        self->scheduleUpdate();
-        (void)self->load();
-      });
-      column->addWidget(retry, 0, Qt::AlignLeft);
-    }
-  }
-  auto* save = new QPushButton(settings::tr(table, "common.save", "保存"), content_);
+  status_ = caption(content_, {}, core::theme::TextRole::bodyMedium, "error");
+  status_->setObjectName(QStringLiteral("speech_routing_status"));
+  status_->hide();
+  column->addWidget(status_);
+  // A first load that failed can be tried again from here.
+  retry_ = new QPushButton(content_);
+  retry_->setObjectName(QStringLiteral("speech_routing_retry"));
+  core::theme::setVariant(retry_, "variant", "outlined");
+  texts([retry = retry_](const TextTable& t) { retry->setText(core::widgets::escapeMnemonics(settings::tr(t, "common.retry", "重试"))); });
+  connect(retry_, &QPushButton::clicked, this, [self] {
+    if (!self) return;
+    self->errorText_.reset();
+    self->scheduleUpdate();
+    (void)self->load();
+  });
+  retry_->hide();
+  column->addWidget(retry_, 0, Qt::AlignLeft);
+  auto* save = new QPushButton(content_);
   save->setObjectName(QStringLiteral("speech-routing-save"));
   core::theme::setVariant(save, "variant", "filled");
   save->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("save"),
                                                  core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onPrimary), 18));
+  texts([save](const TextTable& t) { save->setText(core::widgets::escapeMnemonics(settings::tr(t, "common.save", "保存"))); });
   connect(save, &QPushButton::clicked, this, [self] {
     if (self) (void)self->save();
   });
   column->addWidget(save, 0, Qt::AlignRight);
   save_ = save;
-  // Built while the status line shows: the button takes the focus once it can be pressed.
-  focusSaveWhenEnabled_ = errorText_.has_value();
   column->addStretch(1);
 }
 
 QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapability capability) {
-  const auto table = read(core::i18n::effectiveI18nProvider);
   const bool asr = capability == SpeechCapability::asr;
   const int n = int(capability);
-  const auto& choices = choices_.of(capability);
   CardControls& controls = cards_[capability];
-  const auto providerCapability = asr ? ProviderCapability::speechToText : ProviderCapability::textToSpeech;
-  QList<ProviderDetail> eligible;
-  for (const auto& provider : providers_) {
-    if (provider.capabilities.contains(providerCapability)) eligible.append(provider);
-  }
   QPointer<SpeechRoutingSettingsPage> self(this);
   const auto change = [self, capability](std::function<void(SpeechCapabilityChoices&)> apply) {
     if (!self) return;
@@ -460,61 +491,54 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   QVBoxLayout* column = nullptr;
   auto* card = cardFrame(host, &column);
   card->setObjectName(QStringLiteral("speech-card-%1").arg(n));
-  column->addWidget(caption(card, asr ? settings::tr(table, "settings.speech.asr", "语音转文字")
-                                      : settings::tr(table, "settings.speech.tts", "文字转语音"),
-                            core::theme::TextRole::titleMedium));
+  const auto said = [this, card, column](core::theme::TextRole role, const char* tone,
+                                        std::function<QString(const TextTable&)> text) {
+    auto* label = caption(card, {}, role, tone);
+    texts([label, text = std::move(text)](const TextTable& t) { label->setText(text(t)); });
+    column->addWidget(label);
+    return label;
+  };
+  said(core::theme::TextRole::titleMedium, nullptr, [asr](const TextTable& t) {
+    return asr ? settings::tr(t, "settings.speech.asr", "语音转文字") : settings::tr(t, "settings.speech.tts", "文字转语音");
+  });
 
-  const auto combo = [&](const QString& label, const QString& key) {
-    auto* text = caption(card, label);
-    column->addWidget(text);
+  const auto combo = [&](const char* key, const char* fallback, const QString& name) {
     auto* box = new QComboBox(card);
-    box->setObjectName(key);
-    core::widgets::setComboBoxTitle(box, label);
+    auto* text = said(core::theme::TextRole::labelLarge, nullptr,
+                      [key, fallback](const TextTable& t) { return settings::tr(t, key, fallback); });
+    texts([text, box](const TextTable&) { core::widgets::setComboBoxTitle(box, text->text()); });
+    box->setObjectName(name);
     text->setBuddy(box);
     column->addWidget(box);
     return box;
   };
-  auto* preferred = combo(settings::tr(table, "settings.speech.preferred", "优先处理方式"), QStringLiteral("speech-preferred-%1").arg(n));
-  QList<SpeechBackendKind> items;
-  if (choices.nodeBuiltin) items.append(SpeechBackendKind::nodeBuiltin);
-  items << SpeechBackendKind::plugin << SpeechBackendKind::lan << SpeechBackendKind::cloud;
-  for (const auto kind : items) {
-    preferred->addItem(backendLabel(table, kind), int(kind));
-    if (kind == SpeechBackendKind::cloud && eligible.isEmpty()) {
-      // Shown but not selectable without a provider that offers the capability.
-      preferred->setItemData(preferred->count() - 1, 0, Qt::UserRole - 1);
-    }
-  }
+  auto* preferred = combo("settings.speech.preferred", "优先处理方式", QStringLiteral("speech-preferred-%1").arg(n));
   controls.preferred = preferred;
   connect(preferred, &QComboBox::activated, this, [change, preferred](int index) {
     const auto kind = static_cast<SpeechBackendKind>(preferred->itemData(index).toInt());
     change([kind](SpeechCapabilityChoices& c) { c.preferred = kind; });
   });
 
-  auto* cloud = combo(settings::tr(table, "settings.speech.cloud_provider", "已配置的云端 AI 服务"),
-                      QStringLiteral("speech-cloud-provider-%1").arg(n));
-  for (const auto& provider : eligible) cloud->addItem(provider.name, provider.providerId);
+  auto* cloud = combo("settings.speech.cloud_provider", "已配置的云端 AI 服务", QStringLiteral("speech-cloud-provider-%1").arg(n));
   controls.cloud = cloud;
   connect(cloud, &QComboBox::activated, this, [change, cloud](int index) {
     const QString id = cloud->itemData(index).toString();
     change([id](SpeechCapabilityChoices& c) { c.cloudProviderId = id; });
   });
 
-  auto* plugin = combo(settings::tr(table, "settings.speech.plugin_provider", "本机插件选择"), QStringLiteral("speech-plugin-%1").arg(n));
-  plugin->addItem(settings::tr(table, "settings.speech.plugin_provider.auto", "自动选择可用插件"), QString::fromLatin1(kAutomaticPlugin));
-  for (const auto& option : pluginOptions_[capability]) plugin->addItem(option.label, option.pluginId);
+  auto* plugin = combo("settings.speech.plugin_provider", "本机插件选择", QStringLiteral("speech-plugin-%1").arg(n));
   controls.plugin = plugin;
   connect(plugin, &QComboBox::activated, this, [change, plugin](int index) {
     QString id = plugin->itemData(index).toString();
     if (id == QLatin1String(kAutomaticPlugin)) id.clear();
     change([id](SpeechCapabilityChoices& c) { c.pluginId = id; });
   });
-  column->addWidget(caption(card,
-                            settings::tr(table, "settings.speech.plugin_provider.desc",
-                                         "自动选择会在请求开始时冻结一个健康实例；固定选择只使用指定插件。"),
-                            core::theme::TextRole::bodySmall, "secondary"));
+  said(core::theme::TextRole::bodySmall, "secondary", [](const TextTable& t) {
+    return settings::tr(t, "settings.speech.plugin_provider.desc", "自动选择会在请求开始时冻结一个健康实例；固定选择只使用指定插件。");
+  });
 
-  column->addWidget(caption(card, settings::tr(table, "settings.speech.fallback_order", "自动回退顺序")));
+  said(core::theme::TextRole::labelLarge, nullptr,
+       [](const TextTable& t) { return settings::tr(t, "settings.speech.fallback_order", "自动回退顺序"); });
   auto* chips = new QHBoxLayout;
   chips->setSpacing(Spacing::sm);
   // One chip per backend the order can hold; those past its length stay hidden.
@@ -529,24 +553,33 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   }
   chips->addStretch(1);
   column->addLayout(chips);
-  column->addWidget(caption(card,
-                            asr ? settings::tr(table, "settings.speech.asr.compatibility",
-                                               "实时转写需要支持流式处理的本机插件；共享网络和云端当前用于单次识别。语言、格式和采样率会在执行前检查。")
-                                : settings::tr(table, "settings.speech.tts.compatibility",
-                                               "实时文字流需要支持双向流式处理的本机插件；普通合成可按上述顺序安全回退。"),
-                            core::theme::TextRole::bodySmall, "muted"));
-  controls.lan = switchRow(card, column, settings::tr(table, "settings.speech.allow_lan", "允许在沃岚共享网络内处理"),
-            settings::tr(table, "settings.speech.allow_lan.desc", "音频或文本只发送到同一受信空间内的可用设备；关闭后会跳过此方式。"),
-            QStringLiteral("speech-lan-%1").arg(n), choices.allowLan, !busy_,
-            [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowLan = on; }); });
-  controls.remote = switchRow(card, column, settings::tr(table, "settings.speech.allow_remote", "允许将语音或文本发送到云端"),
-            settings::tr(table, "settings.speech.allow_remote.desc", "关闭后，本机或共享网络不可用时也不会自动发送到云端。"),
-            QStringLiteral("speech-cloud-%1").arg(n), choices.allowRemote, !busy_,
-            [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowRemote = on; }); });
-  controls.paid = switchRow(card, column, settings::tr(table, "settings.speech.allow_paid", "允许使用可能产生费用的云端语音服务"),
-            settings::tr(table, "settings.speech.allow_paid.desc", "关闭后，自动路由不会选择标记为付费的云端处理。"),
-            QStringLiteral("speech-paid-%1").arg(n), choices.allowPaid, !busy_ && !choices.cloudProviderId.isEmpty(),
-            [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowPaid = on; }); });
+  said(core::theme::TextRole::bodySmall, "muted", [asr](const TextTable& t) {
+    return asr ? settings::tr(t, "settings.speech.asr.compatibility",
+                              "实时转写需要支持流式处理的本机插件；共享网络和云端当前用于单次识别。语言、格式和采样率会在执行前检查。")
+               : settings::tr(t, "settings.speech.tts.compatibility",
+                              "实时文字流需要支持双向流式处理的本机插件；普通合成可按上述顺序安全回退。");
+  });
+  const auto toggle = [&](const char* key, const char* fallback, const char* descKey, const char* descFallback,
+                          const QString& name, std::function<void(bool)> changed) {
+    auto* box = switchRow(card, column, name, std::move(changed));
+    auto* note = static_cast<QLabel*>(column->itemAt(column->count() - 1)->widget());
+    texts([box, note, key, fallback, descKey, descFallback](const TextTable& t) {
+      const QString description = settings::tr(t, descKey, descFallback);
+      box->setText(core::widgets::escapeMnemonics(settings::tr(t, key, fallback)));
+      box->setAccessibleDescription(description);
+      note->setText(description);
+    });
+    return box;
+  };
+  controls.lan = toggle("settings.speech.allow_lan", "允许在沃岚共享网络内处理", "settings.speech.allow_lan.desc",
+                        "音频或文本只发送到同一受信空间内的可用设备；关闭后会跳过此方式。", QStringLiteral("speech-lan-%1").arg(n),
+                        [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowLan = on; }); });
+  controls.remote = toggle("settings.speech.allow_remote", "允许将语音或文本发送到云端", "settings.speech.allow_remote.desc",
+                           "关闭后，本机或共享网络不可用时也不会自动发送到云端。", QStringLiteral("speech-cloud-%1").arg(n),
+                           [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowRemote = on; }); });
+  controls.paid = toggle("settings.speech.allow_paid", "允许使用可能产生费用的云端语音服务", "settings.speech.allow_paid.desc",
+                         "关闭后，自动路由不会选择标记为付费的云端处理。", QStringLiteral("speech-paid-%1").arg(n),
+                         [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowPaid = on; }); });
   return card;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -63,8 +64,9 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
     QCheckBox* remote = nullptr;
     QCheckBox* paid = nullptr;
   };
-  [[nodiscard]] QString structureSignature(const TextTable& table) const;
   void buildContent();
+  // Registers a setter of texts from the table, run once built and again on every new table.
+  void texts(std::function<void(const TextTable&)> apply);
   void applyValues();
   void applyCard(SpeechCapability capability, CardControls& card);
   QWidget* capabilityCard(QWidget* host, SpeechCapability capability);
@@ -80,8 +82,14 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
   bool saveFailed_ = false;
   std::optional<QString> errorText_;
   bool loadStarted_ = false;
+  // The two kinds of state, each made once: the first load's spinner and the content.
+  QWidget* loading_ = nullptr;
   QWidget* content_ = nullptr;
-  QString builtSignature_;
+  std::vector<std::function<void(const TextTable&)>> retext_;
+  int textsLanguage_ = -2;
+  QLabel* status_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  std::optional<QString> shownError_;
   QPushButton* localEntry_ = nullptr;
   QPushButton* guestEntry_ = nullptr;
   QComboBox* profile_ = nullptr;

@@ -23,7 +23,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,7 @@ class FakeRouting final : public SpeechRoutingGateway {
  public:
   SpeechRoutingPolicy policy;
   bool failGet = false;
+  bool failPut = false;
   QList<std::pair<SpeechRoutingPolicy, QList<SpeechCapabilityRoutingPolicy>>> puts;
   QCoro::Task<SpeechRoutingPolicy> getPolicy() override {
     if (failGet) throw std::runtime_error("offline");
@@ -54,6 +58,7 @@ class FakeRouting final : public SpeechRoutingGateway {
   }
   QCoro::Task<SpeechRoutingPolicy> putPolicy(SpeechRoutingPolicy sent, QList<SpeechCapabilityRoutingPolicy> capabilities) override {
     puts.append({sent, capabilities});
+    if (failPut) throw std::runtime_error("disk full");
     sent.version += 1;
     co_return sent;
   }
@@ -61,9 +66,11 @@ class FakeRouting final : public SpeechRoutingGateway {
 
 class FakePlugins final : public SpeechPluginCatalog {
  public:
+  QList<SpeechPluginOption> more;
   QCoro::Task<QList<SpeechPluginOption>> listPlugins(SpeechCapability capability) override {
     QList<SpeechPluginOption> out;
     if (capability == SpeechCapability::asr) out.append({QStringLiteral("whisper"), QStringLiteral("Whisper")});
+    if (capability == SpeechCapability::asr) out.append(more);
     co_return out;
   }
 };
@@ -215,6 +222,59 @@ TEST(SpeechRoutingPage, AToggleUpdatesInPlaceAndSavesOnlyWhatWasTouched) {
   // The save ran with every control off and the same widgets came back on.
   EXPECT_EQ(f.find<QCheckBox>(QStringLiteral("speech-lan-2")), ttsLan);
   EXPECT_TRUE(ttsLan->isEnabled());
+}
+
+// A reload that brings another provider and plugin, and a save that fails, change values of the
+// page it shows: the controls stay the same widgets, with the focus and the scroll position.
+TEST(SpeechRoutingPage, NewOptionsAndAFailedSaveKeepTheControlsTheFocusAndTheScroll) {
+  PageFixture f;
+  f.routing.policy.version = 1;
+  f.open();
+  f.page->resize(900, 480);
+  settle();
+  QPointer<QCheckBox> focused = f.find<QCheckBox>(QStringLiteral("speech-cloud-1"));
+  QPointer<QComboBox> cloud = f.find<QComboBox>(QStringLiteral("speech-cloud-provider-1"));
+  QPointer<QComboBox> plugin = f.find<QComboBox>(QStringLiteral("speech-plugin-1"));
+  QPointer<QWidget> card = f.find<QWidget>(QStringLiteral("speech-card-2"));
+  ASSERT_TRUE(focused && cloud && plugin && card);
+  plugin->activated(plugin->findData(QStringLiteral("whisper")));
+  auto* bar = f.page->scrollArea()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  QApplication::setActiveWindow(f.page.get());
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+
+  features::agent::ProviderDetail second = f.providers.providers.first();
+  second.providerId = QStringLiteral("cloud-asr-2");
+  second.name = QStringLiteral("Second ASR");
+  f.providers.providers.append(second);
+  f.plugins.more = {{QStringLiteral("vosk"), QStringLiteral("Vosk")}};
+  blockingWait(f.page->load());
+  settle();
+  ASSERT_TRUE(focused && cloud && plugin && card);
+  EXPECT_EQ(f.find<QCheckBox>(QStringLiteral("speech-cloud-1")), focused.data());
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_EQ(cloud->count(), 2);
+  EXPECT_EQ(cloud->itemText(1), QStringLiteral("Second ASR"));
+  EXPECT_EQ(plugin->findData(QStringLiteral("vosk")), 2);
+
+  f.routing.failPut = true;
+  blockingWait(f.page->save());
+  settle();
+  ASSERT_TRUE(cloud && card);
+  auto* status = f.find<QLabel>(QStringLiteral("speech_routing_status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("语音路由设置保存失败")));
+  EXPECT_EQ(bar->value(), position);
+  f.routing.failPut = false;
+  blockingWait(f.page->save());
+  settle();
+  EXPECT_FALSE(status->isVisible());
+  EXPECT_EQ(f.find<QWidget>(QStringLiteral("speech-card-2")), card.data());
 }
 
 TEST(VoiceAudioDeviceCard, SelectionsSentForAChoice) {

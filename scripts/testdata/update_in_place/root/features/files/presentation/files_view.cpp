@@ -20,3 +20,23 @@ void FilesView::updateView() {
   const char c = '"';
   layout_->clearLayoutLater;
 }
+
+void FilesView::showStatus() {
+  const auto state = watch(statusProvider);
+  if (content_ != nullptr) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();  // expect: replaceMember
+  }
+  content_ = buildContent(state);
+  layout()->addWidget(content_);
+}
+
+void FilesView::showMode(Mode mode) {
+  delete this->editor_;  // update-in-place-ok: the mode decides which controls exist
+  this->editor_ = new QWidget(this);
+}
+
+void FilesView::dropSummary() {
+  delete summary_;
+  summary_ = nullptr;
+}

@@ -8,6 +8,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -17,6 +19,7 @@
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -95,12 +98,99 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget* c
   co_return *result;
 }
 
+// One candidate: made once per item id and shown again on every change.
+class ProjectMemoryCard final : public QFrame {
+ public:
+  explicit ProjectMemoryCard(ProjectMemoryReviewSection* section) : QFrame(section) {
+    setProperty("surface", "card");
+    auto* inner = new QVBoxLayout(this);
+    inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+    inner->setSpacing(Spacing::xs);
+    text_ = textLabel(this, {}, TextRole::bodyMedium);
+    text_->setStyleSheet(QString());
+    inner->addWidget(text_);
+    evidence_ = new core::widgets::ElidedText({}, this);
+    evidence_->setMaxLines(3);
+    evidence_->setTextRole(TextRole::bodySmall);
+    evidence_->setColorOf([](const QWidget* w) { return toneColor(w, Tone::onSurfaceVariant); });
+    evidence_->hide();
+    inner->addWidget(evidence_);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    correct_ = actionButton(this, "text", QStringLiteral("edit"), {});
+    revoke_ = actionButton(this, "text", QStringLiteral("delete"), {});
+    confirm_ = actionButton(this, "filled", QStringLiteral("check"), {});
+    checkIcon_ = confirm_->icon();
+    auto* ringRow = new QHBoxLayout(confirm_);
+    ringRow->setContentsMargins(Spacing::md, Spacing::none, Spacing::none, Spacing::none);
+    ring_ = new core::widgets::ProgressRing(14, true, confirm_);
+    ring_->hide();
+    ringRow->addWidget(ring_, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    ringRow->addStretch(1);
+    for (QPushButton* b : {correct_, revoke_, confirm_}) row->addWidget(b);
+    // The buttons act on the item the card shows now, not the one it was made for.
+    connect(correct_, &QPushButton::clicked, this, [section, this] { (void)section->correct(memory_); });
+    connect(revoke_, &QPushButton::clicked, this, [section, this] { (void)section->revoke(memory_); });
+    connect(confirm_, &QPushButton::clicked, this, [section, this] { (void)section->confirm(memory_); });
+    inner->addLayout(row);
+  }
+
+  void showMemory(const ProjectMemory& memory, bool busy, const TextTable& table) {
+    memory_ = memory;
+    const QString id = memory.itemId;
+    if (objectName() != MCPDebugKeys::llmProjectMemoryCard(id)) {
+      setObjectName(MCPDebugKeys::llmProjectMemoryCard(id));
+      correct_->setObjectName(MCPDebugKeys::llmProjectMemoryCorrect(id));
+      revoke_->setObjectName(MCPDebugKeys::llmProjectMemoryRevoke(id));
+      confirm_->setObjectName(MCPDebugKeys::llmProjectMemoryConfirm(id));
+    }
+    setLabelText(text_, memory.text);
+    evidence_->setText(memory.evidenceText);
+    evidence_->setVisible(!memory.evidenceText.isEmpty());
+    setButtonText(correct_, run_workspace::tr(table, "llm.run_workspace.memory_correct", "更正"));
+    setButtonText(revoke_, run_workspace::tr(table, "llm.run_workspace.memory_revoke", "撤销"));
+    const QString confirmText = run_workspace::tr(table, "llm.run_workspace.memory_confirm", "确认");
+    // The ring stands where the icon was: the text moves right to clear it.
+    setButtonText(confirm_, confirmText, busy);
+    confirm_->setIcon(busy ? QIcon() : checkIcon_);
+    ring_->setVisible(busy);
+    for (QPushButton* b : {correct_, revoke_, confirm_}) b->setEnabled(!busy);
+  }
+
+ private:
+  static void setButtonText(QPushButton* button, const QString& label, bool padded = false) {
+    const QString shown = padded ? QStringLiteral("    ") + core::widgets::escapeMnemonics(label)
+                                 : core::widgets::escapeMnemonics(label);
+    if (button->text() != shown) button->setText(shown);
+    if (button->accessibleName() != label) button->setAccessibleName(label);
+  }
+
+  ProjectMemory memory_;
+  QLabel* text_ = nullptr;
+  core::widgets::ElidedText* evidence_ = nullptr;
+  QPushButton* correct_ = nullptr;
+  QPushButton* revoke_ = nullptr;
+  QPushButton* confirm_ = nullptr;
+  QIcon checkIcon_;
+  core::widgets::ProgressRing* ring_ = nullptr;
+};
+
 ProjectMemoryReviewSection::ProjectMemoryReviewSection(QList<ProjectMemory> memories, QWidget* parent)
     : ConsumerWidget(parent), memories_(std::move(memories)), prompt_(showProjectMemoryCorrectionDialog) {
   setObjectName(QStringLiteral("llm_project_memory_review"));
-  auto* column = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(Insets::none);
+  auto* column = new QVBoxLayout();
   column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
+  outer->addLayout(column);
+  auto* title = sectionTitle(this, QStringLiteral("fact_check"), QString());
+  title_ = title->findChild<core::widgets::ElidedText*>();
+  column->addWidget(title);
+  cards_ = std::make_unique<core::widgets::KeyedRowList<ProjectMemoryCard>>(column);
 }
+
+ProjectMemoryReviewSection::~ProjectMemoryReviewSection() = default;
 
 void ProjectMemoryReviewSection::setMemories(QList<ProjectMemory> memories) {
   if (memories == memories_) return;
@@ -110,63 +200,11 @@ void ProjectMemoryReviewSection::setMemories(QList<ProjectMemory> memories) {
 
 void ProjectMemoryReviewSection::updateView() {
   const TextTable table = watch(core::i18n::effectiveI18nProvider);
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::sm);
-  column->addWidget(sectionTitle(content_, QStringLiteral("fact_check"),
-                                 run_workspace::tr(table, "llm.run_workspace.memory_review", "待确认记忆")));
-  for (const ProjectMemory& memory : memories_) {
-    auto* card = new QFrame(content_);
-    card->setProperty("surface", "card");
-    card->setObjectName(MCPDebugKeys::llmProjectMemoryCard(memory.itemId));
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
-    inner->setSpacing(Spacing::xs);
-    auto* text = textLabel(card, memory.text, TextRole::bodyMedium);
-    text->setStyleSheet(QString());
-    inner->addWidget(text);
-    if (!memory.evidenceText.isEmpty()) {
-      auto* evidence = new core::widgets::ElidedText(memory.evidenceText, card);
-      evidence->setMaxLines(3);
-      evidence->setTextRole(TextRole::bodySmall);
-      evidence->setColorOf([](const QWidget* w) { return toneColor(w, Tone::onSurfaceVariant); });
-      inner->addWidget(evidence);
-    }
-    const bool busy = busy_ == memory.itemId;
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* correctButton = actionButton(card, "text", QStringLiteral("edit"),
-                                       run_workspace::tr(table, "llm.run_workspace.memory_correct", "更正"),
-                                       MCPDebugKeys::llmProjectMemoryCorrect(memory.itemId));
-    auto* revokeButton = actionButton(card, "text", QStringLiteral("delete"),
-                                      run_workspace::tr(table, "llm.run_workspace.memory_revoke", "撤销"),
-                                      MCPDebugKeys::llmProjectMemoryRevoke(memory.itemId));
-    auto* confirmButton = actionButton(card, "filled", busy ? QString() : QStringLiteral("check"),
-                                       run_workspace::tr(table, "llm.run_workspace.memory_confirm", "确认"),
-                                       MCPDebugKeys::llmProjectMemoryConfirm(memory.itemId));
-    if (busy) {
-      auto* ringRow = new QHBoxLayout(confirmButton);
-      ringRow->setContentsMargins(Spacing::md, Spacing::none, Spacing::none, Spacing::none);
-      ringRow->addWidget(new core::widgets::ProgressRing(14, true, confirmButton), 0, Qt::AlignVCenter | Qt::AlignLeft);
-      ringRow->addStretch(1);
-      confirmButton->setText(QStringLiteral("    ") + confirmButton->text());
-    }
-    for (QPushButton* b : {correctButton, revokeButton, confirmButton}) {
-      b->setEnabled(!busy);
-      row->addWidget(b);
-    }
-    connect(correctButton, &QPushButton::clicked, this, [this, memory] { (void)correct(memory); });
-    connect(revokeButton, &QPushButton::clicked, this, [this, memory] { (void)revoke(memory); });
-    connect(confirmButton, &QPushButton::clicked, this, [this, memory] { (void)confirm(memory); });
-    inner->addLayout(row);
-    column->addWidget(card);
-  }
-  layout()->addWidget(content_);
+  if (title_) title_->setText(run_workspace::tr(table, "llm.run_workspace.memory_review", "待确认记忆"));
+  cards_->sync(
+      memories_, [](const ProjectMemory& m) { return m.itemId; },
+      [this](const ProjectMemory&) { return new ProjectMemoryCard(this); },
+      [this, &table](ProjectMemoryCard& card, const ProjectMemory& m) { card.showMemory(m, busy_ == m.itemId, table); });
 }
 
 QCoro::Task<> ProjectMemoryReviewSection::confirm(ProjectMemory memory) {

@@ -11,9 +11,18 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace core::widgets {
+class ElidedText;
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::agent::run_workspace {
+
+class ProjectMemoryCard;
 
 // The correction dialog: the trimmed new text, or none when cancelled. The submit button does
 // nothing while the text is blank or unchanged.
@@ -25,6 +34,7 @@ class ProjectMemoryReviewSection final : public core::state::ConsumerWidget {
 
  public:
   explicit ProjectMemoryReviewSection(QList<ProjectMemory> memories, QWidget* parent = nullptr);
+  ~ProjectMemoryReviewSection() override;
 
   void setMemories(QList<ProjectMemory> memories);
   void setCorrectionPrompt(MemoryCorrectionPrompt prompt) { prompt_ = std::move(prompt); }
@@ -44,7 +54,9 @@ class ProjectMemoryReviewSection final : public core::state::ConsumerWidget {
   QList<ProjectMemory> memories_;
   std::optional<QString> busy_;
   MemoryCorrectionPrompt prompt_;
-  QWidget* content_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
+  // Keyed by item id: a card that stays is the same widget across updates.
+  std::unique_ptr<core::widgets::KeyedRowList<ProjectMemoryCard>> cards_;
 };
 
 }  // namespace features::agent::run_workspace

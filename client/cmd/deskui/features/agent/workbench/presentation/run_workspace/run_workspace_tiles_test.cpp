@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -652,6 +653,66 @@ TEST(ProjectMemoryReview, WithoutAProjectNothingIsSent) {
   h.settle();
   EXPECT_TRUE(h.memory->calls.isEmpty());
   EXPECT_FALSE(h.lastFeedback().has_value());
+}
+
+// A new candidate list keeps the cards whose item stayed: the focused button, the scroll and the
+// card widgets survive, and the changed text and the new card show.
+TEST(ProjectMemoryReview, ANewListKeepsTheCardsTheFocusAndTheScroll) {
+  RunWorkspaceHarness h;
+  QList<ProjectMemory> memories;
+  for (const char* id : {"m1", "m2", "m3", "m4", "m5", "m6"}) {
+    ProjectMemory m;
+    m.itemId = QString::fromLatin1(id);
+    m.text = QStringLiteral("Fact ") + m.itemId;
+    m.evidenceText = QStringLiteral("Seen in run ") + m.itemId;
+    memories.append(m);
+  }
+  auto* area = new QScrollArea(&h.host);
+  area->setWidgetResizable(true);
+  auto* section = new ProjectMemoryReviewSection(memories, area);
+  area->setWidget(section);
+  area->resize(420, 220);
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  h.settle();
+  QPointer<QWidget> card = h.host.findChild<QWidget*>(QStringLiteral("llm_project_memory_card_m4"));
+  QPointer<QPushButton> focused = button(h.host, QStringLiteral("llm_project_memory_revoke_m4"));
+  ASSERT_TRUE(card && focused);
+  auto* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+
+  memories[3].text = QStringLiteral("Fact m4, corrected");
+  ProjectMemory added;
+  added.itemId = QStringLiteral("m7");
+  added.text = QStringLiteral("Fact m7");
+  memories.prepend(added);
+  section->setMemories(memories);
+  h.settle();
+
+  ASSERT_TRUE(card && focused);
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_EQ(h.host.findChild<QWidget*>(QStringLiteral("llm_project_memory_card_m4")), card.data());
+  QStringList texts;
+  for (auto* label : card->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Fact m4, corrected"))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_NE(button(h.host, QStringLiteral("llm_project_memory_confirm_m7")), nullptr);
+
+  // The kept card's buttons act on the item it shows now.
+  ChatProject project;
+  project.id = QStringLiteral("p1");
+  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+  memories.removeAt(1);
+  section->setMemories(memories);
+  h.settle();
+  button(h.host, QStringLiteral("llm_project_memory_revoke_m4"))->click();
+  h.settle();
+  EXPECT_EQ(h.memory->calls, QStringList{QStringLiteral("revoke:m4:p1")});
+  EXPECT_EQ(h.host.findChild<QWidget*>(QStringLiteral("llm_project_memory_card_m1")), nullptr);
 }
 
 WireMessageCopy connectorRecord(const char* id, vantrel::facade::llm::ConnectorActionState state,

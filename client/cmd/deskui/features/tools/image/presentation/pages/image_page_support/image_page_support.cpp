@@ -10,6 +10,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_pick.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
@@ -166,8 +167,11 @@ void ImageToolPageBase::updateView() {
   if (!tableRead_ || table != table_ || content_.isNull()) {
     tableRead_ = true;
     table_ = std::move(table);
+    // Only a new text table makes the views again (each page takes its texts in build()); the
+    // state stays in the page and data changes go through refresh(). The focus and the scroll
+    // position come back on the new views.
+    const core::widgets::KeptPlace keep(this);
     if (content_) {
-      // A new text table: the views are made again from the state.
       content_->hide();
       content_->deleteLater();
     }
