@@ -945,8 +945,8 @@ TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
   EXPECT_NE(empty.findChild<PluginSpinner*>(), nullptr);
   atOnce->source->close();
   core::async::drainEvents();
-  EXPECT_EQ(empty.findChild<PluginSpinner*>(), nullptr);
-  EXPECT_NE(empty.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_FALSE(empty.findChild<PluginSpinner*>()->isVisibleTo(&empty));
+  EXPECT_TRUE(empty.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&empty));
   EXPECT_EQ(atOnce->opens, 1);
 
   auto failing = std::make_shared<FakeMonitor>();
@@ -956,11 +956,11 @@ TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
   HardwareMetrics sample;
   sample.cpu.systemUsagePercent = 12;
   failing->source->add(sample);
-  EXPECT_EQ(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_FALSE(last.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&last));
   failing->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
   core::async::drainEvents();
   EXPECT_TRUE(last.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
-  EXPECT_NE(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_TRUE(last.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&last));
   EXPECT_EQ(failing->opens, 1);
 }
 
@@ -982,15 +982,55 @@ TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
   EXPECT_EQ(card.findChild<QWidget*>("hardware_monitor_body"), body);  // the same widgets, new figures
   EXPECT_TRUE(card.shownTexts().contains(QString::fromUtf8("系统: 34.0%")));
   EXPECT_FALSE(card.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
-  // A GPU that appears changes what the body holds.
-  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
-  monitor->source->add(sample);
-  EXPECT_NE(card.findChild<QWidget*>("hardware_monitor_body"), body);
   card.hide();
   EXPECT_FALSE(monitor->source->hasListeners());
   card.show();
   EXPECT_EQ(monitor->opens, 2);
   EXPECT_TRUE(monitor->source->hasListeners());
+}
+
+// A GPU that appears, a figure that comes and new values are added to the body in place: the
+// figures there stay the same labels, and the page's scroll and focus stay where they were.
+TEST_F(PluginViews, HardwareMonitorAddsAGpuWithoutRemakingTheFiguresShown) {
+  auto* scroll = new QScrollArea(&host);
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  auto* field = new QLineEdit(holder);
+  column->addWidget(field);
+  auto monitor = std::make_shared<FakeMonitor>();
+  auto* card = new HardwareMonitorCard(monitor, holder);
+  column->addWidget(card);
+  column->addSpacing(2000);
+  scroll->setWidget(holder);
+  scroll->setWidgetResizable(true);
+  scroll->resize(600, 300);
+  host.resize(600, 300);
+  host.show();
+  card->setExpanded(true);
+  HardwareMetrics sample;
+  sample.cpu.systemUsagePercent = 12;
+  monitor->source->add(sample);
+  core::async::drainEvents();
+  QPointer<QLabel> cpu;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->accessibleName() == QString::fromUtf8("系统: 12.0%")) cpu = label;
+  }
+  ASSERT_NE(cpu, nullptr);
+  field->setFocus();
+  scroll->verticalScrollBar()->setValue(120);
+
+  sample.cpu.systemUsagePercent = 34;
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 61, 0}};
+  monitor->source->add(sample);
+  core::async::drainEvents();
+
+  ASSERT_NE(cpu, nullptr);
+  EXPECT_EQ(cpu->accessibleName(), QString::fromUtf8("系统: 34.0%"));
+  const auto texts = card->shownTexts();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("GPU 0: GPU")));
+  EXPECT_EQ(texts.filter(QString::fromUtf8("温度")).size(), 1);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
+  EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 // Records what the model tiles ask of the analysis plugin; every change succeeds.
