@@ -15,6 +15,7 @@
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_runtime_selector.h"
 #include "features/plugins/presentation/plugin_settings_page.h"
+#include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -28,6 +29,9 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "features/plugins/data/analysis_model_service_client.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/testing/plugin_test_scope.h"
@@ -1031,6 +1035,84 @@ TEST_F(PluginViews, HardwareMonitorAddsAGpuWithoutRemakingTheFiguresShown) {
   EXPECT_EQ(texts.filter(QString::fromUtf8("温度")).size(), 1);
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
   EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// A new record of the open plugin (a new version, another name) is shown on the page already
+// open, on its own page and on the plain tabs alike; leaving and coming back keeps that page too.
+TEST_F(PluginViews, PluginSettingsShowANewRecordOfThePluginOnThePageAlreadyOpen) {
+  const struct {
+    const char* id;
+    WorkerType type;
+    bool ownPage;
+  } cases[] = {{"llm", WorkerType::WORKER_TYPE_LLM, false}, {"ocr", WorkerType::WORKER_TYPE_IMAGE_OCR, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    auto record = installedPlugin(id, c.type, PluginRunStatus::connected, QStringLiteral("First"));
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    auto* page = new PluginSettingsPage(id, nullptr, &host);
+    page->resize(480, 200);
+    page->show();
+    host.resize(480, 200);
+    host.show();
+    host.activateWindow();
+    pump();
+    QPointer<PluginSettingsFrame> frame = page->frame();
+    ASSERT_EQ(frame != nullptr, c.ownPage);
+    QPointer<QWidget> content = c.ownPage ? static_cast<QWidget*>(frame.data()) : page->tabs();
+    ASSERT_NE(content, nullptr);
+    auto* tabs = page->tabs();
+    QPointer<PluginInstanceTab> instance;
+    if (!c.ownPage) {
+      tabs->setCurrentIndex(1);
+      pump();
+      instance = qobject_cast<PluginInstanceTab*>(tabs->currentContent());
+      ASSERT_NE(instance, nullptr);
+    }
+    QPointer<QWidget> focused = c.ownPage ? core::widgets::firstFocusableIn(frame) : tabs->tabBar();
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), focused);
+
+    record.info.version = QStringLiteral("2.0");
+    record.info.name = QStringLiteral("Second");
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    pump();
+
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(page->frame(), frame.data());
+    EXPECT_EQ(QApplication::focusWidget(), focused.data());
+    QStringList texts;
+    for (auto* label : page->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(page)) texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Second"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("First")));
+    if (instance) {
+      EXPECT_TRUE(texts.contains(id + QStringLiteral(" · v2.0")));
+    }
+    EXPECT_TRUE(c.ownPage || instance != nullptr);
+
+    // Uninstalled, then back: the empty state in between, then the same page again.
+    gateway->installed = {};
+    container.invalidate(installedPluginsProvider);
+    pump();
+    auto* empty = page->findChild<core::widgets::EmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(page));
+    EXPECT_FALSE(content->isVisibleTo(page));
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    pump();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(page->frame(), frame.data());
+    EXPECT_TRUE(content->isVisibleTo(page));
+    EXPECT_FALSE(empty->isVisibleTo(page));
+    delete page;
+  }
 }
 
 // Records what the model tiles ask of the analysis plugin; every change succeeds.
