@@ -1310,6 +1310,58 @@ TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
   EXPECT_EQ(enB->menuEntries(), (QStringList{"activate", "delete"}));
 }
 
+// A list that empties and fills again switches between its kept screens: the empty screen, its
+// refresh and the list's tiles are the same widgets each time.
+TEST(ModelTiles, AListThatEmptiesAndFillsAgainKeepsItsScreens) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  AnalysisModel model;
+  model.modelId = "zh_a";
+  model.name = "zh_a";
+  model.language = "zh";
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* view = new SpaCyModelListView({}, &host);
+  host.resize(480, 300);
+  view->resize(480, 300);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  const auto answer = [&](QList<AnalysisModel> list) {
+    models->spacy = std::move(list);
+    container.invalidateFamily(analysisModelsProvider.id());
+    settle();
+  };
+  const auto refreshButton = [&]() -> QPushButton* {
+    for (auto* button : view->findChildren<QPushButton*>()) {
+      if (button->isVisibleTo(view) && button->text() == QString::fromUtf8("刷新")) return button;
+    }
+    return nullptr;
+  };
+  answer({});
+  QPointer<QPushButton> emptyRefresh = refreshButton();
+  ASSERT_NE(emptyRefresh, nullptr);
+  answer({model});
+  QPointer<SpaCyModelListTile> tile = view->findChild<SpaCyModelListTile*>();
+  ASSERT_NE(tile, nullptr);
+  EXPECT_FALSE(emptyRefresh && emptyRefresh->isVisibleTo(view));
+  answer({});
+  ASSERT_NE(emptyRefresh, nullptr);
+  EXPECT_EQ(refreshButton(), emptyRefresh.data());
+  EXPECT_FALSE(tile->isVisibleTo(view));
+  model.version = "3.1";
+  answer({model});
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->isVisibleTo(view));
+  EXPECT_FALSE(emptyRefresh->isVisibleTo(view));
+}
+
 // How a download stream ends decides: only a completion installs the model; an end before it (at once
 // or midway) or an error fails it plainly. A progress told lower does not move the bar back, and what
 // follows the completion is not read.
