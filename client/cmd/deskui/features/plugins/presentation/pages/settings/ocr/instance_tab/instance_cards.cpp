@@ -1,6 +1,5 @@
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_cards.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -611,16 +610,11 @@ QWidget* InstanceCardBase::keep(QWidget* page) {
 
 void InstanceCardBase::showPage(QWidget* page) {
   if (content_ != page) {
-    // The page that goes hands its focus to the card, so that it does not fall out of the tab.
-    const bool hadFocus = content_ != nullptr && content_->isAncestorOf(QApplication::focusWidget());
     if (content_ != nullptr) {
       content_->hide();
     }
     content_ = page;
     content_->show();
-    if (hadFocus) {
-      card_->setFocus();
-    }
   }
   // The refresh button's tooltip follows the language.
   const QString tip = core::i18n::tr(table_, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
