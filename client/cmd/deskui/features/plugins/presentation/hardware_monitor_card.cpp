@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -95,6 +96,14 @@ void monitorPaintBar(PluginProgressBar* bar) {
   bar->setValue(clampedBarValue(value), color, withAlpha(color, 0.10));
 }
 
+// A widget just made waits for its layout to show it; only one hidden on purpose is not shown.
+bool hiddenOnPurpose(const QWidget* widget, const QWidget* within) {
+  for (; widget != nullptr && widget != within; widget = widget->parentWidget()) {
+    if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClient> client, QWidget* parent)
@@ -104,6 +113,7 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
   column_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   column_->setSpacing(Spacing::mdPlus);
   buildHeader();
+  buildBody();
   render();
 }
 
@@ -135,7 +145,6 @@ void HardwareMonitorCard::showEvent(QShowEvent* event) {
   if (title_->text() != title) {
     core::widgets::setPlainText(title_, title);
     if (auto* header = findChild<QWidget*>(QStringLiteral("hardware_monitor_header"))) header->setAccessibleName(title);
-    bodyShape_.clear();
     render();
   }
   if (!watching_ && !watchEnded_) startWatching();
@@ -230,6 +239,73 @@ void HardwareMonitorCard::buildHeader() {
   column_->addWidget(header);
 }
 
+// One part of the body (the CPU, a GPU), found by its key; its figures are kept by theirs.
+class HardwareMonitorSection final : public QWidget {
+ public:
+  HardwareMonitorSection(const HardwareMonitorCard::Section& part, QWidget* parent) : QWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::sm);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(Spacing::md);
+    if (!part.icon.isEmpty()) {
+      line->addWidget(core::widgets::pageIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, this));
+    }
+    name_ = core::widgets::pageLabel(part.title, TextRole::labelLarge, this);
+    if (!part.icon.isEmpty()) {
+      colorLabel(name_, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+    }
+    line->addWidget(name_);
+    line->addStretch(1);
+    items_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(line);
+    column_->addLayout(line);
+  }
+
+  void showSection(const HardwareMonitorCard::Section& part) {
+    if (name_->text() != part.title) core::widgets::setPlainText(name_, part.title);
+    items_->sync(
+        part.items, [](const HardwareMonitorCard::Figure& f) { return f.key; },
+        [this](const HardwareMonitorCard::Figure&) {
+          auto* item = new QLabel(this);
+          core::theme::setTextRole(item, TextRole::bodySmall);
+          item->setTextFormat(Qt::RichText);  // both parts escaped when painted
+          // The room after each figure.
+          item->setContentsMargins(0, 0, 6, 0);
+          core::theme::onThemeChange(item, [item] { monitorPaintItem(item); });
+          return item;
+        },
+        [](QLabel& item, const HardwareMonitorCard::Figure& f) {
+          if (item.property("itemLabel").toString() != f.label || item.property("itemValue").toString() != f.value ||
+              item.text().isEmpty()) {
+            item.setProperty("itemLabel", f.label);
+            item.setProperty("itemValue", f.value);
+            monitorPaintItem(&item);
+          }
+        });
+    bool fresh = false;
+    if (part.bar && bar_ == nullptr) {
+      bar_ = new PluginProgressBar(4, this);
+      auto* bar = bar_;
+      core::theme::onThemeChange(bar, [bar] { monitorPaintBar(bar); });
+      column_->addWidget(bar_);
+      fresh = true;
+    }
+    if (bar_ != nullptr) {
+      if (part.bar && (fresh || bar_->property("barValue").toDouble() != *part.bar)) {
+        bar_->setProperty("barValue", *part.bar);
+        monitorPaintBar(bar_);
+      }
+      bar_->setVisible(part.bar.has_value());
+    }
+  }
+
+ private:
+  QVBoxLayout* column_ = nullptr;
+  QLabel* name_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QLabel>> items_;
+  PluginProgressBar* bar_ = nullptr;
+};
+
 void HardwareMonitorCard::render() {
   figures_->setVisible(metrics_.has_value());
   if (metrics_) {
@@ -249,195 +325,105 @@ void HardwareMonitorCard::render() {
   }
   core::theme::MaterialIcons::setOn(expandIcon_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                     22, toQColor(ThemeContextX::scheme(expandIcon_).onSurfaceVariant));
-
+  body_->setVisible(expanded_);
   if (!expanded_) {
-    if (body_ != nullptr) {
-      column_->removeWidget(body_);
-      body_->hide();
-      body_->setParent(nullptr);
-      body_->deleteLater();
-      body_ = nullptr;
-      bodyShape_.clear();
-    }
     return;
   }
-  const auto shown = sections();
-  // What the body holds, apart from the figures themselves.
-  QStringList shape{metrics_ ? QStringLiteral("m") : client_ ? QStringLiteral("c") : QStringLiteral("-"),
-                    watchEnded_ ? QStringLiteral("e") : QString()};
-  for (const auto& part : shown) {
-    shape << part.title << part.icon << (part.bar ? QStringLiteral("b") : QString());
-    for (const auto& item : part.items) shape << item.first;
-  }
-  const QString joined = shape.join(QChar(0x1f));
-  if (body_ == nullptr || joined != bodyShape_) {
-    bodyShape_ = joined;
-    buildBody(shown);
-    return;
-  }
-  int item = 0;
-  int bar = 0;
-  for (const auto& part : shown) {
-    for (const auto& [label, value] : part.items) {
-      auto* shownItem = items_.value(item++);
-      if (shownItem != nullptr && shownItem->property("itemValue").toString() != value) {
-        shownItem->setProperty("itemValue", value);
-        monitorPaintItem(shownItem);
-      }
-    }
-    if (part.bar) {
-      if (auto* shownBar = static_cast<PluginProgressBar*>(bars_.value(bar++))) {
-        shownBar->setProperty("barValue", *part.bar);
-        monitorPaintBar(shownBar);
-      }
-    }
-  }
+  const auto setText = [](QLabel* label, const QString& text) {
+    if (label->text() != text) core::widgets::setPlainText(label, text);
+  };
+  setText(disconnected_,
+          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")));
+  setText(ended_, pmText(this, QStringLiteral("plugin_manager.hardware.ended"),
+                         QStringLiteral("插件已停止发送监控数据，再次打开此页可重新获取")));
+  disconnected_->setVisible(!metrics_ && !client_);
+  spinner_->setVisible(!metrics_ && client_ && !watchEnded_);
+  divider_->setVisible(metrics_.has_value());
+  // The figures above are the last ones sent: nothing follows them any more.
+  ended_->setVisible(watchEnded_ && (metrics_ || client_));
+  sections_->sync(
+      sections(), [](const Section& part) { return part.key; },
+      [this](const Section& part) { return new HardwareMonitorSection(part, body_); },
+      [](HardwareMonitorSection& row, const Section& part) { row.showSection(part); });
 }
 
-void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
-  if (body_ != nullptr) {
-    column_->removeWidget(body_);
-    body_->hide();
-    body_->setParent(nullptr);  // out of lookups at once; it may hold the sender being handled
-    body_->deleteLater();
-  }
-  items_.clear();
-  bars_.clear();
+void HardwareMonitorCard::buildBody() {
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("hardware_monitor_body"));
+  body_->hide();
   auto* body = new QVBoxLayout(body_);
   body->setContentsMargins(Insets::none);
   body->setSpacing(Spacing::lg);
   column_->addWidget(body_);
-  if (!metrics_) {
-    if (!client_) {
-      auto* text = core::widgets::pageLabel(
-          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
-          TextRole::bodySmall, body_, "muted");
-      text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
-      body->addWidget(text);
-    } else if (watchEnded_) {
-      body->addWidget(endedNote());
-    } else {
-      body->addWidget(new PluginSpinner(24, body_, 2), 0, Qt::AlignHCenter);
-    }
-    return;
-  }
+  disconnected_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, body_, "muted");
+  disconnected_->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
+  disconnected_->hide();
+  body->addWidget(disconnected_);
+  spinner_ = new PluginSpinner(24, body_, 2);
+  spinner_->hide();
+  body->addWidget(spinner_, 0, Qt::AlignHCenter);
   auto* line = new QFrame(body_);
   line->setProperty("surface", QStringLiteral("divider"));
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
+  line->hide();
   body->addWidget(line);
-  for (const auto& part : shown) section(body, part);
-  // The figures above are the last ones sent: nothing follows them any more.
-  if (watchEnded_) body->addWidget(endedNote());
-}
-
-QLabel* HardwareMonitorCard::endedNote() {
-  auto* text = core::widgets::pageLabel(
-      pmText(this, QStringLiteral("plugin_manager.hardware.ended"),
-             QStringLiteral("插件已停止发送监控数据，再次打开此页可重新获取")),
-      TextRole::bodySmall, body_, "muted", true);
-  text->setObjectName(QStringLiteral("hardware_monitor_ended"));
-  return text;
-}
-
-void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
-  auto* box = new QWidget(body_);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::sm);
-  auto* line = new QHBoxLayout;
-  line->setSpacing(Spacing::md);
-  if (!part.icon.isEmpty()) {
-    line->addWidget(core::widgets::pageIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
-  }
-  auto* name = core::widgets::pageLabel(part.title, TextRole::labelLarge, box);
-  if (!part.icon.isEmpty()) {
-    colorLabel(name, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-  }
-  line->addWidget(name);
-  line->addStretch(1);
-  for (const auto& [label, value] : part.items) {
-    auto* item = new QLabel(box);
-    core::theme::setTextRole(item, TextRole::bodySmall);
-    item->setTextFormat(Qt::RichText);  // both parts escaped when painted
-    item->setProperty("itemLabel", label);
-    item->setProperty("itemValue", value);
-    monitorPaintItem(item);
-    core::theme::onThemeChange(item, [item] { monitorPaintItem(item); });
-    items_.append(item);
-    line->addWidget(item);
-    line->addSpacing(6);
-  }
-  column->addLayout(line);
-  if (part.bar) {
-    auto* progress = new PluginProgressBar(4, box);
-    progress->setProperty("barValue", *part.bar);
-    monitorPaintBar(progress);
-    core::theme::onThemeChange(progress, [progress] { monitorPaintBar(progress); });
-    bars_.append(progress);
-    column->addWidget(progress);
-  }
-  body->addWidget(box);
+  divider_ = line;
+  auto* sections = new QVBoxLayout;
+  sections->setContentsMargins(Insets::none);
+  sections->setSpacing(Spacing::lg);
+  body->addLayout(sections);
+  sections_ = std::make_unique<core::widgets::KeyedRowList<HardwareMonitorSection>>(sections);
+  ended_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, body_, "muted", true);
+  ended_->setObjectName(QStringLiteral("hardware_monitor_ended"));
+  ended_->hide();
+  body->addWidget(ended_);
 }
 
 QList<HardwareMonitorCard::Section> HardwareMonitorCard::sections() const {
   QList<Section> out;
   if (!metrics_) return out;
   const auto& m = *metrics_;
-  out.append({QStringLiteral("CPU"),
-              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
-                formatMetricPercent(m.cpu.systemUsagePercent)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
-                formatMetricPercent(m.cpu.processUsagePercent)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")),
-                QString::number(m.cpu.coreCount)}},
+  out.append({QStringLiteral("cpu"),
+              QStringLiteral("CPU"),
+              {{QStringLiteral("system"), pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")), formatMetricPercent(m.cpu.systemUsagePercent)},
+               {QStringLiteral("process"), pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")), formatMetricPercent(m.cpu.processUsagePercent)},
+               {QStringLiteral("cores"), pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")), QString::number(m.cpu.coreCount)}},
               m.cpu.processUsagePercent / 100,
               {}});
-  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
-              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
-                formatMetricPercent(m.memory.systemUsagePercent)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")),
-                formatMetricBytes(m.memory.processRssBytes)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
-                formatMetricBytes(m.memory.availableBytes)}},
+  out.append({QStringLiteral("memory"),
+              pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
+              {{QStringLiteral("system"), pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")), formatMetricPercent(m.memory.systemUsagePercent)},
+               {QStringLiteral("rss"), pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")), formatMetricBytes(m.memory.processRssBytes)},
+               {QStringLiteral("available"), pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")), formatMetricBytes(m.memory.availableBytes)}},
               m.memory.systemUsagePercent / 100,
               {}});
   for (const auto& gpu : m.gpus) {
-    QList<std::pair<QString, QString>> items{
-        {pmText(this, QStringLiteral("plugin_manager.hardware.utilization"), QStringLiteral("利用率")),
-         formatMetricPercent(gpu.usagePercent)},
-        {pmText(this, QStringLiteral("plugin_manager.hardware.vram"), QStringLiteral("显存")),
+    QList<Figure> items{
+        {QStringLiteral("usage"), pmText(this, QStringLiteral("plugin_manager.hardware.utilization"), QStringLiteral("利用率")), formatMetricPercent(gpu.usagePercent)},
+        {QStringLiteral("vram"), pmText(this, QStringLiteral("plugin_manager.hardware.vram"), QStringLiteral("显存")),
          formatMetricBytes(gpu.memoryUsedBytes) + QStringLiteral(" / ") + formatMetricBytes(gpu.memoryTotalBytes)}};
     if (gpu.temperatureCelsius > 0) {
-      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.temperature"), QStringLiteral("温度")),
-                    formatMetricTemperature(gpu.temperatureCelsius)});
+      items.append({QStringLiteral("temperature"), pmText(this, QStringLiteral("plugin_manager.hardware.temperature"), QStringLiteral("温度")), formatMetricTemperature(gpu.temperatureCelsius)});
     }
     if (gpu.powerWatts > 0) {
-      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.power"), QStringLiteral("功率")),
-                    formatMetricPower(gpu.powerWatts)});
+      items.append({QStringLiteral("power"), pmText(this, QStringLiteral("plugin_manager.hardware.power"), QStringLiteral("功率")), formatMetricPower(gpu.powerWatts)});
     }
-    out.append({QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
+    out.append({QStringLiteral("gpu:") + QString::number(gpu.index),
+                QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
                 gpu.memoryUsagePercent / 100, {}});
   }
-  QList<std::pair<QString, QString>> disk{
-      {pmText(this, QStringLiteral("plugin_manager.hardware.usage"), QStringLiteral("使用率")),
-       formatMetricPercent(m.disk.usagePercent)},
-      {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
-       formatMetricBytes(m.disk.availableBytes)}};
+  QList<Figure> disk{{QStringLiteral("usage"), pmText(this, QStringLiteral("plugin_manager.hardware.usage"), QStringLiteral("使用率")), formatMetricPercent(m.disk.usagePercent)},
+                     {QStringLiteral("available"), pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")), formatMetricBytes(m.disk.availableBytes)}};
   if (m.disk.modelCacheBytes > 0) {
-    disk.append({pmText(this, QStringLiteral("plugin_manager.hardware.model_cache"), QStringLiteral("模型缓存")),
-                 formatMetricBytes(m.disk.modelCacheBytes)});
+    disk.append({QStringLiteral("cache"), pmText(this, QStringLiteral("plugin_manager.hardware.model_cache"), QStringLiteral("模型缓存")), formatMetricBytes(m.disk.modelCacheBytes)});
   }
-  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk,
-              m.disk.usagePercent / 100, {}});
-  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
-              {{QStringLiteral("PID"), QString::number(m.process.pid)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")),
-                formatMetricDuration(m.process.uptimeSeconds)},
-               {pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")),
-                QString::number(m.process.threadCount)}},
+  out.append({QStringLiteral("disk"), pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk, m.disk.usagePercent / 100, {}});
+  out.append({QStringLiteral("process"),
+              pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+              {{QStringLiteral("pid"), QStringLiteral("PID"), QString::number(m.process.pid)},
+               {QStringLiteral("uptime"), pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")), formatMetricDuration(m.process.uptimeSeconds)},
+               {QStringLiteral("threads"), pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")), QString::number(m.process.threadCount)}},
               std::nullopt,
               QStringLiteral("settings_applications")});
   return out;
@@ -446,6 +432,9 @@ QList<HardwareMonitorCard::Section> HardwareMonitorCard::sections() const {
 QStringList HardwareMonitorCard::shownTexts() const {
   QStringList texts;
   for (auto* label : findChildren<QLabel*>()) {
+    if (hiddenOnPurpose(label, this)) {
+      continue;
+    }
     if (!label->accessibleName().isEmpty()) {
       texts << label->accessibleName();
     } else if (!label->text().isEmpty()) {

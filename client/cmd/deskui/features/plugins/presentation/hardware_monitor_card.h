@@ -4,8 +4,8 @@
 // process's CPU and memory, each GPU, the disk and the process. It watches its client's stream
 // (every 3 s, GPUs included) while it is shown, until it goes or gets another client; hidden, it
 // lets the stream go and opens it again when shown. The stream is not restarted after an error
-// or its end while it stays shown. A sample updates the figures in place; only a change of what
-// the body holds (another GPU, a figure that appears) builds it again.
+// or its end while it stays shown. A sample updates the figures in place: a section (a GPU) or a
+// figure that comes or goes is added or removed by its key, the others stay the same widgets.
 
 #include "core/async/stream.h"
 #include "features/plugins/domain/hardware_metrics.h"
@@ -19,7 +19,14 @@ class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::plugin_manager {
+
+class HardwareMonitorSection;
 
 class HardwareMonitorCard final : public QWidget {
   Q_OBJECT
@@ -45,20 +52,25 @@ class HardwareMonitorCard final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  struct Figure {
+    QString key;
+    QString label;
+    QString value;
+  };
   struct Section {
+    QString key;
     QString title;
-    QList<std::pair<QString, QString>> items;
+    QList<Figure> items;
     std::optional<double> bar;
     QString icon;
   };
+  friend class HardwareMonitorSection;
   void startWatching();
   void stopWatching();
   void buildHeader();
   void render();
   [[nodiscard]] QList<Section> sections() const;
-  void buildBody(const QList<Section>& sections);
-  [[nodiscard]] QLabel* endedNote();
-  void section(QVBoxLayout* body, const Section& section);
+  void buildBody();
 
   std::shared_ptr<HardwareMonitoringClient> client_;
   std::optional<HardwareMetrics> metrics_;
@@ -76,9 +88,11 @@ class HardwareMonitorCard final : public QWidget {
   QWidget* memoryDot_ = nullptr;
   QLabel* expandIcon_ = nullptr;
   QWidget* body_ = nullptr;
-  QString bodyShape_;
-  QList<QLabel*> items_;
-  QList<QWidget*> bars_;
+  QLabel* disconnected_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  QWidget* divider_ = nullptr;
+  QLabel* ended_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<HardwareMonitorSection>> sections_;
 };
 
 }  // namespace features::plugin_manager

@@ -912,46 +912,59 @@ ModelListView::ModelListView(const QString& name, ModelFilePicker picker, QWidge
   layout_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
 }
 
-void ModelListView::showContent(QWidget* next) {
-  if (data_ != nullptr) {
-    data_->hide();
+void ModelListView::showPage(QWidget* page) {
+  if (page == shown_) {
+    return;
   }
-  replaceShown(layout_, content_, next);
+  if (shown_ != nullptr) {
+    shown_->hide();
+  }
+  if (layout_->indexOf(page) < 0) {
+    layout_->addWidget(page);
+  }
+  shown_ = page;
+  page->show();
 }
 
-void ModelListView::showData(QWidget* data) {
-  if (content_ != nullptr) {
-    content_->hide();
-    content_->deleteLater();
-    content_ = nullptr;
+void ModelListView::showData(QWidget* data) { showPage(data); }
+
+void ModelListView::showEmpty(const QString& text, std::function<void()> refresh) {
+  refresh_ = std::move(refresh);
+  if (empty_ == nullptr) {
+    auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
+                                            QStringLiteral("refresh"));
+    connect(again, &QPushButton::clicked, this, [this] {
+      if (refresh_) refresh_();
+    });
+    empty_ = centredMessage(this, QStringLiteral("folder_off"), status(StatusTone::neutral), text, again);
   }
-  if (data_ != data) {
-    data_ = data;
-    layout_->addWidget(data_);
-  }
-  data_->show();
+  showPage(empty_);
 }
 
 bool ModelListView::showPending(AsyncKind kind, const std::function<void()>& retry) {
   if (kind == AsyncKind::loading) {
-    if (shownKind_ != 2) {
-      shownKind_ = 2;
-      showContent(
-          core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
+    shownKind_ = 2;
+    if (skeleton_ == nullptr) {
+      skeleton_ =
+          core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4);
     }
+    showPage(skeleton_);
     return true;
   }
   if (kind == AsyncKind::error) {
-    if (shownKind_ != 1) {
-      shownKind_ = 1;
-      auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
-                             QStringLiteral("refresh"));
-      connect(again, &QPushButton::clicked, this, retry);
-      showContent(centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
-                                 pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
-                                        QStringLiteral("Load failed")),
-                                 again));
+    shownKind_ = 1;
+    retry_ = retry;
+    if (failure_ == nullptr) {
+      auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled",
+                                              this, QStringLiteral("refresh"));
+      connect(again, &QPushButton::clicked, this, [this] {
+        if (retry_) retry_();
+      });
+      failure_ = centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
+                                pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"), QStringLiteral("Load failed")),
+                                again);
     }
+    showPage(failure_);
     return true;
   }
   return false;
@@ -1104,12 +1117,7 @@ void SpaCyModelListView::updateView() {
   }
   const auto& models = *fresh;
   if (models.isEmpty()) {
-    auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
-                           QStringLiteral("refresh"));
-    connect(again, &QPushButton::clicked, this, refresh);
-    showContent(centredMessage(
-        this, QStringLiteral("folder_off"), status(StatusTone::neutral),
-        pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), again));
+    showEmpty(pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), refresh);
     return;
   }
   auto* shown = list();

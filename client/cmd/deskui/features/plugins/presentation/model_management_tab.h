@@ -131,21 +131,27 @@ class ModelListView : public core::state::ConsumerWidget {
   // the skeleton, the failure (with retry) or the same models stay on screen.
   template <class Value, class Models>
   std::optional<Models> newModels(const Value& value, std::optional<Models>& shown, const std::function<void()>& retry);
-  // A pending, failure or empty screen in place of what shows.
-  void showContent(QWidget* next);
   // The list itself, made once by its view and kept while other screens show.
   void showData(QWidget* data);
+  // The screen of an empty list, with its refresh.
+  void showEmpty(const QString& text, std::function<void()> refresh);
 
   ModelFilePicker picker_;
 
  private:
   // Shows the skeleton or the failure for those kinds; true when it did.
   bool showPending(AsyncKind kind, const std::function<void()>& retry);
+  // Each screen is made once and kept; one shows at a time.
+  void showPage(QWidget* page);
 
   int shownKind_ = -1;
   QVBoxLayout* layout_ = nullptr;
-  QWidget* content_ = nullptr;
-  QWidget* data_ = nullptr;
+  QWidget* shown_ = nullptr;
+  QWidget* skeleton_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QWidget* empty_ = nullptr;
+  std::function<void()> retry_;
+  std::function<void()> refresh_;
 };
 
 class SpaCyModelGroupCard;

@@ -34,6 +34,14 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
+namespace {
+
+QString identityLine(const InstalledPlugin& plugin) {
+  return plugin.info.pluginId + QStringLiteral(" · v") + plugin.info.version;
+}
+
+}  // namespace
+
 PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), plugin_(std::move(plugin)), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("plugin_instance_tab"));
@@ -50,12 +58,13 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   inner->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
   inner->setSpacing(Spacing::mdPlus);
   auto* head = new QHBoxLayout;
-  head->addWidget(core::widgets::pageLabel(plugin_.info.name, TextRole::titleSmall, card_), 1);
+  name_ = core::widgets::pageLabel(plugin_.info.name, TextRole::titleSmall, card_);
+  head->addWidget(name_, 1);
   statusBadge_ = new PluginStatusBadge(plugin_.status, card_);
   head->addWidget(statusBadge_);
   inner->addLayout(head);
-  inner->addWidget(core::widgets::pageLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
-                           card_, "secondary"));
+  identity_ = core::widgets::pageLabel(identityLine(plugin_), TextRole::bodySmall, card_, "secondary");
+  inner->addWidget(identity_);
   selectorSlot_ = new QVBoxLayout;
   selectorSlot_->setContentsMargins(Insets::none);
   inner->addLayout(selectorSlot_);
@@ -70,6 +79,13 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   column->addStretch(1);
   scroll->setWidget(holder);
   outer->addWidget(scroll);
+}
+
+void PluginInstanceTab::setPlugin(const InstalledPlugin& plugin) {
+  if (plugin.info.name != plugin_.info.name) core::widgets::setPlainText(name_, plugin.info.name);
+  if (identityLine(plugin) != identityLine(plugin_)) core::widgets::setPlainText(identity_, identityLine(plugin));
+  plugin_ = plugin;
+  if (!shown_ || !shown_->has_value()) statusBadge_->setStatus(plugin_.status);
 }
 
 void PluginInstanceTab::updateView() {
@@ -147,19 +163,41 @@ void PluginSettingsPage::updateView() {
     badge_->setStatus(live);
     badge_->show();
   }
-  if (found == plugin_ && content_ != nullptr) {
-    return;
-  }
-  // A plugin whose record changed keeps its open tabs unless its identity changed.
-  if (plugin_ && found && plugin_->info == found->info && content_ != nullptr) {
-    plugin_ = found;
-    if (frame_ != nullptr) {
-      frame_->setPlugin(*found);
-    }
+  QWidget* const page = found ? content_ : empty_;
+  if (found == plugin_ && page != nullptr && !page->isHidden()) {
     return;
   }
   plugin_ = found;
+  if (!found) {
+    // The page's content stays, hidden, for the plugin to come back to.
+    if (content_ != nullptr) content_->hide();
+    topBar_->show();
+    core::widgets::setPlainText(title_, pluginId_);
+    if (empty_ == nullptr) {
+      empty_ = new core::widgets::EmptyState(
+          QStringLiteral("extension_off"),
+          pmText(this, QStringLiteral("plugin_manager.settings.not_installed"), QStringLiteral("该插件未安装或已被卸载")), {},
+          nullptr, this);
+      body_->addWidget(empty_);
+    }
+    empty_->show();
+    return;
+  }
+  if (empty_ != nullptr) empty_->hide();
+  if (content_ != nullptr && contentType_ == found->info.workerType) {
+    // A new record of the same plugin (a new version, another name) is shown on the open page.
+    core::widgets::setPlainText(title_, found->info.name);
+    if (frame_ != nullptr) {
+      frame_->setPlugin(*found);
+    } else if (auto* instance = qobject_cast<PluginInstanceTab*>(tabs_->currentContent())) {
+      instance->setPlugin(*found);
+    }
+    topBar_->setVisible(frame_ == nullptr);
+    content_->show();
+    return;
+  }
   if (content_ != nullptr) {
+    // Another kind of worker brings another page: a change of what the page holds.
     content_->hide();
     content_->deleteLater();
     content_ = nullptr;
@@ -167,20 +205,12 @@ void PluginSettingsPage::updateView() {
     frame_ = nullptr;
   }
   topBar_->show();
-  if (!found) {
-    core::widgets::setPlainText(title_, pluginId_);
-    content_ = new core::widgets::EmptyState(
-        QStringLiteral("extension_off"),
-        pmText(this, QStringLiteral("plugin_manager.settings.not_installed"), QStringLiteral("该插件未安装或已被卸载")), {},
-        nullptr, this);
-    body_->addWidget(content_);
-    return;
-  }
   build(*found);
 }
 
 void PluginSettingsPage::build(const InstalledPlugin& plugin) {
   core::widgets::setPlainText(title_, plugin.info.name);
+  contentType_ = plugin.info.workerType;
   if (auto* frame = pluginSettingsPageFor(plugin, navigation_, this)) {
     // The plugin's own page carries its own app bar.
     topBar_->hide();
@@ -192,16 +222,18 @@ void PluginSettingsPage::build(const InstalledPlugin& plugin) {
   }
   tabs_ = new core::widgets::LazyTabView(this);
   content_ = tabs_;
+  // A tab made later shows the latest record of the plugin.
   const auto copy = plugin;
+  const auto latest = [this, copy] { return plugin_.value_or(copy); };
   if (plugin.info.workerType == WorkerType::WORKER_TYPE_ANALYSIS) {
     tabs_->addTab(pmText(this, QStringLiteral("plugin_manager.analysis.model_tab"), QStringLiteral("Model")),
-                  [copy] { return new ModelManagementTab(copy); });
+                  [latest] { return new ModelManagementTab(latest()); });
   } else {
     tabs_->addTab(pmText(this, QStringLiteral("common.model"), QStringLiteral("模型")),
-                  [copy] { return pluginModelTabFor(copy); });
+                  [latest] { return pluginModelTabFor(latest()); });
   }
   tabs_->addTab(pmText(this, QStringLiteral("common.instance"), QStringLiteral("实例")),
-                [copy, navigation = navigation_] { return new PluginInstanceTab(copy, navigation); });
+                [latest, navigation = navigation_] { return new PluginInstanceTab(latest(), navigation); });
   core::theme::onThemeChange(tabs_, [tabs = tabs_] {
     const QColor c = toQColor(ThemeContextX::scheme(tabs).onSurfaceVariant);
     tabs->tabBar()->setTabIcon(0, core::theme::MaterialIcons::icon(QStringLiteral("model_training"), c, 18));

@@ -34,6 +34,8 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
  public:
   PluginInstanceTab(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent = nullptr);
   [[nodiscard]] HardwareMonitorCard* monitor() const { return monitor_; }
+  // A new record of the same plugin: its name and version.
+  void setPlugin(const InstalledPlugin& plugin);
 
  protected:
   void updateView() override;
@@ -42,6 +44,8 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
   InstalledPlugin plugin_;
   PluginNavigation navigation_;
   QWidget* card_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* identity_ = nullptr;
   PluginStatusBadge* statusBadge_ = nullptr;
   QVBoxLayout* selectorSlot_ = nullptr;
   PluginRuntimeSelector* selector_ = nullptr;
@@ -74,6 +78,8 @@ class PluginSettingsPage final : public core::state::ConsumerWidget {
   PluginStatusBadge* badge_ = nullptr;
   QVBoxLayout* body_ = nullptr;
   QWidget* content_ = nullptr;
+  WorkerType contentType_ = WorkerType::WORKER_TYPE_UNSPECIFIED;
+  QWidget* empty_ = nullptr;
   core::widgets::LazyTabView* tabs_ = nullptr;
   PluginSettingsFrame* frame_ = nullptr;
 };

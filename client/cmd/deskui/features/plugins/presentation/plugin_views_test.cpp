@@ -15,6 +15,7 @@
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_runtime_selector.h"
 #include "features/plugins/presentation/plugin_settings_page.h"
+#include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -28,6 +29,9 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "features/plugins/data/analysis_model_service_client.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/testing/plugin_test_scope.h"
@@ -945,8 +949,8 @@ TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
   EXPECT_NE(empty.findChild<PluginSpinner*>(), nullptr);
   atOnce->source->close();
   core::async::drainEvents();
-  EXPECT_EQ(empty.findChild<PluginSpinner*>(), nullptr);
-  EXPECT_NE(empty.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_FALSE(empty.findChild<PluginSpinner*>()->isVisibleTo(&empty));
+  EXPECT_TRUE(empty.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&empty));
   EXPECT_EQ(atOnce->opens, 1);
 
   auto failing = std::make_shared<FakeMonitor>();
@@ -956,11 +960,11 @@ TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
   HardwareMetrics sample;
   sample.cpu.systemUsagePercent = 12;
   failing->source->add(sample);
-  EXPECT_EQ(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_FALSE(last.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&last));
   failing->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
   core::async::drainEvents();
   EXPECT_TRUE(last.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
-  EXPECT_NE(last.findChild<QLabel*>("hardware_monitor_ended"), nullptr);
+  EXPECT_TRUE(last.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&last));
   EXPECT_EQ(failing->opens, 1);
 }
 
@@ -982,15 +986,133 @@ TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
   EXPECT_EQ(card.findChild<QWidget*>("hardware_monitor_body"), body);  // the same widgets, new figures
   EXPECT_TRUE(card.shownTexts().contains(QString::fromUtf8("系统: 34.0%")));
   EXPECT_FALSE(card.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
-  // A GPU that appears changes what the body holds.
-  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
-  monitor->source->add(sample);
-  EXPECT_NE(card.findChild<QWidget*>("hardware_monitor_body"), body);
   card.hide();
   EXPECT_FALSE(monitor->source->hasListeners());
   card.show();
   EXPECT_EQ(monitor->opens, 2);
   EXPECT_TRUE(monitor->source->hasListeners());
+}
+
+// A GPU that appears, a figure that comes and new values are added to the body in place: the
+// figures there stay the same labels, and the page's scroll and focus stay where they were.
+TEST_F(PluginViews, HardwareMonitorAddsAGpuWithoutRemakingTheFiguresShown) {
+  auto* scroll = new QScrollArea(&host);
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  auto* field = new QLineEdit(holder);
+  column->addWidget(field);
+  auto monitor = std::make_shared<FakeMonitor>();
+  auto* card = new HardwareMonitorCard(monitor, holder);
+  column->addWidget(card);
+  column->addSpacing(2000);
+  scroll->setWidget(holder);
+  scroll->setWidgetResizable(true);
+  scroll->resize(600, 300);
+  host.resize(600, 300);
+  host.show();
+  card->setExpanded(true);
+  HardwareMetrics sample;
+  sample.cpu.systemUsagePercent = 12;
+  monitor->source->add(sample);
+  core::async::drainEvents();
+  QPointer<QLabel> cpu;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->accessibleName() == QString::fromUtf8("系统: 12.0%")) cpu = label;
+  }
+  ASSERT_NE(cpu, nullptr);
+  field->setFocus();
+  scroll->verticalScrollBar()->setValue(120);
+
+  sample.cpu.systemUsagePercent = 34;
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 61, 0}};
+  monitor->source->add(sample);
+  core::async::drainEvents();
+
+  ASSERT_NE(cpu, nullptr);
+  EXPECT_EQ(cpu->accessibleName(), QString::fromUtf8("系统: 34.0%"));
+  const auto texts = card->shownTexts();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("GPU 0: GPU")));
+  EXPECT_EQ(texts.filter(QString::fromUtf8("温度")).size(), 1);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// A new record of the open plugin (a new version, another name) is shown on the page already
+// open, on its own page and on the plain tabs alike; leaving and coming back keeps that page too.
+TEST_F(PluginViews, PluginSettingsShowANewRecordOfThePluginOnThePageAlreadyOpen) {
+  const struct {
+    const char* id;
+    WorkerType type;
+    bool ownPage;
+  } cases[] = {{"llm", WorkerType::WORKER_TYPE_LLM, false}, {"ocr", WorkerType::WORKER_TYPE_IMAGE_OCR, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    auto record = installedPlugin(id, c.type, PluginRunStatus::connected, QStringLiteral("First"));
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    auto* page = new PluginSettingsPage(id, nullptr, &host);
+    page->resize(480, 200);
+    page->show();
+    host.resize(480, 200);
+    host.show();
+    host.activateWindow();
+    pump();
+    QPointer<PluginSettingsFrame> frame = page->frame();
+    ASSERT_EQ(frame != nullptr, c.ownPage);
+    QPointer<QWidget> content = c.ownPage ? static_cast<QWidget*>(frame.data()) : page->tabs();
+    ASSERT_NE(content, nullptr);
+    auto* tabs = page->tabs();
+    QPointer<PluginInstanceTab> instance;
+    if (!c.ownPage) {
+      tabs->setCurrentIndex(1);
+      pump();
+      instance = qobject_cast<PluginInstanceTab*>(tabs->currentContent());
+      ASSERT_NE(instance, nullptr);
+    }
+    QPointer<QWidget> focused = c.ownPage ? core::widgets::firstFocusableIn(frame) : tabs->tabBar();
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), focused);
+
+    record.info.version = QStringLiteral("2.0");
+    record.info.name = QStringLiteral("Second");
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    pump();
+
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(page->frame(), frame.data());
+    EXPECT_EQ(QApplication::focusWidget(), focused.data());
+    QStringList texts;
+    for (auto* label : page->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(page)) texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Second"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("First")));
+    if (instance) {
+      EXPECT_TRUE(texts.contains(id + QStringLiteral(" · v2.0")));
+    }
+    EXPECT_TRUE(c.ownPage || instance != nullptr);
+
+    // Uninstalled, then back: the empty state in between, then the same page again.
+    gateway->installed = {};
+    container.invalidate(installedPluginsProvider);
+    pump();
+    auto* empty = page->findChild<core::widgets::EmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(page));
+    EXPECT_FALSE(content->isVisibleTo(page));
+    gateway->installed = {{record, true}};
+    container.invalidate(installedPluginsProvider);
+    pump();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(page->frame(), frame.data());
+    EXPECT_TRUE(content->isVisibleTo(page));
+    EXPECT_FALSE(empty->isVisibleTo(page));
+    delete page;
+  }
 }
 
 // Records what the model tiles ask of the analysis plugin; every change succeeds.
@@ -1186,6 +1308,58 @@ TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
   ASSERT_NE(enB, nullptr);
   EXPECT_TRUE(enB->shownInstalled());
   EXPECT_EQ(enB->menuEntries(), (QStringList{"activate", "delete"}));
+}
+
+// A list that empties and fills again switches between its kept screens: the empty screen, its
+// refresh and the list's tiles are the same widgets each time.
+TEST(ModelTiles, AListThatEmptiesAndFillsAgainKeepsItsScreens) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  AnalysisModel model;
+  model.modelId = "zh_a";
+  model.name = "zh_a";
+  model.language = "zh";
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* view = new SpaCyModelListView({}, &host);
+  host.resize(480, 300);
+  view->resize(480, 300);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  const auto answer = [&](QList<AnalysisModel> list) {
+    models->spacy = std::move(list);
+    container.invalidateFamily(analysisModelsProvider.id());
+    settle();
+  };
+  const auto refreshButton = [&]() -> QPushButton* {
+    for (auto* button : view->findChildren<QPushButton*>()) {
+      if (button->isVisibleTo(view) && button->text() == QString::fromUtf8("刷新")) return button;
+    }
+    return nullptr;
+  };
+  answer({});
+  QPointer<QPushButton> emptyRefresh = refreshButton();
+  ASSERT_NE(emptyRefresh, nullptr);
+  answer({model});
+  QPointer<SpaCyModelListTile> tile = view->findChild<SpaCyModelListTile*>();
+  ASSERT_NE(tile, nullptr);
+  EXPECT_FALSE(emptyRefresh && emptyRefresh->isVisibleTo(view));
+  answer({});
+  ASSERT_NE(emptyRefresh, nullptr);
+  EXPECT_EQ(refreshButton(), emptyRefresh.data());
+  EXPECT_FALSE(tile->isVisibleTo(view));
+  model.version = "3.1";
+  answer({model});
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->isVisibleTo(view));
+  EXPECT_FALSE(emptyRefresh->isVisibleTo(view));
 }
 
 // How a download stream ends decides: only a completion installs the model; an end before it (at once

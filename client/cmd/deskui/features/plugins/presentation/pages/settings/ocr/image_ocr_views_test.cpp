@@ -14,7 +14,10 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -549,6 +552,89 @@ TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {
   tab->chooseInterval(5000);
   EXPECT_EQ(container.read(metricsStreamProvider.notifier()).intervalMs(), 5000);
   EXPECT_EQ(tab->refreshIntervalMs(), 5000);
+}
+
+// The engines the instance cards' query answers, changed by the test between updates.
+struct ShownEngines {
+  std::shared_ptr<OcrSupportedEngines> engines = std::make_shared<OcrSupportedEngines>();
+};
+
+class InstanceCardsInPlace : public ::testing::Test, protected ShownEngines, protected testing::PluginSettingsTestScope {
+ protected:
+  InstanceCardsInPlace()
+      : testing::PluginSettingsTestScope(
+            {engineStatusProvider.overrideWith([engines = engines](core::state::Ref&)
+                                                   -> QCoro::Task<std::optional<OcrSupportedEngines>> {
+              co_return *engines;
+            })}) {
+    core::state::attachScope(host, container);
+  }
+  static OcrEngineInfo engine(const QString& name, const QString& version) {
+    OcrEngineInfo e;
+    e.name = name;
+    e.version = version;
+    e.available = true;
+    return e;
+  }
+  static OcrMetrics sample(int succeeded, int pending) {
+    OcrMetrics m;
+    m.processing.successCount = succeeded;
+    m.queue = OcrQueueMetrics{};
+    m.queue->pendingTasks = pending;
+    return m;
+  }
+  static bool showsName(QWidget* root, const QString& name) {
+    for (auto* w : root->findChildren<QWidget*>()) {
+      if (w->isVisibleTo(root) && w->accessibleName() == name) return true;
+    }
+    return false;
+  }
+  QWidget host;
+};
+
+// A new sample and a changed engine list are shown on the widgets already there: the cards'
+// pages and a kept engine are the same objects, and the scroll and the focus stay.
+TEST_F(InstanceCardsInPlace, ANewSampleAndEngineListUpdateTheCardsInPlace) {
+  engines->engines = {engine(QStringLiteral("alpha"), QStringLiteral("1")), engine(QStringLiteral("beta"), QStringLiteral("1"))};
+  auto* tab = new InstanceTab(
+      testing::installedPlugin("ocr", WorkerType::WORKER_TYPE_IMAGE_OCR, PluginRunStatus::connected), &host);
+  host.resize(700, 360);
+  host.show();
+  container.read(metricsStreamProvider.notifier()).setState(MetricsStreamState{sample(3, 1), true, std::nullopt});
+  settle();
+  auto* engineCard = host.findChild<EngineStatusCard*>();
+  auto* queueCard = host.findChild<QueueStatusCard*>();
+  auto* metricsCard = host.findChild<MetricsCard*>();
+  ASSERT_TRUE(engineCard && queueCard && metricsCard);
+  ASSERT_TRUE(showsName(metricsCard, QStringLiteral("成功: 3")));
+  const QList<QPointer<QWidget>> pages{engineCard->content(), queueCard->content(), metricsCard->content()};
+  QPointer<QWidget> alpha = engineCard->findChild<QWidget*>(QStringLiteral("ocr_engine_item"));
+  ASSERT_NE(alpha, nullptr);
+  auto* scroll = tab->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+  const int scrolled = scroll->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  auto* refresh = metricsCard->findChild<QToolButton*>(QStringLiteral("ocr_metrics_refresh"));
+  refresh->setFocus();
+
+  engines->engines = {engine(QStringLiteral("alpha"), QStringLiteral("2")), engine(QStringLiteral("beta"), QStringLiteral("1")),
+                      engine(QStringLiteral("gamma"), QStringLiteral("1"))};
+  container.invalidate(engineStatusProvider);
+  container.read(metricsStreamProvider.notifier()).setState(MetricsStreamState{sample(5, 7), true, std::nullopt});
+  settle();
+
+  EXPECT_EQ((QList<QWidget*>{engineCard->content(), queueCard->content(), metricsCard->content()}),
+            (QList<QWidget*>{pages[0], pages[1], pages[2]}));
+  for (const auto& page : pages) EXPECT_NE(page, nullptr);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(engineCard->findChildren<QWidget*>(QStringLiteral("ocr_engine_item")).size(), 3);
+  EXPECT_TRUE(showsName(alpha, QStringLiteral("v2")));
+  EXPECT_TRUE(showsName(metricsCard, QStringLiteral("成功: 5")));
+  EXPECT_TRUE(showsName(queueCard, QStringLiteral("等待中: 7")));
+  EXPECT_FALSE(showsName(queueCard, QStringLiteral("等待中: 1")));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(QApplication::focusWidget(), refresh);
 }
 
 rec::OcrResult resultWith(int lines, int paragraphs, int tables, int formulas) {

@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
 #include "core/widgets/page_parts.h"
@@ -74,9 +75,15 @@ QLabel* instanceLabel(const QString& text, QWidget* parent, int pixel, bool bold
   return label;
 }
 
+void setShownText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    core::widgets::setPlainText(label, text);
+  }
+}
+
 // A message in the middle of a card (no data, a failure).
-QWidget* instanceNotice(const QString& text, InstanceColor color) {
-  auto* label = instanceLabel(text, nullptr, 13, false, std::move(color));
+QLabel* instanceNotice(InstanceColor color, QWidget* parent) {
+  auto* label = instanceLabel(QString(), parent, 13, false, std::move(color));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::lg));
@@ -86,88 +93,129 @@ QWidget* instanceNotice(const QString& text, InstanceColor color) {
 QWidget* instanceSkeleton() { return new core::widgets::ShimmerListTile(40, 160, 240); }
 
 // A figure: its label in the hint style above its value in bold.
-QWidget* metricItem(const QString& label, const QString& value, InstanceColor color = {}) {
-  auto* item = new QWidget;
-  core::widgets::setAccessibleRole(item, QAccessible::StaticText);
-  item->setAccessibleName(label + QStringLiteral(": ") + value);
-  auto* column = new QVBoxLayout(item);
-  column->setContentsMargins(Spacing::none, Spacing::none, Spacing::lg, Spacing::none);
-  column->setSpacing(Spacing::xxs);
-  column->addWidget(instanceLabel(label, item, 11, false, instanceHint));
-  column->addWidget(instanceLabel(value, item, 15, true, std::move(color)));
-  item->setMinimumWidth(96);
-  return item;
-}
+class MetricItem final : public QWidget {
+ public:
+  MetricItem(InstanceColor color, QWidget* parent) : QWidget(parent) {
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Spacing::none, Spacing::none, Spacing::lg, Spacing::none);
+    column->setSpacing(Spacing::xxs);
+    label_ = instanceLabel(QString(), this, 11, false, instanceHint);
+    column->addWidget(label_);
+    value_ = instanceLabel(QString(), this, 15, true, std::move(color));
+    column->addWidget(value_);
+    setMinimumWidth(96);
+  }
+  void showFigure(const QString& label, const QString& value) {
+    setShownText(label_, label);
+    setShownText(value_, value);
+    setAccessibleName(label + QStringLiteral(": ") + value);
+  }
 
-QWidget* metricSection(const QString& title, const std::vector<QWidget*>& items) {
-  auto* section = new QWidget;
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
-  column->setSpacing(Spacing::sm);
-  column->addWidget(instanceLabel(title, section, 12, true, instanceHint));
-  auto* wrapHolder = new QWidget(section);
-  auto* wrap = new core::widgets::WrapLayout(wrapHolder, 16, 8);
-  wrap->setContentsMargins(Insets::none);
-  for (auto* item : items) {
-    item->setParent(wrapHolder);
-    wrap->addWidget(item);
-  }
-  column->addWidget(wrapHolder);
-  return section;
-}
+ private:
+  QLabel* label_ = nullptr;
+  QLabel* value_ = nullptr;
+};
 
-QWidget* metricsFigures(const std::optional<core::i18n::I18nService>& t, const OcrMetrics& m) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::md);
-  if (m.uptimeSeconds) {
-    column->addWidget(
-        instanceLabel(instanceText(t, "plugin_manager.image.uptime_value", "运行时长：{value}",
-                                   {{QStringLiteral("value"), instanceFormatDuration(*m.uptimeSeconds)}}),
-                      content, 12, false, instanceHint));
+// A titled group of figures, as many as colours given.
+class MetricSection final : public QWidget {
+ public:
+  MetricSection(const std::vector<InstanceColor>& colors, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+    column->setSpacing(Spacing::sm);
+    title_ = instanceLabel(QString(), this, 12, true, instanceHint);
+    column->addWidget(title_);
+    auto* wrapHolder = new QWidget(this);
+    auto* wrap = new core::widgets::WrapLayout(wrapHolder, 16, 8);
+    wrap->setContentsMargins(Insets::none);
+    for (const auto& color : colors) {
+      items_.push_back(new MetricItem(color, wrapHolder));
+      wrap->addWidget(items_.back());
+    }
+    column->addWidget(wrapHolder);
   }
-  const auto& p = m.processing;
-  column->addWidget(metricSection(instanceText(t, "plugin_manager.image.task_stats", "任务统计"),
-                                  {metricItem(instanceText(t, "plugin_manager.image.total_tasks", "总任务"),
-                                              QString::number(p.successCount + p.failedCount)),
-                                   metricItem(instanceText(t, "plugin_manager.image.success", "成功"),
-                                              QString::number(p.successCount), instanceColor(InstanceTone::success)),
-                                   metricItem(instanceText(t, "plugin_manager.image.failed", "失败"),
-                                              QString::number(p.failedCount), instanceColor(InstanceTone::error)),
-                                   metricItem(instanceText(t, "plugin_manager.success_rate", "成功率"),
-                                              instanceSuccessRate(p.successCount, p.failedCount))}));
-  const auto ms = [](double value) { return ImageUtils::formatProcessingTime(static_cast<std::int64_t>(value)); };
-  column->addWidget(metricSection(
-      instanceText(t, "plugin_manager.image.processing_performance", "处理性能"),
-      {metricItem(instanceText(t, "plugin_manager.image.avg_duration", "平均耗时"), ms(p.avgProcessingTimeMs)),
-       metricItem(QStringLiteral("P50"), ms(p.p50ProcessingTimeMs)),
-       metricItem(QStringLiteral("P95"), ms(p.p95ProcessingTimeMs)),
-       metricItem(QStringLiteral("P99"), ms(p.p99ProcessingTimeMs))}));
-  column->addWidget(metricSection(instanceText(t, "plugin_manager.image.recognition_stats", "识别统计"),
-                                  {metricItem(instanceText(t, "plugin_manager.image.recognized_chars", "识别字数"),
-                                              instanceFormatNumber(p.totalCharsRecognized)),
-                                   metricItem(instanceText(t, "plugin_manager.image.processed_images", "处理图片"),
-                                              instanceFormatNumber(p.totalImagesProcessed)),
-                                   metricItem(instanceText(t, "plugin_manager.image.last_minute", "近一分钟"),
-                                              QString::number(p.lastMinuteCount)),
-                                   metricItem(instanceText(t, "plugin_manager.image.avg_confidence", "平均置信度"),
-                                              ImageUtils::formatPercent(p.avgConfidence))}));
-  if (m.queue) {
-    const auto& q = *m.queue;
-    column->addWidget(
-        metricSection(instanceText(t, "plugin_manager.image.queue_status", "队列状态"),
-                      {metricItem(instanceText(t, "plugin_manager.image.metrics_pending", "Pending"),
-                                  QString::number(q.pendingTasks)),
-                       metricItem(instanceText(t, "plugin_manager.image.metrics_processing", "Processing"),
-                                  QString::number(q.processingTasks)),
-                       metricItem(instanceText(t, "plugin_manager.image.concurrency", "并发"),
-                                  QStringLiteral("%1/%2").arg(q.currentConcurrency).arg(q.maxConcurrency)),
-                       metricItem(instanceText(t, "plugin_manager.image.throughput", "吞吐量"),
-                                  QString::number(q.imagesPerSecond, 'f', 1) + QStringLiteral("/s"))}));
+  void showFigures(const QString& title, const std::vector<std::pair<QString, QString>>& figures) {
+    setShownText(title_, title);
+    for (std::size_t i = 0; i < items_.size() && i < figures.size(); ++i) {
+      items_[i]->showFigure(figures[i].first, figures[i].second);
+    }
   }
-  return content;
-}
+
+ private:
+  QLabel* title_ = nullptr;
+  std::vector<MetricItem*> items_;
+};
+
+// The performance figures, made once and shown anew from every sample.
+class MetricsFigures final : public QWidget {
+ public:
+  explicit MetricsFigures(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
+    uptime_ = instanceLabel(QString(), this, 12, false, instanceHint);
+    uptime_->hide();
+    column->addWidget(uptime_);
+    const InstanceColor plain;
+    const auto section = [&](std::vector<InstanceColor> colors) {
+      auto* part = new MetricSection(colors, this);
+      column->addWidget(part);
+      return part;
+    };
+    tasks_ = section({plain, instanceColor(InstanceTone::success), instanceColor(InstanceTone::error), plain});
+    performance_ = section({plain, plain, plain, plain});
+    recognition_ = section({plain, plain, plain, plain});
+    queue_ = section({plain, plain, plain, plain});
+    queue_->hide();
+  }
+
+  void showMetrics(const std::optional<core::i18n::I18nService>& t, const OcrMetrics& m) {
+    if (m.uptimeSeconds) {
+      setShownText(uptime_, instanceText(t, "plugin_manager.image.uptime_value", "运行时长：{value}",
+                                         {{QStringLiteral("value"), instanceFormatDuration(*m.uptimeSeconds)}}));
+    }
+    uptime_->setVisible(m.uptimeSeconds.has_value());
+    const auto& p = m.processing;
+    tasks_->showFigures(
+        instanceText(t, "plugin_manager.image.task_stats", "任务统计"),
+        {{instanceText(t, "plugin_manager.image.total_tasks", "总任务"), QString::number(p.successCount + p.failedCount)},
+         {instanceText(t, "plugin_manager.image.success", "成功"), QString::number(p.successCount)},
+         {instanceText(t, "plugin_manager.image.failed", "失败"), QString::number(p.failedCount)},
+         {instanceText(t, "plugin_manager.success_rate", "成功率"), instanceSuccessRate(p.successCount, p.failedCount)}});
+    const auto ms = [](double value) { return ImageUtils::formatProcessingTime(static_cast<std::int64_t>(value)); };
+    performance_->showFigures(instanceText(t, "plugin_manager.image.processing_performance", "处理性能"),
+                              {{instanceText(t, "plugin_manager.image.avg_duration", "平均耗时"), ms(p.avgProcessingTimeMs)},
+                               {QStringLiteral("P50"), ms(p.p50ProcessingTimeMs)},
+                               {QStringLiteral("P95"), ms(p.p95ProcessingTimeMs)},
+                               {QStringLiteral("P99"), ms(p.p99ProcessingTimeMs)}});
+    recognition_->showFigures(
+        instanceText(t, "plugin_manager.image.recognition_stats", "识别统计"),
+        {{instanceText(t, "plugin_manager.image.recognized_chars", "识别字数"), instanceFormatNumber(p.totalCharsRecognized)},
+         {instanceText(t, "plugin_manager.image.processed_images", "处理图片"), instanceFormatNumber(p.totalImagesProcessed)},
+         {instanceText(t, "plugin_manager.image.last_minute", "近一分钟"), QString::number(p.lastMinuteCount)},
+         {instanceText(t, "plugin_manager.image.avg_confidence", "平均置信度"), ImageUtils::formatPercent(p.avgConfidence)}});
+    if (m.queue) {
+      const auto& q = *m.queue;
+      queue_->showFigures(
+          instanceText(t, "plugin_manager.image.queue_status", "队列状态"),
+          {{instanceText(t, "plugin_manager.image.metrics_pending", "Pending"), QString::number(q.pendingTasks)},
+           {instanceText(t, "plugin_manager.image.metrics_processing", "Processing"), QString::number(q.processingTasks)},
+           {instanceText(t, "plugin_manager.image.concurrency", "并发"),
+            QStringLiteral("%1/%2").arg(q.currentConcurrency).arg(q.maxConcurrency)},
+           {instanceText(t, "plugin_manager.image.throughput", "吞吐量"),
+            QString::number(q.imagesPerSecond, 'f', 1) + QStringLiteral("/s")}});
+    }
+    queue_->setVisible(m.queue.has_value());
+  }
+
+ private:
+  QLabel* uptime_ = nullptr;
+  MetricSection* tasks_ = nullptr;
+  MetricSection* performance_ = nullptr;
+  MetricSection* recognition_ = nullptr;
+  MetricSection* queue_ = nullptr;
+};
 
 // What the queue card shows, from the stream's queue metrics or from a queue status.
 struct QueueFigures final {
@@ -218,7 +266,9 @@ QueueFigures queueFiguresOf(const OcrQueueStatus& q) {
 // Four tiles to a row from 520 wide, two below, never narrower than 120.
 class QueueTilesRow final : public QWidget {
  public:
-  QueueTilesRow() : wrap_(new core::widgets::WrapLayout(this, 8, 8)) { wrap_->setContentsMargins(Insets::none); }
+  explicit QueueTilesRow(QWidget* parent) : QWidget(parent), wrap_(new core::widgets::WrapLayout(this, 8, 8)) {
+    wrap_->setContentsMargins(Insets::none);
+  }
   void addTile(QWidget* tile) {
     tile->setParent(this);
     wrap_->addWidget(tile);
@@ -239,182 +289,295 @@ class QueueTilesRow final : public QWidget {
   std::vector<QWidget*> tiles_;
 };
 
-QWidget* queueTile(const QString& label, int value, InstanceColor color) {
-  auto* tile = new RoundedBox(
-      [color](const QWidget* w) {
-        const QColor c = color(w);
-        return BoxColors{withAlpha(c, 0.1), QColor()};
-      },
-      12, nullptr);
-  core::widgets::setAccessibleRole(tile, QAccessible::StaticText);
-  tile->setAccessibleName(label + QStringLiteral(": ") + QString::number(value));
-  tile->setFixedWidth(120);
-  auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-  column->setSpacing(Spacing::xxs);
-  column->addWidget(instanceLabel(QString::number(value), tile, 22, true, color));
-  column->addWidget(instanceLabel(label, tile, 12, false, instanceHint));
-  return tile;
-}
+class QueueTile final {
+ public:
+  explicit QueueTile(InstanceColor color) {
+    tile_ = new RoundedBox(
+        [color](const QWidget* w) {
+          const QColor c = color(w);
+          return BoxColors{withAlpha(c, 0.1), QColor()};
+        },
+        12, nullptr);
+    core::widgets::setAccessibleRole(tile_, QAccessible::StaticText);
+    tile_->setFixedWidth(120);
+    auto* column = new QVBoxLayout(tile_);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    column->setSpacing(Spacing::xxs);
+    value_ = instanceLabel(QString(), tile_, 22, true, std::move(color));
+    column->addWidget(value_);
+    label_ = instanceLabel(QString(), tile_, 12, false, instanceHint);
+    column->addWidget(label_);
+  }
+  [[nodiscard]] QWidget* widget() const { return tile_; }
+  void showValue(const QString& label, int value) {
+    setShownText(value_, QString::number(value));
+    setShownText(label_, label);
+    tile_->setAccessibleName(label + QStringLiteral(": ") + QString::number(value));
+  }
 
-QWidget* queueBar(const QString& label, std::int64_t current, std::int64_t maximum, const QString& suffix,
+ private:
+  RoundedBox* tile_ = nullptr;
+  QLabel* value_ = nullptr;
+  QLabel* label_ = nullptr;
+};
+
+// A labelled bar with its figures; its colour may follow the figures.
+class QueueBar final : public QWidget {
+ public:
+  explicit QueueBar(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xs);
+    auto* row = new QHBoxLayout;
+    label_ = instanceLabel(QString(), this, 12, false);
+    row->addWidget(label_, 1);
+    figures_ = instanceLabel(QString(), this, 12, true);
+    row->addWidget(figures_);
+    column->addLayout(row);
+    bar_ = new PluginProgressBar(8, this);
+    // The role first: naming the bar makes its accessible object.
+    core::widgets::setAccessibleRole(bar_, QAccessible::ProgressBar);
+    core::theme::onThemeChange(bar_, [this] { paintBar(); });
+    column->addWidget(bar_);
+  }
+  void showValues(const QString& label, std::int64_t current, std::int64_t maximum, const QString& suffix,
                   InstanceColor color) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::xs);
-  auto* row = new QHBoxLayout;
-  row->addWidget(instanceLabel(label, box, 12, false), 1);
-  const QString unit = suffix.isEmpty() ? QString() : QStringLiteral(" ") + suffix;
-  const QString figures = QString::number(current) + unit + QStringLiteral(" / ") + QString::number(maximum) + unit;
-  row->addWidget(instanceLabel(figures, box, 12, true));
-  column->addLayout(row);
-  auto* bar = new PluginProgressBar(8, box);
-  // The role first: naming the bar makes its accessible object.
-  core::widgets::setAccessibleRole(bar, QAccessible::ProgressBar);
-  bar->setAccessibleName(label);
-  bar->setAccessibleDescription(figures);
-  const double fraction = maximum < 1 ? 0.0 : std::clamp(static_cast<double>(current) / maximum, 0.0, 1.0);
-  core::theme::onThemeChange(bar, [bar, fraction, color] {
-    const QColor c = color(bar);
-    bar->setValue(fraction, c, withAlpha(c, 0.2));
-  });
-  column->addWidget(bar);
-  return box;
+    const QString unit = suffix.isEmpty() ? QString() : QStringLiteral(" ") + suffix;
+    const QString figures = QString::number(current) + unit + QStringLiteral(" / ") + QString::number(maximum) + unit;
+    setShownText(label_, label);
+    setShownText(figures_, figures);
+    bar_->setAccessibleName(label);
+    bar_->setAccessibleDescription(figures);
+    fraction_ = maximum < 1 ? 0.0 : std::clamp(static_cast<double>(current) / maximum, 0.0, 1.0);
+    color_ = std::move(color);
+    paintBar();
+  }
+
+ private:
+  void paintBar() {
+    if (!color_) {
+      return;
+    }
+    const QColor c = color_(bar_);
+    bar_->setValue(fraction_, c, withAlpha(c, 0.2));
+  }
+
+  QLabel* label_ = nullptr;
+  QLabel* figures_ = nullptr;
+  PluginProgressBar* bar_ = nullptr;
+  double fraction_ = 0;
+  InstanceColor color_;
+};
+
+InstanceColor statusChipColor(bool active, bool invertColor) {
+  return invertColor ? instanceColor(active ? InstanceTone::error : InstanceTone::success)
+                     : instanceColor(active ? InstanceTone::success : InstanceTone::neutral);
 }
 
-QWidget* statusChip(const QString& label, bool active, const QString& icon, bool invertColor) {
-  const InstanceColor color = invertColor ? instanceColor(active ? InstanceTone::error : InstanceTone::success)
-                                          : instanceColor(active ? InstanceTone::success : InstanceTone::neutral);
-  return new PluginTintChip(label, icon, color);
-}
+// The queue's tiles, bars and chips, made once and shown anew from every figure.
+class QueueFiguresView final : public QWidget {
+ public:
+  explicit QueueFiguresView(QWidget* parent)
+      : QWidget(parent),
+        pending_(instanceColor(InstanceTone::warning)),
+        processing_(instanceColor(InstanceTone::info)),
+        paused_(instanceColor(InstanceTone::neutral)),
+        images_(instanceColor(InstanceTone::tertiary)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::lg);
+    auto* tiles = new QueueTilesRow(this);
+    for (auto* tile : {&pending_, &processing_, &paused_, &images_}) {
+      tiles->addTile(tile->widget());
+    }
+    column->addWidget(tiles);
+    concurrency_ = new QueueBar(this);
+    column->addWidget(concurrency_);
+    memory_ = new QueueBar(this);
+    column->addWidget(memory_);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(Spacing::md);
+    accepting_ = new PluginTintChip(QString(), QStringLiteral("input"), statusChipColor(true, false), this);
+    chips->addWidget(accepting_);
+    warning_ = new PluginTintChip(QString(), QStringLiteral("warning"), statusChipColor(false, true), this);
+    chips->addWidget(warning_);
+    chips->addStretch(1);
+    column->addLayout(chips);
+  }
 
-QWidget* queueLayout(const std::optional<core::i18n::I18nService>& t, const QueueFigures& q) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::lg);
-  auto* tiles = new QueueTilesRow;
-  tiles->setParent(content);
-  tiles->addTile(queueTile(instanceText(t, "plugin_manager.image.pending", "等待中"), q.pending,
-                           instanceColor(InstanceTone::warning)));
-  tiles->addTile(queueTile(instanceText(t, "plugin_manager.image.processing", "处理中"), q.processing,
-                           instanceColor(InstanceTone::info)));
-  tiles->addTile(queueTile(instanceText(t, "plugin_manager.image.paused", "已暂停"), q.paused,
-                           instanceColor(InstanceTone::neutral)));
-  tiles->addTile(queueTile(instanceText(t, "plugin_manager.image.images", "待处理图片"), q.images,
-                           instanceColor(InstanceTone::tertiary)));
-  column->addWidget(tiles);
-  column->addWidget(queueBar(instanceText(t, "plugin_manager.image.concurrency_usage", "并发使用"),
-                             q.currentConcurrency, q.maxConcurrency, {}, instanceColor(InstanceTone::info)));
-  constexpr std::int64_t kMiB = 1048576;
-  column->addWidget(queueBar(instanceText(t, "plugin_manager.image.memory_usage", "内存使用"), q.memoryBytes / kMiB,
-                             q.memoryLimitBytes / kMiB, QStringLiteral("MB"),
-                             instanceColor(q.memoryFraction > 0.8 ? InstanceTone::error : InstanceTone::success)));
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(Spacing::md);
-  chips->addWidget(statusChip(instanceText(t, "plugin_manager.image.accepting_tasks", "接收任务"),
-                              q.fromStream || q.accepting, QStringLiteral("input"), false));
-  chips->addWidget(statusChip(q.fromStream ? instanceText(t, "plugin_manager.image.memory_pressure", "内存压力")
-                                           : instanceText(t, "plugin_manager.image.queue_full", "队列已满"),
-                              q.warningActive, QStringLiteral("warning"), true));
-  chips->addStretch(1);
-  column->addLayout(chips);
-  return content;
-}
+  void showFigures(const std::optional<core::i18n::I18nService>& t, const QueueFigures& q) {
+    pending_.showValue(instanceText(t, "plugin_manager.image.pending", "等待中"), q.pending);
+    processing_.showValue(instanceText(t, "plugin_manager.image.processing", "处理中"), q.processing);
+    paused_.showValue(instanceText(t, "plugin_manager.image.paused", "已暂停"), q.paused);
+    images_.showValue(instanceText(t, "plugin_manager.image.images", "待处理图片"), q.images);
+    concurrency_->showValues(instanceText(t, "plugin_manager.image.concurrency_usage", "并发使用"), q.currentConcurrency,
+                             q.maxConcurrency, {}, instanceColor(InstanceTone::info));
+    constexpr std::int64_t kMiB = 1048576;
+    memory_->showValues(instanceText(t, "plugin_manager.image.memory_usage", "内存使用"), q.memoryBytes / kMiB,
+                        q.memoryLimitBytes / kMiB, QStringLiteral("MB"),
+                        instanceColor(q.memoryFraction > 0.8 ? InstanceTone::error : InstanceTone::success));
+    accepting_->setText(instanceText(t, "plugin_manager.image.accepting_tasks", "接收任务"));
+    accepting_->setLook(QStringLiteral("input"), statusChipColor(q.fromStream || q.accepting, false));
+    warning_->setText(q.fromStream ? instanceText(t, "plugin_manager.image.memory_pressure", "内存压力")
+                                   : instanceText(t, "plugin_manager.image.queue_full", "队列已满"));
+    warning_->setLook(QStringLiteral("warning"), statusChipColor(q.warningActive, true));
+  }
 
-QWidget* ratingChip(const QString& label, int rating) {
+ private:
+  QueueTile pending_;
+  QueueTile processing_;
+  QueueTile paused_;
+  QueueTile images_;
+  QueueBar* concurrency_ = nullptr;
+  QueueBar* memory_ = nullptr;
+  PluginTintChip* accepting_ = nullptr;
+  PluginTintChip* warning_ = nullptr;
+};
+
+InstanceColor ratingColor(int rating) {
   const auto tone = ratingTone(rating);
-  return new PluginTintChip(label + QStringLiteral(": ") + QString::number(rating), {},
-                            instanceColor(tone == RatingTone::success   ? InstanceTone::success
-                                          : tone == RatingTone::warning ? InstanceTone::warning
-                                                                        : InstanceTone::neutral));
+  return instanceColor(tone == RatingTone::success   ? InstanceTone::success
+                       : tone == RatingTone::warning ? InstanceTone::warning
+                                                     : InstanceTone::neutral);
 }
 
-QWidget* featureChip(const QString& label, bool active, const QString& icon = {}) {
-  return new PluginTintChip(label, icon.isEmpty() ? (active ? QStringLiteral("check") : QStringLiteral("close")) : icon,
-                            instanceColor(active ? InstanceTone::success : InstanceTone::warning));
-}
+// One engine, found by its name; a new record of it is shown on the same parts.
+class EngineItem final : public QWidget {
+ public:
+  explicit EngineItem(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Insets::none);
+    const auto status = [this](const QWidget* w) { return statusColor(w); };
+    auto* box = new RoundedBox(
+        [status](const QWidget* w) {
+          return BoxColors{QColor(Qt::transparent), withAlpha(status(w), 0.3)};
+        },
+        10, this);
+    box->setObjectName(QStringLiteral("ocr_engine_item"));
+    outer->addWidget(box);
+    box_ = box;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    column->setSpacing(Spacing::sm);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(Spacing::md);
+    dot_ = new RoundedBox([status](const QWidget* w) { return BoxColors{status(w), QColor()}; }, 4, box);
+    dot_->setFixedSize(8, 8);
+    head->addWidget(dot_);
+    name_ = instanceLabel(QString(), box, 14, true);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->setMinimumWidth(60);
+    head->addWidget(name_, 1);
+    version_ = new PluginTintChip(QString(), {}, instanceHint, box);
+    head->addWidget(version_);
+    message_ = instanceLabel(QString(), box, 12, false, status);
+    message_->hide();
+    head->addWidget(message_);
+    column->addLayout(head);
+    description_ = instanceLabel(QString(), box, 12, false, instanceHint);
+    description_->setWordWrap(true);
+    description_->hide();
+    column->addWidget(description_);
+    auto* chipsHolder = new QWidget(box);
+    auto* chips = new core::widgets::WrapLayout(chipsHolder, 6, 6);
+    chips->setContentsMargins(Insets::none);
+    speed_ = new PluginTintChip(QString(), {}, ratingColor(0), chipsHolder);
+    chips->addWidget(speed_);
+    accuracy_ = new PluginTintChip(QString(), {}, ratingColor(0), chipsHolder);
+    chips->addWidget(accuracy_);
+    for (auto** chip : {&table_, &formula_, &handwriting_, &layout_}) {
+      *chip = new PluginTintChip(QString(), QStringLiteral("check"), instanceColor(InstanceTone::success), chipsHolder);
+      (*chip)->hide();
+      chips->addWidget(*chip);
+    }
+    network_ = new PluginTintChip(QString(), QStringLiteral("wifi"), instanceColor(InstanceTone::warning), chipsHolder);
+    network_->hide();
+    chips->addWidget(network_);
+    column->addWidget(chipsHolder);
+    languages_ = instanceLabel(QString(), box, 12, false, instanceHint);
+    languages_->setWordWrap(true);
+    languages_->hide();
+    column->addWidget(languages_);
+  }
 
-QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const OcrEngineInfo& e) {
-  const InstanceColor status = instanceColor(e.available ? InstanceTone::success : InstanceTone::error);
-  auto* box = new RoundedBox(
-      [status](const QWidget* w) {
-        return BoxColors{QColor(Qt::transparent), withAlpha(status(w), 0.3)};
-      },
-      10, nullptr);
-  box->setObjectName(QStringLiteral("ocr_engine_item"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-  column->setSpacing(Spacing::sm);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(Spacing::md);
-  auto* dot = new RoundedBox([status](const QWidget* w) { return BoxColors{status(w), QColor()}; }, 4, box);
-  dot->setFixedSize(8, 8);
-  head->addWidget(dot);
-  auto* name = instanceLabel(e.name, box, 14, true);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  name->setMinimumWidth(60);
-  head->addWidget(name, 1);
-  head->addWidget(new PluginTintChip(QStringLiteral("v") + e.version, {}, instanceHint, box));
-  if (!e.statusMessage.isEmpty()) {
-    head->addWidget(instanceLabel(e.statusMessage, box, 12, false, status));
+  void showEngine(const std::optional<core::i18n::I18nService>& t, const OcrEngineInfo& e) {
+    if (available_ != e.available) {
+      available_ = e.available;
+      // The message's colour and the box's follow the availability.
+      colorLabel(message_, [this](const QWidget* w) { return statusColor(w); });
+      box_->update();
+      dot_->update();
+    }
+    setShownText(name_, e.name);
+    // visible-text-ok: the version number's prefix
+    version_->setText(QStringLiteral("v") + e.version);
+    setShownText(message_, e.statusMessage);
+    message_->setVisible(!e.statusMessage.isEmpty());
+    setShownText(description_, e.description);
+    description_->setVisible(!e.description.isEmpty());
+    const auto rating = [](PluginTintChip* chip, const QString& label, int value) {
+      chip->setText(label + QStringLiteral(": ") + QString::number(value));
+      chip->setLook({}, ratingColor(value));
+    };
+    rating(speed_, instanceText(t, "plugin_manager.image.speed", "速度"), e.speedRating);
+    rating(accuracy_, instanceText(t, "plugin_manager.image.accuracy", "准确度"), e.accuracyRating);
+    const auto feature = [](PluginTintChip* chip, const QString& label, bool on) {
+      chip->setText(label);
+      chip->setVisible(on);
+    };
+    feature(table_, instanceText(t, "plugin_manager.image.table_feature", "Table"), e.supportsTable);
+    feature(formula_, instanceText(t, "plugin_manager.image.formula", "公式"), e.supportsFormula);
+    feature(handwriting_, instanceText(t, "plugin_manager.image.handwriting", "手写"), e.supportsHandwriting);
+    feature(layout_, instanceText(t, "plugin_manager.image.layout", "版面分析"), e.supportsLayout);
+    feature(network_, instanceText(t, "plugin_manager.image.requires_network", "需要联网"), e.requiresNetwork);
+    if (!e.supportedLanguages.isEmpty()) {
+      setShownText(languages_,
+                   instanceText(t, "plugin_manager.image.supported_languages_value", "支持语言：{languages}",
+                                {{QStringLiteral("languages"), e.supportedLanguages.join(QStringLiteral(", "))}}));
+    }
+    languages_->setVisible(!e.supportedLanguages.isEmpty());
   }
-  column->addLayout(head);
-  if (!e.description.isEmpty()) {
-    auto* description = instanceLabel(e.description, box, 12, false, instanceHint);
-    description->setWordWrap(true);
-    column->addWidget(description);
-  }
-  auto* chipsHolder = new QWidget(box);
-  auto* chips = new core::widgets::WrapLayout(chipsHolder, 6, 6);
-  chips->setContentsMargins(Insets::none);
-  const auto add = [&](QWidget* chip) {
-    chip->setParent(chipsHolder);
-    chips->addWidget(chip);
-  };
-  add(ratingChip(instanceText(t, "plugin_manager.image.speed", "速度"), e.speedRating));
-  add(ratingChip(instanceText(t, "plugin_manager.image.accuracy", "准确度"), e.accuracyRating));
-  if (e.supportsTable) {
-    add(featureChip(instanceText(t, "plugin_manager.image.table_feature", "Table"), true));
-  }
-  if (e.supportsFormula) {
-    add(featureChip(instanceText(t, "plugin_manager.image.formula", "公式"), true));
-  }
-  if (e.supportsHandwriting) {
-    add(featureChip(instanceText(t, "plugin_manager.image.handwriting", "手写"), true));
-  }
-  if (e.supportsLayout) {
-    add(featureChip(instanceText(t, "plugin_manager.image.layout", "版面分析"), true));
-  }
-  if (e.requiresNetwork) {
-    add(featureChip(instanceText(t, "plugin_manager.image.requires_network", "需要联网"), false,
-                    QStringLiteral("wifi")));
-  }
-  column->addWidget(chipsHolder);
-  if (!e.supportedLanguages.isEmpty()) {
-    const QStringList& languages = e.supportedLanguages;
-    auto* line =
-        instanceLabel(instanceText(t, "plugin_manager.image.supported_languages_value", "支持语言：{languages}",
-                                   {{QStringLiteral("languages"), languages.join(QStringLiteral(", "))}}),
-                      box, 12, false, instanceHint);
-    line->setWordWrap(true);
-    column->addWidget(line);
-  }
-  return box;
-}
 
-QWidget* instanceColumn(const std::vector<QWidget*>& items, int spacing = 10) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(spacing);
-  for (auto* item : items) {
-    item->setParent(content);
-    column->addWidget(item);
+ private:
+  [[nodiscard]] QColor statusColor(const QWidget* w) const {
+    return instanceColor(available_ ? InstanceTone::success : InstanceTone::error)(w);
   }
-  return content;
-}
+
+  bool available_ = false;
+  QWidget* box_ = nullptr;
+  QWidget* dot_ = nullptr;
+  QLabel* name_ = nullptr;
+  PluginTintChip* version_ = nullptr;
+  QLabel* message_ = nullptr;
+  QLabel* description_ = nullptr;
+  PluginTintChip* speed_ = nullptr;
+  PluginTintChip* accuracy_ = nullptr;
+  PluginTintChip* table_ = nullptr;
+  PluginTintChip* formula_ = nullptr;
+  PluginTintChip* handwriting_ = nullptr;
+  PluginTintChip* layout_ = nullptr;
+  PluginTintChip* network_ = nullptr;
+  QLabel* languages_ = nullptr;
+};
+
+// The engines, one item per engine name.
+class EngineList final : public QWidget {
+ public:
+  explicit EngineList(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(10);
+    items_ = std::make_unique<core::widgets::KeyedRowList<EngineItem>>(column);
+  }
+  void showEngines(const std::optional<core::i18n::I18nService>& t, const QList<OcrEngineInfo>& engines) {
+    items_->sync(
+        engines, [](const OcrEngineInfo& e) { return e.name; }, [this](const OcrEngineInfo&) { return new EngineItem(this); },
+        [&t](EngineItem& item, const OcrEngineInfo& e) { item.showEngine(t, e); });
+  }
+
+ private:
+  std::unique_ptr<core::widgets::KeyedRowList<EngineItem>> items_;
+};
 
 }  // namespace
 
@@ -438,22 +601,52 @@ void InstanceCardBase::addRefresh(const QString& objectName, std::function<void(
   card_->header()->addWidget(button);
 }
 
-void InstanceCardBase::setContent(QWidget* content) {
-  if (content_ != nullptr) {
-    slot_->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
+QWidget* InstanceCardBase::keep(QWidget* page) {
+  page->setParent(card_);
+  page->hide();
+  slot_->addWidget(page);
+  return page;
+}
+
+void InstanceCardBase::showPage(QWidget* page) {
+  if (content_ != page) {
+    if (content_ != nullptr) {
+      content_->hide();
+    }
+    content_ = page;
+    content_->show();
   }
-  content_ = content;
-  content_->setParent(card_);
-  slot_->addWidget(content_);
-  content_->show();
   // The refresh button's tooltip follows the language.
   const QString tip = core::i18n::tr(table_, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
   for (auto* button : card_->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
     button->setToolTip(tip);
     button->setAccessibleName(tip);
   }
+}
+
+void InstanceCardBase::showSkeleton(int count) {
+  if (skeleton_ == nullptr) {
+    skeleton_ = keep(core::widgets::buildShimmerSkeleton(instanceSkeleton, count));
+  }
+  showPage(skeleton_);
+}
+
+void InstanceCardBase::showNotice(const QString& text, bool failure) {
+  QLabel*& notice = failure ? failure_ : notice_;
+  if (notice == nullptr) {
+    notice = instanceNotice(failure ? instanceColor(InstanceTone::error) : InstanceColor(instanceHint), nullptr);
+    keep(notice);
+  }
+  setShownText(notice, text);
+  showPage(notice);
+}
+
+void InstanceCardBase::showDisconnected() {
+  showNotice(instanceText(table_, "plugin_manager.service_disconnected", "服务未连接"), false);
+}
+
+void InstanceCardBase::showFailure() {
+  showNotice(instanceText(table_, "plugin_manager.market.load_failed", "加载失败"), true);
 }
 
 EngineStatusCard::EngineStatusCard(QWidget* parent)
@@ -470,26 +663,29 @@ void EngineStatusCard::updateView() {
   const auto& t = table_;
   card()->setTitle(instanceText(t, "plugin_manager.image.engine_status", "引擎状态"));
   const auto value = watch(engineStatusProvider);
-  setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
-      value,
-      [&](const std::optional<OcrSupportedEngines>& response) -> QWidget* {
+  value.when(
+      [&](const std::optional<OcrSupportedEngines>& response) {
         if (!response) {
-          return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
+          showDisconnected();
+        } else if (response->engines.isEmpty()) {
+          showNotice(instanceText(t, "plugin_manager.image.no_engines", "暂无可用引擎"), false);
+        } else {
+          if (engines_ == nullptr) {
+            engines_ = keep(new EngineList(nullptr));
+          }
+          static_cast<EngineList*>(engines_)->showEngines(t, response->engines);
+          showPage(engines_);
         }
-        if (response->engines.isEmpty()) {
-          return instanceNotice(instanceText(t, "plugin_manager.image.no_engines", "暂无可用引擎"), instanceHint);
-        }
-        std::vector<QWidget*> items;
-        for (const auto& engine : response->engines) {
-          items.push_back(engineItem(t, engine));
-        }
-        return instanceColumn(items);
+        return 0;
       },
-      [&](const core::state::AsyncError&) -> QWidget* {
-        return instanceNotice(instanceText(t, "plugin_manager.market.load_failed", "加载失败"),
-                              instanceColor(InstanceTone::error));
+      [&](const core::state::AsyncError&) {
+        showFailure();
+        return 0;
       },
-      instanceSkeleton, 1));
+      [&] {
+        showSkeleton(1);
+        return 0;
+      });
 }
 
 QueueStatusCard::QueueStatusCard(QWidget* parent)
@@ -507,23 +703,34 @@ void QueueStatusCard::updateView() {
   card()->setTitle(instanceText(t, "plugin_manager.image.queue_status", "队列状态"));
   const auto stream = watch(metricsStreamProvider);
   const auto value = watch(queueStatusProvider);
+  const auto showQueue = [&](const QueueFigures& figures) {
+    if (figures_ == nullptr) {
+      figures_ = keep(new QueueFiguresView(nullptr));
+    }
+    static_cast<QueueFiguresView*>(figures_)->showFigures(t, figures);
+    showPage(figures_);
+  };
   if (stream.metrics && stream.metrics->queue) {
-    setContent(queueLayout(t, queueFiguresOf(*stream.metrics->queue)));
+    showQueue(queueFiguresOf(*stream.metrics->queue));
     return;
   }
-  setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
-      value,
-      [&](const std::optional<OcrQueueStatus>& response) -> QWidget* {
+  value.when(
+      [&](const std::optional<OcrQueueStatus>& response) {
         if (!response) {
-          return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
+          showDisconnected();
+        } else {
+          showQueue(queueFiguresOf(*response));
         }
-        return queueLayout(t, queueFiguresOf(*response));
+        return 0;
       },
-      [&](const core::state::AsyncError&) -> QWidget* {
-        return instanceNotice(instanceText(t, "plugin_manager.market.load_failed", "加载失败"),
-                              instanceColor(InstanceTone::error));
+      [&](const core::state::AsyncError&) {
+        showFailure();
+        return 0;
       },
-      instanceSkeleton, 2));
+      [&] {
+        showSkeleton(2);
+        return 0;
+      });
 }
 
 MetricsCard::MetricsCard(QWidget* parent)
@@ -551,23 +758,34 @@ void MetricsCard::updateView() {
   // Watching the query sends it once after start-up and after each invalidation.
   const auto value = watch(metricsProvider);
   live_->setVisible(stream.metrics.has_value());
+  const auto showMetrics = [&](const OcrMetrics& metrics) {
+    if (figures_ == nullptr) {
+      figures_ = keep(new MetricsFigures(nullptr));
+    }
+    static_cast<MetricsFigures*>(figures_)->showMetrics(t, metrics);
+    showPage(figures_);
+  };
   if (stream.metrics) {
-    setContent(metricsFigures(t, *stream.metrics));
+    showMetrics(*stream.metrics);
     return;
   }
-  setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
-      value,
-      [&](const std::optional<OcrMetrics>& response) -> QWidget* {
+  value.when(
+      [&](const std::optional<OcrMetrics>& response) {
         if (!response) {
-          return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
+          showDisconnected();
+        } else {
+          showMetrics(*response);
         }
-        return metricsFigures(t, *response);
+        return 0;
       },
-      [&](const core::state::AsyncError&) -> QWidget* {
-        return instanceNotice(instanceText(t, "plugin_manager.market.load_failed", "加载失败"),
-                              instanceColor(InstanceTone::error));
+      [&](const core::state::AsyncError&) {
+        showFailure();
+        return 0;
       },
-      instanceSkeleton, 2));
+      [&] {
+        showSkeleton(2);
+        return 0;
+      });
 }
 
 MetricsCardLoading::MetricsCardLoading(QWidget* parent) : QWidget(parent) {
