@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -268,6 +269,11 @@ TEST(HomePage, TypingFiltersTheCardsAndHidesBothTaskCards) {
   auto* empty = f.page.findChild<core::widgets::EmptyState*>("home_search_empty");
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(empty->subtitle().contains("zzz"));
+  // Typing on keeps the one empty view and tells it the new query.
+  const QPointer<core::widgets::EmptyState> kept = empty;
+  f.page.searchField()->setText("zzzq");
+  EXPECT_EQ(f.page.findChild<core::widgets::EmptyState*>("home_search_empty"), kept.data());
+  EXPECT_TRUE(kept->subtitle().contains("zzzq"));
 
   auto* clear = f.page.findChild<QAction*>("home_search_clear");
   ASSERT_NE(clear, nullptr);
@@ -278,6 +284,7 @@ TEST(HomePage, TypingFiltersTheCardsAndHidesBothTaskCards) {
   EXPECT_FALSE(f.page.firstTaskCard()->isHidden());
   EXPECT_FALSE(f.page.readinessCard()->isHidden());
   EXPECT_EQ(f.visibleCardNames().size(), 8);
+  EXPECT_TRUE(kept->isHidden());
 }
 
 TEST(HomePage, CardsOpenTheirLocations) {

@@ -261,20 +261,17 @@ class FeatureGrid final : public QWidget {
       shown += match ? 1 : 0;
     }
     cardsHost_->setVisible(shown > 0);
-    if (empty_) {
-      empty_->hide();
-      empty_->deleteLater();
-      empty_ = nullptr;
-    }
-    if (shown == 0) {
-      empty_ = core::widgets::EmptyState::search(
-          text(texts_, "home.search.no_results", "没有找到相关工具"),
-          text(texts_, "home.search.no_results.desc", "没有与“{query}”匹配的工具，请尝试其他关键词。",
-               {{QStringLiteral("query"), query}}),
-          this);
+    const QString title = text(texts_, "home.search.no_results", "没有找到相关工具");
+    const QString description = text(texts_, "home.search.no_results.desc",
+                                      "没有与“{query}”匹配的工具，请尝试其他关键词。", {{QStringLiteral("query"), query}});
+    if (shown == 0 && empty_ == nullptr) {
+      empty_ = core::widgets::EmptyState::search(title, description, this);
       empty_->setObjectName(QStringLiteral("home_search_empty"));
       layout()->addWidget(empty_);
+    } else if (empty_ != nullptr) {
+      empty_->setTexts(title, description);
     }
+    if (empty_ != nullptr) empty_->setVisible(shown == 0);
     layout_->invalidate();
     updateGeometry();
   }

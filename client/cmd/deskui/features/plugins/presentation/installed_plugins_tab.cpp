@@ -225,7 +225,7 @@ void InstalledPluginCard::showPlugin() {
     auto* next = categoryBadge(shownCategory_, this);
     headerRow_->replaceWidget(category_, next);
     category_->hide();
-    category_->deleteLater();
+    category_->deleteLater();  // update-in-place-ok: a badge without focus, made again only when the category changes
     category_ = next;
   }
   setAccessibleName(info.name);

@@ -232,7 +232,7 @@ void PluginManagerPage::setupTopBar() {
 void PluginManagerPage::setupTabs(int index) {
   if (tabs_) {
     tabs_->hide();
-    tabs_->deleteLater();
+    tabs_->deleteLater();  // update-in-place-ok: the set of tabs changes with the experimental switch
   }
   auto* tabs = new core::widgets::LazyTabView(body_);
   tabs->setObjectName(QStringLiteral("plugin_manager_tabs"));

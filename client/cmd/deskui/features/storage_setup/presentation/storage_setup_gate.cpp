@@ -366,7 +366,7 @@ void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStat
       // A lost node agent or a re-read of the status covers the onboarding; it does not end it.
       keptOnboarding_ = overlay_;
     } else {
-      overlay_->deleteLater();
+      overlay_->deleteLater();  // update-in-place-ok: another view of the gate; the onboarding is kept
     }
   }
   if (view == StorageSetupGateView::onboarding && keptOnboarding_) {

@@ -272,7 +272,7 @@ void KBFileTile::rebuild(const Texts& texts) {
   const QString tagsKey = file_.labels.join(QLatin1Char('\n')) + QLatin1Char('\n') + language_.value_or(QString());
   if (tagsKey != tagsKey_) {
     tagsKey_ = tagsKey;
-    delete tags_;
+    delete tags_;  // update-in-place-ok: a tag list without focus, made again only when the labels change
     tags_ = nullptr;
     if (!file_.labels.isEmpty()) {
       // The shared category tags: five, then "+N"; they wrap, so they never widen a narrow row.
@@ -286,7 +286,7 @@ void KBFileTile::rebuild(const Texts& texts) {
   if (!badgesShown_ || file_.qualityDiagnostic != *badgesShown_ || tagsKey_ != badgesKey_) {
     badgesShown_ = file_.qualityDiagnostic;
     badgesKey_ = tagsKey_;
-    delete badges_;
+    delete badges_;  // update-in-place-ok: badges without focus, made again only when the diagnosis changes
     badges_ = fileQualityBadges(file_.qualityDiagnostic, texts, this);
     if (info_->indexOf(badgesGap_) < 0) info_->addSpacerItem(badgesGap_);
     if (badges_ != nullptr) info_->insertWidget(info_->indexOf(badgesGap_) + 1, badges_);

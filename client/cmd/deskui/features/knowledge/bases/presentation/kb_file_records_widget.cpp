@@ -504,7 +504,7 @@ void KBFileRecordsWidget::showBody() {
     if (state_ != nullptr) {
       root_->removeWidget(state_);
       state_->hide();
-      state_->deleteLater();
+      state_->deleteLater();  // update-in-place-ok: made only when the kind of state changes
       state_ = nullptr;
     }
     stateKind_ = kind;

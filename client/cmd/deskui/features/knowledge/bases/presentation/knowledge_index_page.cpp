@@ -221,7 +221,7 @@ void KnowledgeIndexPage::setupGuide(QVBoxLayout* column) {
   column->addLayout(slot);
   // The card takes its texts when it is made: a new language makes a new card.
   core::i18n::followTexts(this, [this, slot](const std::optional<core::i18n::I18nService>& t) {
-    if (guide_ != nullptr) { guide_->hide(); guide_->deleteLater(); }
+    if (guide_ != nullptr) { guide_->hide(); guide_->deleteLater(); }  // update-in-place-ok: the guide takes its texts when made; only a new language remakes it
     QList<core::widgets::FeatureGuideStep> steps{
         {text(t, "kb.guide.create_title", "创建知识库"),
          text(t, "kb.guide.create_description", "为一类资料建立知识库，选择嵌入模型和分块方式。")},

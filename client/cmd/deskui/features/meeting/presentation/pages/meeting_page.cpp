@@ -319,7 +319,7 @@ void MeetingPage::applyLayout(bool compact, bool hasSelection, bool showList) {
 void MeetingPage::applySummary(const std::optional<QString>& selected, bool visible, bool autoGenerate) {
   // Every meeting gets a panel of its own.
   if (summary_ && (!visible || summaryFor_ != selected)) {
-    delete summary_;
+    delete summary_;  // update-in-place-ok: each meeting has a panel of its own
     summary_ = nullptr;
     summaryFor_.reset();
   }

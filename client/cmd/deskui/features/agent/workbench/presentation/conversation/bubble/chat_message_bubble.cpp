@@ -205,7 +205,7 @@ void ChatMessageBubble::showActionRow() {
   }
   if (shown && actionRow_ && actionRow_->isUserRow() != isUser()) {
     actionRow_->hide();
-    actionRow_->deleteLater();
+    actionRow_->deleteLater();  // update-in-place-ok: a user's row and an answer's row hold other actions
     actionRow_ = nullptr;
   }
   if (shown && !actionRow_) {

@@ -526,6 +526,7 @@ TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {
   // No worker: the stream's error is the missing client.
   EXPECT_EQ(tab->connectionLabel(), QStringLiteral("断开"));
   EXPECT_TRUE(tab->connectionBadge()->toolTip().contains(QStringLiteral("Metrics client is null")));
+  const QPointer<QWidget> badge = tab->connectionBadge();
   auto* metrics = host.findChild<MetricsCard*>();
   ASSERT_NE(metrics, nullptr);
   EXPECT_FALSE(metrics->showsLiveMark());
@@ -541,6 +542,9 @@ TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {
   settle();
   EXPECT_EQ(tab->connectionLabel(), QStringLiteral("连接中"));
   EXPECT_TRUE(metrics->showsLiveMark());
+  // The same badge told each state.
+  EXPECT_EQ(badge.data(), tab->connectionBadge());
+  EXPECT_EQ(tab->findChildren<QWidget*>(QStringLiteral("ocr_instance_stream_badge")).size(), 1);
   // A message without queue leaves the queue card on its query (none without a worker).
   auto* queue = host.findChild<QueueStatusCard*>();
   ASSERT_NE(queue, nullptr);

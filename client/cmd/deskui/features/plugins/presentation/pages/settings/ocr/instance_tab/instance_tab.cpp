@@ -143,15 +143,16 @@ void InstanceTab::updateView() {
       color = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); };
       break;
   }
-  if (badge_ != nullptr) {
-    header_->statusSlot()->removeWidget(badge_);
-    badge_->deleteLater();
+  if (badge_ == nullptr) {
+    badge_ = new PluginTintChip(label, icon, color, header_, true);
+    badge_->setObjectName(QStringLiteral("ocr_instance_stream_badge"));
+    header_->statusSlot()->addWidget(badge_);
+  } else {
+    badge_->setText(label);
+    badge_->setLook(icon, color);
   }
-  badge_ = new PluginTintChip(label, icon, color, header_, true);
-  badge_->setObjectName(QStringLiteral("ocr_instance_stream_badge"));
   badge_->setToolTip(core::widgets::plainToolTip(tooltip));
   badge_->setAccessibleDescription(tooltip);
-  header_->statusSlot()->addWidget(badge_);
 }
 
 }  // namespace features::plugin_manager
