@@ -71,7 +71,9 @@ class ConnectorEventRow final : public QWidget {
 // One action's card, kept while its id is listed; the buttons act on the action it shows now.
 class RunWorkspaceConnectorActions::ActionCard final : public QFrame {
  public:
-  ActionCard(RunWorkspaceConnectorActions* owner, const QString& actionId, bool trailOpen) : QFrame(owner), owner_(owner) {
+  ActionCard(RunWorkspaceConnectorActions* owner, const TextTable& table, const ConnectorActionView& action, bool trailOpen)
+      : QFrame(owner), owner_(owner) {
+    const QString& actionId = action.actionId;
     setProperty("surface", "card");
     setObjectName(QStringLiteral("connector-action-") + actionId);
     auto* column = new QVBoxLayout(this);
@@ -111,7 +113,9 @@ class RunWorkspaceConnectorActions::ActionCard final : public QFrame {
 
     column->addWidget(divider(this));
     const QString trailKey = QStringLiteral("connector-action-events-") + actionId;
-    trail_ = new CollapsibleEntry(trailKey, QStringLiteral("receipt_long"), {}, {}, trailOpen, this);
+    // Made with its texts: the header takes its height from them.
+    trail_ = new CollapsibleEntry(trailKey, QStringLiteral("receipt_long"), trailTitle(table), trailDigest(table, action),
+                                  trailOpen, this);
     trail_->onToggled([owner, trailKey](bool on) {
       if (on) {
         owner->openedTrails_.insert(trailKey);
@@ -146,14 +150,18 @@ class RunWorkspaceConnectorActions::ActionCard final : public QFrame {
     setButton(start_, run_workspace::tr(table, "connector.actions.start", "开始"), connectorCanStart(record), busy);
     setButton(cancel_, run_workspace::tr(table, "connector.actions.cancel", "取消动作"), connectorCanCancel(record), busy);
     buttons_->setVisible(!start_->isHidden() || !cancel_->isHidden());
-    trail_->setTexts(run_workspace::tr(table, "connector.actions.audit", "审计记录"),
-                     run_workspace::tr(table, "connector.actions.digest", "动作摘要 {digest}", {{"digest", hexOf(action.actionSha256)}}));
+    trail_->setTexts(trailTitle(table), trailDigest(table, action));
     events_->sync(record.events, [](const ConnectorActionEventView& e) { return QString::number(e.sequence); },
                   [this](const ConnectorActionEventView&) { return new ConnectorEventRow(trail_); },
                   [&table](ConnectorEventRow& row, const ConnectorActionEventView& e) { row.show(table, e); });
   }
 
  private:
+  static QString trailTitle(const TextTable& table) { return run_workspace::tr(table, "connector.actions.audit", "审计记录"); }
+  static QString trailDigest(const TextTable& table, const ConnectorActionView& action) {
+    return run_workspace::tr(table, "connector.actions.digest", "动作摘要 {digest}", {{"digest", hexOf(action.actionSha256)}});
+  }
+
   static void setButton(QPushButton* button, const QString& label, bool offered, bool busy) {
     const QString text = core::widgets::escapeMnemonics(label);
     if (button->text() != text) button->setText(text);
@@ -210,8 +218,8 @@ void RunWorkspaceConnectorActions::updateView() {
     entry_->setTexts(title, count);
   }
   cards_->sync(records, [](const ConnectorActionRecordView& r) { return r.action.actionId; },
-               [this](const ConnectorActionRecordView& r) {
-                 return new ActionCard(this, r.action.actionId,
+               [this, &table](const ConnectorActionRecordView& r) {
+                 return new ActionCard(this, table, r.action,
                                        openedTrails_.contains(QStringLiteral("connector-action-events-") + r.action.actionId));
                },
                [this, &table](ActionCard& card, const ConnectorActionRecordView& r) {
