@@ -1,8 +1,10 @@
 #include "features/environment/presentation/environment_pages.h"
 
 #include "core/connection/node_agent_connector.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/gpu_guidance.h"
+#include "features/environment/presentation/software_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,13 @@ SoftwareInfo readyInfo(QList<SoftwareItem> items) {
 
 QAbstractButton* named(QWidget* root, const QString& name) { return root->findChild<QAbstractButton*>(name); }
 
+// Kept parts stay while they have nothing to show: count those in sight.
+qsizetype shownCount(QWidget* root, const QString& name) {
+  qsizetype count = 0;
+  for (auto* w : root->findChildren<QWidget*>(name)) count += w->isVisibleTo(root) ? 1 : 0;
+  return count;
+}
+
 TEST(SoftwareEnvPage, StatesThatAreNotReadyShowOneMessageCard) {
   {
     Pages p;
@@ -192,7 +201,7 @@ TEST(SoftwareEnvPage, StatesThatAreNotReadyShowOneMessageCard) {
     EXPECT_FALSE(named(page, "environment_software_refresh")->isEnabled());
     EXPECT_NE(page->findChild<QWidget*>("environment_software_lock"), nullptr);
     EXPECT_TRUE(showsText(page, u("登录后可查看和管理软件环境")));
-    EXPECT_EQ(page->findChild<QWidget*>("environment_software_guide"), nullptr);
+    EXPECT_EQ(shownCount(page, "environment_software_guide"), 0);
   }
   {
     Pages p;
@@ -221,10 +230,10 @@ TEST(SoftwareEnvPage, AReadyEnvironmentShowsTheGuideEveryCardAndTheOverview) {
   p.software->info = readyInfo(readyItems());
   auto* page = p.show<SoftwareEnvPage>();
   EXPECT_TRUE(showsText(page, u("环境已就绪")));
-  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_capability").size(), 4);
-  EXPECT_EQ(named(page, "environment_software_install_all"), nullptr);
-  EXPECT_EQ(named(page, "environment_software_copy_guide"), nullptr);
-  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_repair").size(), 0);
+  EXPECT_EQ(shownCount(page, "environment_software_capability"), 4);
+  EXPECT_EQ(shownCount(page, "environment_software_install_all"), 0);
+  EXPECT_EQ(shownCount(page, "environment_software_copy_guide"), 0);
+  EXPECT_EQ(shownCount(page, "environment_software_repair"), 0);
   EXPECT_NE(page->findChild<QWidget*>("environment_software_overview"), nullptr);
   EXPECT_TRUE(showsText(page, u("16/16 已安装")));
 }
@@ -245,8 +254,8 @@ TEST(SoftwareEnvPage, ComponentsThatNeedActionGetTheirRepairAndGuides) {
   EXPECT_TRUE(showsText(page, u("安装 Mermaid CLI")));
   EXPECT_TRUE(showsText(page, u("运行依赖异常")));
   // Two repairable cards; the one without an id has the install method but no repair button.
-  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_repair").size(), 2);
-  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_copy_install_guide").size(), 2);
+  EXPECT_EQ(shownCount(page, "environment_software_repair"), 2);
+  EXPECT_EQ(shownCount(page, "environment_software_copy_install_guide"), 2);
   EXPECT_TRUE(showsText(page, "npm install -g @mermaid-js/mermaid-cli"));
 
   // Install-all asks for the repairable ids in repair order.
@@ -271,6 +280,54 @@ TEST(SoftwareEnvPage, InstallAllWithoutRepairableIdsSaysThereIsNothingToDo) {
   settle();
   EXPECT_EQ(feedback.last(), u("当前没有需要安装或修复的软件"));
   EXPECT_TRUE(p.software->planRequests.isEmpty());
+}
+
+// A new detection of the same kind (a version changed, a component added) is shown on the cards
+// that were there: the focused repair button, the scroll position and the cards stay.
+TEST(SoftwareEnvPage, ANewDetectionKeepsTheCardsTheFocusAndTheScroll) {
+  Pages p;
+  p.host.resize(900, 420);
+  auto items = readyItems();
+  items[5] = item("mermaid-cli", "Mermaid CLI", false);
+  p.software->info = readyInfo(items);
+  auto* page = p.show<SoftwareEnvPage>();
+  QApplication::setActiveWindow(&p.host);
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("environment_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  QPointer<QWidget> content = page->content();
+  QPointer<QWidget> node = page->findChild<QWidget*>(core::debug::MCPDebugKeys::environmentSoftwareItem("Node.js"));
+  QPointer<QWidget> mermaid = page->findChild<QWidget*>(core::debug::MCPDebugKeys::environmentSoftwareItem("Mermaid CLI"));
+  ASSERT_TRUE(node && mermaid);
+  QPointer<QAbstractButton> repair = named(mermaid, "environment_software_repair");
+  ASSERT_TRUE(repair && repair->isVisibleTo(page));
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  repair->setFocus();
+  ASSERT_TRUE(repair->hasFocus());
+
+  items[1].version = QStringLiteral("22.4.1");
+  items << item("", "Orphan", false);
+  p.software->info = readyInfo(items);
+  p.container.read(softwareEnvProvider.notifier()).refresh();
+  settle(10);
+
+  ASSERT_TRUE(content && node && mermaid && repair);
+  EXPECT_EQ(page->content(), content.data());
+  EXPECT_TRUE(repair->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_TRUE(showsText(node, "22.4.1"));
+  EXPECT_TRUE(showsText(page, u("15/17 已安装")));
+  EXPECT_NE(page->findChild<QWidget*>(core::debug::MCPDebugKeys::environmentSoftwareItem("Orphan")), nullptr);
+  EXPECT_TRUE(showsText(page, u("安装 Orphan")));
+
+  // The kept button repairs the component its card shows.
+  p.software->plan = {true, {}, {}};
+  repair->click();
+  settle();
+  ASSERT_EQ(p.software->planRequests.size(), 1);
+  EXPECT_EQ(p.software->planRequests[0], QStringList{"mermaid-cli"});
 }
 
 TEST(HardwareEnvPages, WithoutAChannelTheyShowEmptyValuesUnderTheDisconnectedText) {

@@ -5,6 +5,7 @@
 // cancel of this section in flight.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/agent/domain/models/run_approval.h"
 #include "features/agent/workbench/data/run_workspace/run_workspace_wire.h"
 
@@ -24,6 +25,7 @@ class RunWorkspaceConnectorActions final : public core::state::ConsumerWidget {
 
  public:
   explicit RunWorkspaceConnectorActions(QList<WireMessageCopy> records, QWidget* parent = nullptr);
+  ~RunWorkspaceConnectorActions() override;
 
   void setRecords(QList<WireMessageCopy> records);
   [[nodiscard]] bool isExpanded() const;
@@ -37,13 +39,13 @@ class RunWorkspaceConnectorActions final : public core::state::ConsumerWidget {
 
  private:
   QCoro::Task<> mutate(ConnectorActionView action, bool starting);
-  QWidget* recordCard(const ConnectorActionRecordView& record);
+  class ActionCard;  // one action, kept by its id
 
   QList<WireMessageCopy> records_;
   QSet<QString> inFlight_;
-  std::optional<bool> expanded_;
   QSet<QString> openedTrails_;
   CollapsibleEntry* entry_ = nullptr;
+  std::optional<core::widgets::KeyedRowList<ActionCard>> cards_;
 };
 
 }  // namespace features::agent::run_workspace

@@ -736,7 +736,7 @@ TEST(RunWorkspaceConnectorActions, StartAndCancelWithOneCallPerAction) {
   h.host.show();
   h.settle();
   EXPECT_TRUE(section->isExpanded());
-  EXPECT_EQ(button(h.host, QStringLiteral("connector-action-start-a2")), nullptr);
+  EXPECT_FALSE(offered(h.host, QStringLiteral("connector-action-start-a2")));
   button(h.host, QStringLiteral("connector-action-start-a1"))->click();
   h.settle();
   EXPECT_EQ(h.connectors.calls, QStringList{QStringLiteral("start:a1:ap-a1")});
@@ -751,6 +751,69 @@ TEST(RunWorkspaceConnectorActions, StartAndCancelWithOneCallPerAction) {
   terminalOnly.show();
   h.settle();
   EXPECT_FALSE(terminalOnly.isExpanded());
+}
+
+// New records keep the cards of the actions that stayed: the focused button, the scroll and the
+// card widgets survive, and a changed state, a new audit event and a new action show.
+TEST(RunWorkspaceConnectorActions, NewRecordsKeepTheCardsTheFocusAndTheScroll) {
+  namespace pb = vantrel::facade::llm;
+  RunWorkspaceHarness h;
+  const auto record = [](const char* id, pb::ConnectorActionState state, int events) {
+    vantrel::facade::llm::ConnectorActionAuditRecord r;
+    (void)r.ParseFromString(
+        connectorRecord(id, state, pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED).bytes.toStdString());
+    for (int i = 1; i <= events; ++i) {
+      auto* event = r.add_events();
+      event->set_sequence(i);
+      event->set_state(state);
+    }
+    return WireMessageCopy{protocol::common::deterministicBytes(r)};
+  };
+  QList<WireMessageCopy> records;
+  for (const char* id : {"a1", "a2", "a3", "a4", "a5"}) records << record(id, pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL, 0);
+  auto* area = new QScrollArea(&h.host);
+  area->setWidgetResizable(true);
+  auto* section = new RunWorkspaceConnectorActions(records, area);
+  area->setWidget(section);
+  area->resize(420, 220);
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  h.settle();
+  QPointer<QWidget> card = h.host.findChild<QWidget*>(QStringLiteral("connector-action-a3"));
+  QPointer<QWidget> other = h.host.findChild<QWidget*>(QStringLiteral("connector-action-a2"));
+  QPointer<QPushButton> focused = button(h.host, QStringLiteral("connector-action-start-a3"));
+  ASSERT_TRUE(card && other && focused);
+  auto* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+
+  records[1] = record("a2", pb::CONNECTOR_ACTION_STATE_SUCCEEDED, 2);
+  records[2] = record("a3", pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL, 1);
+  records.append(record("a6", pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL, 0));
+  section->setRecords(records);
+  h.settle();
+
+  ASSERT_TRUE(card && other && focused);
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_EQ(h.host.findChild<QWidget*>(QStringLiteral("connector-action-a3")), card.data());
+  EXPECT_EQ(h.host.findChild<QWidget*>(QStringLiteral("connector-action-a2")), other.data());
+  EXPECT_FALSE(offered(h.host, QStringLiteral("connector-action-start-a2")));
+  const auto labelTexts = [](QWidget* w) {
+    QStringList texts;
+    for (auto* label : w->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  };
+  EXPECT_TRUE(labelTexts(other).contains(QStringLiteral("2"))) << labelTexts(other).join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(labelTexts(card).contains(QStringLiteral("1")));
+  EXPECT_NE(button(h.host, QStringLiteral("connector-action-start-a6")), nullptr);
+  // The kept card's button acts on the action it shows now.
+  button(h.host, QStringLiteral("connector-action-start-a3"))->click();
+  h.settle();
+  EXPECT_EQ(h.connectors.calls, QStringList{QStringLiteral("start:a3:ap-a3")});
 }
 
 }  // namespace
