@@ -1,8 +1,8 @@
 #pragma once
 
-// The parts of the software page that read the software environment as a whole or one
-// component at a time: the set-up guide with its capability chips and to-do list, the
-// supply-chain block, the repair button, and the texts they copy.
+// What the software page reads from the software environment as a whole or one component at a
+// time: the set-up guide's capability groups and to-do texts, the supply-chain entries, the
+// repair label, and the texts they copy.
 
 #include "features/environment/domain/environment_models.h"
 #include "features/environment/domain/software_info.h"
@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class QPushButton;
 class QWidget;
 
 namespace features::environment {
@@ -45,13 +44,6 @@ struct CapabilityGroup final {
 // Runs a repair of the given component ids (the install-all button passes every action-required
 // id in repair order).
 using SoftwareRepair = std::function<void(QWidget* origin, QStringList componentIds)>;
-
-[[nodiscard]] QWidget* softwareSetupGuide(const SoftwareInfo& info, const EnvironmentTexts& texts,
-                                          const SoftwareRepair& repair, const std::function<void()>& refresh);
-// None when the item has neither supply-chain entries nor a distribution policy.
-[[nodiscard]] QWidget* softwareManifestDetails(const SoftwareItem& item, const EnvironmentTexts& texts);
-[[nodiscard]] QPushButton* softwareRepairButton(const SoftwareItem& item, const EnvironmentTexts& texts,
-                                                const SoftwareRepair& repair);
 
 // Copies to the clipboard and reports success.
 void copyWithFeedback(QWidget* origin, const QString& text, const QString& message);
