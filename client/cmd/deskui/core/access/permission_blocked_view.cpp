@@ -80,7 +80,7 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Retry retry, QWi
   icon_->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;")
                            .arg(accent.lighter(170).name())
                            .arg(kIconCircle / 2));
-  core::theme::MaterialIcons::setOn(icon_, QString::fromLatin1(textsFor(block_.reason).icon), kIconSize, accent);
+  applyIcon();
   layout->addWidget(icon_, 0, Qt::AlignHCenter);
 
   QFont bold = title_->font();
@@ -106,7 +106,27 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Retry retry, QWi
   connect(button_, &QPushButton::clicked, this, [this] { startRetry(); });
 
   // The table is only known once the view sits in its page; it follows language changes.
-  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) { applyTexts(table); });
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) {
+    table_ = table;
+    applyTexts(table);
+  });
+}
+
+void PermissionBlockedView::setBlock(AccessBlock block) {
+  if (block == block_) {
+    return;
+  }
+  const bool reasonChanged = block.reason != block_.reason;
+  block_ = std::move(block);
+  if (reasonChanged) {
+    applyIcon();
+  }
+  applyTexts(table_);
+}
+
+void PermissionBlockedView::applyIcon() {
+  core::theme::MaterialIcons::setOn(icon_, QString::fromLatin1(textsFor(block_.reason).icon), kIconSize,
+                                    palette().color(QPalette::Highlight));
 }
 
 void PermissionBlockedView::showEvent(QShowEvent* event) {

@@ -32,6 +32,8 @@ class PermissionBlockedView final : public QWidget {
   PermissionBlockedView(AccessBlock block, Retry retry, QWidget* parent = nullptr);
 
   [[nodiscard]] const AccessBlock& block() const { return block_; }
+  // Shows another block in place: the retry button keeps its focus and a retry in flight goes on.
+  void setBlock(AccessBlock block);
   [[nodiscard]] bool isBusy() const { return busy_; }
   [[nodiscard]] QPushButton* retryButton() const { return button_; }
 
@@ -49,7 +51,10 @@ class PermissionBlockedView final : public QWidget {
   void startRetry();
   static QCoro::Task<void> runRetry(PermissionBlockedView* view, Retry retry);
 
+  void applyIcon();
+
   AccessBlock block_;
+  std::optional<core::i18n::I18nService> table_;
   Retry retry_;
   FailureHandler onFailure_;
   bool busy_ = false;

@@ -13,6 +13,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -21,7 +22,9 @@
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/capabilities/testing/fake_provider_gateway.h"
 #include "features/voice_production/domain/models/chapter_text.h"
+#include "core/access/permission_blocked_view.h"
 #include "features/voice_production/presentation/pages/chapter_editor_page.h"
+#include "features/voice_production/presentation/pages/project_detail_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
@@ -42,6 +45,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -122,6 +126,39 @@ TEST(VoiceProductionPages, DeletionNeedsTheExactNameAndARefusalKeepsTheProject) 
   s.gateway.deleteAnswer = true;
   EXPECT_TRUE(attempt(QStringLiteral("红楼梦"), true));
   EXPECT_TRUE(s.container.read(projectListProvider).projects.isEmpty());
+}
+
+TEST(ProjectDetailPage, AnotherAccessProblemIsShownOnTheSameBlockedView) {
+  VpPages s;
+  s.gateway.failing[QStringLiteral("getProject")] = 0;
+  s.gateway.failureText = QStringLiteral("UNAVAILABLE: the node agent is down");
+  auto* page = s.place(new ProjectDetailPage(QStringLiteral("p1")));
+  vpSpin();
+  QPointer<core::access::PermissionBlockedView> blocked = page->blockedView();
+  ASSERT_NE(blocked, nullptr);
+  ASSERT_TRUE(blocked->isVisible());
+  EXPECT_EQ(blocked->block().reason, core::access::AccessBlockReason::nodeAgentUnavailable);
+  QPointer<QPushButton> retry = blocked->retryButton();
+  retry->setFocus();
+  ASSERT_TRUE(retry->hasFocus());
+
+  s.gateway.failureText = QStringLiteral("UNAUTHENTICATED: signed out elsewhere");
+  page->refresh();
+  vpSpin();
+  ASSERT_TRUE(blocked);
+  EXPECT_EQ(page->blockedView(), blocked.data());
+  EXPECT_TRUE(retry);
+  EXPECT_TRUE(retry && retry->hasFocus());
+  EXPECT_EQ(blocked->block().reason, core::access::AccessBlockReason::unauthenticated);
+  const auto texts = blocked->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(),
+                          [](const QLabel* l) { return l->text().contains(QStringLiteral("signed out elsewhere")); }));
+
+  s.gateway.failing.clear();
+  page->refresh();
+  vpSpin();
+  EXPECT_FALSE(blocked->isVisible());
+  EXPECT_TRUE(page->tabs()->isVisible());
 }
 
 class ChapterEditorTest : public ::testing::Test {

@@ -28,6 +28,8 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   QStringList calls;
   // Operation name → what it throws (once per arming; a count of 0 fails every call).
   QMap<QString, int> failing;
+  // The text an armed failure carries.
+  QString failureText = QStringLiteral("fake failure");
   // Runs inside every call before it answers; a test can hold a call there.
   std::function<QCoro::Task<void>(const QString& operation)> before;
   LineChanges lastLineChanges;
@@ -186,7 +188,7 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
       } else if (armed.value() > 1) {
         --armed.value();
       }
-      throw core::services::StateError(QStringLiteral("fake failure"));
+      throw core::services::StateError(failureText);
     }
   }
 };

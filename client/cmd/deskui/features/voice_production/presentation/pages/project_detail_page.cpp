@@ -126,22 +126,22 @@ void ProjectDetailPage::updateView() {
   } else if (chapters.failure && chapters.chapters.isEmpty()) {
     block = vpAccessBlock(this, chapters.failure, spaceId);
   }
-  if (blocked_ != nullptr) {
-    stack_->removeWidget(blocked_);
-    blocked_->deleteLater();
-    blocked_ = nullptr;
+  if (!block) {
+    stack_->setCurrentWidget(tabs_);
+    return;
   }
-  if (block) {
+  // Made once; a later block is shown on the same view, so a retry in flight and the focus stay.
+  if (blocked_ == nullptr) {
     QPointer<ProjectDetailPage> self(this);
     blocked_ = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
       if (self) self->refresh();
       co_return;
     });
     stack_->addWidget(blocked_);
-    stack_->setCurrentWidget(blocked_);
   } else {
-    stack_->setCurrentWidget(tabs_);
+    blocked_->setBlock(*block);
   }
+  stack_->setCurrentWidget(blocked_);
 }
 
 }  // namespace features::voice_production

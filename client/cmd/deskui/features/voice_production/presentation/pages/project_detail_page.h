@@ -10,6 +10,10 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 
+namespace core::access {
+class PermissionBlockedView;
+}
+
 namespace core::widgets {
 class ElidedText;
 class LazyTabView;
@@ -25,6 +29,8 @@ class ProjectDetailPage final : public core::state::ConsumerWidget {
 
   [[nodiscard]] const QString& projectId() const { return projectId_; }
   [[nodiscard]] core::widgets::LazyTabView* tabs() const { return tabs_; }
+  // The access problem's view, made the first time one shows.
+  [[nodiscard]] core::access::PermissionBlockedView* blockedView() const { return blocked_; }
   // Reloads the chapters and fetches the project again.
   void refresh();
 
@@ -40,7 +46,7 @@ class ProjectDetailPage final : public core::state::ConsumerWidget {
   core::widgets::ElidedText* title_;
   QStackedWidget* stack_;
   core::widgets::LazyTabView* tabs_;
-  QWidget* blocked_ = nullptr;
+  core::access::PermissionBlockedView* blocked_ = nullptr;
 };
 
 }  // namespace features::voice_production

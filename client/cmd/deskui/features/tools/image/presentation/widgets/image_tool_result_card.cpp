@@ -84,18 +84,17 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
   grown_->setWordWrap(true);
   grown_->setVisible(options_.grown > 0);
   column->addWidget(grown_);
-  if (options_.onOpenFolder) {
-    openFolder_ = new QPushButton(this);
-    openFolder_->setObjectName(QStringLiteral("image_tool_open_folder"));
-    openFolder_->setAutoDefault(false);
-    core::theme::setVariant(openFolder_, "variant", "outlined");
-    connect(openFolder_, &QPushButton::clicked, this, [this] {
-      if (options_.onOpenFolder) {
-        options_.onOpenFolder();
-      }
-    });
-    column->addWidget(openFolder_, 0, Qt::AlignHCenter);
-  }
+  openFolder_ = new QPushButton(this);
+  openFolder_->setObjectName(QStringLiteral("image_tool_open_folder"));
+  openFolder_->setAutoDefault(false);
+  core::theme::setVariant(openFolder_, "variant", "outlined");
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (options_.onOpenFolder) {
+      options_.onOpenFolder();
+    }
+  });
+  column->addWidget(openFolder_, 0, Qt::AlignHCenter);
+  showOpenFolder();
   core::i18n::followTexts(this, [this](const auto&) { applyTexts(); });
   core::theme::onThemeChange(this, [this, icon, arrow] {
     const auto& s = ThemeContextX::scheme(this);
@@ -111,19 +110,35 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
                       .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
                            toQColor(s.outlineVariant).name(QColor::HexArgb),
                            toQColor(s.surfaceContainerHigh).name(QColor::HexArgb)));
-    const bool grew = this->grew();
-    processedValue_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(toQColor(grew ? status.warning : status.success).name()));
-    saving_->setStyleSheet(QStringLiteral("QLabel#image_tool_result_saving { color: %1; background: %2; "
-                                          "border-radius: 6px; padding: 2px 8px; }")
-                               .arg(toQColor(grew ? status.warning : status.success).name(),
-                                    toQColor(grew ? status.warningBackground : status.successBackground)
-                                        .name(QColor::HexArgb)));
-    grown_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warning).name()));
+    applyTones();
     if (openFolder_ != nullptr) {
       openFolder_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), toQColor(s.primary), 18));
     }
   });
+}
+
+void ProcessResultCard::setOptions(Options options) {
+  options_ = std::move(options);
+  grown_->setVisible(options_.grown > 0);
+  showOpenFolder();
+  applyTexts();
+  applyTones();
+}
+
+void ProcessResultCard::showOpenFolder() { openFolder_->setVisible(static_cast<bool>(options_.onOpenFolder)); }
+
+// The processed size and the saving turn to the warning colour when the output grew.
+void ProcessResultCard::applyTones() {
+  const auto& status = ThemeContextX::statusVisual(this);
+  const bool grew = this->grew();
+  processedValue_->setStyleSheet(
+      QStringLiteral("color: %1;").arg(toQColor(grew ? status.warning : status.success).name()));
+  saving_->setStyleSheet(QStringLiteral("QLabel#image_tool_result_saving { color: %1; background: %2; "
+                                        "border-radius: 6px; padding: 2px 8px; }")
+                             .arg(toQColor(grew ? status.warning : status.success).name(),
+                                  toQColor(grew ? status.warningBackground : status.successBackground)
+                                      .name(QColor::HexArgb)));
+  grown_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warning).name()));
 }
 
 QString ProcessResultCard::countText() const {

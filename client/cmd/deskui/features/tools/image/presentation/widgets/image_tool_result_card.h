@@ -4,6 +4,7 @@
 // sizes before and after with the saving, and a button that opens the output folder.
 
 #include <QFrame>
+#include <QPushButton>
 
 #include <functional>
 
@@ -27,7 +28,12 @@ class ProcessResultCard final : public QFrame {
   };
   explicit ProcessResultCard(Options options, QWidget* parent = nullptr);
 
-  [[nodiscard]] QPushButton* openFolderButton() const { return openFolder_; }
+  // Shows another run's figures in place.
+  void setOptions(Options options);
+  // None while there is no folder to open.
+  [[nodiscard]] QPushButton* openFolderButton() const {
+    return openFolder_ != nullptr && !openFolder_->isHidden() ? openFolder_ : nullptr;
+  }
   [[nodiscard]] QString countText() const;
   [[nodiscard]] QString savingText() const;
   // The run's output is larger than its input: the saving shows in the warning colour.
@@ -36,6 +42,8 @@ class ProcessResultCard final : public QFrame {
 
  private:
   void applyTexts();
+  void applyTones();
+  void showOpenFolder();
   Options options_;
   QLabel* heading_ = nullptr;
   QLabel* count_ = nullptr;

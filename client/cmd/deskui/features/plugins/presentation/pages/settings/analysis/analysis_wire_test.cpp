@@ -10,7 +10,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/async/wait.h"
@@ -193,6 +197,56 @@ TEST_F(AnalysisWire, TheWholeWorkingCopyIsSavedAndTheSavedConfigurationReplacesI
   EXPECT_FALSE(state->hasUnsavedChanges());
   EXPECT_GT(state->workingGeneration(), generation);
   EXPECT_EQ(state->working(), state->loaded());
+}
+
+TEST_F(AnalysisWire, ADiscardShowsTheLoadedValuesOnTheFieldsAlreadyThere) {
+  start(QJsonObject{{pluginPath("AnalysisConfigService/GetRuntimeConfig"),
+                     answer(QJsonObject{{"config", storedConfig()}, {"updatedAt", "1714979289"}})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new ConfigTab(&host);
+  host.resize(900, 420);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return tab->state() != nullptr && tab->state()->working().has_value(); }));
+  for (auto* card : tab->cards()) {
+    card->setExpanded(true);
+  }
+  QCoreApplication::processEvents();
+  QPointer<QLineEdit> idle = tab->findChild<QLineEdit*>(QStringLiteral("analysis_config_idle_timeout_minutes"));
+  QPointer<QLineEdit> threshold = tab->findChild<QLineEdit*>(QStringLiteral("analysis_config_confidence_threshold"));
+  ASSERT_TRUE(idle && threshold);
+  ASSERT_EQ(idle->text(), QStringLiteral("30"));
+  auto* scroll = tab->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  scroll->verticalScrollBar()->setValue(40);
+
+  threshold->setText(QStringLiteral("0.5"));
+  emit threshold->textEdited(threshold->text());
+  idle->setFocus();
+  idle->end(false);
+  QTest::keyClicks(idle, QStringLiteral("5"));
+  ASSERT_TRUE(tab->state()->hasUnsavedChanges());
+  ASSERT_TRUE(tab->bottomBar()->isVisible());
+
+  tab->state()->discard();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(idle && threshold);
+  EXPECT_EQ(tab->findChild<QLineEdit*>(QStringLiteral("analysis_config_idle_timeout_minutes")), idle.data());
+  EXPECT_EQ(idle->text(), QStringLiteral("30"));
+  EXPECT_EQ(threshold->text(), QStringLiteral("0.8"));
+  EXPECT_TRUE(idle->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  EXPECT_FALSE(tab->state()->hasUnsavedChanges());
+
+  // Collapsed and opened again, a card shows the working copy on the same fields.
+  tab->cards()[0]->setExpanded(false);
+  tab->state()->updateConfig([](AnalysisRuntimeConfig& c) { analysisConfigSection(c.general).idleTimeoutMinutes = 12; });
+  tab->state()->discard();
+  tab->cards()[0]->setExpanded(true);
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(idle->text(), QStringLiteral("30"));
 }
 
 TEST_F(AnalysisWire, AFailedSaveKeepsTheEditsAndSaysWhy) {

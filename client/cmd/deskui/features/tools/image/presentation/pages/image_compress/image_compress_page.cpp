@@ -138,6 +138,7 @@ ImageCompressPage::ImageCompressPage(QWidget* parent)
 
 ImageToolLayout* ImageCompressPage::buildFrame() {
   tiles_.clear();
+  resultTiles_.clear();
   results_ = nullptr;
   content_ = new QStackedWidget;
   content_->setObjectName(QStringLiteral("image_compress_content"));
@@ -227,48 +228,45 @@ ImageGridPreview::State ImageCompressPage::tileState(const CompressFile& file, b
   return state;
 }
 
-void ImageCompressPage::syncTiles() {
-  if (!grid_) {
+void ImageCompressPage::syncTiles() { syncGrid(grid_, tiles_, false); }
+
+void ImageCompressPage::syncGrid(QWidget* grid, QList<QPair<quint64, QPointer<ImageGridPreview>>>& tiles,
+                                 bool results) {
+  if (grid == nullptr) {
     return;
   }
-  auto* wrap = grid_->layout();
+  auto* wrap = grid->layout();
   // Tiles of files that left the list go; the others keep their place and state.
-  for (qsizetype i = tiles_.size() - 1; i >= 0; --i) {
-    if (indexOf(tiles_[i].first) < 0 || !tiles_[i].second) {
-      if (auto* tile = tiles_[i].second.data()) {
+  for (qsizetype i = tiles.size() - 1; i >= 0; --i) {
+    if (indexOf(tiles[i].first) < 0 || !tiles[i].second) {
+      if (auto* tile = tiles[i].second.data()) {
         wrap->removeWidget(tile);
         tile->hide();
         tile->deleteLater();
       }
-      tiles_.removeAt(i);
+      tiles.removeAt(i);
     }
   }
   for (const auto& file : files_) {
-    const bool shown = std::any_of(tiles_.cbegin(), tiles_.cend(), [&file](const auto& t) { return t.first == file.id; });
-    if (!shown) {
-      auto* tile = new ImageGridPreview(tileState(file, false), grid_);
-      tile->setFixedSize(kCompressTileWidth, kCompressTileHeight);
-      wrap->addWidget(tile);
-      tiles_.append({file.id, tile});
+    const auto kept = std::find_if(tiles.cbegin(), tiles.cend(), [&file](const auto& t) { return t.first == file.id; });
+    if (kept != tiles.cend()) {
+      if (results) {
+        kept->second->setState(tileState(file, true));
+      }
+      continue;
     }
+    auto* tile = new ImageGridPreview(tileState(file, results), grid);
+    tile->setFixedSize(kCompressTileWidth, kCompressTileHeight);
+    wrap->addWidget(tile);
+    tiles.append({file.id, tile});
   }
 }
 
 void ImageCompressPage::showResultsView() {
-  if (results_) {
-    results_->hide();
-    results_->deleteLater();
+  if (!results_) {
+    results_ = buildResultsView();
+    resultsHolder_->layout()->addWidget(results_);
   }
-  results_ = buildResultsView();
-  resultsHolder_->layout()->addWidget(results_);
-}
-
-QWidget* ImageCompressPage::buildResultsView() {
-  auto* view = new QWidget;
-  view->setObjectName(QStringLiteral("image_compress_results"));
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
-  column->setSpacing(Spacing::lg);
   qint64 original = 0;
   qint64 processed = 0;
   int success = 0;
@@ -284,35 +282,59 @@ QWidget* ImageCompressPage::buildResultsView() {
     const auto action = imageToolRevealAction(this, *files_.first().outputPath);
     openFolder = action.onPressed;
   }
-  column->addWidget(new ProcessResultCard({.total = static_cast<int>(files_.size()),
-                                           .success = success,
-                                           .originalSize = original,
-                                           .processedSize = processed,
-                                           .onOpenFolder = openFolder,
-                                           .grown = grown}));
-  if (!failedItems_.isEmpty()) {
-    auto* failed = core::widgets::plainLabel(
-        text("image_tools.common.failed_items", "失败项: {items}", {{"items", failedItemsText(failedItems_)}}));
-    failed->setObjectName(QStringLiteral("image_compress_failed_items"));
-    failed->setWordWrap(true);
-    failed->setMaximumHeight(failed->fontMetrics().lineSpacing() * 2 + 4);
-    core::theme::onThemeChange(failed, [failed] {
-      failed->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(failed).error).name()));
-    });
-    column->addWidget(failed);
-  }
+  resultCard_->setOptions({.total = static_cast<int>(files_.size()),
+                           .success = success,
+                           .originalSize = original,
+                           .processedSize = processed,
+                           .onOpenFolder = openFolder,
+                           .grown = grown});
+  failedLine_->setVisible(!failedItems_.isEmpty());
+  core::widgets::setPlainText(failedLine_, text("image_tools.common.failed_items", "失败项: {items}",
+                                                {{"items", failedItemsText(failedItems_)}}));
+  syncGrid(resultGrid_, resultTiles_, true);
+  // Fades in over 400 ms each time a run's results appear.
+  auto* fade = new QGraphicsOpacityEffect(results_);
+  fade->setOpacity(0);
+  results_->setGraphicsEffect(fade);
+  auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+  animation->setDuration(400);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QPropertyAnimation::finished, results_, [view = results_] {
+    if (view) {
+      view->setGraphicsEffect(nullptr);
+    }
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Made once; showResultsView() sets each run's figures, failures and tiles on it.
+QWidget* ImageCompressPage::buildResultsView() {
+  auto* view = new QWidget;
+  view->setObjectName(QStringLiteral("image_compress_results"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
+  column->setSpacing(Spacing::lg);
+  resultCard_ = new ProcessResultCard({});
+  column->addWidget(resultCard_);
+  auto* failed = core::widgets::plainLabel({});
+  failed->setObjectName(QStringLiteral("image_compress_failed_items"));
+  failed->setWordWrap(true);
+  failed->setMaximumHeight(failed->fontMetrics().lineSpacing() * 2 + 4);
+  core::theme::onThemeChange(failed, [failed] {
+    failed->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(failed).error).name()));
+  });
+  failed->hide();
+  failedLine_ = failed;
+  column->addWidget(failed);
   auto* scroller = new QScrollArea;
   scroller->setWidgetResizable(true);
   scroller->setFrameShape(QFrame::NoFrame);
-  auto* grid = new QWidget;
-  grid->setObjectName(QStringLiteral("image_compress_result_grid"));
-  auto* wrap = new core::widgets::WrapLayout(grid, 12, 12);
-  for (const auto& file : files_) {
-    auto* tile = new ImageGridPreview(tileState(file, true), grid);
-    tile->setFixedSize(kCompressTileWidth, kCompressTileHeight);
-    wrap->addWidget(tile);
-  }
-  scroller->setWidget(grid);
+  resultGrid_ = new QWidget;
+  resultGrid_->setObjectName(QStringLiteral("image_compress_result_grid"));
+  new core::widgets::WrapLayout(resultGrid_, 12, 12);
+  scroller->setWidget(resultGrid_);
   column->addWidget(scroller, 1);
   auto* again = new QPushButton(text("image_tools.compress.continue_compress", "继续压缩"));
   again->setObjectName(QStringLiteral("image_compress_continue"));
@@ -320,17 +342,6 @@ QWidget* ImageCompressPage::buildResultsView() {
   core::theme::setVariant(again, "variant", "filled");
   connect(again, &QPushButton::clicked, this, [this] { continueCompress(); });
   column->addWidget(again, 0, Qt::AlignHCenter);
-  // Fades in and rises from a tenth of its height over 400 ms.
-  auto* fade = new QGraphicsOpacityEffect(view);
-  fade->setOpacity(0);
-  view->setGraphicsEffect(fade);
-  auto* animation = new QPropertyAnimation(fade, "opacity", view);
-  animation->setDuration(400);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  animation->setStartValue(0.0);
-  animation->setEndValue(1.0);
-  connect(animation, &QPropertyAnimation::finished, view, [view] { view->setGraphicsEffect(nullptr); });
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
   return view;
 }
 

@@ -21,6 +21,7 @@ namespace features::image_tools {
 
 class ActionBottomBar;
 class ImageGridPreview;
+class ProcessResultCard;
 class SliderSettingTile;
 class SwitchSettingTile;
 
@@ -90,6 +91,7 @@ class ImageCompressPage final : public ImageToolPageHost {
   QWidget* buildSettingsPanel();
   // Keyed tiles: one per listed file, made when it joins and dropped when it goes.
   void syncTiles();
+  void syncGrid(QWidget* grid, QList<QPair<quint64, QPointer<ImageGridPreview>>>& tiles, bool results);
   [[nodiscard]] ImageGridPreview::State tileState(const CompressFile& file, bool results);
   void refreshRun();
   qsizetype indexOf(quint64 id) const;
@@ -115,6 +117,10 @@ class ImageCompressPage final : public ImageToolPageHost {
   QPointer<QWidget> grid_;
   QPointer<QWidget> resultsHolder_;
   QPointer<QWidget> results_;
+  QPointer<ProcessResultCard> resultCard_;
+  QPointer<QLabel> failedLine_;
+  QPointer<QWidget> resultGrid_;
+  QList<QPair<quint64, QPointer<ImageGridPreview>>> resultTiles_;
   QPointer<FileListHeader> header_;
   QPointer<ActionBottomBar> bar_;
   QPointer<SwitchSettingTile> limitTile_;

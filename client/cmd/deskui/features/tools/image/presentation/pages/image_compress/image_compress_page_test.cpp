@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -95,6 +96,41 @@ TEST_F(ImageCompressPageFlow, RunCompressesEveryFileThenShowsTheResults) {
   itt::PageScope::settle();
   EXPECT_TRUE(page->files().isEmpty());
   EXPECT_FALSE(page->showsResults());
+}
+
+TEST_F(ImageCompressPageFlow, AnotherRunsResultsAreShownOnTheResultsViewAlreadyThere) {
+  add({photos[0], photos[1]});
+  page->startCompress();
+  ASSERT_TRUE(runEnded());
+  itt::PageScope::settle();
+  QPointer<QWidget> results = page->findChild<QWidget*>("image_compress_results");
+  QPointer<ProcessResultCard> card = page->findChild<ProcessResultCard*>();
+  QPointer<QPushButton> again = page->findChild<QPushButton*>("image_compress_continue");
+  ASSERT_TRUE(results && card && again);
+  ASSERT_TRUE(results->isVisible());
+  EXPECT_TRUE(card->countText().startsWith("2/2 ")) << card->countText().toStdString();
+  EXPECT_NE(card->openFolderButton(), nullptr);
+
+  // The next run: a failing file and two good ones, none of the first run's.
+  again->click();
+  add({itt::writeFile(dir.filePath("bad.png"), "not a picture"), photos[2], photos[3]});
+  page->startCompress();
+  ASSERT_TRUE(runEnded());
+  itt::PageScope::settle();
+  ASSERT_TRUE(results && card && again);
+  EXPECT_EQ(page->findChildren<ProcessResultCard*>().size(), 1);
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_TRUE(card->countText().startsWith("2/3 ")) << card->countText().toStdString();
+  EXPECT_EQ(card->openFolderButton(), nullptr);  // the first file has no output
+  auto* line = page->findChild<QLabel*>("image_compress_failed_items");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(line->text().contains("bad.png: "));
+  QStringList shown;
+  for (auto* tile : page->findChild<QWidget*>("image_compress_result_grid")->findChildren<ImageGridPreview*>()) {
+    if (!tile->isHidden()) shown << tile->state().name;
+  }
+  EXPECT_EQ(shown, (QStringList{"bad.png", "p2.jpg", "p3.jpg"}));
 }
 
 TEST_F(ImageCompressPageFlow, CancelLetsTheFileInFlightFinishAndClearNeverStrandsTheRun) {

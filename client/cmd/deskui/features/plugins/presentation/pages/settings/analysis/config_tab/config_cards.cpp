@@ -21,7 +21,7 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-using Column = QVBoxLayout;
+using Column = ConfigFieldSlots;
 
 QString cardText(const QWidget* context, const char* key, const char* fallback) {
   return pmText(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
@@ -40,49 +40,68 @@ QString fieldDescription(const QWidget* c, const FieldTexts& t) {
   return t.description == nullptr ? QString() : cardText(c, t.descriptionKey, t.description);
 }
 
+// The field of `name` is made the first time and shown the value on every later pass.
+template <class Field, class Make>
+void place(Column* column, const char* name, Make make, const auto& value) {
+  if (auto* kept = qobject_cast<Field*>(column->made.value(QString::fromLatin1(name)))) {
+    kept->setValue(value);
+    return;
+  }
+  Field* field = make();
+  column->made.insert(QString::fromLatin1(name), field);
+  column->layout->addWidget(field);
+}
+
 template <class Setter>
 void addInt(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t, int value,
             const char* objectName, Setter set) {
-  auto* field = new ConfigIntField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
-  field->edit()->setObjectName(QString::fromLatin1(objectName));
-  QObject::connect(field, &ConfigIntField::valueChanged, parent,
-                   [update = in.update, set](qint32 v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
-  column->addWidget(field);
+  place<ConfigIntField>(column, objectName, [&] {
+    auto* field = new ConfigIntField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
+    field->edit()->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(field, &ConfigIntField::valueChanged, parent,
+                     [update = in.update, set](qint32 v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
+    return field;
+  }, value);
 }
 
 template <class Setter>
 void addBool(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t, bool value,
              const char* objectName, Setter set) {
-  auto* field = new ConfigBoolField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
-  field->row()->toggle()->setObjectName(QString::fromLatin1(objectName));
-  QObject::connect(field, &ConfigBoolField::valueChanged, parent,
-                   [update = in.update, set](bool v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
-  column->addWidget(field);
+  place<ConfigBoolField>(column, objectName, [&] {
+    auto* field = new ConfigBoolField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
+    field->row()->toggle()->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(field, &ConfigBoolField::valueChanged, parent,
+                     [update = in.update, set](bool v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
+    return field;
+  }, value);
 }
 
 template <class Setter>
 void addDirectory(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t,
                   const QString& value, const char* objectName, Setter set) {
-  auto* field = new ConfigDirectoryField(fieldLabel(parent, t), value,
-                                         fieldDescription(parent, t), in.picker, parent);
-  field->edit()->setObjectName(QString::fromLatin1(objectName));
-  QObject::connect(field, &ConfigDirectoryField::valueChanged, parent, [update = in.update, set](const QString& v) {
-    update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
-  });
-  column->addWidget(field);
+  place<ConfigDirectoryField>(column, objectName, [&] {
+    auto* field = new ConfigDirectoryField(fieldLabel(parent, t), value, fieldDescription(parent, t), in.picker, parent);
+    field->edit()->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(field, &ConfigDirectoryField::valueChanged, parent, [update = in.update, set](const QString& v) {
+      update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
+    });
+    return field;
+  }, value);
 }
 
 template <class Setter>
 void addLanguage(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t,
                  const QString& value, bool autoOffered, const char* objectName, Setter set) {
-  auto* field = new ConfigLanguageDropdownField(fieldLabel(parent, t), value,
-                                                fieldDescription(parent, t), autoOffered, parent);
-  field->setObjectName(QString::fromLatin1(objectName));
-  QObject::connect(field, &ConfigLanguageDropdownField::valueChanged, parent,
-                   [update = in.update, set](const QString& v) {
-                     update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
-                   });
-  column->addWidget(field);
+  place<ConfigLanguageDropdownField>(column, objectName, [&] {
+    auto* field = new ConfigLanguageDropdownField(fieldLabel(parent, t), value, fieldDescription(parent, t),
+                                                  autoOffered, parent);
+    field->setObjectName(QString::fromLatin1(objectName));
+    QObject::connect(field, &ConfigLanguageDropdownField::valueChanged, parent,
+                     [update = in.update, set](const QString& v) {
+                       update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
+                     });
+    return field;
+  }, value);
 }
 
 void buildGeneral(Column* column, QWidget* parent, const ConfigCardInputs& in) {
@@ -117,13 +136,15 @@ void buildTokenize(Column* column, QWidget* parent, const ConfigCardInputs& in) 
 void buildChunking(Column* column, QWidget* parent, const ConfigCardInputs& in) {
   const auto k = in.working().chunking.value_or(AnalysisChunkingConfig{});
   const FieldTexts modeTexts{"plugin_manager.analysis.config.chunk_mode", "切分策略", "plugin_manager.analysis.config.chunk_mode_desc", "选择文本切分的策略"};
-  auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), static_cast<int>(k.mode),
-                                        fieldDescription(parent, modeTexts), parent);
-  mode->combo()->setObjectName(QStringLiteral("analysis_config_chunk_mode"));
-  QObject::connect(mode, &ConfigChunkModeField::valueChanged, parent, [update = in.update](AnalysisChunkMode v) {
-    update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.chunking).mode = v; });
-  });
-  column->addWidget(mode);
+  place<ConfigChunkModeField>(column, "analysis_config_chunk_mode", [&] {
+    auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), static_cast<int>(k.mode),
+                                          fieldDescription(parent, modeTexts), parent);
+    mode->combo()->setObjectName(QStringLiteral("analysis_config_chunk_mode"));
+    QObject::connect(mode, &ConfigChunkModeField::valueChanged, parent, [update = in.update](AnalysisChunkMode v) {
+      update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.chunking).mode = v; });
+    });
+    return mode;
+  }, static_cast<int>(k.mode));
   addInt(column, parent, in, {"plugin_manager.analysis.config.chunk_size", "目标 chunk 大小", "plugin_manager.analysis.config.chunk_size_desc", "在固定大小切分模式下生效"}, k.chunkSize,
          "analysis_config_chunk_size",
          [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.chunking).chunkSize = v; });
@@ -135,22 +156,26 @@ void buildChunking(Column* column, QWidget* parent, const ConfigCardInputs& in) 
 void buildLangDetect(Column* column, QWidget* parent, const ConfigCardInputs& in) {
   const auto l = in.working().langDetect.value_or(AnalysisLangDetectConfig{});
   const FieldTexts modelTexts{"plugin_manager.analysis.config.detect_model", "检测模型", "plugin_manager.analysis.config.detect_model_desc", "选择用于语言检测的 FastText 模型"};
-  auto* model = new ConfigFastTextModelDropdownField(fieldLabel(parent, modelTexts), l.model,
-                                                     fieldDescription(parent, modelTexts), parent);
-  model->setObjectName(QStringLiteral("analysis_config_detect_model"));
-  QObject::connect(model, &ConfigFastTextModelDropdownField::valueChanged, parent,
-                   [update = in.update](const QString& v) {
-                     update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).model = s; });
-                   });
-  column->addWidget(model);
+  place<ConfigFastTextModelDropdownField>(column, "analysis_config_detect_model", [&] {
+    auto* model = new ConfigFastTextModelDropdownField(fieldLabel(parent, modelTexts), l.model,
+                                                       fieldDescription(parent, modelTexts), parent);
+    model->setObjectName(QStringLiteral("analysis_config_detect_model"));
+    QObject::connect(model, &ConfigFastTextModelDropdownField::valueChanged, parent,
+                     [update = in.update](const QString& v) {
+                       update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).model = s; });
+                     });
+    return model;
+  }, l.model);
   const FieldTexts thresholdTexts{"plugin_manager.analysis.config.confidence_threshold", "置信度阈值", "plugin_manager.analysis.config.confidence_threshold_desc", "0~1，低于阈值则使用回退语言"};
-  auto* threshold = new ConfigDoubleField(fieldLabel(parent, thresholdTexts), l.confidenceThreshold,
-                                          fieldDescription(parent, thresholdTexts), parent);
-  threshold->edit()->setObjectName(QStringLiteral("analysis_config_confidence_threshold"));
-  QObject::connect(threshold, &ConfigDoubleField::valueChanged, parent, [update = in.update](double v) {
-    update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).confidenceThreshold = v; });
-  });
-  column->addWidget(threshold);
+  place<ConfigDoubleField>(column, "analysis_config_confidence_threshold", [&] {
+    auto* threshold = new ConfigDoubleField(fieldLabel(parent, thresholdTexts), l.confidenceThreshold,
+                                            fieldDescription(parent, thresholdTexts), parent);
+    threshold->edit()->setObjectName(QStringLiteral("analysis_config_confidence_threshold"));
+    QObject::connect(threshold, &ConfigDoubleField::valueChanged, parent, [update = in.update](double v) {
+      update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).confidenceThreshold = v; });
+    });
+    return threshold;
+  }, l.confidenceThreshold);
   addInt(column, parent, in, {"plugin_manager.analysis.config.min_text_length", "最小文本长度", "plugin_manager.analysis.config.min_text_length_desc", "小于该长度的文本跳过检测"}, l.minTextLength,
          "analysis_config_min_text_length",
          [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.langDetect).minTextLength = v; });
@@ -171,14 +196,15 @@ void buildModelSelection(Column* column, QWidget* parent, const ConfigCardInputs
 
 void buildModelDownload(Column* column, QWidget* parent, const ConfigCardInputs& in) {
   const FieldTexts t{"plugin_manager.analysis.config.model_mirror", "下载镜像", "plugin_manager.analysis.config.model_mirror_desc", "选择模型下载镜像源"};
-  auto* mirror = new ConfigMirrorDropdownField(
-      fieldLabel(parent, t), in.working().modelDownload.value_or(AnalysisModelDownloadConfig{}).modelMirror,
-      fieldDescription(parent, t), parent);
-  mirror->combo()->setObjectName(QStringLiteral("analysis_config_model_mirror"));
-  QObject::connect(mirror, &ConfigMirrorDropdownField::valueChanged, parent, [update = in.update](const QString& v) {
-    update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.modelDownload).modelMirror = s; });
-  });
-  column->addWidget(mirror);
+  const QString value = in.working().modelDownload.value_or(AnalysisModelDownloadConfig{}).modelMirror;
+  place<ConfigMirrorDropdownField>(column, "analysis_config_model_mirror", [&] {
+    auto* mirror = new ConfigMirrorDropdownField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
+    mirror->combo()->setObjectName(QStringLiteral("analysis_config_model_mirror"));
+    QObject::connect(mirror, &ConfigMirrorDropdownField::valueChanged, parent, [update = in.update](const QString& v) {
+      update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.modelDownload).modelMirror = s; });
+    });
+    return mirror;
+  }, value);
 }
 
 void buildDictionary(Column* column, QWidget* parent, const ConfigCardInputs& in) {
@@ -271,6 +297,7 @@ void ConfigCardBase::setExpanded(bool expanded) {
   if (expanded == isExpanded()) {
     return;
   }
+  expanded_ = expanded;
   chevron_->setPixmap(core::theme::MaterialIcons::icon(expanded ? QStringLiteral("expand_less")
                                                                 : QStringLiteral("expand_more"),
                                                        core::theme::toQColor(
@@ -279,31 +306,25 @@ void ConfigCardBase::setExpanded(bool expanded) {
                           .pixmap(22, 22));
   if (!expanded) {
     fields_->hide();
-    fields_->deleteLater();
-    fields_ = nullptr;
     return;
   }
-  fields_ = new QWidget(this);
-  auto* fieldColumn = new QVBoxLayout(fields_);
-  fieldColumn->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
-  fieldColumn->setSpacing(Spacing::md);
-  build_(fieldColumn, fields_, inputs_);
-  column_->addWidget(fields_);
+  if (fields_ == nullptr) {
+    fields_ = new QWidget(this);
+    auto* fieldColumn = new QVBoxLayout(fields_);
+    fieldColumn->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
+    fieldColumn->setSpacing(Spacing::md);
+    slots_.layout = fieldColumn;
+    column_->addWidget(fields_);
+  }
+  // Made on the first opening; every later one shows the working copy on the same fields.
+  build_(&slots_, fields_, inputs_);
+  fields_->show();
 }
 
 void ConfigCardBase::rebuild() {
-  if (!isExpanded()) {
-    return;
+  if (isExpanded()) {
+    build_(&slots_, fields_, inputs_);
   }
-  // Without the header's signal, so the card stays open.
-  fields_->hide();
-  fields_->deleteLater();
-  fields_ = new QWidget(this);
-  auto* fieldColumn = new QVBoxLayout(fields_);
-  fieldColumn->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
-  fieldColumn->setSpacing(Spacing::md);
-  build_(fieldColumn, fields_, inputs_);
-  column_->addWidget(fields_);
 }
 
 void ConfigCardBase::paintEvent(QPaintEvent*) {

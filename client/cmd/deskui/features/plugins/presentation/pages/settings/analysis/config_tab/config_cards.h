@@ -1,9 +1,10 @@
 #pragma once
 
 // The eight collapsible section cards of the analysis configuration. A card shows its section of
-// the working copy and reports each change as a mutation of exactly one field; collapsed, it
-// drops its fields, and expanding builds them again from the working copy.
+// the working copy and reports each change as a mutation of exactly one field. Its fields are made
+// on the first opening and kept: collapsed they hide, and a new working copy is set on them.
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -28,19 +29,27 @@ struct ConfigCardInputs final {
   ConfigFolderPicker picker;
 };
 
+// Where a card's fields go, and the ones already made, by the object name of their control.
+struct ConfigFieldSlots final {
+  QVBoxLayout* layout = nullptr;
+  QHash<QString, QWidget*> made;
+};
+
 class ConfigCardBase final : public QWidget {
   Q_OBJECT
 
  public:
-  using BuildFields = std::function<void(QVBoxLayout* column, QWidget* parent, const ConfigCardInputs& inputs)>;
+  // Makes the fields not made yet and shows the working copy on the others.
+  using BuildFields = std::function<void(ConfigFieldSlots* column, QWidget* parent, const ConfigCardInputs& inputs)>;
 
   ConfigCardBase(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
                  BuildFields build, ConfigCardInputs inputs, QWidget* parent = nullptr);
 
-  [[nodiscard]] bool isExpanded() const { return fields_ != nullptr; }
+  [[nodiscard]] bool isExpanded() const { return expanded_; }
   void setExpanded(bool expanded);
-  // Builds the fields again from the working copy, when expanded.
+  // Shows the working copy on the fields, when expanded.
   void rebuild();
+  // None until the first opening.
   [[nodiscard]] QWidget* fields() const { return fields_; }
 
  protected:
@@ -53,6 +62,8 @@ class ConfigCardBase final : public QWidget {
   QToolButton* header_ = nullptr;
   QLabel* chevron_ = nullptr;
   QWidget* fields_ = nullptr;
+  ConfigFieldSlots slots_;
+  bool expanded_ = false;
 };
 
 // In the order the tab shows them: general, tokenize, chunking, language detection, model

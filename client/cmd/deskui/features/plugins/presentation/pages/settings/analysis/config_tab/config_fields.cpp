@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include "core/i18n/i18n_providers.h"
@@ -100,6 +101,12 @@ ConfigIntField::ConfigIntField(const QString& label, int value, const QString& d
   });
 }
 
+void ConfigIntField::setValue(int value) {
+  if (configIntFromText(edit_->text()) != value) {
+    edit_->setText(QString::number(value));
+  }
+}
+
 ConfigDoubleField::ConfigDoubleField(const QString& label, double value, const QString& description, QWidget* parent)
     : ConfigFieldFrame(label, description, parent) {
   edit_ = new QLineEdit(configDoubleText(value), this);
@@ -108,6 +115,12 @@ ConfigDoubleField::ConfigDoubleField(const QString& label, double value, const Q
   setControl(edit_);
   connect(edit_, &QLineEdit::textEdited, this,
           [this](const QString& text) { emit valueChanged(configDoubleFromText(text)); });
+}
+
+void ConfigDoubleField::setValue(double value) {
+  if (configDoubleFromText(edit_->text()) != value) {
+    edit_->setText(configDoubleText(value));
+  }
 }
 
 ConfigBoolField::ConfigBoolField(const QString& label, bool value, const QString& description, QWidget* parent)
@@ -119,6 +132,11 @@ ConfigBoolField::ConfigBoolField(const QString& label, bool value, const QString
   row_->toggle()->setAccessibleName(label);
   column->addWidget(row_);
   connect(row_, &PluginSwitchRow::toggled, this, &ConfigBoolField::valueChanged);
+}
+
+void ConfigBoolField::setValue(bool value) {
+  const QSignalBlocker quiet(row_);
+  row_->setChecked(value);
 }
 
 ConfigChunkModeField::ConfigChunkModeField(const QString& label, int value, const QString& description,
@@ -135,13 +153,7 @@ ConfigChunkModeField::ConfigChunkModeField(const QString& label, int value, cons
   for (const auto& [mode, text] : modes) {
     combo_->addItem(configFieldText(this, text.first, text.second), static_cast<int>(mode));
   }
-  int index = combo_->findData(value);
-  if (index < 0) {
-    // A value the client does not know shows under its enum name.
-    combo_->addItem(QString::number(value), value);
-    index = combo_->count() - 1;
-  }
-  combo_->setCurrentIndex(index);
+  setValue(value);
   connect(combo_, &QComboBox::activated, this, [this](int i) {
     const int number = combo_->itemData(i).toInt();
     if (number >= static_cast<int>(AnalysisChunkMode::unspecified) &&
@@ -150,6 +162,16 @@ ConfigChunkModeField::ConfigChunkModeField(const QString& label, int value, cons
     }
   });
   setControl(combo_);
+}
+
+void ConfigChunkModeField::setValue(int value) {
+  int index = combo_->findData(value);
+  if (index < 0) {
+    // A value the client does not know shows under its enum name.
+    combo_->addItem(QString::number(value), value);
+    index = combo_->count() - 1;
+  }
+  combo_->setCurrentIndex(index);
 }
 
 ConfigMirrorDropdownField::ConfigMirrorDropdownField(const QString& label, const QString& value,
@@ -166,6 +188,10 @@ ConfigMirrorDropdownField::ConfigMirrorDropdownField(const QString& label, const
   combo_->setCurrentIndex(combo_->findData(configShownMirror(value)));
   connect(combo_, &QComboBox::activated, this, [this](int i) { emit valueChanged(combo_->itemData(i).toString()); });
   setControl(combo_);
+}
+
+void ConfigMirrorDropdownField::setValue(const QString& mirror) {
+  combo_->setCurrentIndex(combo_->findData(configShownMirror(mirror)));
 }
 
 ConfigFolderPicker nativeConfigFolderPicker() {
@@ -294,7 +320,8 @@ void ConfigLanguageDropdownField::updateView() {
         combo_->addItem(text, language.code);
       }
     }
-    const QString shown = configShownLanguage(code_, languages.requireValue(), autoOffered_);
+    languages_ = languages.requireValue();
+    const QString shown = configShownLanguage(code_, languages_, autoOffered_);
     combo_->setCurrentIndex(combo_->findData(shown));
     connect(combo_, &QComboBox::activated, this, [this](int i) {
       code_ = combo_->itemData(i).toString();
@@ -303,6 +330,16 @@ void ConfigLanguageDropdownField::updateView() {
     content = combo_;
   }
   replaceShown(slot_, shown_, content);
+}
+
+void ConfigLanguageDropdownField::setValue(const QString& code) {
+  code_ = code;
+  if (combo_ != nullptr) {
+    combo_->setCurrentIndex(combo_->findData(configShownLanguage(code_, languages_, autoOffered_)));
+  }
+  if (free_ != nullptr && free_->text() != code_) {
+    free_->setText(code_);
+  }
 }
 
 ConfigFastTextModelDropdownField::ConfigFastTextModelDropdownField(const QString& label, const QString& modelId,
@@ -350,6 +387,7 @@ void ConfigFastTextModelDropdownField::updateView() {
         const QString name = model.displayName.isEmpty() ? model.modelId : model.displayName;
         combo_->addItem(name + QStringLiteral("  ·  ") + model.formattedSize(), model.modelId);
       }
+      installed_ = installed;
       combo_->setCurrentIndex(combo_->findData(configShownModel(modelId_, installed).value_or(QString())));
       connect(combo_, &QComboBox::activated, this, [this](int i) {
         modelId_ = combo_->itemData(i).toString();
@@ -360,6 +398,13 @@ void ConfigFastTextModelDropdownField::updateView() {
     }
   }
   replaceShown(slot_, shown_, content);
+}
+
+void ConfigFastTextModelDropdownField::setValue(const QString& modelId) {
+  modelId_ = modelId;
+  if (combo_ != nullptr) {
+    combo_->setCurrentIndex(combo_->findData(configShownModel(modelId_, installed_).value_or(QString())));
+  }
 }
 
 }  // namespace features::plugin_manager::analysis

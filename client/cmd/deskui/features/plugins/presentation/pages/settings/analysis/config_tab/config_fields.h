@@ -12,6 +12,8 @@
 
 #include "core/state/consumer.h"
 #include "features/plugins/domain/analysis/analysis_runtime_config.h"
+#include "features/plugins/domain/analysis_models.h"
+#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
 
 class QLabel;
 class QToolButton;
@@ -47,6 +49,8 @@ class ConfigIntField final : public ConfigFieldFrame {
  public:
   ConfigIntField(const QString& label, int value, const QString& description, QWidget* parent = nullptr);
   [[nodiscard]] QLineEdit* edit() const { return edit_; }
+  // Text that already reads as the value is left as typed.
+  void setValue(int value);
 
  signals:
   void valueChanged(qint32 value);
@@ -61,6 +65,7 @@ class ConfigDoubleField final : public ConfigFieldFrame {
  public:
   ConfigDoubleField(const QString& label, double value, const QString& description, QWidget* parent = nullptr);
   [[nodiscard]] QLineEdit* edit() const { return edit_; }
+  void setValue(double value);
 
  signals:
   void valueChanged(double value);
@@ -75,6 +80,8 @@ class ConfigBoolField final : public QWidget {
  public:
   ConfigBoolField(const QString& label, bool value, const QString& description, QWidget* parent = nullptr);
   [[nodiscard]] PluginSwitchRow* row() const { return row_; }
+  // Reports nothing: the value is the working copy's already.
+  void setValue(bool value);
 
  signals:
   void valueChanged(bool value);
@@ -90,6 +97,7 @@ class ConfigChunkModeField final : public ConfigFieldFrame {
   // The value is the stored number, which may be one the client does not know.
   ConfigChunkModeField(const QString& label, int value, const QString& description, QWidget* parent = nullptr);
   [[nodiscard]] QComboBox* combo() const { return combo_; }
+  void setValue(int value);
 
  signals:
   void valueChanged(features::plugin_manager::analysis::AnalysisChunkMode value);
@@ -106,6 +114,7 @@ class ConfigMirrorDropdownField final : public ConfigFieldFrame {
   ConfigMirrorDropdownField(const QString& label, const QString& value, const QString& description,
                             QWidget* parent = nullptr);
   [[nodiscard]] QComboBox* combo() const { return combo_; }
+  void setValue(const QString& mirror);
 
  signals:
   void valueChanged(const QString& mirror);
@@ -128,6 +137,7 @@ class ConfigDirectoryField final : public ConfigFieldFrame {
   [[nodiscard]] QLineEdit* edit() const { return edit_; }
   [[nodiscard]] QToolButton* clearButton() const { return clear_; }
   void pick();
+  void setValue(const QString& path) { show(path); }
 
  signals:
   void valueChanged(const QString& path);
@@ -153,6 +163,7 @@ class ConfigLanguageDropdownField final : public core::state::ConsumerWidget {
                               bool autoOffered, QWidget* parent = nullptr);
   [[nodiscard]] QComboBox* combo() const { return combo_; }
   [[nodiscard]] QLineEdit* freeText() const { return free_; }
+  void setValue(const QString& code);
 
  signals:
   void valueChanged(const QString& code);
@@ -163,6 +174,7 @@ class ConfigLanguageDropdownField final : public core::state::ConsumerWidget {
  private:
   QString label_;
   QString code_;
+  QList<SupportedLanguage> languages_;
   bool autoOffered_;
   QVBoxLayout* slot_ = nullptr;
   QWidget* shown_ = nullptr;
@@ -179,6 +191,7 @@ class ConfigFastTextModelDropdownField final : public core::state::ConsumerWidge
   ConfigFastTextModelDropdownField(const QString& label, const QString& modelId, const QString& description,
                                    QWidget* parent = nullptr);
   [[nodiscard]] QComboBox* combo() const { return combo_; }
+  void setValue(const QString& modelId);
 
  signals:
   void valueChanged(const QString& modelId);
@@ -189,6 +202,7 @@ class ConfigFastTextModelDropdownField final : public core::state::ConsumerWidge
  private:
   QString label_;
   QString modelId_;
+  QList<FastTextModel> installed_;
   QVBoxLayout* slot_ = nullptr;
   QWidget* shown_ = nullptr;
   QComboBox* combo_ = nullptr;
