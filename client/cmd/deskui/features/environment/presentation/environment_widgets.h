@@ -111,7 +111,7 @@ struct HeaderSpec final {
 };
 // The icon (24, primary), title over subtitle, and at the right end the refresh button.
 [[nodiscard]] QWidget* pageHeader(const HeaderSpec& spec);
-// Shows another spec's icon, texts and refresh state on a header made by pageHeader (its
+// Shows another header's icon, texts and refresh state on a header made by pageHeader (its
 // refresh action stays the one it was made with).
 void updatePageHeader(QWidget* header, const HeaderSpec& spec);
 
