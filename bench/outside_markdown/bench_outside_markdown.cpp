@@ -25,8 +25,7 @@
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 #include "testing/large_markdown.h"
-
-#include "common/loop_lag_probe.h"
+#include "testing/loop_stall.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,39 +73,13 @@ struct Outcome {
   bool whole = false;
 };
 
-// Turns the loop until settled() holds or the time runs out, the probe watching the whole time;
-// then asks shows() whether the whole text is on show. settled() is asked every turn and must be
-// cheap: reading a long text out of a view in the loop would be a stall of the benchmark's own.
+// The probe watches from start() until settled() holds or the time runs out, and a few turns
+// more; then shows() says whether the whole text is on show. settled() is asked every turn and
+// must be cheap: reading a long text out of a view in the loop would be a stall of its own.
 Outcome watch(const std::function<void()>& start, const std::function<bool()>& settled,
               const std::function<bool()>& shows, qint64 limitMs = 120'000) {
-  corvane_bench::LoopLagProbe probe;
-  QElapsedTimer clock;
-  bool started = false;
-  QTimer::singleShot(5, [&] {
-    clock.start();
-    start();
-    started = true;
-  });
-  probe.start();
-  QElapsedTimer total;
-  total.start();
-  while ((!started || !settled()) && total.elapsed() < limitMs) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  Outcome out;
-  out.shownMs = started && settled() ? clock.elapsed() : -1;
-  // A few more turns: a layout the view finishes after it showed the text stalls too.
-  QElapsedTimer after;
-  after.start();
-  while (after.elapsed() < 300) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  probe.stop();
-  out.stallMs = probe.worstMs();
-  out.whole = shows();
-  return out;
+  const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
+  return Outcome{stall.longestMs, stall.settledMs, shows()};
 }
 
 std::shared_ptr<const core::theme::ThemeData> theme() {
@@ -147,13 +120,19 @@ Outcome baseline(const QString& text) {
       [] { return true; }, [] { return true; });
 }
 
+// A chat bubble in a shown window, its first paint done.
+conv::MarkdownView* shownChatView(QWidget& host) {
+  auto* view = new conv::MarkdownView(&host);
+  host.layout()->addWidget(view);
+  view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
+  host.show();
+  settle();
+  return view;
+}
+
 Outcome chatWhole(const QString& text) {
   auto host = window();
-  auto* view = new conv::MarkdownView(host.get());
-  host->layout()->addWidget(view);
-  view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
-  host->show();
-  settle();
+  auto* view = shownChatView(*host);
   return watch([&] { view->setMarkdown(text); }, [&] { return !view->isReading(); },
                [&] { return showsEnd(view->shownText()); });
 }
@@ -161,11 +140,7 @@ Outcome chatWhole(const QString& text) {
 // Publications every 33 ms, each a fiftieth more of the text (at least 20 lines), then the whole.
 Outcome chatStreaming(const QString& text) {
   auto host = window();
-  auto* view = new conv::MarkdownView(host.get());
-  host->layout()->addWidget(view);
-  view->setStyleSheetOf(conv::buildChatMarkdownStyleSheet(*theme(), false));
-  host->show();
-  settle();
+  auto* view = shownChatView(*host);
   QTimer publisher;
   publisher.setInterval(33);
   qsizetype shown = 0;

@@ -22,12 +22,14 @@ inline constexpr qint64 kWindowHeldMs = 500;
 struct LoopStall {
   qint64 longestMs = 0;
   bool reached = false;
+  // From start() to the turn done() first held; -1 when it did not.
+  qint64 settledMs = -1;
 };
 
-// Runs start from a loop turn, then turns the loop until done() holds (or limitMs passed), and a
-// little longer for work the view finishes after it: the longest gap seen in all that.
+// Runs start from a loop turn, then turns the loop until done() holds (or limitMs passed), and
+// afterMs longer for work the view finishes after it: the longest gap seen in all that.
 inline LoopStall longestStallUntil(const std::function<void()>& start, const std::function<bool()>& done,
-                                   qint64 limitMs = 30000) {
+                                   qint64 limitMs = 30000, qint64 afterMs = 150) {
   LoopStall out;
   QElapsedTimer sinceTick;
   QTimer ticker;
@@ -37,7 +39,9 @@ inline LoopStall longestStallUntil(const std::function<void()>& start, const std
     sinceTick.restart();
   });
   bool started = false;
+  QElapsedTimer sinceStart;
   QTimer::singleShot(2, [&] {
+    sinceStart.start();
     start();
     started = true;
   });
@@ -51,9 +55,10 @@ inline LoopStall longestStallUntil(const std::function<void()>& start, const std
   };
   while ((!started || !done()) && total.elapsed() < limitMs) turn();
   out.reached = started && done();
+  if (out.reached) out.settledMs = sinceStart.elapsed();
   QElapsedTimer after;
   after.start();
-  while (after.elapsed() < 150) turn();
+  while (after.elapsed() < afterMs) turn();
   return out;
 }
 

@@ -81,6 +81,24 @@ std::exception_ptr stalledRun() {
                                                              QStringLiteral("watchRun"), 0));
 }
 
+// The gaps of one watch: each asks its reopen policy for the wait before the replay; a gap where
+// the last one was, or a replay that ends behind it, ends the watch instead.
+class RunGaps final {
+ public:
+  // The failure that ends the watch, or none and the wait before the replay.
+  [[nodiscard]] std::exception_ptr found(std::int64_t last, milliseconds& wait) {
+    if (at_ == last) return stalledRun();
+    at_ = last;
+    return policy_.tryNext(core::paging::ReopenCause::gap, wait);
+  }
+  [[nodiscard]] bool replayBehind(std::int64_t through) const { return at_ && through < *at_; }
+
+ private:
+  // The cursor when the last gap was found.
+  std::optional<std::int64_t> at_;
+  core::paging::ReopenPolicy policy_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
+};
+
 void logWatchFailure(LLMGrpcService& gateway, int code) {
   gateway.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
                      core::log::LogError::named(QStringLiteral("GrpcError")));
@@ -127,13 +145,8 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   }
 
   void gapFound() {
-    if (gapAt_ == last_) {
-      sink_->fail(stalledRun());
-      return;
-    }
-    gapAt_ = last_;
     milliseconds wait{};
-    if (auto end = gaps_.tryNext(core::paging::ReopenCause::gap, wait)) {
+    if (auto end = gaps_.found(last_, wait)) {
       sink_->fail(std::move(end));
       return;
     }
@@ -223,7 +236,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       replayFailed(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
-    if (gapAt_ && check_.throughSequence() < *gapAt_) {
+    if (gaps_.replayBehind(check_.throughSequence())) {
       sink_->fail(stalledRun());
       return;
     }
@@ -252,13 +265,11 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   QString runId_;
   bool replayFirst_;
   std::int64_t last_ = 0;
-  // The cursor when the last gap was found.
-  std::optional<std::int64_t> gapAt_;
   // Between an outage and the first event or replay of the node agent reached after it.
   bool reconnecting_ = false;
   bool freshSinceNotice_ = false;
   core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kOutageReopens};
-  core::paging::ReopenPolicy gaps_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
+  RunGaps gaps_;
   core::paging::ReopenPolicy failedReplays_{QStringLiteral("getRunSnapshot"), LLMRunService::kFailedReplays};
   RunSnapshotCheck check_;
 };
@@ -346,13 +357,8 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   }
 
   void gapFound() {
-    if (gapAt_ == last_) {
-      sink_->fail(stalledRun());
-      return;
-    }
-    gapAt_ = last_;
     milliseconds wait{};
-    if (auto end = gaps_.tryNext(core::paging::ReopenCause::gap, wait)) {
+    if (auto end = gaps_.found(last_, wait)) {
       sink_->fail(std::move(end));
       return;
     }
@@ -419,7 +425,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       sink_->fail(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
-    if (gapAt_ && check_.throughSequence() < *gapAt_) {
+    if (gaps_.replayBehind(check_.throughSequence())) {
       sink_->fail(stalledRun());
       return;
     }
@@ -440,9 +446,8 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   LLMGrpcService& gateway_;
   QString runId_;
   std::int64_t last_ = 0;
-  std::optional<std::int64_t> gapAt_;
   core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kSignalReopens};
-  core::paging::ReopenPolicy gaps_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
+  RunGaps gaps_;
   RunSnapshotCheck check_;
 };
 
