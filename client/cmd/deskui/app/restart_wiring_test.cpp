@@ -74,16 +74,9 @@ class RestartWiring : public ::testing::Test {
 
   // The node agent started by its supervisor, App's root view on it, its page area shown.
   void start(const QString& scenarioJson) {
-    using namespace std::chrono_literals;
     agent = std::make_unique<core::update::testing::SupervisedFakeNodeAgent>(
-        scenarioJson, false, std::vector<core::async::Duration>{100ms, 100ms, 100ms});
-    recovery = std::make_unique<core::update::NodeAgentRecovery>(agent->supervisor(), agent->connector());
-    ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
-      co_await agent->supervisor().startIfNeeded();
-      co_return true;
-    }()));
-    core::async::blockingWait(agent->connector().initialize());
-    recovery->start();
+        scenarioJson, false, core::update::testing::quickReconnectDelays());
+    recovery = core::update::testing::startWithRecovery(*agent);
     meetings = std::make_shared<features::meeting::MeetingGrpcService>(agent->connector());
     auto overrides = rootScopeOverrides();
     overrides.push_back(core::connection::nodeAgentConnectorProvider.overrideWithValue(&agent->connector()));

@@ -79,16 +79,8 @@ class SignInWiring : public ::testing::Test {
   // The node agent started by its supervisor, App's root view on it, its page area shown.
   void start(const QString& scenarioJson) {
     agent = std::make_unique<core::update::testing::SupervisedFakeNodeAgent>(
-        scenarioJson, false,
-        std::vector<core::async::Duration>{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
-                                           std::chrono::milliseconds(100)});
-    recovery = std::make_unique<core::update::NodeAgentRecovery>(agent->supervisor(), agent->connector());
-    ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
-      co_await agent->supervisor().startIfNeeded();
-      co_return true;
-    }()));
-    core::async::blockingWait(agent->connector().initialize());
-    recovery->start();
+        scenarioJson, false, core::update::testing::quickReconnectDelays());
+    recovery = core::update::testing::startWithRecovery(*agent);
     auto overrides = rootScopeOverrides();
     overrides.push_back(core::connection::nodeAgentConnectorProvider.overrideWithValue(&agent->connector()));
     overrides.push_back(core::update::nodeAgentRecoveryProvider.overrideWithValue(recovery.get()));

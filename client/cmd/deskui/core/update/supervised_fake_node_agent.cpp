@@ -1,5 +1,6 @@
 #include "core/update/supervised_fake_node_agent.h"
 
+#include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/update/node_agent_recovery.h"
 
@@ -88,6 +89,19 @@ bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& conditio
     ::usleep(1000);
   }
   return true;
+}
+
+std::vector<async::Duration> quickReconnectDelays() {
+  using namespace std::chrono_literals;
+  return {100ms, 100ms, 100ms};
+}
+
+std::unique_ptr<NodeAgentRecovery> startWithRecovery(const SupervisedFakeNodeAgent& agent) {
+  auto recovery = std::make_unique<NodeAgentRecovery>(agent.supervisor(), agent.connector());
+  async::blockingWait(agent.supervisor().startIfNeeded());
+  async::blockingWait(agent.connector().initialize());
+  recovery->start();
+  return recovery;
 }
 
 bool restartTheNodeAgent(const SupervisedFakeNodeAgent& agent, const NodeAgentRecovery& recovery,

@@ -55,6 +55,13 @@ class SupervisedFakeNodeAgent final {
   std::unique_ptr<connection::NodeAgentConnector> connector_;
 };
 
+// Reconnect waits of 100 ms, so that a test sees a lost node agent come back quickly.
+[[nodiscard]] std::vector<async::Duration> quickReconnectDelays();
+
+// Starts a node agent through the supervisor, connects to it and starts a recovery that follows
+// them, as App does when it starts.
+[[nodiscard]] std::unique_ptr<NodeAgentRecovery> startWithRecovery(const SupervisedFakeNodeAgent& agent);
+
 // Lets virtual time run `speed` times as fast as real time while real processes and calls make
 // progress, until the condition holds (true) or a generous real-time limit passed (false). Real
 // processes keep real time: a node agent that needs 200 ms to start sees 4 s pass at speed 20.
