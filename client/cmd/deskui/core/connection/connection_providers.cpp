@@ -14,6 +14,14 @@ NodeAgentConnectionState ConnectionNotifier::build() {
   return connector_->state();
 }
 
+std::uint64_t NodeAgentReturnsNotifier::build() {
+  auto* connector = ref().watch(nodeAgentConnectorProvider);
+  auto subscription = std::make_shared<core::async::Subscription>(
+      connector->returnStream().listen([this](std::uint64_t returns) { setState(returns); }));
+  ref().onDispose([subscription] { subscription->cancel(); });
+  return connector->returns();
+}
+
 QCoro::Task<bool> ConnectionNotifier::reconnect() {
   auto* connector = connector_ != nullptr ? connector_ : &NodeAgentConnector::instance();
   co_return co_await connector->reconnect();
@@ -28,6 +36,9 @@ const core::state::Provider<NodeAgentConnector*> nodeAgentConnectorProvider(
 
 const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvider(
     {.name = "connectionNotifierProvider"});
+
+const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentReturnsProvider(
+    {.name = "nodeAgentReturnsProvider"});
 
 const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider(
     [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->connectionStatusStream(); },

@@ -27,6 +27,16 @@ class ConnectionNotifier final : public core::state::Notifier<NodeAgentConnectio
 
 extern const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvider;
 
+// How often the node agent came back (see NodeAgentConnector::returns): a watch whose row ended, or
+// that waits to reopen, listens here to start again at once, and a page that read something from
+// the old node agent reads it again.
+class NodeAgentReturnsNotifier final : public core::state::Notifier<std::uint64_t> {
+ public:
+  std::uint64_t build() override;
+};
+
+extern const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentReturnsProvider;
+
 // No value until the first status change after the first read.
 extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;
 

@@ -1,5 +1,6 @@
 #include "core/connection/connection_providers.h"
 
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 
@@ -70,6 +71,48 @@ TEST(ConnectionProvidersTest, IsConnectedFallsBackToTheConnectorWhileTheStreamHa
   core::state::ProviderContainer container({nodeAgentConnectorProvider.overrideWithValue(&connector)});
   EXPECT_TRUE(container.read(connectionStatusProvider).isLoading());
   EXPECT_TRUE(container.read(isConnectedProvider));
+}
+
+}  // namespace
+
+namespace {
+
+// The node agent is back after an outage and after a restart on a new port; heartbeats that find
+// it serving, and the first connect, are no return.
+TEST(ConnectionProvidersTest, ReturnsCountTheNodeAgentComingBackAndNothingElse) {
+  NodeAgentConnector::resetEndpointForTesting();
+  FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(kServing));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::state::ProviderContainer container({nodeAgentConnectorProvider.overrideWithValue(&connector)});
+  std::vector<std::uint64_t> returns;
+  auto sub = container.listen(core::connection::nodeAgentReturnsProvider,
+                              [&](const std::uint64_t& n) { returns.push_back(n); });
+
+  core::async::blockingWait(connector.initialize());
+  clock.advance(std::chrono::seconds(30));  // a heartbeat that finds it serving
+  ASSERT_TRUE(spinUntil([&] { return agent.requests(QStringLiteral("/vantrel.client.health.HealthService/Ping")).size() >= 2; }));
+  spinUntil([] { return false; }, 50);
+  EXPECT_TRUE(returns.empty());
+  EXPECT_EQ(connector.returns(), 0U);
+
+  // An outage the heartbeat sees, then the same node agent answers again.
+  ASSERT_TRUE(agent.reload(QString(kServing).replace("SERVICE_STATUS_SERVING", "SERVICE_STATUS_NOT_SERVING")));
+  clock.advance(std::chrono::seconds(30));
+  ASSERT_TRUE(spinUntil([&] { return connector.state().status == NodeAgentConnectionStatus::error; }));
+  ASSERT_TRUE(agent.reload(kServing));
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(spinUntil([&] { return returns.size() == 1; }));
+  EXPECT_EQ(container.read(core::connection::nodeAgentReturnsProvider), 1U);
+
+  // A restart: the node agent on a new port, reached through App's reconnect.
+  agent.stop();
+  ASSERT_TRUE(agent.start(kServing));
+  EXPECT_TRUE(core::async::blockingWait(connector.reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return returns.size() == 2; }));
+  EXPECT_EQ(returns, (std::vector<std::uint64_t>{1, 2}));
 }
 
 }  // namespace

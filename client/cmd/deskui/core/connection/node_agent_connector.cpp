@@ -159,11 +159,21 @@ QCoro::Task<std::optional<int>> NodeAgentConnector::loadPortFromFile(bool loggin
 void NodeAgentConnector::createChannel() {
   // Calls still running on the previous connection end there; the stubs follow the channel.
   channel_.rebuild(host(), port());
+  newNodeAgent_ = true;
 }
 
 void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
+  const bool back = state.status == NodeAgentConnectionStatus::connected &&
+                    (state_.status != NodeAgentConnectionStatus::connected || newNodeAgent_) && everConnected_;
+  if (state.status == NodeAgentConnectionStatus::connected) {
+    everConnected_ = true;
+    newNodeAgent_ = false;
+  }
   state_ = state;
   states_.add(state);
+  if (back) {
+    returnStream_.add(++returns_);
+  }
 }
 
 QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
@@ -188,7 +198,11 @@ QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
       }
       if (result.response.status() == health::SERVICE_STATUS_SERVING) {
         if (!result.response.target_id().empty()) {
-          nodeId_ = QString::fromStdString(result.response.target_id());
+          const auto id = QString::fromStdString(result.response.target_id());
+          if (nodeId_ && *nodeId_ != id) {
+            newNodeAgent_ = true;
+          }
+          nodeId_ = id;
           sameMachine_.reset();
         }
         updateState(NodeAgentConnectionState::connected());

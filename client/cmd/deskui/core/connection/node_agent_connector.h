@@ -83,6 +83,11 @@ class NodeAgentConnector final {
   // Asynchronous broadcast: neither repeats the current state to a new listener nor drops repeats.
   [[nodiscard]] async::Stream<NodeAgentConnectionState> connectionStateStream() const { return states_.stream(); }
   [[nodiscard]] async::Stream<NodeAgentConnectionStatus> connectionStatusStream() const;
+  // The node agent is back: the connection returned after it was lost, or a new node agent (a new
+  // channel or node id) answered after a restart. Counts every return since the first connect; a
+  // watch whose row ended starts again on it and a page reads again what it read from the old one.
+  [[nodiscard]] std::uint64_t returns() const { return returns_; }
+  [[nodiscard]] async::Stream<std::uint64_t> returnStream() const { return returnStream_.stream(); }
 
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }
@@ -126,6 +131,11 @@ class NodeAgentConnector final {
   std::optional<bool> sameMachine_;
   std::optional<int> lastPort_;
   async::BroadcastStream<NodeAgentConnectionState> states_{async::Delivery::Async};
+  bool everConnected_ = false;
+  // A new channel or node id since the last connected state: the next one is a return.
+  bool newNodeAgent_ = false;
+  std::uint64_t returns_ = 0;
+  async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
   async::Lifetime lifetime_;
 };
 

@@ -86,7 +86,8 @@ class ReopenPolicy final {
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] const QString& stream() const { return stream_; }
   [[nodiscard]] const ReopenSchedule& schedule() const { return schedule_; }
-  // A new start the user asked for (a retry): a new row, the end forgotten.
+  // A new start: the retry its end notice offers, or the node agent back (the connection's
+  // nodeAgentReturnsProvider): a new row, the end forgotten.
   void reset();
 
  private:
