@@ -40,7 +40,7 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
     if (multiple) {
       return core::widgets::pickExistingFiles(parent, title, documentStartFolder(), nameFilter(extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, documentStartFolder(), nameFilter(extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, documentStartFolder(), nameFilter(extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
