@@ -85,6 +85,18 @@ void settlePanels() {
   }
 }
 
+// The panel alone in a shown window over the container.
+template <class Panel>
+Panel* showAlone(QWidget& host, core::state::ProviderContainer& container, int height) {
+  core::state::attachScope(host, container);
+  auto* panel = new Panel(&host);
+  (new QVBoxLayout(&host))->addWidget(panel);
+  host.resize(1100, height);
+  host.show();
+  settlePanels();
+  return panel;
+}
+
 class LanPanelsInPlace : public ::testing::Test {
  protected:
   LanPanelsInPlace()
@@ -151,12 +163,7 @@ TEST(LanSpaceCapabilityPanel, NamesThePublicSpaceInTheReadersLanguage) {
             {{QStringLiteral("user_menu.public_space"), QStringLiteral("Public space")}}, core::i18n::LANGUAGE_EN_US))),
     });
     QWidget host;
-    core::state::attachScope(host, container);
-    auto* panel = new SpaceCapabilityPolicyPanel(&host);
-    (new QVBoxLayout(&host))->addWidget(panel);
-    host.resize(1100, 400);
-    host.show();
-    settlePanels();
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
     auto* name = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("lan_space_capability_space"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QString::fromUtf8(shown)) << spaceId;
@@ -272,12 +279,7 @@ TEST(LanPolicySwitches, QuickChangesAreWrittenOneAfterAnotherFromWhatTheUserSet)
         identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
     });
     QWidget host;
-    core::state::attachScope(host, container);
-    auto* panel = new SpaceCapabilityPolicyPanel(&host);
-    (new QVBoxLayout(&host))->addWidget(panel);
-    host.resize(1100, 400);
-    host.show();
-    settlePanels();
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
     auto* files = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_file_share_switch"));
     auto* kb = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_kb_search_switch"));
     ASSERT_TRUE(files && kb && files->isChecked() && kb->isChecked());
@@ -325,12 +327,7 @@ TEST(LanPolicySwitches, QuickPeerToPeerChangesKeepRemoteAccessAsTheUserSetIt) {
       identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
   });
   QWidget host;
-  core::state::attachScope(host, container);
-  auto* panel = new P2PStatusPanel(&host);
-  (new QVBoxLayout(&host))->addWidget(panel);
-  host.resize(1100, 600);
-  host.show();
-  settlePanels();
+  auto* panel = showAlone<P2PStatusPanel>(host, container, 600);
   P2PStatus status;
   status.isRunning = true;
   monitor.streams.last().add(status);
