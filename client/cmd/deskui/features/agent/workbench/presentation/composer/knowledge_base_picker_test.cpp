@@ -76,5 +76,31 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
             (QStringList{"T", "kb/B"}));
 }
 
+// A second choice confirmed while the first is stored builds on the first and is stored after it;
+// the project shows the last one once stored.
+TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {
+  testing::ComposerHarness h;
+  h.openThread();
+  auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
+  project.selectedToolIds = {"kb/A", "T"};
+  h.session.container.read(projectListProvider.notifier()).upsertProject(project);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+  h.session.settle();
+
+  h.services.toolIdGate.hold();
+  auto first = updateProjectKnowledgeBases(h.session.container, "p1", {"B"});
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B", "C"}));
+  ASSERT_EQ(h.services.toolIdUpdates.size(), 1);
+  EXPECT_EQ(pendingProjectToolIds(h.session.container, "p1"), (QStringList{"T", "kb/B", "kb/C"}));
+  h.services.toolIdGate.release();
+  core::async::blockingWait(first);
+  h.session.settle();
+  ASSERT_EQ(h.services.toolIdUpdates.size(), 2);
+  EXPECT_EQ(h.services.toolIdUpdates[1].second, (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_FALSE(pendingProjectToolIds(h.session.container, "p1"));
+}
+
 }  // namespace
 }  // namespace features::agent
