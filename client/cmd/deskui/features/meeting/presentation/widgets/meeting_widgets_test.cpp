@@ -276,6 +276,8 @@ TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItRe
     EXPECT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
     auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
     ASSERT_NE(view, nullptr);
+    // The minutes are read off the Qt thread: what shows is there once the read ended.
+    ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
     EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("旧纪要"));
     ASSERT_TRUE(feedback());
     EXPECT_EQ(feedback()->severity, c.severity);
