@@ -51,14 +51,19 @@ TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
   EXPECT_TRUE(stale.selectAllButton()->isHidden());
 }
 
-TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
-  testing::ComposerHarness h;
+// The harness's thread open, its project holding these tools.
+void openWithTools(testing::ComposerHarness& h, const QStringList& toolIds) {
   h.openThread();
   auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
-  project.selectedToolIds = {"kb/A", "T"};
+  project.selectedToolIds = toolIds;
   h.session.container.read(projectListProvider.notifier()).upsertProject(project);
   h.session.container.read(currentProjectProvider.notifier()).setProject(project);
   h.session.settle();
+}
+
+TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
+  testing::ComposerHarness h;
+  openWithTools(h, {"kb/A", "T"});
 
   h.services.updateFailure = [] { throw testing::FakeFailure("refused"); };
   core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
@@ -80,12 +85,7 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
 // the project shows the last one once stored.
 TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {
   testing::ComposerHarness h;
-  h.openThread();
-  auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
-  project.selectedToolIds = {"kb/A", "T"};
-  h.session.container.read(projectListProvider.notifier()).upsertProject(project);
-  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
-  h.session.settle();
+  openWithTools(h, {"kb/A", "T"});
 
   h.services.toolIdGate.hold();
   auto first = updateProjectKnowledgeBases(h.session.container, "p1", {"B"});
