@@ -275,6 +275,7 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::write(QString spaceId, std::functi
   // Gone meanwhile: the answer is dropped, with the panel's scope it may belong to.
   if (!self) co_return;
   self->scheduleUpdate();
+  container->invalidate(spacePolicyProvider(spaceId));
   auto stored = outcome->answer;
   stored.spaceId = outcome->asked.spaceId;
   if (stored == outcome->asked) {
@@ -283,7 +284,6 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::write(QString spaceId, std::functi
     feedback->warning(lanTr(self, "lan.space_capability_kept_other",
                             "节点代理保存的能力开关与所选的不同，页面显示节点代理保存的设置"));
   }
-  container->invalidate(spacePolicyProvider(spaceId));
   try {
     (void)co_await container->read(spacePolicyProvider(spaceId).future());
   } catch (...) {
