@@ -58,7 +58,8 @@ QString webSearchProviderLabel(const QWidget* context, const QString& provider) 
 }
 
 QString webSearchStorageKey(const WebSearchResult& result) {
-  return QStringLiteral("web-search-%1-%2-%3").arg(result.provider).arg(result.results.size()).arg(result.tookMs);
+  return QStringLiteral("web-search-%1-%2-%3")
+      .arg(result.provider, QString::number(result.results.size()), QString::number(result.tookMs));
 }
 
 namespace {
