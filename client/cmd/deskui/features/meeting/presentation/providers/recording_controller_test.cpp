@@ -1,4 +1,5 @@
 #include "features/meeting/presentation/providers/recording_controller.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
@@ -99,6 +100,7 @@ class RecorderTest : public ::testing::Test {
   std::shared_ptr<FakeAudioEndpoint> endpoint = std::make_shared<FakeAudioEndpoint>();
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true),
        meetingAudioEndpointFactoryProvider.overrideWithValue(
            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))}};
   quint64 revision = 0;

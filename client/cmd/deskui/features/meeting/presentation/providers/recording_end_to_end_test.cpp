@@ -1,4 +1,5 @@
 // A meeting recorded over real WebRTC (GStreamer on both sides) against the fake node agent's
+#include "features/account/auth/domain/auth_status_provider.h"
 // offerer: the offer answered, candidates both ways in order, audio heard by the node agent, the
 // scripted subtitles folded into the transcript, and a stop that finishes the session, starts the
 // refinement and releases everything.
@@ -59,7 +60,8 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
   voice::ScopedWebRtcPlatform usePlatform(platform);
   {
     std::shared_ptr<MeetingGateway> gateway = std::make_shared<MeetingGrpcService>(connector);
-    core::state::ProviderContainer container({meetingGatewayProvider.overrideWithValue(gateway)});
+    core::state::ProviderContainer container(
+        {meetingGatewayProvider.overrideWithValue(gateway), features::auth::isLoggedInProvider.overrideWithValue(true)});
     (void)core::async::blockingWait(container.read(meetingListProvider.future()));
     container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
     (void)core::async::blockingWait(container.read(utteranceListProvider.future()));
