@@ -103,13 +103,13 @@ void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   if (failure) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
     const auto table = ref().read(core::i18n::effectiveI18nProvider);
-    const int generation = generation_;
     ref().read(core::feedback::appFeedbackProvider.notifier())
         .localError(core::paging::listFailureText(table, failure), std::nullopt,
                     core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
                                                                   QStringLiteral("重试")),
-                                                   [this, generation, alive = token()] {
-                                                     if (!alive.isCurrent() || generation != generation_) return;
+                                                   [this, alive = token()] {
+                                                     // Once followed again the notice is stale.
+                                                     if (!alive.isCurrent() || !reopens_.ended()) return;
                                                      reopens_.reset();
                                                      subscribe();
                                                    }},
