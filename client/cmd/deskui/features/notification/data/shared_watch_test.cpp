@@ -92,7 +92,7 @@ TEST_F(SharedWatchTest, ReopensFiveSecondsAfterAFailureOrAnEndWhileListened) {
 // A node agent that sends one event and then ends or fails every call: the reopens stay 5 s
 // apart, the row ends after ten and the listeners hear why, once; the watch then keeps trying
 // every 30 s while listened, and a restart (the retry, the node agent back) opens it at once.
-TEST_F(SharedWatchTest, ARowOfReopensEndsTheRowAndTheWatchKeepsTryingAtItsLongestWait) {
+TEST_F(SharedWatchTest, ARowOfReopensEndsTheWatchWithItsFailure) {
   struct Case {
     const char* name;
     bool fail;
