@@ -1,5 +1,4 @@
 #include "features/meeting/presentation/providers/meeting_providers.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -8,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 

@@ -1,11 +1,11 @@
 #include "features/meeting/presentation/providers/recording_controller.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/voice/domain/voice_test_fakes.h"

@@ -1,5 +1,4 @@
 // A meeting recorded over real WebRTC (GStreamer on both sides) against the fake node agent's
-#include "features/account/auth/domain/auth_status_provider.h"
 // offerer: the offer answered, candidates both ways in order, audio heard by the node agent, the
 // scripted subtitles folded into the transcript, and a stop that finishes the session, starts the
 // refinement and releases everything.
@@ -7,6 +6,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
