@@ -234,6 +234,8 @@ QCoro::Task<> PluginChannelManager::refreshSnapshot() {
 void PluginChannelManager::startStatusStream() {
   watch_.cancel();
   retry_.cancel();
+  // The clean stretch counts from this attempt (the snapshot before it takes its own time).
+  reopens_.opened();
   try {
     auto stream = source_.watchPluginStatus(allWorkerTypes());
     watch_ = stream.listen(
@@ -252,7 +254,6 @@ void PluginChannelManager::startStatusStream() {
           scheduleReconnect(paging::ReopenCause::failed);
         },
         [this] { scheduleReconnect(paging::ReopenCause::ended); });
-    reopens_.opened();
   } catch (...) {
     pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 启动 WatchPluginStatus 失败: ") +
                errorText(std::current_exception()));
