@@ -103,6 +103,19 @@ std::exception_ptr ReopenPolicy::tryNext(ReopenCause cause, std::chrono::millise
   return nullptr;
 }
 
+std::chrono::milliseconds ReopenPolicy::nextEvenAfterEnd(ReopenCause cause, std::exception_ptr& endedNow) {
+  endedNow = nullptr;
+  const auto now = core::async::elapsed();
+  if (ended_ && now - reopenedAt_ >= schedule_.cleanStretch) reset();
+  if (!ended_) {
+    std::chrono::milliseconds wait{0};
+    endedNow = tryNext(cause, wait);
+    if (!endedNow) return wait;
+  }
+  reopenedAt_ = now + schedule_.longest;
+  return schedule_.longest;
+}
+
 void ReopenPolicy::reset() {
   reopens_ = 0;
   ended_ = false;

@@ -80,6 +80,10 @@ class ReopenPolicy final {
   [[nodiscard]] std::chrono::milliseconds next(ReopenCause cause);
   // As next, answering the failure instead of raising it; `wait` is set only when none is answered.
   [[nodiscard]] std::exception_ptr tryNext(ReopenCause cause, std::chrono::milliseconds& wait);
+  // For a stream whose end nobody would see (it must not stay ended while its owner runs): the wait
+  // as next answers it, and past the end `longest`; `endedNow` is set only by the reopen that ends
+  // the row. Once the stream stays open a clean stretch after its end, a new row starts.
+  [[nodiscard]] std::chrono::milliseconds nextEvenAfterEnd(ReopenCause cause, std::exception_ptr& endedNow);
   // Whether the reopen just answered is the first of its row: a page says an outage once a row.
   [[nodiscard]] bool firstOfRow() const { return reopens_ == 1; }
   [[nodiscard]] int reopens() const { return reopens_; }

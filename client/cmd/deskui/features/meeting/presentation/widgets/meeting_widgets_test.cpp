@@ -151,7 +151,8 @@ class MeetingWidgetsTest : public ::testing::Test {
 
   std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
   core::state::ProviderContainer container{
-      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway))}};
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true)}};
   QWidget host;
 };
 
@@ -979,6 +980,7 @@ TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails
     auto endpoint = std::make_shared<voice::testing::FakeAudioEndpoint>();
     core::state::ProviderContainer container(
         {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+         features::auth::isLoggedInProvider.overrideWithValue(true),
          meetingPickersProvider.overrideWithValue(pickers),
          meetingAudioEndpointFactoryProvider.overrideWithValue(
              MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))});
