@@ -147,7 +147,17 @@ TEST(ReopenPolicy, PastItsEndAStreamKeepsTryingAtTheLongestWait) {
   for (int i = 0; i < 8; ++i) {
     std::exception_ptr endedNow;
     waits.push_back(policy.nextEvenAfterEnd(ReopenCause::failed, endedNow));
-    ends += endedNow ? 1 : 0;
+    if (endedNow) {
+      ++ends;
+      // Its end says it goes on trying, and how often.
+      try {
+        std::rethrow_exception(endedNow);
+      } catch (const ReopenFailure& failure) {
+        EXPECT_EQ(failure.textKey(), QStringLiteral("common.reopen.retrying"));
+        EXPECT_EQ(reopenFailureText(std::optional<core::i18n::I18nService>(), failure),
+                  QStringLiteral("与本地服务的实时更新接连 4 次中断，之后每 1 秒再试一次，已显示的内容保留。"));
+      }
+    }
     clock.advance(waits.back());
   }
   EXPECT_EQ(waits, (std::vector<milliseconds>{0ms, 200ms, 400ms, 500ms, 500ms, 500ms, 500ms, 500ms}));
