@@ -182,7 +182,9 @@ CLASS_RE = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*
 OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\s*|::\s*)"
 # A member function handed on as a handler or a step: &Watcher::openWatch.
 MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
-RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\breturnStream\s*\(")
+# Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
+# watcher's own way to them (nodeAgentReturns(), followReturns()).
+RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns)\s*\(")
 POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext)\s*\("
 
 
@@ -415,19 +417,23 @@ class Calls:
             names = {n for b in bodies.values() for n in self.calls_in(b)}
         return False
 
-    def hands_to(self, reopener: Site, caller: Site, depth: int = 3) -> bool:
-        """Whether the reopener opens the caller again: by name within a few calls, or as the owner the
-        caller's file hands its open to (it includes the reopener's file)."""
+    def hands_to(self, reopener: Site, caller: Site, method: str = "", depth: int = 3) -> bool:
+        """Whether the reopener opens the caller again: by name within a few calls, through the
+        function named after the method in the caller's file (its watcher's entry), or as the owner
+        the caller's file hands its open to (it includes the reopener's file)."""
         own = caller.file.rsplit(".", 1)[0] + ".h"
         if reopener.file in self.includes.get(caller.file, set()) | self.includes.get(own, set()):
             return True
         target = caller.function.rsplit("::", 1)[-1]
+        entry = lower_camel(self.methods[method].name) if method in self.methods else None
         names = {n for s in self.reach(reopener) for n in self.calls_in(self.body(s))}
-        for _ in range(depth):
+        for _ in range(depth + 1):
             if target in names:
                 return True
+            if entry in names and any(f.file == caller.file for f in self.by_name.get(entry, [])):
+                return True
             names = {n for name in names for f in self.by_name.get(name, []) for n in self.calls_in(self.body(f))}
-        return target in names
+        return False
 
     @staticmethod
     def calls_in(body: str) -> Set[str]:
@@ -658,7 +664,7 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
     # Beside the callers, a row may name where they are followed: the function that reopens them
     # through the policy, or that pages them through the pager, one or a few calls above.
     follow = {"policy": calls.steps_policy, "pager": calls.pages}.get(row.follows)
-    reopeners = [r for r in others if follow and follow(r) and any(calls.hands_to(r, c) for c in callers)]
+    reopeners = [r for r in others if follow and follow(r) and any(calls.hands_to(r, c, m) for c in callers)]
     for e in others:
         if e not in reopeners:
             what = {"policy": " nor reopens one through ReopenPolicy", "pager": " nor pages one through the pager"}
@@ -666,7 +672,7 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
                           "name the functions that open it through its descriptor, its path or a function named after "
                           "it, and where the row says they are followed")
     for c in callers:
-        reopened = calls.steps_policy(c) or any(calls.hands_to(r, c) for r in reopeners)
+        reopened = calls.steps_policy(c) or any(calls.hands_to(r, c, m) for r in reopeners)
         if row.follows == "policy" and not reopened:
             yield Failure(m, f"a 'policy' row whose caller {c} does not reopen through ReopenPolicy",
                           "reopen it through core::paging::ReopenPolicy (next or tryNext) from its end or error, "
@@ -674,7 +680,7 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
         if row.follows in ("policy", "once") and calls.reopens_itself(c) and not calls.steps_policy(c):
             yield Failure(m, f"caller {c} reopens it without the policy (its end or error handler opens it again)",
                           "reopen it through core::paging::ReopenPolicy and mark the row 'policy'")
-        if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c) for r in reopeners)):
+        if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in reopeners)):
             yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",
                           "follow it through core/paging/pager.h (walkPages, PageCursor, SequenceCursor, tryAdvance)")
     if row.follows == "policy" and row.way_back in WAYS_BACK:
