@@ -662,11 +662,14 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
     others = [e for e in entries if (e.file, e.function.rsplit("::", 1)[-1]) not in
               {(c.file, c.function.rsplit("::", 1)[-1]) for c in found}]
     # Beside the callers, a row may name where they are followed: the function that reopens them
-    # through the policy, or that pages them through the pager, one or a few calls above.
+    # through the policy, or that pages them through the pager, one or a few calls above; and, for
+    # a reopened row, the owner that hears the node agent's return and opens them again.
     follow = {"policy": calls.steps_policy, "pager": calls.pages}.get(row.follows)
     reopeners = [r for r in others if follow and follow(r) and any(calls.hands_to(r, c, m) for c in callers)]
+    hearers = [r for r in others if row.follows == "policy" and r not in reopeners and calls.listens_to_returns(r)
+               and any(calls.hands_to(r, c, m) for c in callers)]
     for e in others:
-        if e not in reopeners:
+        if e not in reopeners and e not in hearers:
             what = {"policy": " nor reopens one through ReopenPolicy", "pager": " nor pages one through the pager"}
             yield Failure(m, f"{e} is no caller of the method" + what.get(row.follows, ""),
                           "name the functions that open it through its descriptor, its path or a function named after "

@@ -210,6 +210,19 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             copy.edit("deskui/features/notes/domain/notes_list.cpp", '#include "features/notes/data/notes_client.h"\n', "")
             self.assertNotIn("NotesPanel::follow", copy.run()[1])
 
+    def test_the_return_may_be_heard_by_an_owner_that_opens_the_watch_again(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp",
+                      "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });\n",
+                      "")
+            copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
+            self.assertIn("none of its client files listens", copy.run()[1])
+            (copy.root / "deskui/features/notes/domain/notes_bell.cpp").write_text(
+                "void NotesBell::build() {\n  ref().listen(core::connection::nodeAgentReturnsProvider, [this] { watcher_->start(); });\n}\n",
+                encoding="utf-8")
+            copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_bell.cpp::NotesBell::build\t")
+            self.assertEqual(copy.run(), (0, ""))
+
     def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/data/notes_client_test.cpp", "TEST(NotesClient",
