@@ -110,7 +110,7 @@ def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
 
 
 class Client:
-    """The client's sources: what each file defines, uses and calls."""
+    """The client's sources, and the product files that name each method."""
 
     def __init__(self, root: pathlib.Path):
         self.root = root
@@ -118,18 +118,6 @@ class Client:
         for p in sorted(root.rglob("*")):
             if p.suffix in SOURCES and p.is_file():
                 self.files[p.relative_to(root).as_posix()] = p.read_text(encoding="utf-8", errors="replace")
-        self._code: Dict[str, str] = {}
-        self._functions: Dict[str, List[str]] = {}
-
-    def code(self, rel: str) -> str:
-        if rel not in self._code:
-            self._code[rel] = code_only(self.files[rel])
-        return self._code[rel]
-
-    def defines(self, rel: str, name: str) -> bool:
-        if rel not in self._functions:
-            self._functions[rel] = [f.name for f in functions(self.code(rel))]
-        return any(f == name or f.endswith("::" + name) for f in self._functions[rel])
 
     @staticmethod
     def product(rel: str) -> bool:
