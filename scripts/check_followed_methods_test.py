@@ -210,6 +210,13 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             copy.edit("deskui/features/notes/domain/notes_list.cpp", '#include "features/notes/data/notes_client.h"\n', "")
             self.assertNotIn("NotesPanel::follow", copy.run()[1])
 
+    def test_a_retry_kept_for_the_user_and_an_overload_are_no_reopen(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "  stream_ = stub().clientStream(",
+                      "  retry_ = [this, notes] { upload(notes); };\n  if (notes.isEmpty()) return upload(QList<Note>{});\n"
+                      "  stream_ = stub().clientStream(")
+            self.assertEqual(copy.run(), (0, ""))
+
     def test_the_return_may_be_heard_by_an_owner_that_opens_the_watch_again(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/data/notes_client.cpp",
