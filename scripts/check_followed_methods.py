@@ -172,6 +172,7 @@ OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\
 MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
 # Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
 # watcher's own way to them (nodeAgentReturns(), followReturns()).
+RARE_NAME_FILES = 12
 RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns)\s*\(")
 POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext)\s*\("
 
@@ -290,7 +291,10 @@ class Calls:
         by_service = {}
         for path, m in methods.items():
             by_service.setdefault(m.service.rsplit(".", 1)[-1], []).append(m)
-        self.functions: Dict[str, List] = {rel: functions(self.code[rel]) for rel in self.product}
+        # Function bodies are read only in the files that name what is looked for.
+        self.words = {rel: set(WORD_RE.findall(self.code[rel])) for rel in self.product}
+        self._functions: Dict[str, List] = {}
+        self._with: Dict[str, List[str]] = {}
         # Where each class is declared and what it derives from: a call through a base's
         # interface reaches the override that hands the method on.
         self.classes: Dict[str, List[Tuple[str, List[str]]]] = {}
@@ -300,24 +304,19 @@ class Calls:
                                                                             m.group(2) or "")]
                 self.classes.setdefault(m.group(1), []).append((rel, [b for b in bases if b not in
                                                                      ("public", "protected", "private", "virtual")]))
-        self.by_name: Dict[str, List[Site]] = {}
-        for rel in self.product:
-            for f in self.functions[rel]:
-                self.by_name.setdefault(f.name.rsplit("::", 1)[-1], []).append(Site(rel, f.name))
         self.openers: Dict[str, Set[Site]] = {path: set() for path in methods}
-        self.called_by: Dict[str, Set[Site]] = {}
         for rel in self.product:
             visible = dict(self.constants[rel])
             for inc in self.includes[rel]:
                 visible.update(self.constants.get(inc, {}))
+            visible = {name: path for name, path in visible.items() if name in self.words[rel]}
             stubs = ".grpc.pb.h" in self.text[rel]
-            words = set(WORD_RE.findall(self.code[rel])) if stubs else set()
-            for f in self.functions[rel]:
+            if not visible and not stubs and '"/' not in self.source[rel]:
+                continue
+            for f in self.functions(rel):
                 site = Site(rel, f.name)
                 body = self.code[rel][f.start:f.end]
                 names = set(WORD_RE.findall(body))
-                for name in set(re.findall(r"\b([A-Za-z_]\w*)\s*\(", body)):
-                    self.called_by.setdefault(name, set()).add(site)
                 for name, path in visible.items():
                     if name in names:
                         self.openers[path].add(site)
@@ -327,29 +326,50 @@ class Calls:
                         self.openers[_joined(lit.group(0))].add(site)
                 if stubs:
                     for service, ms in by_service.items():
-                        if service in words:
+                        if service in self.words[rel]:
                             for m in ms:
                                 if re.search(rf"(?:->|\.)\s*(?:PrepareAsync|Async)?{m.name}\s*\(", body):
                                     self.openers[m.path].add(site)
 
+    def functions(self, rel: str) -> List:
+        if rel not in self._functions:
+            self._functions[rel] = functions(self.code[rel]) if rel in self.code else []
+        return self._functions[rel]
+
+    def files_with(self, name: str) -> List[str]:
+        if name not in self._with:
+            self._with[name] = [rel for rel in self.product if name in self.words[rel]]
+        return self._with[name]
+
+    def named(self, name: str) -> List[Site]:
+        """The functions of that name (the last part of their qualified name)."""
+        return [Site(rel, f.name) for rel in self.files_with(name) for f in self.functions(rel)
+                if f.name.rsplit("::", 1)[-1] == name]
+
+    def calling(self, name: str) -> Set[Site]:
+        """The functions whose bodies call one of that name."""
+        pattern = re.compile(rf"\b{re.escape(name)}\s*\(")
+        return {Site(rel, f.name) for rel in self.files_with(name) for f in self.functions(rel)
+                if pattern.search(self.code[rel], f.start, f.end)}
+
     def body(self, site: Site) -> str:
-        for f in self.functions.get(site.file, []):
+        for f in self.functions(site.file):
             if f.name == site.function:
                 return self.code[site.file][f.start:f.end]
         return ""
 
     def defines(self, rel: str, name: str) -> bool:
-        return any(f.name == name or f.name.endswith("::" + name) for f in self.functions.get(rel, []))
+        return any(f.name == name or f.name.endswith("::" + name) for f in self.functions(rel))
 
     def reach(self, site: Site) -> List[Site]:
         """The function and the functions of its file (and its header) it calls, at any depth."""
         files = [site.file]
         header = site.file.rsplit(".", 1)[0] + ".h"
-        if header != site.file and header in self.functions:
+        if header != site.file and header in self.code:
             files.append(header)
         local = {}
         for rel in files:
-            for f in self.functions[rel]:
+            for f in self.functions(rel):
                 local.setdefault(f.name.rsplit("::", 1)[-1], []).append(Site(rel, f.name))
         out, todo = [], [site]
         while todo:
@@ -396,13 +416,19 @@ class Calls:
         header = site.file.rsplit(".", 1)[0] + ".h"
         if whole_file and PAGER_RE.search("".join(self.code[r] for r in {site.file, header} if r in self.code)):
             return True
-        # A paging helper of another file that it calls by name (collectMarketPluginPages).
+        # A paging helper that it calls by name (collectMarketPluginPages), defined beside a header
+        # the file includes, two calls deep at most.
+        own = site.file.rsplit(".", 1)[0] + ".h"
+        near = {inc.rsplit(".", 1)[0] + ext for inc in self.includes.get(site.file, set()) | self.includes.get(own, set())
+                for ext in (".cpp", ".h")}
+        near = [r for r in near if r in self.code and r != site.file]
         names = {n for s in self.reach(site) for n in self.calls_in(self.body(s))}
         for _ in range(2):
-            bodies = {f: self.body(f) for name in names for f in self.by_name.get(name, []) if self.sees(site, set(self.files_of(f)))}
-            if any(PAGER_RE.search(b) for b in bodies.values()):
+            bodies = [self.code[r][f.start:f.end] for r in near if names & self.words[r] for f in self.functions(r)
+                      if f.name.rsplit("::", 1)[-1] in names]
+            if any(PAGER_RE.search(b) for b in bodies):
                 return True
-            names = {n for b in bodies.values() for n in self.calls_in(b)}
+            names = {n for b in bodies for n in self.calls_in(b)}
         return False
 
     def hands_to(self, reopener: Site, caller: Site, method: str = "", depth: int = 3) -> bool:
@@ -418,9 +444,11 @@ class Calls:
         for _ in range(depth + 1):
             if target in names:
                 return True
-            if entry in names and any(f.file == caller.file for f in self.by_name.get(entry, [])):
+            if entry in names and any(f.name.rsplit("::", 1)[-1] == entry for f in self.functions(caller.file)):
                 return True
-            names = {n for name in names for f in self.by_name.get(name, []) for n in self.calls_in(self.body(f))}
+            # Only names few files write are followed on: a common one (start, load) leads anywhere.
+            names = {n for name in names if len(self.files_with(name)) <= RARE_NAME_FILES
+                     for f in self.named(name) for n in self.calls_in(self.body(f))}
         return False
 
     @staticmethod
@@ -447,7 +475,7 @@ class Calls:
         alt = "|".join(map(re.escape, names))
         start = re.compile(rf"\b(?:{alt})\s*(?:(?:\.|->)\s*reset\s*\(\s*\)|\.\s*emplace\s*\(|=\s*(?:core::)?(?:paging::)?ReopenPolicy\b)")
         for r in self.files_of(site):
-            for f in self.functions[r]:
+            for f in self.functions(r):
                 body = self.code[r][f.start:f.end]
                 if start.search(body) and not RETURNS_RE.search(body):
                     return True
@@ -488,7 +516,7 @@ class Calls:
             if s.function.rsplit("::", 1)[-1] in handed and not self.follows(s):
                 files = self.seen_by(s)
                 name = s.function.rsplit("::", 1)[-1]
-                ups = {c for c in self.called_by.get(name, set()) if self.sees(c, files)} - {s}
+                ups = {c for c in self.calling(name) if self.sees(c, files)} - {s}
                 if ups:
                     todo.extend(ups - seen)
                     continue
