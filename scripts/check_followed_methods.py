@@ -173,8 +173,8 @@ MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
 # Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
 # watcher's own way to them (nodeAgentReturns(), followReturns()).
 RARE_NAME_FILES = 12
-RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns)\s*\(")
-POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext)\s*\("
+RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns|followNodeAgentReturns)\s*\(")
+POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext|nextEvenAfterEnd)\s*\("
 
 
 def _macro_bodies(text: str) -> Dict[str, Tuple[Optional[List[str]], str]]:
@@ -694,7 +694,7 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
         reopened = calls.steps_policy(c) or any(calls.hands_to(r, c, m) for r in reopeners)
         if row.follows == "policy" and not reopened:
             yield Failure(m, f"a 'policy' row whose caller {c} does not reopen through ReopenPolicy",
-                          "reopen it through core::paging::ReopenPolicy (next or tryNext) from its end or error, "
+                          "reopen it through core::paging::ReopenPolicy (next, tryNext or nextEvenAfterEnd) from its end or error, "
                           "list the function that does, or say it is 'once'")
         if row.follows in ("policy", "once") and calls.reopens_itself(c) and not calls.steps_policy(c):
             yield Failure(m, f"caller {c} reopens it without the policy (its end or error handler opens it again)",
