@@ -139,12 +139,48 @@ grpc::Status parseError(const nlohmann::json& error, const std::string& where) {
   return grpc::Status(code, message, details);
 }
 
+void parseMemory(const nlohmann::json& raw, const std::string& where, Rule& rule) {
+  if (raw.contains("freshIds")) {
+    const auto& ids = raw.at("freshIds");
+    if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), [](const auto& id) {
+          return id.is_string() && !id.template get<std::string>().empty();
+        })) {
+      throw ScenarioError(where + ": freshIds lists ids (strings)");
+    }
+    rule.freshIds = ids.get<std::vector<std::string>>();
+  }
+  if (raw.contains("keep")) {
+    const auto& keep = raw.at("keep");
+    if (!keep.is_array() || !std::all_of(keep.begin(), keep.end(), [](const auto& entry) {
+          return entry.is_object() && entry.contains("collection") && entry.at("collection").is_string() &&
+                 entry.contains("record");
+        })) {
+      throw ScenarioError(where + ": keep lists {\"collection\": name, \"record\": template}");
+    }
+    rule.keep = keep;
+  }
+  if (raw.contains("withKept")) {
+    const auto& spec = raw.at("withKept");
+    const auto pointer = [&](const char* key) {
+      return !spec.contains(key) ||
+             (spec.at(key).is_string() && spec.at(key).get<std::string>().rfind('/', 0) == 0);
+    };
+    if (!spec.is_object() || !spec.contains("collection") || !spec.at("collection").is_string() ||
+        !spec.contains("into") || !pointer("into") || !pointer("count") ||
+        !spec.value("where", nlohmann::json::object()).is_object()) {
+      throw ScenarioError(where + ": withKept is {\"collection\", \"into\": \"/pointer\", \"where\", \"count\"}");
+    }
+    rule.withKept = spec;
+  }
+}
+
 Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, const std::string& where) {
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
   }
   static const std::vector<std::string> known = {"match", "times", "delayMs", "response",  "stream", "hold", "error",
-                                                 "seal",  "first", "live",    "options", "whenState", "setState", "timeline"};
+                                                 "seal",  "first", "live",    "options", "whenState", "setState", "timeline",
+                                                 "freshIds", "keep", "withKept"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -179,6 +215,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   rule.hold = raw.value("hold", false);
   rule.timeline = raw.value("timeline", false);
   rule.first = raw.value("first", false);
+  parseMemory(raw, where, rule);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
   }
@@ -261,6 +298,9 @@ Rule::Rule(const Rule& other)
       live(other.live),
       liveOptions(other.liveOptions),
       first(other.first),
+      freshIds(other.freshIds),
+      keep(other.keep),
+      withKept(other.withKept),
       used(other.used.load()),
       timelineStartMs(other.timelineStartMs.load()) {}
 

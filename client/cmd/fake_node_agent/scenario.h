@@ -53,6 +53,10 @@ struct Rule {
   std::string live;                     // answered by the live handler of this name
   nlohmann::json liveOptions;           // handed to the live handler with each request
   bool first = false;                   // in a fragment: tried before the rules of the files before it
+  // Per-answer ids and kept records (scenario_memory.h).
+  std::vector<std::string> freshIds;
+  nlohmann::json keep;                  // array of {"collection", "record"}, or null
+  nlohmann::json withKept;              // {"collection", "into", "where", "count"}, or null
   mutable std::atomic<int> used{0};
   mutable std::atomic<long long> timelineStartMs{-1};
 

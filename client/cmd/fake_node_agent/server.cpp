@@ -48,6 +48,7 @@ void AgentServer::start() {
   auto scenario = loadOrEmpty(options_.scenarioPath, options_.dataDir);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  service_->memory().keepIn(files_.agentDir() / "scenario_memory.json");
   if (!scenario->persistFlags.empty()) {
     service_->keepFlagsIn(files_.agentDir() / "scenario_flags.json", scenario->persistFlags);
   }
