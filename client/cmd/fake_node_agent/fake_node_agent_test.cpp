@@ -343,8 +343,10 @@ TEST_F(FakeNodeAgent, ReloadChangesHealthPortAndListening) {
 
 // The demo's paths are folders of the data directory that the agent made: the storage roots it
 // reports before and after the set-up, and every folder (or a file's folder) any answer names.
-TEST_F(FakeNodeAgent, TheDemoReportsFoldersOfItsDataDirectoryThatExist) {
-  const fs::path demo = fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json";
+// Every path of its data directory that the demo names is there: a folder, or a file with content
+// (the copies beside the program, whose samples are made at build time).
+TEST_F(FakeNodeAgent, TheDemoReportsFoldersAndFilesOfItsDataDirectoryThatExist) {
+  const fs::path demo = fs::path(FAKE_NODE_AGENT_BINARY).parent_path() / "scenarios" / "demo.json";
   startFile(demo);
   namespace storage = vantrel::facade::storage;
   const auto stub = storage::StorageSetupService::NewStub(channel_);
@@ -389,8 +391,13 @@ TEST_F(FakeNodeAgent, TheDemoReportsFoldersOfItsDataDirectoryThatExist) {
       for (const auto& item : value) walk(item, file);
     } else if (value.is_string() && value.get<std::string>().starts_with(placeholder)) {
       const fs::path named = dataDir_.string() + value.get<std::string>().substr(placeholder.size());
-      // A name with an extension is a file: its folder must exist for the client to reveal it.
-      expectFolder((named.has_extension() ? named.parent_path() : named).string(), file.filename().string());
+      // A name with an extension is a file the user may open.
+      if (named.has_extension()) {
+        std::error_code error;
+        EXPECT_TRUE(fs::is_regular_file(named) && fs::file_size(named, error) > 0) << file.filename() << ": " << named;
+      } else {
+        expectFolder(named.string(), file.filename().string());
+      }
     }
   };
   for (const auto& file : files) walk(nlohmann::json::parse(readFile(file)), file);

@@ -358,7 +358,7 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
   static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
-                                                 "methods",   "comment", "persistFlags", "folders"};
+                                                 "methods",   "comment", "persistFlags", "folders", "files"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -378,6 +378,16 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
         throw ScenarioError(origin + ": folders names paths (strings)");
       }
       scenario.folders.push_back(folder.get<std::string>());
+    }
+    for (const auto& file : root.value("files", nlohmann::json::array())) {
+      const auto text = [&](const char* key) {
+        return file.is_object() && file.contains(key) && file.at(key).is_string();
+      };
+      if (!text("path") || text("content") == text("copyFrom")) {
+        throw ScenarioError(origin + ": files lists {\"path\": ..., and \"content\" or \"copyFrom\"}");
+      }
+      scenario.files.push_back(ScenarioFile{file.at("path").get<std::string>(), file.value("content", std::string()),
+                                            file.value("copyFrom", std::string())});
     }
     scenario.version = root.value("version", scenario.version);
     scenario.listening = root.value("listening", true);
@@ -492,6 +502,11 @@ Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       try {
         parsed[i].emplace(parseScenario(readScenarioText(paths[i], dataDir), paths[i]));
+        for (auto& file : parsed[i]->files) {
+          if (!file.copyFrom.empty() && std::filesystem::path(file.copyFrom).is_relative()) {
+            file.copyFrom = (std::filesystem::path(paths[i]).parent_path() / file.copyFrom).lexically_normal().string();
+          }
+        }
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -521,6 +536,7 @@ Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
   for (std::size_t i = 1; i < parsed.size(); ++i) {
     Scenario& fragment = *parsed[i];
     scenario.folders.insert(scenario.folders.end(), fragment.folders.begin(), fragment.folders.end());
+    scenario.files.insert(scenario.files.end(), fragment.files.begin(), fragment.files.end());
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];
       // Rules marked "first" go ahead of what the earlier files answer (in their own order), so

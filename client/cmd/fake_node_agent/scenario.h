@@ -76,6 +76,14 @@ struct HealthScript {
   int checkStatus = 1;
 };
 
+// A file the answers name, made when the scenario is served unless it exists: its text, or a copy of
+// another file (a relative source is taken from the scenario file's folder; a missing one makes nothing).
+struct ScenarioFile {
+  std::string path;
+  std::string content;
+  std::string copyFrom;
+};
+
 struct Scenario {
   std::string machineId;
   std::string version = "1.0.0";
@@ -88,6 +96,7 @@ struct Scenario {
   std::vector<std::string> persistFlags;
   // Folders the answers name, made when the scenario is served so that they exist.
   std::vector<std::string> folders;
+  std::vector<ScenarioFile> files;
 };
 
 // Parses and checks a scenario: every method must exist in the compiled protocol and every
@@ -95,7 +104,7 @@ struct Scenario {
 [[nodiscard]] Scenario parseScenario(const std::string& text, const std::string& origin);
 // A scenario file "x.json" takes the methods of every "x.d/*.json" after its own, in name order, so that
 // each feature keeps its answers in a file of its own. Of the other keys only the main file's count,
-// but for "folders", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
+// but for "folders" and "files", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
 // of this data directory, made when the scenario names them in "folders").
 [[nodiscard]] Scenario loadScenarioFile(const std::string& path, const std::string& dataDir = {});
 [[nodiscard]] std::vector<std::string> scenarioFragmentFiles(const std::string& path);
