@@ -9,6 +9,8 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -443,29 +445,45 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
 
 namespace {
 
+// The time the scenario is read, as a protocol timestamp: "now" for what a node agent reports as
+// just seen.
+std::string nowText() {
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 std::string readScenarioText(const std::string& path, const std::string& dataDir) {
   std::ifstream in(path);
   if (!in) {
     throw ScenarioError(path + ": cannot read the file");
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (dataDir.empty()) {
-    return text;
+  std::vector<std::pair<std::string, std::string>> placeholders = {{"${NOW}", nowText()}};
+  if (!dataDir.empty()) {
+    // Inside a JSON string: the folder as JSON writes it, without its quotes.
+    const std::string quoted = nlohmann::json(dataDir).dump();
+    placeholders.emplace_back("${DATA_DIR}", quoted.substr(1, quoted.size() - 2));
   }
-  // Inside a JSON string: the folder as JSON writes it, without its quotes.
-  const std::string quoted = nlohmann::json(dataDir).dump();
-  const std::string replacement = quoted.substr(1, quoted.size() - 2);
-  static const std::string placeholder = "${DATA_DIR}";
-  // One pass: replacing in place moves the rest of the file at each placeholder.
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {
-    out.append(text, from, at - from).append(replacement);
-    from = at + placeholder.size();
+  for (const auto& [placeholder, replacement] : placeholders) {
+    if (text.find(placeholder) == std::string::npos) {
+      continue;
+    }
+    // One pass: replacing in place moves the rest of the file at each placeholder.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {
+      out.append(text, from, at - from).append(replacement);
+      from = at + placeholder.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  return text;
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ struct Scenario {
 // A scenario file "x.json" takes the methods of every "x.d/*.json" after its own, in name order, so that
 // each feature keeps its answers in a file of its own. Of the other keys only the main file's count,
 // but for "folders" and "files", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
-// of this data directory, made when the scenario names them in "folders").
+// of this data directory, made when the scenario names them in "folders"), and "${NOW}" for the time the
+// file is read (a timestamp such as "2026-12-28T09:00:00Z": what a node agent reports as just seen).
 [[nodiscard]] Scenario loadScenarioFile(const std::string& path, const std::string& dataDir = {});
 [[nodiscard]] std::vector<std::string> scenarioFragmentFiles(const std::string& path);
 
