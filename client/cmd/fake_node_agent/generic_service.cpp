@@ -1,6 +1,7 @@
 #include "generic_service.h"
 
 #include "agent_files.h"
+#include "live_store.h"
 
 #include "vantrel/client/health/health.pb.h"
 
@@ -321,11 +322,15 @@ class Call final : public grpc::ServerGenericBidiReactor {
     responding_ = true;
     const std::string path = context_->method();
     const auto rules = scenario_->methods.find(path);
+    resolveIds();
     if (rules != scenario_->methods.end()) {
       rule_ = selectRule(rules->second, firstRequest(), metadata_, service_.flags());
     }
     if (rule_ != nullptr && !rule_->setState.empty()) {
       service_.setFlags(rule_->setState);
+    }
+    if (rule_ != nullptr) {
+      remember();
     }
     if (rule_ == nullptr) {
       if (path == kPingPath || path == kCheckPath) {
@@ -340,11 +345,71 @@ class Call final : public grpc::ServerGenericBidiReactor {
       return;
     }
     if (rule_->response) {
-      pending_.push_back({std::chrono::milliseconds(0), *rule_->response});
+      pending_.push_back({std::chrono::milliseconds(0), adjusted(*rule_->response, !rule_->withKept.is_null())});
     }
-    const auto items = rule_->streamForOpening();
+    auto items = rule_->streamForOpening();
+    for (auto& item : items) {
+      item.message = adjusted(std::move(item.message), false);
+    }
     pending_.insert(pending_.end(), items.begin(), items.end());
     after(rule_->delay, [this] { writeNext(); });
+  }
+
+  // A request that names ids handed out earlier is matched and answered as their originals.
+  void resolveIds() {
+    if (requestCount_ == 0) {
+      return;
+    }
+    ids_ = service_.memory().resolve(firstRequest_);
+    if (ids_.empty() || method_->client_streaming()) {
+      return;
+    }
+    std::unique_ptr<pb::Message> request(
+        pb::MessageFactory::generated_factory()->GetPrototype(method_->input_type())->New());
+    if (pb::util::JsonStringToMessage(firstRequest_.dump(), request.get()).ok()) {
+      request->SerializeToString(&lastRequest_);
+    }
+  }
+
+  // Fresh ids for this answer, and the records it keeps under them.
+  void remember() {
+    if (!rule_->freshIds.empty()) {
+      for (auto& [id, name] : service_.memory().freshen(rule_->freshIds)) {
+        ids_[id] = name;
+      }
+    }
+    if (!rule_->keep.is_array()) {
+      return;
+    }
+    for (const auto& entry : rule_->keep) {
+      auto record = expandTemplate(entry.at("record"), firstRequest(), nlohmann::json(), nlohmann::json());
+      renameIds(record, ids_);
+      service_.memory().keep(entry.at("collection").get<std::string>(), std::move(record));
+    }
+  }
+
+  // A reply under this call's ids, with the kept records it lists; the bytes as they are when
+  // neither applies.
+  std::string adjusted(std::string bytes, bool withKept) const {
+    if (ids_.empty() && !withKept) {
+      return bytes;
+    }
+    std::string text;
+    if (!toJson(method_->output_type(), bytes, &text)) {
+      return bytes;
+    }
+    auto reply = nlohmann::json::parse(text, nullptr, false);
+    if (withKept) {
+      addKept(reply, rule_->withKept, firstRequest(), service_.memory());
+    }
+    renameIds(reply, ids_);
+    std::unique_ptr<pb::Message> message(
+        pb::MessageFactory::generated_factory()->GetPrototype(method_->output_type())->New());
+    if (!pb::util::JsonStringToMessage(reply.dump(), message.get()).ok()) {
+      return bytes;
+    }
+    message->SerializeToString(&bytes);
+    return bytes;
   }
 
   void builtInHealth(const std::string& path) {
@@ -395,7 +460,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
         finish(status);
         return;
       }
-      pending_.push_back({std::chrono::milliseconds(0), reply});
+      pending_.push_back({std::chrono::milliseconds(0), adjusted(std::move(reply), false)});
       writeNext();
     });
   }
@@ -406,7 +471,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
     if (finished_ || cancelled_) {
       return;
     }
-    pending_.push_back({std::chrono::milliseconds(0), std::move(message)});
+    pending_.push_back({std::chrono::milliseconds(0), adjusted(std::move(message), false)});
     if (!writing_) {
       writeNext();
     }
@@ -580,6 +645,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
   bool live_ = false;
   std::optional<grpc::Status> liveStatus_;
   const Rule* rule_ = nullptr;
+  IdNames ids_;  // original -> the name this call answers it under
   bool responding_ = false;
   bool readsDone_ = false;
   bool writing_ = false;

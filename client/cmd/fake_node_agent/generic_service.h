@@ -2,6 +2,7 @@
 
 #include "journal.h"
 #include "scenario.h"
+#include "scenario_memory.h"
 #include "timer_queue.h"
 
 #include <grpcpp/generic/async_generic_service.h>
@@ -55,6 +56,8 @@ class GenericService final {
   [[nodiscard]] std::shared_ptr<const Scenario> scenario() const;
   [[nodiscard]] const std::string& machineId() const { return machineId_; }
   [[nodiscard]] Journal& journal() { return journal_; }
+  // Fresh ids and kept records of the rules that ask for them; outlive reloads.
+  [[nodiscard]] ScenarioMemory& memory() { return memory_; }
   [[nodiscard]] TimerQueue& timers() { return timers_; }
   // Work taken off the calls' threads (the journal's JSON of client-stream messages), in order.
   [[nodiscard]] TimerQueue& background() { return background_; }
@@ -85,6 +88,7 @@ class GenericService final {
   std::vector<std::string> persistedFlags_;
   std::map<std::string, std::shared_ptr<LiveMethods>> live_;
   Journal& journal_;
+  ScenarioMemory memory_;
   std::string machineId_;
   TimerQueue timers_;
   TimerQueue background_;

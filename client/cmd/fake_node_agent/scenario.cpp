@@ -9,6 +9,8 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -139,12 +141,48 @@ grpc::Status parseError(const nlohmann::json& error, const std::string& where) {
   return grpc::Status(code, message, details);
 }
 
+void parseMemory(const nlohmann::json& raw, const std::string& where, Rule& rule) {
+  if (raw.contains("freshIds")) {
+    const auto& ids = raw.at("freshIds");
+    if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), [](const auto& id) {
+          return id.is_string() && !id.template get<std::string>().empty();
+        })) {
+      throw ScenarioError(where + ": freshIds lists ids (strings)");
+    }
+    rule.freshIds = ids.get<std::vector<std::string>>();
+  }
+  if (raw.contains("keep")) {
+    const auto& keep = raw.at("keep");
+    if (!keep.is_array() || !std::all_of(keep.begin(), keep.end(), [](const auto& entry) {
+          return entry.is_object() && entry.contains("collection") && entry.at("collection").is_string() &&
+                 entry.contains("record");
+        })) {
+      throw ScenarioError(where + ": keep lists {\"collection\": name, \"record\": template}");
+    }
+    rule.keep = keep;
+  }
+  if (raw.contains("withKept")) {
+    const auto& spec = raw.at("withKept");
+    const auto pointer = [&](const char* key) {
+      return !spec.contains(key) ||
+             (spec.at(key).is_string() && spec.at(key).get<std::string>().rfind('/', 0) == 0);
+    };
+    if (!spec.is_object() || !spec.contains("collection") || !spec.at("collection").is_string() ||
+        !spec.contains("into") || !pointer("into") || !pointer("count") ||
+        !spec.value("where", nlohmann::json::object()).is_object()) {
+      throw ScenarioError(where + ": withKept is {\"collection\", \"into\": \"/pointer\", \"where\", \"count\"}");
+    }
+    rule.withKept = spec;
+  }
+}
+
 Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, const std::string& where) {
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
   }
   static const std::vector<std::string> known = {"match", "times", "delayMs", "response",  "stream", "hold", "error",
-                                                 "seal",  "first", "live",    "options", "whenState", "setState", "timeline"};
+                                                 "seal",  "first", "live",    "options", "whenState", "setState", "timeline",
+                                                 "freshIds", "keep", "withKept"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -179,6 +217,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   rule.hold = raw.value("hold", false);
   rule.timeline = raw.value("timeline", false);
   rule.first = raw.value("first", false);
+  parseMemory(raw, where, rule);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
   }
@@ -261,6 +300,9 @@ Rule::Rule(const Rule& other)
       live(other.live),
       liveOptions(other.liveOptions),
       first(other.first),
+      freshIds(other.freshIds),
+      keep(other.keep),
+      withKept(other.withKept),
       used(other.used.load()),
       timelineStartMs(other.timelineStartMs.load()) {}
 
@@ -318,7 +360,7 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
   static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
-                                                 "methods",   "comment", "persistFlags", "folders"};
+                                                 "methods",   "comment", "persistFlags", "folders", "files"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -338,6 +380,16 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
         throw ScenarioError(origin + ": folders names paths (strings)");
       }
       scenario.folders.push_back(folder.get<std::string>());
+    }
+    for (const auto& file : root.value("files", nlohmann::json::array())) {
+      const auto text = [&](const char* key) {
+        return file.is_object() && file.contains(key) && file.at(key).is_string();
+      };
+      if (!text("path") || text("content") == text("copyFrom")) {
+        throw ScenarioError(origin + ": files lists {\"path\": ..., and \"content\" or \"copyFrom\"}");
+      }
+      scenario.files.push_back(ScenarioFile{file.at("path").get<std::string>(), file.value("content", std::string()),
+                                            file.value("copyFrom", std::string())});
     }
     scenario.version = root.value("version", scenario.version);
     scenario.listening = root.value("listening", true);
@@ -393,29 +445,45 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
 
 namespace {
 
+// The time the scenario is read, as a protocol timestamp: "now" for what a node agent reports as
+// just seen.
+std::string nowText() {
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 std::string readScenarioText(const std::string& path, const std::string& dataDir) {
   std::ifstream in(path);
   if (!in) {
     throw ScenarioError(path + ": cannot read the file");
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (dataDir.empty()) {
-    return text;
+  std::vector<std::pair<std::string, std::string>> placeholders = {{"${NOW}", nowText()}};
+  if (!dataDir.empty()) {
+    // Inside a JSON string: the folder as JSON writes it, without its quotes.
+    const std::string quoted = nlohmann::json(dataDir).dump();
+    placeholders.emplace_back("${DATA_DIR}", quoted.substr(1, quoted.size() - 2));
   }
-  // Inside a JSON string: the folder as JSON writes it, without its quotes.
-  const std::string quoted = nlohmann::json(dataDir).dump();
-  const std::string replacement = quoted.substr(1, quoted.size() - 2);
-  static const std::string placeholder = "${DATA_DIR}";
-  // One pass: replacing in place moves the rest of the file at each placeholder.
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {
-    out.append(text, from, at - from).append(replacement);
-    from = at + placeholder.size();
+  for (const auto& [placeholder, replacement] : placeholders) {
+    if (text.find(placeholder) == std::string::npos) {
+      continue;
+    }
+    // One pass: replacing in place moves the rest of the file at each placeholder.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {
+      out.append(text, from, at - from).append(replacement);
+      from = at + placeholder.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  return text;
 }
 
 }  // namespace
@@ -452,6 +520,11 @@ Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       try {
         parsed[i].emplace(parseScenario(readScenarioText(paths[i], dataDir), paths[i]));
+        for (auto& file : parsed[i]->files) {
+          if (!file.copyFrom.empty() && std::filesystem::path(file.copyFrom).is_relative()) {
+            file.copyFrom = (std::filesystem::path(paths[i]).parent_path() / file.copyFrom).lexically_normal().string();
+          }
+        }
       } catch (...) {
         failures[i] = std::current_exception();
       }
@@ -481,6 +554,7 @@ Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
   for (std::size_t i = 1; i < parsed.size(); ++i) {
     Scenario& fragment = *parsed[i];
     scenario.folders.insert(scenario.folders.end(), fragment.folders.begin(), fragment.folders.end());
+    scenario.files.insert(scenario.files.end(), fragment.files.begin(), fragment.files.end());
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];
       // Rules marked "first" go ahead of what the earlier files answer (in their own order), so

@@ -53,6 +53,10 @@ struct Rule {
   std::string live;                     // answered by the live handler of this name
   nlohmann::json liveOptions;           // handed to the live handler with each request
   bool first = false;                   // in a fragment: tried before the rules of the files before it
+  // Per-answer ids and kept records (scenario_memory.h).
+  std::vector<std::string> freshIds;
+  nlohmann::json keep;                  // array of {"collection", "record"}, or null
+  nlohmann::json withKept;              // {"collection", "into", "where", "count"}, or null
   mutable std::atomic<int> used{0};
   mutable std::atomic<long long> timelineStartMs{-1};
 
@@ -72,6 +76,14 @@ struct HealthScript {
   int checkStatus = 1;
 };
 
+// A file the answers name, made when the scenario is served unless it exists: its text, or a copy of
+// another file (a relative source is taken from the scenario file's folder; a missing one makes nothing).
+struct ScenarioFile {
+  std::string path;
+  std::string content;
+  std::string copyFrom;
+};
+
 struct Scenario {
   std::string machineId;
   std::string version = "1.0.0";
@@ -84,6 +96,7 @@ struct Scenario {
   std::vector<std::string> persistFlags;
   // Folders the answers name, made when the scenario is served so that they exist.
   std::vector<std::string> folders;
+  std::vector<ScenarioFile> files;
 };
 
 // Parses and checks a scenario: every method must exist in the compiled protocol and every
@@ -91,8 +104,9 @@ struct Scenario {
 [[nodiscard]] Scenario parseScenario(const std::string& text, const std::string& origin);
 // A scenario file "x.json" takes the methods of every "x.d/*.json" after its own, in name order, so that
 // each feature keeps its answers in a file of its own. Of the other keys only the main file's count,
-// but for "folders", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
-// of this data directory, made when the scenario names them in "folders").
+// but for "folders" and "files", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
+// of this data directory, made when the scenario names them in "folders"), and "${NOW}" for the time the
+// file is read (a timestamp such as "2026-12-28T09:00:00Z": what a node agent reports as just seen).
 [[nodiscard]] Scenario loadScenarioFile(const std::string& path, const std::string& dataDir = {});
 [[nodiscard]] std::vector<std::string> scenarioFragmentFiles(const std::string& path);
 

@@ -85,6 +85,12 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
        "not a gRPC status code"},
       {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"delayMs": -1}}})", "non-negative"},
       {R"({"health": {"status": "GREAT"}})", "unknown health status"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"freshIds": ["", "x"]}}})", "freshIds lists ids"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"keep": [{"record": {}}]}}})", "keep lists"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"withKept": {"collection": "c", "into": "list"}}}})",
+       "withKept is"},
+      {R"({"files": [{"path": "/a", "content": "x", "copyFrom": "/b"}]})", "files lists"},
+      {R"({"files": [{"content": "x"}]})", "files lists"},
   };
   for (const auto& c : cases) {
     try {
@@ -210,11 +216,19 @@ TEST(ScenarioLoad, TheDataDirectoryStandsInForItsPlaceholderInEveryFile) {
   fs::create_directories(dir / "main.d");
   const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
   write(dir / "main.json", R"({"folders": ["${DATA_DIR}/storage"], "methods": {}})");
-  write(dir / "main.d" / "a.json", R"({"folders": ["${DATA_DIR}/voice/${DATA_DIR}"], "methods": {}})");
+  write(dir / "main.d" / "a.json", R"({"folders": ["${DATA_DIR}/voice/${DATA_DIR}"], "methods": {},
+    "files": [{"path": "${DATA_DIR}/x.md", "content": "seen ${NOW}"}, {"path": "/y.pdf", "copyFrom": "../samples/y.pdf"}]})");
 
   const Scenario scenario = loadScenarioFile((dir / "main.json").string(), "/data/a \"b\"");
   EXPECT_EQ(scenario.folders,
             (std::vector<std::string>{"/data/a \"b\"/storage", "/data/a \"b\"/voice//data/a \"b\""}));
+  ASSERT_EQ(scenario.files.size(), 2u);
+  EXPECT_EQ(scenario.files[0].path, "/data/a \"b\"/x.md");
+  // "${NOW}": the time of reading, as a protocol timestamp.
+  EXPECT_EQ(scenario.files[0].content.size(), std::string("seen 2026-12-28T09:00:00Z").size()) << scenario.files[0].content;
+  EXPECT_EQ(scenario.files[0].content.back(), 'Z');
+  // A relative source is found from the file that names it (here in main.d/).
+  EXPECT_EQ(scenario.files[1].copyFrom, (dir / "samples" / "y.pdf").string());
   EXPECT_EQ(loadScenarioFile((dir / "main.json").string()).folders.front(), "${DATA_DIR}/storage");
   fs::remove_all(dir);
 }
@@ -245,11 +259,16 @@ TEST(ScenarioLoad, TheDemoNamesItsPathsInTheDataDirectory) {
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
     EXPECT_EQ(text.str().find("/home/demo"), std::string::npos) << file;
+    EXPECT_EQ(text.str().find("/tmp/corvane"), std::string::npos) << file;  // a folder no run makes
   }
   const Scenario scenario = loadScenarioFile(demo, "/data dir");
   ASSERT_FALSE(scenario.folders.empty());
   for (const auto& folder : scenario.folders) {
     EXPECT_TRUE(folder.starts_with("/data dir/demo/")) << folder;
+  }
+  ASSERT_FALSE(scenario.files.empty());
+  for (const auto& made : scenario.files) {
+    EXPECT_TRUE(made.path.starts_with("/data dir/demo/")) << made.path;
   }
 }
 

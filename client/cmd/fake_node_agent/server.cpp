@@ -34,6 +34,23 @@ std::shared_ptr<const Scenario> loadOrEmpty(const std::string& path, const std::
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
+  // Never over a file that is there: the user may have changed it.
+  for (const auto& file : scenario->files) {
+    std::error_code ignored;
+    if (std::filesystem::exists(file.path, ignored)) {
+      continue;
+    }
+    std::filesystem::create_directories(std::filesystem::path(file.path).parent_path(), ignored);
+    if (!file.copyFrom.empty()) {
+      std::filesystem::copy_file(file.copyFrom, file.path, std::filesystem::copy_options::none, ignored);
+    } else {
+      try {
+        writeFileAtomically(file.path, file.content);
+      } catch (const std::exception&) {
+        // a folder it may not write in: the answers name a file that is missing, as before
+      }
+    }
+  }
   return scenario;
 }
 
@@ -48,6 +65,7 @@ void AgentServer::start() {
   auto scenario = loadOrEmpty(options_.scenarioPath, options_.dataDir);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  service_->memory().keepIn(files_.agentDir() / "scenario_memory.json");
   if (!scenario->persistFlags.empty()) {
     service_->keepFlagsIn(files_.agentDir() / "scenario_flags.json", scenario->persistFlags);
   }

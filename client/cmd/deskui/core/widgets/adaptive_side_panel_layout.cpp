@@ -109,6 +109,13 @@ void AdaptiveSidePanelLayout::resizeEvent(QResizeEvent* event) {
   relayout(event->size());
 }
 
+bool AdaptiveSidePanelLayout::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && !size().isEmpty()) {
+    relayout(size());
+  }
+  return QWidget::event(event);
+}
+
 std::optional<SidePanelAxis> AdaptiveSidePanelScope::maybeAxisOf(const QWidget* context) {
   for (const QWidget* w = context; w != nullptr; w = w->parentWidget()) {
     const QVariant v = w->property(kAxisProperty);

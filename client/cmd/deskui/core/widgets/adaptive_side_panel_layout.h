@@ -44,6 +44,8 @@ class AdaptiveSidePanelLayout final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A panel whose content changes its height hint (filled in after it was placed) is placed again.
+  bool event(QEvent* event) override;
 
  private:
   QPointer<QWidget> primary_;

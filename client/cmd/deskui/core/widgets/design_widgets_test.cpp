@@ -67,6 +67,26 @@ TEST(AdaptiveSidePanelLayout, PlacesThePanelBesideOrBelow) {
   EXPECT_EQ(primary2->height(), 700);
 }
 
+// A stacked panel placed before its content came in (a list filled after it was shown) takes the
+// height of its content once the content says so, without a resize of the page.
+TEST(AdaptiveSidePanelLayout, StackedPanelFollowsItsContentHeight) {
+  AdaptiveSidePanelOptions options{.primaryFlex = 3, .minPrimaryWidth = 520, .stackedPanelMaxHeight = 180};
+  auto* primary = new QWidget();
+  auto* panel = new Panel();
+  panel->contentHeight = 0;
+  AdaptiveSidePanelLayout layout(primary, panel, options);
+  layout.resize(760, 700);
+  layout.show();
+  QApplication::processEvents();
+  ASSERT_EQ(layout.panelScope()->height(), 0);
+  panel->contentHeight = 120;
+  panel->updateGeometry();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(layout.panelScope()->geometry(), QRect(0, 580, 760, 120));
+  EXPECT_EQ(primary->height(), 580);
+}
+
 TEST(ToolCatalog, SectionsFilterByQuery) {
   ToolCatalogSearchScope scope;
   auto* column = new QVBoxLayout(&scope);

@@ -207,27 +207,40 @@ TEST(FormatDetectionModels, CategoriesExclusionsFiltersAndSummary) {
                                       make(DetectionFileStatus::completed, mismatch),
                                       make(DetectionFileStatus::completed, unknown),
                                       make(DetectionFileStatus::failed, std::nullopt),
-                                      make(DetectionFileStatus::pending, std::nullopt)};
+                                      make(DetectionFileStatus::pending, std::nullopt),
+                                      // a fix that failed (a read-only folder) keeps the mismatch result
+                                      make(DetectionFileStatus::failed, mismatch)};
   const auto summary = DetectionSummary::fromFiles(files);
-  EXPECT_EQ(summary.total, 5);
+  EXPECT_EQ(summary.total, 6);
   EXPECT_EQ(summary.completed, 3);
-  EXPECT_EQ(summary.failed, 1);
-  EXPECT_EQ(summary.mismatched, 2);
+  EXPECT_EQ(summary.failed, 2);
+  EXPECT_EQ(summary.mismatched, 1);
   EXPECT_EQ(summary.unknown, 1);
-  EXPECT_EQ(summary.fixable, 1);
-  EXPECT_EQ(summary.matched(), 0);  // the unknown mismatch is taken off twice, as the card counts it
+  EXPECT_EQ(summary.fixable, 2);  // the failed fix may be tried again
+  EXPECT_EQ(summary.matched(), 1);
+  // Every analysed file is under one count: the counts add up to the whole but for the pending one.
+  EXPECT_EQ(summary.matched() + summary.mismatched + summary.unknown + summary.failed, summary.total - 1);
   ASSERT_EQ(summary.byCategory.size(), 2);
   EXPECT_EQ(summary.byCategory[0].first, "image");
-  EXPECT_EQ(summary.byCategory[0].second.size(), 2);
+  EXPECT_EQ(summary.byCategory[0].second.size(), 3);
   const struct {
     DetectionFilterType filter;
     QList<bool> shown;
-  } filters[] = {{DetectionFilterType::matched, {true, false, false, false, false}},
-                 {DetectionFilterType::mismatch, {false, true, false, false, false}},
-                 {DetectionFilterType::unknown, {false, false, true, false, false}},
-                 {DetectionFilterType::failed, {false, false, false, true, false}}};
+  } filters[] = {{DetectionFilterType::matched, {true, false, false, false, false, false}},
+                 {DetectionFilterType::mismatch, {false, true, false, false, false, false}},
+                 {DetectionFilterType::unknown, {false, false, true, false, false, false}},
+                 {DetectionFilterType::failed, {false, false, false, true, false, true}}};
   for (const auto& c : filters) {
-    for (int i = 0; i < files.size(); ++i) EXPECT_EQ(files[i]->matchesFilter(c.filter), c.shown[i]) << i;
+    int shown = 0;
+    for (int i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(files[i]->matchesFilter(c.filter), c.shown[i]) << i;
+      shown += c.shown[i] ? 1 : 0;
+    }
+    const int counted = c.filter == DetectionFilterType::matched    ? summary.matched()
+                        : c.filter == DetectionFilterType::mismatch ? summary.mismatched
+                        : c.filter == DetectionFilterType::unknown  ? summary.unknown
+                                                                    : summary.failed;
+    EXPECT_EQ(counted, shown) << static_cast<int>(c.filter);  // a count opens the files it counts
   }
 }
 

@@ -10,10 +10,12 @@ bool DetectionFile::matchesFilter(DetectionFilterType filter) const {
       return true;
     case DetectionFilterType::matched:
       return status == DetectionFileStatus::completed && result && !result->isMismatch && !isUnknown();
+    // A file whose fix failed keeps its result but counts as failed only: each file under one count,
+    // so that the counts add up to the whole.
     case DetectionFilterType::mismatch:
-      return result && result->isMismatch && !isUnknown();
+      return status == DetectionFileStatus::completed && result && result->isMismatch && !isUnknown();
     case DetectionFilterType::unknown:
-      return isUnknown();
+      return status == DetectionFileStatus::completed && isUnknown();
     case DetectionFilterType::failed:
       return status == DetectionFileStatus::failed;
   }
@@ -39,11 +41,13 @@ DetectionSummary DetectionSummary::fromFiles(const QList<DetectionFileRef>& file
     }
   }
   summary.total = static_cast<int>(files.size());
+  // The counts are the sizes of the filters they open.
   for (const auto& file : files) {
     if (file->status == DetectionFileStatus::completed) ++summary.completed;
-    if (file->status == DetectionFileStatus::failed) ++summary.failed;
-    if (file->result && file->result->isMismatch) ++summary.mismatched;
-    if (file->isUnknown()) ++summary.unknown;
+    if (file->matchesFilter(DetectionFilterType::failed)) ++summary.failed;
+    if (file->matchesFilter(DetectionFilterType::matched)) ++summary.matchedCount;
+    if (file->matchesFilter(DetectionFilterType::mismatch)) ++summary.mismatched;
+    if (file->matchesFilter(DetectionFilterType::unknown)) ++summary.unknown;
     if (file->isFixable()) ++summary.fixable;
   }
   return summary;

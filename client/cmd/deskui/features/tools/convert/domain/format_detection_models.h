@@ -71,9 +71,12 @@ struct DetectionSummary final {
   int mismatched = 0;
   int unknown = 0;
   int fixable = 0;
+  int matchedCount = 0;
   QList<std::pair<QString, QList<DetectionFileRef>>> byCategory;  // in order of first appearance
 
-  [[nodiscard]] int matched() const { return completed - mismatched - unknown; }
+  // Each count is the number of files its filter shows; a file is under exactly one of matched,
+  // mismatched, unknown and failed once it has been analysed.
+  [[nodiscard]] int matched() const { return matchedCount; }
   [[nodiscard]] static DetectionSummary fromFiles(const QList<DetectionFileRef>& files);
 };
 

@@ -351,7 +351,7 @@ TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhyOnItsTile) {
   // Refused again (its next free name taken too): nothing was renamed, and the summary says so.
   blockingWait(page->fixAllExtensions());
   EXPECT_EQ(takenMeanwhile, dir.filePath("g/photo (1).jpg"));
-  EXPECT_EQ(lastNotice(), "扩展名修复失败：1 个文件均未改名");
+  EXPECT_EQ(lastNotice(), "扩展名修复失败：文件未改名");
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
 
   page->select(failed);

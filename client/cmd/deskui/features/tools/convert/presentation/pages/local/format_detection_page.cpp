@@ -267,8 +267,10 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
   if (auto* fb = feedback()) {
     const core::i18n::I18nArgs counts{{QStringLiteral("success"), QString::number(succeeded)},
                                       {QStringLiteral("failed"), QString::number(failed)}};
-    if (succeeded == 0) {
+    if (succeeded == 0 && failed == 1) {
       // Nothing was renamed: a summary that opens with "done" would hide that.
+      fb->warning(t("convert_tools.feedback.extension_fix_failed_one", QStringLiteral("扩展名修复失败：文件未改名"), counts));
+    } else if (succeeded == 0) {
       fb->warning(t("convert_tools.feedback.extension_fix_failed", QStringLiteral("扩展名修复失败：{failed} 个文件均未改名"), counts));
     } else if (failed > 0) {
       fb->warning(t("convert_tools.feedback.extension_fix_partial", QStringLiteral("扩展名修复完成：成功 {success} 个，失败 {failed} 个"), counts));

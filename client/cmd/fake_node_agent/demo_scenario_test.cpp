@@ -1,0 +1,310 @@
+// The demo as a newcomer meets it, served by the fake node agent as a process.
+#include "fake_node_agent_fixture.h"
+#include "scenario.h"
+
+#include "vantrel/facade/llm/runs.grpc.pb.h"
+#include "vantrel/facade/llm/threads.grpc.pb.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/time_util.h>
+#include <grpcpp/generic/generic_stub.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace llm = vantrel::facade::llm;
+namespace pb = google::protobuf;
+using namespace fake_node_agent_testing;
+
+// The replies of a method called by its path with a JSON request, as JSON: one for a unary method,
+// the first `most` of a stream.
+std::vector<nlohmann::json> callJson(const std::shared_ptr<grpc::Channel>& channel, const std::string& path,
+                                     const nlohmann::json& request, int most = 1) {
+  const auto* method = fake_node_agent::findMethod(path);
+  EXPECT_NE(method, nullptr) << path;
+  if (method == nullptr) return {};
+  auto* factory = pb::MessageFactory::generated_factory();
+  std::unique_ptr<pb::Message> in(factory->GetPrototype(method->input_type())->New());
+  EXPECT_TRUE(pb::util::JsonStringToMessage(request.is_null() ? "{}" : request.dump(), in.get()).ok()) << path;
+  grpc::GenericStub stub(channel);
+  grpc::CompletionQueue queue;
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+  const auto await = [&queue] {
+    void* tag = nullptr;
+    bool ok = false;
+    queue.Next(&tag, &ok);
+    return ok;
+  };
+  auto call = stub.PrepareCall(&context, path, &queue);
+  call->StartCall(nullptr);
+  await();
+  const std::string bytes = in->SerializeAsString();
+  grpc::Slice slice(bytes);
+  call->Write(grpc::ByteBuffer(&slice, 1), nullptr);
+  await();
+  call->WritesDone(nullptr);
+  await();
+  std::vector<nlohmann::json> replies;
+  grpc::ByteBuffer buffer;
+  while (static_cast<int>(replies.size()) < most) {
+    call->Read(&buffer, nullptr);
+    if (!await()) break;
+    std::vector<grpc::Slice> slices;
+    (void)buffer.Dump(&slices);
+    std::string received;
+    for (const auto& part : slices) received.append(reinterpret_cast<const char*>(part.begin()), part.size());
+    std::unique_ptr<pb::Message> out(factory->GetPrototype(method->output_type())->New());
+    out->ParseFromString(received);
+    std::string json;
+    (void)pb::util::MessageToJsonString(*out, &json);
+    replies.push_back(nlohmann::json::parse(json));
+  }
+  context.TryCancel();
+  grpc::Status status;
+  call->Finish(&status, nullptr);
+  await();
+  queue.Shutdown();
+  void* tag = nullptr;
+  bool ok = false;
+  while (queue.Next(&tag, &ok)) {
+  }
+  return replies;
+}
+
+double number(const nlohmann::json& value, const char* key) {
+  const auto& member = value.value(key, nlohmann::json());
+  if (member.is_string()) return std::stod(member.get<std::string>());
+  return member.is_number() ? member.get<double>() : 0.0;
+}
+
+class DemoScenario : public FakeNodeAgent {
+ protected:
+  void startDemo() { startFile(fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json"); }
+  void restartDemo() {
+    stop();
+    fs::remove(portFile());
+    startDemo();
+  }
+
+  llm::Run send(const std::string& question) {
+    llm::StartRunRequest request;
+    request.mutable_chat_request()->set_thread_id("thread-demo-1");
+    request.mutable_chat_request()->set_user_message(question);
+    request.set_request_id("request-" + question);
+    llm::StartRunResponse answer;
+    const auto status = llm::RunService::NewStub(channel_)->StartRun(context().get(), request, &answer);
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    return answer.run();
+  }
+
+  // The first event and the completion of a run's watch.
+  std::vector<llm::RunEvent> watch(const std::string& runId) {
+    llm::WatchRunRequest request;
+    request.set_run_id(runId);
+    auto call = context(std::chrono::seconds(30));
+    auto reader = llm::RunService::NewStub(channel_)->WatchRun(call.get(), request);
+    std::vector<llm::RunEvent> events;
+    llm::RunEvent event;
+    while (reader->Read(&event)) {
+      events.push_back(event);
+    }
+    EXPECT_TRUE(reader->Finish().ok());
+    return events;
+  }
+
+  std::vector<llm::Message> history() {
+    llm::ListThreadMessagesRequest request;
+    request.set_thread_id("thread-demo-1");
+    llm::ListThreadMessagesResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreadMessages(context().get(), request, &answer).ok());
+    EXPECT_EQ(answer.total_count(), answer.messages_size());
+    return {answer.messages().begin(), answer.messages().end()};
+  }
+
+  std::set<std::string> runsOfThread() {
+    llm::ListRunsRequest request;
+    request.set_thread_id("thread-demo-1");
+    llm::ListRunsResponse answer;
+    EXPECT_TRUE(llm::RunService::NewStub(channel_)->ListRuns(context().get(), request, &answer).ok());
+    std::set<std::string> ids;
+    for (const auto& run : answer.runs()) ids.insert(run.run_id());
+    return ids;
+  }
+};
+
+// Three questions in a row: each send is its own run with its own message ids, its watch speaks of
+// that run, and the thread's history holds every question and answer, also after a restart.
+TEST_F(DemoScenario, EverySendIsItsOwnTurnAndTheThreadKeepsThemAll) {
+  startDemo();
+  const auto seeded = history().size();
+  const std::vector<std::string> questions = {"第一个问题", "第二个问题", "第三个问题"};
+  std::vector<llm::Run> runs;
+  for (const auto& question : questions) runs.push_back(send(question));
+
+  std::set<std::string> ids;
+  for (const auto& run : runs) {
+    ids.insert(run.run_id());
+    ids.insert(run.user_message_id());
+    ids.insert(run.assistant_message_id());
+  }
+  ASSERT_EQ(ids.size(), 3 * runs.size()) << "a send reused a run or message id";
+
+  const auto events = watch(runs[1].run_id());
+  ASSERT_FALSE(events.empty());
+  for (const auto& event : events) EXPECT_EQ(event.run_id(), runs[1].run_id()) << event.event_id();
+  EXPECT_EQ(events.back().final_message().message_id(), runs[1].assistant_message_id());
+  EXPECT_EQ(events.front().event_id().rfind(runs[1].run_id() + "-", 0), 0u) << events.front().event_id();
+
+  const auto expectEveryTurn = [&](const char* when) {
+    const auto messages = history();
+    ASSERT_EQ(messages.size(), seeded + 2 * questions.size()) << when;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+      const auto& user = messages[seeded + 2 * i];
+      const auto& assistant = messages[seeded + 2 * i + 1];
+      EXPECT_EQ(user.message_id(), runs[i].user_message_id()) << when;
+      EXPECT_EQ(user.content(), questions[i]) << when;
+      EXPECT_EQ(user.role(), llm::MESSAGE_ROLE_USER) << when;
+      EXPECT_EQ(assistant.message_id(), runs[i].assistant_message_id()) << when;
+      EXPECT_EQ(assistant.role(), llm::MESSAGE_ROLE_ASSISTANT) << when;
+      EXPECT_EQ(assistant.content(), events.back().final_message().content()) << when;
+    }
+    const auto listed = runsOfThread();
+    for (const auto& run : runs) EXPECT_EQ(listed.count(run.run_id()), 1u) << when << ": " << run.run_id();
+  };
+  expectEveryTurn("while running");
+  restartDemo();
+  expectEveryTurn("after a restart");
+  // Ids handed out before the restart are never handed out again.
+  EXPECT_EQ(ids.count(send("第四个问题").run_id()), 0u);
+}
+
+// What one page shows of a figure, beside what another page (or the same answer) shows of it.
+struct Figure {
+  std::string what;
+  double shown;
+  double agreed;
+  double tolerance = 0;
+};
+
+// The figures the demo shows on several pages come from one source and agree wherever they appear.
+TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
+  startDemo();
+  std::vector<Figure> figures;
+  const double gib = 1024.0 * 1024 * 1024;
+
+  // Memory: the status bar (live), the home page's environment check and the hardware monitor.
+  const auto status = callJson(channel_, "/vantrel.facade.system_info.SystemInfoService/GetSystemInfo", {});
+  const auto live = callJson(channel_, "/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo", {}, 3);
+  const auto environment =
+      callJson(channel_, "/vantrel.facade.environment.MemoryEnvironmentService/GetMemoryEnvironment", {});
+  const auto hardware =
+      callJson(channel_, "/vantrel.client.plugins.common.HardwareMonitoringService/WatchHardwareMetrics", {}, 1);
+  ASSERT_FALSE(status.empty());
+  ASSERT_FALSE(environment.empty());
+  const double total = number(status[0], "memoryTotalBytes");
+  figures.push_back({"memory total: status bar vs home (GB)", total / gib, number(environment[0], "totalBytes") / gib});
+  figures.push_back({"memory %: status bar vs its used/total", number(status[0], "memoryPercent"),
+                     100 * number(status[0], "memoryUsedBytes") / total, 0.5});
+  for (const auto& tick : live) {
+    const auto& info = tick.contains("info") ? tick["info"] : tick;
+    if (!info.contains("memoryTotalBytes")) continue;
+    figures.push_back({"memory %: status bar (live) vs its used/total", number(info, "memoryPercent"),
+                       100 * number(info, "memoryUsedBytes") / number(info, "memoryTotalBytes"), 0.5});
+  }
+  figures.push_back({"memory %: environment vs its used/total", number(environment[0], "usagePercent"),
+                     100 * number(environment[0], "usedBytes") / number(environment[0], "totalBytes"), 0.5});
+  std::function<void(const nlohmann::json&)> memoryOf = [&](const nlohmann::json& value) {
+    if (value.is_object() && value.contains("systemUsagePercent") && value.contains("totalBytes")) {
+      figures.push_back({"memory total: hardware monitor vs home (GB)", number(value, "totalBytes") / gib,
+                         number(environment[0], "totalBytes") / gib});
+      figures.push_back({"memory %: hardware monitor vs its used/total", number(value, "systemUsagePercent"),
+                         100 * number(value, "usedBytes") / number(value, "totalBytes"), 0.5});
+    }
+    if (value.is_structured()) for (const auto& member : value) memoryOf(member);
+  };
+  for (const auto& tick : hardware) memoryOf(tick);
+
+  // Peers: the peer list, the network status and the peer-to-peer panel.
+  const auto peers = callJson(channel_, "/vantrel.facade.lan_share.LANNodesService/ListPeers", {{"includeOffline", true}});
+  const auto network = callJson(channel_, "/vantrel.facade.lan_share.NetworkStatusService/GetNetworkStatus", {});
+  const auto p2p = callJson(channel_, "/vantrel.facade.lan_share.P2PMonitorService/WatchP2PStatus", {}, 2);
+  ASSERT_FALSE(peers.empty());
+  ASSERT_FALSE(network.empty());
+  double online = 0;
+  const auto now = pb::util::TimeUtil::TimestampToSeconds(pb::util::TimeUtil::GetCurrentTime());
+  for (const auto& peer : peers[0].value("peers", nlohmann::json::array())) {
+    if (!peer.value("online", false)) continue;
+    ++online;
+    pb::Timestamp seen;
+    if (pb::util::TimeUtil::FromString(peer.value("lastSeenAt", std::string()), &seen)) {
+      figures.push_back({"an online peer last seen (hours ago)",
+                         static_cast<double>(now - pb::util::TimeUtil::TimestampToSeconds(seen)) / 3600, 0, 1});
+    }
+  }
+  const double listed = static_cast<double>(peers[0].value("peers", nlohmann::json::array()).size());
+  const auto& net = network[0].contains("status") ? network[0]["status"] : network[0];
+  figures.push_back({"online peers: list vs network status", online, number(net, "p2pPeerCount")});
+  figures.push_back({"peers: list vs network status", listed, number(net, "lanPeerCount")});
+  for (const auto& tick : p2p) figures.push_back({"online peers: list vs peer-to-peer panel", online, number(tick, "connectedPeers")});
+
+  // Accelerators: a runtime is not "not installed" for one plugin while another runs on it.
+  std::set<std::string> running;
+  std::vector<std::pair<std::string, std::string>> missing;  // plugin, its runtime
+  for (const char* worker : {"WORKER_TYPE_TEXT_EMBEDDING", "WORKER_TYPE_RERANK", "WORKER_TYPE_ASR", "WORKER_TYPE_IMAGE_OCR",
+                             "WORKER_TYPE_TRANSLATION", "WORKER_TYPE_TTS", "WORKER_TYPE_DIARIZATION",
+                             "WORKER_TYPE_IMAGE_EMBEDDING"}) {
+    const auto answer = callJson(channel_, "/vantrel.client.plugins.management.PluginManagementStatusService/GetPluginStatus",
+                                 {{"workerType", worker}});
+    if (answer.empty()) continue;
+    const auto& s = answer[0].value("status", nlohmann::json::object());
+    if (s.value("executionDevice", std::string()) != "PLUGIN_EXECUTION_DEVICE_CPU") running.insert(s.value("executionDevice", std::string()));
+    if (s.value("runtimeSelectionReason", std::string()) == "PLUGIN_RUNTIME_SELECTION_REASON_ACCELERATOR_RUNTIME_NOT_INSTALLED") {
+      missing.emplace_back(worker, s.value("runtimeId", std::string()));
+    }
+  }
+  running.erase("");
+  for (const auto& [worker, runtime] : missing) {
+    figures.push_back({worker + ": accelerator runtime missing while another plugin runs on it",
+                       static_cast<double>(running.size()), 0});
+  }
+
+  // Voice production: a project's synthesized chapters are those whose lines are all synthesized, and
+  // a chapter half synthesized means the project is synthesizing.
+  const auto projects =
+      callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListProjects", {});
+  ASSERT_FALSE(projects.empty());
+  for (const auto& project : projects[0].value("projects", nlohmann::json::array())) {
+    const std::string id = project.value("projectId", std::string());
+    const auto chapters = callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListChapters",
+                                   {{"projectId", id}});
+    if (chapters.empty()) continue;
+    double whole = 0;
+    double partial = 0;
+    for (const auto& chapter : chapters[0].value("chapters", nlohmann::json::array())) {
+      const double lines = number(chapter, "totalLines");
+      const double done = number(chapter, "synthesizedLines");
+      if (lines > 0 && done == lines) ++whole;
+      if (done > 0 && done < lines) ++partial;
+    }
+    if (whole + partial == 0) continue;  // chapters without lines keep the counters they were given
+    figures.push_back({id + ": 已合成 vs its chapters", number(project, "synthesizedChapters"), whole});
+    if (partial > 0) {
+      figures.push_back({id + ": a chapter half synthesized in a project not synthesizing",
+                         project.value("status", std::string()) == "PROJECT_STATUS_SYNTHESIZING" ? 0.0 : 1.0, 0});
+    }
+  }
+
+  ASSERT_GT(figures.size(), 10u);
+  for (const auto& figure : figures) {
+    EXPECT_LE(std::abs(figure.shown - figure.agreed), figure.tolerance)
+        << figure.what << ": " << figure.shown << " vs " << figure.agreed;
+  }
+}
+
+}  // namespace
