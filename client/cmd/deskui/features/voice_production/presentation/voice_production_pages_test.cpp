@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,6 +324,61 @@ TEST_F(ChapterEditorTest, ALineSavesOnlyWhatChangedAndEveryFailedSaveSaysSo) {
   s.gateway.failing[QStringLiteral("updateLine")] = 1;
   core::async::blockingWait(tile->saveTts({.pitch = 0.0}));
   EXPECT_EQ(s.feedback.size(), before + 1);
+}
+
+TEST_F(ChapterEditorTest, VoiceChangesWhileAWriteIsOnItsWayAreNeitherUndoneByReloadsNorByALaterWrite) {
+  page->setEditMode(true);
+  vpSpin(40);
+  ASSERT_TRUE(page->listComplete());
+  QPointer<LineEditorTile> tile = qobject_cast<LineEditorTile*>(page->tileOf(QStringLiteral("l2")));
+  ASSERT_TRUE(tile);
+  tile->setVoicePanelOpen(true);
+  QPointer<LineTtsPanel> panel = tile->findChild<LineTtsPanel*>();
+  ASSERT_TRUE(panel);
+  std::deque<std::shared_ptr<core::async::Completer<void>>> held;
+  s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
+    if (operation != QStringLiteral("updateLine")) co_return;
+    auto gate = std::make_shared<core::async::Completer<void>>();
+    held.push_back(gate);
+    co_await gate->wait();
+  };
+  const auto answerNext = [&] {
+    ASSERT_FALSE(held.empty());
+    auto gate = held.front();
+    held.pop_front();
+    gate->complete();
+    vpSpin();
+  };
+  const auto stored = [&] { return s.gateway.lines[QStringLiteral("c1")].value(1); };
+
+  panel->releaseSlider(0, 1.2);
+  panel->releaseSlider(1, 0.8);
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("updateLine")), 1);  // the second waits for the first
+  answerNext();
+  // The reload after the first write holds no volume yet; the panel keeps what the user set.
+  EXPECT_EQ(stored().ttsVolume, 0.0);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("80%"));
+  panel->releaseSlider(2, 0.3);
+  answerNext();
+  answerNext();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(s.gateway.count(QStringLiteral("updateLine")), 3);
+  EXPECT_EQ(stored().ttsSpeed, 1.2);
+  EXPECT_EQ(stored().ttsVolume, 0.8);
+  EXPECT_EQ(stored().ttsPitch, 0.3);
+  EXPECT_EQ(panel->valueText(0), QStringLiteral("1.20x"));
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("80%"));
+  EXPECT_EQ(panel->valueText(2), QStringLiteral("+0.30"));
+
+  // With nothing on its way, the panel shows what the node agent holds.
+  s.gateway.before = nullptr;
+  s.gateway.lines[QStringLiteral("c1")][1].ttsVolume = 0.5;
+  page->reload();
+  vpSpin();
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("50%"));
 }
 
 TEST_F(ChapterEditorTest, DetectionSendsLinesOrTheChapterAndShowsWhatItFound) {
