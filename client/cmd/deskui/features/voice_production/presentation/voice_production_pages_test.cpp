@@ -696,6 +696,49 @@ TEST(SynthesisJobs, TheOutputLanguageIsSavedOnTheProject) {
   EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.speed, 1.0);
 }
 
+// The output folder and the language both write the whole project: while one write is on its way
+// and its answer is read back, the other is held (its controls off), then built on what came back.
+TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
+  for (const bool folderFirst : {true, false}) {
+    SCOPED_TRACE(folderFirst ? "folder, then language" : "language, then folder");
+    VpPages s;
+    VoiceProductionProject p;
+    p.id = QStringLiteral("p1");
+    p.outputDir = QStringLiteral("/audio");
+    s.gateway.projects = {p};
+    s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+    auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+    vpSpin(30);
+    auto* card = panel->findChild<LanguageSelectorCard*>();
+    ASSERT_NE(card, nullptr);
+    std::shared_ptr<core::async::Completer<void>> gate;
+    s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
+      if (operation != QStringLiteral("updateProject") || gate) co_return;
+      gate = std::make_shared<core::async::Completer<void>>();
+      co_await gate->wait();
+    };
+    const auto folder = [&] {
+      panel->setEditing(true);
+      panel->outputDirEdit()->setText(QStringLiteral("/new"));
+      return panel->saveOutputDir();
+    };
+    auto first = folderFirst ? folder() : card->choose(QStringLiteral("en-US"));
+    vpSpin();
+    ASSERT_TRUE(gate);
+    auto refused = folderFirst ? card->choose(QStringLiteral("en-US")) : folder();
+    core::async::blockingWait(std::move(refused));
+    EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 1);
+    gate->complete();
+    core::async::blockingWait(std::move(first));
+    vpSpin(30);
+    core::async::blockingWait(folderFirst ? card->choose(QStringLiteral("en-US")) : folder());
+    vpSpin(30);
+    EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 2);
+    EXPECT_EQ(s.gateway.projects[0].outputDir, QStringLiteral("/new"));
+    EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.languageCode, QStringLiteral("en-US"));
+  }
+}
+
 TEST(CreateProject, APickedDocumentNamesTheProjectAndAManualOneSplitsNothing) {
   VpPages s;
   auto* host = s.place(new QWidget);

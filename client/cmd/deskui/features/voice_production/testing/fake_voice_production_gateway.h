@@ -73,7 +73,7 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
       if (p.id != id) continue;
       p.outputDir = dir;
       if (tts) p.defaultTtsConfig = *tts;
-      co_return p;
+      co_return VoiceProductionProject(p);  // a copy: co_return moves from what it is given
     }
     co_return VoiceProductionProject{};
   }
