@@ -40,6 +40,7 @@ bool isReopenEnd(const std::exception_ptr& error) {
 QCoro::Task<NotificationListState> NotificationListNotifier::build() {
   const bool enabled = ref().watch(notificationStreamsEnabledProvider);
   const quint64 generation = ++listGeneration_;
+  requested_.reset();
   pages_.restart();
   if (!enabled) {
     co_return NotificationListState{};
@@ -60,6 +61,7 @@ void NotificationListNotifier::startListing(const core::state::AsyncValue<Notifi
 }
 
 NotificationListState NotificationListNotifier::currentOrInitial() const {
+  if (requested_) return *requested_;
   const auto& value = state().valueOrNone();
   return value ? *value : NotificationListState{};
 }
@@ -84,6 +86,7 @@ QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int
 QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState filters, bool refreshBadge) {
   auto alive = token();
   const quint64 generation = ++listGeneration_;
+  requested_ = filters;
   setState(AsyncValue<NotificationListState>::loading().copyWithPrevious(state(), /*isRefresh=*/true));
   auto work = [this, filters] {
     return fetch(1, filters.pageSize, filters.typeFilter, filters.unreadOnly, {});
@@ -92,6 +95,7 @@ QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState fil
   if (!alive.isAlive() || generation != listGeneration_) {
     co_return;
   }
+  requested_.reset();
   startListing(next);
   const bool ok = next.hasValue() && !next.hasError();
   setState(std::move(next));
