@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 #include "core/async/completer.h"
@@ -692,6 +693,78 @@ class HeldReviews final : public ClassifierGateway {
   QCoro::Task<> voteReview(bool, QString) override { co_return; }
   QList<ReviewItem> reviews;
 };
+
+// Each read of the review queue is held with the queue as it was when asked, until the test answers it.
+class HeldReviewReads final : public ClassifierGateway {
+ public:
+  QCoro::Task<QList<CategoryEntry>> listMyCategories() override { co_return QList<CategoryEntry>{}; }
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_return; }
+  QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_return; }
+  QCoro::Task<QList<ReviewItem>> listReviewItems() override {
+    const QList<ReviewItem> asked = reviews;
+    auto gate = std::make_shared<core::async::Completer<void>>();
+    reads.push_back(gate);
+    co_await gate->wait();
+    co_return QList<ReviewItem>(asked);
+  }
+  QCoro::Task<ReviewItem> getReviewItem(QString) override { co_return ReviewItem{}; }
+  QCoro::Task<> voteReview(bool, QString id) override {
+    reviews.removeIf([&](const ReviewItem& r) { return r.reviewId == id; });
+    co_return;
+  }
+  QList<ReviewItem> reviews;
+  std::vector<std::shared_ptr<core::async::Completer<void>>> reads;
+};
+
+// A read of the queue overtaken by a newer one or by a vote changes nothing, in whichever order
+// the answers come: the queue shows the newest read, and a voted item does not come back.
+TEST(ReviewQueue, AnOvertakenReadIsNotApplied) {
+  const auto review = [](const char* id) {
+    ReviewItem item;
+    item.reviewId = QString::fromLatin1(id);
+    return item;
+  };
+  const auto ids = [](const QList<ReviewItem>& items) {
+    QStringList out;
+    for (const auto& item : items) out << item.reviewId;
+    return out;
+  };
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "newest answers first" : "oldest answers first");
+    HeldReviewReads gateway;
+    gateway.reviews = {review("r-1"), review("r-2")};
+    core::state::ProviderContainer container(std::vector<core::state::Override>{
+        classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    auto listening = container.listen(reviewItemsProvider, [](const auto&) {});
+    ASSERT_EQ(gateway.reads.size(), 1u);
+    gateway.reads.front()->complete();
+    gateway.reads.clear();
+    auto& queue = container.read(reviewItemsProvider.notifier());
+    ASSERT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-1", "r-2"}));
+
+    // Two reads, the queue changing between them.
+    auto older = queue.refresh();
+    gateway.reviews.append(review("r-3"));
+    auto newer = queue.refresh();
+    ASSERT_EQ(gateway.reads.size(), 2u);
+    auto held = gateway.reads;
+    gateway.reads.clear();
+    if (newestFirst) std::reverse(held.begin(), held.end());
+    for (const auto& gate : held) gate->complete();
+    core::async::blockingWait(std::move(older));
+    core::async::blockingWait(std::move(newer));
+    EXPECT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-1", "r-2", "r-3"}));
+
+    // A vote while a read is on its way.
+    auto reading = queue.refresh();
+    core::async::blockingWait(queue.vote(true, review("r-1")));
+    ASSERT_EQ(gateway.reads.size(), 1u);
+    gateway.reads.front()->complete();
+    core::async::blockingWait(std::move(reading));
+    EXPECT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-2", "r-3"}));
+  }
+}
 
 // A refresh that changes one review, drops another and adds a third keeps the tile in focus, its
 // focus and the queue's scroll, and the changed tile says its new sample count.
