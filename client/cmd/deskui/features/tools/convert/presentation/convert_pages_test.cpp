@@ -406,6 +406,36 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
   EXPECT_EQ(ico->selectedSizes(), (QList<int>{16, 32, 64, 128, 256, 512}));
 }
 
+// Pick A, then B before A's length is in: whichever answer comes last, the page holds B and its
+// length; a clear overtakes a pick the same way.
+TEST_F(ConvertPagesTest, TheGifPageTakesOnlyTheNewestPick) {
+  serve(testing::liveConversions());
+  auto held = std::make_shared<testing::HeldVideoLength>();
+  services.videoLength = held;
+  const QString a = file("v/a.mp4");
+  const QString b = file("v/b.mp4");
+  held->seconds = {{a, 120.0}, {b, 8.0}};
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "B answers first" : "A answers first");
+    auto* gif = mount<VideoToGifPage>(services);
+    for (const auto& path : {a, b}) held->gates[path] = std::make_shared<core::async::Completer<void>>();
+    auto first = gif->chooseFile(a);
+    auto second = gif->chooseFile(b);
+    for (const auto& path : newestFirst ? QStringList{b, a} : QStringList{a, b}) held->gates.take(path)->complete();
+    blockingWait(std::move(first));
+    blockingWait(std::move(second));
+    EXPECT_EQ(gif->inputPath(), b);
+    EXPECT_DOUBLE_EQ(gif->videoLength(), 8);
+  }
+  auto* gif = mount<VideoToGifPage>(services);
+  held->gates[a] = std::make_shared<core::async::Completer<void>>();
+  auto picked = gif->chooseFile(a);
+  gif->clearFile();
+  held->gates.take(a)->complete();
+  blockingWait(std::move(picked));
+  EXPECT_FALSE(gif->inputPath());
+}
+
 // Without a length of its own the page asks the node agent's information call, as App wires it.
 TEST_F(ConvertPagesTest, TheGifPageTakesTheVideoLengthFromTheNodeAgent) {
   auto methods = testing::liveConversions();
