@@ -269,6 +269,11 @@ TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPrev
   file("d/real.jpg", jpeg);
   file("d/.DS_Store", "x");
   file("d/.hidden", "x");
+  // Emptied while the folder is listed: nothing of it comes in after.
+  auto listing = page->scanDirectory(dir.filePath("d"));
+  page->clearFiles();
+  blockingWait(std::move(listing));
+  EXPECT_TRUE(page->files().isEmpty());
   blockingWait(page->scanDirectory(dir.filePath("d")));
   page->addFiles({photo});  // already there: one entry
   EXPECT_EQ(page->files().size(), 3);

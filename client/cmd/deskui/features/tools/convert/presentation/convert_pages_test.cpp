@@ -318,6 +318,20 @@ TEST_F(BatchPagesTest, APickedFolderThatCannotBeListedIsNotAFolderWithoutFiles) 
       EXPECT_EQ(notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseReadableFolder);
     }
   }
+  // Emptied while a folder or a drop is listed: nothing of it comes in after, not even its failure.
+  for (const QString& listed : {dir.filePath("full"), gone}) {
+    SCOPED_TRACE(listed.toStdString());
+    const auto before = notices.size();
+    dialogs->folderAnswers = {listed};
+    auto listing = page->pickFolder();
+    page->clearFiles();
+    blockingWait(std::move(listing));
+    auto dropping = page->handleDroppedFiles({dir.filePath("full")});
+    page->clearFiles();
+    blockingWait(std::move(dropping));
+    EXPECT_TRUE(page->files().isEmpty());
+    EXPECT_EQ(notices.size(), before);
+  }
 }
 
 TEST_F(BatchPagesTest, WithoutAChannelTheRunDoesNotStart) {
