@@ -513,6 +513,41 @@ class HeldCategories final : public ClassifierGateway {
   QList<QList<LabelNode>> submitted;
 };
 
+// An entry listed without example texts shows one empty field; what is typed there is what 确定 sends.
+TEST(ClassifierForm, TheEmptyFieldShownForAnEntryWithoutTextsIsTheOneSent) {
+  HeldCategories gateway;
+  CategoryEntry entry;
+  entry.labels = {LabelNode{QStringLiteral("c-1"), QStringLiteral("体育"), {}, 1}};
+  entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+  gateway.categories = {entry};
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* panel = new CategoryListPanel(&host);
+  host.show();
+  settle();
+  auto* menu = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_0"));
+  ASSERT_NE(menu, nullptr);
+  menu->findChild<QMenu*>()->actions().at(0)->trigger();
+  settle();
+  QPointer<CategoryFormContent> form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->textFields().size(), 1);
+  form->textFields().at(0)->setPlainText(QStringLiteral("比赛结果"));
+  form->confirmButton()->click();
+  settle();
+  EXPECT_FALSE(form);
+  ASSERT_EQ(gateway.submitted.size(), 1);
+  EXPECT_EQ(gateway.submitted.last(), entry.labels);
+}
+
 // A dialog closed by Esc while its save runs, then 编辑 on another category: the first save's end,
 // taken or refused, before or during the second one's save, neither resets nor blames the second
 // dialog, and its 确定 sends what its own fields show.

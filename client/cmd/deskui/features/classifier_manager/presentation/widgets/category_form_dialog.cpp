@@ -393,6 +393,10 @@ void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry
   auto& form = scope->container().read(categoryFormProvider.notifier());
   if (entry) {
     form.loadForEdit(*entry);
+    // The dialog shows one empty field where the entry has none: the state holds it too, so
+    // that what is typed there is what 确定 sends.
+    if (entry->labels.isEmpty()) form.addLabel();
+    if (entry->sampleTexts.isEmpty()) form.addTextField();
   } else {
     form.reset();
   }
