@@ -379,6 +379,22 @@ TEST_F(VideoPagesTest, TheProcessingOverlayHoldsFocusAndEscapeStopsTheWait) {
   EXPECT_EQ(notices.back().message, QStringLiteral("已取消等待，后台处理可能仍会继续"));
 }
 
+// Facts asked for A, then B chosen before they came: they are not shown for B.
+TEST_F(VideoPagesTest, TheInfoPageShowsNoFactsOfAVideoNoLongerChosen) {
+  auto* page = mount<VideoInfoPage>();
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mp4"));
+  ASSERT_TRUE(page->selectFile(a));
+  gateway->gateFor[a] = std::make_shared<core::async::Completer<void>>();
+  auto asking = page->fetchInfo();
+  ASSERT_TRUE(page->selectFile(b));
+  gateway->gateFor.take(a)->complete();
+  core::async::blockingWait(std::move(asking));
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(page->info());
+  EXPECT_FALSE(page->isProcessing());
+}
+
 TEST_F(VideoPagesTest, WithoutACancelActionTheOverlayOffersNoButtonAndEscapeDoesNothing) {
   auto* page = mount<VideoInfoPage>();
   ASSERT_TRUE(page->selectFile(input));
