@@ -513,6 +513,36 @@ class HeldCategories final : public ClassifierGateway {
   QList<QList<LabelNode>> submitted;
 };
 
+// The category list over a held gateway, signed in, with a way to open 编辑 on a listed category.
+struct CategoryPanelHost {
+  explicit CategoryPanelHost(HeldCategories& gateway)
+      : container(std::vector<core::state::Override>{
+            classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+            core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+            features::auth::authStatusProvider.overrideWithValue(
+                features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})}) {
+    core::state::attachScope(host, container);
+    panel = new CategoryListPanel(&host);
+    host.show();
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The form of the dialog that 编辑 on the category at `at` opens; none when either is missing.
+  CategoryFormContent* edit(int at) {
+    auto* button = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_%1").arg(at));
+    if (button == nullptr) return nullptr;
+    button->findChild<QMenu*>()->actions().at(0)->trigger();
+    settle();
+    return topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+  }
+  core::state::ProviderContainer container;
+  QWidget host;
+  CategoryListPanel* panel = nullptr;
+};
+
 // An entry listed without example texts shows one empty field; what is typed there is what 确定 sends.
 TEST(ClassifierForm, TheEmptyFieldShownForAnEntryWithoutTextsIsTheOneSent) {
   HeldCategories gateway;
@@ -520,29 +550,13 @@ TEST(ClassifierForm, TheEmptyFieldShownForAnEntryWithoutTextsIsTheOneSent) {
   entry.labels = {LabelNode{QStringLiteral("c-1"), QStringLiteral("体育"), {}, 1}};
   entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
   gateway.categories = {entry};
-  core::state::ProviderContainer container(std::vector<core::state::Override>{
-      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
-      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
-      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
-  const auto settle = [] {
-    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  };
-  QWidget host;
-  core::state::attachScope(host, container);
-  auto* panel = new CategoryListPanel(&host);
-  host.show();
-  settle();
-  auto* menu = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_0"));
-  ASSERT_NE(menu, nullptr);
-  menu->findChild<QMenu*>()->actions().at(0)->trigger();
-  settle();
-  QPointer<CategoryFormContent> form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+  CategoryPanelHost page(gateway);
+  QPointer<CategoryFormContent> form = page.edit(0);
   ASSERT_TRUE(form);
   ASSERT_EQ(form->textFields().size(), 1);
   form->textFields().at(0)->setPlainText(QStringLiteral("比赛结果"));
   form->confirmButton()->click();
-  settle();
+  page.settle();
   EXPECT_FALSE(form);
   ASSERT_EQ(gateway.submitted.size(), 1);
   EXPECT_EQ(gateway.submitted.last(), entry.labels);
@@ -566,25 +580,10 @@ TEST(ClassifierForm, EachDialogKeepsItsOwnFormWhenAnEarlierOnesSaveEnds) {
       gateway.categories = {category("a-1", "体育"), category("b-1", "财经")};
       gateway.hold = true;
       if (firstRefused) gateway.refused << QStringLiteral("新闻");
-      core::state::ProviderContainer container(std::vector<core::state::Override>{
-          classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
-          core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
-          features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
-      const auto settle = [] {
-        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      };
-      QWidget host;
-      core::state::attachScope(host, container);
-      auto* panel = new CategoryListPanel(&host);
-      host.show();
-      settle();
+      CategoryPanelHost page(gateway);
+      const auto settle = &CategoryPanelHost::settle;
       const auto edit = [&](int at, const QString& name) -> CategoryFormContent* {
-        auto* button = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_%1").arg(at));
-        if (button == nullptr) return nullptr;
-        button->findChild<QMenu*>()->actions().at(0)->trigger();
-        settle();
-        auto* form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+        auto* form = page.edit(at);
         if (form == nullptr) return nullptr;
         auto* field = form->labelFields().at(0);
         field->setText(name);
