@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 #include "core/async/completer.h"
@@ -483,13 +484,154 @@ TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallF
 class HeldCategories final : public ClassifierGateway {
  public:
   QCoro::Task<QList<CategoryEntry>> listMyCategories() override { co_return std::as_const(categories); }
-  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_return; }
+  // Held (when `hold` is set) until answer() names its first label; one named in `refused` then fails.
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode> labels, QStringList, bool) override {
+    const QString name = labels.value(0).name;
+    if (hold) {
+      auto gate = std::make_shared<core::async::Completer<void>>();
+      held.emplace_back(name, gate);
+      co_await gate->wait();
+    }
+    if (refused.contains(name)) throw std::runtime_error("索引繁忙");
+    submitted << labels;
+  }
   QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_return; }
   QCoro::Task<QList<ReviewItem>> listReviewItems() override { co_return QList<ReviewItem>{}; }
   QCoro::Task<ReviewItem> getReviewItem(QString) override { co_return ReviewItem{}; }
   QCoro::Task<> voteReview(bool, QString) override { co_return; }
+  void answer(const QString& name) {
+    const auto at = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.first == name; });
+    ASSERT_NE(at, held.end()) << name.toStdString();
+    auto gate = at->second;
+    held.erase(at);
+    gate->complete();
+  }
   QList<CategoryEntry> categories;
+  bool hold = false;
+  QStringList refused;
+  std::vector<std::pair<QString, std::shared_ptr<core::async::Completer<void>>>> held;
+  QList<QList<LabelNode>> submitted;
 };
+
+// The category list over a held gateway, signed in, with a way to open 编辑 on a listed category.
+struct CategoryPanelHost {
+  explicit CategoryPanelHost(HeldCategories& gateway)
+      : container(std::vector<core::state::Override>{
+            classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+            core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+            features::auth::authStatusProvider.overrideWithValue(
+                features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})}) {
+    core::state::attachScope(host, container);
+    panel = new CategoryListPanel(&host);
+    host.show();
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The form of the dialog that 编辑 on the category at `at` opens; none when either is missing.
+  CategoryFormContent* edit(int at) {
+    auto* button = panel->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_%1").arg(at));
+    if (button == nullptr) return nullptr;
+    button->findChild<QMenu*>()->actions().at(0)->trigger();
+    settle();
+    return topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+  }
+  core::state::ProviderContainer container;
+  QWidget host;
+  CategoryListPanel* panel = nullptr;
+};
+
+// An entry listed without example texts shows one empty field; what is typed there is what 确定 sends.
+TEST(ClassifierForm, TheEmptyFieldShownForAnEntryWithoutTextsIsTheOneSent) {
+  HeldCategories gateway;
+  CategoryEntry entry;
+  entry.labels = {LabelNode{QStringLiteral("c-1"), QStringLiteral("体育"), {}, 1}};
+  entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+  gateway.categories = {entry};
+  CategoryPanelHost page(gateway);
+  QPointer<CategoryFormContent> form = page.edit(0);
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->textFields().size(), 1);
+  form->textFields().at(0)->setPlainText(QStringLiteral("比赛结果"));
+  form->confirmButton()->click();
+  page.settle();
+  EXPECT_FALSE(form);
+  ASSERT_EQ(gateway.submitted.size(), 1);
+  EXPECT_EQ(gateway.submitted.last(), entry.labels);
+}
+
+// A dialog closed by Esc while its save runs, then 编辑 on another category: the first save's end,
+// taken or refused, before or during the second one's save, neither resets nor blames the second
+// dialog, and its 确定 sends what its own fields show.
+TEST(ClassifierForm, EachDialogKeepsItsOwnFormWhenAnEarlierOnesSaveEnds) {
+  for (const bool firstRefused : {false, true}) {
+    for (const bool endsDuringSecondSave : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "refused " << firstRefused << ", during " << endsDuringSecondSave);
+      HeldCategories gateway;
+      const auto category = [](const char* code, const char* name) {
+        CategoryEntry entry;
+        entry.labels = {LabelNode{QString::fromUtf8(code), QString::fromUtf8(name), {}, 1}};
+        entry.sampleTexts = {QStringLiteral("示例")};
+        entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+        return entry;
+      };
+      gateway.categories = {category("a-1", "体育"), category("b-1", "财经")};
+      gateway.hold = true;
+      if (firstRefused) gateway.refused << QStringLiteral("新闻");
+      CategoryPanelHost page(gateway);
+      const auto settle = &CategoryPanelHost::settle;
+      const auto edit = [&](int at, const QString& name) -> CategoryFormContent* {
+        auto* form = page.edit(at);
+        if (form == nullptr) return nullptr;
+        auto* field = form->labelFields().at(0);
+        field->setText(name);
+        emit field->textEdited(name);
+        return form;
+      };
+      const auto stateOf = [](CategoryFormContent* form) { return core::state::findScope(form)->read(categoryFormProvider); };
+
+      QPointer<CategoryFormContent> first = edit(0, QStringLiteral("新闻"));
+      ASSERT_TRUE(first);
+      first->confirmButton()->click();
+      settle();
+      ASSERT_EQ(gateway.held.size(), 1u);
+      QTest::keyClick(first->window(), Qt::Key_Escape);
+      settle();
+      ASSERT_FALSE(first);
+
+      QPointer<CategoryFormContent> second = edit(1, QStringLiteral("金融"));
+      ASSERT_TRUE(second);
+      if (endsDuringSecondSave) {
+        second->confirmButton()->click();
+        settle();
+      }
+      gateway.answer(QStringLiteral("新闻"));
+      settle();
+      if (firstRefused) {
+        gateway.answer(QStringLiteral("体育"));  // the old category put back
+        settle();
+      }
+      ASSERT_TRUE(second);
+      EXPECT_EQ(second->labelFields().at(0)->text(), QStringLiteral("金融"));
+      EXPECT_EQ(stateOf(second).labels.value(0).name, QStringLiteral("金融"));
+      EXPECT_EQ(stateOf(second).isSubmitting, endsDuringSecondSave);
+      EXPECT_FALSE(stateOf(second).errorMessage.has_value());
+      EXPECT_FALSE(second->findChild<QLabel*>(QStringLiteral("classifier_form_error"))->isVisibleTo(second));
+      if (!endsDuringSecondSave) {
+        second->confirmButton()->click();
+        settle();
+      }
+      gateway.answer(QStringLiteral("金融"));
+      settle();
+      ASSERT_FALSE(gateway.submitted.isEmpty());
+      EXPECT_EQ(gateway.submitted.last(), (QList<LabelNode>{LabelNode{QStringLiteral("b-1"), QStringLiteral("金融"), {}, 1}}));
+      EXPECT_FALSE(second);  // saved, so closed
+      EXPECT_TRUE(gateway.held.empty());
+    }
+  }
+}
 
 // A reload that changes one card, drops another and adds a third keeps the card in focus, its
 // focus and the list's scroll; a category gone above moves the card up a place, and its menu
@@ -585,6 +727,78 @@ class HeldReviews final : public ClassifierGateway {
   QCoro::Task<> voteReview(bool, QString) override { co_return; }
   QList<ReviewItem> reviews;
 };
+
+// Each read of the review queue is held with the queue as it was when asked, until the test answers it.
+class HeldReviewReads final : public ClassifierGateway {
+ public:
+  QCoro::Task<QList<CategoryEntry>> listMyCategories() override { co_return QList<CategoryEntry>{}; }
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_return; }
+  QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_return; }
+  QCoro::Task<QList<ReviewItem>> listReviewItems() override {
+    const QList<ReviewItem> asked = reviews;
+    auto gate = std::make_shared<core::async::Completer<void>>();
+    reads.push_back(gate);
+    co_await gate->wait();
+    co_return QList<ReviewItem>(asked);
+  }
+  QCoro::Task<ReviewItem> getReviewItem(QString) override { co_return ReviewItem{}; }
+  QCoro::Task<> voteReview(bool, QString id) override {
+    reviews.removeIf([&](const ReviewItem& r) { return r.reviewId == id; });
+    co_return;
+  }
+  QList<ReviewItem> reviews;
+  std::vector<std::shared_ptr<core::async::Completer<void>>> reads;
+};
+
+// A read of the queue overtaken by a newer one or by a vote changes nothing, in whichever order
+// the answers come: the queue shows the newest read, and a voted item does not come back.
+TEST(ReviewQueue, AnOvertakenReadIsNotApplied) {
+  const auto review = [](const char* id) {
+    ReviewItem item;
+    item.reviewId = QString::fromLatin1(id);
+    return item;
+  };
+  const auto ids = [](const QList<ReviewItem>& items) {
+    QStringList out;
+    for (const auto& item : items) out << item.reviewId;
+    return out;
+  };
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "newest answers first" : "oldest answers first");
+    HeldReviewReads gateway;
+    gateway.reviews = {review("r-1"), review("r-2")};
+    core::state::ProviderContainer container(std::vector<core::state::Override>{
+        classifierServiceProvider.overrideWithValue(static_cast<ClassifierGateway*>(&gateway)),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    auto listening = container.listen(reviewItemsProvider, [](const auto&) {});
+    ASSERT_EQ(gateway.reads.size(), 1u);
+    gateway.reads.front()->complete();
+    gateway.reads.clear();
+    auto& queue = container.read(reviewItemsProvider.notifier());
+    ASSERT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-1", "r-2"}));
+
+    // Two reads, the queue changing between them.
+    auto older = queue.refresh();
+    gateway.reviews.append(review("r-3"));
+    auto newer = queue.refresh();
+    ASSERT_EQ(gateway.reads.size(), 2u);
+    auto held = gateway.reads;
+    gateway.reads.clear();
+    if (newestFirst) std::reverse(held.begin(), held.end());
+    for (const auto& gate : held) gate->complete();
+    core::async::blockingWait(std::move(older));
+    core::async::blockingWait(std::move(newer));
+    EXPECT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-1", "r-2", "r-3"}));
+
+    // A vote while a read is on its way.
+    auto reading = queue.refresh();
+    core::async::blockingWait(queue.vote(true, review("r-1")));
+    ASSERT_EQ(gateway.reads.size(), 1u);
+    gateway.reads.front()->complete();
+    core::async::blockingWait(std::move(reading));
+    EXPECT_EQ(ids(container.read(reviewItemsProvider).requireValue()), (QStringList{"r-2", "r-3"}));
+  }
+}
 
 // A refresh that changes one review, drops another and adds a third keeps the tile in focus, its
 // focus and the queue's scroll, and the changed tile says its new sample count.
@@ -702,7 +916,7 @@ TEST_F(ClassifierWire, AnEditWhoseCategoryIsNoLongerListedIsRefusedAndTouchesNoO
     form->confirmButton()->click();
     ASSERT_TRUE(core::connection::testing::spinUntil([&] {
       return agent.requests(method("ListMyCategories")).size() == lists + 2 &&
-             !container->read(categoryFormProvider).isSubmitting;
+             !core::state::findScope(form)->read(categoryFormProvider).isSubmitting;
     }));
     settle();
     auto* said = form->findChild<QLabel*>(QStringLiteral("classifier_form_error"));

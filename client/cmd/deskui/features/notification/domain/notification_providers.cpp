@@ -51,6 +51,7 @@ bool isReopenEnd(const std::exception_ptr& error) {
 QCoro::Task<NotificationListState> NotificationListNotifier::build() {
   const bool enabled = ref().watch(notificationStreamsEnabledProvider);
   const quint64 generation = ++listGeneration_;
+  requested_.reset();
   pages_.restart();
   if (!enabled) {
     co_return NotificationListState{};
@@ -71,6 +72,7 @@ void NotificationListNotifier::startListing(const core::state::AsyncValue<Notifi
 }
 
 NotificationListState NotificationListNotifier::currentOrInitial() const {
+  if (requested_) return *requested_;
   const auto& value = state().valueOrNone();
   return value ? *value : NotificationListState{};
 }
@@ -95,6 +97,7 @@ QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int
 QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState filters, bool refreshBadge) {
   auto alive = token();
   const quint64 generation = ++listGeneration_;
+  requested_ = filters;
   setState(AsyncValue<NotificationListState>::loading().copyWithPrevious(state(), /*isRefresh=*/true));
   auto work = [this, filters] {
     return fetch(1, filters.pageSize, filters.typeFilter, filters.unreadOnly, {});
@@ -103,6 +106,7 @@ QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState fil
   if (!alive.isAlive() || generation != listGeneration_) {
     co_return;
   }
+  requested_.reset();
   startListing(next);
   const bool ok = next.hasValue() && !next.hasError();
   setState(std::move(next));

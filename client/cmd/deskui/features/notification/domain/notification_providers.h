@@ -76,6 +76,9 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   core::paging::SequenceCursor pages_{QStringLiteral("ListNotifications")};
   // Each first-page load's number: a page answered for an older listing is dropped.
   quint64 listGeneration_ = 0;
+  // The filters of the reload on its way: a filter set meanwhile is built on them, not on the
+  // list shown, which still holds the filters before.
+  std::optional<NotificationListState> requested_;
 };
 
 class UnreadCountNotifier final : public core::state::Notifier<int> {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace features::notification {
 namespace {
 
@@ -110,6 +112,32 @@ TEST(NotificationList, FiltersReloadPageOneAndTheSameFilterAsksNothing) {
   core::async::blockingWait(s.list().refresh());
   EXPECT_EQ(s.gateway->unreadRefreshes, 1);
   EXPECT_TRUE(s.gateway->listCalls.last().unreadOnly);
+}
+
+// A second filter set while the first one's list is on its way keeps the first: whichever answer
+// comes last, the list and the last request hold both filters.
+TEST(NotificationList, AFilterSetWhileAnotherLoadsKeepsTheOtherOne) {
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "newest answers first" : "oldest answers first");
+    NotificationScope s;
+    s.signIn();
+    auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+    (void)settled(s);
+    s.gateway->holdList = true;
+    auto type = s.list().setTypeFilter(NotificationType::violation);
+    auto unread = s.list().setUnreadOnly(true);
+    ASSERT_EQ(s.gateway->heldLists.size(), 2u);
+    EXPECT_EQ(s.gateway->listCalls.last().typeFilter, NotificationType::violation);
+    EXPECT_TRUE(s.gateway->listCalls.last().unreadOnly);
+    auto held = s.gateway->heldLists;
+    if (newestFirst) std::reverse(held.begin(), held.end());
+    for (const auto& gate : held) gate->complete();
+    core::async::blockingWait(std::move(type));
+    core::async::blockingWait(std::move(unread));
+    const auto shown = settled(s);
+    EXPECT_EQ(shown.typeFilter, NotificationType::violation);
+    EXPECT_TRUE(shown.unreadOnly);
+  }
 }
 
 TEST(NotificationList, AfterAFailureWithoutDataRefreshStartsFromTheInitialFilters) {

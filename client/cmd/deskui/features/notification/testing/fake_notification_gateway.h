@@ -4,6 +4,7 @@
 // queue (or fails them), and lets the test push unread counts and approval events.
 
 #include "core/async/stream.h"
+#include "core/async/completer.h"
 #include "features/notification/domain/notification_gateway.h"
 
 #include <QList>
@@ -37,6 +38,11 @@ class FakeNotificationGateway final : public NotificationGateway {
   QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
                                                   bool unreadOnly) override {
     listCalls.push_back({page, pageSize, typeFilter, unreadOnly});
+    if (holdList) {
+      auto gate = std::make_shared<core::async::Completer<void>>();
+      heldLists.push_back(gate);
+      co_await gate->wait();
+    }
     if (failList) {
       throw std::runtime_error("list failed");
     }
@@ -89,6 +95,9 @@ class FakeNotificationGateway final : public NotificationGateway {
 
   std::deque<NotificationPage> pages;
   bool failList = false;
+  // Each list call waits in heldLists until the test completes it.
+  bool holdList = false;
+  std::vector<std::shared_ptr<core::async::Completer<void>>> heldLists;
   bool failMutations = false;
   bool mutationSuccess = true;
   std::optional<Notification> detail;

@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,6 +324,61 @@ TEST_F(ChapterEditorTest, ALineSavesOnlyWhatChangedAndEveryFailedSaveSaysSo) {
   s.gateway.failing[QStringLiteral("updateLine")] = 1;
   core::async::blockingWait(tile->saveTts({.pitch = 0.0}));
   EXPECT_EQ(s.feedback.size(), before + 1);
+}
+
+TEST_F(ChapterEditorTest, VoiceChangesWhileAWriteIsOnItsWayAreNeitherUndoneByReloadsNorByALaterWrite) {
+  page->setEditMode(true);
+  vpSpin(40);
+  ASSERT_TRUE(page->listComplete());
+  QPointer<LineEditorTile> tile = qobject_cast<LineEditorTile*>(page->tileOf(QStringLiteral("l2")));
+  ASSERT_TRUE(tile);
+  tile->setVoicePanelOpen(true);
+  QPointer<LineTtsPanel> panel = tile->findChild<LineTtsPanel*>();
+  ASSERT_TRUE(panel);
+  std::deque<std::shared_ptr<core::async::Completer<void>>> held;
+  s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
+    if (operation != QStringLiteral("updateLine")) co_return;
+    auto gate = std::make_shared<core::async::Completer<void>>();
+    held.push_back(gate);
+    co_await gate->wait();
+  };
+  const auto answerNext = [&] {
+    ASSERT_FALSE(held.empty());
+    auto gate = held.front();
+    held.pop_front();
+    gate->complete();
+    vpSpin();
+  };
+  const auto stored = [&] { return s.gateway.lines[QStringLiteral("c1")].value(1); };
+
+  panel->releaseSlider(0, 1.2);
+  panel->releaseSlider(1, 0.8);
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("updateLine")), 1);  // the second waits for the first
+  answerNext();
+  // The reload after the first write holds no volume yet; the panel keeps what the user set.
+  EXPECT_EQ(stored().ttsVolume, 0.0);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("80%"));
+  panel->releaseSlider(2, 0.3);
+  answerNext();
+  answerNext();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(s.gateway.count(QStringLiteral("updateLine")), 3);
+  EXPECT_EQ(stored().ttsSpeed, 1.2);
+  EXPECT_EQ(stored().ttsVolume, 0.8);
+  EXPECT_EQ(stored().ttsPitch, 0.3);
+  EXPECT_EQ(panel->valueText(0), QStringLiteral("1.20x"));
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("80%"));
+  EXPECT_EQ(panel->valueText(2), QStringLiteral("+0.30"));
+
+  // With nothing on its way, the panel shows what the node agent holds.
+  s.gateway.before = nullptr;
+  s.gateway.lines[QStringLiteral("c1")][1].ttsVolume = 0.5;
+  page->reload();
+  vpSpin();
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("50%"));
 }
 
 TEST_F(ChapterEditorTest, DetectionSendsLinesOrTheChapterAndShowsWhatItFound) {
@@ -637,6 +694,49 @@ TEST(SynthesisJobs, TheOutputLanguageIsSavedOnTheProject) {
   core::async::blockingWait(card->choose(QStringLiteral("en-US")));
   EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("updateProject p1 /audio lang=en-US")));
   EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.speed, 1.0);
+}
+
+// The output folder and the language both write the whole project: while one write is on its way
+// and its answer is read back, the other is held (its controls off), then built on what came back.
+TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
+  for (const bool folderFirst : {true, false}) {
+    SCOPED_TRACE(folderFirst ? "folder, then language" : "language, then folder");
+    VpPages s;
+    VoiceProductionProject p;
+    p.id = QStringLiteral("p1");
+    p.outputDir = QStringLiteral("/audio");
+    s.gateway.projects = {p};
+    s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+    auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+    vpSpin(30);
+    auto* card = panel->findChild<LanguageSelectorCard*>();
+    ASSERT_NE(card, nullptr);
+    std::shared_ptr<core::async::Completer<void>> gate;
+    s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
+      if (operation != QStringLiteral("updateProject") || gate) co_return;
+      gate = std::make_shared<core::async::Completer<void>>();
+      co_await gate->wait();
+    };
+    const auto folder = [&] {
+      panel->setEditing(true);
+      panel->outputDirEdit()->setText(QStringLiteral("/new"));
+      return panel->saveOutputDir();
+    };
+    auto first = folderFirst ? folder() : card->choose(QStringLiteral("en-US"));
+    vpSpin();
+    ASSERT_TRUE(gate);
+    auto refused = folderFirst ? card->choose(QStringLiteral("en-US")) : folder();
+    core::async::blockingWait(std::move(refused));
+    EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 1);
+    gate->complete();
+    core::async::blockingWait(std::move(first));
+    vpSpin(30);
+    core::async::blockingWait(folderFirst ? card->choose(QStringLiteral("en-US")) : folder());
+    vpSpin(30);
+    EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 2);
+    EXPECT_EQ(s.gateway.projects[0].outputDir, QStringLiteral("/new"));
+    EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.languageCode, QStringLiteral("en-US"));
+  }
 }
 
 TEST(CreateProject, APickedDocumentNamesTheProjectAndAManualOneSplitsNothing) {

@@ -73,7 +73,7 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
       if (p.id != id) continue;
       p.outputDir = dir;
       if (tts) p.defaultTtsConfig = *tts;
-      co_return p;
+      co_return VoiceProductionProject(p);  // a copy: co_return moves from what it is given
     }
     co_return VoiceProductionProject{};
   }
@@ -110,6 +110,19 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   QCoro::Task<DialogueLine> updateLine(QString id, LineChanges changes) override {
     lastLineChanges = changes;
     co_await enter(QStringLiteral("updateLine ") + id);
+    // A voice override, when sent, replaces the line's five voice values (what is left out is none).
+    const bool voice = changes.ttsVoiceId || changes.ttsLanguageCode || changes.ttsSpeed || changes.ttsVolume || changes.ttsPitch;
+    for (auto& list : lines) {
+      for (auto& l : list) {
+        if (l.id != id || !voice) continue;
+        l.ttsVoiceId = changes.ttsVoiceId.value_or(QString());
+        l.ttsLanguageCode = changes.ttsLanguageCode.value_or(QString());
+        l.ttsSpeed = changes.ttsSpeed.value_or(0);
+        l.ttsVolume = changes.ttsVolume.value_or(0);
+        l.ttsPitch = changes.ttsPitch.value_or(0);
+        co_return DialogueLine(l);  // a copy: co_return moves from what it is given
+      }
+    }
     co_return DialogueLine{};
   }
   QCoro::Task<void> deleteLine(QString id) override {

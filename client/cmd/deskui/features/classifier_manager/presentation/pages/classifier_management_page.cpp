@@ -23,7 +23,6 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
@@ -45,11 +44,6 @@ QColor pageOnSurface(const QWidget* w) { return toQColor(ThemeContextX::scheme(w
 }  // namespace
 
 void showAddCategoryDialog(QWidget* context) {
-  auto* scope = core::state::findScope(context);
-  if (scope == nullptr) {
-    return;
-  }
-  scope->read(categoryFormProvider.notifier()).reset();
   QPointer<QWidget> self(context);
   showCategoryFormDialog(context, std::nullopt, [self](bool saved) {
     if (saved && self) {
@@ -208,11 +202,6 @@ CategoryListPanel::CategoryListPanel(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 void CategoryListPanel::showEdit(const CategoryEntry& entry) {
-  auto* scope = this->scope();
-  if (scope == nullptr) {
-    return;
-  }
-  scope->read(categoryFormProvider.notifier()).loadForEdit(entry);
   QPointer<CategoryListPanel> self(this);
   showCategoryFormDialog(this, entry, [self](bool saved) {
     if (saved && self) {

@@ -133,24 +133,27 @@ void ReviewItemsNotifier::put(const ReviewItem& item) {
   itemsById_.append({item.reviewId, item});
 }
 
-QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::load() {
+QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::load(int number) {
   auto* service = ref().read(classifierServiceProvider);
   const auto items = co_await service->listReviewItems();
-  itemsById_.clear();
-  for (const auto& item : items) {
-    put(item);
+  if (number == loadNumber_) {
+    itemsById_.clear();
+    for (const auto& item : items) {
+      put(item);
+    }
   }
   co_return sorted();
 }
 
-QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() { co_return co_await load(); }
+QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() { co_return co_await load(++loadNumber_); }
 
 QCoro::Task<> ReviewItemsNotifier::refresh() {
   auto alive = token();
+  const int number = ++loadNumber_;
   setState(core::state::AsyncValue<QList<ReviewItem>>::loading().copyWithPrevious(state(), true));
-  auto work = [this] { return load(); };
+  auto work = [this, number] { return load(number); };
   auto next = co_await core::state::guard<QList<ReviewItem>>(work);
-  if (alive.isAlive()) {
+  if (alive.isAlive() && number == loadNumber_) {
     setState(next);
   }
 }
@@ -178,6 +181,7 @@ QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
   if (!alive.isAlive()) {
     co_return;
   }
+  ++loadNumber_;
   itemsById_.erase(std::remove_if(itemsById_.begin(), itemsById_.end(),
                                   [&](const auto& pair) { return pair.first == item.reviewId; }),
                    itemsById_.end());

@@ -58,10 +58,13 @@ class ReviewItemsNotifier final : public core::state::AsyncNotifier<QList<Review
   [[nodiscard]] static QList<ReviewItem> sortedItems(const QList<QPair<QString, ReviewItem>>& items);
 
  private:
-  QCoro::Task<QList<ReviewItem>> load();
+  // Takes the items only while `number` is the newest read: a read overtaken by a newer one or by
+  // a vote (which the earlier read may not reflect) changes nothing.
+  QCoro::Task<QList<ReviewItem>> load(int number);
   void put(const ReviewItem& item);
   [[nodiscard]] QList<ReviewItem> sorted() const;
   QList<QPair<QString, ReviewItem>> itemsById_;
+  int loadNumber_ = 0;
 };
 
 extern const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider;

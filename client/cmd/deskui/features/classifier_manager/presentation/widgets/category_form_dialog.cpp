@@ -382,10 +382,27 @@ void CategoryFormContent::confirm() {
 }
 
 void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::function<void(bool)> done) {
+  auto* parentScope = core::state::findScope(context);
+  if (parentScope == nullptr) return;
   const QString title = entry ? ctext(context, "classifier.form.editTitle", "编辑分类") : ctext(context, "classifier.form.addTitle", "添加分类");
-  // Made inside the opener's scope so that its texts come from the table; the dialog takes it over.
-  auto* content = new CategoryFormContent(std::move(entry), context);
-  auto* dialog = openPageDialog(context, title, content, {content->cancelButton(), content->confirmButton()},
+  // Each dialog edits a form state of its own: a save still running in one closed by Esc can
+  // neither reset nor blame the next one, nor lend it its fields. Made inside the opener's scope so
+  // that its texts come from the table; the dialog takes it over.
+  auto* scope = new core::state::ProviderScope(
+      *parentScope, {categoryFormProvider.overrideWith([] { return std::make_unique<CategoryFormNotifier>(); })}, context);
+  auto& form = scope->container().read(categoryFormProvider.notifier());
+  if (entry) {
+    form.loadForEdit(*entry);
+    // The dialog shows one empty field where the entry has none: the state holds it too, so
+    // that what is typed there is what 确定 sends.
+    if (entry->labels.isEmpty()) form.addLabel();
+    if (entry->sampleTexts.isEmpty()) form.addTextField();
+  } else {
+    form.reset();
+  }
+  auto* content = new CategoryFormContent(std::move(entry), scope);
+  scope->setContent(content);
+  auto* dialog = openPageDialog(context, title, scope, {content->cancelButton(), content->confirmButton()},
                                       QStringLiteral("classifier_form_dialog"), false, true);
   auto reported = std::make_shared<bool>(false);
   QObject::connect(content, &CategoryFormContent::finished, dialog, [dialog, done, reported](bool saved) {

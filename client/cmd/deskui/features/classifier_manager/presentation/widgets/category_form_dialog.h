@@ -1,8 +1,9 @@
 #pragma once
 
 // The dialog that adds a category or edits one: label names, example texts, the embedding model and
-// the share switch. Its state lives in categoryFormProvider; the dialog edits it, submits it and
-// closes itself on success. A click outside does not close it.
+// the share switch. Its state lives in categoryFormProvider, held by each dialog for itself (set up
+// from the entry, or empty); the dialog edits it, submits it and closes itself on success. A click
+// outside does not close it.
 
 #include <QList>
 #include <functional>

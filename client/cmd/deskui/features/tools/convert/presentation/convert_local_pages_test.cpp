@@ -226,6 +226,40 @@ TEST_F(LitePagesTest, TheBatchImagePageStartsNoRunWhileAFolderIsListed) {
   EXPECT_EQ(page->files().size(), 3);
 }
 
+// Files picked, or the list cleared, while a folder is listed: the listing that comes in after is
+// dropped, neither added to the new list nor converted; one that came in before is replaced.
+TEST_F(LitePagesTest, AFolderListingOvertakenByAPickOrAClearIsDropped) {
+  offline();
+  auto* page = mount<BatchImageConvertPage>(services);
+  picture("scan/b.png", "PNG");
+  picture("scan/sub/c.jpg", "JPEG");
+  const QString picked = picture("picked/a.png", "PNG");
+  for (const bool listingFirst : {false, true}) {
+    SCOPED_TRACE(listingFirst ? "listing in before the pick" : "pick before the listing is in");
+    page->clear();
+    page->setOutputDirectory(dir.filePath("out"));
+    dialogs->folderAnswers = {dir.filePath("scan")};
+    auto scan = page->pickFolder();
+    if (listingFirst) blockingWait(std::move(scan));
+    dialogs->fileAnswers = {{picked}};
+    page->pickFiles();
+    EXPECT_FALSE(page->isScanning());
+    if (!listingFirst) blockingWait(std::move(scan));
+    deskui_testing::runEvents(2);
+    ASSERT_EQ(page->files().size(), 1);
+    EXPECT_EQ(page->files()[0].path, picked);
+    blockingWait(page->startConvert());
+    EXPECT_EQ(lastNotice(), "批量转换完成，共处理 1 个文件");
+    EXPECT_EQ(page->files().size(), 1);
+  }
+  dialogs->folderAnswers = {dir.filePath("scan")};
+  auto scan = page->pickFolder();
+  page->clear();
+  blockingWait(std::move(scan));
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(page->files().isEmpty());
+}
+
 TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPreview) {
   offline();
   auto* page = mount<FormatDetectionPage>(services);
@@ -235,6 +269,11 @@ TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPrev
   file("d/real.jpg", jpeg);
   file("d/.DS_Store", "x");
   file("d/.hidden", "x");
+  // Emptied while the folder is listed: nothing of it comes in after.
+  auto listing = page->scanDirectory(dir.filePath("d"));
+  page->clearFiles();
+  blockingWait(std::move(listing));
+  EXPECT_TRUE(page->files().isEmpty());
   blockingWait(page->scanDirectory(dir.filePath("d")));
   page->addFiles({photo});  // already there: one entry
   EXPECT_EQ(page->files().size(), 3);

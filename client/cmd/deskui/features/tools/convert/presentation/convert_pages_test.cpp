@@ -318,6 +318,20 @@ TEST_F(BatchPagesTest, APickedFolderThatCannotBeListedIsNotAFolderWithoutFiles) 
       EXPECT_EQ(notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseReadableFolder);
     }
   }
+  // Emptied while a folder or a drop is listed: nothing of it comes in after, not even its failure.
+  for (const QString& listed : {dir.filePath("full"), gone}) {
+    SCOPED_TRACE(listed.toStdString());
+    const auto before = notices.size();
+    dialogs->folderAnswers = {listed};
+    auto listing = page->pickFolder();
+    page->clearFiles();
+    blockingWait(std::move(listing));
+    auto dropping = page->handleDroppedFiles({dir.filePath("full")});
+    page->clearFiles();
+    blockingWait(std::move(dropping));
+    EXPECT_TRUE(page->files().isEmpty());
+    EXPECT_EQ(notices.size(), before);
+  }
 }
 
 TEST_F(BatchPagesTest, WithoutAChannelTheRunDoesNotStart) {
@@ -404,6 +418,36 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
   EXPECT_EQ(lastBody("ConvertImageAdvancedService/ConvertToICO").value("outputFile"), dir.filePath("i/app.ico"));
   ico->selectPreset("macos");
   EXPECT_EQ(ico->selectedSizes(), (QList<int>{16, 32, 64, 128, 256, 512}));
+}
+
+// Pick A, then B before A's length is in: whichever answer comes last, the page holds B and its
+// length; a clear overtakes a pick the same way.
+TEST_F(ConvertPagesTest, TheGifPageTakesOnlyTheNewestPick) {
+  serve(testing::liveConversions());
+  auto held = std::make_shared<testing::HeldVideoLength>();
+  services.videoLength = held;
+  const QString a = file("v/a.mp4");
+  const QString b = file("v/b.mp4");
+  held->seconds = {{a, 120.0}, {b, 8.0}};
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "B answers first" : "A answers first");
+    auto* gif = mount<VideoToGifPage>(services);
+    for (const auto& path : {a, b}) held->gates[path] = std::make_shared<core::async::Completer<void>>();
+    auto first = gif->chooseFile(a);
+    auto second = gif->chooseFile(b);
+    for (const auto& path : newestFirst ? QStringList{b, a} : QStringList{a, b}) held->gates.take(path)->complete();
+    blockingWait(std::move(first));
+    blockingWait(std::move(second));
+    EXPECT_EQ(gif->inputPath(), b);
+    EXPECT_DOUBLE_EQ(gif->videoLength(), 8);
+  }
+  auto* gif = mount<VideoToGifPage>(services);
+  held->gates[a] = std::make_shared<core::async::Completer<void>>();
+  auto picked = gif->chooseFile(a);
+  gif->clearFile();
+  held->gates.take(a)->complete();
+  blockingWait(std::move(picked));
+  EXPECT_FALSE(gif->inputPath());
 }
 
 // Without a length of its own the page asks the node agent's information call, as App wires it.

@@ -4,6 +4,7 @@
 // it, a scope with scripted pickers and recorded app feedback, a window to mount pages in, and a
 // folder of input files.
 
+#include "core/async/completer.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
@@ -15,6 +16,7 @@
 #include "testing/scripted_node_agent.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,6 +36,18 @@ class FixedVideoLength final : public VideoLengthSource {
 
  private:
   std::optional<double> seconds_;
+};
+
+// A length per video, each answered only when the test opens its gate.
+class HeldVideoLength final : public VideoLengthSource {
+ public:
+  QMap<QString, double> seconds;
+  QMap<QString, std::shared_ptr<core::async::Completer<void>>> gates;
+  QCoro::Task<std::optional<double>> durationSeconds(QString path) override {
+    if (auto gate = gates.value(path)) co_await gate->wait();
+    if (!seconds.contains(path)) co_return std::nullopt;
+    co_return seconds.value(path);
+  }
 };
 
 // Every conversion method answered by the fake's live converter (which writes a file and refuses

@@ -893,6 +893,28 @@ TEST_F(DocumentPagesTest, StatisticsFollowTheLatestTextAndKeepItOnAnUnreadableFi
   EXPECT_EQ(page->stats()->totalCharacters, text.size());
 }
 
+// Two files picked at once, or one picked and the field cleared: only the newest pick's text lands.
+TEST_F(DocumentPagesTest, StatisticsTakeOnlyTheNewestPickedFile) {
+  auto* page = mount<DocumentStatsPage>();
+  const QString a = path(QStringLiteral("a.txt"));
+  const QString b = path(QStringLiteral("b.txt"));
+  writeBytes(a, QByteArray(200000, 'a'));  // the longer read
+  writeBytes(b, QByteArray("bee"));
+  dialogs->openAnswers = {{a}, {b}};
+  page->loadFile();
+  page->loadFile();
+  deskui_testing::settle([page] { return page->input()->toPlainText() == QStringLiteral("bee"); });
+  deskui_testing::runEvents(20);
+  EXPECT_EQ(page->input()->toPlainText(), QStringLiteral("bee"));
+
+  dialogs->openAnswers = {{b}};
+  page->clear();
+  page->loadFile();
+  page->clear();
+  deskui_testing::runEventsFor(300);  // long past the read of three bytes
+  EXPECT_TRUE(page->input()->toPlainText().isEmpty());
+}
+
 TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
   auto* page = mount<FileHashPage>();
   const QString file = path(QStringLiteral("data.bin"));

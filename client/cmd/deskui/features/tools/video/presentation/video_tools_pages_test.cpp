@@ -148,6 +148,46 @@ TEST_F(VideoPagesTest, ACancelledWaitDropsItsLateAnswerAndANewRunKeepsItsOwn) {
   EXPECT_FALSE(page->isProcessing());
 }
 
+// Pick A, then B before A's facts are in: whichever answer comes last, the page holds B, its
+// duration and its range, and an earlier pick reports that it was not applied.
+TEST_F(VideoPagesTest, OnlyTheNewestPickIsAppliedWhateverOrderTheAnswersComeIn) {
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mp4"));
+  gateway->infoFor[a] = ScriptedVideoGateway::sampleInfo(30, 0);
+  gateway->infoFor[b] = ScriptedVideoGateway::sampleInfo(70, 0);
+  for (const bool newestFirst : {false, true}) {
+    SCOPED_TRACE(newestFirst ? "B answers first" : "A answers first");
+    auto* trim = mount<VideoTrimPage>();
+    auto* split = mount<VideoSplitPage>();
+    for (const auto& path : {a, b}) gateway->gateFor[path] = std::make_shared<core::async::Completer<void>>();
+    auto trimA = trim->selectFile(a);
+    auto splitA = split->selectFile(a);
+    auto trimB = trim->selectFile(b);
+    auto splitB = split->selectFile(b);
+    for (const auto& path : newestFirst ? QStringList{b, a} : QStringList{a, b}) {
+      gateway->gateFor.take(path)->complete();
+      deskui_testing::runEvents(2);
+    }
+    EXPECT_FALSE(core::async::blockingWait(std::move(trimA)));
+    EXPECT_FALSE(core::async::blockingWait(std::move(splitA)));
+    EXPECT_TRUE(core::async::blockingWait(std::move(trimB)));
+    EXPECT_TRUE(core::async::blockingWait(std::move(splitB)));
+    EXPECT_EQ(trim->inputPath(), b);
+    EXPECT_EQ(trim->end(), std::chrono::seconds(70));
+    EXPECT_EQ(split->inputPath(), b);
+    delete trim;
+    delete split;
+  }
+  // Merging adds every pick, but nothing read for an add lands after 清空.
+  auto* merge = mount<VideoMergePage>();
+  gateway->gateFor[a] = std::make_shared<core::async::Completer<void>>();
+  auto adding = merge->addPaths({a, b});
+  merge->clear();
+  gateway->gateFor.take(a)->complete();
+  core::async::blockingWait(std::move(adding));
+  EXPECT_TRUE(merge->entries().isEmpty());
+}
+
 TEST_F(VideoPagesTest, AnAnswerAfterThePageWentChangesNothing) {
   auto* page = mount<VideoSpeedPage>();
   ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
@@ -337,6 +377,22 @@ TEST_F(VideoPagesTest, TheProcessingOverlayHoldsFocusAndEscapeStopsTheWait) {
   EXPECT_FALSE(page->isProcessing());
   EXPECT_EQ(QApplication::focusWidget(), before);
   EXPECT_EQ(notices.back().message, QStringLiteral("已取消等待，后台处理可能仍会继续"));
+}
+
+// Facts asked for A, then B chosen before they came: they are not shown for B.
+TEST_F(VideoPagesTest, TheInfoPageShowsNoFactsOfAVideoNoLongerChosen) {
+  auto* page = mount<VideoInfoPage>();
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mp4"));
+  ASSERT_TRUE(page->selectFile(a));
+  gateway->gateFor[a] = std::make_shared<core::async::Completer<void>>();
+  auto asking = page->fetchInfo();
+  ASSERT_TRUE(page->selectFile(b));
+  gateway->gateFor.take(a)->complete();
+  core::async::blockingWait(std::move(asking));
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(page->info());
+  EXPECT_FALSE(page->isProcessing());
 }
 
 TEST_F(VideoPagesTest, WithoutACancelActionTheOverlayOffersNoButtonAndEscapeDoesNothing) {

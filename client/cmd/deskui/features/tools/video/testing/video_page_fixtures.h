@@ -8,6 +8,7 @@
 #include "features/tools/video/presentation/widgets/video_file_dialogs.h"
 #include "features/translation/domain/translation_facade_gateway.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <deque>
@@ -35,9 +36,14 @@ class ScriptedVideoGateway final : public VideoToolsGateway {
     jobs.push_back(entry);
     co_return co_await entry->done.wait();
   }
-  QCoro::Task<VideoInfoOutcome> getVideoInfo(QString) override {
+  // Per path, over `info` and `infoGate`: two picks answered each on its own.
+  QMap<QString, VideoInfoOutcome> infoFor;
+  QMap<QString, std::shared_ptr<core::async::Completer<void>>> gateFor;
+
+  QCoro::Task<VideoInfoOutcome> getVideoInfo(QString path) override {
     ++infoRequests;
-    if (auto gate = infoGate) co_await gate->wait();
+    if (auto gate = gateFor.value(path, infoGate)) co_await gate->wait();
+    if (infoFor.contains(path)) co_return VideoInfoOutcome(infoFor.value(path));
     if (!info) throw std::runtime_error("no node agent");
     co_return VideoInfoOutcome(*info);  // a copy: co_return moves from what it is given
   }

@@ -170,6 +170,9 @@ const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvid
 const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider(
     [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedChapterIdProvider"});
 
+const core::state::StateProvider<bool> projectWriteRunningProvider([](core::state::Ref&) { return false; },
+                                                                  {.name = "projectWriteRunningProvider"});
+
 const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider(
     [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {
       const auto id = ref.watch(selectedProjectIdProvider);

@@ -87,6 +87,10 @@ extern const core::state::StateProvider<std::optional<QString>> selectedProjectI
 extern const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider;
 
 extern const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider;
+// A write of the selected project's record (output folder, default synthesis language) is on its
+// way or its answer is being read back. Each such write carries the whole record as last read, so
+// the next one waits: sent from the copy read before, it would put back what this one changed.
+extern const core::state::StateProvider<bool> projectWriteRunningProvider;
 
 // Whether the speech synthesis worker runs; a change makes the offer below be read again.
 extern const core::state::Provider<bool> ttsWorkerRunningProvider;

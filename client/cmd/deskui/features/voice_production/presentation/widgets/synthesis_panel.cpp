@@ -253,7 +253,7 @@ void SynthesisPanel::setEditing(bool editing) {
   setVpIcon(edit, editing ? QStringLiteral("check") : QStringLiteral("edit"), VpTone::primary, 18);
   core::widgets::setTipAndName(edit, editing ? vpTr(this, "novel.confirm_save_dir", "确认保存目录")
                                              : vpTr(this, "novel.edit_output_dir", "编辑输出目录"));
-  edit->setEnabled(!saving_);
+  edit->setEnabled(!saving_ && !otherWrite_);
 }
 
 void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject>& project) {
@@ -268,6 +268,8 @@ void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject
 
 void SynthesisPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
+  otherWrite_ = watch(projectWriteRunningProvider) && !saving_;
+  editButton_->setEnabled(!saving_ && !otherWrite_);
   const auto value = watch(selectedProjectProvider);
   const bool showProject = value.hasValue() && value.requireValue().has_value() && !(value.hasError() && !value.isRefreshing());
   const bool loading = !value.hasValue() && !value.hasError();
@@ -317,20 +319,47 @@ void SynthesisPanel::followProgress(ProjectStatus status) {
   });
 }
 
+namespace {
+
+// One write of the selected project's record, then the project read back; every other such write
+// waits meanwhile, so that the next one is built on what this one left.
+// (QCoro keeps a failure beside the value: a bare exception_ptr cannot be the value.)
+struct ProjectWriteOutcome {
+  std::exception_ptr failure;
+};
+
+QCoro::Task<ProjectWriteOutcome> writeSelectedProject(core::state::ProviderContainer& s, QString projectId, QString outputDir,
+                                                     std::optional<TTSConfig> config) {
+  s.read(projectWriteRunningProvider.notifier()).setState(true);
+  std::exception_ptr failure;
+  try {
+    (void)co_await s.read(voiceProductionGatewayProvider)->updateProject(projectId, outputDir, std::move(config));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    s.invalidate(selectedProjectProvider);
+    try {
+      (void)co_await s.read(selectedProjectProvider.future());
+    } catch (...) {
+      // A failed read back shows on the page like any failed read of the project.
+    }
+  }
+  s.read(projectWriteRunningProvider.notifier()).setState(false);
+  co_return ProjectWriteOutcome{failure};
+}
+
+}  // namespace
+
 QCoro::Task<void> SynthesisPanel::saveOutputDir() {
   if (saving_) co_return;
   QPointer<SynthesisPanel> self(this);
   auto* s = scope();
-  if (s == nullptr) co_return;
+  if (s == nullptr || s->read(projectWriteRunningProvider)) co_return;
   const QString dir = core::utils::trimmed(outputField_->text());
   saving_ = true;
   setEditing(true);
-  std::exception_ptr failure;
-  try {
-    (void)co_await s->read(voiceProductionGatewayProvider)->updateProject(projectId_, dir, std::nullopt);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await writeSelectedProject(*s, projectId_, dir, std::nullopt)).failure;
   if (!self) co_return;
   saving_ = false;
   if (failure) {
@@ -343,7 +372,6 @@ QCoro::Task<void> SynthesisPanel::saveOutputDir() {
   }
   if (!dir.isEmpty()) (void)core::file::MacosBookmarkService::instance().createAndSave(dir);
   setEditing(false);
-  s->invalidate(selectedProjectProvider);
   if (auto* feedback = vpFeedback(self)) feedback->success(vpTr(self, "novel.output_dir_updated", "输出目录已更新"));
 }
 
@@ -503,7 +531,8 @@ void LanguageSelectorCard::updateView() {
   if (!known) return;
   QList<TTSLanguageInfo> choices{{QString(), QStringLiteral("Auto")}};
   choices.append(caps.requireValue().languages);
-  const bool enabled = !saving_ && project.hasValue() && project.requireValue().has_value();
+  const bool enabled =
+      !saving_ && !watch(projectWriteRunningProvider) && project.hasValue() && project.requireValue().has_value();
   QPointer<LanguageSelectorCard> self(this);
   chipRows_->sync(
       choices, [](const TTSLanguageInfo& language) { return QStringLiteral("lang:") + language.languageCode; },
@@ -529,7 +558,7 @@ QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
   if (saving_) co_return;
   QPointer<LanguageSelectorCard> self(this);
   auto* s = scope();
-  if (s == nullptr) co_return;
+  if (s == nullptr || s->read(projectWriteRunningProvider)) co_return;
   const auto project = s->read(selectedProjectProvider);
   if (!project.hasValue() || !project.requireValue()) co_return;
   auto current = *project.requireValue();
@@ -537,13 +566,7 @@ QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
   config.languageCode = languageCode;
   saving_ = true;
   scheduleUpdate();
-  std::exception_ptr failure;
-  try {
-    (void)co_await s->read(voiceProductionGatewayProvider)->updateProject(projectId_, current.outputDir, config);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) s->invalidate(selectedProjectProvider);
+  const auto failure = (co_await writeSelectedProject(*s, projectId_, current.outputDir, config)).failure;
   if (!self) co_return;
   saving_ = false;
   scheduleUpdate();

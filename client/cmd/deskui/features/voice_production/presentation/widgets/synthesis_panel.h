@@ -94,6 +94,7 @@ class SynthesisPanel final : public core::state::ConsumerWidget {
   std::optional<VoiceProductionProject> project_;
   bool editing_ = false;
   bool saving_ = false;
+  bool otherWrite_ = false;  // the language card's write of the project runs
   core::async::Timer progress_;
 };
 

@@ -260,8 +260,9 @@ void LineEditorTile::refresh() {
                               this);
     column_->insertWidget(column_->indexOf(error_), panel_);
     panelValues_ = values;
-  } else if (panel_ != nullptr && values != panelValues_) {
-    // What the node agent now holds for the line, unless a change of the panel is still on its way.
+  } else if (panel_ != nullptr && values != panelValues_ && !ttsSaving_) {
+    // What the node agent now holds for the line; a reload between two writes would bring back a
+    // value the next write has yet to carry.
     panelValues_ = values;
     panel_->setValues(line_.ttsVoiceId, line_.ttsLanguageCode, line_.ttsSpeed, line_.ttsVolume, line_.ttsPitch);
   }
@@ -320,30 +321,43 @@ QCoro::Task<void> LineEditorTile::save() {
 }
 
 QCoro::Task<void> LineEditorTile::saveTts(LineTtsValues values) {
+  if (ttsSaving_) {
+    ttsNext_ = std::move(values);
+    co_return;
+  }
   QPointer<LineEditorTile> self(this);
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
-  LineChanges changes;
-  changes.ttsVoiceId = values.voiceId;
-  changes.ttsLanguageCode = values.languageCode;
-  changes.ttsSpeed = values.speed;
-  changes.ttsVolume = values.volume;
-  changes.ttsPitch = values.pitch;
-  std::exception_ptr failure;
-  try {
-    (void)co_await s->read(voiceProductionGatewayProvider)->updateLine(line_.id, changes);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    if (auto* feedback = vpFeedback(self)) {
-      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+  const QString id = line_.id;
+  ttsSaving_ = true;
+  std::optional<LineTtsValues> next = std::move(values);
+  while (next) {
+    LineChanges changes;
+    changes.ttsVoiceId = next->voiceId;
+    changes.ttsLanguageCode = next->languageCode;
+    changes.ttsSpeed = next->speed;
+    changes.ttsVolume = next->volume;
+    changes.ttsPitch = next->pitch;
+    next.reset();
+    std::exception_ptr failure;
+    try {
+      (void)co_await s->read(voiceProductionGatewayProvider)->updateLine(id, changes);
+    } catch (...) {
+      failure = std::current_exception();
     }
-    co_return;
+    if (!self) co_return;
+    next = std::exchange(ttsNext_, std::nullopt);
+    if (!next) ttsSaving_ = false;
+    if (failure) {
+      if (auto* feedback = vpFeedback(self)) {
+        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                        vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      }
+      continue;
+    }
+    if (onReload_) onReload_();
+    if (!self) co_return;
   }
-  if (onReload_) onReload_();
 }
 
 }  // namespace features::voice_production

@@ -6,11 +6,13 @@
 // the voice panel are made when first opened and then shown or hidden.
 
 #include "features/voice_production/domain/models/voice_production_models.h"
+#include "features/voice_production/presentation/widgets/line_tts_panel.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QHBoxLayout;
@@ -28,8 +30,6 @@ class ThemedIcon;
 
 namespace features::voice_production {
 
-class LineTtsPanel;
-struct LineTtsValues;
 class RoleAutocomplete;
 
 class LineEditorTile final : public QFrame {
@@ -48,6 +48,8 @@ class LineEditorTile final : public QFrame {
   void setVoicePanelOpen(bool open);
   void cancelEdit();
   QCoro::Task<void> save();
+  // One voice write at a time: values set while one is on its way go next (the latest only), and
+  // the panel takes the line's reloaded values only once none is left.
   QCoro::Task<void> saveTts(LineTtsValues values);
 
   RoleAutocomplete* role = nullptr;
@@ -77,6 +79,8 @@ class LineEditorTile final : public QFrame {
   bool editing_ = false;
   bool voiceOpen_ = false;
   bool saving_ = false;
+  bool ttsSaving_ = false;
+  std::optional<LineTtsValues> ttsNext_;
   QVBoxLayout* column_;
   QHBoxLayout* head_ = nullptr;
   core::widgets::ElidedText* sequence_ = nullptr;

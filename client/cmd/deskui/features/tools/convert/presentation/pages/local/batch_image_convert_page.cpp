@@ -107,6 +107,8 @@ void BatchImageConvertPage::pickFiles() {
   const QStringList picked = dialogs()->openFiles(this, t("convert_tools.batch_image.pick_files_dialog", QStringLiteral("选择图片文件")),
                                                   policy_.imageInputExtensions(), true);
   if (picked.isEmpty()) return;
+  ++listGeneration_;
+  scanning_ = false;
   files_.clear();
   addPaths(picked);
 }
@@ -120,6 +122,7 @@ QCoro::Task<> BatchImageConvertPage::pickFolder() {
   const QStringList accepted = policy_.imageInputExtensions();
   // Listed off the Qt thread: a large tree does not hold up the window. No run starts until the
   // listing is in, so a run's list never grows under it.
+  const std::uint64_t scan = ++listGeneration_;
   scanning_ = true;
   scheduleUpdate();
   const QStringList found = co_await core::async::runOnWorker([chosen, accepted] {
@@ -131,7 +134,7 @@ QCoro::Task<> BatchImageConvertPage::pickFolder() {
     }
     return out;
   });
-  if (!alive) co_return;
+  if (!alive || scan != listGeneration_) co_return;
   scanning_ = false;
   scheduleUpdate();
   if (found.isEmpty()) {
@@ -158,6 +161,8 @@ void BatchImageConvertPage::pickOutputDir() {
 
 void BatchImageConvertPage::clear() {
   if (converting_) return;
+  ++listGeneration_;
+  scanning_ = false;
   files_.clear();
   finished_ = false;
   outputDirectory_.reset();

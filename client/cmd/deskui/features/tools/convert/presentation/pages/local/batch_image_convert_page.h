@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,8 @@ class BatchImageConvertPage final : public ConvertPageFrame {
   bool cancelRequested_ = false;
   bool finished_ = false;
   bool scanning_ = false;
+  // Raised by each pick of files, folder or 清空: a folder listing that a newer one overtook is dropped.
+  std::uint64_t listGeneration_ = 0;
   std::optional<QString> outputDirectory_;
   core::widgets::FileDragTracker drag_;
 

@@ -111,9 +111,11 @@ QCoro::Task<> FormatDetectionPage::pickFolder() {
 QCoro::Task<> FormatDetectionPage::scanDirectory(QString folder) {
   if (!QFileInfo(folder).isDir()) co_return;
   const auto alive = this->alive();
+  const std::uint64_t cleared = clearGeneration_;
   // Listed off the Qt thread: a large tree does not hold up the window.
   const QStringList found = co_await core::async::runOnWorker([folder] { return detectionFolderFiles(folder); });
-  if (!alive) co_return;
+  // Emptied meanwhile: what the folder held belongs to the list before.
+  if (!alive || cleared != clearGeneration_) co_return;
   addFiles(found);
 }
 
@@ -161,6 +163,7 @@ void FormatDetectionPage::removeFile(int index) {
 
 void FormatDetectionPage::clearFiles() {
   if (analyzing_) return;
+  ++clearGeneration_;
   files_.clear();
   selected_.reset();
   analyzed_ = false;

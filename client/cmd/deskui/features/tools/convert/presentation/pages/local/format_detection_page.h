@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -63,6 +64,7 @@ class FormatDetectionPage final : public ConvertPageFrame {
 
   QList<DetectionFileRef> files_;
   bool analyzing_ = false;
+  std::uint64_t clearGeneration_ = 0;  // raised by clearFiles(): a folder still listed adds nothing after it
   bool analyzed_ = false;
   bool fixing_ = false;
   bool dragging_ = false;

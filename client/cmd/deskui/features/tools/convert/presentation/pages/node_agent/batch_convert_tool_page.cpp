@@ -150,6 +150,7 @@ int BatchConvertToolPage::indexOfPath(const QString& path) const {
 
 QCoro::Task<> BatchConvertToolPage::handleDroppedFiles(QStringList paths) {
   const auto alive = this->alive();
+  const std::uint64_t cleared = clearGeneration_;
   const QStringList accepted = config_.acceptedExtensions;
   QStringList kept;
   try {
@@ -170,7 +171,7 @@ QCoro::Task<> BatchConvertToolPage::handleDroppedFiles(QStringList paths) {
     if (alive) reportListingFailure(std::current_exception());
     co_return;
   }
-  if (!alive) co_return;
+  if (!alive || cleared != clearGeneration_) co_return;
   if (!kept.isEmpty()) addFiles(kept);
 }
 
@@ -204,6 +205,7 @@ void BatchConvertToolPage::removeFile(int index) {
 }
 
 void BatchConvertToolPage::clearFiles() {
+  ++clearGeneration_;
   files_.clear();
   resultsShown_ = false;
   scheduleUpdate();
@@ -219,6 +221,7 @@ QCoro::Task<> BatchConvertToolPage::pickFolder() {
   const auto folder = dialogs()->pickFolder(this, t("convert_tools.batch.pick_folder_dialog", QStringLiteral("选择文件夹")));
   if (!folder) co_return;
   const auto alive = this->alive();
+  const std::uint64_t cleared = clearGeneration_;
   const QStringList accepted = config_.acceptedExtensions;
   const QString chosen = *folder;
   QStringList found;
@@ -228,7 +231,8 @@ QCoro::Task<> BatchConvertToolPage::pickFolder() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive) co_return;
+  // Emptied meanwhile: the listing belongs to the list before, its failure too.
+  if (!alive || cleared != clearGeneration_) co_return;
   if (failure) {
     reportListingFailure(failure);
     co_return;

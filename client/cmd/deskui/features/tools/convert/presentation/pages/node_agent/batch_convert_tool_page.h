@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
+
 #include <optional>
 
 class QStackedWidget;
@@ -73,6 +75,7 @@ class BatchConvertToolPage final : public ConvertPageFrame {
 
   BatchConvertConfig config_;
   QList<BatchFile> files_;
+  std::uint64_t clearGeneration_ = 0;  // raised by clearFiles(): a listing still running adds nothing after it
   std::optional<QString> targetFormat_;
   bool processing_ = false;
   bool cancelRequested_ = false;

@@ -81,8 +81,10 @@ QCoro::Task<> SingleConvertPage::chooseFile(QString path) {
   if (!info.isFile()) co_return;  // a length that cannot be read leaves the page as it is
   const qint64 size = info.size();
   const auto alive = this->alive();
+  const std::uint64_t pick = ++pick_;
   co_await prepareFile(path);
-  if (!alive) co_return;
+  // A newer pick, or a clear, overtook this one: its facts belong to another file.
+  if (!alive || pick != pick_) co_return;
   inputPath_ = path;
   inputSize_ = size;
   if (!outputDirectory_) outputDirectory_ = info.absolutePath();
@@ -102,6 +104,7 @@ void SingleConvertPage::pickOutputDir() {
 }
 
 void SingleConvertPage::clearFile() {
+  ++pick_;
   inputPath_.reset();
   inputSize_.reset();
   succeeded_ = false;

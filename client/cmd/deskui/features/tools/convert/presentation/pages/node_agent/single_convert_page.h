@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace features::convert_tools {
@@ -102,6 +103,7 @@ class SingleConvertPage : public ConvertPageFrame {
  private:
   SingleConvertLook look_;
   std::optional<QString> inputPath_;
+  std::uint64_t pick_ = 0;  // raised by each file chosen and by clearFile()
   std::optional<qint64> inputSize_;
   std::optional<QString> outputDirectory_;
   bool converting_ = false;

@@ -183,29 +183,31 @@ void DocumentStatsPage::loadFile() {
     return;
   }
   const QString path = picked.first();
-  [](DocumentStatsPage* self, QString path) -> QCoro::Task<> {
+  const std::uint64_t pick = ++filePick_;
+  [](DocumentStatsPage* self, QString path, std::uint64_t pick) -> QCoro::Task<> {
     const auto alive = self->alive();
     QString text;
     try {
       text = co_await readUtf8TextFile(path);
     } catch (...) {
-      if (alive) {
+      if (alive && pick == self->filePick_) {
         self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
                                   {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                           std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
       co_return;
     }
-    if (!alive) {
+    if (!alive || pick != self->filePick_) {
       co_return;
     }
     self->filePath_ = path;
     self->input_->setPlainText(text);
     self->scheduleUpdate();
-  }(this, path);
+  }(this, path, pick);
 }
 
 void DocumentStatsPage::clear() {
+  ++filePick_;
   input_->clear();
   filePath_.reset();
   stats_.reset();

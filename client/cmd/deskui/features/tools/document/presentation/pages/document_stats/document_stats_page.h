@@ -68,6 +68,8 @@ class DocumentStatsPage final : public DocumentToolPage {
   bool analyzing_ = false;
   bool changedWhileAnalyzing_ = false;
   std::uint64_t textVersion_ = 0;
+  // Raised by each pick of a file and by clear(): a file read that a newer one overtook is dropped.
+  std::uint64_t filePick_ = 0;
 
   QToolButton* openFile_ = nullptr;
   QToolButton* copy_ = nullptr;

@@ -121,13 +121,14 @@ QCoro::Task<> ImageToolPageHost::addFromPickedFolder(QString title, std::functio
   }
   QPointer<ImageToolPageHost> self(this);
   auto token = alive();
+  const std::uint64_t generation = addGeneration_;
   QStringList found;
   try {
     found = co_await scan(*folder);
   } catch (...) {
     co_return;  // a folder that cannot be listed adds nothing
   }
-  if (!token || !self) {
+  if (!token || !self || generation != addGeneration_) {
     co_return;
   }
   if (found.isEmpty()) {
@@ -170,13 +171,14 @@ QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QStrin
 QCoro::Task<> ImageToolPageHost::addFromDrop(QStringList dropped, ImageToolPathsStep resolve, ImageToolAddStep add) {
   QPointer<ImageToolPageHost> self(this);
   auto token = alive();
+  const std::uint64_t generation = addGeneration_;
   QStringList found;
   try {
     found = co_await resolve(dropped);
   } catch (...) {
     co_return;
   }
-  if (token && self && !found.isEmpty()) {
+  if (token && self && generation == addGeneration_ && !found.isEmpty()) {
     co_await add(found);
   }
 }

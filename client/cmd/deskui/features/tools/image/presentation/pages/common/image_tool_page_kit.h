@@ -22,6 +22,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -82,6 +83,8 @@ class ImageToolPageHost : public QWidget {
   QCoro::Task<> addFromPickedFolder(QString title, std::function<QCoro::Task<QStringList>(QString)> scan,
                                     ImageToolAddStep add);
   QCoro::Task<> addFromDrop(QStringList dropped, ImageToolPathsStep resolve, ImageToolAddStep add);
+  // The list was emptied: a folder or drop still being listed hands nothing on after it.
+  void dropPendingAdds() { ++addGeneration_; }
   // "name: reason" of a file left out of the list, in the page's language.
   template <class Item>
   [[nodiscard]] QString skippedEntry(const QString& path, const ImageToolItemLoad<Item>& load) const {
@@ -111,6 +114,7 @@ class ImageToolPageHost : public QWidget {
   // The place a new frame takes once laid out; set until its restore ran.
   std::optional<int> pendingScroll_;
   QList<QPair<QString, int>> pendingFocus_;
+  std::uint64_t addGeneration_ = 0;
   core::async::Lifetime lifetime_;
 };
 

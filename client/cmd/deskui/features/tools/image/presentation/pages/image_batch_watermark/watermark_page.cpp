@@ -250,9 +250,10 @@ QCoro::Task<> ImageBatchWatermarkPage::selectFolder() {
   if (!self || !folder || folder->isEmpty()) {
     co_return;
   }
+  const std::uint64_t cleared = clearGeneration_;
   const QStringList found = co_await WatermarkActions::scanDirectoryForImages(*folder);
-  if (!token || !self) {
-    co_return;
+  if (!token || !self || cleared != clearGeneration_) {
+    co_return;  // gone, or emptied meanwhile: the folder belongs to the list before
   }
   if (found.isEmpty()) {
     if (auto* notifier = feedback()) {
@@ -266,8 +267,9 @@ QCoro::Task<> ImageBatchWatermarkPage::selectFolder() {
 QCoro::Task<> ImageBatchWatermarkPage::handleDroppedFiles(QStringList paths) {
   QPointer<ImageBatchWatermarkPage> self(this);
   auto token = alive();
+  const std::uint64_t cleared = clearGeneration_;
   const QStringList found = co_await WatermarkActions::resolveDroppedPaths(paths);
-  if (!token || !self) {
+  if (!token || !self || cleared != clearGeneration_) {
     co_return;
   }
   if (found.isEmpty()) {
@@ -319,6 +321,7 @@ void ImageBatchWatermarkPage::removeInvalidFiles() {
 void ImageBatchWatermarkPage::clearAll() {
   // A run goes on with what is listed when the image in flight ends: nothing, or what was added
   // since. Clearing is no cancel.
+  ++clearGeneration_;
   list_.clear();
   processedCount_ = 0;
   successCount_ = 0;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -77,6 +78,7 @@ class ImageBatchWatermarkPage final : public ImageToolPageHost {
   [[nodiscard]] BatchWatermarkApply applier() const;
 
   BatchWatermarkFileList list_;
+  std::uint64_t clearGeneration_ = 0;  // raised by clearAll(): a listing still running adds nothing after it
   WatermarkPanelValues values_;
   bool textInitialized_ = false;
   bool isProcessing_ = false;

@@ -600,14 +600,15 @@ QCoro::Task<> ImageCompressPage::pickFolder() {
   }
   QPointer<ImageCompressPage> self(this);
   auto token = alive();
+  const std::uint64_t cleared = clearGeneration_;
   QStringList found;
   try {
     found = co_await CompressActions::scanFolder(*folder);
   } catch (...) {
     co_return;  // a listing that failed adds nothing
   }
-  if (!token || !self) {
-    co_return;
+  if (!token || !self || cleared != clearGeneration_) {
+    co_return;  // gone, or emptied meanwhile: the folder belongs to the list before
   }
   if (found.isEmpty()) {
     if (auto* notifier = feedback()) {
@@ -621,13 +622,14 @@ QCoro::Task<> ImageCompressPage::pickFolder() {
 QCoro::Task<> ImageCompressPage::dropPaths(QStringList paths) {
   QPointer<ImageCompressPage> self(this);
   auto token = alive();
+  const std::uint64_t cleared = clearGeneration_;
   QStringList found;
   try {
     found = co_await CompressActions::resolveDroppedPaths(paths);
   } catch (...) {
     co_return;
   }
-  if (!token || !self) {
+  if (!token || !self || cleared != clearGeneration_) {
     co_return;
   }
   if (found.isEmpty()) {
@@ -652,6 +654,7 @@ void ImageCompressPage::removeFile(quint64 id) {
 }
 
 void ImageCompressPage::clearFiles() {
+  ++clearGeneration_;
   files_.clear();
   failedItems_.clear();
   showResults_ = false;

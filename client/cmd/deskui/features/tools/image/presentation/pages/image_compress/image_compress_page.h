@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
+
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -97,6 +99,7 @@ class ImageCompressPage final : public ImageToolPageHost {
   qsizetype indexOf(quint64 id) const;
 
   QList<CompressFile> files_;
+  std::uint64_t clearGeneration_ = 0;  // raised by clearFiles(): a listing still running adds nothing after it
   quint64 nextId_ = 1;
   int quality_ = 80;
   bool limitMaxSize_ = false;

@@ -8,6 +8,8 @@
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
 
+#include "core/async/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -188,6 +190,14 @@ TEST_F(ImageCompressPageFlow, FailuresAreListedAndAllFailedIsAnError) {
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
   EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
   EXPECT_TRUE(page->files().isEmpty());
+
+  // A folder dropped, then 清空 before it is listed: nothing of it is added after, no warning either.
+  scope.posted.clear();
+  auto dropping = page->dropPaths({dir.path()});
+  page->clearFiles();
+  core::async::blockingWait(std::move(dropping));
+  EXPECT_TRUE(page->files().isEmpty());
+  EXPECT_TRUE(scope.posted.empty());
 }
 
 }  // namespace

@@ -655,6 +655,7 @@ void ImageEffectsPage::selectImage(const QString& name, const QString& path) {
 }
 
 void ImageEffectsPage::clearSelectedFile() {
+  ++choice_;
   selectedPath_.reset();
   refreshControls();
 }
@@ -685,6 +686,7 @@ void ImageEffectsPage::resetAll() {
 QCoro::Task<> ImageEffectsPage::selectFile() {
   const auto picked = EffectsActions::pickFile(text("image_tools.effects.select_image", "选择需要编辑的图片"));
   if (picked) {
+    ++choice_;
     selectImage(picked->first, picked->second);
   }
   co_return;
@@ -693,12 +695,13 @@ QCoro::Task<> ImageEffectsPage::selectFile() {
 QCoro::Task<> ImageEffectsPage::handleDroppedFiles(QStringList paths) {
   QPointer<ImageEffectsPage> self(this);
   auto token = alive();
+  const std::uint64_t choice = ++choice_;
   std::optional<QPair<QString, QString>> found;
   try {
     found = co_await EffectsActions::resolveDroppedPaths(paths);
   } catch (...) {
   }
-  if (!token || !self) {
+  if (!token || !self || choice != choice_) {
     co_return;
   }
   if (found) {

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPointer>
 
+#include <cstdint>
+
 class QLabel;
 class QSlider;
 class QStackedWidget;
@@ -101,6 +103,8 @@ class ImageEffectsPage final : public ImageToolPageHost {
   QWidget* tabPage(QList<QWidget*> rows);
 
   std::optional<QString> selectedPath_;
+  // Raised by each pick, drop and clear: a drop still being resolved does not replace a newer choice.
+  std::uint64_t choice_ = 0;
   std::optional<QString> selectedName_;
   EffectsPageSettings settings_;
   int tab_ = 0;

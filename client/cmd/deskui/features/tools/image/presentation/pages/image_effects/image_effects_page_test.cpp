@@ -8,6 +8,8 @@
 #include "features/tools/image/testing/image_page_test_support.h"
 #include "testing/cut_pictures.h"
 
+#include "core/async/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -110,6 +112,14 @@ TEST_F(ImageEffectsPageFlow, SavingAsksForAFolderNeverOverwritesAndDropsNeedATop
   page->handleDroppedFiles({nested});
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
   EXPECT_EQ(scope.last()->message, QString::fromUtf8("没有找到支持的图片文件"));
+  EXPECT_FALSE(page->selectedPath().has_value());
+
+  // A folder dropped, then cleared before it is resolved: the drop's picture does not come back.
+  const QString holding = dir.filePath("holding");
+  itt::writeFile(holding + "/one.png", encodePng(itt::gradientImage(8, 8), 6));
+  auto dropping = page->handleDroppedFiles({holding});
+  page->clearSelectedFile();
+  core::async::blockingWait(std::move(dropping));
   EXPECT_FALSE(page->selectedPath().has_value());
 }
 

@@ -95,7 +95,10 @@ ImageToolLayout* ImageGifPage::buildFrame() {
                                      .settingsPanel = buildSettingsPanel(),
                                      .bottomBar = bar_});
   if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
-                                             [this] { sequence_.clear(); })) {
+                                             [this] {
+                                               dropPendingAdds();
+                                               sequence_.clear();
+                                             })) {
     clear->setObjectName(QStringLiteral("image_gif_clear"));
   }
   refreshLive();

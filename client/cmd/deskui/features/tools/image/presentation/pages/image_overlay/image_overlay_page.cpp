@@ -505,6 +505,7 @@ void ImageOverlayPage::setSelectedOpacity(double percent) {
 }
 
 void ImageOverlayPage::clearLayers() {
+  dropPendingAdds();
   stack_.clear();
   scheduleRebuild();
 }

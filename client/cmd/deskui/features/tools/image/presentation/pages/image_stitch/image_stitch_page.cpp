@@ -356,6 +356,7 @@ void ImageStitchHorizontalPage::moveImage(qsizetype from, qsizetype to) {
 }
 
 void ImageStitchHorizontalPage::clearImages() {
+  dropPendingAdds();
   images_.clear();
   gridScroll_ = 0;
   scheduleRebuild();

@@ -107,6 +107,13 @@ TEST_F(ImageStitchPageFlow, ImagesGatherOnceSelectionDrivesTheBarAndTheCounts) {
   settle();
   EXPECT_NE(page->findChild<ImageDropZone*>("image_stitch_drop_zone"), nullptr);
   EXPECT_EQ(page->settings().direction, "horizontal");
+
+  // A folder dropped, then 清空 before its listing is in: nothing of it is added after.
+  auto dropping = page->handleDroppedFiles({dir.path()});
+  page->clearImages();
+  core::async::blockingWait(std::move(dropping));
+  settle();
+  EXPECT_TRUE(page->images().isEmpty());
 }
 
 TEST_F(ImageStitchPageFlow, SettingsPanelShowsTheModesTargetsAndOnlyTheRowsThatApply) {

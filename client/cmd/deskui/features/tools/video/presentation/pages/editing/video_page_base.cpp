@@ -98,8 +98,15 @@ QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadMetadata(QStrin
   co_return metadata;
 }
 
-QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadMetadataWithDuration(QString path) {
-  auto metadata = co_await loadMetadata(path);
+QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadPickedMetadata(QString path) {
+  const std::uint64_t pick = ++pickGeneration_;
+  auto metadata = co_await loadMetadata(std::move(path));
+  if (!metadata || pick != pickGeneration_) co_return std::nullopt;
+  co_return metadata;
+}
+
+QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadPickedMetadataWithDuration(QString path) {
+  auto metadata = co_await loadPickedMetadata(std::move(path));
   if (metadata && !metadata->duration) {
     if (auto* fb = feedback()) fb->error(durationUnavailable());
     co_return std::nullopt;

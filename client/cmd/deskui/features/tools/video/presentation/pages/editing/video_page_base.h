@@ -79,8 +79,11 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
   [[nodiscard]] std::optional<QString> pickOne(const QString& title, const QStringList& extensions);
   // The metadata of path; none when the page went away meanwhile.
   QCoro::Task<std::optional<VideoMetadata>> loadMetadata(QString path);
+  // The metadata of the video just picked: none as well once a newer pick has started, so that
+  // only the newest pick's answer is applied whatever order the answers come in.
+  QCoro::Task<std::optional<VideoMetadata>> loadPickedMetadata(QString path);
   // The same for a page that needs the duration: without one the error is shown and none answered.
-  QCoro::Task<std::optional<VideoMetadata>> loadMetadataWithDuration(QString path);
+  QCoro::Task<std::optional<VideoMetadata>> loadPickedMetadataWithDuration(QString path);
   // The file selector of the chosen video (none: the empty state), with its size and duration.
   [[nodiscard]] class VideoFileSelector* fileSelector(const std::optional<QString>& text, std::function<void()> onPick,
                                                       const QString& title,
@@ -113,6 +116,7 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
  private:
   VideoToolLayout* frame_ = nullptr;
   VideoPageFallbacks fallbacks_;
+  std::uint64_t pickGeneration_ = 0;
   std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
   core::async::Lifetime lifetime_;
 };

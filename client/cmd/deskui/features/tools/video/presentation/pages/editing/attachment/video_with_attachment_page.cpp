@@ -78,7 +78,7 @@ void VideoWithAttachmentPage::pickVideo() {
 }
 
 QCoro::Task<bool> VideoWithAttachmentPage::selectVideo(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadPickedMetadata(path);
   if (!metadata) co_return false;
   videoPath_ = path;
   metadata_ = metadata;

@@ -112,7 +112,7 @@ void VideoCropPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoCropPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadPickedMetadata(path);
   if (!metadata) co_return false;
   if (!metadata->width || !metadata->height) {
     if (auto* fb = feedback()) {

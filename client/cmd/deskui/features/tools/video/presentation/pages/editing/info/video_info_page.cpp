@@ -93,10 +93,13 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
   loading_ = true;
   setProcessing(true);
   auto service = gateway();
+  const QString asked = *path_;
   try {
-    const auto answer = co_await service->getVideoInfo(*path_);
+    const auto answer = co_await service->getVideoInfo(asked);
     if (!token) co_return;
-    if (answer.success && answer.info) {
+    if (path_ != asked) {
+      // Another video was chosen meanwhile: these facts, or this failure, are not its own.
+    } else if (answer.success && answer.info) {
       info_ = answer.info;
     } else if (auto* fb = feedback()) {
       // An answer's error is its public text, which names its id and guidance.
@@ -110,7 +113,7 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
     const auto error = std::current_exception();
     if (!token) co_return;
     const QString message = videoFailureText(this, error);
-    if (auto* fb = feedback()) {
+    if (auto* fb = path_ == asked ? feedback() : nullptr) {
       // A service's failure reads as its public text, which names its id and guidance.
       fb->error(core::feedback::failureOrigin(error),
                 t("video_tools.feedback.info_failed_with_error", "Failed to get information: {error}",

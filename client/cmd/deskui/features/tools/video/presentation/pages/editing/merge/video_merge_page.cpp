@@ -218,9 +218,10 @@ void VideoMergePage::addFiles() {
 }
 
 QCoro::Task<> VideoMergePage::addPaths(QStringList paths) {
+  const std::uint64_t cleared = clearGeneration_;
   for (const QString& path : paths) {
     const auto metadata = co_await loadMetadata(path);
-    if (!metadata) co_return;
+    if (!metadata || cleared != clearGeneration_) co_return;
     const bool wasEmpty = entries_.isEmpty();
     entries_.append({QFileInfo(path).fileName(), path, metadata->duration.value_or(VideoDuration(0)),
                      metadata->fileSizeLabel().value_or(QString())});
@@ -254,6 +255,7 @@ void VideoMergePage::reorder(int oldIndex, int newIndex) {
 }
 
 void VideoMergePage::clear() {
+  ++clearGeneration_;
   const bool wasEmpty = entries_.isEmpty();
   entries_.clear();
   entriesChanged(wasEmpty);

@@ -76,6 +76,8 @@ class VideoMergePage final : public VideoToolPageBase {
   QPointer<QFrame> formatCard_;
   QPointer<QLabel> formatValue_;
   QList<MergeVideoItem> entries_;
+  // Raised by clear(): videos still being read for an earlier add are not added after it.
+  std::uint64_t clearGeneration_ = 0;
   QString format_ = QStringLiteral("mp4");
 };
 

@@ -102,7 +102,7 @@ void VideoRotatePage::pickFile() {
 }
 
 QCoro::Task<bool> VideoRotatePage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadPickedMetadata(path);
   if (!metadata) co_return false;
   inputPath_ = path;
   metadata_ = metadata;

@@ -81,7 +81,7 @@ void VideoSpeedPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoSpeedPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadataWithDuration(path);
+  const auto metadata = co_await loadPickedMetadataWithDuration(path);
   if (!metadata) co_return false;
   inputPath_ = path;
   metadata_ = metadata;

@@ -173,7 +173,7 @@ void VideoSplitPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoSplitPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadataWithDuration(path);
+  const auto metadata = co_await loadPickedMetadataWithDuration(path);
   if (!metadata) co_return false;
   inputPath_ = path;
   metadata_ = metadata;

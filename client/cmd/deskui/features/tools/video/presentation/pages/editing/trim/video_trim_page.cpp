@@ -196,7 +196,7 @@ void VideoTrimPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoTrimPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadataWithDuration(path);
+  const auto metadata = co_await loadPickedMetadataWithDuration(path);
   if (!metadata) co_return false;
   inputPath_ = path;
   inputName_ = QFileInfo(path).fileName();

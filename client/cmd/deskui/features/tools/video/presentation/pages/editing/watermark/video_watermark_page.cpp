@@ -124,7 +124,7 @@ void VideoWatermarkPage::pickVideo() {
 }
 
 QCoro::Task<bool> VideoWatermarkPage::selectVideo(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadPickedMetadata(path);
   if (!metadata) co_return false;
   inputPath_ = path;
   metadata_ = metadata;
