@@ -65,6 +65,11 @@ const Input kInputs[] = {
     {"quoted_60", [] { return deskui_testing::markdownQuoted(2000, 60); }},
     {"table_5000", [] { return deskui_testing::markdownTable(5000); }},
     {"text_2mb", [] { return deskui_testing::markdownParagraphs(2'000'000); }},
+    {"em_20k", [] { return deskui_testing::markdownEmphasisPairs(20'000); }},
+    {"em_199k", [] { return deskui_testing::markdownEmphasisPairs(199'000); }},
+    {"nested_180k", [] { return deskui_testing::markdownNestedEmphasis(180'000); }},
+    {"line_2mb", [] { return deskui_testing::markdownSingleLine(2'000'000); }},
+    {"paras_3900", [] { return deskui_testing::markdownEmphasisParagraphs(3, 3'900); }},
 };
 
 struct Outcome {
@@ -77,7 +82,9 @@ struct Outcome {
 // more; then shows() says whether the whole text is on show. settled() is asked every turn and
 // must be cheap: reading a long text out of a view in the loop would be a stall of its own.
 Outcome watch(const std::function<void()>& start, const std::function<bool()>& settled,
-              const std::function<bool()>& shows, qint64 limitMs = 120'000) {
+              const std::function<bool()>& shows) {
+  // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
+  const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
   const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
   return Outcome{stall.longestMs, stall.settledMs, shows()};
 }
@@ -155,9 +162,25 @@ Outcome chatStreaming(const QString& text) {
                [&] { return showsEnd(view->shownText()); });
 }
 
-Outcome artifactPreview(const QString& text) {
+// Publications every 33 ms, each 40 characters more: a model writing its answer.
+Outcome chatTail(const QString& text) {
+  auto host = window();
+  auto* view = shownChatView(*host);
+  QTimer publisher;
+  publisher.setInterval(33);
+  qsizetype shown = 0;
+  QObject::connect(&publisher, &QTimer::timeout, [&] {
+    shown = std::min(text.size(), shown + 40);
+    view->setMarkdown(text.left(shown));
+    if (shown == text.size()) publisher.stop();
+  });
+  return watch([&] { publisher.start(); }, [&] { return shown == text.size() && !view->isReading(); },
+               [&] { return showsEnd(view->shownText()); });
+}
+
+Outcome artifactFile(const QString& text, const QString& name) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("answer.md"));
+  const QString path = dir.filePath(name);
   QFile file(path);
   (void)file.open(QIODevice::WriteOnly);
   file.write(text.toUtf8());
@@ -176,9 +199,15 @@ Outcome artifactPreview(const QString& text) {
       [&] { return page != nullptr && page->loaded(); },
       [&] {
         auto* body = page->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+        if (auto* plain = page->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body"))) {
+          return showsEnd(plain->toPlainText());
+        }
         return body != nullptr && showsEnd(body->toPlainText());
       });
 }
+
+Outcome artifactPreview(const QString& text) { return artifactFile(text, QStringLiteral("answer.md")); }
+Outcome artifactLog(const QString& text) { return artifactFile(text, QStringLiteral("answer.log")); }
 
 // The minutes streamed in pieces of 2,000 characters, one every 10 ms, then the last event.
 Outcome minutesStreaming(const QString& text) {
@@ -255,7 +284,8 @@ struct View {
 
 const View kViews[] = {
     {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
-    {"artifact", artifactPreview},    {"minutes", minutesStreaming}, {"editor", editor},
+    {"chat_tail", chatTail},          {"artifact", artifactPreview}, {"artifact_log", artifactLog},
+    {"minutes", minutesStreaming},    {"editor", editor},
 };
 
 }  // namespace

@@ -209,6 +209,11 @@ void OutsideMarkdownBrowser::startRead() {
     QTextCursor end(document_);
     end.movePosition(QTextCursor::End);
     end.insertText(added);
+    // The text grows at its end: only the last paragraph can have grown past a block's worth.
+    for (QTextBlock block = document_->findBlock(end.position() - static_cast<int>(added.size())); block.isValid();
+         block = block.next()) {
+      block = cutLongBlock(*document_, block);
+    }
     shownText_ = markdown_;
     shownRun_ = run_;
     emit markdownShown();

@@ -23,6 +23,7 @@
 #include <QCoro/QCoroTask>
 #include <QFont>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 
@@ -52,6 +53,17 @@ class InertTextDocument final : public QTextDocument {
 // text (the placeholder when it has none). On the calling thread and without limits: views read
 // through readOutsideMarkdown below.
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown);
+
+// Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
+// thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
+inline constexpr int kBlockCharsAtOnce = 4000;
+
+// A paragraph longer than kBlockCharsAtOnce goes on in new blocks from a space before that many
+// characters (anywhere, without one), without a margin between them: its lines break there once
+// more than they would. Neither list items (a new block would be an item of its own) nor table
+// cells are cut. Returns the block's last piece (the block itself when it is not cut).
+QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block);
+void cutLongBlocks(QTextDocument& document);
 
 // The picture an image of outside Markdown shows in place of what it names: a small grey frame,
 // readable on light and dark surfaces. Safe on any thread.

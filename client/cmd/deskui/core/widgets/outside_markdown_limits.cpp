@@ -23,13 +23,82 @@ qsizetype listMarkerLength(QStringView text) {
   return marker && mark + 1 < text.size() && text[mark + 1].isSpace() ? mark + 2 : 0;
 }
 
-}  // namespace
+// The inline marks of one line, weighted by what each costs the reader: a code span's backtick and
+// an autolink's "<" twice the rest. An underscore inside a word opens nothing.
+qsizetype inlineMarksOf(QStringView line) {
+  qsizetype marks = 0;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    switch (line[i].unicode()) {
+      case u'*':
+      case u'~':
+      case u'[':
+      case u']':
+      case u'\\':
+      case u'&':
+        ++marks;
+        break;
+      case u'`':
+      case u'<':
+        marks += 2;
+        break;
+      case u'_':
+        if (i == 0 || i + 1 == line.size() || !line[i - 1].isLetterOrNumber() || !line[i + 1].isLetterOrNumber()) ++marks;
+        break;
+      default:
+        break;
+    }
+  }
+  return marks;
+}
 
-std::optional<OutsideMarkdownRefusal> outsideMarkdownRefusal(QStringView markdown) {
-  if (markdown.size() > kOutsideMarkdownMaxChars) return OutsideMarkdownRefusal::tooLarge;
+// A walk over the text's lines that knows where each paragraph ends.
+struct ParagraphWalk final {
+  qsizetype marks = 0;
+  qsizetype chars = 0;
+  qint64 cost = 0;
+  void end() {
+    cost += static_cast<qint64>(marks) * marks;
+    marks = 0;
+    chars = 0;
+  }
+  // One line of the text, its quotes, indent and list markers taken off (rest); lists: the markers.
+  void add(QStringView rest, int lists) {
+    if (rest.trimmed().isEmpty()) {
+      end();
+      return;
+    }
+    // A list item, a heading and a table row each start an inline read of their own.
+    const bool own = rest.startsWith(u'#') || rest.contains(u'|');
+    if (lists > 0 || own) end();
+    marks += inlineMarksOf(rest);
+    chars += rest.size() + 1;
+    paragraphMarks = std::max(paragraphMarks, marks);
+    paragraphChars = std::max(paragraphChars, chars);
+    if (own) end();
+  }
+  [[nodiscard]] qint64 total() const { return cost + static_cast<qint64>(marks) * marks; }
+  // The most of one paragraph so far.
+  qsizetype paragraphMarks = 0;
+  qsizetype paragraphChars = 0;
+};
+
+struct Scan final {
+  std::optional<OutsideMarkdownRefusal> refusal;
+  qint64 inlineCost = 0;
+};
+
+// The one walk over the lines: with refuse, it ends at the first limit passed.
+Scan scanOutsideMarkdown(QStringView markdown, bool refuse) {
+  Scan out;
+  const auto refused = [&out](OutsideMarkdownRefusal why) {
+    out.refusal = why;
+    return out;
+  };
+  if (refuse && markdown.size() > kOutsideMarkdownMaxChars) return refused(OutsideMarkdownRefusal::tooLarge);
   int tableRows = 0;
   int listItems = 0;
   bool fenced = false;
+  ParagraphWalk walk;
   for (const QStringView line : markdown.split(u'\n')) {
     qsizetype i = 0;
     int indent = 0;
@@ -55,17 +124,33 @@ std::optional<OutsideMarkdownRefusal> outsideMarkdownRefusal(QStringView markdow
     if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == u'-' || c == u'*' || c == u'_' || c.isSpace(); })) {
       lists = std::min(lists, 1);
     }
-    if (quotes + lists > kOutsideMarkdownMaxDepth || indent > kMaxIndent) return OutsideMarkdownRefusal::tooDeep;
+    if (refuse && (quotes + lists > kOutsideMarkdownMaxDepth || indent > kMaxIndent)) return refused(OutsideMarkdownRefusal::tooDeep);
     if (rest.startsWith(u"```") || rest.startsWith(u"~~~")) {
       fenced = !fenced;
+      walk.end();
       continue;
     }
     if (fenced) continue;
-    if (rest.contains(u'|') && ++tableRows > kOutsideMarkdownMaxTableRows) return OutsideMarkdownRefusal::tooLarge;
-    if (lists > 0 && (listItems += lists) > kOutsideMarkdownMaxListItems) return OutsideMarkdownRefusal::tooLarge;
+    walk.add(rest, lists);
+    if (!refuse) continue;
+    if (rest.contains(u'|') && ++tableRows > kOutsideMarkdownMaxTableRows) return refused(OutsideMarkdownRefusal::tooLarge);
+    if (lists > 0 && (listItems += lists) > kOutsideMarkdownMaxListItems) return refused(OutsideMarkdownRefusal::tooLarge);
+    if (walk.paragraphMarks > kOutsideMarkdownMaxInlineMarks || walk.paragraphChars > kOutsideMarkdownMaxParagraphChars ||
+        walk.total() > kOutsideMarkdownMaxInlineCost) {
+      return refused(OutsideMarkdownRefusal::tooLarge);
+    }
   }
-  return std::nullopt;
+  out.inlineCost = walk.total();
+  return out;
 }
+
+}  // namespace
+
+std::optional<OutsideMarkdownRefusal> outsideMarkdownRefusal(QStringView markdown) {
+  return scanOutsideMarkdown(markdown, true).refusal;
+}
+
+qint64 outsideMarkdownInlineCost(QStringView markdown) { return scanOutsideMarkdown(markdown, false).inlineCost; }
 
 QString outsideMarkdownRefusalLine(const QWidget* context, OutsideMarkdownRefusal refusal) {
   if (refusal == OutsideMarkdownRefusal::tooDeep) {

@@ -32,6 +32,9 @@ constexpr int kSegmentGap = 6;
 // Changed segments of at most this many characters in all are read on the Qt thread at once: a
 // streaming answer's tail, in a fraction of a millisecond. More goes to the worker.
 constexpr qsizetype kReadHereChars = 4000;
+// Nor more inline marks than this cost (outsideMarkdownInlineCost), a read of a few milliseconds: a
+// tail of 3,900 characters of emphasis took 150 ms to read.
+constexpr qint64 kReadHereInlineCost = 300 * 300;
 // Lines of a text shown plain per document.
 constexpr int kPlainLines = 64;
 // Layout per call past the first few thousand characters; the rest follows in later turns. A short
@@ -223,6 +226,20 @@ void MarkdownView::setMarkdown(const QString& text) {
       for (int lines = 0; lines < kPlainLines && to < text_.size(); ++lines) {
         const qsizetype nl = text_.indexOf(QLatin1Char('\n'), to);
         to = nl < 0 ? text_.size() : nl + 1;
+        if (to - from > core::widgets::kBlockCharsAtOnce) break;
+      }
+      // A document is laid out whole: a long line goes on in the next piece, from a space.
+      if (to - from > core::widgets::kBlockCharsAtOnce) {
+        const qsizetype limit = from + core::widgets::kBlockCharsAtOnce;
+        const qsizetype nl = text_.lastIndexOf(QLatin1Char('\n'), limit - 1);
+        const qsizetype space = text_.lastIndexOf(QLatin1Char(' '), limit - 1);
+        if (nl >= from) {
+          to = nl + 1;
+        } else if (space > from + core::widgets::kBlockCharsAtOnce / 2) {
+          to = space + 1;
+        } else {
+          to = text_.at(limit).isLowSurrogate() ? limit - 1 : limit;
+        }
       }
       Segment piece;
       piece.body = text_.mid(from, to - from);
@@ -269,10 +286,13 @@ void MarkdownView::setMarkdown(const QString& text) {
 
 void MarkdownView::readChanged() {
   qsizetype unread = 0;
+  qint64 unreadCost = 0;
   for (const auto& segment : segments_) {
-    if (!segment.current && segment.readRun == 0) unread += segment.lead.size() + segment.body.size() + segment.close.size();
+    if (segment.current || segment.readRun != 0) continue;
+    unread += segment.lead.size() + segment.body.size() + segment.close.size();
+    if (unread <= kReadHereChars && !segment.plain) unreadCost += core::widgets::outsideMarkdownInlineCost(segment.body);
   }
-  if (unread > 0 && unread <= kReadHereChars) {
+  if (unread > 0 && unread <= kReadHereChars && unreadCost <= kReadHereInlineCost) {
     const auto style = styled_ ? std::optional(style_) : std::nullopt;
     for (size_t i = 0; i < segments_.size(); ++i) {
       Segment& segment = segments_[i];

@@ -17,11 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +79,27 @@ const char* const kMarkdownSample =
     "---\n"
     "\n"
     "*Start writing your own Markdown now!*\n";
+
+// A run of this many characters without a space wraps anywhere: Qt looks for a word boundary from a
+// line's start to the end of its paragraph before it breaks anywhere, and 180,000 characters of
+// nested emphasis held the window for 2 s.
+constexpr qsizetype kWordlessRun = 2000;
+// A longer text becomes a document off the Qt thread.
+constexpr qsizetype kBuildHereChars = 20000;
+
+QTextOption::WrapMode editorWrapModeFor(QStringView text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kWordlessRun) return QTextOption::WrapAnywhere;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Carries an editor's document back from the worker: QFuture wants a result it can copy.
+struct PreparedText final {
+  std::unique_ptr<QTextDocument> document;
+};
 
 }  // namespace
 
@@ -163,9 +187,37 @@ void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMa
   scheduleUpdate();
 }
 
-void MarkdownEditorPage::setEditorContent(const QString& text) {
+QCoro::Task<std::unique_ptr<QTextDocument>> MarkdownEditorPage::prepareEditorDocument(QString text) const {
+  if (text.size() <= kBuildHereChars) co_return std::unique_ptr<QTextDocument>();
+  auto prepared = co_await core::async::runOnWorker([text = std::move(text), font = editor_->font(), home = QThread::currentThread()] {
+    auto out = std::make_shared<PreparedText>();
+    out->document = std::make_unique<QTextDocument>();
+    QTextDocument& document = *out->document;
+    document.setDefaultFont(font);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(editorWrapModeFor(text));
+    document.setDefaultTextOption(option);
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(text);
+    document.moveToThread(home);
+    return out;
+  });
+  co_return std::move(prepared->document);
+}
+
+void MarkdownEditorPage::setEditorContent(const QString& text, std::unique_ptr<QTextDocument> prepared) {
   suppressTracking_ = true;
-  editor_->setPlainText(text);
+  if (prepared) {
+    // The same wrap as the document's, so that taking it lays out nothing again.
+    editor_->setWordWrapMode(prepared->defaultTextOption().wrapMode());
+    QTextDocument* previous = editor_->document();
+    prepared->setParent(editor_);
+    editor_->setDocument(prepared.release());
+    if (previous->parent() == editor_) previous->deleteLater();
+  } else {
+    editor_->setWordWrapMode(editorWrapModeFor(text));
+    editor_->setPlainText(text);
+  }
   suppressTracking_ = false;
   modified_ = false;
   ++editVersion_;
@@ -282,8 +334,14 @@ void MarkdownEditorPage::openFile() {
         if (!alive) {
           co_return;
         }
+        const std::uint64_t generation = self->documentGeneration_;
+        auto prepared = co_await self->prepareEditorDocument(text);
+        // Another document was opened or made meanwhile.
+        if (!alive || generation != self->documentGeneration_) {
+          co_return;
+        }
         ++self->documentGeneration_;
-        self->setEditorContent(text);
+        self->setEditorContent(text, std::move(prepared));
         self->currentPath_ = path;
         self->scheduleUpdate();
       } catch (...) {
