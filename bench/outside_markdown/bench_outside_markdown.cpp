@@ -3,13 +3,17 @@
 // list items, 2,000 lines quoted 60 deep, a 5,000-row table and 2 MB of paragraphs (past the limits
 // of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
+// Then what the limits count beyond those shapes: a paragraph of 20,000 and of 199,000 characters
+// of emphasis pairs, 180,000 characters of nested emphasis, a 2 MB line without a break, and
+// paragraphs of 3,900 characters of emphasis (a streaming tail).
 // Views: a chat bubble given the whole text, the same text streamed into it in fiftieths every
-// 33 ms, the artifact preview opening the text as a file, the meeting minutes streamed in pieces of
-// 2,000 characters every 10 ms (far faster than a model writes), and the Markdown editor given the
-// text (its own taking in of 2 MB counts too). Beside them the plain baseline: Qt's Markdown reader
-// and layout on the Qt thread, as the views read before (its time is the stall).
-// The target: no stall over 250 ms for any input, where the reads on the Qt thread took seconds
-// (a 5,000-row table in the browser over a minute); a few frames within the limits.
+// 33 ms, and 40 characters every 33 ms (a model writing), the artifact preview opening the text as
+// a Markdown file and as a log, the meeting minutes streamed in pieces of 2,000 characters every
+// 10 ms (far faster than a model writes), and the Markdown editor opening the text as a file (its
+// own taking in counts too). Beside them the plain baseline: Qt's Markdown reader and layout on the
+// Qt thread, as the views read before (its time is the stall).
+// The target: no stall over 50 ms for any input, where the reads on the Qt thread took seconds
+// (a 5,000-row table in the browser over a minute).
 //
 // `bench_outside_markdown [view] [input]` runs one cell of the table; without arguments, all.
 #include "core/async/event_loop.h"
@@ -24,6 +28,7 @@
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+#include "features/tools/document/testing/document_page_fixtures.h"
 #include "testing/large_markdown.h"
 #include "testing/loop_stall.h"
 
@@ -260,18 +265,28 @@ Outcome minutesStreaming(const QString& text) {
                [&] { return showsEnd(view->toPlainText()); });
 }
 
+// The Markdown editor opening the text as a file, through its own Open.
 Outcome editor(const QString& text) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("notes.md"));
+  QFile file(path);
+  (void)file.open(QIODevice::WriteOnly);
+  file.write(text.toUtf8());
+  file.close();
+  auto dialogs = std::make_shared<dt::testing::ScriptedFileDialogs>();
+  dialogs->openAnswers = {{path}};
+  core::state::ProviderContainer container{
+      {dt::documentFileDialogsProvider.overrideWithValue(std::shared_ptr<dt::DocumentFileDialogs>(dialogs))}};
   auto host = window();
-  core::state::ProviderContainer container;
   core::state::attachScope(*host, container);
   auto* page = new dt::MarkdownEditorPage(host.get());
   host->layout()->addWidget(page);
   host->show();
   settle();
   while (page->isPreviewBuilding()) settle();
-  return watch([&] { page->editor()->setPlainText(text); },
+  return watch([&] { page->openFile(); },
                [&] {
-                 return !page->isPreviewBuilding() &&
+                 return page->currentPath().has_value() && !page->isPreviewBuilding() &&
                         (page->previewRefusal().has_value() || page->preview()->markdown().size() == text.size());
                },
                [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); });

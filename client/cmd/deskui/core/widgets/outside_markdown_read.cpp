@@ -114,7 +114,8 @@ QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
   };
   QList<Cut> cuts;
   for (qsizetype from = 0; text.size() - from > kBlockCharsAtOnce;) {
-    qsizetype cut = text.lastIndexOf(QLatin1Char(' '), from + kBlockCharsAtOnce);
+    // Within the piece only: a search back to the block's start would cost its length per piece.
+    qsizetype cut = from + QStringView(text).mid(from, kBlockCharsAtOnce + 1).lastIndexOf(QLatin1Char(' '));
     const bool space = cut >= from + kBlockCharsAtOnce / 2;
     if (!space) {
       cut = from + kBlockCharsAtOnce;

@@ -13,6 +13,7 @@
 // Markdown shows as plain text under a line that says why. Segments are laid out a few
 // milliseconds' worth per turn, top first, so a long answer never holds the window either.
 
+#include "core/async/clock.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
@@ -111,6 +112,8 @@ class MarkdownView final : public QWidget {
   mutable int laidOutWidth_ = -1;
   mutable bool laidOutWhole_ = false;
   mutable bool layoutQueued_ = false;
+  mutable bool turnBudgetTaken_ = false;
+  mutable core::async::Duration layoutUntil_{0};
   mutable int height_ = 0;
 };
 
