@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -210,10 +211,11 @@ void MarkdownEditorPage::setEditorContent(const QString& text, std::unique_ptr<Q
   if (prepared) {
     // The same wrap as the document's, so that taking it lays out nothing again.
     editor_->setWordWrapMode(prepared->defaultTextOption().wrapMode());
-    QTextDocument* previous = editor_->document();
+    // The editor deletes its own first document itself; one taken before is the page's to delete.
+    QPointer<QTextDocument> previous = editor_->document();
     prepared->setParent(editor_);
     editor_->setDocument(prepared.release());
-    if (previous->parent() == editor_) previous->deleteLater();
+    if (previous && previous->parent() == editor_) previous->deleteLater();
   } else {
     editor_->setWordWrapMode(editorWrapModeFor(text));
     editor_->setPlainText(text);
