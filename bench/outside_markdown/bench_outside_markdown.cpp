@@ -149,17 +149,17 @@ Outcome chatWhole(const QString& text) {
                [&] { return showsEnd(view->shownText()); });
 }
 
-// Publications every 33 ms, each a fiftieth more of the text (at least 20 lines), then the whole.
-Outcome chatStreaming(const QString& text) {
+// Publications every 33 ms, each step characters more (cut at a line's end when atLines), then the
+// whole.
+Outcome chatPublished(const QString& text, qsizetype step, bool atLines) {
   auto host = window();
   auto* view = shownChatView(*host);
   QTimer publisher;
   publisher.setInterval(33);
   qsizetype shown = 0;
-  const qsizetype step = std::max<qsizetype>(text.size() / 50, 1);
   QObject::connect(&publisher, &QTimer::timeout, [&] {
     shown = std::min(text.size(), shown + step);
-    const qsizetype cut = shown == text.size() ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
+    const qsizetype cut = shown == text.size() || !atLines ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
     view->setMarkdown(text.left(std::max<qsizetype>(cut, 1)));
     if (shown == text.size()) publisher.stop();
   });
@@ -167,21 +167,10 @@ Outcome chatStreaming(const QString& text) {
                [&] { return showsEnd(view->shownText()); });
 }
 
-// Publications every 33 ms, each 40 characters more: a model writing its answer.
-Outcome chatTail(const QString& text) {
-  auto host = window();
-  auto* view = shownChatView(*host);
-  QTimer publisher;
-  publisher.setInterval(33);
-  qsizetype shown = 0;
-  QObject::connect(&publisher, &QTimer::timeout, [&] {
-    shown = std::min(text.size(), shown + 40);
-    view->setMarkdown(text.left(shown));
-    if (shown == text.size()) publisher.stop();
-  });
-  return watch([&] { publisher.start(); }, [&] { return shown == text.size() && !view->isReading(); },
-               [&] { return showsEnd(view->shownText()); });
-}
+// A fiftieth of the text a publication (at least 20 lines).
+Outcome chatStreaming(const QString& text) { return chatPublished(text, std::max<qsizetype>(text.size() / 50, 1), true); }
+// 40 characters a publication: a model writing its answer.
+Outcome chatTail(const QString& text) { return chatPublished(text, 40, false); }
 
 Outcome artifactFile(const QString& text, const QString& name) {
   QTemporaryDir dir;
