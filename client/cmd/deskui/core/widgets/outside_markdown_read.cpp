@@ -151,6 +151,26 @@ QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
   return piece;
 }
 
+QTextOption::WrapMode plainWrapModeFor(QStringView text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kWordlessRun) return QTextOption::WrapAnywhere;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most) {
+  qsizetype end = std::min(text.size(), from + most);
+  if (end == text.size()) return end;
+  const QStringView piece = text.mid(from, end - from);
+  if (const qsizetype nl = piece.lastIndexOf(QLatin1Char('\n')); nl >= most / 2) return from + nl + 1;
+  if (const qsizetype space = piece.lastIndexOf(QLatin1Char(' ')); space >= most / 2) return from + space + 1;
+  // Never between the halves of a character, nor of a line break.
+  if (text.at(end).isLowSurrogate() || (text.at(end) == QLatin1Char('\n') && text.at(end - 1) == QLatin1Char('\r'))) --end;
+  return end;
+}
+
 void cutLongBlocks(QTextDocument& document) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) block = cutLongBlock(document, block);
 }
@@ -200,8 +220,16 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   document.setUndoRedoEnabled(false);
   if (options.font) document.setDefaultFont(*options.font);
   out.refusal = outsideMarkdownRefusal(text);
+  out.textRead = text.size();
   if (out.refusal) {
-    setRefusedText(document, text, *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    if (options.plainAtOnceChars > 0 && text.size() > options.plainAtOnceChars) {
+      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars);
+    }
+    setRefusedText(document, text.left(out.textRead),
+                   *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    QTextOption wrap = document.defaultTextOption();
+    wrap.setWrapMode(plainWrapModeFor(text));
+    document.setDefaultTextOption(wrap);
     if (options.style) options.style(document);
     markRefusalLine(document);
     cutLongBlocks(document);

@@ -81,21 +81,8 @@ const char* const kMarkdownSample =
     "\n"
     "*Start writing your own Markdown now!*\n";
 
-// A run of this many characters without a space wraps anywhere: Qt looks for a word boundary from a
-// line's start to the end of its paragraph before it breaks anywhere, and 180,000 characters of
-// nested emphasis held the window for 2 s.
-constexpr qsizetype kWordlessRun = 2000;
 // A longer text becomes a document off the Qt thread.
 constexpr qsizetype kBuildHereChars = 20000;
-
-QTextOption::WrapMode editorWrapModeFor(QStringView text) {
-  qsizetype run = 0;
-  for (const QChar c : text) {
-    run = c.isSpace() ? 0 : run + 1;
-    if (run > kWordlessRun) return QTextOption::WrapAnywhere;
-  }
-  return QTextOption::WrapAtWordBoundaryOrAnywhere;
-}
 
 // Carries an editor's document back from the worker: QFuture wants a result it can copy.
 struct PreparedText final {
@@ -196,7 +183,7 @@ QCoro::Task<std::unique_ptr<QTextDocument>> MarkdownEditorPage::prepareEditorDoc
     QTextDocument& document = *out->document;
     document.setDefaultFont(font);
     QTextOption option = document.defaultTextOption();
-    option.setWrapMode(editorWrapModeFor(text));
+    option.setWrapMode(core::widgets::plainWrapModeFor(text));
     document.setDefaultTextOption(option);
     document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
     document.setPlainText(text);
@@ -217,7 +204,7 @@ void MarkdownEditorPage::setEditorContent(const QString& text, std::unique_ptr<Q
     editor_->setDocument(prepared.release());
     if (previous && previous->parent() == editor_) previous->deleteLater();
   } else {
-    editor_->setWordWrapMode(editorWrapModeFor(text));
+    editor_->setWordWrapMode(core::widgets::plainWrapModeFor(text));
     editor_->setPlainText(text);
   }
   suppressTracking_ = false;
