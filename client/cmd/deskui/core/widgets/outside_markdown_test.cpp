@@ -414,5 +414,31 @@ TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndT
   EXPECT_TRUE(browser.toPlainText().endsWith(QStringLiteral("**line 49**\n")));
 }
 
+// A long text shown plain reaches the browser a piece per turn, each cut into blocks of a block's
+// worth (the browser lays out what it is given in steps of up to 200,000 characters): it is on show
+// once, whole, every character in order; a text without spaces wraps anywhere, prose at its words.
+TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
+  const QString prose = QStringLiteral("words of a line\n").repeated(20000);
+  const QString wordless = QStringLiteral("*_").repeated(45000);
+  for (const auto& [text, wrap] : {std::pair{prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
+                                   std::pair{wordless, QTextOption::WrapAnywhere}}) {
+    OutsideMarkdownBrowser browser;
+    int shown = 0;
+    QObject::connect(&browser, &OutsideMarkdownBrowser::markdownShown, &browser, [&] { ++shown; });
+    browser.showMarkdown(text);
+    waitForRead(browser);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(browser.refusal(), OutsideMarkdownRefusal::tooLarge);
+    EXPECT_EQ(browser.wordWrapMode(), wrap);
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+      ASSERT_LE(block.length(), kBlockCharsAtOnce + 1);
+    }
+    const QString all = browser.toPlainText();
+    const QString body = all.mid(all.indexOf(QLatin1Char('\n')) + 1);
+    EXPECT_EQ(QString(body).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+              QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+  }
+}
+
 }  // namespace
 }  // namespace core::widgets
