@@ -1088,9 +1088,9 @@ TEST_F(DocumentPagesTest, MarkdownPreviewOfLargeTextsNeverHoldsTheWindow) {
   }
 }
 
-// A long file is made into the editor's document off the Qt thread, and a file with a run of
-// thousands of characters without a space wraps anywhere (a search for a word boundary held the
-// window for seconds); either way the editor holds the file's text exactly, unmodified, and saves it.
+// A file with a run of thousands of characters without a space wraps anywhere (a search for a word
+// boundary held the window for seconds), prose at its words; either way the editor holds the file's
+// text exactly, unmodified, and saves it.
 TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
   auto* page = mount<MarkdownEditorPage>();
   deskui_testing::settle([page] { return !page->isPreviewBuilding(); });
@@ -1114,7 +1114,6 @@ TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
     EXPECT_EQ(page->editor()->toPlainText(), c.text) << c.name;
     EXPECT_EQ(page->editor()->wordWrapMode(), c.wrap) << c.name;
     EXPECT_EQ(page->editor()->document()->defaultTextOption().wrapMode(), c.wrap) << c.name;
-    if (c.text.size() > 20000) EXPECT_EQ(page->editor()->document()->parent(), page->editor()) << c.name << ": owned";
     EXPECT_FALSE(page->isModified()) << c.name;
   }
   page->editor()->moveCursor(QTextCursor::End);

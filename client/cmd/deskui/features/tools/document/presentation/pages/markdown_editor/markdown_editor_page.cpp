@@ -17,15 +17,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,14 +76,6 @@ const char* const kMarkdownSample =
     "---\n"
     "\n"
     "*Start writing your own Markdown now!*\n";
-
-// A longer text becomes a document off the Qt thread.
-constexpr qsizetype kBuildHereChars = 20000;
-
-// Carries an editor's document back from the worker: QFuture wants a result it can copy.
-struct PreparedText final {
-  std::unique_ptr<QTextDocument> document;
-};
 
 }  // namespace
 
@@ -175,38 +163,11 @@ void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMa
   scheduleUpdate();
 }
 
-QCoro::Task<std::unique_ptr<QTextDocument>> MarkdownEditorPage::prepareEditorDocument(QString text) const {
-  if (text.size() <= kBuildHereChars) co_return std::unique_ptr<QTextDocument>();
-  auto prepared = co_await core::async::runOnWorker([text = std::move(text), font = editor_->font(), home = QThread::currentThread()] {
-    auto out = std::make_shared<PreparedText>();
-    out->document = std::make_unique<QTextDocument>();
-    QTextDocument& document = *out->document;
-    document.setDefaultFont(font);
-    QTextOption option = document.defaultTextOption();
-    option.setWrapMode(core::widgets::plainWrapModeFor(text));
-    document.setDefaultTextOption(option);
-    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
-    document.setPlainText(text);
-    document.moveToThread(home);
-    return out;
-  });
-  co_return std::move(prepared->document);
-}
-
-void MarkdownEditorPage::setEditorContent(const QString& text, std::unique_ptr<QTextDocument> prepared) {
+void MarkdownEditorPage::setEditorContent(const QString& text) {
   suppressTracking_ = true;
-  if (prepared) {
-    // The same wrap as the document's, so that taking it lays out nothing again.
-    editor_->setWordWrapMode(prepared->defaultTextOption().wrapMode());
-    // The editor deletes its own first document itself; one taken before is the page's to delete.
-    QPointer<QTextDocument> previous = editor_->document();
-    prepared->setParent(editor_);
-    editor_->setDocument(prepared.release());
-    if (previous && previous->parent() == editor_) previous->deleteLater();
-  } else {
-    editor_->setWordWrapMode(core::widgets::plainWrapModeFor(text));
-    editor_->setPlainText(text);
-  }
+  // Before the text, so that it is laid out once, the way it wraps.
+  editor_->setWordWrapMode(core::widgets::plainWrapModeFor(text));
+  editor_->setPlainText(text);
   suppressTracking_ = false;
   modified_ = false;
   ++editVersion_;
@@ -323,14 +284,8 @@ void MarkdownEditorPage::openFile() {
         if (!alive) {
           co_return;
         }
-        const std::uint64_t generation = self->documentGeneration_;
-        auto prepared = co_await self->prepareEditorDocument(text);
-        // Another document was opened or made meanwhile.
-        if (!alive || generation != self->documentGeneration_) {
-          co_return;
-        }
         ++self->documentGeneration_;
-        self->setEditorContent(text, std::move(prepared));
+        self->setEditorContent(text);
         self->currentPath_ = path;
         self->scheduleUpdate();
       } catch (...) {

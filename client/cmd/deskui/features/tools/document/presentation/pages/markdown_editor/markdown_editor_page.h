@@ -80,10 +80,7 @@ class MarkdownEditorPage final : public DocumentToolPage {
   void buildEditorPane(QWidget* pane);
   void buildPreviewPane(QWidget* pane);
   QWidget* buildPaneHeader(QWidget* parent, const QString& icon, QLabel** title, QLabel** trailing);
-  // prepared: text made into a document off the Qt thread (prepareEditorDocument), else none.
-  void setEditorContent(const QString& text, std::unique_ptr<QTextDocument> prepared = nullptr);
-  // A long text's document, built on a worker; none for a text set at once.
-  QCoro::Task<std::unique_ptr<QTextDocument>> prepareEditorDocument(QString text) const;
+  void setEditorContent(const QString& text);
   QString defaultContent() const;
   void onTextChanged();
   // Runs action when the document has no unsaved changes, or after the user discarded them or
