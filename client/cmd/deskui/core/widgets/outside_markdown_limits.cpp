@@ -51,30 +51,54 @@ qsizetype inlineMarksOf(QStringView line) {
   return marks;
 }
 
-// A walk over the text's lines that knows where each paragraph ends.
+// "#" to "######", then a space or the line's end: a heading, which ends a paragraph.
+bool isHeading(QStringView rest) {
+  qsizetype hashes = 0;
+  while (hashes < rest.size() && rest[hashes] == u'#') ++hashes;
+  return hashes >= 1 && hashes <= 6 && (hashes == rest.size() || rest[hashes] == u' ' || rest[hashes] == u'\t');
+}
+
+// A table's delimiter row: pipes, dashes, colons and blanks, with a pipe and a dash.
+bool isDelimiterRow(QStringView rest) {
+  return rest.contains(u'|') && rest.contains(u'-') &&
+         std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; });
+}
+
+// A walk over the text's lines that knows where each paragraph ends: at a blank line, and where a
+// line surely starts a block of its own (a heading, a table row after the delimiter row, a list
+// item that may interrupt a paragraph). Where that is not sure the lines count as one paragraph,
+// so that a text cannot pass as many small paragraphs what Qt reads as one.
 struct ParagraphWalk final {
   qsizetype marks = 0;
   qsizetype chars = 0;
   qint64 cost = 0;
+  bool inTable = false;
+  bool inList = false;
   void end() {
     cost += static_cast<qint64>(marks) * marks;
     marks = 0;
     chars = 0;
   }
-  // One line of the text, its quotes, indent and list markers taken off (rest); lists: the markers.
-  void add(QStringView rest, int lists) {
+  // One line of the text, its quotes, indent and list markers taken off (rest); lists: the markers
+  // opened on it; interrupts: its first marker may start a list within a paragraph (a bullet, "1.").
+  void add(QStringView rest, int indent, int lists, bool interrupts) {
     if (rest.trimmed().isEmpty()) {
       end();
+      inTable = inList = false;
       return;
     }
-    // A list item, a heading and a table row each start an inline read of their own.
-    const bool own = rest.startsWith(u'#') || rest.contains(u'|');
-    if (lists > 0 || own) end();
+    const bool delimiter = isDelimiterRow(rest);
+    const bool own = isHeading(rest) || delimiter || (inTable && rest.contains(u'|'));
+    // Any marker starts a list at a paragraph's start; within one, only one that may interrupt it.
+    const bool item = lists > 0 && (interrupts || inList || chars == 0);
+    if (item || own) end();
     marks += inlineMarksOf(rest);
     chars += rest.size() + 1;
     paragraphMarks = std::max(paragraphMarks, marks);
     paragraphChars = std::max(paragraphChars, chars);
     if (own) end();
+    inTable = delimiter || (inTable && rest.contains(u'|'));
+    inList = item || (inList && indent >= 2);
   }
   [[nodiscard]] qint64 total() const { return cost + static_cast<qint64>(marks) * marks; }
   // The most of one paragraph so far.
@@ -104,6 +128,7 @@ Scan scanOutsideMarkdown(QStringView markdown, bool refuse) {
     int indent = 0;
     int quotes = 0;
     int lists = 0;
+    bool interrupts = false;
     for (;;) {
       if (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
         if (line[i] == u'>') {
@@ -113,6 +138,7 @@ Scan scanOutsideMarkdown(QStringView markdown, bool refuse) {
         }
         ++i;
       } else if (const qsizetype marker = fenced ? 0 : listMarkerLength(line.mid(i))) {
+        if (lists == 0) interrupts = !line[i].isDigit() || line.mid(i, marker).startsWith(u"1.") || line.mid(i, marker).startsWith(u"1)");
         ++lists;  // "- - - item" opens three lists
         i += marker;
       } else {
@@ -131,7 +157,7 @@ Scan scanOutsideMarkdown(QStringView markdown, bool refuse) {
       continue;
     }
     if (fenced) continue;
-    walk.add(rest, lists);
+    walk.add(rest, indent, lists, interrupts);
     if (!refuse) continue;
     if (rest.contains(u'|') && ++tableRows > kOutsideMarkdownMaxTableRows) return refused(OutsideMarkdownRefusal::tooLarge);
     if (lists > 0 && (listItems += lists) > kOutsideMarkdownMaxListItems) return refused(OutsideMarkdownRefusal::tooLarge);

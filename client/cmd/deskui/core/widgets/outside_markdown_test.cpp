@@ -261,6 +261,13 @@ TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
       {QStringLiteral("*em* word *em* word\n\n").repeated(5000), std::nullopt},
       {QStringLiteral("- *em* word *em* word\n").repeated(1000), std::nullopt},
       {QStringLiteral("# *em* word *em* word\n").repeated(5000), std::nullopt},
+      {QStringLiteral("| a | b |\n|---|---|\n") + QStringLiteral("| *e* `c` | **s** [l](x) |\n").repeated(790), std::nullopt},
+      {QStringLiteral("1. *em* word *em* word\n").repeated(1400), std::nullopt},
+      // Lines that only look like blocks of their own go on the paragraph before them: pipes without a
+      // delimiter row, "#" without a space, an ordered marker other than 1 after a paragraph's line.
+      {QStringLiteral("| *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("#tag *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("text\n") + QStringLiteral("2. *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
       {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(3), std::nullopt},
       {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(4), OutsideMarkdownRefusal::tooLarge},
   };
@@ -274,7 +281,8 @@ TEST(OutsideMarkdown, InlineCostCountsEachParagraphsMarks) {
   EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("plain words")), 0);
   EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a* and `b`")), 6 * 6);
   EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a*\n*b*\n\n- *c*\n- [d](e)")), 4 * 4 + 2 * 2 + 2 * 2);
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("| *a* | b |\n| *c* | d |")), 2 * 2 + 2 * 2);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("| *a* | b |\n|---|---|\n| *c* | d |\n| *e* | f |")), 2 * 2 + 2 * 2 + 2 * 2);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("# *a*\n*b*\n2. *c*")), 2 * 2 + 4 * 4);
 }
 
 int tableRowsOf(const QTextDocument& document, QList<int>* each = nullptr) {
