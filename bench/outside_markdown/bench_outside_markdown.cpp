@@ -5,7 +5,8 @@
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
 // Then what the limits count beyond those shapes: a paragraph of 20,000 and of 199,000 characters
 // of emphasis pairs, 180,000 characters of nested emphasis, a 2 MB line without a break, and
-// paragraphs of 3,900 characters of emphasis (a streaming tail).
+// paragraphs of 3,900 characters of emphasis (a streaming tail), and the most emphasis within the
+// limits.
 // Views: a chat bubble given the whole text, the same text streamed into it in fiftieths every
 // 33 ms, and 40 characters every 33 ms (a model writing), the artifact preview opening the text as
 // a Markdown file and as a log, the meeting minutes streamed in pieces of 2,000 characters every
@@ -75,6 +76,8 @@ const Input kInputs[] = {
     {"nested_180k", [] { return deskui_testing::markdownNestedEmphasis(180'000); }},
     {"line_2mb", [] { return deskui_testing::markdownSingleLine(2'000'000); }},
     {"paras_3900", [] { return deskui_testing::markdownEmphasisParagraphs(3, 3'900); }},
+    // The most emphasis a paragraph may hold: 2,400 marks in 18,000 characters, twice.
+    {"em_within", [] { return (QStringLiteral("*em* word word ").repeated(1200) + QStringLiteral("\n\n")).repeated(2); }},
 };
 
 struct Outcome {

@@ -7,10 +7,10 @@
 // drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
 // (an image) is read from disk.
 //
-// The Qt thread reads only a few small changed segments itself (a streaming answer's tail);
-// more is read on a worker, one read at a time, the segment showing what it showed until its read
+// The Qt thread reads only a few small changed segments itself (a streaming answer's tail, when
+// its inline marks cost little); more is read on a worker, one read at a time, the segment showing what it showed until its read
 // is in (or nothing, when the text was replaced by another). A text past the limits of outside
-// Markdown shows as plain text under a line that says why. Segments are laid out a few
+// Markdown shows as plain text under a line that says why, in documents of a block's worth each. Segments are laid out a few
 // milliseconds' worth per turn, top first, so a long answer never holds the window either.
 
 #include "core/async/clock.h"
