@@ -3,13 +3,18 @@
 // list items, 2,000 lines quoted 60 deep, a 5,000-row table and 2 MB of paragraphs (past the limits
 // of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
+// Then what the limits count beyond those shapes: a paragraph of 20,000 and of 199,000 characters
+// of emphasis pairs, 180,000 characters of nested emphasis, a 2 MB line without a break, and
+// paragraphs of 3,900 characters of emphasis (a streaming tail), and the most emphasis within the
+// limits.
 // Views: a chat bubble given the whole text, the same text streamed into it in fiftieths every
-// 33 ms, the artifact preview opening the text as a file, the meeting minutes streamed in pieces of
-// 2,000 characters every 10 ms (far faster than a model writes), and the Markdown editor given the
-// text (its own taking in of 2 MB counts too). Beside them the plain baseline: Qt's Markdown reader
-// and layout on the Qt thread, as the views read before (its time is the stall).
-// The target: no stall over 250 ms for any input, where the reads on the Qt thread took seconds
-// (a 5,000-row table in the browser over a minute); a few frames within the limits.
+// 33 ms, and 40 characters every 33 ms (a model writing), the artifact preview opening the text as
+// a Markdown file and as a log, the meeting minutes streamed in pieces of 2,000 characters every
+// 10 ms (far faster than a model writes), and the Markdown editor opening the text as a file (its
+// own taking in counts too). Beside them the plain baseline: Qt's Markdown reader and layout on the
+// Qt thread, as the views read before (its time is the stall).
+// The target: no stall over 50 ms for any input, where the reads on the Qt thread took seconds
+// (a 5,000-row table in the browser over a minute).
 //
 // `bench_outside_markdown [view] [input]` runs one cell of the table; without arguments, all.
 #include "core/async/event_loop.h"
@@ -24,6 +29,7 @@
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+#include "features/tools/document/testing/document_page_fixtures.h"
 #include "testing/large_markdown.h"
 #include "testing/loop_stall.h"
 
@@ -65,6 +71,13 @@ const Input kInputs[] = {
     {"quoted_60", [] { return deskui_testing::markdownQuoted(2000, 60); }},
     {"table_5000", [] { return deskui_testing::markdownTable(5000); }},
     {"text_2mb", [] { return deskui_testing::markdownParagraphs(2'000'000); }},
+    {"em_20k", [] { return deskui_testing::markdownEmphasisPairs(20'000); }},
+    {"em_199k", [] { return deskui_testing::markdownEmphasisPairs(199'000); }},
+    {"nested_180k", [] { return deskui_testing::markdownNestedEmphasis(180'000); }},
+    {"line_2mb", [] { return deskui_testing::markdownSingleLine(2'000'000); }},
+    {"paras_3900", [] { return deskui_testing::markdownEmphasisParagraphs(3, 3'900); }},
+    // The most emphasis a paragraph may hold: 2,400 marks in 18,000 characters, twice.
+    {"em_within", [] { return (QStringLiteral("*em* word word ").repeated(1200) + QStringLiteral("\n\n")).repeated(2); }},
 };
 
 struct Outcome {
@@ -77,7 +90,9 @@ struct Outcome {
 // more; then shows() says whether the whole text is on show. settled() is asked every turn and
 // must be cheap: reading a long text out of a view in the loop would be a stall of its own.
 Outcome watch(const std::function<void()>& start, const std::function<bool()>& settled,
-              const std::function<bool()>& shows, qint64 limitMs = 120'000) {
+              const std::function<bool()>& shows) {
+  // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
+  const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
   const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
   return Outcome{stall.longestMs, stall.settledMs, shows()};
 }
@@ -137,17 +152,17 @@ Outcome chatWhole(const QString& text) {
                [&] { return showsEnd(view->shownText()); });
 }
 
-// Publications every 33 ms, each a fiftieth more of the text (at least 20 lines), then the whole.
-Outcome chatStreaming(const QString& text) {
+// Publications every 33 ms, each step characters more (cut at a line's end when atLines), then the
+// whole.
+Outcome chatPublished(const QString& text, qsizetype step, bool atLines) {
   auto host = window();
   auto* view = shownChatView(*host);
   QTimer publisher;
   publisher.setInterval(33);
   qsizetype shown = 0;
-  const qsizetype step = std::max<qsizetype>(text.size() / 50, 1);
   QObject::connect(&publisher, &QTimer::timeout, [&] {
     shown = std::min(text.size(), shown + step);
-    const qsizetype cut = shown == text.size() ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
+    const qsizetype cut = shown == text.size() || !atLines ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
     view->setMarkdown(text.left(std::max<qsizetype>(cut, 1)));
     if (shown == text.size()) publisher.stop();
   });
@@ -155,9 +170,14 @@ Outcome chatStreaming(const QString& text) {
                [&] { return showsEnd(view->shownText()); });
 }
 
-Outcome artifactPreview(const QString& text) {
+// A fiftieth of the text a publication (at least 20 lines).
+Outcome chatStreaming(const QString& text) { return chatPublished(text, std::max<qsizetype>(text.size() / 50, 1), true); }
+// 40 characters a publication: a model writing its answer.
+Outcome chatTail(const QString& text) { return chatPublished(text, 40, false); }
+
+Outcome artifactFile(const QString& text, const QString& name) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("answer.md"));
+  const QString path = dir.filePath(name);
   QFile file(path);
   (void)file.open(QIODevice::WriteOnly);
   file.write(text.toUtf8());
@@ -176,9 +196,15 @@ Outcome artifactPreview(const QString& text) {
       [&] { return page != nullptr && page->loaded(); },
       [&] {
         auto* body = page->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+        if (auto* plain = page->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body"))) {
+          return showsEnd(plain->toPlainText());
+        }
         return body != nullptr && showsEnd(body->toPlainText());
       });
 }
+
+Outcome artifactPreview(const QString& text) { return artifactFile(text, QStringLiteral("answer.md")); }
+Outcome artifactLog(const QString& text) { return artifactFile(text, QStringLiteral("answer.log")); }
 
 // The minutes streamed in pieces of 2,000 characters, one every 10 ms, then the last event.
 Outcome minutesStreaming(const QString& text) {
@@ -231,18 +257,28 @@ Outcome minutesStreaming(const QString& text) {
                [&] { return showsEnd(view->toPlainText()); });
 }
 
+// The Markdown editor opening the text as a file, through its own Open.
 Outcome editor(const QString& text) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("notes.md"));
+  QFile file(path);
+  (void)file.open(QIODevice::WriteOnly);
+  file.write(text.toUtf8());
+  file.close();
+  auto dialogs = std::make_shared<dt::testing::ScriptedFileDialogs>();
+  dialogs->openAnswers = {{path}};
+  core::state::ProviderContainer container{
+      {dt::documentFileDialogsProvider.overrideWithValue(std::shared_ptr<dt::DocumentFileDialogs>(dialogs))}};
   auto host = window();
-  core::state::ProviderContainer container;
   core::state::attachScope(*host, container);
   auto* page = new dt::MarkdownEditorPage(host.get());
   host->layout()->addWidget(page);
   host->show();
   settle();
   while (page->isPreviewBuilding()) settle();
-  return watch([&] { page->editor()->setPlainText(text); },
+  return watch([&] { page->openFile(); },
                [&] {
-                 return !page->isPreviewBuilding() &&
+                 return page->currentPath().has_value() && !page->isPreviewBuilding() &&
                         (page->previewRefusal().has_value() || page->preview()->markdown().size() == text.size());
                },
                [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); });
@@ -255,7 +291,8 @@ struct View {
 
 const View kViews[] = {
     {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
-    {"artifact", artifactPreview},    {"minutes", minutesStreaming}, {"editor", editor},
+    {"chat_tail", chatTail},          {"artifact", artifactPreview}, {"artifact_log", artifactLog},
+    {"minutes", minutesStreaming},    {"editor", editor},
 };
 
 }  // namespace

@@ -42,6 +42,28 @@ inline QString markdownParagraphs(qsizetype chars) {
   return text;
 }
 
+// One paragraph of emphasis pairs ("*em* word "): Qt's reader takes time that grows with the square
+// of a paragraph's inline spans.
+inline QString markdownEmphasisPairs(qsizetype chars) { return QStringLiteral("*em* word ").repeated(chars / 10); }
+
+// Emphasis nested as deep as the text is long: "*_*_ … x … _*_*".
+inline QString markdownNestedEmphasis(qsizetype chars) {
+  const auto pairs = chars / 4;
+  return QStringLiteral("*_").repeated(pairs) + QLatin1Char('x') + QStringLiteral("_*").repeated(pairs);
+}
+
+// A single line without a break, as a minified JSON file is.
+inline QString markdownSingleLine(qsizetype chars) {
+  return QStringLiteral("{\"key\":12345,\"value\":\"abcdefgh\"},").repeated(chars / 33);
+}
+
+// Paragraphs of emphasis pairs, each of about chars characters.
+inline QString markdownEmphasisParagraphs(int paragraphs, qsizetype chars) {
+  QString text;
+  for (int i = 0; i < paragraphs; ++i) text += markdownEmphasisPairs(chars) + QStringLiteral("\n\n");
+  return text;
+}
+
 struct LargeMarkdown {
   const char* name;
   std::function<QString()> make;
@@ -57,6 +79,9 @@ inline const std::vector<LargeMarkdown>& largeMarkdownTexts() {
       {"2,000 lines quoted 60 deep", [] { return withEnd(markdownQuoted(2000, 60)); }},
       {"5,000-row table", [] { return withEnd(markdownTable(5000)); }},
       {"2 MB text", [] { return withEnd(markdownParagraphs(2'000'000)); }},
+      {"199,000 characters of emphasis pairs", [] { return withEnd(markdownEmphasisPairs(199'000)); }},
+      {"180,000 characters of nested emphasis", [] { return withEnd(markdownNestedEmphasis(180'000)); }},
+      {"2 MB line", [] { return withEnd(markdownSingleLine(2'000'000)); }},
   };
   return texts;
 }

@@ -187,8 +187,40 @@ void OutsideMarkdownBrowser::showMarkdown(const QString& markdown) {
 
 void OutsideMarkdownBrowser::setDocumentStyle(std::function<void(QTextDocument&)> style) { style_ = std::move(style); }
 
+bool OutsideMarkdownBrowser::addPlainEnd() {
+  if (!refusal_ || !shownText_ || markdown_.size() <= shownText_->size() || !markdown_.startsWith(*shownText_)) return false;
+  // A piece per turn, so that the browser lays out what is added in small steps.
+  const qsizetype end = plainPieceEnd(markdown_, shownText_->size(), kPlainAddedAtOnce);
+  QString added = markdown_.mid(shownText_->size(), end - shownText_->size());
+  added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextCursor at(document_);
+  at.movePosition(QTextCursor::End);
+  const int from = at.position();
+  at.insertText(added);
+  // The text grows at its end: only the last paragraph can have grown past a block's worth.
+  for (QTextBlock block = document_->findBlock(from); block.isValid(); block = block.next()) {
+    block = cutLongBlock(*document_, block);
+  }
+  shownText_ = markdown_.left(end);
+  if (end < markdown_.size()) {
+    startQueued_ = true;
+    core::async::afterFrame(this, [self = QPointer<OutsideMarkdownBrowser>(this)] {
+      if (!self) return;
+      self->startQueued_ = false;
+      self->startRead();
+    });
+    return true;
+  }
+  shownRun_ = run_;
+  emit markdownShown();
+  return true;
+}
+
 void OutsideMarkdownBrowser::startRead() {
   if (reading_ || run_ == shownRun_ || startQueued_) return;
+  // A text shown plain that grows stays plain: the new end is added to what is shown, so that
+  // neither a read nor a layout starts again from the top.
+  if (addPlainEnd()) return;
   const auto now = core::async::elapsed();
   // Twice the last read's time at least: a text that takes long to read is read less often.
   const auto interval = std::max(kReadInterval, 2 * lastReadTook_);
@@ -201,23 +233,11 @@ void OutsideMarkdownBrowser::startRead() {
     return;
   }
   lastStart_ = now;
-  // A text shown plain that grows stays plain: the new end is added to what is shown, so that
-  // neither a read nor a layout starts again from the top.
-  if (refusal_ && shownText_ && markdown_.size() > shownText_->size() && markdown_.startsWith(*shownText_)) {
-    QString added = markdown_.mid(shownText_->size());
-    added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor end(document_);
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
-    shownText_ = markdown_;
-    shownRun_ = run_;
-    emit markdownShown();
-    return;
-  }
   reading_ = true;
   OutsideMarkdownOptions options = outsideMarkdownOptionsFor(this);
   options.font = font();
   options.style = style_;
+  options.plainAtOnceChars = kPlainAddedAtOnce;
   [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options) -> QCoro::Task<> {
     std::optional<OutsideMarkdownRead> read;
     try {
@@ -229,10 +249,12 @@ void OutsideMarkdownBrowser::startRead() {
     self->reading_ = false;
     self->lastReadTook_ = core::async::elapsed() - self->lastStart_;
     const bool newest = run == self->run_;
-    if (newest) self->shownRun_ = run;
+    // A text shown plain in part is on show once the rest is added.
+    const bool whole = !read || read->textRead == text.size();
+    if (newest && whole) self->shownRun_ = run;
     if (newest || self->markdown_.startsWith(text)) {
       if (read) {
-        self->show(std::move(read->document), read->refusal, text);
+        self->show(std::move(read->document), read->refusal, text.left(read->textRead));
       } else {
         // Nothing could be read: the line says so, in place of a text that would be stale.
         auto plain = std::make_unique<InertTextDocument>();
@@ -253,6 +275,8 @@ void OutsideMarkdownBrowser::show(std::unique_ptr<QTextDocument> document, std::
   document_ = document.release();
   document_->setParent(this);
   adjusting_ = true;
+  // The wrap of the document's text (the browser would impose its own on the document it takes).
+  setWordWrapMode(document_->defaultTextOption().wrapMode());
   QTextBrowser::setDocument(document_);
   atEnd_ = atEnd;
   bar->setValue(std::min(kept, bar->maximum()));
@@ -260,6 +284,11 @@ void OutsideMarkdownBrowser::show(std::unique_ptr<QTextDocument> document, std::
   if (previous != document_) delete previous;
   refusal_ = refusal;
   shownText_ = std::move(text);
+  // Shown in part: markdownShown follows once the rest is added.
+  if (refusal_ && shownText_ && shownText_->size() < markdown_.size() && markdown_.startsWith(*shownText_) &&
+      shownRun_ != run_) {
+    return;
+  }
   emit markdownShown();
 }
 

@@ -23,8 +23,10 @@
 #include <QCoro/QCoroTask>
 #include <QFont>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <chrono>
 #include <cstdint>
@@ -53,6 +55,26 @@ class InertTextDocument final : public QTextDocument {
 // through readOutsideMarkdown below.
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown);
 
+// Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
+// thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
+inline constexpr int kBlockCharsAtOnce = 4000;
+
+// A paragraph longer than kBlockCharsAtOnce goes on in new blocks from a space before that many
+// characters (anywhere, without one), without a margin between them: its lines break there once
+// more than they would. Neither list items (a new block would be an item of its own) nor table
+// cells are cut. Returns the block's last piece (the block itself when it is not cut).
+QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block);
+void cutLongBlocks(QTextDocument& document);
+// How plain text wraps: anywhere when it holds a run of more than kWordlessRun characters without a
+// space, since Qt looks for a word boundary from each line's start to the end of its paragraph
+// before it breaks anywhere (180,000 characters of nested emphasis held the window for 2 s).
+inline constexpr qsizetype kWordlessRun = 2000;
+[[nodiscard]] QTextOption::WrapMode plainWrapModeFor(QStringView text);
+
+// Where a piece of plain text from from of at most most characters ends: after a line break or a
+// space in its second half, else at most.
+[[nodiscard]] qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most);
+
 // The picture an image of outside Markdown shows in place of what it names: a small grey frame,
 // readable on light and dark surfaces. Safe on any thread.
 [[nodiscard]] QImage outsideImagePlaceholder();
@@ -67,6 +89,9 @@ struct OutsideMarkdownOptions final {
   // The lines above a text shown plain (outsideMarkdownRefusalLine), in the reader's language.
   QString tooLargeLine;
   QString tooDeepLine;
+  // A text shown plain holds at most this many of its characters (0: all), the rest for the view to
+  // add a piece per turn: a browser lays out what it is given in steps of up to 200,000 characters.
+  qsizetype plainAtOnceChars = 0;
 };
 
 // The options with both refusal lines looked up for context.
@@ -76,6 +101,8 @@ struct OutsideMarkdownRead final {
   std::unique_ptr<InertTextDocument> document;
   // Set when the text was past a limit and the document holds it plain.
   std::optional<OutsideMarkdownRefusal> refusal;
+  // The characters of the text the document holds (all but what plainAtOnceChars left out).
+  qsizetype textRead = 0;
 };
 
 // Reads text into a new document on the calling thread: as outside Markdown when it is within the
@@ -103,6 +130,8 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // has its new end added to what is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
+  // Characters of a text shown plain added to the document per turn.
+  static constexpr qsizetype kPlainAddedAtOnce = 16000;
   // Restyles each document read, on the worker (OutsideMarkdownOptions::style); from the next read.
   void setDocumentStyle(std::function<void(QTextDocument&)> style);
   // The newest text asked for, and whether a read of it is still to be shown.
@@ -135,6 +164,8 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
  private:
   void startRead();
+  // Adds the next piece of a text shown plain that goes on past what is shown; true when it did.
+  bool addPlainEnd();
   void show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
             std::optional<QString> text);
 

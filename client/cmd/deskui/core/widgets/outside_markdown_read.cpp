@@ -23,10 +23,6 @@ namespace {
 // millisecond or two each and let the browser lay out the rest of the document in later turns.
 constexpr int kTableRowsAtOnce = 40;
 
-// Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
-// thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
-constexpr int kBlockCharsAtOnce = 4000;
-
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
   for (QTextFrame* child : frame->childFrames()) {
     if (auto* table = qobject_cast<QTextTable*>(child)) out.append(table);
@@ -103,29 +99,83 @@ void cutLongTables(QTextDocument& document) {
   }
 }
 
-// A paragraph longer than kBlockCharsAtOnce goes on in a new block from a space before that many
-// characters, without a margin between them: its lines break there once more than they would.
-// Neither list items (a new block would be an item of its own) nor table cells are cut.
-void cutLongBlocks(QTextDocument& document) {
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (block.length() <= kBlockCharsAtOnce || block.textList() != nullptr || QTextCursor(block).currentTable() != nullptr) {
-      continue;
-    }
-    const QString text = block.text();
-    qsizetype cut = text.lastIndexOf(QLatin1Char(' '), kBlockCharsAtOnce);
-    if (cut < kBlockCharsAtOnce / 2) cut = kBlockCharsAtOnce;
-    QTextCursor at(block);
-    at.setPosition(block.position() + static_cast<int>(cut));
-    if (text.at(cut) == QLatin1Char(' ')) at.deleteChar();
-    QTextBlockFormat earlier = block.blockFormat();
-    QTextBlockFormat later = earlier;
-    earlier.setBottomMargin(0);
-    later.setTopMargin(0);
-    later.setTextIndent(0);
-    at.insertBlock(later, at.charFormat());
-    QTextCursor(block).setBlockFormat(earlier);
+}  // namespace
+
+// The cuts go in from the last, so that the positions found in the block's text stay right; the
+// text is read once, so that a block of megabytes costs its length and no more.
+QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
+  if (block.length() <= kBlockCharsAtOnce || block.textList() != nullptr || QTextCursor(block).currentTable() != nullptr) {
+    return block;
   }
+  const QString text = block.text();
+  struct Cut {
+    qsizetype at;
+    bool space;
+  };
+  QList<Cut> cuts;
+  for (qsizetype from = 0; text.size() - from > kBlockCharsAtOnce;) {
+    // Within the piece only: a search back to the block's start would cost its length per piece.
+    qsizetype cut = from + QStringView(text).mid(from, kBlockCharsAtOnce + 1).lastIndexOf(QLatin1Char(' '));
+    const bool space = cut >= from + kBlockCharsAtOnce / 2;
+    if (!space) {
+      cut = from + kBlockCharsAtOnce;
+      if (text.at(cut).isLowSurrogate()) --cut;  // never between the halves of a character
+    }
+    cuts.append({cut, space});
+    from = cut + (space ? 1 : 0);
+  }
+  if (cuts.isEmpty()) return block;
+  const int start = block.position();
+  const QTextBlockFormat original = block.blockFormat();
+  QTextBlockFormat earlier = original;
+  earlier.setBottomMargin(0);
+  QTextBlockFormat middle = original;
+  middle.setTopMargin(0);
+  middle.setBottomMargin(0);
+  middle.setTextIndent(0);
+  QTextBlockFormat last = original;
+  last.setTopMargin(0);
+  last.setTextIndent(0);
+  QTextCursor at(&document);
+  at.beginEditBlock();
+  for (auto i = cuts.size(); i-- > 0;) {
+    at.setPosition(start + static_cast<int>(cuts[i].at));
+    if (cuts[i].space) at.deleteChar();
+    at.insertBlock(i + 1 == cuts.size() ? last : middle, at.charFormat());
+  }
+  QTextCursor(document.findBlock(start)).setBlockFormat(earlier);
+  at.endEditBlock();
+  // The last piece: the text after the last cut.
+  QTextBlock piece = document.findBlock(start);
+  for (qsizetype i = 0; i < cuts.size(); ++i) piece = piece.next();
+  return piece;
 }
+
+QTextOption::WrapMode plainWrapModeFor(QStringView text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kWordlessRun) return QTextOption::WrapAnywhere;
+  }
+  return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most) {
+  qsizetype end = std::min(text.size(), from + most);
+  if (end == text.size()) return end;
+  const QStringView piece = text.mid(from, end - from);
+  if (const qsizetype nl = piece.lastIndexOf(QLatin1Char('\n')); nl >= most / 2) return from + nl + 1;
+  if (const qsizetype space = piece.lastIndexOf(QLatin1Char(' ')); space >= most / 2) return from + space + 1;
+  // Never between the halves of a character, nor of a line break.
+  if (text.at(end).isLowSurrogate() || (text.at(end) == QLatin1Char('\n') && text.at(end - 1) == QLatin1Char('\r'))) --end;
+  return end;
+}
+
+void cutLongBlocks(QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) block = cutLongBlock(document, block);
+}
+
+namespace {
 
 // The refusal's line, set apart, then the text as it reads.
 void setRefusedText(QTextDocument& document, QString text, const QString& line) {
@@ -170,10 +220,19 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   document.setUndoRedoEnabled(false);
   if (options.font) document.setDefaultFont(*options.font);
   out.refusal = outsideMarkdownRefusal(text);
+  out.textRead = text.size();
   if (out.refusal) {
-    setRefusedText(document, text, *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    if (options.plainAtOnceChars > 0 && text.size() > options.plainAtOnceChars) {
+      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars);
+    }
+    setRefusedText(document, text.left(out.textRead),
+                   *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    QTextOption wrap = document.defaultTextOption();
+    wrap.setWrapMode(plainWrapModeFor(text));
+    document.setDefaultTextOption(wrap);
     if (options.style) options.style(document);
     markRefusalLine(document);
+    cutLongBlocks(document);
     return out;
   }
   setOutsideMarkdown(document, text);

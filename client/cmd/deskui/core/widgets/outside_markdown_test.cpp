@@ -241,12 +241,48 @@ TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"), std::nullopt},
-      {QString(kOutsideMarkdownMaxChars, QLatin1Char('a')), std::nullopt},
+      {(QString(98, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 100), std::nullopt},
       {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
+      // A paragraph's length, its lines joined until a blank line.
+      {QStringLiteral("a\n").repeated(kOutsideMarkdownMaxParagraphChars / 2), std::nullopt},
+      {QStringLiteral("a\n").repeated(kOutsideMarkdownMaxParagraphChars / 2 + 1), OutsideMarkdownRefusal::tooLarge},
+      // Inline marks of one paragraph, also quoted over many lines; code and autolinks weigh double.
+      {QStringLiteral("*em* ").repeated(kOutsideMarkdownMaxInlineMarks / 2), std::nullopt},
+      {QStringLiteral("*em* ").repeated(kOutsideMarkdownMaxInlineMarks / 2 + 1), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("> *em* word\n").repeated(kOutsideMarkdownMaxInlineMarks / 2 + 1), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("`c` ").repeated(kOutsideMarkdownMaxInlineMarks / 4 + 1), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("*_").repeated(kOutsideMarkdownMaxInlineMarks / 2) + QStringLiteral("x"), std::nullopt},
+      {QStringLiteral("*_").repeated(45000) + QStringLiteral("x") + QStringLiteral("_*").repeated(45000), OutsideMarkdownRefusal::tooLarge},
+      // An underscore inside a word opens nothing; marks in fenced code are not read as marks.
+      {QStringLiteral("a_b_c_d ").repeated(2000), std::nullopt},
+      {QStringLiteral("```\n") + QStringLiteral("*em* ").repeated(5000) + QStringLiteral("\n```\n"), std::nullopt},
+      // The same marks in paragraphs, items, headings or table rows of their own are read fast, up to
+      // the document's sum of squares.
+      {QStringLiteral("*em* word *em* word\n\n").repeated(5000), std::nullopt},
+      {QStringLiteral("- *em* word *em* word\n").repeated(1000), std::nullopt},
+      {QStringLiteral("# *em* word *em* word\n").repeated(5000), std::nullopt},
+      {QStringLiteral("| a | b |\n|---|---|\n") + QStringLiteral("| *e* `c` | **s** [l](x) |\n").repeated(790), std::nullopt},
+      {QStringLiteral("1. *em* word *em* word\n").repeated(1400), std::nullopt},
+      // Lines that only look like blocks of their own go on the paragraph before them: pipes without a
+      // delimiter row, "#" without a space, an ordered marker other than 1 after a paragraph's line.
+      {QStringLiteral("| *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("#tag *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("text\n") + QStringLiteral("2. *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
+      {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(3), std::nullopt},
+      {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(4), OutsideMarkdownRefusal::tooLarge},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.text.left(24).toStdString() << " (" << c.text.size() << ")";
   }
+}
+
+// What a read costs beyond its length: the squares of each paragraph's marks, added up.
+TEST(OutsideMarkdown, InlineCostCountsEachParagraphsMarks) {
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("plain words")), 0);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a* and `b`")), 6 * 6);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a*\n*b*\n\n- *c*\n- [d](e)")), 4 * 4 + 2 * 2 + 2 * 2);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("| *a* | b |\n|---|---|\n| *c* | d |\n| *e* | f |")), 2 * 2 + 2 * 2 + 2 * 2);
+  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("# *a*\n*b*\n2. *c*")), 2 * 2 + 4 * 4);
 }
 
 int tableRowsOf(const QTextDocument& document, QList<int>* each = nullptr) {
@@ -279,6 +315,16 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
               refused.document->firstBlock().begin().fragment().charFormat().fontItalic());
   EXPECT_EQ(refused.document->toPlainText(), QStringLiteral("too deep\n") + QString(deep).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EXPECT_EQ(tableRowsOf(*refused.document), 0);
+  // Shown plain, a line of megabytes is cut into blocks the layout takes one at a time, nothing lost.
+  const QString line = QStringLiteral("{\"k\":1,\"v\":\"x y\"}").repeated(40000);
+  const OutsideMarkdownRead cut = readOutsideMarkdown(line, options);
+  EXPECT_EQ(cut.refusal, OutsideMarkdownRefusal::tooLarge);
+  EXPECT_GT(cut.document->blockCount(), 100);
+  for (QTextBlock block = cut.document->begin(); block.isValid(); block = block.next()) {
+    EXPECT_LE(block.length(), kBlockCharsAtOnce + 1);
+  }
+  QString rejoined = cut.document->toPlainText().mid(options.tooLargeLine.size() + 1);
+  EXPECT_EQ(rejoined.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(line).remove(QLatin1Char(' ')));
   const OutsideMarkdownRead large = readOutsideMarkdown(QStringLiteral("| a |\n").repeated(900), options);
   EXPECT_EQ(large.refusal, OutsideMarkdownRefusal::tooLarge);
   EXPECT_TRUE(large.document->toPlainText().startsWith(QStringLiteral("too large\n| a |\n")));
@@ -309,7 +355,7 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   const OutsideMarkdownRead paragraph = readOutsideMarkdown(QStringLiteral("> ") + words.join(QStringLiteral("\n> ")), options);
   EXPECT_GE(paragraph.document->blockCount(), 3);
   EXPECT_EQ(paragraph.document->toPlainText().split(QRegularExpression(QStringLiteral("\\s+"))), words);
-  EXPECT_EQ(styled, 4);
+  EXPECT_EQ(styled, 5);
 }
 
 // The read happens on a worker; its document comes back without a parent, owned by the awaiting
@@ -374,6 +420,32 @@ TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndT
   EXPECT_EQ(browser.document(), plain);
   EXPECT_EQ(reads.load(), 0);
   EXPECT_TRUE(browser.toPlainText().endsWith(QStringLiteral("**line 49**\n")));
+}
+
+// A long text shown plain reaches the browser a piece per turn, each cut into blocks of a block's
+// worth (the browser lays out what it is given in steps of up to 200,000 characters): it is on show
+// once, whole, every character in order; a text without spaces wraps anywhere, prose at its words.
+TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
+  const QString prose = QStringLiteral("words of a line\n").repeated(20000);
+  const QString wordless = QStringLiteral("*_").repeated(45000);
+  for (const auto& [text, wrap] : {std::pair{prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
+                                   std::pair{wordless, QTextOption::WrapAnywhere}}) {
+    OutsideMarkdownBrowser browser;
+    int shown = 0;
+    QObject::connect(&browser, &OutsideMarkdownBrowser::markdownShown, &browser, [&] { ++shown; });
+    browser.showMarkdown(text);
+    waitForRead(browser);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(browser.refusal(), OutsideMarkdownRefusal::tooLarge);
+    EXPECT_EQ(browser.wordWrapMode(), wrap);
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+      ASSERT_LE(block.length(), kBlockCharsAtOnce + 1);
+    }
+    const QString all = browser.toPlainText();
+    const QString body = all.mid(all.indexOf(QLatin1Char('\n')) + 1);
+    EXPECT_EQ(QString(body).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+              QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+  }
 }
 
 }  // namespace

@@ -1110,6 +1110,41 @@ TEST_F(DocumentPagesTest, MarkdownPreviewOfLargeTextsNeverHoldsTheWindow) {
   }
 }
 
+// A file with a run of thousands of characters without a space wraps anywhere (a search for a word
+// boundary held the window for seconds), prose at its words; either way the editor holds the file's
+// text exactly, unmodified, and saves it.
+TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::settle([page] { return !page->isPreviewBuilding(); });
+  const struct {
+    const char* name;
+    QString text;
+    QTextOption::WrapMode wrap;
+  } cases[] = {
+      {"short.md", QStringLiteral("# Short\n\nwords and *more* words\n"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"prose.md", QStringLiteral("A paragraph of plain words.\n\n").repeated(3000), QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {"nested.md", deskui_testing::markdownNestedEmphasis(180'000), QTextOption::WrapAnywhere},
+      {"short_again.md", QStringLiteral("back to words\n"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  for (const auto& c : cases) {
+    const QString file = path(QString::fromLatin1(c.name));
+    writeBytes(file, c.text.toUtf8());
+    dialogs->openAnswers = {{file}};
+    page->openFile();
+    deskui_testing::settle([&] { return page->currentPath() == file; });
+    ASSERT_EQ(page->currentPath(), file) << c.name;
+    EXPECT_EQ(page->editor()->toPlainText(), c.text) << c.name;
+    EXPECT_EQ(page->editor()->wordWrapMode(), c.wrap) << c.name;
+    EXPECT_EQ(page->editor()->document()->defaultTextOption().wrapMode(), c.wrap) << c.name;
+    EXPECT_FALSE(page->isModified()) << c.name;
+  }
+  page->editor()->moveCursor(QTextCursor::End);
+  page->editor()->insertPlainText(QStringLiteral(" typed"));
+  EXPECT_TRUE(page->isModified());
+  EXPECT_TRUE(testing::await(page->saveFile()));
+  EXPECT_EQ(readAll(path(QStringLiteral("short_again.md"))), QByteArray("back to words\n typed"));
+}
+
 TEST_F(DocumentPagesTest, MarkdownSaveDialogsStartBesideTheDocumentOrInTheDocumentsFolder) {
   auto* page = mount<MarkdownEditorPage>();
   deskui_testing::runEventsFor(200);

@@ -17,13 +17,17 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStringDecoder>
+#include <QTextDocument>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 using core::theme::Insets;
@@ -51,6 +55,29 @@ PreviewRead readPreviewText(const QString& path, qint64 cap) {
   if (decoder.hasError()) throw std::runtime_error("not UTF-8");
   return read;
 }
+
+namespace {
+
+// A plain file's document, built off the Qt thread: a QPlainTextEdit lays out a block whole when it
+// takes one, so a long line is cut into blocks (a 2 MB line held the window for 0.7 s).
+struct PlainPreview final {
+  std::unique_ptr<QTextDocument> document;
+};
+
+std::shared_ptr<PlainPreview> plainPreviewOf(const QString& text, const QFont& font, QThread* home) {
+  auto out = std::make_shared<PlainPreview>();
+  out->document = std::make_unique<QTextDocument>();
+  QTextDocument& document = *out->document;
+  document.setUndoRedoEnabled(false);
+  document.setDefaultFont(font);
+  document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+  document.setPlainText(text);
+  core::widgets::cutLongBlocks(document);
+  document.moveToThread(home);
+  return out;
+}
+
+}  // namespace
 
 bool DocumentArtifactPreviewPage::canPreview(const ArtifactInfo& artifact) { return canPreviewArtifact(artifact); }
 
@@ -102,21 +129,34 @@ QCoro::Task<> DocumentArtifactPreviewPage::load() {
   QPointer<DocumentArtifactPreviewPage> self(this);
   const QString path = artifactOpenPath(artifact_);
   std::optional<PreviewRead> read;
+  std::shared_ptr<PlainPreview> plain;
   try {
     auto work = [path] { return readPreviewText(path); };
     read = co_await core::async::runOnWorker(work);
+    if (self && !previewsAsMarkdown(path)) {
+      plain = co_await core::async::runOnWorker(
+          [text = read->text, font = monospaceFont(), home = QThread::currentThread()] { return plainPreviewOf(text, font, home); });
+    }
   } catch (...) {
+    read.reset();
   }
   if (!self) co_return;
   if (read) {
-    showText(*read);
+    showText(*read, plain ? std::move(plain->document) : nullptr);
   } else {
     showFailure(text(this, "document.preview.unreadable", "文件不存在、无权读取或不是 UTF-8 文本"));
     loaded_ = true;
   }
 }
 
-void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
+QFont DocumentArtifactPreviewPage::monospaceFont() const {
+  QFont mono;
+  mono.setFamilies({QStringLiteral("monospace")});
+  mono.setStyleHint(QFont::Monospace);
+  return mono;
+}
+
+void DocumentArtifactPreviewPage::showText(const PreviewRead& read, std::unique_ptr<QTextDocument> plainDocument) {
   const auto& theme = themeOf(this);
   const QString path = artifactOpenPath(artifact_);
   auto* holder = new QWidget(body_);
@@ -145,11 +185,11 @@ void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
   } else {
     auto* plain = new QPlainTextEdit(holder);
     plain->setReadOnly(true);
-    QFont mono;
-    mono.setFamilies({QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    plain->setFont(mono);
-    plain->setPlainText(read.text);
+    plain->setFont(monospaceFont());
+    if (plainDocument) {
+      plainDocument->setParent(plain);
+      plain->setDocument(plainDocument.release());
+    }
     view = plain;
     loaded_ = true;
   }

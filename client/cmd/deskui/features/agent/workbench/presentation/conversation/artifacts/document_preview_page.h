@@ -11,9 +11,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFont;
 class QLabel;
+class QTextDocument;
 class QStackedLayout;
 
 namespace features::agent::conversation {
@@ -41,7 +44,9 @@ class DocumentArtifactPreviewPage final : public QWidget {
  private:
   void setupTitleBar();
   QCoro::Task<> load();
-  void showText(const PreviewRead& read);
+  // plainDocument: a plain file's text, built off the Qt thread.
+  void showText(const PreviewRead& read, std::unique_ptr<QTextDocument> plainDocument);
+  [[nodiscard]] QFont monospaceFont() const;
   void showFailure(const QString& message);
 
   ArtifactInfo artifact_;

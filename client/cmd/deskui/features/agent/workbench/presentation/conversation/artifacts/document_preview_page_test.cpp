@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTextBrowser>
@@ -90,6 +91,25 @@ TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
   EXPECT_NE(missing->findChild<QLabel*>(QStringLiteral("document_preview_failed")), nullptr);
 }
 
+// A log of one long line is made into its document off the Qt thread, cut into blocks that the
+// plain view lays out one at a time (it lays out a block whole), every character there.
+TEST(DocumentPreview, APlainFileOfOneLongLineShowsInBlocks) {
+  QTemporaryDir dir;
+  const QString line = deskui_testing::markdownSingleLine(1'000'000);
+  ArtifactInfo artifact;
+  artifact.absPath = write(dir, "run.log", line.toUtf8());
+  DocumentArtifactPreviewPage page(artifact);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return page.loaded(); }).reached);
+  auto* body = page.findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body"));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->document()->parent(), body);
+  EXPECT_GT(body->document()->blockCount(), 200);
+  for (QTextBlock block = body->document()->begin(); block.isValid(); block = block.next()) {
+    ASSERT_LE(block.length(), core::widgets::kBlockCharsAtOnce + 1);
+  }
+  EXPECT_EQ(body->toPlainText().remove(QLatin1Char('\n')), line);
+  EXPECT_TRUE(body->isReadOnly());
+}
 
 // A Markdown file past the limits of outside Markdown (each of these held the window for seconds,
 // a 5,000-row table for minutes) is read off the Qt thread and shows whole as plain text under a

@@ -32,6 +32,9 @@ constexpr int kSegmentGap = 6;
 // Changed segments of at most this many characters in all are read on the Qt thread at once: a
 // streaming answer's tail, in a fraction of a millisecond. More goes to the worker.
 constexpr qsizetype kReadHereChars = 4000;
+// Nor more inline marks than this cost (outsideMarkdownInlineCost), a read of a few milliseconds: a
+// tail of 3,900 characters of emphasis took 150 ms to read.
+constexpr qint64 kReadHereInlineCost = 300 * 300;
 // Lines of a text shown plain per document.
 constexpr int kPlainLines = 64;
 // Layout per call past the first few thousand characters; the rest follows in later turns. A short
@@ -221,8 +224,26 @@ void MarkdownView::setMarkdown(const QString& text) {
     while (from < text_.size()) {
       qsizetype to = from;
       for (int lines = 0; lines < kPlainLines && to < text_.size(); ++lines) {
-        const qsizetype nl = text_.indexOf(QLatin1Char('\n'), to);
-        to = nl < 0 ? text_.size() : nl + 1;
+        // No further than a piece's worth: a line of megabytes is searched once, not once a piece.
+        const qsizetype reach = std::min(text_.size(), from + core::widgets::kBlockCharsAtOnce + 1) - to;
+        const qsizetype nl = QStringView(text_).mid(to, reach).indexOf(QLatin1Char('\n'));
+        to = nl < 0 ? to + reach : to + nl + 1;
+        if (to - from > core::widgets::kBlockCharsAtOnce || (nl < 0 && to == text_.size())) break;
+      }
+      // A document is laid out whole: a long line goes on in the next piece, from a space.
+      if (to - from > core::widgets::kBlockCharsAtOnce) {
+        const qsizetype limit = from + core::widgets::kBlockCharsAtOnce;
+        // Within the piece only: a search back to the text's start would cost its length per piece.
+        const QStringView window = QStringView(text_).mid(from, limit - from);
+        const qsizetype nl = window.lastIndexOf(QLatin1Char('\n'));
+        const qsizetype space = window.lastIndexOf(QLatin1Char(' '));
+        if (nl >= 0) {
+          to = from + nl + 1;
+        } else if (space > core::widgets::kBlockCharsAtOnce / 2) {
+          to = from + space + 1;
+        } else {
+          to = text_.at(limit).isLowSurrogate() ? limit - 1 : limit;
+        }
       }
       Segment piece;
       piece.body = text_.mid(from, to - from);
@@ -269,10 +290,13 @@ void MarkdownView::setMarkdown(const QString& text) {
 
 void MarkdownView::readChanged() {
   qsizetype unread = 0;
+  qint64 unreadCost = 0;
   for (const auto& segment : segments_) {
-    if (!segment.current && segment.readRun == 0) unread += segment.lead.size() + segment.body.size() + segment.close.size();
+    if (segment.current || segment.readRun != 0) continue;
+    unread += segment.lead.size() + segment.body.size() + segment.close.size();
+    if (unread <= kReadHereChars && !segment.plain) unreadCost += core::widgets::outsideMarkdownInlineCost(segment.body);
   }
-  if (unread > 0 && unread <= kReadHereChars) {
+  if (unread > 0 && unread <= kReadHereChars && unreadCost <= kReadHereInlineCost) {
     const auto style = styled_ ? std::optional(style_) : std::nullopt;
     for (size_t i = 0; i < segments_.size(); ++i) {
       Segment& segment = segments_[i];
@@ -407,8 +431,16 @@ void MarkdownView::alignTablePiece(Segment& piece, int width) const {
 
 void MarkdownView::layoutTo(int width) const {
   if (width == laidOutWidth_ && laidOutWhole_) return;
-  // A few milliseconds' worth a call, from the top: the rest in later turns, the height growing.
-  const auto until = core::async::elapsed() + kLayoutBudget;
+  // A few milliseconds' worth a turn, from the top: the rest in later turns, the height growing. The
+  // budget is the turn's, however often the layout around asks (sizes, heights, a paint).
+  if (!turnBudgetTaken_) {
+    turnBudgetTaken_ = true;
+    layoutUntil_ = core::async::elapsed() + kLayoutBudget;
+    core::async::afterFrame(this, [self = QPointer<MarkdownView>(const_cast<MarkdownView*>(this))] {
+      if (self) self->turnBudgetTaken_ = false;
+    });
+  }
+  const auto until = layoutUntil_;
   int height = 0;
   int laidOut = 0;
   bool whole = true;

@@ -7,12 +7,13 @@
 // drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
 // (an image) is read from disk.
 //
-// The Qt thread reads only a few small changed segments itself (a streaming answer's tail);
-// more is read on a worker, one read at a time, the segment showing what it showed until its read
+// The Qt thread reads only a few small changed segments itself (a streaming answer's tail, when
+// its inline marks cost little); more is read on a worker, one read at a time, the segment showing what it showed until its read
 // is in (or nothing, when the text was replaced by another). A text past the limits of outside
-// Markdown shows as plain text under a line that says why. Segments are laid out a few
+// Markdown shows as plain text under a line that says why, in documents of a block's worth each. Segments are laid out a few
 // milliseconds' worth per turn, top first, so a long answer never holds the window either.
 
+#include "core/async/clock.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
@@ -111,6 +112,8 @@ class MarkdownView final : public QWidget {
   mutable int laidOutWidth_ = -1;
   mutable bool laidOutWhole_ = false;
   mutable bool layoutQueued_ = false;
+  mutable bool turnBudgetTaken_ = false;
+  mutable core::async::Duration layoutUntil_{0};
   mutable int height_ = 0;
 };
 

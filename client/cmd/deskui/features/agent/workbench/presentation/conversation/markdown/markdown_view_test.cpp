@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/widgets/outside_markdown.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "testing/default_theme.h"
 #include "testing/large_markdown.h"
@@ -205,6 +206,44 @@ TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
     EXPECT_TRUE(shown.contains(text.left(40))) << input.name << ": the text as it reads";
     EXPECT_GT(view->heightForWidth(880), 1000) << input.name;
   }
+}
+
+// A streaming tail is read on the Qt thread only while its inline marks cost little: a paragraph
+// of emphasis as long goes to the worker, its segment showing what it showed until the read is in.
+TEST(MarkdownView, ATailOfManyInlineMarksIsReadOnTheWorker) {
+  MarkdownView view;
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  const QString plain = QStringLiteral("word ").repeated(200);
+  view.setMarkdown(plain);
+  EXPECT_FALSE(view.isReading()) << "few marks: read at once";
+  const QString marked = plain + QStringLiteral("*em* word ").repeated(160);  // 2,600 characters
+  view.setMarkdown(marked);
+  EXPECT_TRUE(view.isReading()) << "many marks: read on the worker";
+  ASSERT_NE(view.segmentDocument(0), nullptr);
+  EXPECT_TRUE(view.shownText().startsWith(QStringLiteral("word word"))) << "the last read stays on show";
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
+  EXPECT_FALSE(view.refusal().has_value());
+}
+
+// Shown plain, a line of megabytes goes into documents of a block's worth each (a document is laid
+// out whole), cut at spaces where there are some, its text all there.
+TEST(MarkdownView, APlainLineIsShownInPiecesOfABlocksWorth) {
+  MarkdownView view;
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  const QString line = deskui_testing::markdownSingleLine(600'000) + QStringLiteral(" spaced words").repeated(30'000);
+  view.setMarkdown(line);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  ASSERT_EQ(view.refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  QString shown;
+  for (int i = 1; i < view.segmentCount(); ++i) {
+    ASSERT_NE(view.segmentDocument(i), nullptr);
+    const QString piece = view.segmentDocument(i)->toPlainText();
+    EXPECT_LE(piece.size(), core::widgets::kBlockCharsAtOnce) << i;
+    shown += piece;
+  }
+  EXPECT_GT(view.segmentCount(), 200);
+  EXPECT_EQ(shown, line);
 }
 
 // A text that replaces another (a bubble given another message) shows nothing of the last one

@@ -165,6 +165,8 @@ void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMa
 
 void MarkdownEditorPage::setEditorContent(const QString& text) {
   suppressTracking_ = true;
+  // Before the text, so that it is laid out once, the way it wraps.
+  editor_->setWordWrapMode(core::widgets::plainWrapModeFor(text));
   editor_->setPlainText(text);
   suppressTracking_ = false;
   modified_ = false;
