@@ -83,7 +83,7 @@ TEST(GrpcPublicFailure, MapsEveryStatusCode) {
 TEST(GrpcPublicFailure, TimeoutMessageEndsWithRetryableStepAndId) {
   const auto failure = core::services::grpcPublicFailureFromError(grpc::Status(grpc::DEADLINE_EXCEEDED, "slow"));
   EXPECT_EQ(failure.safeFallbackMessage(),
-            QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试\n"
+            QStringLiteral("请求超时，无法确认操作是否已经完成\n"
                            "数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。\n"
                            "自动重试：不会自动重复提交；确认当前状态后可以手动重试。\n"
                            "下一步：先刷新状态，再决定是否重试或联系支持。（诊断编号：VT-4003）"));
