@@ -7,8 +7,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -61,6 +66,18 @@ class ClearanceWatch final : public QObject {
 bool snackMainButton(const QWidget* widget) {
   return qobject_cast<const QAbstractButton*>(widget) != nullptr &&
          widget->property("variant").toString() == QLatin1String("filled");
+}
+
+// Every enabled control stays in reach under a bar: a button, a field, a choice, a slider, and
+// whatever else the keyboard reaches (a tile, a small editor). A scroll bar is the page's own, and
+// a large area (an editor, a list) no bar could keep clear of without leaving the content.
+bool snackEnabledControl(const QWidget* widget, const QWidget* surface) {
+  if (!widget->isEnabled() || qobject_cast<const QScrollBar*>(widget) != nullptr) return false;
+  const bool control = (widget->focusPolicy() & Qt::TabFocus) != 0 || qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                       qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+                       qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+                       qobject_cast<const QAbstractSlider*>(widget) != nullptr;
+  return control && widget->width() * widget->height() * 8 < surface->width() * surface->height();
 }
 
 // The control in use stays in view too, unless it is a large area (an editor, a list) that no
@@ -147,9 +164,12 @@ QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
 QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar) {
   QList<const QWidget*> out;
   for (const QWidget* widget : surface->findChildren<QWidget*>()) {
-    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) && !snackControlInUse(widget, surface)) continue;
-    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     if (!widget->isVisible() || widget->window() != surface->window()) continue;
+    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) && !snackEnabledControl(widget, surface) &&
+        !snackControlInUse(widget, surface)) {
+      continue;
+    }
+    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     // Only what is on screen: a banner scrolled out of view holds no place.
     if (!widget->visibleRegion().isEmpty()) out.append(widget);
   }

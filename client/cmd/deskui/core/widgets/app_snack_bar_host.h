@@ -35,8 +35,9 @@ class QWidget;
 namespace core::widgets {
 
 // While widget shows, snack bars stand clear of it: a page's bottom bar, its result, a control it
-// keeps in reach. Bars also stand clear of every filled button (a page's or dialog's main action)
-// and of the control in use (the focus widget, unless it is a large area). A bar that would cover
+// keeps in reach. Bars also stand clear of every enabled control (a button, a field, a choice, a
+// slider, whatever the keyboard reaches; not a scroll bar or a large area) and of the control in
+// use (the focus widget, unless it is a large area). A bar that would cover
 // one steps aside within the content or rises above it (see snackBarClearPlace), and comes back
 // once the widget goes.
 void keepSnackBarsClearOf(QWidget* widget);
