@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,7 +119,10 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
 QStringList noticeCovers(const QWidget& host, const QWidget& notice) {
   const QRect at(notice.mapTo(&host, QPoint(0, 0)), notice.size());
   QStringList covered;
-  for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, &notice)) {
+  // On a page with no room clear of every control the bar still covers nothing the page marked,
+  // its main action or the control in use.
+  const bool crowded = core::widgets::snackBarCrowded(&notice);
+  for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, &notice, !crowded)) {
     if (!core::widgets::snackBarShownPart(widget, &host).intersects(at)) continue;
     QString label = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty()) {
@@ -145,6 +149,7 @@ QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& nam
     EXPECT_NE(bar, nullptr);
     if (bar != nullptr) {
       covered = noticeCovers(host, *bar);
+      if (core::widgets::snackBarCrowded(bar)) qInfo().noquote() << name << "leaves a bar no room clear of every control";
       if (!name.isEmpty()) savePng(renderOf(host), dir, name);
     }
     snacks.clear();

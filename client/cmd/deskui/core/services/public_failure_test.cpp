@@ -91,6 +91,22 @@ TEST(GrpcPublicFailure, TimeoutMessageEndsWithRetryableStepAndId) {
   EXPECT_FALSE(failure.safeFallbackMessage().contains("slow"));
 }
 
+// The next-step line gives the advice of a failure that may be retried; no sentence says it again.
+TEST(PublicErrorMessage, EveryKindGivesItsAdviceOnce) {
+  const QString advice = QStringLiteral("先刷新状态，再决定是否重试");
+  QStringList messages;
+  for (int status = 0; status <= 16; ++status) {
+    messages << core::services::grpcPublicFailureFromError(grpc::Status(static_cast<grpc::StatusCode>(status), "x"))
+                    .safeFallbackMessage();
+  }
+  for (const int code : {1003, 1004, 1010, 7041, 7043, 2004, 2002, 6004, 3008, 5007, 2001}) {
+    common::Error error;
+    error.set_code(static_cast<common::ErrorCode>(code));
+    messages << core::services::commonPublicFailureFromError(error).safeFallbackMessage();
+  }
+  for (const QString& message : messages) EXPECT_LE(message.count(advice), 1) << message.toStdString();
+}
+
 TEST(GrpcPublicFailure, AccessDetailAppliesOnlyWithTheMappedCode) {
   const auto applied = core::services::grpcPublicFailureFromError(statusWithDetails(
       grpc::PERMISSION_DENIED, {packedDetail(common::ERROR_CODE_PERMISSION_DENIED, "kb.search", "team space")}));

@@ -47,8 +47,13 @@ void keepSnackBarsClearOf(QWidget* widget);
 inline constexpr int kSnackBarRoom = 96;
 
 // What bars on surface stand clear of now (shown, on screen), bar's own parts left out; and the part
-// of one that is on screen, in surface's coordinates.
-[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr);
+// of one that is on screen, in surface's coordinates. Without `controls`, what a bar keeps clear of
+// even on a page with no room clear of every control: what the page marked, its main action and the
+// control in use.
+[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr,
+                                                          bool controls = true);
+// Whether the page under a placed bar left it no room clear of every enabled control.
+[[nodiscard]] bool snackBarCrowded(const QWidget* bar);
 [[nodiscard]] QRect snackBarShownPart(const QWidget* widget, const QWidget* surface);
 
 // Where a bar placed at `placed` stands clear of `blocked` (all in its surface's coordinates): at

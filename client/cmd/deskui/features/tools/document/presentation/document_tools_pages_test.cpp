@@ -481,6 +481,10 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     tool->pickOutputDir();
     testing::await(tool->process());
     expectPlain(*tool->statusMessage(), notWritable);
+    // The failure was about that folder: another one chosen, its line goes.
+    dialogs->folderAnswers = {dir.path()};
+    tool->pickOutputDir();
+    EXPECT_FALSE(tool->statusMessage()) << tool->statusMessage()->toStdString();
   }
 
   // Text readers: a missing file, and a folder where a file was expected.
@@ -502,6 +506,10 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("notes.md"))};
   EXPECT_FALSE(testing::await(editor->saveAs()));
   expectPlain(lastMessage(before), notWritable);
+  // Its next step is the cause's own, not the general "按提示处理后再试一次".
+  ASSERT_TRUE(notices.back().errorGuidance);
+  const QStringList steps = core::feedback::errorGuidanceLines(*notices.back().errorGuidance, std::nullopt);
+  EXPECT_TRUE(steps.contains(QStringLiteral("下一步：选择一个可以写入的文件夹后重试。"))) << steps.join('|').toStdString();
   auto* transform = mount<TextTransformPage>(TextTransformTab::caseConvert);
   transform->input()->setPlainText(QStringLiteral("abc"));
   deskui_testing::settle([transform] { return !transform->output()->toPlainText().isEmpty(); });
