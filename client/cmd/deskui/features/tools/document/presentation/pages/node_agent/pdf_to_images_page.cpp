@@ -9,6 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
@@ -413,6 +414,8 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   f->addWidget(runAgainButton_, 0, Qt::AlignHCenter);
   f->addStretch(1);
   failureBox_->hide();
+  // What went wrong is the run's result: a bar shown meanwhile does not cover it.
+  core::widgets::keepSnackBarsClearOf(failureBox_);
   list->addWidget(failureBox_);
   outputsHeading_ = pdfImagesHeading(results_);
   list->addWidget(outputsHeading_);
