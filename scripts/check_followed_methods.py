@@ -8,12 +8,22 @@ client's loops shape by shape misses shapes; the protocol itself does not. So th
 (protocol/followed_methods.tsv) holds one row per method that needs one, read from the .proto
 files: every server-, client- or bidi-streaming method, and every method whose request or response
 (at any depth of its message fields) has a continuation field. Each row names how App follows it,
-the client function that opens or pages it, and the test that drives that code with a hostile fake.
+the way back of a reopened row, every caller of the method, and the test that drives that code
+with a hostile fake.
+
+The callers are found in the code, not taken from the table: the functions that name the method's
+descriptor (a constant bound to its path), its path or its generated stub's call, and, where such a
+function is named after the method and only hands the call on, the functions that call it by that
+name in its place.
 
 Fails when: a method lacks a row; a row names a method not in proto/ or one that needs no row; a
-row's client file or function is missing; a `policy` row's file does not use ReopenPolicy or a
-`pager` row's does not use the pager; a `none` row's method is called by client code (or another
-row's by none); a named test is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest.
+caller is not listed, or a listed function is neither a caller nor where the row follows one; a
+`policy` row's caller does not step a ReopenPolicy (itself or through what it calls in its file, or
+through a listed function that reopens it); a `policy` or `once` row's caller opens the method
+again from its own end or error handler without the policy; a `pager` row's caller does not use the
+pager; a `policy` row's way back is not heard (connection: the node agent's returns) or not offered
+(retry: a reset of the policy outside the returns' listener); a `none` row's method is called; a
+named test is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest.
 `TODO-lead` in `client` or `test` passes only with --allow-todo (rows another change is moving).
 """
 import argparse
@@ -26,22 +36,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import proto_reader  # noqa: E402
 from check_dialog_keys import code_only, functions  # noqa: E402
 
-# The exact names of the fields that carry a list's or a stream's continuation. A method with one
-# of them in its request or response (at any depth) needs a row, even where the field turns out to
-# mean something else there: the row says so, and a new method cannot slip past unread.
-CONTINUATION_FIELDS = {
-    "page_token", "next_page_token",  # a token the next request sends back
-    "cursor", "next_cursor",  # a cursor, as text or as a message
-    "offset", "page_offset", "next_offset",  # where the next page starts
-    "page", "page_number", "current_page",  # a page number
-    "has_more",  # more follows: the next page is asked for by number or offset
-    "after_sequence", "next_after_sequence",  # a sequence a replay or a reopen starts after
-    "after_revision", "after_activity_sequence",  # the same for revisions and activities
-    "sequence", "expected_sequence",  # an event's place in its stream, which a reopen resumes from
-}
+CONTINUATION_FIELDS = proto_reader.CONTINUATION_FIELDS
 KINDS = {"stream", "client-stream", "list"}
 FOLLOWS = {"policy", "once", "pager", "one-page", "none"}
-COLUMNS = ["method", "kind", "follows", "client", "test", "note"]
+COLUMNS = ["method", "kind", "follows", "way_back", "client", "test", "note"]
+WAYS_BACK = {"connection", "retry", "both"}
 TODO = "TODO-lead"
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 POLICY_RE = re.compile(r"\bReopenPolicy\b")
@@ -57,6 +56,7 @@ class Row(NamedTuple):
     method: str
     kind: str
     follows: str
+    way_back: str
     client: str
     test: str
     note: str
@@ -75,8 +75,7 @@ def needed(proto: proto_reader.Proto) -> Dict[str, Tuple[str, List[str]]]:
     """The methods that need a row: their kind and the continuation fields that make them one."""
     out = {}
     for path, m in sorted(proto.methods.items()):
-        fields = [f"{side}.{p}" for side, msg in (("request", m.request), ("response", m.response))
-                  for p, f in proto.fields(msg, depth=64) if f.name in CONTINUATION_FIELDS]
+        fields = proto_reader.continuations(proto, m)
         if m.server_streaming:
             out[path] = ("stream", fields)
         elif m.client_streaming:
@@ -111,7 +110,7 @@ def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
 
 
 class Client:
-    """The client's sources: what each file defines, uses and calls."""
+    """The client's sources, and the product files that name each method."""
 
     def __init__(self, root: pathlib.Path):
         self.root = root
@@ -119,18 +118,6 @@ class Client:
         for p in sorted(root.rglob("*")):
             if p.suffix in SOURCES and p.is_file():
                 self.files[p.relative_to(root).as_posix()] = p.read_text(encoding="utf-8", errors="replace")
-        self._code: Dict[str, str] = {}
-        self._functions: Dict[str, List[str]] = {}
-
-    def code(self, rel: str) -> str:
-        if rel not in self._code:
-            self._code[rel] = code_only(self.files[rel])
-        return self._code[rel]
-
-    def defines(self, rel: str, name: str) -> bool:
-        if rel not in self._functions:
-            self._functions[rel] = [f.name for f in functions(self.code(rel))]
-        return any(f == name or f.endswith("::" + name) for f in self._functions[rel])
 
     @staticmethod
     def product(rel: str) -> bool:
@@ -139,7 +126,8 @@ class Client:
         return "testing" not in parts[:-1] and "_test" not in parts[-1]
 
     def callers(self, methods: Dict[str, proto_reader.Method]) -> Dict[str, List[str]]:
-        """The product files that name each method: its path whole, or a prefix of it with the rest as words."""
+        """The product files that name each method anywhere: its path whole, or a prefix of it with the
+        rest as words (what a 'none' row must not have)."""
         out: Dict[str, List[str]] = {path: [] for path in methods}
         for rel, text in self.files.items():
             if not self.product(rel):
@@ -170,6 +158,370 @@ class Client:
                         found.add(path)
                         break
         return found
+
+
+DEFINE_RE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)(\(([^)]*)\))?[ \t]*((?:\\\n|[^\n])*)", re.M)
+INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+STRINGS_RE = re.compile(r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*')
+# A constant bound to a method's path: `kWatch{"/pkg.Service/Watch"}`, `kWatch = "..."`, `kWatch("...")`.
+BOUND_RE = re.compile(r'\b([A-Za-z_]\w*)\s*(?:\{|\(|=)\s*(?:QStringLiteral\s*\(\s*)?("(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*)')
+CLASS_RE = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^{;]*))?\{")
+# A call the file's own function answers: unqualified, or through the object itself.
+OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\s*|::\s*)"
+# A member function handed on as a handler or a step: &Watcher::openWatch.
+MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
+# Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
+# watcher's own way to them (nodeAgentReturns(), followReturns()).
+RARE_NAME_FILES = 12
+RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns)\s*\(")
+POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext)\s*\("
+
+
+def _macro_bodies(text: str) -> Dict[str, Tuple[Optional[List[str]], str]]:
+    out = {}
+    for m in DEFINE_RE.finditer(text):
+        params = [p.strip() for p in m.group(3).split(",")] if m.group(2) else None
+        out[m.group(1)] = (params, m.group(4).replace("\\\n", " ").strip())
+    return out
+
+
+def _expand(text: str, macros: Dict[str, Tuple[Optional[List[str]], str]]) -> str:
+    """The file's macros expanded (two levels: a table's macro and the prefix it uses), # and ## included."""
+    useful = {k: v for k, v in macros.items() if v[1]}
+    text = DEFINE_RE.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+    if not useful:
+        return text
+
+    def one(m):
+        name = m.group(1)
+        params, body = useful[name]
+        if params is None:
+            return " " + body + " "
+        args = m.group(2)
+        if args is None:
+            return m.group(0)
+        values = [a.strip() for a in re.split(r",(?![^()]*\))", args.strip()[1:-1])]
+        mapping = dict(zip(params, values))
+        body = re.sub(r"\s*##\s*", "\x00", body)
+        body = re.sub(r"#\s*(\w+)", lambda b: f'"{mapping[b.group(1)]}"' if b.group(1) in mapping else b.group(0), body)
+        body = re.sub(r"\b\w+\b", lambda b: mapping.get(b.group(0), b.group(0)), body)
+        return " " + body.replace("\x00", "") + " "
+
+    names = "|".join(sorted(map(re.escape, useful), key=len, reverse=True))
+    pattern = re.compile(rf"(?<![\w\"])({names})\b(\s*\((?:[^()]|\([^()]*\))*\))?")
+    for _ in range(2):
+        text = pattern.sub(one, text)
+    return text
+
+
+LAMBDA_RE = re.compile(r"(?<=[(,{])\s*\[[^\[\]{};]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>,\s*&]+?)?\s*\{")
+
+
+def lambdas(code: str) -> List[str]:
+    """The bodies of the lambdas code hands to a call: the handlers a stream's end or error runs, and
+    the timers'. A lambda kept in a member (a retry the user presses) is none."""
+    out = []
+    for m in LAMBDA_RE.finditer(code):
+        depth, i = 0, m.end() - 1
+        while i < len(code):
+            depth += code[i] == "{"
+            depth -= code[i] == "}"
+            if depth == 0:
+                break
+            i += 1
+        out.append(code[m.end():i])
+    return out
+
+
+def _joined(literals: str) -> str:
+    return "".join(re.findall(r'"((?:[^"\\\n]|\\.)*)"', literals))
+
+
+class Site(NamedTuple):
+    """A function that opens a method: through its descriptor, its path, or its generated stub."""
+    file: str
+    function: str
+
+    def __str__(self):
+        return f"{self.file}::{self.function}"
+
+
+def _blank_comments(text: str) -> str:
+    """text with its comments blanked and every offset kept (literals stay: the paths live there)."""
+    pattern = re.compile(r'"(?:[^"\\\n]|\\.)*"|//[^\n]*|/\*.*?\*/', re.S)
+    return pattern.sub(lambda m: m.group(0) if m.group(0)[0] == '"' else re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def lower_camel(name: str) -> str:
+    return name[:1].lower() + name[1:]
+
+
+class Calls:
+    """Who opens each method in the client's product code, and what each of those functions reaches.
+
+    An opener names the method's descriptor (a constant bound to its path, in its own file or a
+    header it includes), its path, or its generated stub's call. A function named after the method
+    (watchPluginStatus for WatchPluginStatus) that neither pages nor reopens only hands the call
+    on: its callers, found by that name, are the method's callers in its place."""
+
+    def __init__(self, client: "Client", methods: Dict[str, proto_reader.Method]):
+        self.client = client
+        self.methods = methods
+        self.product = [rel for rel in client.files if client.product(rel)]
+        self.text = {rel: _blank_comments(client.files[rel]) for rel in self.product}
+        self.includes = {rel: set(INCLUDE_RE.findall(self.text[rel])) for rel in self.product}
+        own = {rel: _macro_bodies(self.text[rel]) for rel in self.product}
+        self.macros = {}
+        for rel in self.product:
+            merged = {}
+            for inc in self.includes[rel]:
+                merged.update(own.get(inc, {}))
+            merged.update(own[rel])
+            self.macros[rel] = merged
+        self.source = {rel: _expand(self.text[rel], self.macros[rel]) for rel in self.product}
+        self.code = {rel: code_only(self.source[rel]) for rel in self.product}
+        self.constants: Dict[str, Dict[str, str]] = {}
+        for rel in self.product:
+            found = {}
+            for m in BOUND_RE.finditer(self.source[rel]):
+                path = _joined(m.group(2))
+                if path in methods:
+                    found[m.group(1)] = path
+            self.constants[rel] = found
+        by_service = {}
+        for path, m in methods.items():
+            by_service.setdefault(m.service.rsplit(".", 1)[-1], []).append(m)
+        # Function bodies are read only in the files that name what is looked for.
+        self.words = {rel: set(WORD_RE.findall(self.code[rel])) for rel in self.product}
+        self._functions: Dict[str, List] = {}
+        self._with: Dict[str, List[str]] = {}
+        # Where each class is declared and what it derives from: a call through a base's
+        # interface reaches the override that hands the method on.
+        self.classes: Dict[str, List[Tuple[str, List[str]]]] = {}
+        for rel in self.product:
+            for m in CLASS_RE.finditer(self.code[rel]):
+                bases = [b.split("<")[0].split("::")[-1] for b in re.findall(r"(?:public|protected|private)?\s*([\w:<>]+)",
+                                                                            m.group(2) or "")]
+                self.classes.setdefault(m.group(1), []).append((rel, [b for b in bases if b not in
+                                                                     ("public", "protected", "private", "virtual")]))
+        self.openers: Dict[str, Set[Site]] = {path: set() for path in methods}
+        for rel in self.product:
+            visible = dict(self.constants[rel])
+            for inc in self.includes[rel]:
+                visible.update(self.constants.get(inc, {}))
+            visible = {name: path for name, path in visible.items() if name in self.words[rel]}
+            stubs = ".grpc.pb.h" in self.text[rel]
+            if not visible and not stubs and '"/' not in self.source[rel]:
+                continue
+            for f in self.functions(rel):
+                site = Site(rel, f.name)
+                body = self.code[rel][f.start:f.end]
+                names = set(WORD_RE.findall(body))
+                for name, path in visible.items():
+                    if name in names:
+                        self.openers[path].add(site)
+                raw = self.source[rel][f.start:f.end]
+                for lit in STRINGS_RE.finditer(raw):
+                    if _joined(lit.group(0)) in methods:
+                        self.openers[_joined(lit.group(0))].add(site)
+                if stubs:
+                    for service, ms in by_service.items():
+                        if service in self.words[rel]:
+                            for m in ms:
+                                if re.search(rf"(?:->|\.)\s*(?:PrepareAsync|Async)?{m.name}\s*\(", body):
+                                    self.openers[m.path].add(site)
+
+    def functions(self, rel: str) -> List:
+        if rel not in self._functions:
+            self._functions[rel] = functions(self.code[rel]) if rel in self.code else []
+        return self._functions[rel]
+
+    def files_with(self, name: str) -> List[str]:
+        if name not in self._with:
+            self._with[name] = [rel for rel in self.product if name in self.words[rel]]
+        return self._with[name]
+
+    def named(self, name: str) -> List[Site]:
+        """The functions of that name (the last part of their qualified name)."""
+        return [Site(rel, f.name) for rel in self.files_with(name) for f in self.functions(rel)
+                if f.name.rsplit("::", 1)[-1] == name]
+
+    def calling(self, name: str) -> Set[Site]:
+        """The functions whose bodies call one of that name."""
+        pattern = re.compile(rf"\b{re.escape(name)}\s*\(")
+        return {Site(rel, f.name) for rel in self.files_with(name) for f in self.functions(rel)
+                if pattern.search(self.code[rel], f.start, f.end)}
+
+    def body(self, site: Site) -> str:
+        for f in self.functions(site.file):
+            if f.name == site.function:
+                return self.code[site.file][f.start:f.end]
+        return ""
+
+    def defines(self, rel: str, name: str) -> bool:
+        return any(f.name == name or f.name.endswith("::" + name) for f in self.functions(rel))
+
+    def reach(self, site: Site) -> List[Site]:
+        """The function and the functions of its file (and its header) it calls, at any depth."""
+        files = [site.file]
+        header = site.file.rsplit(".", 1)[0] + ".h"
+        if header != site.file and header in self.code:
+            files.append(header)
+        local = {}
+        for rel in files:
+            for f in self.functions(rel):
+                local.setdefault(f.name.rsplit("::", 1)[-1], []).append(Site(rel, f.name))
+        out, todo = [], [site]
+        while todo:
+            s = todo.pop()
+            if s in out:
+                continue
+            out.append(s)
+            body = self.body(s)
+            for name in set(re.findall(rf"{OWN_CALL}([A-Za-z_]\w*)\s*\(", body)) | set(MEMBER_RE.findall(body)):
+                todo.extend(local.get(name, []))
+        return out
+
+    def reopens_itself(self, site: Site) -> bool:
+        """Whether what the function reaches in its file opens it again (its end or error handler)."""
+        me = site.function.rsplit("::", 1)[-1]
+        pattern = re.compile(rf"{OWN_CALL}{re.escape(me)}\s*\(")
+        reached = self.reach(site)
+        return any(pattern.search(handler) for s in reached for handler in lambdas(self.body(s))) or \
+            any(me in MEMBER_RE.findall(self.body(s)) for s in reached)
+
+    def steps_policy(self, site: Site) -> bool:
+        """Whether the function, or one it reaches in its file, asks a ReopenPolicy for its next wait."""
+        names = self.policies(site.file)
+        if not names:
+            return False
+        step = re.compile(rf"\b(?:{'|'.join(map(re.escape, names))})\s*{POLICY_STEP_RE}")
+        return any(step.search(self.body(s)) for s in self.reach(site))
+
+    def policies(self, rel: str) -> Set[str]:
+        """The names a file (and its header) gives its ReopenPolicy objects."""
+        header = rel.rsplit(".", 1)[0] + ".h"
+        code = "".join(self.code[r] for r in {rel, header} if r in self.code)
+        types = {"ReopenPolicy"} | set(re.findall(r"\busing\s+(\w+)\s*=\s*(?:core::)?(?:paging::)?ReopenPolicy\s*;", code))
+        alt = "|".join(sorted(types))
+        names = set(re.findall(rf"\b(?:{alt})\s*>?\s*&?\s*([A-Za-z_]\w*)\s*[{{;=(]", code))
+        names |= set(re.findall(r"\b([A-Za-z_]\w*)\s*\(\s*(?:core::)?(?:paging::)?ReopenPolicy\s*\(", code))
+        return names - {"const", "final"}
+
+    def pages(self, site: Site, whole_file: bool = True) -> bool:
+        """Whether the function, what it reaches in its file (or the file and its header), or a paging
+        helper it calls uses the pager."""
+        if PAGER_RE.search("".join(self.body(s) for s in self.reach(site))):
+            return True
+        header = site.file.rsplit(".", 1)[0] + ".h"
+        if whole_file and PAGER_RE.search("".join(self.code[r] for r in {site.file, header} if r in self.code)):
+            return True
+        # A paging helper that it calls by name (collectMarketPluginPages), defined beside a header
+        # the file includes, two calls deep at most.
+        own = site.file.rsplit(".", 1)[0] + ".h"
+        near = {inc.rsplit(".", 1)[0] + ext for inc in self.includes.get(site.file, set()) | self.includes.get(own, set())
+                for ext in (".cpp", ".h")}
+        near = [r for r in near if r in self.code and r != site.file]
+        names = {n for s in self.reach(site) for n in self.calls_in(self.body(s))}
+        for _ in range(2):
+            bodies = [self.code[r][f.start:f.end] for r in near if names & self.words[r] for f in self.functions(r)
+                      if f.name.rsplit("::", 1)[-1] in names]
+            if any(PAGER_RE.search(b) for b in bodies):
+                return True
+            names = {n for b in bodies for n in self.calls_in(b)}
+        return False
+
+    def hands_to(self, reopener: Site, caller: Site, method: str = "", depth: int = 3) -> bool:
+        """Whether the reopener opens the caller again: by name within a few calls, through the
+        function named after the method in the caller's file (its watcher's entry), or as the owner
+        the caller's file hands its open to (it includes the reopener's file)."""
+        own = caller.file.rsplit(".", 1)[0] + ".h"
+        if reopener.file in self.includes.get(caller.file, set()) | self.includes.get(own, set()):
+            return True
+        target = caller.function.rsplit("::", 1)[-1]
+        entry = lower_camel(self.methods[method].name) if method in self.methods else None
+        names = {n for s in self.reach(reopener) for n in self.calls_in(self.body(s))}
+        for _ in range(depth + 1):
+            if target in names:
+                return True
+            if entry in names and any(f.name.rsplit("::", 1)[-1] == entry for f in self.functions(caller.file)):
+                return True
+            # Only names few files write are followed on: a common one (start, load) leads anywhere.
+            names = {n for name in names if len(self.files_with(name)) <= RARE_NAME_FILES
+                     for f in self.named(name) for n in self.calls_in(self.body(f))}
+        return False
+
+    @staticmethod
+    def calls_in(body: str) -> Set[str]:
+        # A provider read or watched runs its body: lanComputeReceiptPageLoaderProvider.
+        return set(re.findall(r"\b([A-Za-z_]\w*)\s*\(", body)) | set(MEMBER_RE.findall(body)) | \
+            set(re.findall(r"\b([a-z]\w*Provider)\b", body))
+
+    def files_of(self, site: Site) -> List[str]:
+        header = site.file.rsplit(".", 1)[0] + ".h"
+        return [r for r in dict.fromkeys([site.file, header]) if r in self.code]
+
+    def listens_to_returns(self, site: Site) -> bool:
+        return any(RETURNS_RE.search(self.code[r]) for r in self.files_of(site))
+
+    def retry_resets(self, site: Site) -> bool:
+        """Whether a function of the files, other than one that follows the node agent's returns, starts
+        the policy again (a retry the user presses)."""
+        names = set()
+        for r in self.files_of(site):
+            names |= self.policies(r)
+        if not names:
+            return False
+        alt = "|".join(map(re.escape, names))
+        start = re.compile(rf"\b(?:{alt})\s*(?:(?:\.|->)\s*reset\s*\(\s*\)|\.\s*emplace\s*\(|=\s*(?:core::)?(?:paging::)?ReopenPolicy\b)")
+        for r in self.files_of(site):
+            for f in self.functions(r):
+                body = self.code[r][f.start:f.end]
+                if start.search(body) and not RETURNS_RE.search(body):
+                    return True
+        return False
+
+    def follows(self, site: Site) -> bool:
+        return self.pages(site, whole_file=False) or self.steps_policy(site)
+
+    def seen_by(self, site: Site) -> Set[str]:
+        """The files whose code can call a function through its declaration: its own, its header,
+        its class's header and those of the classes it derives from."""
+        out = {site.file, site.file.rsplit(".", 1)[0] + ".h"}
+        parts = site.function.split("::")
+        todo = parts[-2:-1]
+        done = set()
+        while todo:
+            name = todo.pop()
+            if name in done:
+                continue
+            done.add(name)
+            for rel, bases in self.classes.get(name, []):
+                out.add(rel)
+                todo.extend(bases)
+        return out
+
+    def sees(self, caller: Site, files: Set[str]) -> bool:
+        own = caller.file.rsplit(".", 1)[0] + ".h"
+        return caller.file in files or bool((self.includes.get(caller.file, set()) | self.includes.get(own, set())) & files)
+
+    def callers(self, path: str) -> Set[Site]:
+        handed = {lower_camel(self.methods[path].name), self.methods[path].name}
+        out, seen, todo = set(), set(), list(self.openers[path])
+        while todo:
+            s = todo.pop()
+            if s in seen:
+                continue
+            seen.add(s)
+            if s.function.rsplit("::", 1)[-1] in handed and not self.follows(s):
+                files = self.seen_by(s)
+                name = s.function.rsplit("::", 1)[-1]
+                ups = {c for c in self.calling(name) if self.sees(c, files)} - {s}
+                if ups:
+                    todo.extend(ups - seen)
+                    continue
+            out.add(s)
+        return out
 
 
 def code_only_keep_strings(text: str) -> str:
@@ -233,24 +585,26 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path, a
     want = needed(proto)
     rows, failures = read_table(table)
     client = Client(deskui)
-    callers = client.callers(proto.methods)
+    calls = Calls(client, proto.methods)
+    named = client.callers(proto.methods)
     tests = Tests(client)
     seen: Set[str] = set()
     for row in rows:
-        failures.extend(check_row(row, proto, want, client, callers, tests, allow_todo, seen))
+        failures.extend(check_row(row, proto, want, calls, named, tests, allow_todo, seen))
     for path, (kind, fields) in want.items():
         if path not in seen:
             why = "a streaming method" if kind != "list" else "its messages carry " + ", ".join(fields)
+            found = ",".join(sorted(str(c) for c in calls.callers(path))) or "<client>"
             failures.append(Failure(path, f"no row ({why})",
-                                    f"add a row to {DEFAULT_TABLE}: {path}\t{kind}\t<follows>\t<client>\t<test>\t<note>"))
+                                    f"add a row to {DEFAULT_TABLE}: {path}\t{kind}\t<follows>\t<way back>\t{found}\t<test>\t<note>"))
     return failures
 
 
-def check_row(row: Row, proto, want, client: Client, callers, tests: Tests, allow_todo: bool,
+def check_row(row: Row, proto, want, calls: "Calls", named, tests: Tests, allow_todo: bool,
               seen: Set[str]) -> Iterator[Failure]:
     m = row.method
     if m in seen:
-        yield Failure(m, f"a second row (line {row.line})", "keep one row per method")
+        yield Failure(m, f"a second row (line {row.line})", "keep one row per method; list every caller in its client cell")
         return
     seen.add(m)
     if m not in proto.methods:
@@ -272,10 +626,17 @@ def check_row(row: Row, proto, want, client: Client, callers, tests: Tests, allo
         yield Failure(m, f"a stream cannot be followed as '{row.follows}'", "use policy or once")
     if row.follows in ("one-page", "once", "none") and not row.note:
         yield Failure(m, f"a '{row.follows}' row without a note", "say in the note why App does not follow it further")
-    users = callers[m]
+    if row.follows == "policy" and row.way_back not in WAYS_BACK:
+        yield Failure(m, f"a 'policy' row whose way back '{row.way_back}' is none of {', '.join(sorted(WAYS_BACK))}",
+                      "say what starts an ended row again: the node agent's return (connection), the notice's retry "
+                      "(retry), or both")
+    if row.follows != "policy" and row.way_back:
+        yield Failure(m, f"a '{row.follows}' row with a way back", "leave it empty: only a 'policy' row is reopened")
+    found = calls.callers(m)
     if row.follows == "none":
         if row.client or row.test:
             yield Failure(m, "a 'none' row names client code or a test", "leave client and test empty, or say how App follows it")
+        users = sorted(set(named[m]) | {str(c) for c in found})
         if users:
             yield Failure(m, "marked 'none' but client code calls it: " + ", ".join(users),
                           "say how App follows it (policy, once, pager, one-page) and name that code and its test")
@@ -283,34 +644,72 @@ def check_row(row: Row, proto, want, client: Client, callers, tests: Tests, allo
     todo = TODO in (row.client, row.test)
     if todo and not allow_todo:
         yield Failure(m, f"'{TODO}': the code or test is still being moved", "fill in client and test once it has moved")
-    if not users:
+    if not found and not named[m]:
         yield Failure(m, "no client code calls it", "mark it none, or name the code that calls it")
     if row.client != TODO:
-        yield from check_client(row, client)
+        yield from check_client(row, calls, found)
     if row.test != TODO:
         yield from check_test(row, tests)
 
 
-def check_client(row: Row, client: Client) -> Iterator[Failure]:
+def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failure]:
     m = row.method
-    if "::" not in row.client:
-        yield Failure(m, f"client '{row.client}' is not path/to/file.cpp::Function", "name the file and the function")
+    entries: List[Site] = []
+    for entry in (e.strip() for e in row.client.split(",")):
+        if "::" not in entry:
+            yield Failure(m, f"client '{entry}' is not path/to/file.cpp::Function", "name the file and the function")
+            continue
+        rel, function = entry.split("::", 1)
+        if rel not in calls.client.files:
+            yield Failure(m, f"client file {rel} does not exist", "name the file that opens or pages it")
+            continue
+        if not calls.defines(rel, function):
+            yield Failure(m, f"{rel} defines no function {function}", "name the function that opens or pages it")
+            continue
+        entries.append(Site(rel, function))
+    if len(entries) != len([e for e in row.client.split(",")]):
         return
-    rel, function = row.client.split("::", 1)
-    if rel not in client.files:
-        yield Failure(m, f"client file {rel} does not exist", "name the file that opens or pages it")
-        return
-    if not client.defines(rel, function):
-        yield Failure(m, f"{rel} defines no function {function}", "name the function that opens or pages it")
-    # The file and its own header: a class holds its policy or cursor as a member.
-    header = rel.rsplit(".", 1)[0] + ".h"
-    code = client.code(rel) + (client.code(header) if header != rel and header in client.files else "")
-    if row.follows == "policy" and not POLICY_RE.search(code):
-        yield Failure(m, f"a 'policy' row whose client {rel} does not use ReopenPolicy",
-                      "reopen it through core::paging::ReopenPolicy, or say it is 'once'")
-    if row.follows == "pager" and not PAGER_RE.search(code):
-        yield Failure(m, f"a 'pager' row whose client {rel} does not use the pager",
-                      "follow it through core/paging/pager.h (walkPages, PageCursor, SequenceCursor, tryAdvance)")
+    listed = {(e.file, e.function.rsplit("::", 1)[-1]) for e in entries}
+    callers = [c for c in sorted(found) if (c.file, c.function.rsplit("::", 1)[-1]) in listed]
+    for c in sorted(found):
+        if (c.file, c.function.rsplit("::", 1)[-1]) not in listed:
+            yield Failure(m, f"caller {c} is not listed",
+                          "add it to the client cell (file::function, comma-separated) and say how it follows the method")
+    others = [e for e in entries if (e.file, e.function.rsplit("::", 1)[-1]) not in
+              {(c.file, c.function.rsplit("::", 1)[-1]) for c in found}]
+    # Beside the callers, a row may name where they are followed: the function that reopens them
+    # through the policy, or that pages them through the pager, one or a few calls above; and, for
+    # a reopened row, the owner that hears the node agent's return and opens them again.
+    follow = {"policy": calls.steps_policy, "pager": calls.pages}.get(row.follows)
+    reopeners = [r for r in others if follow and follow(r) and any(calls.hands_to(r, c, m) for c in callers)]
+    hearers = [r for r in others if row.follows == "policy" and r not in reopeners and calls.listens_to_returns(r)
+               and any(calls.hands_to(r, c, m) for c in callers)]
+    for e in others:
+        if e not in reopeners and e not in hearers:
+            what = {"policy": " nor reopens one through ReopenPolicy", "pager": " nor pages one through the pager"}
+            yield Failure(m, f"{e} is no caller of the method" + what.get(row.follows, ""),
+                          "name the functions that open it through its descriptor, its path or a function named after "
+                          "it, and where the row says they are followed")
+    for c in callers:
+        reopened = calls.steps_policy(c) or any(calls.hands_to(r, c, m) for r in reopeners)
+        if row.follows == "policy" and not reopened:
+            yield Failure(m, f"a 'policy' row whose caller {c} does not reopen through ReopenPolicy",
+                          "reopen it through core::paging::ReopenPolicy (next or tryNext) from its end or error, "
+                          "list the function that does, or say it is 'once'")
+        if row.follows in ("policy", "once") and calls.reopens_itself(c) and not calls.steps_policy(c):
+            yield Failure(m, f"caller {c} reopens it without the policy (its end or error handler opens it again)",
+                          "reopen it through core::paging::ReopenPolicy and mark the row 'policy'")
+        if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in reopeners)):
+            yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",
+                          "follow it through core/paging/pager.h (walkPages, PageCursor, SequenceCursor, tryAdvance)")
+    if row.follows == "policy" and row.way_back in WAYS_BACK:
+        if row.way_back in ("connection", "both") and not any(calls.listens_to_returns(e) for e in entries):
+            yield Failure(m, "its way back is the connection but none of its client files listens to the node agent's returns",
+                          "start an ended row again on nodeAgentReturnsProvider (or the connector's returnStream): reset "
+                          "the policy and reopen now if ended or waiting")
+        if row.way_back in ("retry", "both") and not any(calls.retry_resets(e) for e in entries):
+            yield Failure(m, "its way back is a retry but no user retry of its client files resets the policy",
+                          "let the end notice's retry call ReopenPolicy::reset() and reopen")
 
 
 def check_test(row: Row, tests: Tests) -> Iterator[Failure]:
@@ -345,9 +744,9 @@ def main(argv):
     table = args.table or args.deskui / DEFAULT_TABLE
     if args.list:
         proto = proto_reader.Proto(proto_root)
-        callers = Client(args.deskui).callers(proto.methods)
+        calls = Calls(Client(args.deskui), proto.methods)
         for path, (kind, fields) in needed(proto).items():
-            print(f"{path}\t{kind}\t{','.join(fields)}\t{' '.join(callers[path])}")
+            print(f"{path}\t{kind}\t{','.join(fields)}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
         return 0
     try:
         failures = check(proto_root, args.deskui, table, args.allow_todo)

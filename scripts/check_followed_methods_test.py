@@ -79,6 +79,17 @@ class ProtoReaderTest(unittest.TestCase):
             ("rpc Get(A) returns (A);", "message A { map<string, int64> sequence = 1; }",
              ("list", ["request.sequence", "response.sequence"])),
             ("rpc Get(A) returns (A);", "message A { int32 page_size = 1; /* string cursor = 2; */ }", None),
+            # A position message the request sends as after and the answer hands back as next.
+            ("rpc List(Q) returns (R);", "message P { int64 at = 1; } message Q { P after = 1; } message R { P next = 1; }",
+             ("list", ["request.after", "response.next"])),
+            # The same round trip under names of its own: the answer's next_* is the request's next value.
+            ("rpc List(Q) returns (R);",
+             "message P { int64 at = 1; } message Q { P resume_from = 1; } message R { P next_position = 1; }",
+             ("list", ["request.resume_from", "response.next_position"])),
+            # A validity bound and a record echoed back under its own name are no continuation.
+            ("rpc Set(Q) returns (R);",
+             "message C { string id = 1; } message Q { C config = 1; int64 not_after = 2; } message R { C config = 1; }",
+             None),
         ]
         for rpc, message, expected in cases:
             with self.subTest(rpc=rpc, message=message), tempfile.TemporaryDirectory() as tmp:
@@ -110,7 +121,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
              "which no CMake test target builds"),
             # A policy row whose code reopens without the policy; a pager row without the pager.
             ("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "int policy_",
-             "does not use ReopenPolicy"),
+             "caller features/notes/data/notes_client.cpp::NotesWatcher::start does not reopen through ReopenPolicy"),
             ("deskui/features/notes/data/notes_client.cpp", "core::paging::walkPages(", "walkAll(",
              "does not use the pager"),
             # A 'none' row whose method product code calls.
@@ -136,6 +147,89 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
                 self.assertIn(expected, out)
                 self.assertIn("fix: ", out)
 
+    def test_callers_reopens_and_ways_back(self):
+        watcher = "deskui/features/notes/data/notes_client.cpp"
+        cases = [
+            # A listed function that does not call the method.
+            (f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_list.cpp::NotesList::load\t",
+             "features/notes/domain/notes_list.cpp::NotesList::load is no caller of the method", ()),
+            # The file declares the policy, but the caller's end handler reopens at once.
+            (watcher, "const auto wait = policy_.next(core::paging::ReopenCause::ended);", "const auto wait = 0ms;",
+             "caller features/notes/data/notes_client.cpp::NotesWatcher::start does not reopen through ReopenPolicy", ()),
+            # A 'once' row whose caller opens it again from its end.
+            (watcher, "handlers([this] { done(); })", "handlers([this] { upload({}); })",
+             "caller features/notes/data/notes_client.cpp::NotesClient::upload reopens it without the policy", ()),
+            # A 'none' method opened through its descriptor in a function, or through its generated stub.
+            ("deskui/features/notes/data/note_methods.h", "#undef NOTE_METHOD",
+             "NOTE_METHOD(FindNotes, FindRequest, GetNoteResponse)\n#undef NOTE_METHOD",
+             "marked 'none' but client code calls it", ("deskui/features/notes/domain/finder.cpp",
+                                                         '#include "features/notes/data/note_methods.h"\n'
+                                                         "void Finder::find() { stub().unary(kFindNotes, {}); }\n")),
+            ("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
+             '#include "acme/notes/notes.grpc.pb.h"\nvoid Finder::find() { NoteService::Stub s; s.FindNotes(&c, r, &a); }\n'
+             "// The list the page shows", "marked 'none' but client code calls it", ()),
+            # Ways back: none heard, no retry, a way back on a row that does not reopen, or none given.
+            (watcher, "Subscription back_ = listen(core::connection::nodeAgentReturnsProvider,", "Subscription back_ = listen(other,",
+             "its way back is the connection but none of its client files listens", ()),
+            (watcher, "void retry() {\n    policy_.reset();", "void retry() {",
+             "its way back is a retry but no user retry of its client files resets the policy", ()),
+            (f"deskui/{TABLE}", "UploadNotes\tclient-stream\tonce\t", "UploadNotes\tclient-stream\tonce\tretry",
+             "a 'once' row with a way back", ()),
+            (f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\t",
+             "a 'policy' row whose way back '' is none of both, connection, retry", ()),
+        ]
+        for rel, old, new, expected, extra in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                copy.edit(rel, old, new)
+                if extra:
+                    (copy.root / extra[0]).write_text(extra[1], encoding="utf-8")
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+
+    def test_a_connection_only_row_needs_no_retry_and_a_second_caller_is_found_by_the_methods_name(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "void retry() {\n    policy_.reset();", "void retry() {")
+            copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
+            self.assertEqual(copy.run(), (0, ""))
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
+                      "void NotesPanel::follow() { sub_ = client_->watchNotes(); }\n// The list the page shows")
+            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
+                "class NotesClient { Stream watchNotes(); };\n", encoding="utf-8")
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
+                      "Stream NotesClient::watchNotes() { return openStream(kWatchNotes); }\n\nclass NotesWatcher final {")
+            copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
+                      '#include "features/notes/data/notes_client.h"\n// The list the page shows')
+            status, out = copy.run()
+            # The panel is found through the client's function named after the method, which only hands it on.
+            self.assertEqual(status, 1)
+            self.assertIn("caller features/notes/domain/notes_list.cpp::NotesPanel::follow is not listed", out)
+            self.assertNotIn("NotesClient::watchNotes is not listed", out)
+            # Without the client's header the panel cannot be calling it.
+            copy.edit("deskui/features/notes/domain/notes_list.cpp", '#include "features/notes/data/notes_client.h"\n', "")
+            self.assertNotIn("NotesPanel::follow", copy.run()[1])
+
+    def test_a_retry_kept_for_the_user_and_an_overload_are_no_reopen(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "  stream_ = stub().clientStream(",
+                      "  retry_ = [this, notes] { upload(notes); };\n  if (notes.isEmpty()) return upload(QList<Note>{});\n"
+                      "  stream_ = stub().clientStream(")
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_the_return_may_be_heard_by_an_owner_that_opens_the_watch_again(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp",
+                      "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });\n",
+                      "")
+            copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
+            self.assertIn("none of its client files listens", copy.run()[1])
+            (copy.root / "deskui/features/notes/domain/notes_bell.cpp").write_text(
+                "void NotesBell::build() {\n  ref().listen(core::connection::nodeAgentReturnsProvider, [this] { watcher_->start(); });\n}\n",
+                encoding="utf-8")
+            copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_bell.cpp::NotesBell::build\t")
+            self.assertEqual(copy.run(), (0, ""))
+
     def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/data/notes_client_test.cpp", "TEST(NotesClient",
@@ -152,7 +246,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
 
     def test_todo_rows_pass_only_when_allowed(self):
         with Copy() as copy:
-            copy.edit(f"deskui/{TABLE}", "features/notes/data/notes_client.cpp::NotesWatcher::onFinished\t"
+            copy.edit(f"deskui/{TABLE}", "features/notes/data/notes_client.cpp::NotesWatcher::start\t"
                       "NotesWatchTest.AStreamThatEndsAtOnceEndsAfterItsRow", "TODO-lead\tTODO-lead")
             status, out = copy.run()
             self.assertEqual(status, 1)
@@ -164,7 +258,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             copy.edit(f"deskui/{TABLE}", "\tone upload; its error ends it", " one upload")
             status, out = copy.run()
             self.assertEqual(status, 1)
-            self.assertIn("followed_methods.tsv:5: 5 cells", out)
+            self.assertIn("followed_methods.tsv:5: 6 cells", out)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,24 @@ import pathlib
 import re
 from typing import Dict, Iterator, List, NamedTuple, Optional, Tuple
 
+# The exact names of the fields that carry a list's or a stream's continuation. A method with one
+# of them in its request or response (at any depth) needs a row, even where the field turns out to
+# mean something else there: the row says so, and a new method cannot slip past unread.
+CONTINUATION_FIELDS = {
+    "page_token", "next_page_token",  # a token the next request sends back
+    "cursor", "next_cursor",  # a cursor, as text or as a message
+    "after", "next",  # a position: the request's after, the answer's next
+    "offset", "page_offset", "next_offset",  # where the next page starts
+    "page", "page_number", "current_page",  # a page number
+    "has_more",  # more follows: the next page is asked for by number or offset
+    "after_sequence", "next_after_sequence",  # a sequence a replay or a reopen starts after
+    "after_revision", "after_activity_sequence",  # the same for revisions and activities
+    "sequence", "expected_sequence",  # an event's place in its stream, which a reopen resumes from
+}
+# A request field of a message type that the answer hands back under one of these names (or the
+# request names it so) is a cursor whatever its own name: the next request sends it back.
+_HANDED_BACK_RE = re.compile(r"^(?:next|after|before|resume|start_after|continue)(?:_\w+)?$")
+
 TOKEN_RE = re.compile(r'"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'|[A-Za-z_][\w.]*|\.[A-Za-z_][\w.]*|'
                       r'-?\d[\w.+-]*|\S')
 
@@ -315,3 +333,23 @@ class Proto:
             seen.discard(name)
 
         yield from walk(message, "", 0)
+
+
+def continuations(proto: "Proto", method: "Method") -> List[str]:
+    """The continuation fields of a method, as "request.a.b" / "response.c": by their names, or a
+    message the answer hands back that the request sends (an `after` the answer calls `next`)."""
+    sides = {side: list(proto.fields(msg, depth=64)) for side, msg in (("request", method.request),
+                                                                          ("response", method.response))}
+    found = [f"{side}.{p}" for side, fields in sides.items() for p, f in fields if f.name in CONTINUATION_FIELDS]
+    sent = {}
+    for p, f in sides["request"]:
+        t = proto.field_type(f)
+        if t in proto.messages:
+            sent.setdefault(t, []).append((p, f))
+    for p, f in sides["response"]:
+        for q, g in sent.get(proto.field_type(f), []):
+            if f.name != g.name and (_HANDED_BACK_RE.match(f.name) or _HANDED_BACK_RE.match(g.name)):
+                for path in (f"request.{q}", f"response.{p}"):
+                    if path not in found:
+                        found.append(path)
+    return found

@@ -1,7 +1,7 @@
 // What was on the screen when the node agent ends under App (as a crash would) and App's supervisor
 // starts a new one: App as it is wired (the root scope's overrides, the root view, the supervisor
-// and its recovery, the fake node agent), a conversion in flight, the set-up wizard half done, and
-// the meeting list with a meeting selected.
+// and its recovery, the fake node agent), a conversion in flight, the set-up wizard half done, the
+// meeting list with a meeting selected, and the knowledge base page.
 
 #include "app/root_access.h"
 #include "app/running_root_test_support.h"
@@ -11,6 +11,9 @@
 #include "core/update/node_agent_recovery.h"
 #include "core/update/node_agent_recovery_providers.h"
 #include "core/update/supervised_fake_node_agent.h"
+#include "features/knowledge/bases/data/knowledge_base_grpc_service.h"
+#include "features/knowledge/bases/domain/knowledge_base_list.h"
+#include "features/knowledge/bases/presentation/knowledge_index_page.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -73,7 +76,7 @@ class RestartWiring : public ::testing::Test {
   }
 
   // The node agent started by its supervisor, App's root view on it, its page area shown.
-  void start(const QString& scenarioJson) {
+  void start(const QString& scenarioJson, std::vector<core::state::Override> more = {}) {
     agent = std::make_unique<core::update::testing::SupervisedFakeNodeAgent>(
         scenarioJson, false, core::update::testing::quickReconnectDelays());
     recovery = core::update::testing::startWithRecovery(*agent);
@@ -83,6 +86,7 @@ class RestartWiring : public ::testing::Test {
     overrides.push_back(core::update::nodeAgentRecoveryProvider.overrideWithValue(recovery.get()));
     overrides.push_back(features::meeting::meetingGatewayProvider.overrideWithValue(
         std::shared_ptr<features::meeting::MeetingGateway>(meetings)));
+    for (auto& o : more) overrides.push_back(std::move(o));
     root = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
     running = std::make_unique<testing::RunningRoot>(*root);
     ASSERT_NE(running->gate(), nullptr);
@@ -109,6 +113,13 @@ class RestartWiring : public ::testing::Test {
   [[nodiscard]] int journalLines() const {
     QFile file(agent->journal());
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+  }
+
+  // What the next node agent the supervisor starts serves.
+  void nextNodeAgentServes(const QString& scenarioJson) const {
+    QFile file(QString::fromUtf8(qgetenv("FAKE_NODE_AGENT_SCENARIO")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(scenarioJson.toUtf8());
   }
 
   bool restartTheNodeAgent(const std::function<void()>& meanwhile = {}) {
@@ -263,6 +274,75 @@ TEST_F(RestartWiring, TheMeetingListIsReadAgainAndASelectionStaysOnlyWhileItsMee
   spinUntil([] { return false; }, 300);
   EXPECT_EQ(selected(), std::optional<QString>(QStringLiteral("meeting-kept")));
   EXPECT_TRUE(scope.read(features::meeting::utteranceListProvider).hasValue());
+}
+
+// The knowledge bases of the scope's node agent, through the gateway the page uses.
+class KnowledgeBasesOn final : public features::knowledge_base::KnowledgeBaseGateway {
+ public:
+  explicit KnowledgeBasesOn(core::connection::NodeAgentConnector& connector) : service_(connector) {}
+  QCoro::Task<QList<features::knowledge_base::KnowledgeBase>> listKnowledgeBases() override {
+    return service_.listKnowledgeBases();
+  }
+  QCoro::Task<features::knowledge_base::KnowledgeBase> createKnowledgeBase(
+      features::knowledge_base::KnowledgeBaseChanges values) override {
+    return service_.createKnowledgeBase(std::move(values));
+  }
+  QCoro::Task<features::knowledge_base::KnowledgeBase> updateKnowledgeBase(
+      QString id, features::knowledge_base::KnowledgeBaseChanges values) override {
+    return service_.updateKnowledgeBase(std::move(id), std::move(values));
+  }
+  QCoro::Task<void> deleteKnowledgeBase(QString id) override { return service_.deleteKnowledgeBase(std::move(id)); }
+
+ private:
+  features::knowledge_base::KnowledgeBaseGrpcService service_;
+};
+
+QString knowledgeBases(const char* id, const char* name) {
+  return QStringLiteral(R"("/vantrel.facade.knowledge.KnowledgeBaseAdminService/ListKnowledgeBases": [{"response": {
+    "success": true, "knowledgeBases": [{"knowledgeBaseId": "%1", "name": "%2"}], "totalCount": 1}}])")
+      .arg(QString::fromLatin1(id), QString::fromUtf8(name));
+}
+
+// A restart while the knowledge base page is open: the page shows what the new node agent holds,
+// without a press of 刷新.
+TEST_F(RestartWiring, AKnowledgeBasePageOpenAcrossARestartShowsTheNewNodeAgentsList) {
+  start(scenario(kReadyStorage, knowledgeBases("kb-old", "旧知识库")),
+        {features::knowledge_base::knowledgeBaseGatewayProvider.overrideWith(
+            [this](core::state::Ref&) -> std::shared_ptr<features::knowledge_base::KnowledgeBaseGateway> {
+              return std::make_shared<KnowledgeBasesOn>(agent->connector());
+            })});
+  ASSERT_TRUE(gateShows(StorageSetupGateView::app));
+  running->app->router().go(QStringLiteral("/knowledge-base"));
+  features::knowledge_base::KnowledgeIndexPage* page = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] { return (page = running->app->findChild<features::knowledge_base::KnowledgeIndexPage*>()) != nullptr; },
+      10'000));
+  auto& scope = *core::state::findScope(page);
+  const auto listed = [&] {
+    QStringList names;
+    const auto value = scope.read(features::knowledge_base::knowledgeBaseListProvider);
+    if (value.isLoading() || !value.hasValue()) return QStringList{QStringLiteral("<not read>")};
+    for (const auto& kb : *value.valueOrNone()) names << kb.name;
+    return names;
+  };
+  const auto shown = [&](const QString& name) {
+    for (const auto* label : page->findChildren<QLabel*>()) {
+      if (label->text() == name && label->isVisibleTo(page)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{QString::fromUtf8("旧知识库")}; }, 10'000))
+      << listed().join(',').toStdString();
+
+  nextNodeAgentServes(scenario(kReadyStorage, knowledgeBases("kb-new", "新知识库")));
+  const int before = journalLines();
+  ASSERT_TRUE(restartTheNodeAgent());
+  EXPECT_TRUE(spinUntil([&] { return requests("ListKnowledgeBases", before) > 0; }, 10'000))
+      << "the list was not read again from the new node agent";
+  EXPECT_TRUE(spinUntil([&] { return listed() == QStringList{QString::fromUtf8("新知识库")}; }, 10'000))
+      << listed().join(',').toStdString();
+  EXPECT_TRUE(spinUntil([&] { return shown(QString::fromUtf8("新知识库")) && !shown(QString::fromUtf8("旧知识库")); }, 5000))
+      << "the page still shows the old node agent's list";
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ std::vector<core::state::Override> rootScopeOverrides() {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
       features::identity::signedInProfileIdentityScope(),
-      // The skill picker reviews a dependency's MCP install plan in the MCP settings' dialog.
+      // The skill picker reviews a dependency's MCP install plan in the MCP settings' dialog, in the
+      // words of a skill's dependency.
       features::agent::mcpInstallReviewProvider.overrideWithValue(
-          features::agent::MCPInstallReview(&features::agent::showMCPInstallPlanDialog)),
+          features::agent::MCPInstallReview(&features::agent::showSkillDependencyInstallPlanDialog)),
       // The voice features follow the chat's current project and thread.
       features::voice::voiceCurrentProjectProvider.overrideWith(
           [](core::state::Ref& ref) -> std::optional<features::voice::CurrentProject> {

@@ -22,6 +22,10 @@ std::uint64_t NodeAgentReturnsNotifier::build() {
   return connector->returns();
 }
 
+void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn) {
+  ref.listen(nodeAgentReturnsProvider, [onReturn = std::move(onReturn)](const std::uint64_t&) { onReturn(); });
+}
+
 QCoro::Task<bool> ConnectionNotifier::reconnect() {
   auto* connector = connector_ != nullptr ? connector_ : &NodeAgentConnector::instance();
   co_return co_await connector->reconnect();

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 namespace core::connection {
 
 // The connector behind the providers: the process-wide one unless a scope or a test overrides it.
@@ -36,6 +38,9 @@ class NodeAgentReturnsNotifier final : public core::state::Notifier<std::uint64_
 };
 
 extern const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentReturnsProvider;
+
+// Runs `onReturn` on each return of the node agent while the build of `ref` is current.
+void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn);
 
 // No value until the first status change after the first read.
 extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;

@@ -155,7 +155,9 @@ std::vector<WorkerType> allWorkerTypes() {
 
 PluginChannelManager& PluginChannelManager::instance() {
   static ForwardingSource source;
-  static PluginChannelManager manager(source, [] { return NodeAgentConnector::instance().channel().currentChannel(); });
+  static PluginChannelManager manager(
+      source, [] { return NodeAgentConnector::instance().channel().currentChannel(); },
+      NodeAgentConnector::instance().returnStream());
   return manager;
 }
 
@@ -163,8 +165,9 @@ void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSourc
   installedSource() = std::move(source);
 }
 
-PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel)
-    : source_(source), currentChannel_(std::move(currentChannel)) {}
+PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
+                                           async::Stream<std::uint64_t> returns)
+    : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {}
 
 PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
 
@@ -172,6 +175,11 @@ QCoro::Task<> PluginChannelManager::initialize() {
   co_await suspend();
   pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 初始化 node_agent 本地插件状态门"));
   co_await refreshSnapshot();
+  returnsWatch_ = returns_.listen([this](const std::uint64_t&) {
+    reopens_.reset();
+    retry_.cancel();
+    reopen();
+  });
   startStatusStream();
 }
 
@@ -179,6 +187,8 @@ QCoro::Task<> PluginChannelManager::suspend() {
   ++generation_;
   retry_.cancel();
   watch_.cancel();
+  returnsWatch_.cancel();
+  reopens_.reset();
   const auto known = statuses_;
   statuses_.clear();
   for (const auto& [type, status] : known) {
@@ -224,6 +234,8 @@ QCoro::Task<> PluginChannelManager::refreshSnapshot() {
 void PluginChannelManager::startStatusStream() {
   watch_.cancel();
   retry_.cancel();
+  // The clean stretch counts from this attempt (the snapshot before it takes its own time).
+  reopens_.opened();
   try {
     auto stream = source_.watchPluginStatus(allWorkerTypes());
     watch_ = stream.listen(
@@ -239,28 +251,33 @@ void PluginChannelManager::startStatusStream() {
         },
         [this](std::exception_ptr error) {
           pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") + errorText(error));
-          scheduleReconnect();
+          scheduleReconnect(paging::ReopenCause::failed);
         },
-        [this] { scheduleReconnect(); });
+        [this] { scheduleReconnect(paging::ReopenCause::ended); });
   } catch (...) {
     pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 启动 WatchPluginStatus 失败: ") +
                errorText(std::current_exception()));
-    scheduleReconnect();
+    scheduleReconnect(paging::ReopenCause::failed);
   }
 }
 
-void PluginChannelManager::scheduleReconnect() {
+void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
   retry_.cancel();
+  std::exception_ptr endedNow;
+  // A row that ends changes nothing here: the gate keeps trying every second until suspended.
+  const auto wait = reopens_.nextEvenAfterEnd(cause, endedNow);
+  retry_ = async::clock().schedule(wait, std::nullopt, [this] { reopen(); });
+}
+
+void PluginChannelManager::reopen() {
   const auto generation = generation_;
   const auto alive = alive_;
-  retry_ = async::clock().schedule(kRetryDelay, std::nullopt, [this, generation, alive] {
-    [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-      co_await self->refreshSnapshot();
-      if (*alive && self->generation_ == generation) {
-        self->startStatusStream();
-      }
-    }(this, generation, alive);
-  });
+  [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    co_await self->refreshSnapshot();
+    if (*alive && self->generation_ == generation) {
+      self->startStatusStream();
+    }
+  }(this, generation, alive);
 }
 
 void PluginChannelManager::setWorkerStatus(WorkerType workerType, pm::WorkerStatus status) {

@@ -10,6 +10,7 @@
 #include "core/connection/call_options.h"
 #include "core/connection/channel_provider.h"
 #include "core/connection/rpc_stub.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 
 #include "core/connection/plugin_worker_type.h"
@@ -118,14 +119,24 @@ class PluginStatusSource {
 class PluginChannelManager final {
  public:
   static constexpr async::Duration kRetryDelay{1000};
+  // Every second, and on without limit: past the end of a row the longest wait is the same second,
+  // so the gate never stays shut while the node agent may answer.
+  static constexpr paging::ReopenSchedule kReopens{.first = kRetryDelay,
+                                                   .step = async::Duration::zero(),
+                                                   .longest = kRetryDelay,
+                                                   .maxReopens = 10,
+                                                   .cleanStretch = async::Duration(30000)};
 
   // The process-wide manager. Its status source must have been installed with
   // installStatusSource before the first initialize, else every attempt fails and is retried.
   static PluginChannelManager& instance();
   static void installStatusSource(std::unique_ptr<PluginStatusSource> source);
 
-  // currentChannel: the connector's current channel, or null while it has none.
-  PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel);
+  // currentChannel: the connector's current channel, or null while it has none. returns: the
+  // connector's returns (the node agent back after an outage or a restart), on each of which the
+  // watch starts again at once.
+  PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
+                       async::Stream<std::uint64_t> returns = {});
   PluginChannelManager(const PluginChannelManager&) = delete;
   PluginChannelManager& operator=(const PluginChannelManager&) = delete;
   ~PluginChannelManager();
@@ -141,11 +152,14 @@ class PluginChannelManager final {
   [[nodiscard]] async::Stream<PluginChannel> channelStream(PluginWorkerType workerType);
 
   [[nodiscard]] std::optional<PluginClientStatus> statusOf(PluginWorkerType workerType) const;
+  [[nodiscard]] bool retryPending() const { return retry_.isActive(); }
 
  private:
   QCoro::Task<> refreshSnapshot();
   void startStatusStream();
-  void scheduleReconnect();
+  void scheduleReconnect(paging::ReopenCause cause);
+  // The snapshot, then the watch, unless suspended meanwhile.
+  void reopen();
   void setWorkerStatus(PluginWorkerType workerType,
                        vantrel::client::plugins::management::WorkerStatus status);
   [[nodiscard]] PluginChannel requireChannel() const;
@@ -154,8 +168,11 @@ class PluginChannelManager final {
   std::function<PluginChannel()> currentChannel_;
   std::map<PluginWorkerType, PluginClientStatus> statuses_;
   std::map<PluginWorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
+  async::Stream<std::uint64_t> returns_;
   async::Subscription watch_;
+  async::Subscription returnsWatch_;
   async::Timer retry_;
+  paging::ReopenPolicy reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
   // Bumped by suspend so that a retry already running its snapshot does not reopen the watch.
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -219,6 +219,37 @@ TEST(PluginChannelManagerTest, RetriesEverySecondWhileTheNodeAgentIsAway) {
   EXPECT_EQ(f.source.watches, 4);
 }
 
+// Past a row of ten failures the gate goes on every second, without limit; the node agent's return
+// reopens it at once, and after a suspend a return reopens nothing.
+TEST(PluginChannelManagerTest, KeepsTryingPastARowAndReopensAtOnceWhenTheNodeAgentIsBack) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  FakeStatusSource source;
+  core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
+  PluginChannelManager manager{source, [] { return PluginChannel(); }, returns.stream()};
+  source.snapshotFails = true;
+  source.watchFails = true;
+  core::async::blockingWait(manager.initialize());
+  for (int i = 0; i < 30; ++i) {
+    clock.advance(1000ms);
+  }
+  EXPECT_EQ(source.watches, 31);
+  ASSERT_TRUE(manager.retryPending());
+
+  source.watchFails = false;
+  clock.advance(400ms);
+  returns.add(1);
+  clock.advance(0ms);
+  EXPECT_EQ(source.watches, 32);
+  EXPECT_EQ(source.snapshots, 32);
+  EXPECT_FALSE(manager.retryPending());
+
+  core::async::blockingWait(manager.suspend());
+  returns.add(2);
+  clock.advance(5000ms);
+  EXPECT_EQ(source.watches, 32);
+}
+
 TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError) {
   Fixture f;
   core::async::blockingWait(f.manager.initialize());

@@ -90,10 +90,29 @@ QString argumentText(const QVariant& value) {
 }
 
 QString fillPlaceholders(QString text, const I18nArgs& args) {
-  for (const auto& [name, value] : args) {
-    text.replace(QLatin1Char('{') + name + QLatin1Char('}'), argumentText(value));
+  if (args.empty()) return text;
+  // One pass over the text: what an argument brings in (a file or peer name) is never read as a
+  // placeholder itself.
+  QString out;
+  out.reserve(text.size());
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+    if (open < 0) break;
+    out += QStringView(text).mid(i, open - i);
+    const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+    const auto name = close < 0 ? QStringView() : QStringView(text).mid(open + 1, close - open - 1);
+    const auto arg = close < 0 ? args.end() : std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
+    if (arg == args.end()) {
+      out += QLatin1Char('{');
+      i = open + 1;
+      continue;
+    }
+    out += argumentText(arg->second);
+    i = close + 1;
   }
-  return text;
+  out += QStringView(text).mid(i);
+  return out;
 }
 
 QStringList I18nService::resolutionChain(Language language) {

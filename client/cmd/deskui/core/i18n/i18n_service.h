@@ -37,7 +37,7 @@ class I18nAssetSource {
 // The files compiled into the program's Qt resources (":/assets/i18n/...").
 [[nodiscard]] const I18nAssetSource& resourceI18nAssets();
 
-// Fills "{name}" for each argument in order; later arguments also see text inserted by earlier ones.
+// Fills every "{name}" that has an argument in one pass; text an argument brings in is kept as it is.
 [[nodiscard]] QString fillPlaceholders(QString text, const I18nArgs& args);
 // The text form of an argument: "null" for a null value, numbers as the client prints them.
 [[nodiscard]] QString argumentText(const QVariant& value);

@@ -81,11 +81,37 @@ TEST(I18nService, Placeholders) {
   EXPECT_EQ(texts.tr("count", std::nullopt, {{"n", 3}}), "3 of 3, {m}");
   EXPECT_EQ(texts.tr("count"), "{n} of {n}, {m}");
   EXPECT_EQ(texts.tr("count", std::nullopt, {}), "{n} of {n}, {m}");
-  // Later arguments also see text inserted by earlier ones; names match exactly.
-  EXPECT_EQ(trWithoutTable("k", QString("{a} {B}"), {{"a", "{b}"}, {"b", 1.5}, {"B", QVariant()}}), "1.5 null");
+  // What an argument brings in is not filled again; names match exactly.
+  EXPECT_EQ(trWithoutTable("k", QString("{a} {B}"), {{"a", "{b}"}, {"b", 1.5}, {"B", QVariant()}}), "{b} null");
+  EXPECT_EQ(trWithoutTable("k", QString("{{a}} {a"), {{"a", 1}}), "{1} {a");
   EXPECT_EQ(trWithoutTable("k", std::nullopt, {{"x", 2.0}}), "k");
   EXPECT_EQ(trWithoutTable("{x}", std::nullopt, {{"x", 2.0}}), "2.0");
   EXPECT_EQ(texts.trCategory("finance"), "finance");
+}
+
+// A file name that looks like placeholders stays as it is in every message that names a file,
+// whichever argument comes first.
+TEST(I18nService, AFileNameWithPlaceholdersStaysAsItIs) {
+  const QString file = QStringLiteral("{limit}-{width}.png");
+  const struct {
+    const char* text;
+    I18nArgs args;
+    const char* expected;
+  } cases[] = {
+      {"图片过大（{width}×{height}），最多支持 {limit} 百万像素（{file}）",
+       {{"file", file}, {"width", 20000}, {"height", 20000}, {"limit", 300}},
+       "图片过大（20000×20000），最多支持 300 百万像素（{limit}-{width}.png）"},
+      {"PDF 创建成功，共 {count} 页：{file}", {{"file", QStringLiteral("{count}.pdf")}, {"count", 3}}, "PDF 创建成功，共 3 页：{count}.pdf"},
+      {"已导出 {count} 条词条到 {path}", {{"path", QStringLiteral("/tmp/{count}/a.txt")}, {"count", 2}},
+       "已导出 2 条词条到 /tmp/{count}/a.txt"},
+      {"“{name}”有 {size}，超过单次请求 {limit} 的上限，未发送",
+       {{"name", QStringLiteral("{size}{limit}")}, {"size", QStringLiteral("9 MB")}, {"limit", QStringLiteral("8 MB")}},
+       "“{size}{limit}”有 9 MB，超过单次请求 8 MB 的上限，未发送"},
+      {"正在载入 {file}... {percent}%", {{"file", QStringLiteral("%1 {percent}")}, {"percent", 40}}, "正在载入 %1 {percent}... 40%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fillPlaceholders(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.expected)) << c.text;
+  }
 }
 
 // A count of one takes the text's own form for one where the table has it; every other count,

@@ -18,12 +18,14 @@ QString pagingFailureText(const QWidget* context, const PagingFailure& failure) 
 
 QString reopenFailureText(const std::optional<core::i18n::I18nService>& table, const ReopenFailure& failure) {
   return core::i18n::tr(table, failure.textKey(), failure.textTemplate(),
-                        {{QStringLiteral("count"), failure.reopens()}});
+                        {{QStringLiteral("count"), failure.reopens()},
+                         {QStringLiteral("seconds"), static_cast<qlonglong>(failure.retrySeconds())}});
 }
 
 QString reopenFailureText(const QWidget* context, const ReopenFailure& failure) {
   return core::i18n::tr(context, failure.textKey(), failure.textTemplate(),
-                        {{QStringLiteral("count"), failure.reopens()}});
+                        {{QStringLiteral("count"), failure.reopens()},
+                         {QStringLiteral("seconds"), static_cast<qlonglong>(failure.retrySeconds())}});
 }
 
 std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,

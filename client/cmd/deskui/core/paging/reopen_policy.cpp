@@ -37,10 +37,15 @@ std::chrono::milliseconds waitOf(const ReopenSchedule& schedule, int reopen) {
 
 }  // namespace
 
-ReopenFailure::ReopenFailure(ReopenCause cause, QString stream, int reopens)
-    : cause_(cause), stream_(std::move(stream)), reopens_(reopens), log_(logOf(cause_, stream_, reopens_).toUtf8()) {}
+ReopenFailure::ReopenFailure(ReopenCause cause, QString stream, int reopens, std::chrono::milliseconds retryEvery)
+    : cause_(cause),
+      stream_(std::move(stream)),
+      reopens_(reopens),
+      retryEvery_(retryEvery),
+      log_(logOf(cause_, stream_, reopens_).toUtf8()) {}
 
 QString ReopenFailure::textKey() const {
+  if (retryEvery_.count() > 0) return QStringLiteral("common.reopen.retrying");
   switch (cause_) {
     case ReopenCause::ended:
       return QStringLiteral("common.reopen.ended");
@@ -55,6 +60,9 @@ QString ReopenFailure::textKey() const {
 }
 
 QString ReopenFailure::textTemplate() const {
+  if (retryEvery_.count() > 0) {
+    return QStringLiteral("与本地服务的实时更新接连 {count} 次中断，之后每 {seconds} 秒再试一次，已显示的内容保留。");
+  }
   switch (cause_) {
     case ReopenCause::ended:
       return QStringLiteral("本地服务的更新接连 {count} 次提前结束，已停止跟随，已显示的内容保留。");
@@ -69,7 +77,9 @@ QString ReopenFailure::textTemplate() const {
 }
 
 QString ReopenFailure::fallbackText() const {
-  return textTemplate().replace(QStringLiteral("{count}"), QString::number(reopens_));
+  return textTemplate()
+      .replace(QStringLiteral("{count}"), QString::number(reopens_))
+      .replace(QStringLiteral("{seconds}"), QString::number(retrySeconds()));
 }
 
 ReopenPolicy::ReopenPolicy(QString stream, ReopenSchedule schedule)
@@ -101,6 +111,20 @@ std::exception_ptr ReopenPolicy::tryNext(ReopenCause cause, std::chrono::millise
     return std::current_exception();
   }
   return nullptr;
+}
+
+std::chrono::milliseconds ReopenPolicy::nextEvenAfterEnd(ReopenCause cause, std::exception_ptr& endedNow) {
+  endedNow = nullptr;
+  const auto now = core::async::elapsed();
+  if (ended_ && now - reopenedAt_ >= schedule_.cleanStretch) reset();
+  if (!ended_) {
+    std::chrono::milliseconds wait{0};
+    if (!tryNext(cause, wait)) return wait;
+    // The row's end, said as what it is: the stream goes on trying at its longest wait.
+    endedNow = std::make_exception_ptr(ReopenFailure(cause, stream_, reopens_, schedule_.longest));
+  }
+  reopenedAt_ = now + schedule_.longest;
+  return schedule_.longest;
 }
 
 void ReopenPolicy::reset() {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -48,12 +49,18 @@ struct ReopenSchedule {
 // A stream that kept needing to be reopened was given up. A local failure: no diagnostic id.
 class ReopenFailure final : public std::exception {
  public:
-  ReopenFailure(ReopenCause cause, QString stream, int reopens);
+  // `retryEvery`: the stream goes on trying that often past its end (0: it stays ended).
+  ReopenFailure(ReopenCause cause, QString stream, int reopens,
+                std::chrono::milliseconds retryEvery = std::chrono::milliseconds{0});
 
   [[nodiscard]] ReopenCause cause() const { return cause_; }
   [[nodiscard]] const QString& stream() const { return stream_; }
   [[nodiscard]] int reopens() const { return reopens_; }
-  // The user's text: its key, and the Simplified Chinese fallback with "{count}" for the reopens.
+  [[nodiscard]] std::chrono::milliseconds retryEvery() const { return retryEvery_; }
+  // The wait between tries past the end, in whole seconds, at least 1.
+  [[nodiscard]] long long retrySeconds() const { return std::max<long long>(1, (retryEvery_.count() + 999) / 1000); }
+  // The user's text: its key, and the Simplified Chinese fallback with "{count}" for the reopens
+  // (and "{seconds}" for the wait of a stream that goes on trying).
   [[nodiscard]] QString textKey() const;
   [[nodiscard]] QString textTemplate() const;
   [[nodiscard]] QString fallbackText() const;
@@ -64,6 +71,7 @@ class ReopenFailure final : public std::exception {
   ReopenCause cause_;
   QString stream_;
   int reopens_;
+  std::chrono::milliseconds retryEvery_;
   QByteArray log_;
 };
 
@@ -80,6 +88,10 @@ class ReopenPolicy final {
   [[nodiscard]] std::chrono::milliseconds next(ReopenCause cause);
   // As next, answering the failure instead of raising it; `wait` is set only when none is answered.
   [[nodiscard]] std::exception_ptr tryNext(ReopenCause cause, std::chrono::milliseconds& wait);
+  // For a stream whose end nobody would see (it must not stay ended while its owner runs): the wait
+  // as next answers it, and past the end `longest`; `endedNow` is set only by the reopen that ends
+  // the row. Once the stream stays open a clean stretch after its end, a new row starts.
+  [[nodiscard]] std::chrono::milliseconds nextEvenAfterEnd(ReopenCause cause, std::exception_ptr& endedNow);
   // Whether the reopen just answered is the first of its row: a page says an outage once a row.
   [[nodiscard]] bool firstOfRow() const { return reopens_ == 1; }
   [[nodiscard]] int reopens() const { return reopens_; }

@@ -136,6 +136,41 @@ TEST(ReopenPolicy, AResetStartsANewRowAfterTheEnd) {
   EXPECT_EQ(wait, 0ms);
 }
 
+// A stream nobody sees end keeps being tried at the longest wait; the end is told once, and a
+// stream that then stays open a clean stretch starts a new row with the row's own waits.
+TEST(ReopenPolicy, PastItsEndAStreamKeepsTryingAtTheLongestWait) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  ReopenPolicy policy(QStringLiteral("watchThings"), kSchedule);
+  std::vector<milliseconds> waits;
+  int ends = 0;
+  for (int i = 0; i < 8; ++i) {
+    std::exception_ptr endedNow;
+    waits.push_back(policy.nextEvenAfterEnd(ReopenCause::failed, endedNow));
+    if (endedNow) {
+      ++ends;
+      // Its end says it goes on trying, and how often.
+      try {
+        std::rethrow_exception(endedNow);
+      } catch (const ReopenFailure& failure) {
+        EXPECT_EQ(failure.textKey(), QStringLiteral("common.reopen.retrying"));
+        EXPECT_EQ(reopenFailureText(std::optional<core::i18n::I18nService>(), failure),
+                  QStringLiteral("与本地服务的实时更新接连 4 次中断，之后每 1 秒再试一次，已显示的内容保留。"));
+      }
+    }
+    clock.advance(waits.back());
+  }
+  EXPECT_EQ(waits, (std::vector<milliseconds>{0ms, 200ms, 400ms, 500ms, 500ms, 500ms, 500ms, 500ms}));
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(policy.ended());
+  policy.opened();
+  clock.advance(kSchedule.cleanStretch);
+  std::exception_ptr endedNow;
+  EXPECT_EQ(policy.nextEvenAfterEnd(ReopenCause::ended, endedNow), 0ms);
+  EXPECT_FALSE(endedNow);
+  EXPECT_FALSE(policy.ended());
+}
+
 TEST(ReopenPolicy, TheEndIsALocalFailureWhoseTextFitsItsCause) {
   const ReopenFailure gaps(ReopenCause::gap, QStringLiteral("watchRun"), 11);
   const ReopenFailure outage(ReopenCause::failed, QStringLiteral("watchRun"), 11);

@@ -30,7 +30,7 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
 // each time, and at once when the connector reports the node agent connected again. A row of
 // reopens stops the watch, as does a refusal of the session or of the permission (each new call
 // would only raise the same sign-in or permission prompt again) and a missing channel: the
-// listener is told why, and the next connection the connector makes starts a new row.
+// listener is told why, and the node agent's next return starts a new row.
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
@@ -100,8 +100,8 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     });
   }
 
-  // Tells the listener in a later turn (never inside its own listen) and waits for the connector
-  // to be connected anew: a heartbeat of the connection that was there opens nothing.
+  // Tells the listener in a later turn (never inside its own listen) and waits for the node agent
+  // to return.
   void stop(std::exception_ptr why) {
     reopen.cancel();
     reconnected.cancel();
@@ -114,23 +114,19 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     followNewConnection();
   }
 
-  // Another connection is a new start: the watch opens at once with a new row. The connector
-  // says "connected" again on every heartbeat of the connection it has; that is no new one, and
-  // taking it for one would start a new row before every row could end.
+  // The node agent back (the connection returned after an outage, or a new node agent after a
+  // restart) is a new start: the watch opens at once with a new row. A heartbeat of the connection
+  // that was there is no return, and taking it for one would start a new row before every row
+  // could end.
   void followNewConnection() {
     std::weak_ptr<Watch> weak = weak_from_this();
-    auto wentDown = std::make_shared<bool>(connector->state().status != connection::NodeAgentConnectionStatus::connected);
-    reconnected = connector->connectionStateStream().listen([weak, wentDown](const connection::NodeAgentConnectionState& s) {
+    reconnected = connector->returnStream().listen([weak](std::uint64_t) {
       const auto self = weak.lock();
       if (!self || self->cancelled) {
         return;
       }
-      if (s.status != connection::NodeAgentConnectionStatus::connected) {
-        *wentDown = true;
-      } else if (*wentDown) {
-        self->reopens.reset();
-        self->open();
-      }
+      self->reopens.reset();
+      self->open();
     });
   }
 

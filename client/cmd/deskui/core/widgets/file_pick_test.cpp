@@ -2,6 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QItemSelectionModel>
@@ -72,6 +75,74 @@ TEST(FilePick, TypedNamesComeInTheirOrderOnceAndAMissingOneIsKeptForThePageToNam
     QStringList expected;
     for (const QString& name : c.names) expected.append(pick.dir.filePath(name));
     EXPECT_EQ(chosenFiles(pick.dialog), expected) << c.typed;
+  }
+}
+
+
+// The picker as the pages open it: a name may hold quotes, a single pick takes one name, and the
+// Open button and the line under the list say what the dialog can answer.
+struct CheckedPick {
+  QTemporaryDir dir;
+  FilePickDialog dialog;
+
+  explicit CheckedPick(QFileDialog::FileMode mode)
+      : dialog(nullptr, QStringLiteral("pick"), QString(), QString(), mode) {
+    for (const char* name : {"say \"hi\".png", "a\" b.png", "b.png", "c.png"}) {
+      QFile file(dir.filePath(QString::fromUtf8(name)));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    dialog.setDirectory(dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QTest::qWait(50);
+  }
+  void type(const QString& text) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, text);
+  }
+  bool openEnabled() {
+    return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->isEnabled();
+  }
+  QString hint() {
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("file_pick_hint"));
+    return label && label->isVisible() ? label->text() : QString();
+  }
+};
+
+TEST(FilePick, NamesHoldingQuotesAreAnsweredAndWhatCannotBeIsSaid) {
+  const struct {
+    QFileDialog::FileMode mode;
+    const char* typed;
+    QStringList names;  // empty: refused
+    const char* says;
+  } cases[] = {
+      {QFileDialog::ExistingFiles, "\"say \"hi\".png\" \"b.png\"", {"say \"hi\".png", "b.png"}, ""},
+      {QFileDialog::ExistingFiles, "\"a\" b.png\" \"c.png\"", {"a\" b.png", "c.png"}, ""},
+      {QFileDialog::ExistingFiles, "say \"hi\".png", {"say \"hi\".png"}, ""},
+      {QFileDialog::ExistingFiles, "\"b.png\" \"gone.png\"", {}, "gone.png"},
+      {QFileDialog::ExistingFile, "\"b.png\" \"c.png\"", {}, "只能选择一个文件"},
+      {QFileDialog::ExistingFile, "say \"hi\".png", {"say \"hi\".png"}, ""},
+  };
+  for (const auto& c : cases) {
+    CheckedPick pick(c.mode);
+    pick.type(QString::fromUtf8(c.typed));
+    QTest::qWait(20);
+    if (c.names.isEmpty()) {
+      EXPECT_FALSE(pick.openEnabled()) << c.typed;
+      EXPECT_TRUE(pick.hint().contains(QString::fromUtf8(c.says))) << c.typed << " " << pick.hint().toStdString();
+      pick.dialog.accept();
+      EXPECT_TRUE(pick.dialog.isVisible()) << c.typed;
+      continue;
+    }
+    EXPECT_TRUE(pick.openEnabled()) << c.typed;
+    EXPECT_TRUE(pick.hint().isEmpty()) << c.typed;
+    QStringList expected;
+    for (const QString& name : c.names) expected.append(pick.dir.filePath(name));
+    EXPECT_EQ(pick.dialog.answer(), expected) << c.typed;
+    pick.dialog.accept();
+    EXPECT_EQ(pick.dialog.result(), QDialog::Accepted) << c.typed;
   }
 }
 

@@ -21,7 +21,7 @@ deskui_library(deskui_features_agent_session
     domain/session/llm_chat_controller.cpp domain/session/llm_chat_controller.h
   PUBLIC_LIBS deskui_features_agent_domain deskui_features_agent_capabilities deskui_core_services_active_space deskui_core_state
     deskui_core_async deskui_core_log deskui_core_i18n deskui_core_feedback Qt6::Core QCoro6::Core
-  PRIVATE_LIBS deskui_core_services_failures deskui_core_paging)
+  PRIVATE_LIBS deskui_core_services_failures deskui_core_paging deskui_core_connection_node_agent)
 
 # The chat session gateways over the agent runtime gateway.
 deskui_library(deskui_features_agent_session_data

@@ -25,7 +25,8 @@ deskui_library(deskui_features_agent_composer
     deskui_features_knowledge_bases_list deskui_features_voice deskui_features_account_auth deskui_core_state deskui_core_paging deskui_core_widgets
     Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_log
-    deskui_core_async deskui_features_notification deskui_core_file deskui_core_paging_text)
+    deskui_core_async deskui_features_notification deskui_core_file deskui_core_paging_text
+    deskui_core_connection_node_agent)
 
 # The composer reaches its services and the chat session's bindings through providers whose
 # defaults live in the data libraries: static libraries that name each other.

@@ -17,7 +17,7 @@ deskui_library(deskui_features_agent_conversation_model
     presentation/conversation/references/reference_download.h
     domain/gateways/run_approval_resolution_provider.cpp domain/gateways/run_approval_resolution_provider.h
     domain/gateways/reference_download_gateway.cpp domain/gateways/reference_download_gateway.h
-  PUBLIC_LIBS deskui_features_agent_session deskui_core_i18n deskui_core_state Qt6::Core QCoro6::Core
+  PUBLIC_LIBS deskui_features_agent_session deskui_core_i18n deskui_core_state deskui_core_file Qt6::Core QCoro6::Core
   PRIVATE_LIBS deskui_core_services_failures)
 
 deskui_test(deskui_features_agent_conversation_model_test

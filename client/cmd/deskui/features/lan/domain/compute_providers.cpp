@@ -1,6 +1,7 @@
 #include "features/lan/domain/compute_providers.h"
 
 #include "core/async/completer.h"
+#include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
@@ -17,6 +18,9 @@ ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(QStringLiteral("WatchC
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
   reopens_.reset();
+  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
+    if (alive) restart();
+  });
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
@@ -98,6 +102,16 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
   }
 }
 
+void ComputeStatusNotifier::restart() {
+  reopens_.reset();
+  reconnect_.cancel();
+  const auto alive = lifetime_.token();
+  [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+    auto status = co_await self->init();
+    if (alive) self->publishStatus(std::move(status));
+  }(this, alive);
+}
+
 void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
   if (reopens_.ended()) {
@@ -106,12 +120,7 @@ void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   auto wait = kInitialReconnectDelay;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
     tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
-      if (!alive || !reopens_.ended()) return;
-      reopens_.reset();
-      [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-        auto status = co_await self->init();
-        if (alive) self->publishStatus(std::move(status));
-      }(this, alive);
+      if (alive && reopens_.ended()) restart();
     });
     return;
   }

@@ -43,6 +43,8 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   QCoro::Task<void> readStatus(std::uint64_t sequence);
   void publishStatus(ComputeStatus status);
   void scheduleReconnect(core::paging::ReopenCause cause);
+  // A new row at once: the notice's retry, or the node agent back after an outage or a restart.
+  void restart();
 
   core::async::Subscription subscription_;
   core::async::Timer reconnect_;

@@ -1,5 +1,6 @@
 #include "features/lan/domain/lan_peers_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
@@ -27,6 +28,10 @@ LanPeersNotifier::LanPeersNotifier() : reopens_(QStringLiteral("WatchPeers"), kL
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
+  // The peers read again from the node agent that is back, in a new row of reopens.
+  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
+    if (alive) (void)refresh();
+  });
   reopens_.reset();
   startStream();
   co_return peers_;
@@ -131,6 +136,7 @@ QCoro::Task<void> LanPeersNotifier::refresh() {
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
   reopens_.reset();
+  reconnect_.cancel();
   const std::uint64_t generation = startStream();
   auto listed = co_await listOrEmpty();
   if (!alive || generation != generation_) {

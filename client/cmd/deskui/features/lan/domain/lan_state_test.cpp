@@ -7,6 +7,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/paging/pager.h"
 #include "core/services/public_failure.h"
@@ -34,6 +35,12 @@ class LanStateTest : public ::testing::Test {
 
   QList<LanPeerInfo> peers() { return container->read(lanPeersProvider).valueOrNone().value_or(QList<LanPeerInfo>()); }
   LanPeersNotifier& peerNotifier() { return container->read(lanPeersProvider.notifier()); }
+  // The node agent back after an outage or a restart, as the connector publishes it.
+  void nodeAgentBack() {
+    auto& returns = container->read(core::connection::nodeAgentReturnsProvider.notifier());
+    returns.setState(returns.state() + 1);
+    core::async::drainEvents();
+  }
 };
 
 TEST_F(LanStateTest, PeerWatchFollowsEventsAndKeepsThemOverOlderListings) {
@@ -223,7 +230,8 @@ TEST_F(LanStateTest, P2PWatchDelaysGrowAndASnapshotDoesNotResetThem) {
 }
 
 // Each LAN watch against a node agent that sends one event and then ends every stream: the
-// reopens slow down to their cap, the row ends after ten with a notice, and what was shown stays.
+// reopens slow down to their cap, the row ends after ten with a notice, and what was shown stays;
+// the retry and the node agent back (also while a wait runs) reopen at once in a new row.
 TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
   struct Watch {
     const char* name;
@@ -278,6 +286,9 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
     EXPECT_EQ(waits, (QList<qint64>{5, 10, 20, 40, 60, 60, 60, 60, 60, 60})) << w.name;
     EXPECT_EQ(w.opens() - first, 10) << w.name;
     EXPECT_TRUE(w.stopped()) << w.name;
+    if (QByteArray(w.name) == "peers") {
+      EXPECT_EQ(peers().size(), 1) << "the peers shown stay";
+    }
     const auto notice = container->read(core::feedback::appFeedbackProvider);
     ASSERT_TRUE(notice.has_value()) << w.name;
     EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error) << w.name;
@@ -294,8 +305,36 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
     EXPECT_EQ(*clock.nextDue(), 5s) << w.name << ": a new row";
     clock.advance(5s);
     core::async::drainEvents();
+    // The node agent back cuts a running wait short: the watch reopens at once, in a new row.
+    w.eventThenEnd();
+    core::async::drainEvents();
+    EXPECT_EQ(*clock.nextDue(), 10s) << w.name;
+    const int waiting = w.opens();
+    nodeAgentBack();
+    EXPECT_EQ(w.opens(), waiting + 1) << w.name;
+    w.eventThenEnd();
+    core::async::drainEvents();
+    EXPECT_EQ(*clock.nextDue(), 5s) << w.name << ": a new row";
+    // And after the end of a row, with no retry pressed.
+    for (int i = 0; i < 100 && !w.stopped(); ++i) {
+      const auto due = clock.nextDue();
+      if (!due) break;
+      clock.advance(*due);
+      core::async::drainEvents();
+      w.eventThenEnd();
+      core::async::drainEvents();
+    }
+    ASSERT_TRUE(w.stopped()) << w.name;
+    const int ended = w.opens();
+    nodeAgentBack();
+    EXPECT_EQ(w.opens(), ended + 1) << w.name;
+    EXPECT_FALSE(w.stopped()) << w.name;
+    sub.close();
+    clock.advance(10min);
+    core::async::drainEvents();
   }
-  EXPECT_EQ(peers().size(), 1) << "the peers shown stay";
+  // Read again from the node agent that came back, which lists none.
+  EXPECT_TRUE(peers().isEmpty());
   EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
 }
 

@@ -2,8 +2,9 @@
 
 // How the LAN watches (peers, P2P status, compute status) are reopened: 5, 10, 20, 40, 60, 60 … s
 // after each break, ten reopens at most without a clean minute between them; then the watch ends
-// and the user is told, what it showed kept, until the notice's retry, a refresh or a rebuild
-// starts it again.
+// and the user is told, what it showed kept, until the notice's retry, a refresh, a rebuild or
+// the node agent back (after an outage or a restart) starts it again in a new row. The node agent
+// back also cuts short a wait still running: the watch reopens at once.
 
 #include "core/async/clock.h"
 #include "core/paging/reopen_policy.h"

@@ -1,6 +1,7 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
+#include "core/connection/connection_providers.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -15,6 +16,9 @@ P2PStatusNotifier::P2PStatusNotifier() : reopens_(QStringLiteral("WatchP2PStatus
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
   reopens_.reset();
+  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
+    if (alive) restart();
+  });
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
@@ -57,6 +61,16 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
   co_return co_await first->wait();
 }
 
+void P2PStatusNotifier::restart() {
+  reopens_.reset();
+  reconnect_.cancel();
+  const auto alive = lifetime_.token();
+  [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+    auto status = co_await self->init();
+    if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
+  }(this, alive);
+}
+
 void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   reconnect_.cancel();
   if (reopens_.ended()) {
@@ -65,12 +79,7 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   auto wait = kInitialReconnectDelay;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
     tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
-      if (!alive || !reopens_.ended()) return;
-      reopens_.reset();
-      [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-        auto status = co_await self->init();
-        if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
-      }(this, alive);
+      if (alive && reopens_.ended()) restart();
     });
     return;
   }

@@ -34,6 +34,8 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
  private:
   QCoro::Task<P2PStatus> init();
   void scheduleReconnect(core::paging::ReopenCause cause);
+  // A new row at once: the notice's retry, or the node agent back after an outage or a restart.
+  void restart();
 
   core::async::Subscription subscription_;
   core::async::Timer reconnect_;

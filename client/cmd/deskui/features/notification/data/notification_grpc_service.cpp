@@ -172,6 +172,8 @@ core::async::Stream<ApprovalEvent> NotificationGrpcService::watchApprovals(QStri
   return approvals_->stream();
 }
 
+void NotificationGrpcService::refreshApprovalWatch() { approvals_->restart(); }
+
 const core::state::Provider<std::shared_ptr<NotificationGateway>> notificationGatewayProvider(
     [](core::state::Ref& ref) -> std::shared_ptr<NotificationGateway> {
       return std::make_shared<NotificationGrpcService>(*ref.watch(core::connection::nodeAgentConnectorProvider));

@@ -34,6 +34,7 @@ class NotificationGrpcService final : public core::services::BaseGrpcService, pu
   [[nodiscard]] core::async::Stream<int> watchUnreadCount() override;
   void refreshUnreadCountWatch() override;
   [[nodiscard]] core::async::Stream<ApprovalEvent> watchApprovals(QString spaceId) override;
+  void refreshApprovalWatch() override;
 
   // The space a watchApprovals() call asks for.
   [[nodiscard]] static QString approvalSpaceFor(const QString& spaceId);

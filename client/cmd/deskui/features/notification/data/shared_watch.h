@@ -3,10 +3,11 @@
 // One long-lived server stream shared by every listener: the call runs while at least one
 // listener exists, is opened again 5 s after each failure or end while listeners remain, and
 // stops with the last listener. A row of reopens without a clean stretch between them ends the
-// watch: its listeners hear the ReopenFailure, and only a restart, a new key or a new first
-// listener opens it again. A key (the approvals' space) can change under it:
-// the running call is replaced, and a generation number drops whatever the replaced call still
-// reports, its reconnect included.
+// row: its listeners hear the ReopenFailure once, and the watch goes on trying every
+// kReopens.longest while anybody listens, since nobody sees the approvals or the count stop. A
+// restart (the retry, the node agent back) starts a new row at once. A key (the approvals' space)
+// can change under it: the running call is replaced, and a generation number drops whatever the
+// replaced call still reports, its reconnect included.
 //
 // Any failure to open the call, a missing channel included, is a failure like any other: it is
 // reported to the listeners and followed by the reconnect, so the watch never silently stops.
@@ -46,7 +47,7 @@ class SharedWatch final {
   static constexpr core::async::Duration kReconnectDelay{5000};
   static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectDelay,
                                                          .step = core::async::Duration::zero(),
-                                                         .longest = kReconnectDelay,
+                                                         .longest = core::async::Duration(30000),
                                                          .maxReopens = 10,
                                                          .cleanStretch = core::async::Duration(30000)};
 
@@ -209,12 +210,17 @@ class SharedWatch final {
     if (s->listeners == 0) {
       return;
     }
-    auto wait = kReconnectDelay;
-    if (const auto failure = s->policy.tryNext(cause, wait)) {
-      s->logger.w(QStringLiteral("%1 流已停止重连").arg(s->methodName), core::log::LogError::of(failure));
-      s->fanOut.addError(failure);
-      ended.cancel();
-      return;
+    std::exception_ptr endedNow;
+    const auto wait = s->policy.nextEvenAfterEnd(cause, endedNow);
+    if (endedNow) {
+      s->logger.w(QStringLiteral("%1 流接连重连失败，此后每 30 秒重试").arg(s->methodName),
+                  core::log::LogError::of(endedNow));
+      s->fanOut.addError(endedNow);
+      // A listener that leaves on hearing the end takes the retry with it.
+      if (s->generation != generation || s->listeners == 0) {
+        ended.cancel();
+        return;
+      }
     }
     std::weak_ptr<State> weak = s;
     s->reconnect = core::async::singleShot(wait, [weak, generation] {

@@ -90,7 +90,8 @@ TEST_F(SharedWatchTest, ReopensFiveSecondsAfterAFailureOrAnEndWhileListened) {
 }
 
 // A node agent that sends one event and then ends or fails every call: the reopens stay 5 s
-// apart, the row ends after ten, and the listeners hear why; a restart follows again.
+// apart, the row ends after ten and the listeners hear why, once; the watch then keeps trying
+// every 30 s while listened, and a restart (the retry, the node agent back) opens it at once.
 TEST_F(SharedWatchTest, ARowOfReopensEndsTheWatchWithItsFailure) {
   struct Case {
     const char* name;
@@ -100,9 +101,18 @@ TEST_F(SharedWatchTest, ARowOfReopensEndsTheWatchWithItsFailure) {
     FakeCalls calls;
     SharedWatch<int> w{QStringLiteral("WatchThings"), QStringLiteral("Test"), calls.opener()};
     std::vector<int> seen;
+    int ends = 0;
     std::exception_ptr last;
-    auto sub = w.stream().listen([&](const int& v) { seen.push_back(v); }, [&](std::exception_ptr e) { last = e; });
-    for (int i = 0; i < 100 && !w.hasEnded(); ++i) {
+    auto sub = w.stream().listen([&](const int& v) { seen.push_back(v); }, [&](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const core::paging::ReopenFailure&) {
+        ++ends;
+      } catch (...) {
+      }
+      last = e;
+    });
+    auto failCall = [&](int i) {
       auto& call = calls.calls.back()->callbacks;
       call.onEvent(i);
       if (c.fail) {
@@ -110,21 +120,30 @@ TEST_F(SharedWatchTest, ARowOfReopensEndsTheWatchWithItsFailure) {
       } else {
         call.onDone();
       }
-      if (w.reconnectPending()) {
+    };
+    for (int i = 0; i < 100 && !w.hasEnded(); ++i) {
+      failCall(i);
+      if (!w.hasEnded()) {
         EXPECT_EQ(*clock.nextDue(), 5s) << c.name;
         clock.advance(5s);
       }
     }
     EXPECT_EQ(calls.calls.size(), 11u) << c.name;
-    EXPECT_FALSE(w.reconnectPending()) << c.name;
     EXPECT_EQ(seen.size(), 11u) << c.name;
-    ASSERT_TRUE(last) << c.name;
-    EXPECT_THROW(std::rethrow_exception(last), core::paging::ReopenFailure) << c.name;
-    clock.advance(1min);
-    EXPECT_EQ(calls.calls.size(), 11u) << c.name;
-    w.restart();
+    EXPECT_EQ(ends, 1) << c.name;
+    ASSERT_TRUE(w.reconnectPending()) << c.name;
+    EXPECT_EQ(*clock.nextDue(), 30s) << c.name;
+    clock.advance(30s);
     EXPECT_EQ(calls.calls.size(), 12u) << c.name;
+    failCall(11);
+    clock.advance(30s);
+    EXPECT_EQ(calls.calls.size(), 13u) << c.name;
+    EXPECT_EQ(ends, 1) << c.name;
+    w.restart();
+    EXPECT_EQ(calls.calls.size(), 14u) << c.name;
     EXPECT_FALSE(w.hasEnded()) << c.name;
+    failCall(12);
+    EXPECT_EQ(*clock.nextDue(), 5s) << c.name;
   }
 }
 

@@ -40,6 +40,8 @@ class NotificationGateway {
   // The pending approvals of one space ("public" for an empty or blank id). Another space
   // replaces the running call; whatever the old call still reports is dropped.
   [[nodiscard]] virtual core::async::Stream<ApprovalEvent> watchApprovals(QString spaceId) = 0;
+  // Reopens the approvals call, a new row of reopens, when somebody listens; otherwise does nothing.
+  virtual void refreshApprovalWatch() = 0;
 };
 
 // The node agent's notification service on the scope's connector (defined by the data layer);

@@ -1,5 +1,6 @@
 #include "features/notification/domain/notification_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -23,6 +24,16 @@ namespace {
 void tellFailure(core::state::Ref& ref, const std::exception_ptr& failure) {
   core::paging::publishPagingFailure(ref.read(core::feedback::appFeedbackProvider.notifier()),
                                      core::paging::listFailureText(ref.read(core::i18n::effectiveI18nProvider), failure));
+}
+
+// The end of a watch's row, with the retry that starts a new one.
+void tellWatchEnd(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry) {
+  const auto table = ref.read(core::i18n::effectiveI18nProvider);
+  ref.read(core::feedback::appFeedbackProvider.notifier())
+      .localError(core::paging::listFailureText(table, failure), std::nullopt,
+                  core::feedback::FeedbackAction{
+                      core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")), std::move(retry)},
+                  core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 bool isReopenEnd(const std::exception_ptr& error) {
@@ -198,16 +209,26 @@ int UnreadCountNotifier::build() {
     return 0;
   }
   auto gateway = ref().read(notificationGatewayProvider);
+  std::weak_ptr<NotificationGateway> weakGateway = gateway;
+  auto reopen = [weakGateway] {
+    if (auto g = weakGateway.lock()) {
+      g->refreshUnreadCountWatch();
+    }
+  };
+  // The node agent back: a new row at once, whether the watch had ended or waits to reopen.
+  core::connection::followNodeAgentReturns(ref(), reopen);
   auto subscription = std::make_shared<core::async::Subscription>(gateway->watchUnreadCount().listen(
       [this, alive = token()](const int& count) {
         if (alive.isCurrent()) {
           setState(count);
         }
       },
-      // The count keeps its last value; the watch reconnects by itself until its row ends.
-      [this, alive = token()](std::exception_ptr error) {
+      // The count keeps its last value; the watch reconnects by itself, past the end of a row too.
+      [this, alive = token(), reopen](std::exception_ptr error) {
         if (alive.isCurrent() && isReopenEnd(error)) {
-          tellFailure(ref(), error);
+          tellWatchEnd(ref(), error, [alive, reopen] {
+            if (alive.isCurrent()) reopen();
+          });
         }
       }));
   ref().onDispose([subscription] { subscription->cancel(); });
@@ -226,7 +247,14 @@ core::async::Stream<ApprovalEvent> ApprovalStreamNotifier::build(core::state::Re
     });
   }
   const QString spaceId = ref.watch(features::identity::activeSpaceIdProvider);
-  return ref.read(notificationGatewayProvider)->watchApprovals(spaceId);
+  auto gateway = ref.read(notificationGatewayProvider);
+  std::weak_ptr<NotificationGateway> weakGateway = gateway;
+  core::connection::followNodeAgentReturns(ref, [weakGateway] {
+    if (auto g = weakGateway.lock()) {
+      g->refreshApprovalWatch();
+    }
+  });
+  return gateway->watchApprovals(spaceId);
 }
 
 const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(

@@ -179,6 +179,10 @@ TEST(UnreadCount, FollowsTheWatchWhileSignedInAndKeepsItsValueOnErrors) {
   ASSERT_TRUE(notice.has_value());
   EXPECT_TRUE(notice->message.contains(QStringLiteral("10")));
   EXPECT_EQ(s.container.read(unreadCountProvider), 12);
+  // Its retry starts the watch again.
+  ASSERT_TRUE(notice->hasAction());
+  (*notice->onAction)();
+  EXPECT_EQ(s.gateway->unreadRefreshes, 1);
   s.signIn(false);
   EXPECT_EQ(s.container.read(unreadCountProvider), 0);
   EXPECT_FALSE(s.gateway->unread.hasListeners());
@@ -206,6 +210,32 @@ TEST(ApprovalEvents, FollowTheSignInAndTheActiveSpace) {
   s.signIn(false);
   (void)s.container.read(approvalEventProvider);
   EXPECT_FALSE(s.gateway->approvals.hasListeners());
+}
+
+// The node agent back (after an outage or a restart) starts both watches again at once, while
+// signed in; signed out nothing is reopened.
+TEST(NotificationWatches, StartAgainWhenTheNodeAgentIsBack) {
+  NotificationScope s;
+  auto unread = s.container.listen(unreadCountProvider, [](const int&) {});
+  auto approvals = s.container.listen(approvalEventProvider, [](const core::state::AsyncValue<ApprovalEvent>&) {});
+  s.nodeAgentBack();
+  EXPECT_EQ(s.gateway->unreadRefreshes, 0);
+  EXPECT_EQ(s.gateway->approvalRefreshes, 0);
+  s.signIn();
+  (void)s.container.read(unreadCountProvider);
+  (void)s.container.read(approvalEventProvider);
+  s.nodeAgentBack();
+  EXPECT_EQ(s.gateway->unreadRefreshes, 1);
+  EXPECT_EQ(s.gateway->approvalRefreshes, 1);
+  s.nodeAgentBack();
+  EXPECT_EQ(s.gateway->unreadRefreshes, 2);
+  EXPECT_EQ(s.gateway->approvalRefreshes, 2);
+  s.signIn(false);
+  (void)s.container.read(unreadCountProvider);
+  (void)s.container.read(approvalEventProvider);
+  s.nodeAgentBack();
+  EXPECT_EQ(s.gateway->unreadRefreshes, 2);
+  EXPECT_EQ(s.gateway->approvalRefreshes, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/notification/presentation/notification_bell.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -49,13 +50,22 @@ QWidget* NotificationBell::centre() const {
 void NotificationBell::attachedToScope() {
   listen(approvalEventProvider, [this](const core::state::AsyncValue<ApprovalEvent>& next) {
     // Loading and failures of the watch are not the user's business while it reconnects by
-    // itself; the end of its reopens is, since approvals then no longer arrive.
+    // itself; the end of a row of reopens is, since approvals arrive late from then on.
     if (next.hasError() && !next.isLoading()) {
       const auto error = next.error()->exception;
       try {
         std::rethrow_exception(error);
       } catch (const core::paging::ReopenFailure&) {
-        core::feedback::showFailure(this, core::feedback::caughtFailure(this, error));
+        QPointer<NotificationBell> self(this);
+        const auto table = read(core::i18n::effectiveI18nProvider);
+        core::feedback::showFailure(
+            this, core::feedback::caughtFailure(this, error),
+            core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")),
+                                           [self] {
+                                             if (self && self->scope() != nullptr) {
+                                               self->read(notificationGatewayProvider)->refreshApprovalWatch();
+                                             }
+                                           }});
       } catch (...) {
       }
       return;
@@ -65,6 +75,40 @@ void NotificationBell::attachedToScope() {
     }
     onApprovalEvent(next.requireValue());
   });
+  listen(notificationStreamsEnabledProvider, [this](const bool& signedIn) {
+    if (!signedIn) {
+      endSession();
+    }
+  });
+  listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) { nodeAgentReturned(); });
+}
+
+void NotificationBell::endSession() {
+  pendingApprovals_.clear();
+  waitingApprovals_.clear();
+  staleWaitingIds_.clear();
+  seenApprovalIds_.clear();
+  showWaitingApprovals();
+  // Closed unanswered, it is no longer kept: its id left the session with the rest.
+  if (approvalDialog_ != nullptr) {
+    approvalDialog_->done(QDialog::Rejected);
+  }
+}
+
+void NotificationBell::nodeAgentReturned() {
+  // The node agent announces every approval still pending on the new watch: those waiting here
+  // take their place again when it does, and nothing it no longer asks for stays.
+  for (const auto& event : waitingApprovals_) {
+    staleWaitingIds_.insert(event.approvalId);
+  }
+  waitingApprovals_.clear();
+  pendingApprovals_.clear();
+  QSet<QString> onScreen;
+  if (approvalDialog_ != nullptr) {
+    onScreen.insert(approvalDialog_->event().approvalId);
+  }
+  seenApprovalIds_ = onScreen;
+  showWaitingApprovals();
 }
 
 void NotificationBell::updateView() {
@@ -141,8 +185,9 @@ void NotificationBell::reopenApproval(const QString& approvalId) {
 void NotificationBell::approvalDialogClosed(const ApprovalEvent& event, bool answered) {
   approvalDialogOpen_ = false;
   approvalDialog_ = nullptr;
-  // Closed without an answer the run still waits for one: keep it where the user finds it.
-  if (!answered && !event.approvalId.isEmpty()) {
+  // Closed without an answer the run still waits for one: keep it where the user finds it, while
+  // it belongs to this session.
+  if (!answered && !event.approvalId.isEmpty() && seenApprovalIds_.contains(event.approvalId)) {
     waitingApprovals_.append(event);
     showWaitingApprovals();
   }
@@ -158,6 +203,11 @@ void NotificationBell::onApprovalEvent(const ApprovalEvent& event) {
     return;
   }
   seenApprovalIds_.insert(id);
+  if (staleWaitingIds_.remove(id)) {
+    waitingApprovals_.append(event);
+    showWaitingApprovals();
+    return;
+  }
   if (approvalDialogOpen_) {
     pendingApprovals_.append(event);
     return;

@@ -4,7 +4,9 @@
 // opens the notification centre. It also hosts the approval pop-ups: each new approval request
 // of the active space opens the tool approval dialog, one at a time, in arrival order; an id
 // opens by itself at most once while the bell lives. An approval closed without an answer keeps
-// waiting: the badge counts it and the centre lists it with a button that opens it again.
+// waiting: the badge counts it and the centre lists it with a button that opens it again. What
+// waits belongs to the session and to the node agent that asked: a sign-out clears it, and after
+// the node agent's return only what it announces again waits again.
 
 #include "core/state/consumer.h"
 #include "features/notification/domain/approval_models.h"
@@ -57,12 +59,17 @@ class NotificationBell final : public core::state::ConsumerWidget {
   void showApprovalDialog(const ApprovalEvent& event);
   void approvalDialogClosed(const ApprovalEvent& event, bool answered);
   void showWaitingApprovals();
+  // Signed out: every approval of the session leaves the bell, the one on screen included.
+  void endSession();
+  void nodeAgentReturned();
 
   core::widgets::UnreadBadgeButton* button_ = nullptr;
   NotificationHost host_;
   QPointer<NotificationDialog> centre_;
   QPointer<ToolApprovalDialog> approvalDialog_;
   QSet<QString> seenApprovalIds_;
+  // Waiting before the node agent came back: they wait again only when it announces them again.
+  QSet<QString> staleWaitingIds_;
   QList<ApprovalEvent> pendingApprovals_;
   QList<ApprovalEvent> waitingApprovals_;
   bool approvalDialogOpen_ = false;

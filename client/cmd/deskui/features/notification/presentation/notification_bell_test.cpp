@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/feedback/app_feedback.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/notification/presentation/notification_dialog.h"
@@ -162,6 +163,71 @@ TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
   EXPECT_EQ(bell->approvalDialog(), nullptr);
   EXPECT_TRUE(bell->waitingApprovals().isEmpty());
   EXPECT_EQ(bell->button()->unreadCount(), 2);
+}
+
+// What waits on the bell belongs to the session and to the node agent that asked: a sign-out
+// clears it (the dialog on screen included); after the node agent's return only what it
+// announces again waits again, without popping up a second time.
+TEST_F(NotificationBellTest, WaitingApprovalsLeaveWithTheSessionAndWithTheNodeAgentThatAsked) {
+  auto waitTwo = [&] {
+    scope.gateway->approvals.add(approvableEvent("ap-1"));
+    core::async::drainEvents();
+    ASSERT_NE(bell->approvalDialog(), nullptr);
+    QTest::keyClick(bell->approvalDialog(), Qt::Key_Escape);
+    core::async::drainEvents();
+    scope.gateway->approvals.add(approvableEvent("ap-2"));
+    core::async::drainEvents();
+    ASSERT_NE(bell->approvalDialog(), nullptr);
+    QTest::keyClick(bell->approvalDialog(), Qt::Key_Escape);
+    core::async::drainEvents();
+    ASSERT_EQ(bell->waitingApprovals().size(), 2);
+  };
+  scope.signIn();
+  (void)scope.container.read(approvalEventProvider);
+  core::async::drainEvents();
+  waitTwo();
+  EXPECT_TRUE(bell->button()->toolTip().contains("2 approvals waiting"));
+
+  scope.nodeAgentBack();
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  EXPECT_EQ(bell->button()->unreadCount(), 0);
+  scope.gateway->approvals.add(approvableEvent("ap-2"));
+  core::async::drainEvents();
+  EXPECT_EQ(bell->approvalDialog(), nullptr) << "announced again, it waits where it waited";
+  ASSERT_EQ(bell->waitingApprovals().size(), 1);
+  EXPECT_EQ(bell->waitingApprovals()[0].approvalId, "ap-2");
+  scope.gateway->approvals.add(approvableEvent("ap-3"));
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+
+  scope.signIn(false);
+  EXPECT_EQ(bell->approvalDialog(), nullptr);
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  EXPECT_EQ(bell->button()->unreadCount(), 0);
+  EXPECT_FALSE(bell->button()->toolTip().contains("waiting"));
+  // Signed in again, an approval the node agent still asks for opens again.
+  scope.signIn();
+  (void)scope.container.read(approvalEventProvider);
+  core::async::drainEvents();
+  scope.gateway->approvals.add(approvableEvent("ap-1"));
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-1");
+}
+
+// The end of the approvals watch's row is told with a retry that starts it again.
+TEST_F(NotificationBellTest, TheApprovalWatchsEndOffersARetry) {
+  scope.signIn();
+  (void)scope.container.read(approvalEventProvider);
+  core::async::drainEvents();
+  scope.gateway->approvals.addError(std::make_exception_ptr(
+      core::paging::ReopenFailure(core::paging::ReopenCause::failed, QStringLiteral("WatchApprovals"), 10)));
+  core::async::drainEvents();
+  const auto shown = scope.container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_TRUE(shown->hasAction());
+  (*shown->onAction)();
+  EXPECT_EQ(scope.gateway->approvalRefreshes, 1);
 }
 
 TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {

@@ -85,6 +85,7 @@ class FakeNotificationGateway final : public NotificationGateway {
     approvalSpaces.append(spaceId);
     return approvals.stream();
   }
+  void refreshApprovalWatch() override { ++approvalRefreshes; }
 
   std::deque<NotificationPage> pages;
   bool failList = false;
@@ -103,6 +104,7 @@ class FakeNotificationGateway final : public NotificationGateway {
   QList<QStringList> deleteCalls;
   QList<RespondCall> respondCalls;
   int unreadRefreshes = 0;
+  int approvalRefreshes = 0;
   QStringList approvalSpaces;
 
   core::async::BroadcastStream<int> unread{core::async::Delivery::Sync};

@@ -4,6 +4,7 @@
 // space, and the texts of one language when asked for.
 
 #include "core/async/event_loop.h"
+#include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -37,6 +38,12 @@ struct NotificationScope {
   }
   void setSpace(const QString& space) {
     container.read(testActiveSpace.notifier()).setState(space);
+    core::async::drainEvents();
+  }
+  // The node agent back after an outage or a restart, as the connector publishes it.
+  void nodeAgentBack() {
+    auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+    returns.setState(returns.state() + 1);
     core::async::drainEvents();
   }
   NotificationListNotifier& list() { return container.read(notificationListProvider.notifier()); }

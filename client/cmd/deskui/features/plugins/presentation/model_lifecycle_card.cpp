@@ -58,6 +58,22 @@ void ModelLifecycleCard::attachedToScope() {
   render();
   (void)loadModels();
   subscribe();
+  // The node agent back (after an outage or a restart): the models are read again from it and the
+  // status stream starts a new row at once, whether it had ended or waits to reopen.
+  listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
+    (void)loadModels();
+    restartStatusWatch();
+  });
+}
+
+void ModelLifecycleCard::restartStatusWatch() {
+  reopens_.reset();
+  subscribe();
+}
+
+QCoro::Task<> ModelLifecycleCard::refresh() {
+  restartStatusWatch();
+  co_await loadModels();
 }
 
 std::shared_ptr<PluginModelClient> ModelLifecycleCard::client() {
@@ -137,7 +153,16 @@ void ModelLifecycleCard::scheduleReconnect(core::paging::ReopenCause cause, cons
   auto wait = kResubscribeDelay;
   if (const auto failure = reopens_.tryNext(cause, wait)) {
     modelLifecycleCardLogger().w(QStringLiteral("model status subscription given up"), core::log::LogError::of(failure));
-    core::feedback::showFailure(this, core::feedback::caughtFailure(this, failure));
+    QPointer<ModelLifecycleCard> self(this);
+    const int generation = generation_;
+    core::feedback::showFailure(this, core::feedback::caughtFailure(this, failure),
+                                core::feedback::FeedbackAction{pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")),
+                                                               [self, generation] {
+                                                                 // A later start already followed again.
+                                                                 if (self && self->generation_ == generation) {
+                                                                   self->restartStatusWatch();
+                                                                 }
+                                                               }});
     return;
   }
   // Once per row: an unreachable node agent must not raise a message on every attempt, and an

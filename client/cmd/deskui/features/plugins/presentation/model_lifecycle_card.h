@@ -6,8 +6,9 @@
 //
 // The status stream is re-subscribed one second after it fails or ends, from the furthest sequence
 // seen, on a wait that grows while it keeps failing; a failure is logged and shown once per row of
-// reopens, and the end of the row is shown too. A list answer older than the state it would
-// replace is dropped.
+// reopens, and the end of the row is shown too, with a retry. The retry, 刷新 and the node agent
+// back (after an outage or a restart) start the stream again in a new row; the node agent back
+// also reads the models again. A list answer older than the state it would replace is dropped.
 
 #include "core/feedback/app_feedback.h"
 #include "core/async/clock.h"
@@ -60,6 +61,8 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
 
   // The flows behind the buttons (public for the tabs' tests).
   QCoro::Task<> loadModels();
+  // 刷新: the status stream started again in a new row, and the models read again.
+  QCoro::Task<> refresh();
   QCoro::Task<> install(ModelSnapshot snapshot);
   QCoro::Task<> operate(ModelSnapshot snapshot, QString action);
   QCoro::Task<> cancel(ModelSnapshot snapshot);
@@ -74,6 +77,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   // Flows (model_lifecycle_card.cpp).
   [[nodiscard]] std::shared_ptr<PluginModelClient> client();
   void subscribe();
+  void restartStatusWatch();
   void scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error = nullptr);
   // Only forward: a replayed or older event does not move where a re-subscription starts.
   void takeSequence(std::int64_t sequence) { lastSequence_ = std::max(lastSequence_, sequence); }

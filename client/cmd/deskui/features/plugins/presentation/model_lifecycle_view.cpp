@@ -453,7 +453,7 @@ QWidget* ModelLifecycleCard::header() {
       core::widgets::pageIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("plugin_manager.model.refresh"), QStringLiteral("刷新")),
                    bar, {}, 20);
   refresh->setObjectName(QStringLiteral("model_lifecycle_refresh"));
-  connect(refresh, &QToolButton::clicked, this, [this] { (void)loadModels(); });
+  connect(refresh, &QToolButton::clicked, this, [this] { (void)this->refresh(); });
   row->addWidget(refresh);
   return bar;
 }

@@ -19,6 +19,7 @@
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
+#include "core/widgets/file_pick.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -234,7 +235,7 @@ ModelFilePicker nativeModelFilePicker() {
     for (const auto& extension : extensions) {
       patterns << QStringLiteral("*.") + extension;
     }
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), patterns.join(QLatin1Char(' ')));
+    const QString path = core::widgets::pickExistingFile(parent, QString(), QString(), patterns.join(QLatin1Char(' ')));
     if (path.isEmpty()) {
       return std::nullopt;
     }

@@ -308,8 +308,8 @@ TEST_F(PluginStatusWatch, AFailedWatchEmptiesTheMapAndReopensWithGrowingDelays) 
 }
 
 // A node agent that sends an event on every watch and then fails it: the events do not reset the
-// back-off, the row ends after ten reopens with a notice, and a connection that comes back starts
-// over.
+// back-off, the row ends after ten reopens with a notice and goes on at the longest wait, and the
+// retry, a connection that comes back or a new node agent starts over.
 TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   (void)map();
   std::vector<qint64> waits;
@@ -317,6 +317,7 @@ TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   for (int i = 0; i < 50 && !watcher.hasStopped(); ++i) {
     gateway->watches.back()->add({WorkerType::WORKER_TYPE_TTS, PluginRunStatus::connected, false});
     gateway->watches.back()->addError(std::make_exception_ptr(std::runtime_error("again")));
+    if (watcher.hasStopped()) break;
     const auto due = clock.nextDue();
     if (!due) break;
     waits.push_back(due->count() / 1000);
@@ -325,22 +326,35 @@ TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   EXPECT_EQ(waits, (std::vector<qint64>{1, 2, 4, 8, 16, 30, 30, 30, 30, 30}));
   EXPECT_EQ(gateway->watches.size(), 11U);
   EXPECT_TRUE(watcher.hasStopped());
+  // Signed in, it goes on at the longest wait.
+  ASSERT_TRUE(clock.nextDue().has_value());
+  EXPECT_EQ(*clock.nextDue(), std::chrono::seconds(30));
+  clock.advance(std::chrono::seconds(30));
+  EXPECT_EQ(gateway->watches.size(), 12U);
+  gateway->watches.back()->addError(std::make_exception_ptr(std::runtime_error("again")));
   const auto notice = container.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error);
   // The notice's retry follows again; so does a connection that comes back.
   ASSERT_TRUE(notice->hasAction());
   (*notice->onAction)();
-  EXPECT_EQ(gateway->watches.size(), 12U);
+  EXPECT_EQ(gateway->watches.size(), 13U);
   EXPECT_FALSE(watcher.hasStopped());
   (*notice->onAction)();
-  EXPECT_EQ(gateway->watches.size(), 12U) << "a stale retry opens nothing more";
+  EXPECT_EQ(gateway->watches.size(), 13U) << "a stale retry opens nothing more";
   setConnected(false);
   settle();
   setConnected(true);
   settle();
-  EXPECT_EQ(gateway->watches.size(), 13U);
+  EXPECT_EQ(gateway->watches.size(), 14U);
   EXPECT_FALSE(watcher.hasStopped());
+  // A new node agent (a restart) reopens at once, in a new row, also while a wait runs.
+  gateway->watches.back()->addError(std::make_exception_ptr(std::runtime_error("restarting")));
+  ASSERT_TRUE(clock.nextDue().has_value());
+  nodeAgentBack();
+  settle();
+  EXPECT_EQ(gateway->watches.size(), 15U);
+  EXPECT_EQ(watcher.failuresInARow(), 0);
 }
 
 TEST_F(PluginStatusWatch, NotConnectedAtFirstSubscribesOnceTheConnectionComesBack) {

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/paging/paging_failure_text.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
 
 #include <algorithm>
@@ -24,12 +25,17 @@ PluginStatusMap PluginStatusWatcher::build() {
     retry_.cancel();
     ++generation_;
   });
-  // A connection that comes back reopens the watch at once, whatever the delay still to run.
+  // A connection that comes back, or a new node agent, reopens the watch at once in a new row,
+  // whatever the delay still to run and also after the end of a row.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {
     if (previous != nullptr && !*previous && next) {
       reopens_.reset();
       subscribe();
     }
+  });
+  core::connection::followNodeAgentReturns(ref(), [this] {
+    reopens_.reset();
+    subscribe();
   });
   subscribe();
   return {};
@@ -81,25 +87,36 @@ void PluginStatusWatcher::onStreamFailed() {
 
 void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   subscription_.cancel();
-  if (retry_.isActive() || reopens_.ended()) {
+  // Signed in, the plugin pages depend on the map: past the end of a row it is tried again at the
+  // longest wait. Signed out, the end is for the retry or the node agent's return.
+  const bool keepTrying = ref().read(features::auth::isLoggedInProvider);
+  if (retry_.isActive() || (reopens_.ended() && !keepTrying)) {
     return;
   }
   auto wait = kFirstRetry;
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
+  std::exception_ptr failure;
+  if (keepTrying) {
+    wait = reopens_.nextEvenAfterEnd(cause, failure);
+  } else {
+    failure = reopens_.tryNext(cause, wait);
+  }
+  if (failure) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
     const auto table = ref().read(core::i18n::effectiveI18nProvider);
-    const int generation = generation_;
     ref().read(core::feedback::appFeedbackProvider.notifier())
         .localError(core::paging::listFailureText(table, failure), std::nullopt,
                     core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
                                                                   QStringLiteral("重试")),
-                                                   [this, generation, alive = token()] {
-                                                     if (!alive.isCurrent() || generation != generation_) return;
+                                                   [this, alive = token()] {
+                                                     // Once followed again the notice is stale.
+                                                     if (!alive.isCurrent() || !reopens_.ended()) return;
                                                      reopens_.reset();
                                                      subscribe();
                                                    }},
                     core::feedback::AppFeedbackDataState::existingResultsPreserved);
-    return;
+    if (!keepTrying) {
+      return;
+    }
   }
   retry_ = core::async::singleShot(wait, [this] { subscribe(); });
 }

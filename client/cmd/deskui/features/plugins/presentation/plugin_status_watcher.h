@@ -4,9 +4,11 @@
 // worker type and every connected event reload the installed list.
 //
 // The watch is reopened after a failure or its end (its 3600 s deadline is one) with a growing
-// delay of 1, 2, 4, 8, 16 and then 30 s, and at once (a new row) when the connection comes back.
-// Events do not start a new row, a clean stretch does; ten reopens in a row end the watch with a
-// notice. A failure empties the map until the next events.
+// delay of 1, 2, 4, 8, 16 and then 30 s.
+// Events do not start a new row, a clean stretch does; ten reopens in a row end the row with a
+// notice and its retry, after which the watch goes on at the longest wait while signed in. The
+// node agent back (after an outage or a restart) reopens it at once in a new row. A failure
+// empties the map until the next events.
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"

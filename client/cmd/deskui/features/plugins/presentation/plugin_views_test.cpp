@@ -692,6 +692,46 @@ TEST_F(ModelCard, AnEventBeforeEveryFailureNeitherResetsTheOutageNorLoopsForEver
   EXPECT_FALSE(clock.nextDue().has_value());
 }
 
+// The end of the row is a pause: its notice's retry, 刷新 and the node agent back each start the
+// stream again in a new row (the node agent back reads the models again too).
+TEST_F(ModelCard, TheEndedStatusStreamStartsAgainOnTheRetryOnRefreshAndWhenTheNodeAgentIsBack) {
+  auto card = makeCard();
+  auto endTheRow = [&] {
+    for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
+      models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+      if (const auto due = clock.nextDue()) clock.advance(*due);
+    }
+    ASSERT_TRUE(card->statusStopped());
+  };
+  endTheRow();
+  const auto opened = models->subscriptions.size();
+  const auto notice = lastFeedback();
+  ASSERT_TRUE(notice && notice->hasAction());
+  (*notice->onAction)();
+  EXPECT_EQ(models->subscriptions.size(), opened + 1);
+  EXPECT_FALSE(card->statusStopped());
+  (*notice->onAction)();
+  EXPECT_EQ(models->subscriptions.size(), opened + 1) << "a stale retry opens nothing more";
+
+  endTheRow();
+  auto* refresh = card->findChild<QToolButton*>(QStringLiteral("model_lifecycle_refresh"));
+  ASSERT_NE(refresh, nullptr);
+  const auto beforeRefresh = models->subscriptions.size();
+  refresh->click();
+  pump();
+  EXPECT_EQ(models->subscriptions.size(), beforeRefresh + 1);
+  EXPECT_FALSE(card->statusStopped());
+
+  endTheRow();
+  const auto lists = models->calls.count(QStringLiteral("list"));
+  const auto beforeReturn = models->subscriptions.size();
+  nodeAgentBack();
+  pump();
+  EXPECT_EQ(models->subscriptions.size(), beforeReturn + 1);
+  EXPECT_FALSE(card->statusStopped());
+  EXPECT_EQ(models->calls.count(QStringLiteral("list")), lists + 1);
+}
+
 // A list answer asked before a stream event replaced the models is older than what is shown.
 TEST_F(ModelCard, AnOlderListAnswerDoesNotOverwriteNewerStreamState) {
   models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};

@@ -34,6 +34,11 @@ struct PluginTestScope {
                        features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})}) {}
 
   void setConnected(bool connected) { container.read(testConnected.notifier()).setState(connected); }
+  // The node agent back after an outage or a restart, as the connector publishes it.
+  void nodeAgentBack() {
+    auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+    returns.setState(returns.state() + 1);
+  }
   // Runs posted work and coroutines that are ready.
   void settle() {
     for (int i = 0; i < 5; ++i) {

@@ -1,5 +1,6 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -65,6 +66,9 @@ TaskMap UnifiedTaskMapNotifier::build() {
   ref().onDispose([this] { stopAll(); });
   // Another space is another stream: the end of the last one's row is forgotten.
   reopens_.reset();
+  // The node agent back (after an outage, or a new one after a restart): a row that ended or waits
+  // to reopen starts again now; a stream still open goes on.
+  ref().listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) { followAgain(); });
   connect(spaceId);
   // A new space starts empty: whoever follows a task of the old one hears it is gone.
   const TaskMap empty;
@@ -230,6 +234,15 @@ void UnifiedTaskMapNotifier::flush() {
     changed.insert(task.id);
   }
   publish(limitTaskProjectionForDisplay(state().withUpdates(updates), changed));
+}
+
+void UnifiedTaskMapNotifier::followAgain() {
+  if (!reopens_.ended() && !reconnectTimer_.isActive()) {
+    return;
+  }
+  reopens_.reset();
+  reconnectTimer_.cancel();
+  connect(ref().read(identity::activeSpaceIdProvider));
 }
 
 void UnifiedTaskMapNotifier::refresh() {

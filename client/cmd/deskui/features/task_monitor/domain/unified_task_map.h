@@ -75,6 +75,8 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
  private:
   void connect(const QString& spaceId);
   void scheduleReconnect(const QString& spaceId, core::paging::ReopenCause cause, bool backOff);
+  // A new row at once, when the row ended or waits to reopen.
+  void followAgain();
   // The row of reopens ended: the map stays as it is and the user is told.
   void stopFollowing(const std::exception_ptr& failure);
   void apply(const TaskEventInfo& event, const QString& spaceId);

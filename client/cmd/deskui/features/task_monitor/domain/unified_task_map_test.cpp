@@ -1,6 +1,7 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/testing/task_map_fixture.h"
@@ -186,6 +187,36 @@ TEST_F(TaskMapTest, NoChannelBacksOffToItsCapAndThenStopsWithANotice) {
   send(eventOf(task("t1")));
   advance(100);
   EXPECT_TRUE(map().contains("t1"));
+}
+
+// The node agent back (after an outage, or a new one after a restart): a row that ended, or one
+// waiting out its pause, opens again at once with a new row; an open stream is left alone.
+TEST_F(TaskMapTest, AnEndedOrWaitingRowFollowsAgainWhenTheNodeAgentReturns) {
+  gateway->channel = false;
+  auto& notifier = start();
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  while (clock.nextDue()) clock.advance(*clock.nextDue());
+  ASSERT_TRUE(notifier.hasStopped());
+  const auto ended = gateway->subscribedSpaces.size();
+  gateway->channel = true;
+  returns.setState(1);
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->subscribedSpaces.size(), ended + 1);
+  EXPECT_TRUE(notifier.isSubscribed());
+  EXPECT_FALSE(notifier.hasStopped());
+  EXPECT_EQ(notifier.attempt(), 0);
+
+  returns.setState(2);
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->subscribedSpaces.size(), ended + 1);
+
+  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
+  ASSERT_TRUE(notifier.isReconnectScheduled());
+  returns.setState(3);
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->subscribedSpaces.size(), ended + 2);
+  EXPECT_FALSE(notifier.isReconnectScheduled());
+  EXPECT_EQ(notifier.attempt(), 0);
 }
 
 TEST_F(TaskMapTest, ASpaceChangeDropsPendingUpdatesOfTheOldSpace) {

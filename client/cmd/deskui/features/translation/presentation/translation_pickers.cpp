@@ -18,7 +18,7 @@ TranslationPickers nativeTranslationPickers() {
     for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e);
     const QString filter = patterns.join(u' ');
     if (many) return core::widgets::pickExistingFiles(parent, QString(), QString(), filter);
-    const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    const QString one = core::widgets::pickExistingFile(parent, QString(), QString(), filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
   };
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {

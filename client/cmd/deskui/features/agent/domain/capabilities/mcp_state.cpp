@@ -283,10 +283,23 @@ QCoro::Task<void> WebSearchConfigNotifier::load() {
 }
 
 QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::save(WebSearchConfig config) {
+  return change([config](const WebSearchConfig&) { return config; });
+}
+
+QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::change(
+    std::function<WebSearchConfig(const WebSearchConfig&)> edit) {
   auto alive = token();
+  auto* gateway = gateway_;
   try {
-    auto stored = co_await gateway_->setWebSearchConfig(std::move(config));
-    if (alive.isAlive()) setState(WebSearchConfigState{false, std::move(stored), std::nullopt});
+    const auto outcome = co_await writes_.change(
+        QString(), state().config, [edit = std::move(edit)](WebSearchConfig& c) { c = edit(c); },
+        [gateway](WebSearchConfig c) { return gateway->setWebSearchConfig(std::move(c)); });
+    // None: the saves already running take the change.
+    if (!outcome) co_return std::nullopt;
+    if (alive.isAlive()) {
+      setState(WebSearchConfigState{false, outcome->answer, std::nullopt});
+      writes_.forget(QString());
+    }
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::saveWebSearch);
     co_return MCPFeatureFailure::saveWebSearch;

@@ -7,6 +7,7 @@
 // holder loads nothing; the pages start the loads. After every successful change of servers or
 // tools the host capability revision goes up by one.
 
+#include "core/state/record_writes.h"
 #include "core/state/state.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -181,9 +183,14 @@ class WebSearchConfigNotifier final : public core::state::Notifier<WebSearchConf
   QCoro::Task<void> load();
   // The stored configuration becomes the state (its key empty); a failure leaves it untouched.
   QCoro::Task<std::optional<MCPFeatureFailure>> save(WebSearchConfig config);
+  // One change of the configuration, built on what the user set last (a save still in flight
+  // included, never the copy read before it) and written after the saves before it; the answer to
+  // the last becomes the state.
+  QCoro::Task<std::optional<MCPFeatureFailure>> change(std::function<WebSearchConfig(const WebSearchConfig&)> edit);
 
  private:
   MCPFeatureGateway* gateway_ = nullptr;
+  core::state::RecordWrites<WebSearchConfig> writes_;
 };
 
 extern const core::state::NotifierProvider<MCPServersNotifier> mcpServersProvider;

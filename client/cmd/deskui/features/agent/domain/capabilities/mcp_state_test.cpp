@@ -150,6 +150,30 @@ TEST(WebSearchState, AFailedSaveKeepsTheStoredConfiguration) {
   EXPECT_EQ(f.container.read(webSearchConfigProvider).config, stored);
 }
 
+// Two quick changes while the node agent is slow to answer: the second waits and goes with both,
+// and the state ends with the answer to the last.
+TEST(WebSearchState, QuickChangesAreWrittenOneAfterAnotherFromWhatTheUserSet) {
+  Holders f;
+  auto& web = f.container.read(webSearchConfigProvider.notifier());
+  const auto first = std::make_shared<core::async::Completer<>>();
+  const auto second = std::make_shared<core::async::Completer<>>();
+  f.gateway.webSearchHolds = {first, second};
+  auto enabling = web.change([](const WebSearchConfig& c) { return c.copyWith({.enabled = true}); });
+  auto choosing = web.change([](const WebSearchConfig& c) { return c.copyWith({.provider = WebSearchProviderType::brave}); });
+  ASSERT_EQ(f.gateway.webSearchWrites.size(), 1);
+  EXPECT_EQ(core::async::blockingWait(choosing), std::nullopt);
+  first->complete();
+  ASSERT_EQ(f.gateway.webSearchWrites.size(), 2);
+  EXPECT_TRUE(f.gateway.webSearchWrites[1].enabled);
+  EXPECT_EQ(f.gateway.webSearchWrites[1].provider, WebSearchProviderType::brave);
+  second->complete();
+  EXPECT_EQ(core::async::blockingWait(enabling), std::nullopt);
+  const auto shown = f.container.read(webSearchConfigProvider).config;
+  EXPECT_TRUE(shown.enabled);
+  EXPECT_EQ(shown.provider, WebSearchProviderType::brave);
+  EXPECT_EQ(f.gateway.webSearch, shown);
+}
+
 TEST(McpAuditsState, TheFirstTenRecordsAndTheTotal) {
   Holders f;
   auto& audits = f.container.read(mcpInstallAuditsProvider.notifier());

@@ -212,9 +212,18 @@ template <class Reader>
 QCoro::Task<void> saveAndApply(Reader& reader, QString projectId, QStringList skillIds) {
   ProjectSkillSelectionGateway* gateway = reader.read(projectSkillSelectionGatewayProvider);
   const ProjectSkillsApplied apply = reader.read(projectSkillsAppliedProvider);
-  co_await gateway->saveSelectedSkills(projectId, skillIds);
+  const auto writes = reader.read(projectSkillSelectionWritesProvider);
+  const auto outcome = co_await writes->change(
+      projectId, skillIds, [skillIds](QStringList& chosen) { chosen = skillIds; },
+      [gateway, projectId](QStringList chosen) -> QCoro::Task<QStringList> {
+        co_await gateway->saveSelectedSkills(projectId, chosen);
+        co_return chosen;
+      });
+  // None: a save already running stores this selection after its own and shows it.
+  if (!outcome) co_return;
+  writes->forget(projectId);
   if (apply) {
-    apply(projectId, skillIds);
+    apply(projectId, outcome->answer);
   }
 }
 
@@ -239,6 +248,14 @@ const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProv
 const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider({.name = "skillRepoSyncProvider"});
 
 const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider({.name = "availableToolsProvider"});
+
+const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectSkillSelectionWritesProvider(
+    [](core::state::Ref&) { return std::make_shared<core::state::RecordWrites<QStringList>>(); },
+    {.name = "projectSkillSelectionWritesProvider"});
+
+std::optional<QStringList> pendingProjectSelectedSkills(core::state::ProviderContainer& container, const QString& projectId) {
+  return container.read(projectSkillSelectionWritesProvider)->shown(projectId);
+}
 
 const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider(
     [](core::state::Ref&) { return ProjectSkillsApplied(); }, {.name = "projectSkillsAppliedProvider"});

@@ -5,6 +5,7 @@
 // of the community repository sync; the tool catalogue; and the save of a project's skills.
 // The holders live as long as the root scope.
 
+#include "core/state/record_writes.h"
 #include "core/state/state.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 #include "features/agent/domain/models/run_info.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -100,9 +102,15 @@ using ProjectSkillsApplied = std::function<void(const QString& projectId, const 
 extern const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider;
 
 // Stores the selection, then lets the chat session show it. A failed or refused save reaches
-// the caller and changes nothing locally.
+// the caller and changes nothing locally. Saves of one project go one at a time: one asked while
+// another runs is stored after it, and only the last is shown.
 QCoro::Task<void> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId, QStringList skillIds);
 QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& container, QString projectId,
                                               QStringList skillIds);
+// The selection a save of the project is still storing; none when no save runs. A picker opened
+// meanwhile starts from it, not from the project's copy read before.
+[[nodiscard]] std::optional<QStringList> pendingProjectSelectedSkills(core::state::ProviderContainer& container,
+                                                                      const QString& projectId);
+extern const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectSkillSelectionWritesProvider;
 
 }  // namespace features::agent

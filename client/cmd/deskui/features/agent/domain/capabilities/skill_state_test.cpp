@@ -1,5 +1,6 @@
 #include "features/agent/domain/capabilities/skill_state.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
@@ -228,7 +229,15 @@ class RecordingSelection final : public ProjectSkillSelectionGateway {
  public:
   bool refuse = false;
   QStringList saved;
+  QList<QStringList> asked;
+  // Held saves answer when the test completes them, in turn.
+  QList<std::shared_ptr<core::async::Completer<>>> holds;
   QCoro::Task<void> saveSelectedSkills(QString, QStringList ids) override {
+    asked.append(ids);
+    if (!holds.isEmpty()) {
+      auto hold = holds.takeFirst();
+      co_await hold->wait();
+    }
     if (refuse) throw testing::TestFailure();
     saved = ids;
     co_return;
@@ -251,6 +260,31 @@ TEST(ProjectSkills, ARefusedSaveChangesNothingLocally) {
   core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {}));
   EXPECT_EQ(applied, QStringList{"p1"});
   EXPECT_TRUE(selection.saved.isEmpty());
+}
+
+// A picker confirmed while the save of the one before still runs starts from that selection, and
+// its save follows the first: the node agent and the project end with the last one chosen.
+TEST(ProjectSkills, ASaveMadeWhileAnotherRunsFollowsItAndTheLastStays) {
+  RecordingSelection selection;
+  QList<QStringList> applied;
+  core::state::ProviderContainer container(
+      {projectSkillSelectionGatewayProvider.overrideWithValue(&selection),
+       projectSkillsAppliedProvider.overrideWithValue(
+           ProjectSkillsApplied([&applied](const QString&, const QStringList& ids) { applied.append(ids); }))});
+  const auto first = std::make_shared<core::async::Completer<>>();
+  selection.holds = {first};
+  auto saving = updateProjectSelectedSkills(container, "p1", {"a"});
+  EXPECT_EQ(pendingProjectSelectedSkills(container, "p1"), QStringList{"a"});
+  EXPECT_FALSE(pendingProjectSelectedSkills(container, "p2"));
+  core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {"a", "b"}));
+  EXPECT_EQ(selection.asked.size(), 1);
+  EXPECT_EQ(pendingProjectSelectedSkills(container, "p1"), (QStringList{"a", "b"}));
+  first->complete();
+  core::async::blockingWait(saving);
+  EXPECT_EQ(selection.asked, (QList<QStringList>{{"a"}, {"a", "b"}}));
+  EXPECT_EQ(selection.saved, (QStringList{"a", "b"}));
+  EXPECT_EQ(applied, (QList<QStringList>{{"a", "b"}}));
+  EXPECT_FALSE(pendingProjectSelectedSkills(container, "p1"));
 }
 
 }  // namespace

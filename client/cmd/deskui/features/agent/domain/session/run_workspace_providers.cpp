@@ -1,5 +1,6 @@
 #include "features/agent/domain/session/run_workspace_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/clock.h"
 #include "core/log/log.h"
 #include "core/paging/reopen_policy.h"
@@ -214,8 +215,17 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   auto self = ref;
   const auto resyncs = ref.read(runWatchResyncsProvider);
   resyncs->follow(id);
-  return core::async::Stream<RunWatchSignal>([self, gateway, id,
-                                               resyncs](core::async::StreamHandlers<RunWatchSignal> out) {
+  // The node agent back (after an outage, or a new one after a restart): the watch of a run still
+  // followed whose row ended, or that failed, follows again as 重新跟随 does.
+  const auto failed = std::make_shared<bool>(false);
+  ref.listen(core::connection::nodeAgentReturnsProvider, [self, resyncs, failed](const std::uint64_t&) mutable {
+    if (!resyncs->end && !*failed) return;
+    resyncs->forget();
+    self.invalidate(currentProjectRunListProvider);
+    self.invalidateSelf();
+  });
+  return core::async::Stream<RunWatchSignal>([self, gateway, id, resyncs,
+                                               failed](core::async::StreamHandlers<RunWatchSignal> out) {
     if (resyncs->end) {
       if (out.onError) out.onError(resyncs->end);
       return core::async::Subscription();
@@ -228,7 +238,7 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
     };
     auto watch = std::make_shared<Watch>();
     std::weak_ptr<Watch> weak = watch;
-    auto open = [self, gateway, id, resyncs, out, weak]() mutable {
+    auto open = [self, gateway, id, resyncs, out, weak, failed]() mutable {
       auto watch = weak.lock();
       if (!watch) return;
       resyncs->policy.opened();
@@ -283,7 +293,11 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
                 }
                 if (out.onData) out.onData(signal);
               },
-          .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
+          .onError =
+              [out, failed](std::exception_ptr error) {
+                *failed = true;
+                if (out.onError) out.onError(error);
+              },
           .onDone = [out] { if (out.onDone) out.onDone(); }});
       if (watch->ended) watch->source.cancel();
     };

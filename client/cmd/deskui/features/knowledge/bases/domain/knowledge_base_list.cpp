@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
+#include "core/connection/connection_providers.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
 
 namespace features::knowledge_base {
@@ -37,6 +38,8 @@ std::shared_ptr<KnowledgeBaseGateway> KnowledgeBaseListNotifier::gateway() {
 }
 
 QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseListNotifier::build() {
+  // What was read from the node agent before an outage or a restart is read again from it.
+  (void)ref().watch(core::connection::nodeAgentReturnsProvider);
   const auto g = gateway();
   co_return co_await g->listKnowledgeBases();
 }

@@ -83,7 +83,8 @@ class KnowledgeBaseGateway {
 extern const core::state::Provider<std::shared_ptr<KnowledgeBaseGateway>> knowledgeBaseGatewayProvider;
 
 // The list the pages show: the node agent's order, newly created ones first. Creating, updating
-// and deleting edit the held list; a list that is loading or failed is left alone by them.
+// and deleting edit the held list; a list that is loading or failed is left alone by them. The
+// node agent back (after an outage or a restart) reads the list again.
 class KnowledgeBaseListNotifier final : public core::state::AsyncNotifier<QList<KnowledgeBase>> {
  public:
   QCoro::Task<QList<KnowledgeBase>> build() override;

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,17 @@ TEST_F(KnowledgeBaseList, FailuresLeaveTheStateAndAFailedListStaysFailed) {
   gateway->failNext = std::make_exception_ptr(std::runtime_error("down"));
   core::async::blockingWait(list().refresh());
   EXPECT_TRUE(container.read(knowledgeBaseListProvider).hasError());
+}
+
+// A restart while the page is open: the list shows what the new node agent holds.
+TEST_F(KnowledgeBaseList, TheNodeAgentBackReadsTheListAgain) {
+  gateway->bases = {base("old")};
+  EXPECT_EQ(ids(settled()), QStringList{"old"});
+  gateway->bases = {base("new-1"), base("new-2")};
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  returns.setState(returns.state() + 1);
+  EXPECT_EQ(ids(settled()), (QStringList{"new-1", "new-2"}));
+  EXPECT_EQ(gateway->listCalls, 2);
 }
 
 }  // namespace

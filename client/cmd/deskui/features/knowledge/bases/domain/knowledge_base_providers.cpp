@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
@@ -91,8 +92,15 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
       const auto source = ref.read(kbIngestGatewayProvider)->watchIngestProgress(knowledgeBaseId, batchId);
       core::state::Ref owner = ref;
+      // The node agent back (after an outage, or a new one after a restart): a watch that gave up
+      // on a batch still running, or waits to reopen, is read again now in a new row. A finished
+      // batch is not watched again.
+      const auto behind = std::make_shared<bool>(false);
+      ref.listen(core::connection::nodeAgentReturnsProvider, [owner, behind](const std::uint64_t&) mutable {
+        if (*behind) owner.invalidateSelf();
+      });
       return core::async::Stream<IngestBatchProgress>(
-          [source, owner, knowledgeBaseId](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+          [source, owner, knowledgeBaseId, behind](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
             struct Watch {
               core::async::Subscription inner;
               core::async::Timer retry;
@@ -116,12 +124,13 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
             // one that ends with no work left, or fails before any snapshot, ends quietly. Giving
             // up on a batch that still showed work is a failure: its last snapshot would otherwise
             // read as running for good.
-            const auto cut = [w, end, reopen, onError = out.onError](core::paging::ReopenCause cause) {
+            const auto cut = [w, end, reopen, behind, onError = out.onError](core::paging::ReopenCause cause) {
               if (w->ended) return;
               if (!w->active) {
                 end();
                 return;
               }
+              *behind = true;
               auto pause = kIngestWatchFirstPause;
               if (const auto failure = w->reopens.tryNext(cause, pause)) {
                 if (onError) onError(failure);
@@ -137,9 +146,10 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
                 if (auto again = reopen.lock()) (*again)();
               });
             };
-            *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+            *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId, behind]() mutable {
               // The pauses are longer than the policy's: the clean stretch counts from here.
               w->reopens.opened();
+              *behind = false;
               w->inner = source.listen(
                   [w, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
                     if (w->ended) return;

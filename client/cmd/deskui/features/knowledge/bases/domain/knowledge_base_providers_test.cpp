@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -232,6 +233,34 @@ TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
   ingest->progress.add(snapshot(0, 0, 10));
   core::async::drainEvents();
   EXPECT_EQ(container.read(ingestProgressProvider("kb")).valueOrNone()->completedCount, 3);
+}
+
+// The node agent back: a watch that gave up on a running batch, or waits out its pause, is read
+// again at once in a new row; once the batch has finished, a return reads nothing.
+TEST_F(ResumedProgress, AGivenUpOrWaitingWatchOpensAgainWhenTheNodeAgentReturns) {
+  const auto subscription = follow();
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  for (int i = 0; i < 20; ++i) {
+    cut("down");
+    clock.advance(std::chrono::seconds(31));
+  }
+  ASSERT_TRUE(container.read(ingestProgressProvider("kb")).hasError());
+  returns.setState(1);
+  core::async::drainEvents();
+  EXPECT_EQ(completedAfter(snapshot(4, 2, 6)), 6);
+
+  cut("restart");
+  core::async::drainEvents();
+  ASSERT_TRUE(clock.nextDue().has_value());
+  returns.setState(2);
+  core::async::drainEvents();
+  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 10);  // without waiting out the pause
+
+  returns.setState(3);
+  core::async::drainEvents();
+  ingest->progress.add(snapshot(1, 1, 11));
+  core::async::drainEvents();
+  EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().completedCount, 10);
 }
 
 // A node agent that sends a snapshot with work left before every cut: the snapshots do not start

@@ -10,6 +10,7 @@
 #include "features/knowledge/bases/presentation/knowledge_index_page.h"
 #include "features/knowledge/bases/presentation/knowledge_quick_setup_dialog.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
@@ -141,6 +142,77 @@ TEST_F(KnowledgeScreens, SelectionSwitchesThePageToTheDetailAndBack) {
   EXPECT_EQ(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
   EXPECT_TRUE(find<QPushButton>("knowledge_create_header")->isVisible());
   EXPECT_EQ(page->view(), KnowledgeIndexPage::View::knowledgeBases);
+}
+
+// A node agent that stamps what it stores (its own count) and answers an edit when the test says.
+class StampingBases final : public KnowledgeBaseGateway {
+ public:
+  explicit StampingBases(std::shared_ptr<FakeKnowledgeBaseGateway> inner) : inner_(std::move(inner)) {}
+  QCoro::Task<QList<KnowledgeBase>> listKnowledgeBases() override { return inner_->listKnowledgeBases(); }
+  QCoro::Task<KnowledgeBase> createKnowledgeBase(KnowledgeBaseChanges v) override {
+    return inner_->createKnowledgeBase(std::move(v));
+  }
+  QCoro::Task<KnowledgeBase> updateKnowledgeBase(QString id, KnowledgeBaseChanges v) override {
+    auto stored = co_await inner_->updateKnowledgeBase(std::move(id), std::move(v));
+    stored.documentCount = 7;
+    if (hold) co_await hold->wait();
+    co_return stored;
+  }
+  QCoro::Task<void> deleteKnowledgeBase(QString id) override { return inner_->deleteKnowledgeBase(std::move(id)); }
+  std::shared_ptr<core::async::Completer<>> hold;
+
+ private:
+  std::shared_ptr<FakeKnowledgeBaseGateway> inner_;
+};
+
+// After an edit the detail shows the node agent's answer, and the next edit starts from it; an
+// answer that comes after another base was picked leaves that pick.
+TEST_F(KnowledgeScreens, AnEditedBaseShowsTheAnswerAndAPickMadeMeanwhileStays) {
+  auto node = std::make_shared<StampingBases>(bases);
+  container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(node)),
+      kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+      kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+      knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+  });
+  core::state::attachScope(*host, *container);
+  put(new KnowledgeIndexPage);
+  const auto edit = [&](const QString& name) -> QCoro::Task<void> {
+    auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
+    EXPECT_NE(detail, nullptr);
+    if (detail == nullptr) co_return;
+    detail->openEdit();
+    spinFor(100);
+    KnowledgeBaseFormDialog* form = nullptr;
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (!form) form = top->findChild<KnowledgeBaseFormDialog*>();
+    }
+    EXPECT_NE(form, nullptr);
+    if (form == nullptr) co_return;
+    form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"))->setText(name);
+    co_await form->save();
+  };
+  auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
+  selected.setState(bases->bases[0]);
+  spinFor(150);
+  core::async::blockingWait(edit(QStringLiteral("Renamed")));
+  spinFor(150);
+  ASSERT_TRUE(selected.state());
+  EXPECT_EQ(selected.state()->name, QStringLiteral("Renamed"));
+  EXPECT_EQ(selected.state()->documentCount, 7);  // the answer, not the form's copy
+  closeDialogs();
+
+  node->hold = std::make_shared<core::async::Completer<>>();
+  auto saving = edit(QStringLiteral("Renamed again"));
+  spinFor(50);
+  selected.setState(bases->bases[1]);
+  spinFor(100);
+  node->hold->complete();
+  core::async::blockingWait(saving);
+  spinFor(150);
+  ASSERT_TRUE(selected.state());
+  EXPECT_EQ(selected.state()->id, QStringLiteral("b"));
+  EXPECT_EQ(bases->bases[0].name, QStringLiteral("Renamed again"));
 }
 
 TEST_F(KnowledgeScreens, AListWithoutAccessIsBlockedAndItsRetryReadsAgain) {

@@ -485,8 +485,10 @@ void KnowledgeBaseDetailWidget::openEdit() {
   if (container == nullptr) return;
   const KnowledgeBase shown = kb_;
   (void)showKnowledgeBaseFormDialog(this, shown, [container, shown](KnowledgeBaseChanges values) -> QCoro::Task<void> {
-    co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
-    container->read(selectedKnowledgeBaseProvider.notifier()).setState(shown.copyWith(values));
+    const auto stored = co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
+    // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
+    auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
+    if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
   });
 }
 

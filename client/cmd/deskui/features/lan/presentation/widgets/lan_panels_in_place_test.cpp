@@ -5,7 +5,9 @@
 #include "features/lan/presentation/widgets/relay_endpoints_panel.h"
 #include "features/lan/presentation/widgets/space_capability_policy_panel.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
@@ -23,7 +25,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace features::lan_sharing {
 namespace {
@@ -79,6 +83,18 @@ void settlePanels() {
     core::async::drainEvents();
     QApplication::processEvents();
   }
+}
+
+// The panel alone in a shown window over the container.
+template <class Panel>
+Panel* showAlone(QWidget& host, core::state::ProviderContainer& container, int height) {
+  core::state::attachScope(host, container);
+  auto* panel = new Panel(&host);
+  (new QVBoxLayout(&host))->addWidget(panel);
+  host.resize(1100, height);
+  host.show();
+  settlePanels();
+  return panel;
 }
 
 class LanPanelsInPlace : public ::testing::Test {
@@ -147,12 +163,7 @@ TEST(LanSpaceCapabilityPanel, NamesThePublicSpaceInTheReadersLanguage) {
             {{QStringLiteral("user_menu.public_space"), QStringLiteral("Public space")}}, core::i18n::LANGUAGE_EN_US))),
     });
     QWidget host;
-    core::state::attachScope(host, container);
-    auto* panel = new SpaceCapabilityPolicyPanel(&host);
-    (new QVBoxLayout(&host))->addWidget(panel);
-    host.resize(1100, 400);
-    host.show();
-    settlePanels();
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
     auto* name = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("lan_space_capability_space"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QString::fromUtf8(shown)) << spaceId;
@@ -214,6 +225,143 @@ TEST_F(LanPanelsInPlace, ANewNodeSnapshotSetsTheMetricsAndLeavesTheFocusedPolicy
   EXPECT_TRUE(std::any_of(circuits.begin(), circuits.end(), [](QWidget* w) {
     return w->isVisible() && w->accessibleName().contains(QStringLiteral("0 / 4"));
   }));
+}
+
+
+// A node agent that answers each write only when the test says; what it answers is what it stores.
+template <class Policy>
+struct SlowPolicyAgent {
+  Policy stored;
+  std::vector<Policy> asked;
+  std::vector<std::shared_ptr<core::async::Completer<Policy>>> answers;
+  QCoro::Task<Policy> write(Policy next) {
+    asked.push_back(next);
+    answers.push_back(std::make_shared<core::async::Completer<Policy>>());
+    auto held = answers.back();
+    co_return co_await held->wait();
+  }
+  // keep: the answer the node agent gives instead of what it was asked (none: as asked).
+  void answer(std::size_t i, std::optional<Policy> keep = std::nullopt) {
+    stored = keep.value_or(asked.at(i));
+    answers.at(i)->complete(stored);
+  }
+};
+
+struct SlowSpacePolicies final : SpacePolicyGateway {
+  SlowPolicyAgent<SpaceCapabilityPolicy> agent{{QStringLiteral("s1"), true, true, true, false, true, false}};
+  QCoro::Task<SpaceCapabilityPolicy> getPolicy(QString) override { co_return agent.stored; }
+  QCoro::Task<SpaceCapabilityPolicy> setPolicy(SpaceCapabilityPolicy next) override { return agent.write(std::move(next)); }
+};
+
+struct SlowP2PPolicySwitches final : P2PSpacePolicyGateway {
+  SlowPolicyAgent<P2PSpacePolicy> agent{{QStringLiteral("s1"), true, true}};
+  QCoro::Task<P2PSpacePolicy> getPolicy(QString) override { co_return agent.stored; }
+  QCoro::Task<P2PSpacePolicy> setPolicy(P2PSpacePolicy next) override { return agent.write(std::move(next)); }
+};
+
+// Two quick changes against a node agent slow to answer: the second waits for the first answer
+// and goes with both; the node agent and the page end with what the user set last, and the
+// message says what the last answer holds.
+TEST(LanPolicySwitches, QuickChangesAreWrittenOneAfterAnotherFromWhatTheUserSet) {
+  const struct {
+    const char* name;
+    bool refuseKb;  // the node agent keeps knowledge search on in its last answer
+    const char* message;
+  } cases[] = {
+      {"stored as asked", false, "已更新当前空间的能力开关"},
+      {"the node agent keeps another value", true, "节点代理保存的能力开关与所选的不同，页面显示节点代理保存的设置"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlowSpacePolicies gateway;
+    core::state::ProviderContainer container({
+        spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(gateway)),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+    });
+    QWidget host;
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
+    auto* files = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_file_share_switch"));
+    auto* kb = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_kb_search_switch"));
+    ASSERT_TRUE(files && kb && files->isChecked() && kb->isChecked());
+
+    files->click();
+    settlePanels();
+    kb->click();
+    settlePanels();
+    ASSERT_EQ(gateway.agent.asked.size(), 1U);  // nothing written from the copy read before
+    EXPECT_FALSE(gateway.agent.asked[0].fileShareEnabled);
+    EXPECT_TRUE(gateway.agent.asked[0].kbSearchEnabled);
+    EXPECT_FALSE(files->isChecked());
+    EXPECT_FALSE(kb->isChecked());
+
+    gateway.agent.answer(0);
+    settlePanels();
+    ASSERT_EQ(gateway.agent.asked.size(), 2U);
+    EXPECT_FALSE(gateway.agent.asked[1].fileShareEnabled);
+    EXPECT_FALSE(gateway.agent.asked[1].kbSearchEnabled);
+    EXPECT_FALSE(files->isChecked());  // the first answer does not undo the second change
+    EXPECT_FALSE(kb->isChecked());
+    EXPECT_FALSE(container.read(core::feedback::appFeedbackProvider));
+
+    auto kept = gateway.agent.asked[1];
+    kept.kbSearchEnabled = c.refuseKb;
+    gateway.agent.answer(1, kept);
+    settlePanels();
+    EXPECT_FALSE(gateway.agent.stored.fileShareEnabled);
+    EXPECT_EQ(gateway.agent.stored.kbSearchEnabled, c.refuseKb);
+    EXPECT_FALSE(files->isChecked());
+    EXPECT_EQ(kb->isChecked(), c.refuseKb);
+    const auto told = container.read(core::feedback::appFeedbackProvider);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->message, QString::fromUtf8(c.message));
+    EXPECT_EQ(gateway.agent.asked.size(), 2U);
+  }
+}
+
+TEST(LanPolicySwitches, QuickPeerToPeerChangesKeepRemoteAccessAsTheUserSetIt) {
+  SlowP2PPolicySwitches gateway;
+  testing::FakeP2PMonitorGateway monitor;
+  core::state::ProviderContainer container({
+      p2pSpacePolicyServiceProvider.overrideWithValue(testing::shared<P2PSpacePolicyGateway>(gateway)),
+      p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor)),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+  });
+  QWidget host;
+  auto* panel = showAlone<P2PStatusPanel>(host, container, 600);
+  P2PStatus status;
+  status.isRunning = true;
+  monitor.streams.last().add(status);
+  settlePanels();
+  auto* publish = panel->findChild<LanSwitch*>(QStringLiteral("p2p_space_publish_switch"));
+  auto* remote = panel->findChild<LanSwitch*>(QStringLiteral("p2p_space_remote_access_switch"));
+  ASSERT_TRUE(publish && remote && publish->isVisible() && remote->isChecked());
+
+  remote->click();
+  settlePanels();
+  publish->click();
+  settlePanels();
+  publish->click();
+  settlePanels();
+  ASSERT_EQ(gateway.agent.asked.size(), 1U);
+  EXPECT_FALSE(gateway.agent.asked[0].remoteAccessEnabled);
+  gateway.agent.answer(0);
+  settlePanels();
+  ASSERT_EQ(gateway.agent.asked.size(), 2U);
+  EXPECT_EQ(gateway.agent.asked[1], (P2PSpacePolicy{QStringLiteral("s1"), true, false}));
+  // A change after the first answer, while the second write runs, builds on the second.
+  remote->click();
+  settlePanels();
+  gateway.agent.answer(1);
+  settlePanels();
+  ASSERT_EQ(gateway.agent.asked.size(), 3U);
+  EXPECT_EQ(gateway.agent.asked[2], (P2PSpacePolicy{QStringLiteral("s1"), true, true}));
+  EXPECT_TRUE(remote->isChecked());
+  gateway.agent.answer(2, P2PSpacePolicy{QStringLiteral("s1"), true, false});
+  settlePanels();
+  // The page shows the node agent's answer.
+  EXPECT_FALSE(gateway.agent.stored.remoteAccessEnabled);
+  EXPECT_TRUE(publish->isChecked());
+  EXPECT_FALSE(remote->isChecked());
 }
 
 }  // namespace

@@ -34,11 +34,6 @@ using core::theme::toQColor;
 
 QColor p2pNeutral(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); }
 
-// Not waited for by the switch.
-QCoro::Task<void> runPolicySave(QPointer<P2PStatusPanel> panel, QString spaceId, P2PSpacePolicy policy) {
-  if (panel) co_await panel->savePolicy(std::move(spaceId), std::move(policy));
-}
-
 }  // namespace
 
 // A metric of the node: an icon, its name and its value on one line.
@@ -187,7 +182,6 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   policySpace_->setColorOf(p2pNeutral);
   spaceRow->addWidget(policySpace_);
   flow->addWidget(space);
-  QPointer<P2PStatusPanel> self(this);
   const auto policySwitch = [&](const char* name, bool publish) {
     auto* item = new QWidget(policyBox_);
     item->setMaximumWidth(160);
@@ -199,11 +193,10 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
     label->setTextRole(core::theme::TextRole::bodySmall);
     auto* toggle = new LanSwitch(item, true);
     toggle->setObjectName(QString::fromLatin1(name));
-    connect(toggle, &LanSwitch::toggled, this, [self, publish](bool next) {
-      if (!self) return;
-      auto changed = self->shownPolicy_;
-      (publish ? changed.publishEnabled : changed.remoteAccessEnabled) = next;
-      runPolicySave(self, self->policySpaceId_, changed);
+    connect(toggle, &LanSwitch::toggled, this, [this, publish](bool next) {
+      (void)write(policySpaceId_, [publish, next](P2PSpacePolicy& p) {
+        (publish ? p.publishEnabled : p.remoteAccessEnabled) = next;
+      });
     });
     row->addWidget(label, 1);
     row->addWidget(toggle);
@@ -290,13 +283,15 @@ void P2PStatusPanel::updateView() {
 
   const QString spaceId = watch(identity::activeSpaceIdProvider);
   const auto policy = watch(p2pSpacePolicyProvider(spaceId));
-  const bool loaded = policy.hasValue() && !policy.isReloading();
+  // The user's set while it is written, then the node agent's answer while the policy is read again.
+  const auto own = writes_.shown(spaceId);
+  const bool loaded = own || (policy.hasValue() && !policy.isReloading());
   const bool failed = !loaded && policy.hasError() && !policy.isLoading();
   policyBox_->setVisible(loaded);
   policyFailed_->setVisible(failed);
   policyBusy_->setVisible(!loaded && !failed);
   if (loaded) {
-    shownPolicy_ = policy.requireValue();
+    shownPolicy_ = own ? *own : policy.requireValue();
     policySpaceId_ = spaceId;
     policySpace_->setText(spaceId);
     publish_->setShown(shownPolicy_.publishEnabled);
@@ -305,12 +300,23 @@ void P2PStatusPanel::updateView() {
 }
 
 QCoro::Task<void> P2PStatusPanel::savePolicy(QString spaceId, P2PSpacePolicy policy) {
+  co_await write(std::move(spaceId), [policy](P2PSpacePolicy& p) { p = policy; });
+}
+
+QCoro::Task<void> P2PStatusPanel::write(QString spaceId, std::function<void(P2PSpacePolicy&)> edit) {
   QPointer<P2PStatusPanel> self(this);
   auto* container = scope();
   if (container == nullptr) co_return;
   auto service = container->read(p2pSpacePolicyServiceProvider);
+  const auto writes = [service](P2PSpacePolicy p) { return service->setPolicy(std::move(p)); };
+  bool answered = false;
   try {
-    (void)co_await service->setPolicy(std::move(policy));
+    // None: a queue already running takes the change, and its first call reads the policy again.
+    if (!(co_await writes_.change(spaceId, shownPolicy_, std::move(edit), writes))) {
+      if (self) self->scheduleUpdate();
+      co_return;
+    }
+    answered = true;
   } catch (...) {
     const auto failure = std::current_exception();
     if (self) {
@@ -320,7 +326,19 @@ QCoro::Task<void> P2PStatusPanel::savePolicy(QString spaceId, P2PSpacePolicy pol
       }
     }
   }
-  if (self && self->scope()) self->scope()->invalidate(p2pSpacePolicyProvider(spaceId));
+  if (!self || !self->scope()) co_return;
+  container = self->scope();
+  self->scheduleUpdate();
+  container->invalidate(p2pSpacePolicyProvider(spaceId));
+  if (!answered) co_return;
+  try {
+    (void)co_await container->read(p2pSpacePolicyProvider(spaceId).future());
+  } catch (...) {
+    // The read's failure shows in the panel's failure line.
+  }
+  if (!self) co_return;
+  writes_.forget(spaceId);
+  self->scheduleUpdate();
 }
 
 }  // namespace features::lan_sharing

@@ -6,9 +6,12 @@
 // runs nor reports a space.
 
 #include "core/state/consumer.h"
+#include "core/state/record_writes.h"
 #include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -32,8 +35,11 @@ class P2PStatusPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit P2PStatusPanel(QWidget* parent = nullptr);
-  // A failed save is told to the user; the stored policy is read again either way.
+  // Sets the whole policy of the space. A failed save is told to the user; the stored policy is
+  // read again either way.
   QCoro::Task<void> savePolicy(QString spaceId, P2PSpacePolicy policy);
+  // One switch's change, built on what the user set before (a set still being written included).
+  QCoro::Task<void> write(QString spaceId, std::function<void(P2PSpacePolicy&)> edit);
 
  protected:
   void updateView() override;
@@ -64,6 +70,7 @@ class P2PStatusPanel final : public core::state::ConsumerWidget {
   QWidget* policyBusy_;
   QString policySpaceId_;
   P2PSpacePolicy shownPolicy_;
+  core::state::RecordWrites<P2PSpacePolicy> writes_;
   bool relayOn_ = false;
   P2PRelayEndpointsPanel* relays_;
   bool advancedOpen_ = false;

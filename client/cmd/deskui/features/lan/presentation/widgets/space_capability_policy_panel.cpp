@@ -150,9 +150,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
     toggle->setObjectName(QString::fromLatin1(spec.objectName));
     const auto flag = spec.flag;
     connect(toggle, &LanSwitch::toggled, this, [this, flag](bool next) {
-      auto changed = policy_;
-      changed.*flag = next;
-      savePolicy(spaceId_, changed);
+      (void)write(spaceId_, [flag, next](SpaceCapabilityPolicy& p) { p.*flag = next; });
     });
     row->addWidget(toggle);
     items_.append({box, icon, text, toggle});
@@ -215,13 +213,15 @@ void SpaceCapabilityPolicyPanel::updateView() {
   const auto value = watch(activeSpacePolicyProvider);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
   const auto spaces = watch(core::services::workspaceListProvider);
-  const bool loaded = value.hasValue() && !value.isReloading();
+  // The user's set while it is written, then the node agent's answer while the policy is read again.
+  const auto own = writes_.shown(spaceId);
+  const bool loaded = own || (value.hasValue() && !value.isReloading());
   const bool failed = !loaded && value.hasError() && !value.isLoading();
   content_->setVisible(loaded);
   error_->setVisible(failed);
   busy_->setVisible(!loaded && !failed);
   if (loaded) {
-    policy_ = value.requireValue();
+    policy_ = own ? *own : value.requireValue();
     spaceId_ = spaceId;
     spaceName_->setText(resolveWorkspaceName(
         spaces, spaceId,
@@ -245,24 +245,53 @@ void SpaceCapabilityPolicyPanel::updateView() {
 }
 
 QCoro::Task<void> SpaceCapabilityPolicyPanel::savePolicy(QString spaceId, SpaceCapabilityPolicy policy) {
+  co_await write(std::move(spaceId), [policy](SpaceCapabilityPolicy& p) { p = policy; });
+}
+
+QCoro::Task<void> SpaceCapabilityPolicyPanel::write(QString spaceId, std::function<void(SpaceCapabilityPolicy&)> edit) {
   QPointer<SpaceCapabilityPolicyPanel> self(this);
   auto* container = scope();
   if (container == nullptr) co_return;
   auto service = container->read(spacePolicyServiceProvider);
   auto* feedback = &container->read(core::feedback::appFeedbackProvider.notifier());
+  const auto writes = [service](SpaceCapabilityPolicy p) { return service->setPolicy(std::move(p)); };
+  std::optional<core::state::RecordWrites<SpaceCapabilityPolicy>::Outcome> outcome;
   try {
-    (void)co_await service->setPolicy(policy);
-    // Gone meanwhile: the answer is dropped, with the panel's scope it may belong to.
-    if (!self) co_return;
-    container->invalidate(spacePolicyProvider(spaceId));
-    feedback->success(lanTr(self, "lan.space_capability_updated", "已更新当前 Space 的能力开关"));
+    outcome = co_await writes_.change(spaceId, policy_, std::move(edit), writes);
+    // Not the last write of the queue: the call that started it reports.
+    if (!outcome) {
+      if (self) self->scheduleUpdate();
+      co_return;
+    }
   } catch (...) {
     if (!self) co_return;
     const auto failure = std::current_exception();
     feedback->error(lanErrorForm(failure), lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
                           {{"error", lanErrorText(self, failure)}}));
     container->invalidate(spacePolicyProvider(spaceId));
+    self->scheduleUpdate();
+    co_return;
   }
+  // Gone meanwhile: the answer is dropped, with the panel's scope it may belong to.
+  if (!self) co_return;
+  self->scheduleUpdate();
+  container->invalidate(spacePolicyProvider(spaceId));
+  auto stored = outcome->answer;
+  stored.spaceId = outcome->asked.spaceId;
+  if (stored == outcome->asked) {
+    feedback->success(lanTr(self, "lan.space_capability_updated", "已更新当前 Space 的能力开关"));
+  } else {
+    feedback->warning(lanTr(self, "lan.space_capability_kept_other",
+                            "节点代理保存的能力开关与所选的不同，页面显示节点代理保存的设置"));
+  }
+  try {
+    (void)co_await container->read(spacePolicyProvider(spaceId).future());
+  } catch (...) {
+    // The read's failure shows in the panel like any load failure.
+  }
+  if (!self) co_return;
+  writes_.forget(spaceId);
+  self->scheduleUpdate();
 }
 
 }  // namespace features::lan_sharing

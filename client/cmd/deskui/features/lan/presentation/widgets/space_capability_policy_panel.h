@@ -4,9 +4,12 @@
 // compute, knowledge search, analysis asset sync).
 
 #include "core/state/consumer.h"
+#include "core/state/record_writes.h"
 #include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 class QGridLayout;
 class QVBoxLayout;
@@ -27,7 +30,7 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit SpaceCapabilityPolicyPanel(QWidget* parent = nullptr);
-  // Success and failure alike read the stored policy again.
+  // Sets the whole policy of the space. Success and failure alike read the stored policy again.
   QCoro::Task<void> savePolicy(QString spaceId, SpaceCapabilityPolicy policy);
 
  protected:
@@ -43,6 +46,8 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
     bool on = false;
   };
   void placeItems(int columns, int itemWidth);
+  // One switch's change, built on what the user set before (a set still being written included).
+  QCoro::Task<void> write(QString spaceId, std::function<void(SpaceCapabilityPolicy&)> edit);
 
   QWidget* content_;
   core::widgets::ElidedText* spaceName_;
@@ -54,6 +59,7 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
   QWidget* busy_;
   SpaceCapabilityPolicy policy_;
   QString spaceId_;
+  core::state::RecordWrites<SpaceCapabilityPolicy> writes_;
   int columns_ = 0;
   int lastWidth_ = -1;
 };

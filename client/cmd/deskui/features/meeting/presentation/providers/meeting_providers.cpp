@@ -8,6 +8,7 @@
 #include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/data/services/meeting_gateway_factory.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 
@@ -221,6 +222,11 @@ void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure
 }
 
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
+  // The meetings belong to the session: signed out they leave, and nothing is read behind the
+  // sign-in prompt, also when the node agent comes back meanwhile.
+  if (!ref().watch(features::auth::isLoggedInProvider)) {
+    co_return co_await loadMeetings();
+  }
   ref().listen(core::connection::isConnectedProvider, [this, alive = token()](const bool* previous, const bool& next) {
     if (previous == nullptr || *previous || !next) return;
     // Outside the notification that told of the connection.
@@ -234,6 +240,10 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
   cursor_.restart();
   const quint64 listing = ++listing_;
+  if (!ref().read(features::auth::isLoggedInProvider)) {
+    pagesRead_ = 0;
+    co_return QList<MeetingInfo>();
+  }
   auto service = gateway();
   const auto texts = table();
   std::optional<MeetingListPage> response;
@@ -505,11 +515,13 @@ UtteranceRows UtteranceListNotifier::merged(std::vector<UtteranceItem> page, con
 
 QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
   const auto selected = ref().watch(selectedMeetingIdProvider);
+  // A transcript belongs to the session: none is read while signed out.
+  const bool signedIn = ref().watch(features::auth::isLoggedInProvider);
   cursor_.restart();
   pagesRead_ = 0;
   loadingMore_ = false;
-  builtFor_ = selected;
-  if (!selected) {
+  builtFor_ = signedIn ? selected : std::nullopt;
+  if (!selected || !signedIn) {
     co_return UtteranceRows();
   }
   const QString meetingId = *selected;

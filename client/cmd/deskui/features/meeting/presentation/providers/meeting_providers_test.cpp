@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 
@@ -98,7 +99,8 @@ class MeetingStateTest : public ::testing::Test {
 
   std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
   core::state::ProviderContainer container{
-      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway))}};
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true)}};
 };
 
 TEST_F(MeetingStateTest, NothingSelectedAsksNothing) {
@@ -320,6 +322,7 @@ TEST(MeetingListAfterReturn, IsReadAgainAsFarAsItWasReadAndKeepsOnlyAListedSelec
   auto gateway = std::make_shared<FakeMeetingGateway>();
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true),
        core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
   const auto ids = [&] {
     QStringList out;
@@ -363,6 +366,7 @@ TEST(MeetingListAfterReturn, TheSelectedTranscriptIsReadAgainThroughItsCursorAnd
   auto gateway = std::make_shared<FakeMeetingGateway>();
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true),
        core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
   std::vector<core::feedback::AppFeedbackEvent> notices;
   auto said = container.listen(core::feedback::appFeedbackProvider, [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
@@ -412,6 +416,45 @@ TEST(MeetingListAfterReturn, TheSelectedTranscriptIsReadAgainThroughItsCursorAnd
   EXPECT_EQ(shown(), (QStringList{"1:a, edited", "2:b", "3:c", "4:d"}));
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::error);
+}
+
+const core::state::StateProvider<bool> testSignedIn([](core::state::Ref&) { return true; });
+
+// The meetings and the transcript belong to the session: signed out they leave, and nothing is read
+// behind the sign-in prompt, also when the node agent comes back meanwhile; signed in again they are.
+TEST(MeetingListAfterReturn, NothingIsReadWhileSignedOutAndTheSessionsListsLeaveWithIt) {
+  auto gateway = std::make_shared<FakeMeetingGateway>();
+  core::state::ProviderContainer container{
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSignedIn); }),
+       core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
+  auto listening = container.listen(meetingListProvider, [](const auto&) {});
+  auto lines = container.listen(utteranceListProvider, [](const auto&) {});
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("m1")}, QString()});
+  (void)blockingWait(container.read(meetingListProvider.future()));
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "a")}));
+  ASSERT_EQ(texts(blockingWait(container.read(utteranceListProvider.future()))), QStringList{"1:a"});
+
+  container.read(testSignedIn.notifier()).setState(false);
+  for (int i = 0; i < 5; ++i) drainEvents();
+  EXPECT_TRUE(blockingWait(container.read(meetingListProvider.future())).isEmpty());
+  EXPECT_TRUE(blockingWait(container.read(utteranceListProvider.future())).isEmpty());
+  const auto listed = gateway->meetingTokens.size();
+  const auto read = gateway->utteranceRequests.size();
+  container.read(testConnected.notifier()).setState(false);
+  drainEvents();
+  container.read(testConnected.notifier()).setState(true);
+  for (int i = 0; i < 10; ++i) drainEvents();
+  blockingWait(container.read(meetingListProvider.notifier()).refresh());
+  EXPECT_EQ(gateway->meetingTokens.size(), listed) << "the list was read while signed out";
+  EXPECT_EQ(gateway->utteranceRequests.size(), read) << "a transcript was read while signed out";
+
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("m1")}, QString()});
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "a")}));
+  container.read(testSignedIn.notifier()).setState(true);
+  EXPECT_EQ(blockingWait(container.read(meetingListProvider.future())).size(), 1);
+  EXPECT_EQ(gateway->meetingTokens.size(), listed + 1);
 }
 
 TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShowText) {

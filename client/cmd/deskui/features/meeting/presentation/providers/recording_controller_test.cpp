@@ -5,6 +5,7 @@
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/voice/domain/voice_test_fakes.h"
@@ -99,6 +100,7 @@ class RecorderTest : public ::testing::Test {
   std::shared_ptr<FakeAudioEndpoint> endpoint = std::make_shared<FakeAudioEndpoint>();
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true),
        meetingAudioEndpointFactoryProvider.overrideWithValue(
            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))}};
   quint64 revision = 0;

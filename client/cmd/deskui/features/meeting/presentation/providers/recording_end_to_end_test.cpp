@@ -6,6 +6,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -59,7 +60,8 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
   voice::ScopedWebRtcPlatform usePlatform(platform);
   {
     std::shared_ptr<MeetingGateway> gateway = std::make_shared<MeetingGrpcService>(connector);
-    core::state::ProviderContainer container({meetingGatewayProvider.overrideWithValue(gateway)});
+    core::state::ProviderContainer container(
+        {meetingGatewayProvider.overrideWithValue(gateway), features::auth::isLoggedInProvider.overrideWithValue(true)});
     (void)core::async::blockingWait(container.read(meetingListProvider.future()));
     container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
     (void)core::async::blockingWait(container.read(utteranceListProvider.future()));

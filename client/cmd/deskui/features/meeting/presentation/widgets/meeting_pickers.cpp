@@ -1,4 +1,5 @@
 #include "features/meeting/presentation/widgets/meeting_pickers.h"
+#include "core/widgets/file_pick.h"
 
 #include <QFileDialog>
 
@@ -12,7 +13,7 @@ MeetingPickers nativeMeetingPickers() {
     return path;
   };
   pickers.pickAudioPath = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = core::widgets::pickExistingFile(
         parent, QString(), QString(), QStringLiteral("*.wav *.mp3 *.ogg *.flac *.m4a *.raw *.pcm"));
     if (path.isEmpty()) return std::nullopt;
     return path;

@@ -503,11 +503,12 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
       },
       [self, run] {
         if (!self || self->generation_ != run || !self->generating_) return;
-        // Ended before its last piece: what came is not the summary the node agent stores.
-        summaryLog().w(QStringLiteral("纪要流未完成即结束"));
-        self->keepPreviousSummary();
-        if (auto* fb = summaryFeedback(self)) {
-          fb->warning(mtr(self, "meeting.summary.generate_incomplete", "纪要生成未完成，原有纪要保持不变"));
+        // A stream may end without marking its last piece: the text received is the summary; a
+        // stream that brought no text leaves the one it would have replaced.
+        if (self->text_.isEmpty()) {
+          self->keepPreviousSummary();
+        } else {
+          self->endGeneration();
         }
       });
 }

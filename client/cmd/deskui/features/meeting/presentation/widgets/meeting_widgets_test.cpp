@@ -151,7 +151,8 @@ class MeetingWidgetsTest : public ::testing::Test {
 
   std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
   core::state::ProviderContainer container{
-      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway))}};
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true)}};
   QWidget host;
 };
 
@@ -241,8 +242,8 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
   EXPECT_EQ(panel->summaryText(), QStringLiteral("要点"));
 }
 
-// A generation that fails or stops before its last piece puts back the summary it replaced: the
-// node agent keeps that one, as the failure's own text says.
+// A generation that fails puts back the summary it replaced: the node agent keeps that one, as the
+// failure's own text says.
 TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItReplaced) {
   gateway->meetingPages.front().meetings.front().summary = QStringLiteral("## 旧纪要");
   auto* panel = openSummaryPanel();
@@ -259,8 +260,6 @@ TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItRe
       {"past its deadline", [&] { gateway->summaryEvents->addError(transport[1].error); },
        core::feedback::AppFeedbackSeverity::error},
       {"a bad answer", [&] { gateway->summaryEvents->add(refused); }, core::feedback::AppFeedbackSeverity::error},
-      {"an answer without its last piece", [&] { gateway->summaryEvents->close(); },
-       core::feedback::AppFeedbackSeverity::warning},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,9 +277,43 @@ TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItRe
     EXPECT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
     auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
     ASSERT_NE(view, nullptr);
+    // The minutes are read off the Qt thread: what shows is there once the read ended.
+    ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
     EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("旧纪要"));
     ASSERT_TRUE(feedback());
     EXPECT_EQ(feedback()->severity, c.severity);
+  }
+}
+
+// A stream may end without marking its last piece: the generation ends and the text received stays;
+// one that brought no text leaves the summary it would have replaced.
+TEST_F(MeetingWidgetsTest, ARegenerationWhoseStreamEndsWithoutItsLastMarkKeepsWhatArrived) {
+  gateway->meetingPages.front().meetings.front().summary = QStringLiteral("## 旧纪要");
+  auto* panel = openSummaryPanel();
+  ASSERT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
+  const struct {
+    const char* name;
+    QStringList pieces;
+    const char* shown;
+  } cases[] = {
+      {"pieces without the last mark", {QStringLiteral("## 新纪要\n"), QStringLiteral("- 决定")}, "## 新纪要\n- 决定"},
+      {"no text at all", {}, "## 新纪要\n- 决定"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    blockingWait(panel->generate());
+    ASSERT_TRUE(panel->isGenerating());
+    for (const auto& piece : c.pieces) {
+      SummaryEvent event;
+      event.textDelta = piece;
+      gateway->summaryEvents->add(event);
+    }
+    spin();
+    gateway->summaryEvents->close();
+    spin();
+    EXPECT_FALSE(panel->isGenerating());
+    EXPECT_EQ(panel->summaryText(), QString::fromUtf8(c.shown));
+    EXPECT_FALSE(feedback().has_value()) << feedback()->message.toStdString();
   }
 }
 
@@ -947,6 +980,7 @@ TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails
     auto endpoint = std::make_shared<voice::testing::FakeAudioEndpoint>();
     core::state::ProviderContainer container(
         {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+         features::auth::isLoggedInProvider.overrideWithValue(true),
          meetingPickersProvider.overrideWithValue(pickers),
          meetingAudioEndpointFactoryProvider.overrideWithValue(
              MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))});

@@ -89,7 +89,7 @@ void renderAllPages(const QString& path, int width, const RenderEvents& events, 
     status = document.load(path);
   }
   if (status != QPdfDocument::Error::None) {
-    throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path).arg(static_cast<int>(status)));
+    throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path, QString::number(static_cast<int>(status))));
   }
   const int count = document.pageCount();
   if (events.opened) {

@@ -673,5 +673,29 @@ TEST_F(PdfServiceTest, RenderAllPagesGivesOneWhiteBackedImagePerPage) {
   EXPECT_TRUE(progress.isEmpty());
 }
 
+
+// The file's name is put into the message as it is, also when it reads like a placeholder.
+TEST_F(PdfServiceTest, AFileThatIsNoPdfIsNamedAsItIs) {
+  for (const char* name : {"report %1.pdf", "%2 %1.pdf", "{file}.pdf"}) {
+    const QString input = path(QString::fromUtf8(name));
+    {
+      QFile file(input);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("not a pdf");
+    }
+    pdf_engine::RenderEvents events;
+    QList<QByteArray> pages;
+    try {
+      pdf_engine::renderAllPages(input, 150, events, pages);
+      ADD_FAILURE() << name;
+    } catch (const pdf_engine::PdfPlainError& error) {
+      const QString message = QString::fromUtf8(error.what());
+      EXPECT_TRUE(message.contains(QStringLiteral("无法打开 PDF 文件 ") + input + QStringLiteral(" (错误 ")))
+          << message.toStdString();
+      EXPECT_FALSE(message.contains(QStringLiteral("%2)"))) << message.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace features::document_tools

@@ -15,6 +15,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
+#include "core/widgets/file_pick.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -348,7 +349,7 @@ VpPickers nativeVpPickers() {
   pickers.pickFile = [](QWidget* parent, const QString& title, const QStringList& extensions) -> std::optional<QString> {
     QStringList patterns;
     for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e);
-    const QString file = QFileDialog::getOpenFileName(parent, title, {}, patterns.join(u' '));
+    const QString file = core::widgets::pickExistingFile(parent, title, {}, patterns.join(u' '));
     if (file.isEmpty()) return std::nullopt;
     return file;
   };

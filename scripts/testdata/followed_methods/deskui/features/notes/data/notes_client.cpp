@@ -10,18 +10,29 @@ QCoro::Task<QList<Note>> NotesClient::listAll() {
   co_return out;
 }
 
+QCoro::Task<Page> NotesClient::page(QString token) {
+  co_return co_await stub().unary(kListNotes, request(token));
+}
+
 void NotesClient::upload(QList<Note> notes) {
-  stream_ = stub().clientStream(kUploadNotes, handlers());
+  stream_ = stub().clientStream(kUploadNotes, handlers([this] { done(); }));
 }
 
 class NotesWatcher final {
  public:
-  void start() { open(); }
+  void start() {
+    call_ = stub().serverStream(kWatchNotes, {}, handlers([this] { onFinished(); }));
+  }
   void onFinished() {
     const auto wait = policy_.next(core::paging::ReopenCause::ended);
     retryAfter(wait, &NotesWatcher::start);
   }
+  void retry() {
+    policy_.reset();
+    start();
+  }
 
  private:
   core::paging::ReopenPolicy policy_{QStringLiteral("watchNotes")};
+  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });
 };

@@ -220,8 +220,7 @@ QCoro::Task<QList<RuntimeModel>> RuntimeModelService::fetchForBackend(int backen
     co_return co_await fromNodeAgent(backendType);
   } catch (const std::exception& error) {
     qDebug().noquote() << QStringLiteral("[RuntimeModelService] fetchForBackend(%1) failed: %2")
-                              .arg(backendType)
-                              .arg(QString::fromUtf8(error.what()));
+                              .arg(QString::number(backendType), QString::fromUtf8(error.what()));
   }
   co_return QList<RuntimeModel>();
 }

@@ -48,6 +48,8 @@ llm_pb::Thread threadOf(const Gateway& gateway, const llm_pb::ThreadResponse& re
 
 }  // namespace
 
+core::async::Stream<std::uint64_t> LLMGrpcService::nodeAgentReturns() const { return connector().returnStream(); }
+
 LLMGrpcService::LLMGrpcService(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("LLMGrpcService"), connector),
       logger_(QStringLiteral("LLMGrpc")),

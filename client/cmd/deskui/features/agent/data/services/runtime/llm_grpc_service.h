@@ -5,6 +5,7 @@
 // port; before the connector has a channel every operation fails with the state error
 // "NodeAgentConnector 未初始化，请先调用 initialize()".
 
+#include "core/async/stream.h"
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "features/agent/data/services/runtime/project_gateway.h"
@@ -12,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <memory>
 
 namespace protocol::llm {
@@ -102,6 +104,8 @@ class LLMGrpcService final : public core::services::BaseGrpcService,
   // For the operation groups of this gateway: a stub on the current channel, the logger, and
   // the request ids of approval decisions (kept for the whole run of the program).
   [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
+  // The connector's returns of the node agent (after an outage, or a new one after a restart).
+  [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturns() const;
   [[nodiscard]] const core::log::TaggedLogger& logger() const { return logger_; }
   [[nodiscard]] protocol::llm::RequestIdTable& approvalRequestIds() { return *approvalRequestIds_; }
 

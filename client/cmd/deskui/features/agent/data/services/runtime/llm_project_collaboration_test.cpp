@@ -96,6 +96,29 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
   EXPECT_EQ(watches[1].value("afterActivitySequence").toString(), "11");
 }
 
+// The node agent back while the watch waits out an outage: it opens again at once, from its cursor.
+TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
+  GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"),
+                         QStringLiteral(R"([{"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}},
+                                           {"times": 1, "stream": [%2]}])")
+                             .arg(message(11), message(12))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  std::vector<std::int64_t> seen;
+  bool done = false;
+  auto subscription = f.gateway->threadCollaborationGateway()
+                          .watchThreadCollaboration(10, QStringLiteral("t"))
+                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
+                                  [&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
+  const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
+  ASSERT_EQ(watches.size(), 2U);
+  EXPECT_EQ(watches[1].value("afterActivitySequence").toString(), "11");
+}
+
 // A node agent that sends one new message and then fails after every reopen: a message between
 // failures resets nothing, so the reopens stay paced and the watch ends at its cap, saying why.
 TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheWatchAtItsCap) {

@@ -116,6 +116,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
+      followReturns(gateway_.nodeAgentReturns(), &RunEventWatcher::outages_);
       replayFirst_ ? startReplay() : openWatch();
     }
   }
@@ -200,7 +201,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       sink_->deliver(StreamEvent::connectionInterruptedEvent(core::services::grpcPublicFailureFromError(status.status).code()));
     }
     reconnecting_ = true;
-    retryAfter(wait, again);
+    retryOutageAfter(wait, again);
   }
 
   void startReplay() {
@@ -322,6 +323,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
+      followReturns(gateway_.nodeAgentReturns(), &RunSignalWatcher::outages_);
       openWatch();
     }
   }
@@ -403,7 +405,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       sink_->fail(std::move(end));
       return;
     }
-    retryAfter(wait, again);
+    retryOutageAfter(wait, again);
   }
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {

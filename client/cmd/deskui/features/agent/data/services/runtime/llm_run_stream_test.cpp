@@ -370,6 +370,35 @@ TEST(RunEventWatch, OutagesAreSaidOnceAndTheirWaitsResetOnlyAfterACleanStretch) 
   EXPECT_EQ(watches[5].value("afterSequence").toString(), "4");
 }
 
+// The node agent back while a watch waits out an outage (after an outage, or a new node agent after
+// a restart): both watches open again at once, from where they were, without waiting the pause out.
+TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
+  const QString rules = QStringLiteral("[%1, %2]").arg(streamRule({event(1)}, kUnavailable),
+                                                      streamRule({event(2, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
+  GatewayOnFakeAgent g({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"}, {kWatchRun, rules}});
+  GatewayOnFakeAgent s({{kWatchRun, rules}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*g.gateway);
+  LLMRunService signalling(*s.gateway);
+  Recorder<StreamEvent> live;
+  Recorder<RunWatchSignal> signalled;
+  live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  signalled.listen(signalling.watchRun(QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2 && !live.items.empty() && !signalled.items.empty(); }));
+  EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
+  EXPECT_TRUE(core::async::blockingWait(s.connector->reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return live.done && signalled.done; }));
+  EXPECT_EQ(deltas(live.items), (QStringList{"t1", "interrupted", "t2"}));
+  ASSERT_EQ(signalled.items.size(), 2U);
+  EXPECT_TRUE(signalled.items[1].runCompleted);
+  for (const auto* agent : {&g, &s}) {
+    const auto watches = agent->bodies(kWatchRun);
+    ASSERT_EQ(watches.size(), 2U);
+    EXPECT_EQ(watches[1].value("afterSequence").toString(), "1");
+  }
+}
+
 // Before every failure the node agent sends again an event already shown: that is nothing new,
 // so the outage is said once, and the row ends at its cap with the outage's own text.
 TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCap) {

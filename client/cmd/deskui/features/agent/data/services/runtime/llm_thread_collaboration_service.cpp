@@ -32,6 +32,7 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
     });
     if (usable) {
       threadId_ = rpc::trim(threadId_);
+      followReturns(service_.nodeAgentReturns(), &CollaborationWatcher::reopens_);
       openWatch();
     }
   }
@@ -71,7 +72,7 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
       std::chrono::milliseconds wait{};
       end = reopens_.tryNext(core::paging::ReopenCause::failed, wait);
       if (!end) {
-        retryAfter(wait, &CollaborationWatcher::openWatch);
+        retryOutageAfter(wait, &CollaborationWatcher::openWatch);
         return;
       }
     }

@@ -8,10 +8,12 @@
 #include "core/async/event_loop.h"
 #include "core/async/stream.h"
 #include "core/connection/rpc_stub.h"
+#include "core/paging/reopen_policy.h"
 
 #include <exception>
 #include <functional>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -79,6 +81,7 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
 
   void cancel() override {
     retry_.cancel();
+    returns_.cancel();
     if (call_) {
       call_->cancel();
     }
@@ -119,7 +122,35 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
     failing([&] { call_ = stub().serverStream(method, std::move(request), std::move(handlers), std::move(options)); });
   }
 
+  // From here on, each return of the node agent (after an outage, or a new one after a restart)
+  // ends the wait of an outage (retryOutageAfter) at once: `outages` starts a new row and the
+  // waiting step runs now.
+  void followReturns(core::async::Stream<std::uint64_t> returns, core::paging::ReopenPolicy Self::*outages) {
+    const std::weak_ptr<Self> weak = this->weak_from_this();
+    returns_ = returns.listen([weak, outages](std::uint64_t) {
+      const auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      CallWatcher& watcher = *self;
+      if (!watcher.sink_->active() || watcher.outageStep_ == nullptr || !watcher.retry_.isActive()) {
+        return;
+      }
+      watcher.retry_.cancel();
+      ((*self).*outages).reset();
+      const auto step = std::exchange(watcher.outageStep_, nullptr);
+      ((*self).*step)();
+    });
+  }
+
+  // As retryAfter, for the wait of an outage, which the node agent's return cuts short.
+  void retryOutageAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
+    retryAfter(delay, step);
+    outageStep_ = step;
+  }
+
   void retryAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
+    outageStep_ = nullptr;
     const std::weak_ptr<Self> weak = this->weak_from_this();
     retry_ = core::async::singleShot(delay, [weak, step] {
       if (const auto self = weak.lock()) {
@@ -139,6 +170,9 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
  private:
   std::unique_ptr<core::connection::ServerStream> call_;
   core::async::Timer retry_;
+  core::async::Subscription returns_;
+  // What the pending retry runs when it waits out an outage; null otherwise.
+  void (Self::*outageStep_)() = nullptr;
 };
 
 // The stream whose every listen() makes a watcher with make(sink) and starts it in the next turn. The subscription

@@ -3,6 +3,7 @@
 // Gateways for tests of the capability state holders and pages: each answers what it was given,
 // records what it was asked and fails on request.
 
+#include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -106,6 +108,8 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   MCPMarketEntriesResult market;
   MCPInstallAuditsResult audits;
   WebSearchConfig webSearch;
+  QList<WebSearchConfig> webSearchWrites;
+  QList<std::shared_ptr<core::async::Completer<>>> webSearchHolds;
   bool cancellationRequested = true;
   QList<std::optional<QString>> targets;
 
@@ -179,6 +183,12 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   }
   QCoro::Task<WebSearchConfig> setWebSearchConfig(WebSearchConfig config) override {
     enter("setWebSearchConfig");
+    webSearchWrites.append(config);
+    // Held answers come back in the order the test releases them.
+    if (!webSearchHolds.isEmpty()) {
+      auto hold = webSearchHolds.takeFirst();
+      co_await hold->wait();
+    }
     config.apiKey.clear();
     config.hasApiKey = true;
     webSearch = config;

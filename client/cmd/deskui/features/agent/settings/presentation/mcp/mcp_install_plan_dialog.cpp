@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -33,7 +32,10 @@ QString text(const QWidget* context, const char* key, const char* fallback, cons
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-QString trustLabel(const QWidget* c, MCPMarketTrustLevel level) {
+QString trustLabel(const QWidget* c, MCPMarketTrustLevel level, MCPInstallPlanWording wording) {
+  if (wording == MCPInstallPlanWording::skillDependency && level == MCPMarketTrustLevel::unspecified) {
+    return text(c, "mcp.install_plan.skill.trust.unspecified", "来源未知");
+  }
   switch (level) {
     case MCPMarketTrustLevel::community: return text(c, "mcp.install_plan.trust.community", "社区来源");
     case MCPMarketTrustLevel::verified: return text(c, "mcp.install_plan.trust.verified", "已验证来源");
@@ -43,25 +45,29 @@ QString trustLabel(const QWidget* c, MCPMarketTrustLevel level) {
   return text(c, "mcp.install_plan.trust.unspecified", "来源信任级别未知");
 }
 
-QString transportLabel(const QWidget* c, MCPMarketTransportType type) {
+QString transportLabel(const QWidget* c, MCPMarketTransportType type, MCPInstallPlanWording wording) {
+  const bool skill = wording == MCPInstallPlanWording::skillDependency;
   switch (type) {
     case MCPMarketTransportType::stdio: return QStringLiteral("stdio");
-    case MCPMarketTransportType::sse: return QStringLiteral("sse");
+    case MCPMarketTransportType::sse: return skill ? QStringLiteral("SSE") : QStringLiteral("sse");
     case MCPMarketTransportType::streamableHttp: return QStringLiteral("Streamable HTTP");
     case MCPMarketTransportType::unspecified: break;
   }
+  if (skill) return text(c, "mcp.install_plan.skill.transport.unspecified", "未知");
   return text(c, "mcp.install_plan.transport.unspecified", "未知传输");
 }
 
-QString runtimeLabel(const QWidget* c, MCPMarketRuntimeType type) {
+QString runtimeLabel(const QWidget* c, MCPMarketRuntimeType type, MCPInstallPlanWording wording) {
+  const bool skill = wording == MCPInstallPlanWording::skillDependency;
   switch (type) {
-    case MCPMarketRuntimeType::node: return QStringLiteral("Node.js");
+    case MCPMarketRuntimeType::node: return skill ? QStringLiteral("Node") : QStringLiteral("Node.js");
     case MCPMarketRuntimeType::python: return QStringLiteral("Python");
     case MCPMarketRuntimeType::uvx: return QStringLiteral("uvx");
     case MCPMarketRuntimeType::remoteHttp: return text(c, "mcp.install_plan.runtime.remote_http", "远程 HTTP");
     case MCPMarketRuntimeType::custom: return text(c, "mcp.install_plan.runtime.custom", "自定义 Runtime");
     case MCPMarketRuntimeType::unspecified: break;
   }
+  if (skill) return text(c, "mcp.install_plan.skill.runtime.unspecified", "未知运行时");
   return text(c, "mcp.install_plan.runtime.unspecified", "Runtime 未知");
 }
 
@@ -75,7 +81,7 @@ QString packageManagerLabel(const QWidget* c, MCPMarketPackageManagerType type) 
   return text(c, "mcp.install_plan.package_manager.unspecified", "包管理器未知");
 }
 
-QString riskLabel(const QWidget* c, MCPMarketRiskFlag flag) {
+QString riskLabel(const QWidget* c, MCPMarketRiskFlag flag, MCPInstallPlanWording wording) {
   switch (flag) {
     case MCPMarketRiskFlag::executesLocalProcess: return text(c, "mcp.install_plan.risk.local_process", "启动本地进程");
     case MCPMarketRiskFlag::requiresApiKey: return text(c, "mcp.install_plan.risk.api_key", "需要 API Key");
@@ -84,6 +90,7 @@ QString riskLabel(const QWidget* c, MCPMarketRiskFlag flag) {
     case MCPMarketRiskFlag::unknown: return text(c, "mcp.install_plan.risk.unknown", "未知来源风险");
     case MCPMarketRiskFlag::unspecified: break;
   }
+  if (wording == MCPInstallPlanWording::skillDependency) return text(c, "mcp.install_plan.skill.risk.unspecified", "未知风险");
   return text(c, "mcp.install_plan.risk.unspecified", "风险未说明");
 }
 
@@ -93,13 +100,14 @@ QString localMinute(const QDateTime& when) {
 
 }  // namespace
 
-QList<MCPInstallPlanRow> mcpInstallPlanRows(const MCPServerInstallPlan& plan, const QWidget* c) {
+QList<MCPInstallPlanRow> mcpInstallPlanRows(const MCPServerInstallPlan& plan, const QWidget* c,
+                                           MCPInstallPlanWording wording) {
   QList<MCPInstallPlanRow> rows;
   const auto add = [&](const char* icon, const char* key, const char* label, const QString& value) {
     rows.append({QString::fromLatin1(icon), QString::fromLatin1(key), text(c, key, label), value});
   };
   add("cable", "mcp.install_plan.connection", "连接方式",
-      transportLabel(c, plan.configuration.transportType) + QStringLiteral(" · ") + plan.configuration.endpoint);
+      transportLabel(c, plan.configuration.transportType, wording) + QStringLiteral(" · ") + plan.configuration.endpoint);
   if (plan.expiresAt) {
     add("schedule", "mcp.install_plan.expires", "计划有效期",
         text(c, "mcp.install_plan.expires_at", "截至 {time}", {{"time", localMinute(*plan.expiresAt)}}));
@@ -122,15 +130,20 @@ QList<MCPInstallPlanRow> mcpInstallPlanRows(const MCPServerInstallPlan& plan, co
   }
   if (plan.dependency.mayDownloadPackages) {
     const auto& d = plan.dependency;
-    const QString package = d.packageName.isEmpty()
-                                ? runtimeLabel(c, d.runtime)
-                                : d.packageName + (d.packageVersion.isEmpty() ? QString() : QLatin1Char('@') + d.packageVersion);
-    add("cloud_download", "mcp.install_plan.download", "依赖下载",
-        packageManagerLabel(c, d.packageManager) + QStringLiteral(" · ") + package);
+    const QString named = d.packageName + (d.packageVersion.isEmpty() ? QString() : QLatin1Char('@') + d.packageVersion);
+    QString label;
+    if (wording == MCPInstallPlanWording::skillDependency) {
+      // The runtime, then the package it fetches.
+      label = runtimeLabel(c, d.runtime, wording) + (d.packageName.isEmpty() ? QString() : QLatin1Char(' ') + named);
+    } else {
+      label = packageManagerLabel(c, d.packageManager) + QStringLiteral(" · ") +
+              (d.packageName.isEmpty() ? runtimeLabel(c, d.runtime, wording) : named);
+    }
+    add("cloud_download", "mcp.install_plan.download", "依赖下载", label);
   }
   if (!plan.riskFlags.isEmpty()) {
     QStringList labels;
-    for (const auto flag : plan.riskFlags) labels.append(riskLabel(c, flag));
+    for (const auto flag : plan.riskFlags) labels.append(riskLabel(c, flag, wording));
     add("warning", "mcp.install_plan.risks", "来源风险标记", labels.join(QStringLiteral(", ")));
   }
   if (!plan.toolPreview.isEmpty()) {
@@ -149,7 +162,7 @@ bool mcpInstallConfirmEnabled(const MCPServerInstallPlan& plan, const QMap<QStri
   return true;
 }
 
-MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan plan)
+MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan plan, MCPInstallPlanWording wording)
     : ResponsiveDialog(parent, [&] {
         const QString name = plan.displayName.isEmpty() ? plan.marketId : plan.displayName;
         auto* title =
@@ -160,10 +173,10 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
         column->setContentsMargins(Insets::none);
         column->setSpacing(Spacing::md);
         auto* origin = parts::textLabel(content, core::theme::TextRole::bodySmall, "secondary");
-        origin->setText(trustLabel(parent, plan.trustLevel) + QStringLiteral(" · ") + plan.sourceName +
+        origin->setText(trustLabel(parent, plan.trustLevel, wording) + QStringLiteral(" · ") + plan.sourceName +
                         QStringLiteral(" · ") + plan.targetOs + QLatin1Char('/') + plan.targetArch);
         column->addWidget(origin);
-        for (const auto& row : mcpInstallPlanRows(plan, parent)) {
+        for (const auto& row : mcpInstallPlanRows(plan, parent, wording)) {
           auto* line = new QHBoxLayout;
           line->setSpacing(Spacing::md);
           line->addWidget(parts::iconLabel(content, row.icon, 16), 0, Qt::AlignTop);
@@ -177,15 +190,13 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
           line->addWidget(value, 1);
           column->addLayout(line);
         }
-        QSet<QString> seen;
         if (!plan.requiredSecrets.isEmpty()) {
           auto* heading = parts::textLabel(content, core::theme::TextRole::titleSmall);
           heading->setText(text(parent, "mcp.install_plan.secrets", "所需凭据"));
           column->addWidget(heading);
         }
+        // A field per entry; entries that repeat a key show the same text (see the constructor).
         for (const MCPMarketRequiredSecret& secret : plan.requiredSecrets) {
-          if (seen.contains(secret.key)) continue;
-          seen.insert(secret.key);
           const QString label = (secret.label.isEmpty() ? secret.key : secret.label) + (secret.required ? QStringLiteral(" *") : QString());
           auto* caption = parts::textLabel(content, core::theme::TextRole::labelLarge);
           // The market's label: a buddy label reads "&" as a mnemonic, in any text format.
@@ -239,23 +250,35 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
   for (QLineEdit* field : findChildren<QLineEdit*>()) {
     const QVariant key = field->property("mcpSecretKey");
     if (!key.isValid()) continue;
-    secrets_.insert(key.toString(), field);
-    connect(field, &QLineEdit::textChanged, this, [this] { follow(); });
+    secrets_.append({key.toString(), field});
+    connect(field, &QLineEdit::textChanged, this, [this, field, key = key.toString()](const QString& value) {
+      // One credential per key: the other fields of the key follow what was typed here.
+      for (const auto& [other, otherField] : secrets_) {
+        if (other == key && otherField && otherField != field && otherField->text() != value) {
+          otherField->setText(value);
+        }
+      }
+      follow();
+    });
   }
   connect(consent_, &QCheckBox::toggled, this, [this] { follow(); });
   connect(approve_, &QPushButton::clicked, this, [this] { approve(); });
   follow();
 }
 
-MCPInstallPlanDialog::~MCPInstallPlanDialog() {
-  for (QLineEdit* field : secrets_) {
+MCPInstallPlanDialog::~MCPInstallPlanDialog() { clearSecrets(); }
+
+void MCPInstallPlanDialog::clearSecrets() {
+  for (const auto& [key, field] : secrets_) {
     if (field) field->clear();
   }
 }
 
 QMap<QString, QString> MCPInstallPlanDialog::typed() const {
   QMap<QString, QString> out;
-  for (auto it = secrets_.begin(); it != secrets_.end(); ++it) out.insert(it.key(), it.value() ? it.value()->text() : QString());
+  for (const auto& [key, field] : secrets_) {
+    if (!out.contains(key)) out.insert(key, field ? field->text() : QString());
+  }
   return out;
 }
 
@@ -267,10 +290,8 @@ void MCPInstallPlanDialog::approve() {
   if (!mcpInstallConfirmEnabled(plan_, typed(), consent_->isChecked())) return;
   QList<MCPInstallSecretInput> inputs;
   const auto values = typed();
-  QSet<QString> sent;
+  // One input per entry of the plan, in its order, as typed.
   for (const auto& secret : plan_.requiredSecrets) {
-    if (sent.contains(secret.key)) continue;
-    sent.insert(secret.key);
     inputs.append(MCPInstallSecretInput{.key = secret.key, .value = values.value(secret.key)});
   }
   result_ = std::move(inputs);
@@ -284,15 +305,20 @@ std::optional<QList<MCPInstallSecretInput>> MCPInstallPlanDialog::takeResult() {
 }
 
 void MCPInstallPlanDialog::done(int result) {
-  for (QLineEdit* field : secrets_) {
-    if (field) field->clear();
-  }
+  clearSecrets();
   ResponsiveDialog::done(result);
 }
 
 QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> showMCPInstallPlanDialog(QWidget* context,
                                                                                  MCPServerInstallPlan plan) {
   QPointer<MCPInstallPlanDialog> dialog = new MCPInstallPlanDialog(context, std::move(plan));
+  co_return co_await dialog_parts::openForResult(dialog);
+}
+
+QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> showSkillDependencyInstallPlanDialog(
+    QWidget* context, MCPServerInstallPlan plan) {
+  QPointer<MCPInstallPlanDialog> dialog =
+      new MCPInstallPlanDialog(context, std::move(plan), MCPInstallPlanWording::skillDependency);
   co_return co_await dialog_parts::openForResult(dialog);
 }
 

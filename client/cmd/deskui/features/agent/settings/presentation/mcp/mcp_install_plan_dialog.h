@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,10 @@ class QPushButton;
 
 namespace features::agent {
 
+// Whose words the plan is shown in: the MCP market's own review, or the review of a skill's
+// missing MCP server, which names trust, transport, runtime and the download its own way.
+enum class MCPInstallPlanWording { marketSettings, skillDependency };
+
 struct MCPInstallPlanRow final {
   QString icon;
   QString labelKey;
@@ -32,8 +37,9 @@ struct MCPInstallPlanRow final {
 };
 
 // The rows the dialog shows, in order; texts are the fallbacks of their keys.
-[[nodiscard]] QList<MCPInstallPlanRow> mcpInstallPlanRows(const MCPServerInstallPlan& plan,
-                                                         const QWidget* context = nullptr);
+[[nodiscard]] QList<MCPInstallPlanRow> mcpInstallPlanRows(
+    const MCPServerInstallPlan& plan, const QWidget* context = nullptr,
+    MCPInstallPlanWording wording = MCPInstallPlanWording::marketSettings);
 // Consent given and every required secret non-blank; optional ones may stay empty.
 [[nodiscard]] bool mcpInstallConfirmEnabled(const MCPServerInstallPlan& plan, const QMap<QString, QString>& typed,
                                             bool consent);
@@ -42,7 +48,8 @@ class MCPInstallPlanDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT
 
  public:
-  MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan plan);
+  MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan plan,
+                       MCPInstallPlanWording wording = MCPInstallPlanWording::marketSettings);
   ~MCPInstallPlanDialog() override;
 
   void approve();
@@ -55,11 +62,12 @@ class MCPInstallPlanDialog final : public core::widgets::ResponsiveDialog {
 
  private:
   void follow();
+  void clearSecrets();
   [[nodiscard]] QMap<QString, QString> typed() const;
 
   MCPServerInstallPlan plan_;
-  // One field per key; two secrets with the same key share it.
-  QMap<QString, QLineEdit*> secrets_;
+  // A field per entry with its key, in plan order; fields of one key hold one text.
+  QList<std::pair<QString, QPointer<QLineEdit>>> secrets_;
   QCheckBox* consent_ = nullptr;
   QPushButton* approve_ = nullptr;
   std::optional<QList<MCPInstallSecretInput>> result_;
@@ -68,5 +76,8 @@ class MCPInstallPlanDialog final : public core::widgets::ResponsiveDialog {
 // A click outside does not close it.
 QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> showMCPInstallPlanDialog(QWidget* context,
                                                                                  MCPServerInstallPlan plan);
+// The same review in the words of a skill's missing MCP server.
+QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> showSkillDependencyInstallPlanDialog(
+    QWidget* context, MCPServerInstallPlan plan);
 
 }  // namespace features::agent

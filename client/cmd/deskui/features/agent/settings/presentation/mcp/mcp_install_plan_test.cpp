@@ -108,6 +108,67 @@ TEST(MCPInstallPlan, SecretsSharingASlugStayApart) {
   EXPECT_EQ(answer->at(1).value, QStringLiteral("second"));
 }
 
+// A skill's missing MCP server is reviewed in its own words; the market's review keeps its own.
+TEST(MCPInstallPlan, ASkillsDependencyIsReviewedInItsOwnWords) {
+  auto p = plan();
+  p.configuration.transportType = MCPMarketTransportType::sse;
+  p.configuration.endpoint = QStringLiteral("https://mcp.example.com");
+  p.riskFlags = {MCPMarketRiskFlag::unspecified};
+  p.dependency = {MCPMarketRuntimeType::node, MCPMarketPackageManagerType::npm, QStringLiteral("pkg"),
+                  QStringLiteral("1.2.0"), true};
+  struct Case {
+    MCPInstallPlanWording wording;
+    QString connection, download, risks;
+  };
+  for (const auto& c : {Case{MCPInstallPlanWording::skillDependency, QStringLiteral("SSE · https://mcp.example.com"),
+                             QStringLiteral("Node pkg@1.2.0"), QString::fromUtf8("未知风险")},
+                        Case{MCPInstallPlanWording::marketSettings, QStringLiteral("sse · https://mcp.example.com"),
+                             QStringLiteral("npm · pkg@1.2.0"), QString::fromUtf8("风险未说明")}}) {
+    const auto rows = mcpInstallPlanRows(p, nullptr, c.wording);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value, c.connection);
+    EXPECT_EQ(rows[1].value, c.download);
+    EXPECT_EQ(rows[2].value, c.risks);
+  }
+  p.dependency.packageName.clear();
+  p.dependency.runtime = MCPMarketRuntimeType::unspecified;
+  EXPECT_EQ(mcpInstallPlanRows(p, nullptr, MCPInstallPlanWording::skillDependency)[1].value, QString::fromUtf8("未知运行时"));
+
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  MCPInstallPlanDialog dialog(&host, plan(), MCPInstallPlanWording::skillDependency);
+  QStringList texts;
+  for (auto* l : dialog.findChildren<QLabel*>()) texts.append(l->text());
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("来源未知 ·  · /"))) << texts.join(u'|').toStdString();
+}
+
+// Two entries with one key each get a field, showing one text; the answer has an input per entry.
+TEST(MCPInstallPlan, ARepeatedKeyShowsAFieldPerEntryWithOneText) {
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  auto p = plan();
+  p.requiredSecrets = {{QStringLiteral("TOKEN"), QStringLiteral("Token"), QString(), true},
+                       {QStringLiteral("TOKEN"), QStringLiteral("Token again"), QString(), false}};
+  MCPInstallPlanDialog dialog(&host, p, MCPInstallPlanWording::skillDependency);
+  dialog.show();
+  const auto fields = dialog.findChildren<QLineEdit*>(QStringLiteral("mcp_install_secret_token"));
+  ASSERT_EQ(fields.size(), 2);
+  QTest::keyClicks(fields[1], QStringLiteral("abc"));
+  EXPECT_EQ(fields[0]->text(), QStringLiteral("abc"));
+  dialog.consentBox()->setChecked(true);
+  ASSERT_TRUE(dialog.approveButton()->isEnabled());
+  dialog.approveButton()->click();
+  const auto answer = dialog.takeResult();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->size(), 2);
+  for (const auto& input : *answer) {
+    EXPECT_EQ(input.key, QStringLiteral("TOKEN"));
+    EXPECT_EQ(input.value, QStringLiteral("abc"));
+  }
+}
+
 // A secret's label from the market is shown as it reads, and its "&" binds no Alt key to the field.
 TEST(MCPInstallPlan, AnAmpersandInASecretsLabelIsShownAndBindsNoKey) {
   QWidget host;

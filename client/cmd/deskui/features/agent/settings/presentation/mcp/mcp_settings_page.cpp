@@ -448,10 +448,9 @@ QCoro::Task<void> MCPSettingsPage::setToolEnabled(QString toolId, bool enabled) 
   if (self) scheduleUpdate();
 }
 
-QCoro::Task<void> MCPSettingsPage::saveWebSearch(WebSearchConfig config) {
+QCoro::Task<void> MCPSettingsPage::saveWebSearch(std::function<WebSearchConfig(const WebSearchConfig&)> change, bool withKey) {
   QPointer<MCPSettingsPage> self(this);
-  const bool withKey = !config.apiKey.isEmpty();
-  auto task = read(webSearchConfigProvider.notifier()).save(std::move(config));
+  auto task = read(webSearchConfigProvider.notifier()).change(std::move(change));
   const auto failure = co_await std::move(task);
   if (!self) co_return;
   if (failure) {
@@ -470,7 +469,7 @@ void MCPSettingsPage::setupWebSearch(QWidget* host) {
   column->setSpacing(Spacing::md);
   QPointer<MCPSettingsPage> self(this);
   const auto save = [self](const std::function<WebSearchConfig(const WebSearchConfig&)>& change) {
-    if (self) (void)self->saveWebSearch(change(self->webConfig_));
+    if (self) (void)self->saveWebSearch(change);
   };
   webEnabled_ = new QCheckBox(webCard_);
   webEnabled_->setObjectName(QStringLiteral("mcp_web_search_enabled"));
@@ -603,7 +602,8 @@ void MCPSettingsPage::buildEngineFields(bool key, bool custom) {
     key_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     // An empty submit keeps the stored key: the state holder sends a key only when there is one.
     connect(key_, &QLineEdit::returnPressed, this, [self, field = key_] {
-      if (self) (void)self->saveWebSearch(self->webConfig_.copyWith({.apiKey = field->text().trimmed()}));
+      const QString key = field->text().trimmed();
+      if (self) (void)self->saveWebSearch([key](const WebSearchConfig& c) { return c.copyWith({.apiKey = key}); }, !key.isEmpty());
     });
     keyRow->addWidget(key_, 1);
     eye_ = parts::iconButton(webCard_, QStringLiteral("visibility"), QStringLiteral("mcp_web_search_show_key"));
@@ -622,7 +622,8 @@ void MCPSettingsPage::buildEngineFields(bool key, bool custom) {
     url_->setObjectName(QStringLiteral("mcp_web_search_endpoint"));
     url_->setPlaceholderText(QStringLiteral("https://search.example.com/search"));  // visible-text-ok: an example address
     connect(url_, &QLineEdit::returnPressed, this, [self, field = url_] {
-      if (self) (void)self->saveWebSearch(self->webConfig_.copyWith({.endpointUrl = field->text().trimmed()}));
+      const QString url = field->text().trimmed();
+      if (self) (void)self->saveWebSearch([url](const WebSearchConfig& c) { return c.copyWith({.endpointUrl = url}); });
     });
     engineFields_->addWidget(url_);
     methodLabel_ = parts::textLabel(webCard_, TextRole::labelLarge);
@@ -633,7 +634,8 @@ void MCPSettingsPage::buildEngineFields(bool key, bool custom) {
     method_->addItem(QStringLiteral("POST"), QStringLiteral("POST"));  // visible-text-ok: HTTP method names
     connect(method_, &QComboBox::activated, this, [self, field = method_](int index) {
       if (self && index >= 0) {
-        (void)self->saveWebSearch(self->webConfig_.copyWith({.httpMethod = field->itemData(index).toString()}));
+        const QString method = field->itemData(index).toString();
+        (void)self->saveWebSearch([method](const WebSearchConfig& c) { return c.copyWith({.httpMethod = method}); });
       }
     });
     engineFields_->addWidget(method_);

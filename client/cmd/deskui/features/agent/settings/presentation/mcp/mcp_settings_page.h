@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The MCP centre: the MCP servers the node agent connects to, with adding, editing, importing
 // from a pasted "mcpServers" document (listed and confirmed before anything is added) and
 // deleting after the skills that depend on a server were shown; and the switches of single
@@ -52,7 +54,8 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   void showImportDialog();
   void showServerDialog(const std::optional<MCPServer>& server);
   // Saves the shown configuration with one field changed; a failure is posted.
-  QCoro::Task<void> saveWebSearch(WebSearchConfig config);
+  // One change, built by the state holder on what the user set last.
+  QCoro::Task<void> saveWebSearch(std::function<WebSearchConfig(const WebSearchConfig&)> change, bool withKey = false);
   // Switches one tool; a failure is posted.
   QCoro::Task<void> setToolEnabled(QString toolId, bool enabled);
 

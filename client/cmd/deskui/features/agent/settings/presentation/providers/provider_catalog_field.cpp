@@ -130,9 +130,8 @@ void ProviderCatalogField::updateView() {
                                          : 0;
   field_->applyTexts(table);
   field_->reconfigure({.fieldIdentity = QStringLiteral("edit_%1_%2_%3")
-                                            .arg(providerId_)
-                                            .arg(authorityHash)
-                                            .arg(matches_ ? QStringLiteral("true") : QStringLiteral("false")),
+                                            .arg(providerId_, QString::number(authorityHash),
+                                                 matches_ ? QStringLiteral("true") : QStringLiteral("false")),
                        .automationName = QStringLiteral("edit_") + providerId_,
                        .fieldKey = core::debug::MCPDebugKeys::providerField(QStringLiteral("edit_model")),
                        .options = options});

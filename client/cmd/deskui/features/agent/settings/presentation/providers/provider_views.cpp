@@ -282,7 +282,7 @@ void ProviderValidationReportCard::show(const ProviderValidationReport& report, 
       report.checks, [](const ProviderValidationCheck& check) { return QString::number(static_cast<int>(check.kind)); },
       [this](const ProviderValidationCheck&) { return new ProviderValidationCheckRow(this); },
       [&](ProviderValidationCheckRow& row, const ProviderValidationCheck& check) {
-        row.show(QStringLiteral("provider_validation_check_%1_%2").arg(slug).arg(index++), check, table);
+        row.show(QStringLiteral("provider_validation_check_%1_%2").arg(slug, QString::number(index++)), check, table);
       });
 
   tools_->setVisible(report.toolCapabilitySource != ModelToolCapabilitySource::unspecified);

@@ -18,6 +18,7 @@
 #include "vantrel/facade/llm/permissions.pb.h"
 #include "vantrel/facade/llm/projects.pb.h"
 #include "vantrel/facade/llm/threads.pb.h"
+#include "core/widgets/file_pick.h"
 
 #include <QFileDialog>
 
@@ -172,7 +173,7 @@ ChatToolbarServices processChatToolbarServices() {
     (void)co_await LLMRunService::instance().importProjectMemories(std::move(preview), std::move(projectId));
   };
   s.pickMemoryBundle = [](QWidget* context) -> QCoro::Task<std::optional<QByteArray>> {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = core::widgets::pickExistingFile(
         context, {}, {},
         core::i18n::tr(context, QStringLiteral("llm.memory_import.file_filter"), QStringLiteral("记忆包")) +
             QStringLiteral(" (*.vtmemory *.pb)"));

@@ -100,10 +100,10 @@ ComposerContextBar::ComposerContextBar(Actions actions, QWidget* parent)
     auto* scope = this->scope();
     if (!scope) return;
     auto& notifier = scope->read(webSearchConfigProvider.notifier());
-    WebSearchConfig next = scope->read(webSearchConfigProvider).config;
-    next.enabled = !next.enabled;
-    // The icon follows the stored configuration, once the node agent answered.
-    (void)notifier.save(std::move(next));
+    // Flips what the icon shows (the stored configuration); a second press while the first is
+    // written is a second change built on the first. The icon follows the node agent's answer.
+    const bool next = !scope->read(webSearchConfigProvider).config.enabled;
+    (void)notifier.change([next](const WebSearchConfig& c) { return c.copyWith({.enabled = next}); });
   });
   row->addWidget(webSearch_);
 }

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/record_writes.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
@@ -49,6 +50,11 @@ struct PickerParts {
   QPushButton* selectAll = nullptr;
   QPushButton* clearAll = nullptr;
 };
+
+// The tool ids of each project while their saves run.
+const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectToolIdWrites(
+    [](core::state::Ref&) { return std::make_shared<core::state::RecordWrites<QStringList>>(); },
+    {.name = "projectToolIdWrites"});
 
 }  // namespace
 
@@ -246,8 +252,10 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
                        .onPressed = [containerPtr] { containerPtr->invalidate(knowledge_base::knowledgeBaseListProvider); }});
     return;
   }
+  // A save still running holds the newer choice.
+  const auto pending = pendingProjectToolIds(container, project->id);
   auto* dialog = new KnowledgeBasePickerDialog(context, list.valueOrNone().value_or(QList<KnowledgeBase>{}),
-                                               knowledgeBaseIdsOf(project->selectedToolIds));
+                                               knowledgeBaseIdsOf(pending ? *pending : project->selectedToolIds));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString projectId = project->id;
   QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, projectId, &container] {
@@ -260,11 +268,21 @@ QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& contai
                                           QStringList chosenIds) {
   auto& containerRef = container;
   const auto current = currentProjectValue(containerRef.read(currentProjectProvider));
-  const QStringList toolIds =
-      mergeKnowledgeBaseToolIds(current ? current->selectedToolIds : QStringList{}, chosenIds);
   const auto services = containerRef.read(composerServicesProvider);
+  const auto writes = containerRef.read(projectToolIdWrites);
+  QStringList toolIds;
   try {
-    co_await services.updateProjectToolIds(projectId, toolIds);
+    const auto outcome = co_await writes->change(
+        projectId, current && current->id == projectId ? current->selectedToolIds : QStringList{},
+        [chosenIds](QStringList& ids) { ids = mergeKnowledgeBaseToolIds(ids, chosenIds); },
+        [services, projectId](QStringList ids) -> QCoro::Task<QStringList> {
+          co_await services.updateProjectToolIds(projectId, ids);
+          co_return ids;
+        });
+    // None: the save already running stores this choice after its own.
+    if (!outcome) co_return;
+    writes->forget(projectId);
+    toolIds = outcome->answer;
   } catch (...) {
     const auto error = std::current_exception();
     const QString message = containerRef.read(chatSessionGatewaysProvider).failures->publicMessage(error);
@@ -280,6 +298,10 @@ QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& contai
     containerRef.read(projectListProvider.notifier())
         .upsertProject(now->copyWith(ChatProject::Changes{.selectedToolIds = toolIds}));
   }
+}
+
+std::optional<QStringList> pendingProjectToolIds(core::state::ProviderContainer& container, const QString& projectId) {
+  return container.read(projectToolIdWrites)->shown(projectId);
 }
 
 }  // namespace features::agent

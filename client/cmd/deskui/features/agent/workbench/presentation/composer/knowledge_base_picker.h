@@ -11,6 +11,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class QCheckBox;
 class QPushButton;
 
@@ -48,8 +50,12 @@ class KnowledgeBasePickerDialog final : public core::widgets::ResponsiveDialog {
 void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& container);
 
 // Stores the choice; the local project changes only once the node agent stored it. A refused or
-// failed save is shown and the old choice stays.
+// failed save is shown and the old choice stays. Saves of one project go one at a time, each
+// built on the tools the one before stores; only the last changes the project.
 QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
                                           QStringList chosenIds);
+// The tool ids a save of the project is still storing; none when no save runs.
+[[nodiscard]] std::optional<QStringList> pendingProjectToolIds(core::state::ProviderContainer& container,
+                                                               const QString& projectId);
 
 }  // namespace features::agent

@@ -51,14 +51,19 @@ TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
   EXPECT_TRUE(stale.selectAllButton()->isHidden());
 }
 
-TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
-  testing::ComposerHarness h;
+// The harness's thread open, its project holding these tools.
+void openWithTools(testing::ComposerHarness& h, const QStringList& toolIds) {
   h.openThread();
   auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
-  project.selectedToolIds = {"kb/A", "T"};
+  project.selectedToolIds = toolIds;
   h.session.container.read(projectListProvider.notifier()).upsertProject(project);
   h.session.container.read(currentProjectProvider.notifier()).setProject(project);
   h.session.settle();
+}
+
+TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
+  testing::ComposerHarness h;
+  openWithTools(h, {"kb/A", "T"});
 
   h.services.updateFailure = [] { throw testing::FakeFailure("refused"); };
   core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
@@ -74,6 +79,27 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
   h.session.settle();
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
             (QStringList{"T", "kb/B"}));
+}
+
+// A second choice confirmed while the first is stored builds on the first and is stored after it;
+// the project shows the last one once stored.
+TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {
+  testing::ComposerHarness h;
+  openWithTools(h, {"kb/A", "T"});
+
+  h.services.toolIdGate.hold();
+  auto first = updateProjectKnowledgeBases(h.session.container, "p1", {"B"});
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B", "C"}));
+  ASSERT_EQ(h.services.toolIdUpdates.size(), 1);
+  EXPECT_EQ(pendingProjectToolIds(h.session.container, "p1"), (QStringList{"T", "kb/B", "kb/C"}));
+  h.services.toolIdGate.release();
+  core::async::blockingWait(first);
+  h.session.settle();
+  ASSERT_EQ(h.services.toolIdUpdates.size(), 2);
+  EXPECT_EQ(h.services.toolIdUpdates[1].second, (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_FALSE(pendingProjectToolIds(h.session.container, "p1"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // watch that a gap turns into a resync, and the re-read run list that opens the watch again.
 
 #include "core/async/fake_clock.h"
+#include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/agent/data/services/runtime/llm_goal_service.h"
@@ -153,6 +154,21 @@ TEST(RunWorkspaceWatch, AResyncAfterEveryOpenIsReopenedPacedAndEndsOnThePanel) {
   auto* again = f.watchEnd()->findChild<QPushButton*>(QStringLiteral("llm-run-workspace-follow-again"));
   ASSERT_NE(again, nullptr);
   again->click();
+  ASSERT_TRUE(f.until([&] { return f.opens() == 12; }));
+  EXPECT_EQ(f.nextWait(), 200ms);
+}
+
+// The node agent back (after an outage, or a new one after a restart): a watch whose row ended on
+// the panel follows again at once, in a new row, as 重新跟随 would.
+TEST(RunWorkspaceWatch, AnEndedWatchFollowsAgainWhenTheNodeAgentReturns) {
+  RunWatchOnFakeAgent f(goodThenGap(1000));
+  ASSERT_TRUE(f.until([&] { return f.opens() == 1; }));
+  for (int reopen = 1; reopen <= 10; ++reopen) {
+    f.session.clock.advance(f.nextWait());
+    ASSERT_TRUE(f.until([&] { return f.opens() == reopen + 1; })) << reopen;
+  }
+  ASSERT_TRUE(f.until([&] { return f.watchEnd() != nullptr && f.watchEnd()->isVisible(); }));
+  f.session.container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
   ASSERT_TRUE(f.until([&] { return f.opens() == 12; }));
   EXPECT_EQ(f.nextWait(), 200ms);
 }

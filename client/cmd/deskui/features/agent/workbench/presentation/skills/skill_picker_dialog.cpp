@@ -462,7 +462,10 @@ void SkillPickerContent::updateView() {
   const auto project = currentProjectValue(watch(currentProjectProvider));
   if (!seeded_ && !skills.skills.isEmpty()) {
     seeded_ = true;
-    selection_ = seedSkillSelection(skills, project ? project->selectedSkillIds : QStringList{});
+    // A save of this project still running holds the newer selection.
+    auto* container = scope();
+    const auto pending = project && container ? pendingProjectSelectedSkills(*container, project->id) : std::nullopt;
+    selection_ = seedSkillSelection(skills, pending ? *pending : project ? project->selectedSkillIds : QStringList{});
   }
   QSet<QString> distinct;
   for (const SkillInfo& skill : skills.skills) distinct.insert(skill.skillId);

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/caught_failure.h"
 #include "core/async/combinators.h"
 #include "core/async/event_loop.h"
@@ -115,6 +116,19 @@ void GlobalSpeechWakeMachine::start() {
       container_.listen(chatActiveSpaceProvider, [this](const ChatActiveSpace* previous, const ChatActiveSpace& next) {
         if (previous && previous->spaceId != next.spaceId) invalidateAuthority(QString::fromUtf8(kSpaceSwitched));
       }));
+  subscriptions_.push_back(container_.listen(core::connection::nodeAgentReturnsProvider,
+                                             [this](const std::uint64_t&) { followNodeAgentBack(); }));
+  scheduleSync();
+}
+
+void GlobalSpeechWakeMachine::followNodeAgentBack() {
+  // A wake session given up, or waiting to start again, starts now in a new row; one the user
+  // stopped stays stopped, and one listening goes on.
+  const bool givenUp = wakeGivenUp_ || syncRetries_.ended();
+  if (stoppedByUser_ || (!givenUp && !wakeReopenTimer_.isActive() && !retryTimer_.isActive())) return;
+  retryTimer_.cancel();
+  forgetWakeReopens();
+  if (givenUp) errorHeld_ = false;
   scheduleSync();
 }
 

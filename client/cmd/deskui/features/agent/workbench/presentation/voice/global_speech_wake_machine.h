@@ -131,6 +131,8 @@ class GlobalSpeechWakeMachine final : public QObject {
   void reopenWakeWord();
   // A user's start, or a change of what allows listening: the reopens begin a new row.
   void forgetWakeReopens();
+  // The node agent returned (after an outage, or a new one after a restart).
+  void followNodeAgentBack();
   [[nodiscard]] QString text(const char* key, const char* fallback) const;
 
   core::state::ProviderContainer& container_;

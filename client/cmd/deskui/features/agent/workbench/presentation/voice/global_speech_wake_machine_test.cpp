@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/combinators.h"
 #include "core/feedback/app_feedback.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -204,6 +205,42 @@ TEST_F(WakeCycle, AWakeSessionThatKeepsEndingIsRestartedPacedThenGivenUpPlainly)
   session.settle();
   EXPECT_EQ(speech->wakeStarts, 8);
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+}
+
+// The node agent back (after an outage, or a new one after a restart): a wake session waiting to
+// start again starts now, and one given up starts in a new row with the card's error gone; one the
+// user stopped stays stopped.
+TEST_F(WakeCycle, AWaitingOrGivenUpWakeSessionStartsAgainWhenTheNodeAgentReturns) {
+  auto& returns = session.container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  const auto endsOnItsOwn = [&] {
+    speech->mode = FakeWakeSpeech::Mode::idle;
+    speech->notify();
+    session.settle();
+  };
+  endsOnItsOwn();
+  ASSERT_EQ(machine->phase(), GlobalSpeechPhase::restoring);
+  returns.setState(1);
+  session.settle();
+  EXPECT_EQ(speech->wakeStarts, 2);
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+
+  for (int reopen = 1; reopen <= 6; ++reopen) {
+    endsOnItsOwn();
+    session.advance(10s);
+  }
+  ASSERT_TRUE(machine->errorHeld());
+  const int ended = speech->wakeStarts;
+  returns.setState(2);
+  session.settle();
+  EXPECT_EQ(speech->wakeStarts, ended + 1);
+  EXPECT_FALSE(machine->errorHeld());
+  EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+
+  machine->stopByUser();
+  session.settle();
+  returns.setState(3);
+  session.settle();
+  EXPECT_EQ(speech->wakeStarts, ended + 1);
 }
 
 // A node agent that refuses every start of the wake-word session: it is tried again every 10 s,

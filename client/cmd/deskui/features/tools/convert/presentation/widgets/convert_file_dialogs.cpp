@@ -14,7 +14,7 @@ class NativeConvertFileDialogs final : public ConvertFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) return core::widgets::pickExistingFiles(parent, title, {}, core::widgets::fileTypeFilter(parent, extensions));
-    const QString one = QFileDialog::getOpenFileName(parent, title, {}, core::widgets::fileTypeFilter(parent, extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, {}, core::widgets::fileTypeFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {

@@ -26,7 +26,7 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
     if (multiple) {
       return core::widgets::pickExistingFiles(parent, title, documentStartFolder(), core::widgets::fileTypeFilter(parent, extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, documentStartFolder(), core::widgets::fileTypeFilter(parent, extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, documentStartFolder(), core::widgets::fileTypeFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {

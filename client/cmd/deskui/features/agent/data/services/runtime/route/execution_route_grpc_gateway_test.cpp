@@ -109,6 +109,19 @@ TEST(ExecutionRouteListing, AnEndlessRunOfCursorsStopsAtThePageCap) {
   EXPECT_EQ(f.agent.requests(kList).size(), static_cast<std::size_t>(core::paging::kMaxPages));
 }
 
+// A node agent whose cursors come round to a page already read: the read fails there instead of
+// reading the same pages again.
+TEST(ExecutionRouteListing, ACursorThatComesBackToAnEarlierPageFailsTheRead) {
+  const QString first = cursor(1000, "op-b");
+  const QString second = cursor(2000, "op-c");
+  GatewayOnFakeAgent f({{kList, QStringLiteral("[%1, %2, %3]")
+                                    .arg(page({}, {receipt("op-a")}, first), page(first, {}, second),
+                                         page(second, {}, first))}});
+  ExecutionRouteGrpcGateway gateway(*f.connector);
+  EXPECT_EQ(failureOf(gateway.listForRun(authority())), ExecutionRouteFailureCode::protocolViolation);
+  EXPECT_EQ(f.agent.requests(kList).size(), 3U);
+}
+
 TEST(ExecutionRouteListing, ADifferentReceiptUnderAKnownOperationFailsTheRead) {
   const QString next = cursor(1000, "op-b");
   GatewayOnFakeAgent f({{kList, QStringLiteral("[%1, %2]")

@@ -20,6 +20,7 @@ struct FakeComposerServices final {
   QList<PendingChatAttachment> uploaded;
   QList<QPair<QString, QStringList>> toolIdUpdates;
   std::function<void()> updateFailure;
+  Gate toolIdGate;
   Gate uploadGate;
   std::function<void()> uploadFailure;  // throws when set, once the gate lets the upload end
 
@@ -40,6 +41,7 @@ struct FakeComposerServices final {
         .leftDataUnchanged = [](const std::exception_ptr&) { return false; },
         .updateProjectToolIds = [this](QString projectId, QStringList ids) -> QCoro::Task<> {
           toolIdUpdates.append({projectId, ids});
+          co_await toolIdGate.pass();
           if (updateFailure) updateFailure();
           co_return;
         }};

@@ -2,6 +2,8 @@
 
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+#include "core/widgets/elided_text.h"
+#include "features/agent/workbench/presentation/conversation/bubble/message_blocks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -221,6 +223,45 @@ TEST_F(Bubble, WebResultsOpenOnlyWebLinksAndKeepTheirExpansion) {
   // A later publication of the same search keeps the section open.
   bubble.setMessage(m.copyWith({.content = QStringLiteral("text more")}).copyWith({.rating = 1}), ctx);
   EXPECT_TRUE(bubble.findChild<QToolButton*>(QStringLiteral("llm_web_search_header"))->isChecked());
+}
+
+// The bubble is built inside a holder that has no width yet: the tiles follow their own width as
+// it is laid out, wide with the open icon and two-line titles, compact with neither, and a long
+// snippet stays within its lines either way.
+TEST_F(Bubble, WebResultsFollowTheirOwnWidthAndCapTheirLines) {
+  const QString longText = QStringLiteral("word ").repeated(400);
+  WebSearchResult web{.results = {{longText, QStringLiteral("https://qt.io"), longText}},
+                      .provider = QStringLiteral("WEB_SEARCH_PROVIDER_BING"),
+                      .tookMs = 12};
+  auto store = std::make_shared<QHash<QString, bool>>();
+  store->insert(webSearchStorageKey(web), true);
+  QWidget holder;
+  holder.resize(100, 100);
+  ChatMessageBubble inside(&holder);
+  inside.setMessage(answer(QStringLiteral("w1"), QStringLiteral("text")).copyWith({.webSearchResult = web}),
+                    {.expansions = store, .actions = &actions});
+  holder.show();
+  struct Case {
+    int width;
+    bool icon;
+    int titleLines;
+    int snippetLines;
+  };
+  for (const Case c : {Case{1100, true, 2, 4}, Case{420, false, 4, 6}, Case{1100, true, 2, 4}}) {
+    holder.resize(c.width, 900);
+    inside.resize(c.width, 900);
+    QCoreApplication::processEvents();
+    auto* icon = inside.findChild<QLabel*>(QStringLiteral("llm_web_result_open_icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->isVisibleTo(&inside), c.icon) << c.width;
+    auto* title = inside.findChild<core::widgets::ElidedText*>(QStringLiteral("llm_web_result_title"));
+    auto* snippet = inside.findChild<core::widgets::ElidedText*>(QStringLiteral("llm_web_result_snippet"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(snippet, nullptr);
+    EXPECT_EQ(title->lineCountForWidth(title->width()), c.titleLines) << c.width;
+    EXPECT_EQ(snippet->lineCountForWidth(snippet->width()), c.snippetLines) << c.width;
+    EXPECT_TRUE(snippet->isElided());
+  }
 }
 
 // A screen reader meets each message as an entry named by its speaker, and reads its text, also

@@ -6,6 +6,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
@@ -57,7 +58,8 @@ QString webSearchProviderLabel(const QWidget* context, const QString& provider) 
 }
 
 QString webSearchStorageKey(const WebSearchResult& result) {
-  return QStringLiteral("web-search-%1-%2-%3").arg(result.provider).arg(result.results.size()).arg(result.tookMs);
+  return QStringLiteral("web-search-%1-%2-%3")
+      .arg(result.provider, QString::number(result.results.size()), QString::number(result.tookMs));
 }
 
 namespace {
@@ -180,12 +182,31 @@ CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* pare
   });
 }
 
+namespace {
+
+// The width below which the results are laid out compact: bigger line caps, no open icon.
+constexpr int kCompactWidth = 600;
+
+core::widgets::ElidedText* cappedText(const QString& content, int px, const QColor& color, int weight, bool underline,
+                                       QWidget* parent) {
+  auto* label = new core::widgets::ElidedText(content, parent);
+  QFont font = label->font();
+  font.setPixelSize(px);
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  font.setUnderline(underline);
+  label->setFont(font);
+  label->setColorOf([color](const QWidget*) { return color; });
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return label;
+}
+
+}  // namespace
+
 WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, ExpansionStore store,
                                                  std::function<void(const QUrl&)> opener, QWidget* parent)
     : QWidget(parent), result_(result), key_(webSearchStorageKey(result)), store_(std::move(store)) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor secondary = toQColor(scheme.secondary);
-  const bool compact = parent && parent->width() > 0 && parent->width() < 600;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   column->setSpacing(Spacing::xs);
@@ -225,36 +246,62 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
     row->setSpacing(Spacing::md);
-    auto* number = textLabel(QString::number(i + 1), 10, toQColor(scheme.onSecondaryContainer), 600, tile);
-    number->setAlignment(Qt::AlignCenter);
-    const int badge = compact ? 18 : 20;
-    number->setFixedSize(badge, badge);
-    number->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:4px;")
-                              .arg(css(scheme.onSecondaryContainer), css(scheme.secondaryContainer)));
-    row->addWidget(number, 0, Qt::AlignTop);
+    Tile parts;
+    parts.number = textLabel(QString::number(i + 1), 10, toQColor(scheme.onSecondaryContainer), 600, tile);
+    parts.number->setAlignment(Qt::AlignCenter);
+    parts.number->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:4px;")
+                                    .arg(css(scheme.onSecondaryContainer), css(scheme.secondaryContainer)));
+    row->addWidget(parts.number, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Spacing::xxs);
-    auto* titleLabel = textLabel(shownTitle, 12, secondary, 600, tile);
-    QFont tf = titleLabel->font();
-    tf.setUnderline(true);
-    titleLabel->setFont(tf);
-    texts->addWidget(titleLabel);
+    parts.title = cappedText(shownTitle, 12, secondary, 600, true, tile);
+    parts.title->setObjectName(QStringLiteral("llm_web_result_title"));
+    texts->addWidget(parts.title);
     if (!item.url.isEmpty() && !item.title.isEmpty()) {
-      texts->addWidget(textLabel(item.url, 10, toQColor(scheme.onSurfaceVariant), 400, tile));
+      parts.url = cappedText(item.url, 10, toQColor(scheme.onSurfaceVariant), 400, false, tile);
+      parts.url->setObjectName(QStringLiteral("llm_web_result_url"));
+      texts->addWidget(parts.url);
     }
     if (!item.snippet.isEmpty()) {
-      texts->addWidget(textLabel(item.snippet, 11, toQColor(withOpacity(scheme.onSurface, 0.7)), 400, tile));
+      parts.snippet = cappedText(item.snippet, 11, toQColor(withOpacity(scheme.onSurface, 0.7)), 400, false, tile);
+      parts.snippet->setObjectName(QStringLiteral("llm_web_result_snippet"));
+      texts->addWidget(parts.snippet);
     }
     row->addLayout(texts, 1);
-    if (!compact && !item.url.isEmpty()) row->addWidget(iconLabel("open_in_new", 14, secondary, tile), 0, Qt::AlignTop);
+    if (!item.url.isEmpty()) {
+      parts.openIcon = iconLabel("open_in_new", 14, secondary, tile);
+      parts.openIcon->setObjectName(QStringLiteral("llm_web_result_open_icon"));
+      row->addWidget(parts.openIcon, 0, Qt::AlignTop);
+    }
+    tiles_.append(parts);
     tiles->addWidget(tile);
   }
   column->addWidget(body_);
+  // Wide until the section knows its own width; a holder's width at construction says nothing.
+  applyCompact(false);
   const bool expanded = store_ && store_->value(key_, false);
   header->setChecked(expanded);
   body_->setVisible(expanded);
   QObject::connect(header, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
   core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void WebSearchResultsSection::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyCompact(width() < kCompactWidth);
+}
+
+void WebSearchResultsSection::applyCompact(bool compact) {
+  if (compactApplied_ && *compactApplied_ == compact) return;
+  compactApplied_ = compact;
+  const int badge = compact ? 18 : 20;
+  for (const Tile& t : tiles_) {
+    t.number->setFixedSize(badge, badge);
+    t.title->setMaxLines(compact ? 4 : 2);
+    if (t.url) t.url->setMaxLines(compact ? 4 : 2);
+    if (t.snippet) t.snippet->setMaxLines(compact ? 6 : 4);
+    if (t.openIcon) t.openIcon->setVisible(!compact);
+  }
 }
 
 void WebSearchResultsSection::retranslate() {
@@ -297,7 +344,6 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
   title_ = textLabel(QString(), 12, outline, 700, card);
   titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);
-  const bool compact = parent && parent->width() > 0 && parent->width() < 600;
   for (int i = 0; i < references.size(); ++i) {
     const ReferenceChunk& chunk = references[i];
     const QString name = QStringLiteral("llm_reference_row_%1").arg(i + 1);
@@ -306,10 +352,10 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
     row->setAccessibleName(chunk.title);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
-    line->setSpacing(compact ? 4 : 8);
-    auto* icon = iconLabel("description", compact ? 14 : 16, toQColor(scheme.onPrimaryContainer), row);
+    auto* icon = iconLabel("description", 16, toQColor(scheme.onPrimaryContainer), row);
     icon->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;padding:2px;").arg(css(scheme.primaryContainer)));
     line->addWidget(icon, 0, Qt::AlignTop);
+    rows_.append({line, icon});
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     texts->addWidget(textLabel(chunk.title, 13, toQColor(scheme.onSurface), 500, row));
@@ -336,14 +382,32 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
     line->addLayout(texts, 1);
     if (chunk.file && isRemoteReferenceFile(*chunk.file) && fileAction) {
       if (QWidget* action = fileAction(*chunk.file, row)) line->addWidget(action, 0, Qt::AlignTop);
-    } else if (!compact) {
+    } else {
       auto* hint = iconLabel("open_in_new", 16, outline, row);
       hints_.append(hint);
       line->addWidget(hint, 0, Qt::AlignTop);
     }
     column->addWidget(row);
   }
+  applyCompact(false);
   core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void RAGReferencesWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyCompact(width() < kCompactWidth);
+}
+
+void RAGReferencesWidget::applyCompact(bool compact) {
+  if (compactApplied_ && *compactApplied_ == compact) return;
+  compactApplied_ = compact;
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  for (const auto& [line, icon] : rows_) {
+    line->setSpacing(compact ? 4 : 8);
+    core::theme::MaterialIcons::setOn(icon, QStringLiteral("description"), compact ? 14 : 16,
+                                      toQColor(scheme.onPrimaryContainer));
+  }
+  for (QWidget* hint : hints_) hint->setVisible(!compact);
 }
 
 void RAGReferencesWidget::retranslate() {

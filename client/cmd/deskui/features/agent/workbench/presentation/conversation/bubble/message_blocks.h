@@ -15,8 +15,13 @@
 #include <optional>
 #include <utility>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
+
+namespace core::widgets {
+class ElidedText;
+}
 
 namespace features::agent::conversation {
 
@@ -60,11 +65,25 @@ class WebSearchResultsSection final : public QWidget {
   WebSearchResultsSection(const WebSearchResult& result, ExpansionStore store, std::function<void(const QUrl&)> opener,
                           QWidget* parent = nullptr);
 
+ protected:
+  // Compact or not follows the section's own width, as it is laid out.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  struct Tile {
+    QLabel* number = nullptr;
+    core::widgets::ElidedText* title = nullptr;
+    core::widgets::ElidedText* url = nullptr;
+    core::widgets::ElidedText* snippet = nullptr;
+    QLabel* openIcon = nullptr;
+  };
   void setExpanded(bool expanded);
   void retranslate();
+  void applyCompact(bool compact);
 
   WebSearchResult result_;
+  QList<Tile> tiles_;
+  std::optional<bool> compactApplied_;
   QToolButton* header_ = nullptr;
   QWidget* body_ = nullptr;
   QString key_;
@@ -80,10 +99,16 @@ class RAGReferencesWidget final : public QWidget {
   RAGReferencesWidget(const QList<ReferenceChunk>& references, const ReferenceFileActionFactory& fileAction,
                       QWidget* parent = nullptr);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void retranslate();
+  void applyCompact(bool compact);
 
   QList<ReferenceChunk> references_;
+  QList<std::pair<QHBoxLayout*, QLabel*>> rows_;  // each row's line and its file icon
+  std::optional<bool> compactApplied_;
   QLabel* title_ = nullptr;
   QList<std::pair<int, QLabel*>> scores_;  // a chunk's index and its relevance chip
   QList<QWidget*> hints_;

@@ -23,12 +23,34 @@ QString downloadDebugIdentity(const ReferenceFile& file) {
       .arg(QString::fromLatin1(id.digest.toHex()));
 }
 
-QString fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath) {
-  if (canonicalFolder.isEmpty() || !QDir::isAbsolutePath(destinationPath)) return {};
+std::optional<DownloadedFile> fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath) {
+  if (canonicalFolder.isEmpty() || !QDir::isAbsolutePath(destinationPath) || destinationPath.endsWith(QLatin1Char('/'))) {
+    return std::nullopt;
+  }
   const QFileInfo info(destinationPath);
-  const QString canonical = info.canonicalFilePath();
-  if (canonical.isEmpty() || !info.isFile()) return {};
-  return QFileInfo(canonical).absolutePath() == canonicalFolder ? canonical : QString();
+  // The folder it names is resolved; the name itself is not followed.
+  if (QFileInfo(info.absolutePath()).canonicalFilePath() != canonicalFolder) return std::nullopt;
+  const QString path = canonicalFolder + QLatin1Char('/') + info.fileName();
+  const auto identity = core::file::fileIdentityOf(path);
+  if (!identity || !identity->regular || identity->links != 1) return std::nullopt;
+  return DownloadedFile{path, *identity};
+}
+
+FolderBeforeTransfer FolderBeforeTransfer::read(const QString& canonicalFolder, const QString& chosenName) {
+  FolderBeforeTransfer before;
+  before.chosenName = chosenName;
+  if (canonicalFolder.isEmpty()) return before;
+  const auto names = QDir(canonicalFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::NoSort);
+  before.names = QSet<QString>(names.begin(), names.end());
+  if (!chosenName.isEmpty()) before.chosen = core::file::fileIdentityOf(canonicalFolder + QLatin1Char('/') + chosenName);
+  return before;
+}
+
+bool FolderBeforeTransfer::wrote(const DownloadedFile& file) const {
+  const QString name = QFileInfo(file.path).fileName();
+  if (!names.contains(name)) return true;
+  return name == chosenName && chosen && *chosen != file.identity;
 }
 
 ReferenceDownloadController::ReferenceDownloadController(ReferenceFile file,
@@ -67,6 +89,7 @@ QCoro::Task<> ReferenceDownloadController::start() {
   if (isNew) {
     transferId_ = ui_.newTransferId();
     lastBillingKind_.reset();
+    downloaded_.reset();
   }
   savePath_ = path;
   if (isNew) {
@@ -83,6 +106,7 @@ QCoro::Task<> ReferenceDownloadController::start() {
       co_return;
     }
     declaration_ = declaration;
+    folderBefore_ = FolderBeforeTransfer::read(chosenFolder_, QFileInfo(savePath_).fileName());
   }
   resumable_ = false;
   core::async::Stream<DownloadProgress> stream;
@@ -138,8 +162,9 @@ void ReferenceDownloadController::onProgress(const DownloadProgress& p) {
 }
 
 QString ReferenceDownloadController::openableDestination() const {
-  if (busy() || !progress_ || progress_->phase != DownloadPhase::completed) return {};
-  return fileInChosenFolder(chosenFolder_, progress_->destinationPath);
+  if (busy() || !downloaded_ || !progress_ || progress_->phase != DownloadPhase::completed) return {};
+  const auto now = fileInChosenFolder(chosenFolder_, downloaded_->path);
+  return now && now->identity == downloaded_->identity ? now->path : QString();
 }
 
 void ReferenceDownloadController::finishCompleted(const QString& destinationPath) {
@@ -154,8 +179,12 @@ void ReferenceDownloadController::finishCompleted(const QString& destinationPath
   transferId_.clear();
   declaration_.reset();
   pendingApproval_.reset();
+  downloaded_ = fileInChosenFolder(chosenFolder_, destinationPath);
+  if (downloaded_ && !folderBefore_.wrote(*downloaded_)) downloaded_.reset();
   changed();
-  if (ui_.completed) ui_.completed(CompletedDownload{destinationPath, fileInChosenFolder(chosenFolder_, destinationPath)});
+  const bool inFolder = QDir::isAbsolutePath(destinationPath) && !chosenFolder_.isEmpty() &&
+                        QFileInfo(QFileInfo(destinationPath).absolutePath()).canonicalFilePath() == chosenFolder_;
+  if (ui_.completed) ui_.completed(CompletedDownload{destinationPath, downloaded_ ? downloaded_->path : QString(), inFolder});
 }
 
 void ReferenceDownloadController::finishFailed(const QString& message, bool retryable) {

@@ -4,12 +4,15 @@
 // holds one transfer: a new one asks for a save path and a lawful-use declaration; a paused or
 // retryable one resumes with the same path, transfer id and declaration and asks nothing. A
 // received file is never opened on its own: completion offers "open" and "show in folder", and
-// only for a file in the folder the user chose, whatever path the node agent names.
+// only for the file this transfer wrote in the folder the user chose, whatever path the node
+// agent names; its identity is checked again when the user asks.
 
+#include "core/file/file_identity.h"
 #include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,13 +28,32 @@ namespace features::agent::conversation {
 // "<algorithmVersion>-<keyEpoch>-<digest hex>" of the file's content route.
 [[nodiscard]] QString downloadDebugIdentity(const ReferenceFile& file);
 
-// The canonical path of `destinationPath` when it is a file right in `canonicalFolder` (the node
-// agent may give it a free name there); empty for any other place, a folder or a missing file.
-[[nodiscard]] QString fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath);
+// The file a finished transfer names, as it was when checked.
+struct DownloadedFile final {
+  QString path;  // canonical, right in the chosen folder
+  core::file::FileIdentity identity;
+};
+
+// The file `destinationPath` names when it is a plain file (no link, no second name elsewhere)
+// right in `canonicalFolder` (the node agent may give it a free name there); none for any other
+// place, a folder, a link or a missing file.
+[[nodiscard]] std::optional<DownloadedFile> fileInChosenFolder(const QString& canonicalFolder, const QString& destinationPath);
+
+// The chosen folder as a transfer found it: a completion that names a file which was there
+// already names one the transfer never wrote, unless it is the chosen name and its file changed.
+struct FolderBeforeTransfer final {
+  QSet<QString> names;
+  QString chosenName;
+  std::optional<core::file::FileIdentity> chosen;
+
+  [[nodiscard]] static FolderBeforeTransfer read(const QString& canonicalFolder, const QString& chosenName);
+  [[nodiscard]] bool wrote(const DownloadedFile& file) const;
+};
 
 struct CompletedDownload final {
   QString destinationPath;  // as the node agent names it
-  QString openablePath;     // canonical, in the chosen folder; empty: elsewhere, not to be opened
+  QString openablePath;     // canonical, in the chosen folder, written by this transfer; empty: not to be opened
+  bool inChosenFolder = false;  // named there, whether or not this transfer wrote it
 };
 
 // The user-facing steps the controller needs; the widget supplies dialogs and messages.
@@ -68,7 +90,8 @@ class ReferenceDownloadController final {
   [[nodiscard]] const QString& savePath() const { return savePath_; }
   [[nodiscard]] const std::optional<LawfulUseDeclaration>& declaration() const { return declaration_; }
   [[nodiscard]] const std::optional<DownloadProgress>& progress() const { return progress_; }
-  // The finished file when it is in the folder the user chose; empty otherwise and while busy.
+  // The finished file when this transfer wrote it in the folder the user chose and it is still the
+  // same file (checked again at each call); empty otherwise and while busy.
   [[nodiscard]] QString openableDestination() const;
   [[nodiscard]] const std::optional<TransferApprovalRequest>& pendingApproval() const { return pendingApproval_; }
   [[nodiscard]] const QString& reportTransferId() const { return reportTransferId_; }
@@ -102,6 +125,10 @@ class ReferenceDownloadController final {
   QString savePath_;
   // Resolved when the user chose it, so that a folder swapped for a link later is not followed.
   QString chosenFolder_;
+  // Read when a new transfer starts; a resumed one keeps it.
+  FolderBeforeTransfer folderBefore_;
+  // What the completion named, when this transfer wrote it.
+  std::optional<DownloadedFile> downloaded_;
   QString transferId_;
   std::optional<LawfulUseDeclaration> declaration_;
   QString reportTransferId_;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -238,7 +240,7 @@ TEST_F(Download, ARefusedRequestIsShownAndForgotten) {
   EXPECT_FALSE(controller->busy());
 }
 
-TEST(DownloadPlaces, OnlyAFileRightInTheChosenFolderIsOpenable) {
+TEST(DownloadPlaces, OnlyAPlainFileRightInTheChosenFolderIsOpenable) {
   QTemporaryDir root;
   const QDir dir(root.path());
   ASSERT_TRUE(dir.mkpath(QStringLiteral("dl/sub")) && dir.mkpath(QStringLiteral("dl-other")));
@@ -247,8 +249,12 @@ TEST(DownloadPlaces, OnlyAFileRightInTheChosenFolderIsOpenable) {
   touch(folder + QStringLiteral("/sub/b.pdf"));
   touch(root.filePath(QStringLiteral("dl-other/c.pdf")));
   touch(root.filePath(QStringLiteral("outside.pdf")));
+  touch(root.filePath(QStringLiteral("outside2.pdf")));
   ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.pdf")), folder + QStringLiteral("/link-out.pdf")));
   ASSERT_TRUE(QFile::link(folder + QStringLiteral("/a (1).pdf"), folder + QStringLiteral("/link-in.pdf")));
+  ASSERT_EQ(::link(QFile::encodeName(root.filePath(QStringLiteral("outside2.pdf"))).constData(),
+                   QFile::encodeName(folder + QStringLiteral("/hard.pdf")).constData()),
+            0);
   ASSERT_TRUE(QFile::link(folder, root.filePath(QStringLiteral("alias"))));
   const QString canonical = QDir(folder).canonicalPath();
   const QString inside = canonical + QStringLiteral("/a (1).pdf");
@@ -260,8 +266,9 @@ TEST(DownloadPlaces, OnlyAFileRightInTheChosenFolderIsOpenable) {
       {"dl/a (1).pdf", true},           // a free name beside the chosen one
       {"dl/sub/../a (1).pdf", true},    // the same file through ".."
       {"alias/a (1).pdf", true},        // the same folder through a link
-      {"dl/link-in.pdf", true},         // a link to a file in the folder
+      {"dl/link-in.pdf", false},        // a link, even to a file in the folder
       {"dl/link-out.pdf", false},       // a link out of the folder
+      {"dl/hard.pdf", false},           // a second name of a file outside
       {"dl/sub/b.pdf", false},          // below the folder
       {"dl/../outside.pdf", false},     // out through ".."
       {"dl-other/c.pdf", false},        // a folder whose name starts with the chosen one's
@@ -272,34 +279,79 @@ TEST(DownloadPlaces, OnlyAFileRightInTheChosenFolderIsOpenable) {
   };
   for (const auto& c : cases) {
     const QString path = root.path() + QLatin1Char('/') + QString::fromUtf8(c.destination);
-    const QString opened = fileInChosenFolder(canonical, path);
-    EXPECT_EQ(!opened.isEmpty(), c.opens) << c.destination;
-    if (c.opens) EXPECT_EQ(opened, inside) << c.destination;
+    const auto opened = fileInChosenFolder(canonical, path);
+    EXPECT_EQ(opened.has_value(), c.opens) << c.destination;
+    if (c.opens && opened) EXPECT_EQ(opened->path, inside) << c.destination;
   }
-  EXPECT_TRUE(fileInChosenFolder(canonical, QStringLiteral("a (1).pdf")).isEmpty());  // relative
-  EXPECT_TRUE(fileInChosenFolder(QString(), inside).isEmpty());
+  EXPECT_FALSE(fileInChosenFolder(canonical, QStringLiteral("a (1).pdf")));  // relative
+  EXPECT_FALSE(fileInChosenFolder(QString(), inside));
 }
 
-TEST_F(Download, ACompletionElsewhereIsNotOpenableAndAFreeNameInTheFolderIs) {
-  QTemporaryDir root;
-  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("chosen")));
-  const QString chosen = root.filePath(QStringLiteral("chosen"));
-  touch(chosen + QStringLiteral("/a (1).pdf"));
-  touch(root.filePath(QStringLiteral("elsewhere.desktop")));
-
-  picks = {chosen + QStringLiteral("/a.pdf")};
-  press();
-  complete(root.filePath(QStringLiteral("elsewhere.desktop")));
-  EXPECT_EQ(completions, QStringList{root.filePath(QStringLiteral("elsewhere.desktop"))});
-  EXPECT_EQ(openable, QStringList{QString()});
-  EXPECT_TRUE(controller->openableDestination().isEmpty());  // nor shown in its folder
-
-  picks = {chosen + QStringLiteral("/a.pdf")};
-  press();
-  complete(chosen + QStringLiteral("/a (1).pdf"));
-  const QString inside = QDir(chosen).canonicalPath() + QStringLiteral("/a (1).pdf");
-  EXPECT_EQ(openable.last(), inside);
-  EXPECT_EQ(controller->openableDestination(), inside);
+// "打开" offers only the file this transfer wrote in the chosen folder, and only while it is
+// still that file.
+TEST_F(Download, OnlyTheFileThisTransferWroteIsOpenable) {
+  enum class During { nothing, write, replace, hardLink, symlink };
+  const struct {
+    const char* name;
+    const char* before;     // a file in the folder before the transfer (empty: none)
+    const char* completes;  // what the completion names, in the folder ("../" leaves it)
+    During during;
+    bool opens;
+  } cases[] = {
+      {"the chosen name, written", "", "a.pdf", During::write, true},
+      {"a free name, written", "a.pdf", "a (1).pdf", During::write, true},
+      {"the chosen name over an old file, replaced", "a.pdf", "a.pdf", During::replace, true},
+      {"the chosen name over an old file, untouched", "a.pdf", "a.pdf", During::nothing, false},
+      {"a file there before", "run.desktop", "run.desktop", During::nothing, false},
+      {"a hard link to a file outside", "", "a (1).pdf", During::hardLink, false},
+      {"a link made meanwhile", "", "a (1).pdf", During::symlink, false},
+      {"a place elsewhere", "", "../elsewhere.desktop", During::write, false},
+      {"nothing there", "", "a.pdf", During::nothing, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("chosen")));
+    const QString chosen = QDir(root.filePath(QStringLiteral("chosen"))).canonicalPath();
+    const QString named = QDir::cleanPath(chosen + QLatin1Char('/') + QString::fromUtf8(c.completes));
+    if (*c.before) {
+      QFile old(chosen + QLatin1Char('/') + QString::fromUtf8(c.before));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old");
+    }
+    touch(root.filePath(QStringLiteral("outside.pdf")));
+    picks = {chosen + QStringLiteral("/a.pdf")};
+    press();
+    switch (c.during) {
+      case During::nothing: break;
+      case During::write:
+      case During::replace: {
+        QFile::remove(named);
+        QFile file(named);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("received");
+        break;
+      }
+      case During::hardLink:
+        ASSERT_EQ(::link(QFile::encodeName(root.filePath(QStringLiteral("outside.pdf"))).constData(),
+                         QFile::encodeName(named).constData()),
+                  0);
+        break;
+      case During::symlink: ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.pdf")), named)); break;
+    }
+    complete(named);
+    EXPECT_EQ(completions.last(), named);
+    EXPECT_EQ(!openable.last().isEmpty(), c.opens);
+    EXPECT_EQ(controller->openableDestination(), c.opens ? named : QString());
+    if (!c.opens) continue;
+    // Put another file in its place after the completion: the click finds it changed.
+    QFile::remove(named);
+    QFile swapped(named);
+    ASSERT_TRUE(swapped.open(QIODevice::WriteOnly));
+    swapped.write("another");
+    swapped.close();
+    EXPECT_TRUE(controller->openableDestination().isEmpty());
+  }
 }
 
 }  // namespace

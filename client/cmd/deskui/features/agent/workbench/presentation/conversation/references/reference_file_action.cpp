@@ -104,16 +104,31 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
     auto* feedback = feedbackOf(this);
     if (!feedback) return;
     if (done.openablePath.isEmpty()) {
-      // The node agent named a place the user did not choose: said, never opened.
-      feedback->warning(text(this, "rag.file_downloaded_elsewhere", "文件下载完成，但保存位置不在你选择的文件夹中：{path}",
-                             {{QStringLiteral("path"), done.destinationPath}}));
+      // The node agent named a place the user did not choose, or a file there this transfer did
+      // not write (one there before, a link): said, never opened.
+      if (done.inChosenFolder) {
+        feedback->warning(text(this, "rag.file_downloaded_not_written", "文件下载完成，但所指的文件不是本次下载写入的，不会打开：{path}",
+                               {{QStringLiteral("path"), done.destinationPath}}));
+      } else {
+        feedback->warning(text(this, "rag.file_downloaded_elsewhere", "文件下载完成，但保存位置不在你选择的文件夹中：{path}",
+                               {{QStringLiteral("path"), done.destinationPath}}));
+      }
       return;
     }
-    // Offered, not opened: a file from another peer runs nothing until the user asks.
-    const QString path = done.openablePath;
+    // Offered, not opened: a file from another peer runs nothing until the user asks, and then only
+    // the file this transfer wrote, checked again at the click.
+    const std::weak_ptr<ReferenceDownloadController> transfer = controller_;
+    QPointer<RAGReferenceFileAction> row(this);
     feedback->success(text(this, "rag.file_downloaded", "文件下载完成"), std::nullopt,
-                      core::feedback::FeedbackAction{text(this, "rag.open_downloaded_file", "打开"), [path] {
-                                                       (void)core::file::FileUtilsService::instance().openFile(path);
+                      core::feedback::FeedbackAction{text(this, "rag.open_downloaded_file", "打开"), [transfer, row] {
+                                                       const auto controller = transfer.lock();
+                                                       const QString path = controller ? controller->openableDestination() : QString();
+                                                       if (!path.isEmpty()) {
+                                                         (void)core::file::FileUtilsService::instance().openFile(path);
+                                                       } else if (auto* feedback = row ? feedbackOf(row) : nullptr) {
+                                                         feedback->warning(text(row, "rag.downloaded_file_changed",
+                                                                                "下载的文件已被移动或替换，未打开"));
+                                                       }
                                                      }});
   };
   // Both messages are public failure texts (describe below, a failed transfer's event), which name

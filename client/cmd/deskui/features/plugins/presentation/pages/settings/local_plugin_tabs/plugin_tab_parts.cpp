@@ -18,6 +18,7 @@
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/plugin_style.h"
+#include "core/widgets/file_pick.h"
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -357,7 +358,7 @@ const core::state::Provider<PluginFilePickers> pluginFilePickersProvider(
     [](core::state::Ref&) {
       return PluginFilePickers{
           [](QWidget* parent, const QString& title, const QString& filter) {
-            return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+            return core::widgets::pickExistingFile(parent, title, QString(), filter);
           },
           [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); }};
     },

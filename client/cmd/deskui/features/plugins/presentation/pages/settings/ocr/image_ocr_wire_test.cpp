@@ -459,7 +459,7 @@ TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
   EXPECT_FALSE(stream.reconnectPending());
 }
 
-TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndAStartOpensItAgain) {
+TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndAReturnOrAStartOpensItAgain) {
   const QString subscribe = QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics";
   start(ocrMethods({}, QJsonObject{{"ImageMetricsService/SubscribeMetrics",
                                     QJsonArray{QJsonObject{
@@ -489,9 +489,17 @@ TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndASt
   QCoreApplication::processEvents();
   EXPECT_EQ(agent.requests(subscribe).size(), static_cast<std::size_t>(rows + 1));
 
+  // The node agent back: a new row at once, and back in its pause a second return opens it now.
+  auto& returns = container().read(core::connection::nodeAgentReturnsProvider.notifier());
+  returns.setState(1);
+  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 2));
+  ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
+  returns.setState(2);
+  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 3));
+
   // The page's own start is a new row.
   stream.startSubscription(5000);
-  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 2));
+  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 4));
   ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
 }
 

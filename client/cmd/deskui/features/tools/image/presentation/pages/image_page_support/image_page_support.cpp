@@ -51,7 +51,7 @@ class NativeImagePagePlatform final : public ImagePagePlatform {
     if (multiple) {
       return core::widgets::pickExistingFiles(parent, title, {}, imageToolFileFilter(parent, extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, {}, imageToolFileFilter(parent, extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, {}, imageToolFileFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {

@@ -34,6 +34,7 @@
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/plugin_style.h"
+#include "core/widgets/file_pick.h"
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -127,7 +128,7 @@ DictionaryPickers nativeDictionaryPickers() {
   };
   DictionaryPickers pickers;
   pickers.pickFile = [filterOf](QWidget* parent, const QStringList& extensions) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filterOf(parent, extensions));
+    const QString path = core::widgets::pickExistingFile(parent, QString(), QString(), filterOf(parent, extensions));
     if (path.isEmpty()) {
       return std::nullopt;
     }

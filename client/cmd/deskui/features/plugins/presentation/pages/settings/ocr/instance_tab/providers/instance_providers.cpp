@@ -1,5 +1,6 @@
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/connection/plugin_channel_manager.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -93,6 +94,14 @@ MetricsStreamNotifier::~MetricsStreamNotifier() { stop(); }
 
 MetricsStreamState MetricsStreamNotifier::build() {
   ref().onDispose([this] { stop(); });
+  // The node agent back (after an outage, or a new one after a restart): a started stream whose row
+  // ended or waits to reopen opens again now, in a new row.
+  ref().listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
+    if (started_ && (reopen_.ended() || reconnectTimer_.isActive())) {
+      reconnectTimer_.cancel();
+      startSubscription(intervalMs_);
+    }
+  });
   return MetricsStreamState{};
 }
 
@@ -106,6 +115,7 @@ void MetricsStreamNotifier::stop() {
 }
 
 void MetricsStreamNotifier::startSubscription(int intervalMs) {
+  started_ = true;
   reopen_.reset();
   open(intervalMs);
 }

@@ -64,6 +64,8 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
 
   core::paging::ReopenPolicy reopen_{QStringLiteral("ocrMetrics"), kMetricsReopenSchedule};
   int intervalMs_ = kDefaultMetricsIntervalMs;
+  // The page asked for the stream: only then does the node agent's return open it again.
+  bool started_ = false;
   std::unique_ptr<core::connection::ServerStream> subscription_;
   core::async::Timer reconnectTimer_;
   int generation_ = 0;
