@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,6 +116,23 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
   }
 }
 
+QStringList noticeCovers(const QWidget& host, const QWidget& notice) {
+  const QRect at(notice.mapTo(&host, QPoint(0, 0)), notice.size());
+  QStringList covered;
+  // On a page with no room clear of every control the bar still covers nothing the page marked,
+  // its main action or the control in use.
+  const bool crowded = core::widgets::snackBarCrowded(&notice);
+  for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, &notice, !crowded)) {
+    if (!core::widgets::snackBarShownPart(widget, &host).intersects(at)) continue;
+    QString label = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty()) {
+      label += QStringLiteral(" \"") + button->text() + QLatin1Char('"');
+    }
+    covered << label;
+  }
+  return covered;
+}
+
 QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& name) {
   const bool reduced = core::theme::reducedMotion();
   core::theme::setReducedMotion(true);
@@ -130,12 +148,8 @@ QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& nam
     const QWidget* bar = snacks.current();
     EXPECT_NE(bar, nullptr);
     if (bar != nullptr) {
-      const QRect at(bar->mapTo(&host, QPoint(0, 0)), bar->size());
-      for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, bar)) {
-        if (core::widgets::snackBarShownPart(widget, &host).intersects(at)) {
-          covered << (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName());
-        }
-      }
+      covered = noticeCovers(host, *bar);
+      if (core::widgets::snackBarCrowded(bar)) qInfo().noquote() << name << "leaves a bar no room clear of every control";
       if (!name.isEmpty()) savePng(renderOf(host), dir, name);
     }
     snacks.clear();

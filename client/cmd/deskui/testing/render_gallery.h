@@ -86,6 +86,12 @@ struct RenderChecks {
   bool snackBar = false;
 };
 
+// What a notice shown over host covers of what must stay in sight: every enabled control, and a
+// result or bar the page keeps clear (snackBarsStandClearOf); on a page that leaves no room clear of
+// every control (said in the log), what it marked, its main action and the control in use. Names,
+// with a button's text; empty when nothing.
+[[nodiscard]] QStringList noticeCovers(const QWidget& host, const QWidget& notice);
+
 // Shows a snack bar over host where the shell would (above where its status bar would be), as after
 // a page's main action, and names what it covers of what bars stand clear of (empty when nothing).
 // The bar is drawn into <dir>/<name>.png when a name is given, and gone afterwards.

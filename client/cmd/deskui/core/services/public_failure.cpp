@@ -44,7 +44,8 @@ QString grpcSentence(GrpcPublicFailureKind kind) {
     case GrpcPublicFailureKind::connection:
       return QStringLiteral("暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断");
     case GrpcPublicFailureKind::timeout:
-      return QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试");
+      // Its advice is the next-step line's, said once.
+      return QStringLiteral("请求超时，无法确认操作是否已经完成");
     case GrpcPublicFailureKind::invalidRequest:
       return QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试");
     case GrpcPublicFailureKind::notFound:
@@ -76,7 +77,7 @@ QString commonSentence(CommonPublicFailureKind kind) {
     case CommonPublicFailureKind::conflict:
       return QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试");
     case CommonPublicFailureKind::timeout:
-      return QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试");
+      return QStringLiteral("请求超时，无法确认操作是否已经完成");
     case CommonPublicFailureKind::connection:
       return QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断");
     case CommonPublicFailureKind::resourceExhausted:

@@ -83,12 +83,28 @@ TEST(GrpcPublicFailure, MapsEveryStatusCode) {
 TEST(GrpcPublicFailure, TimeoutMessageEndsWithRetryableStepAndId) {
   const auto failure = core::services::grpcPublicFailureFromError(grpc::Status(grpc::DEADLINE_EXCEEDED, "slow"));
   EXPECT_EQ(failure.safeFallbackMessage(),
-            QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试\n"
+            QStringLiteral("请求超时，无法确认操作是否已经完成\n"
                            "数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。\n"
                            "自动重试：不会自动重复提交；确认当前状态后可以手动重试。\n"
                            "下一步：先刷新状态，再决定是否重试或联系支持。（诊断编号：VT-4003）"));
   EXPECT_EQ(QString::fromUtf8(failure.what()), failure.safeFallbackMessage());
   EXPECT_FALSE(failure.safeFallbackMessage().contains("slow"));
+}
+
+// The next-step line gives the advice of a failure that may be retried; no sentence says it again.
+TEST(PublicErrorMessage, EveryKindGivesItsAdviceOnce) {
+  const QString advice = QStringLiteral("先刷新状态，再决定是否重试");
+  QStringList messages;
+  for (int status = 0; status <= 16; ++status) {
+    messages << core::services::grpcPublicFailureFromError(grpc::Status(static_cast<grpc::StatusCode>(status), "x"))
+                    .safeFallbackMessage();
+  }
+  for (const int code : {1003, 1004, 1010, 7041, 7043, 2004, 2002, 6004, 3008, 5007, 2001}) {
+    common::Error error;
+    error.set_code(static_cast<common::ErrorCode>(code));
+    messages << core::services::commonPublicFailureFromError(error).safeFallbackMessage();
+  }
+  for (const QString& message : messages) EXPECT_LE(message.count(advice), 1) << message.toStdString();
 }
 
 TEST(GrpcPublicFailure, AccessDetailAppliesOnlyWithTheMappedCode) {

@@ -7,8 +7,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +34,7 @@ constexpr int kClearGap = 8;
 constexpr int kMinWidth = 320;
 constexpr int kSideMin = 16;
 constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
+constexpr const char* kCrowded = "deskuiSnackBarCrowded";
 
 // Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
 // changes size.
@@ -63,6 +69,18 @@ bool snackMainButton(const QWidget* widget) {
          widget->property("variant").toString() == QLatin1String("filled");
 }
 
+// Every enabled control stays in reach under a bar: a button, a field, a choice, a slider, and
+// whatever else the keyboard reaches (a tile, a small editor). A scroll bar is the page's own, and
+// a large area (an editor, a list) no bar could keep clear of without leaving the content.
+bool snackEnabledControl(const QWidget* widget, const QWidget* surface) {
+  if (!widget->isEnabled() || qobject_cast<const QScrollBar*>(widget) != nullptr) return false;
+  const bool control = (widget->focusPolicy() & Qt::TabFocus) != 0 || qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                       qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+                       qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+                       qobject_cast<const QAbstractSlider*>(widget) != nullptr;
+  return control && widget->width() * widget->height() * 8 < surface->width() * surface->height();
+}
+
 // The control in use stays in view too, unless it is a large area (an editor, a list) that no
 // bar could keep clear of without leaving the content.
 bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
@@ -71,9 +89,9 @@ bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
 }
 
 // The parts of surface that a bar stands clear of, in its coordinates.
-QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar) {
+QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, bool controls) {
   QList<QRect> out;
-  for (const QWidget* widget : snackBarsStandClearOf(surface, bar)) {
+  for (const QWidget* widget : snackBarsStandClearOf(surface, bar, controls)) {
     out.append(snackBarShownPart(widget, surface));
   }
   return out;
@@ -144,17 +162,22 @@ QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
   return widget->visibleRegion().boundingRect().translated(widget->mapTo(surface, QPoint(0, 0)));
 }
 
-QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar) {
+QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar, bool controls) {
   QList<const QWidget*> out;
   for (const QWidget* widget : surface->findChildren<QWidget*>()) {
-    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) && !snackControlInUse(widget, surface)) continue;
-    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     if (!widget->isVisible() || widget->window() != surface->window()) continue;
+    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) &&
+        !(controls && snackEnabledControl(widget, surface)) && !snackControlInUse(widget, surface)) {
+      continue;
+    }
+    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     // Only what is on screen: a banner scrolled out of view holds no place.
     if (!widget->visibleRegion().isEmpty()) out.append(widget);
   }
   return out;
 }
+
+bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toBool(); }
 
 void keepSnackBarsClearOf(QWidget* widget) {
   if (widget == nullptr || widget->property(kKeptClear).toBool()) return;
@@ -472,7 +495,13 @@ void AppSnackBarHost::standClear(AppSnackBar* bar) {
     return bar->layout() != nullptr && bar->layout()->hasHeightForWidth() ? bar->layout()->totalHeightForWidth(width)
                                                                            : bar->sizeHint().height();
   };
-  const QRect shown = snackBarClearPlace(placed, keptClearIn(surface, bar), left, right, kMinWidth, heightFor);
+  const QList<QRect> everything = keptClearIn(surface, bar, true);
+  QRect shown = snackBarClearPlace(placed, everything, left, right, kMinWidth, heightFor);
+  const bool crowded = std::any_of(everything.cbegin(), everything.cend(), [&shown](const QRect& r) { return r.intersects(shown); });
+  // A page with no room clear of every control: the bar still keeps clear of what the page marked,
+  // its main action and the control in use, as it always could.
+  if (crowded) shown = snackBarClearPlace(placed, keptClearIn(surface, bar, false), left, right, kMinWidth, heightFor);
+  bar->setProperty(kCrowded, crowded);
   if (shown == placed) return;
   if (shown.width() != placed.width()) bar->setFixedWidth(shown.width());
   bar->setGeometry(shown);

@@ -35,8 +35,9 @@ class QWidget;
 namespace core::widgets {
 
 // While widget shows, snack bars stand clear of it: a page's bottom bar, its result, a control it
-// keeps in reach. Bars also stand clear of every filled button (a page's or dialog's main action)
-// and of the control in use (the focus widget, unless it is a large area). A bar that would cover
+// keeps in reach. Bars also stand clear of every enabled control (a button, a field, a choice, a
+// slider, whatever the keyboard reaches; not a scroll bar or a large area) and of the control in
+// use (the focus widget, unless it is a large area). A bar that would cover
 // one steps aside within the content or rises above it (see snackBarClearPlace), and comes back
 // once the widget goes.
 void keepSnackBarsClearOf(QWidget* widget);
@@ -46,8 +47,13 @@ void keepSnackBarsClearOf(QWidget* widget);
 inline constexpr int kSnackBarRoom = 96;
 
 // What bars on surface stand clear of now (shown, on screen), bar's own parts left out; and the part
-// of one that is on screen, in surface's coordinates.
-[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr);
+// of one that is on screen, in surface's coordinates. Without `controls`, what a bar keeps clear of
+// even on a page with no room clear of every control: what the page marked, its main action and the
+// control in use.
+[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr,
+                                                          bool controls = true);
+// Whether the page under a placed bar left it no room clear of every enabled control.
+[[nodiscard]] bool snackBarCrowded(const QWidget* bar);
 [[nodiscard]] QRect snackBarShownPart(const QWidget* widget, const QWidget* surface);
 
 // Where a bar placed at `placed` stands clear of `blocked` (all in its surface's coordinates): at

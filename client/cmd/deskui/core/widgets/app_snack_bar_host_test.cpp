@@ -13,6 +13,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace core::widgets {
@@ -310,6 +314,49 @@ TEST_F(AppSnackBarHostTest, StandsClearOfThePagesBottomBarAndResultBanner) {
   bottomBar->hide();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(shownAt().bottom(), 800 - margin.bottom() - 1);
+}
+
+// Any enabled control stays usable under a bar, marked or not: an outlined button, a field, a
+// choice; a disabled one, a scroll bar and a large editor may be covered.
+TEST_F(AppSnackBarHostTest, StandsClearOfEveryEnabledControlButNotOfWhatCannotBeUsed) {
+  core::theme::setReducedMotion(true);
+  const QMargins margin = host.margin();
+  // Where a bar stands with nothing in its way: its bottom row, across the window.
+  const QRect row(margin.left(), 800 - margin.bottom() - 52, 1280 - margin.left() - margin.right(), 52);
+  const auto make = [this](const char* kind) -> QWidget* {
+    const QString k = QString::fromLatin1(kind);
+    if (k == QLatin1String("field")) return new QLineEdit(&window);
+    if (k == QLatin1String("choice")) return new QComboBox(&window);
+    if (k == QLatin1String("scroll bar")) return new QScrollBar(Qt::Horizontal, &window);
+    if (k == QLatin1String("editor")) return new QPlainTextEdit(&window);
+    return new QPushButton(QStringLiteral("复制"), &window);
+  };
+  const struct {
+    const char* kind;
+    bool enabled;
+    QRect at;
+    bool keptClear;
+  } cases[] = {
+      {"button", true, QRect(600, row.top() + 4, 120, 40), true},
+      {"field", true, QRect(300, row.top() + 10, 400, 36), true},
+      {"choice", true, QRect(900, row.top(), 200, 40), true},
+      {"button", false, QRect(600, row.top() + 4, 120, 40), false},
+      {"scroll bar", true, QRect(0, row.top() + 20, 1280, 14), false},
+      {"editor", true, QRect(0, 100, 1280, 700), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.enabled ? "" : " (disabled)"));
+    QWidget* control = make(c.kind);
+    control->setGeometry(c.at);
+    control->setEnabled(c.enabled);
+    control->show();
+    host.enqueue(AppSnackBar::info(&window, QStringLiteral("二维码识别完成")));
+    ASSERT_NE(host.current(), nullptr);
+    const QRect bar(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size());
+    EXPECT_EQ(bar.intersects(c.at), !c.keptClear);
+    host.removeCurrent();
+    delete control;
+  }
 }
 
 // Where a 560 × 52 bar at the bottom of a 1000 × 700 surface stands beside what it keeps clear of.

@@ -1,7 +1,9 @@
 #include "core/widgets/tool_hub.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/empty_state.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
@@ -57,6 +59,7 @@ void ToolHub::setupBody(QVBoxLayout* column) {
   scroll_->setVerticalScrollBarPolicy(frame_.verticalScrollBar);
   scope_ = new ToolCatalogSearchScope(scroll_);
   connect(scope_, &ToolCatalogSearchScope::queryChanged, this, [this](const QString& query) {
+    showNoMatch();
     for (ToolHubSection* view : ownViews_) view->filter(query);
   });
   scope_->setObjectName(frame_.name + QStringLiteral("_content"));
@@ -84,6 +87,10 @@ void ToolHub::setupBody(QVBoxLayout* column) {
   // A layout's spacing stands only between shown widgets.
   sections_->setSpacing(frame_.hiddenSectionsKeepGap ? 0 : kSectionGap);
   body->addLayout(sections_);
+  noMatch_ = EmptyState::search(QString(), std::nullopt, scope_);
+  noMatch_->setObjectName(frame_.name + QStringLiteral("_no_match"));
+  noMatch_->hide();
+  body->addWidget(noMatch_);
   body->addStretch(1);
   scroll_->setWidget(scope_);
   column->addWidget(scroll_, 1);
@@ -99,7 +106,24 @@ void ToolHub::addLead(QWidget* lead) {
   leads_->addWidget(lead);
 }
 
+void ToolHub::showNoMatch() {
+  const QString q = scope_->query().trimmed().toLower();
+  bool any = q.isEmpty();
+  for (const ToolHubCategory& category : catalog_.categories) {
+    for (const ToolHubTool& tool : category.tools) {
+      any = any || toolMatchesQuery(q, category.title, tool.title, tool.description);
+    }
+  }
+  if (!any) {
+    noMatch_->setTexts(core::i18n::tr(this, QStringLiteral("common.tool_search.no_match"), QStringLiteral("没有找到匹配的工具")),
+                       core::i18n::tr(this, QStringLiteral("common.empty.search_hint"), QStringLiteral("请尝试其他关键词")));
+  }
+  noMatch_->setVisible(!any);
+}
+
 void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
+  catalog_ = catalog;
+  showNoMatch();
   title_->setText(catalog.title);
   if (search_ != nullptr) {
     QLineEdit* field = search_->field();

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace core::widgets {
 
+class EmptyState;
+
 class ToolCard;
 class ToolSection;
 class ToolCatalogSearchField;
@@ -112,6 +114,8 @@ class ToolHub final : public QWidget {
   [[nodiscard]] bool sameStructure(const ToolHubCatalog& catalog) const;
   void buildSections(const ToolHubCatalog& catalog);
   void showTool(ToolCard& card, const ToolHubTool& tool) const;
+  // A query that no tool matches says so instead of leaving the page blank.
+  void showNoMatch();
 
   ToolHubFrame frame_;
   QLabel* title_ = nullptr;
@@ -124,6 +128,8 @@ class ToolHub final : public QWidget {
   QList<ToolSection*> views_;
   QList<ToolHubSection*> ownViews_;
   QHash<QString, ToolCard*> cards_;
+  ToolHubCatalog catalog_;
+  EmptyState* noMatch_ = nullptr;
 };
 
 }  // namespace core::widgets

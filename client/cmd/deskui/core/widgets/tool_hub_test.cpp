@@ -78,6 +78,8 @@ TEST_F(ToolHubTest, TypingFiltersTheSameCardsAndASectionWithoutMatchesHides) {
     hub->searchField()->field()->setText(QString::fromUtf8(c.typed));
     EXPECT_EQ(shownKeys(), c.shown);
     EXPECT_EQ(hub->findChild<QWidget*>("hub_section_2")->isVisibleTo(hub), c.textSection);
+    // Nothing shown says so rather than leaving the page blank.
+    EXPECT_EQ(hub->findChild<QWidget*>("hub_no_match")->isVisibleTo(hub), c.shown.isEmpty());
   }
   EXPECT_EQ(edited.count(), 4);
   EXPECT_EQ((QList<ToolCard*>{hub->card("merge"), hub->card("split"), hub->card("diff")}), cards);

@@ -51,10 +51,12 @@ QString LLMChatController::text(const QString& key, const QString& error, bool w
   return core::i18n::tr(ref_.read(core::i18n::effectiveI18nProvider), key, std::nullopt, args);
 }
 
-// A file that could not be written, with its plain cause in the user's language.
-QString LLMChatController::localFailureMessage(const core::file::LocalFileError& error) {
-  return text(QStringLiteral("llm.export.failed_file_system"),
-              core::feedback::localFailureText(ref_.read(core::i18n::effectiveI18nProvider), error), true);
+// A file that could not be written, with its plain cause in the user's language and the cause's
+// own next step (another folder, free space).
+core::feedback::CaughtFailure LLMChatController::localFailureMessage(const core::file::LocalFileError& error) {
+  const auto table = ref_.read(core::i18n::effectiveI18nProvider);
+  return core::feedback::localFailure(table, error)
+      .told(text(QStringLiteral("llm.export.failed_file_system"), core::feedback::localFailureText(table, error), true));
 }
 
 // The error state keeps the last text; the feedback is what the user sees of it.
@@ -138,7 +140,7 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
   const QString fileName = exportFileStem(title) + QStringLiteral(".md");
   auto service = ref.read(conversationExportServiceProvider);
   bool failed = false;
-  std::optional<QString> localFailure;
+  std::optional<core::feedback::CaughtFailure> localFailure;
   try {
     const ConversationSaveOutcome saved =
         co_await service->saveMarkdown(markdown, text(QStringLiteral("llm.export")), fileName);
@@ -152,9 +154,12 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
   } catch (...) {
     failed = true;
   }
-  if (failed || localFailure) {
-    reportError(localFailure.value_or(text(QStringLiteral("llm.export.failed"))), true,
-                localFailure ? core::feedback::AppFeedbackFailureOrigin::local : core::feedback::AppFeedbackFailureOrigin::service);
+  if (localFailure) {
+    reportError(*localFailure, true);
+    co_return ConversationExportActionOutcome::failed;
+  }
+  if (failed) {
+    reportError(text(QStringLiteral("llm.export.failed")), true, core::feedback::AppFeedbackFailureOrigin::service);
     co_return ConversationExportActionOutcome::failed;
   }
   co_return ConversationExportActionOutcome::saved;
@@ -183,7 +188,7 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
         exportFileStem(project->title) + QStringLiteral("_diagnostic.md"));
     if (saved == ConversationSaveOutcome::saved) ref.read(exportErrorProvider.notifier()).clear();
   } catch (const core::file::LocalFileError& error) {
-    failed = core::feedback::CaughtFailure{localFailureMessage(error), core::feedback::AppFeedbackFailureOrigin::local};
+    failed = localFailureMessage(error);
   } catch (...) {
     const auto error = std::current_exception();
     failed = core::feedback::publicFailureTold(

@@ -67,7 +67,7 @@ class LLMChatController final {
  private:
   QCoro::Task<> clearThread();
   [[nodiscard]] QString text(const QString& key, const QString& error = {}, bool withError = false);
-  [[nodiscard]] QString localFailureMessage(const core::file::LocalFileError& error);
+  [[nodiscard]] core::feedback::CaughtFailure localFailureMessage(const core::file::LocalFileError& error);
   void reportError(const QString& text, bool feedback,
                    core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
   // A failure whose text tells a caught failure's public text: posted with what that text names.

@@ -103,6 +103,9 @@ TEST_F(ChatControllerTest, ExportOutcomes) {
   EXPECT_EQ(core::async::blockingWait(controller().exportConversation()), ConversationExportActionOutcome::failed);
   EXPECT_EQ(scope.read(exportErrorProvider), std::optional<QString>(text("llm.export.failed_file_system", diskFull())));
   EXPECT_EQ(scope.read(core::feedback::appFeedbackProvider)->message, *scope.read(exportErrorProvider));
+  // A full disk's own next step, not the general one.
+  ASSERT_TRUE(scope.read(core::feedback::appFeedbackProvider)->errorGuidance);
+  EXPECT_EQ(scope.read(core::feedback::appFeedbackProvider)->errorGuidance->localNextStep, core::feedback::LocalNextStep::freeSpace);
 }
 
 TEST_F(ChatControllerTest, DiagnosticExportIsOfferedUnderTheProjectTitle) {
@@ -120,6 +123,8 @@ TEST_F(ChatControllerTest, DiagnosticExportIsOfferedUnderTheProjectTitle) {
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_EQ(shown->message, *scope.read(exportErrorProvider));
+  ASSERT_TRUE(shown->errorGuidance);
+  EXPECT_EQ(shown->errorGuidance->localNextStep, core::feedback::LocalNextStep::freeSpace);
 }
 
 TEST_F(ChatControllerTest, RefusedProviderSwitchKeepsTheProviderAndReportsIt) {

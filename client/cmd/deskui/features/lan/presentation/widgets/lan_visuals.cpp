@@ -55,7 +55,7 @@ LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind 
     case K::connection:
       return {"lan.failure.connection", "暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断"};
     case K::timeout:
-      return {"lan.failure.timeout", "请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"};
+      return {"lan.failure.timeout", "请求超时，无法确认操作是否已经完成"};
     case K::invalidRequest:
       return {"lan.failure.invalid", "提交的信息无效，本次操作未执行。请检查输入后重试"};
     case K::notFound:

@@ -62,7 +62,7 @@ class DocumentCatalogRender : public ::testing::Test {
   void save(CatalogHost& host, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {}) {
     const QString file = name + suffix + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, nullptr, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file, look.rules,
-                               {.colours = 24, .accessibility = false});
+                               {.colours = 24, .accessibility = false, .snackBar = true});
     QStringList problems = deskui_testing::accessibilityProblems(&host.host, look.rules);
     problems.removeIf([&fixedTexts](const QString& problem) {
       return std::any_of(fixedTexts.cbegin(), fixedTexts.cend(), [&problem](const QString& text) {
@@ -153,6 +153,12 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
         deskui_testing::runEvents(4);
         // "PNG", "JPG" and "150 DPI" are the same in every language.
         save(host, QStringLiteral("pdf_to_images"), look, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("150 DPI")});
+        // Pages the PDF does not have: said once, in the results, with its page count.
+        page->setOutputFolder(files.outputFolder);
+        page->setPageSelection(QStringLiteral("20-22"));
+        core::async::blockingWait(page->convert());
+        deskui_testing::runEvents(4);
+        save(host, QStringLiteral("pdf_to_images_beyond"), look, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("150 DPI")});
       }
       {
         CatalogHost host(root, look, 0);
@@ -195,7 +201,7 @@ TEST_F(DocumentSignatureRender, SigningAndVerificationInEveryLook) {
       const QSize size = windowSize;
       const auto save = [&look, suffix](QWidget& host, const QString& name) {
         deskui_testing::saveRender(host, nullptr, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR),
-                                   name + suffix + QLatin1Char('_') + look.suffix, look.rules, {.colours = 24});
+                                   name + suffix + QLatin1Char('_') + look.suffix, look.rules, {.colours = 24, .snackBar = true});
       };
       {
         CatalogHost host(root, look, 0);

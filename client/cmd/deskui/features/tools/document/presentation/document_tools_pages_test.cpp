@@ -362,8 +362,8 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
 }
 
-// The snack bar that reports a split stands clear of the start button and of the banner with the
-// result, in the room of a 1280 × 850 and of a 1000 × 660 window.
+// A split's result banner is its one confirmation: no bar repeats it. A bar shown meanwhile stands
+// clear of the start button and of the banner, in the room of a 1280 × 850 and of a 1000 × 660 window.
 TEST_F(DocumentPagesTest, SplitReportCoversNeitherTheStartButtonNorTheResultBanner) {
   core::theme::setReducedMotion(true);
   core::widgets::AppSnackBarHost host(&window);
@@ -383,8 +383,9 @@ TEST_F(DocumentPagesTest, SplitReportCoversNeitherTheStartButtonNorTheResultBann
     auto split = page->startSplit();
     deskui_testing::settle([page] { return page->result().has_value(); });
     ASSERT_TRUE(page->result() && page->result()->success);
-    ASSERT_TRUE(last().has_value());
-    host.enqueue(core::widgets::AppSnackBar::success(&window, last()->message,
+    EXPECT_FALSE(last().has_value()) << last()->message.toStdString();
+    EXPECT_EQ(host.current(), nullptr);
+    host.enqueue(core::widgets::AppSnackBar::success(&window, QStringLiteral("已复制到剪贴板"),
                                                      {.action = core::widgets::SnackBarAction{QStringLiteral("打开文件夹"), [] {}}}));
     deskui_testing::runEvents(4);
     ASSERT_NE(host.current(), nullptr);
@@ -480,6 +481,10 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     tool->pickOutputDir();
     testing::await(tool->process());
     expectPlain(*tool->statusMessage(), notWritable);
+    // The failure was about that folder: another one chosen, its line goes.
+    dialogs->folderAnswers = {dir.path()};
+    tool->pickOutputDir();
+    EXPECT_FALSE(tool->statusMessage()) << tool->statusMessage()->toStdString();
   }
 
   // Text readers: a missing file, and a folder where a file was expected.
@@ -501,6 +506,10 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("notes.md"))};
   EXPECT_FALSE(testing::await(editor->saveAs()));
   expectPlain(lastMessage(before), notWritable);
+  // Its next step is the cause's own, not the general "按提示处理后再试一次".
+  ASSERT_TRUE(notices.back().errorGuidance);
+  const QStringList steps = core::feedback::errorGuidanceLines(*notices.back().errorGuidance, std::nullopt);
+  EXPECT_TRUE(steps.contains(QStringLiteral("下一步：选择一个可以写入的文件夹后重试。"))) << steps.join('|').toStdString();
   auto* transform = mount<TextTransformPage>(TextTransformTab::caseConvert);
   transform->input()->setPlainText(QStringLiteral("abc"));
   deskui_testing::settle([transform] { return !transform->output()->toPlainText().isEmpty(); });

@@ -4,8 +4,6 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/theme/reduced_motion.h"
-#include "core/widgets/app_snack_bar_host.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
@@ -37,10 +35,6 @@ namespace {
 
 using deskui_testing::RenderLook;
 using Host = deskui_testing::ScopedRenderHost<deskui_testing::RenderPanel>;
-
-QString t(const RenderLook& look, const char* key, const char* fallback) {
-  return core::i18n::tr(std::optional<core::i18n::I18nService>(look.table), QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
 
 class DocumentToolsRender : public ::testing::Test {
  protected:
@@ -125,16 +119,6 @@ class DocumentToolsRender : public ::testing::Test {
       auto split = page->startSplit();
       deskui_testing::settle([page] { return page->result().has_value(); });
       save(host, nullptr, QStringLiteral("split_pdf_result"), look);
-      {
-        // The snack bar that reports the run, clear of the start button and the result banner.
-        core::theme::setReducedMotion(true);
-        core::widgets::AppSnackBarHost snacks(&host.host);
-        snacks.enqueue(core::widgets::AppSnackBar::success(&host.host, t(look, "document_tools.split_complete", "拆分完成")));
-        deskui_testing::runEvents(4);
-        save(host, nullptr, QStringLiteral("split_pdf_result_report"), look);
-        snacks.clear();
-        core::theme::setReducedMotion(false);
-      }
     }
     {
       Host host(root, look, 0);

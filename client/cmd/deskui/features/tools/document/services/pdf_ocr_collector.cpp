@@ -57,9 +57,11 @@ QString writePdfOcrPages(const QString& inputPath, const QString& proposedOutput
   const QString parent = QFileInfo(proposedOutputPath).absolutePath();
   const QString folder =
       core::file::SafeOutputFile::resolve(QDir(parent).filePath(QFileInfo(inputPath).completeBaseName() + "_ocr"));
+  // A failure names the folder the user chose: the pages' own folder is never made, or goes with
+  // what was written in it.
   errno = 0;
   if (!QDir().mkpath(folder)) {
-    throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::write), folder,
+    throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::write), parent,
                                      QStringLiteral("cannot create ") + folder);
   }
   QStringList written;
@@ -72,6 +74,9 @@ QString writePdfOcrPages(const QString& inputPath, const QString& proposedOutput
     // Half a set of pages is no result: what was written goes with the folder made for it.
     for (const QString& path : written) QFile::remove(path);
     QDir().rmdir(folder);
+    if (const auto local = core::file::localFailureOf(std::current_exception())) {
+      throw core::file::LocalFileError(local->cause(), parent, QStringLiteral("cannot write the pages into ") + folder);
+    }
     throw;
   }
   return folder;

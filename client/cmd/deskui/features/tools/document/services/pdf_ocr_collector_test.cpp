@@ -1,5 +1,7 @@
 #include "features/tools/document/services/pdf_ocr_collector.h"
 
+#include "core/file/local_failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <unistd.h>
 
 namespace features::document_tools {
 namespace {
@@ -61,6 +65,23 @@ TEST(PdfOcrCollectorTest, PagesOutOfOrderKeepArrivalInTheTextAndTheirNumbersInTh
   EXPECT_EQ(second, dir.filePath("out/report_1.final_ocr"));
   EXPECT_EQ(readOcrFile(first + "/1.txt"), "B");
   EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{"1.txt"});
+}
+
+TEST(PdfOcrCollectorTest, PagesThatCannotBeWrittenNameTheChosenFolderAndLeaveNoFolderBehind) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder is writable as root";
+  QTemporaryDir dir;
+  const QString chosen = dir.filePath("locked");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  ASSERT_TRUE(QFile::setPermissions(chosen, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  try {
+    (void)writePdfOcrPages(dir.filePath("report.pdf"), QDir(chosen).filePath("report.txt"), {{1, "A"}});
+    ADD_FAILURE() << "written into a read-only folder";
+  } catch (const core::file::LocalFileError& error) {
+    // Not the pages' folder, which was never made: the one the user picked and can change.
+    EXPECT_EQ(error.path(), chosen);
+  }
+  EXPECT_TRUE(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  QFile::setPermissions(chosen, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(PdfOcrCollectorTest, TheCompletionsOwnTextWinsOverPagesBeforeAndAfterIt) {

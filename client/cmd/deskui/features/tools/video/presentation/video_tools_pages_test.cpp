@@ -111,6 +111,36 @@ class VideoPagesTest : public ::testing::Test {
   std::vector<AppFeedbackEvent> notices;
 };
 
+TEST_F(VideoPagesTest, TrimOffersOnlyTheQuickPartsAShortClipHasAndItsLabelsFollowTheRange) {
+  const struct {
+    std::int64_t seconds;
+    std::vector<bool> offered;  // 前10秒, 前30秒, 前1分钟, 后30秒, 全部
+  } cases[] = {{3, {false, false, false, false, true}},
+               {30, {true, true, false, true, true}},
+               {95, {true, true, true, true, true}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    gateway->info = ScriptedVideoGateway::sampleInfo(c.seconds, 0);
+    auto* page = mount<VideoTrimPage>();
+    ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+    deskui_testing::runEvents(2);
+    for (int i = 0; i < 5; ++i) {
+      auto* quick = page->findChild<QPushButton*>(QStringLiteral("video_trim_quick_") + QString::number(i));
+      ASSERT_NE(quick, nullptr);
+      EXPECT_EQ(quick->isEnabled(), c.offered[static_cast<std::size_t>(i)]) << i;
+    }
+    // Moving the start shows where it is, under the bar and beside its slider.
+    auto* start = page->findChild<QSlider*>(QStringLiteral("video_trim_start_slider"));
+    ASSERT_NE(start, nullptr);
+    start->setValue(2'000);
+    deskui_testing::runEvents(2);
+    EXPECT_EQ(page->start(), std::chrono::milliseconds(2'000));
+    EXPECT_TRUE(showsLabel(page, QStringLiteral("0m 2s")));
+    EXPECT_FALSE(showsLabel(page, QStringLiteral("0m 0s")));
+    delete page;
+  }
+}
+
 TEST_F(VideoPagesTest, ACancelledWaitDropsItsLateAnswerAndANewRunKeepsItsOwn) {
   auto* page = mount<VideoTrimPage>();
   EXPECT_FALSE(button(page)->isEnabled());

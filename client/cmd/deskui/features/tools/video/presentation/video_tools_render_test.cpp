@@ -113,6 +113,17 @@ TEST_F(VideoToolsRender, TheHubAndEveryPageWithAVideoInEveryLook) {
       save(host, QStringLiteral("trim_narrow"), look);
     }
     {
+      // A clip of 3 s: only the quick part it has is offered, and the labels follow the range.
+      const auto kept = gateway->info;
+      gateway->info = ScriptedVideoGateway::sampleInfo(3, 0);
+      Host host(root, look, 0);
+      auto* page = show<VideoTrimPage>(host, 1180);
+      (void)core::async::blockingWait(page->selectFile(video));
+      page->setRange(std::chrono::seconds(1), page->end());
+      save(host, QStringLiteral("trim_short_clip"), look);
+      gateway->info = kept;
+    }
+    {
       Host host(root, look, 0);
       auto* page = show<VideoSplitPage>(host, 1180);
       (void)core::async::blockingWait(page->selectFile(video));

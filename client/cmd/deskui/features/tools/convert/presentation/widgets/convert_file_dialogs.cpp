@@ -2,6 +2,7 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/file_pick.h"
+#include "core/widgets/file_type_filter.h"
 
 #include <QFileDialog>
 
@@ -9,19 +10,11 @@ namespace features::convert_tools {
 
 namespace {
 
-QString convertNameFilter(const QStringList& extensions) {
-  if (extensions.isEmpty()) return {};
-  QStringList patterns;
-  // Upper-case spellings too: the native filter is case-sensitive on Linux.
-  for (const auto& e : extensions) patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
-  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
-}
-
 class NativeConvertFileDialogs final : public ConvertFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
-    if (multiple) return core::widgets::pickExistingFiles(parent, title, {}, convertNameFilter(extensions));
-    const QString one = core::widgets::pickExistingFile(parent, title, {}, convertNameFilter(extensions));
+    if (multiple) return core::widgets::pickExistingFiles(parent, title, {}, core::widgets::fileTypeFilter(parent, extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, {}, core::widgets::fileTypeFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {

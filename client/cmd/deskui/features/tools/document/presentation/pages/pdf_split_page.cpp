@@ -475,14 +475,11 @@ QCoro::Task<> PDFSplitPage::startSplit() {
       }
     }
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      if (r.success && !r.hasWarnings()) {
-        fb->success(t("document_tools.split_complete", QStringLiteral("拆分完成")));
-      } else if (r.success) {
-        fb->warning(t("document_tools.split_partially_complete", QStringLiteral("部分拆分完成")));
-      } else {
+    // The result banner is the run's one confirmation; a failure's bar adds what to do about it.
+    if (!r.success) {
+      if (auto* fb = feedback()) {
         fb->localError(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
-                    {{QStringLiteral("error"), pdfFailureText(r)}}));
+                         {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
   } catch (...) {

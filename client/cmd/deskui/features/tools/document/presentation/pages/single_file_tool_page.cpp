@@ -109,6 +109,11 @@ void SingleFileToolPage::pickOutputDir() {
   const auto folder = dialogs()->pickFolder(this, t("document_tools.select_output_dir_dialog", QStringLiteral("选择输出目录")));
   if (folder) {
     outputDir_ = *folder;
+    // A failure was about the folder it ran into; it does not stand for the one chosen now.
+    if (status_ == ProcessStatus::failed && !isProcessing_) {
+      status_ = ProcessStatus::idle;
+      statusMessage_.reset();
+    }
     scheduleUpdate();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/file_pick.h"
+#include "core/widgets/file_type_filter.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -11,21 +12,6 @@
 namespace features::document_tools {
 
 namespace {
-
-QString nameFilter(const QStringList& extensions) {
-  if (extensions.isEmpty()) {
-    return {};
-  }
-  QStringList patterns;
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e);
-  }
-  // Upper-case spellings too: the native filter is case-sensitive on Linux.
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e.toUpper());
-  }
-  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
-}
 
 // The demo run's sample documents, where the pickers open first (none outside the demo run).
 QString documentStartFolder() {
@@ -38,9 +24,9 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return core::widgets::pickExistingFiles(parent, title, documentStartFolder(), nameFilter(extensions));
+      return core::widgets::pickExistingFiles(parent, title, documentStartFolder(), core::widgets::fileTypeFilter(parent, extensions));
     }
-    const QString one = core::widgets::pickExistingFile(parent, title, documentStartFolder(), nameFilter(extensions));
+    const QString one = core::widgets::pickExistingFile(parent, title, documentStartFolder(), core::widgets::fileTypeFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
@@ -58,7 +44,7 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
     const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
     // Pages that never overwrite pick a free name themselves; only a Save in place asks.
     const QString path = QFileDialog::getSaveFileName(
-        parent, title, start, nameFilter(extensions), nullptr,
+        parent, title, start, core::widgets::fileTypeFilter(parent, extensions), nullptr,
         confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
   }

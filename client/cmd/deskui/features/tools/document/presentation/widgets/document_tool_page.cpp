@@ -52,12 +52,24 @@ core::feedback::AppFeedbackFailureOrigin DocumentToolPage::failureOrigin(const s
   }
 }
 
+core::feedback::LocalNextStep DocumentToolPage::localNextStep(const std::exception_ptr& error) {
+  if (const auto local = core::file::localFailureOf(error)) return core::feedback::localNextStepFor(local->cause());
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const TextFileNotUtf8Error&) {
+    return core::feedback::LocalNextStep::chooseAnotherFile;
+  } catch (...) {
+    // The writer's own refusals have no step of their own.
+  }
+  return core::feedback::LocalNextStep::retry;
+}
+
 void DocumentToolPage::postFailure(const QString& message, const std::exception_ptr& cause,
                                    core::feedback::AppFeedbackDataState otherwise) const {
   auto* fb = feedback();
   if (fb == nullptr) return;
   if (failureOrigin(cause) == core::feedback::AppFeedbackFailureOrigin::local) {
-    fb->localError(message);
+    fb->localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged, localNextStep(cause));
   } else if (cause) {
     fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, message);
   } else {

@@ -51,6 +51,9 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
   // Local for a cause on this machine: a file, a text that is not UTF-8, the writer's refusals.
   [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error);
+  // What the person can do about a local cause: its own step (another folder, free space, another
+  // file), or another try.
+  [[nodiscard]] static core::feedback::LocalNextStep localNextStep(const std::exception_ptr& error);
   // Posts a failure whose message tells failureText(cause): without a diagnostic id when its cause
   // is on this machine; a service's public text names its id and guidance; without a cause, the
   // id and `otherwise` for what it left.

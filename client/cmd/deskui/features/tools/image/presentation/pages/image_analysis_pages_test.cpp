@@ -125,6 +125,54 @@ TEST(ExifTagLabels, KnownTagsByTheirNameInTheLanguageAndOthersReadable) {
   }
 }
 
+TEST(ExifValues, CoordinatesInDegreesDatesInTheLocaleAndLocatorsHidden) {
+  const QList<ExifRational> latitude{{31, 1}, {13, 1}, {4974, 100}};
+  const QList<ExifRational> whole{{121, 1}, {28, 1}, {3, 1}};
+  const QList<ExifRational> broken{{121, 1}, {28, 0}, {3, 1}};
+  const QLocale zh(QLocale::Chinese, QLocale::China);
+  const QLocale en(QLocale::English, QLocale::UnitedStates);
+  const QDateTime taken(QDate(2024, 5, 18), QTime(9, 41, 0));
+  const struct {
+    const char* name;
+    const char* printable;
+    QList<ExifRational> rationals;
+    QLocale locale;
+    QString shown;
+  } cases[] = {
+      {"GPS GPSLatitude", "31deg 13' 49.74\"", latitude, zh, QString::fromUtf8("31°13′49.74″")},
+      {"GPS GPSLongitude", "121deg 28' 3\"", whole, en, QString::fromUtf8("121°28′3″")},
+      {"GPS GPSDestLongitude", "121deg 28' 3\"", whole, en, QString::fromUtf8("121°28′3″")},
+      // A part that cannot be read keeps the reader's text rather than a made-up figure.
+      {"GPS GPSLongitude", "121deg 28' 3\"", broken, zh, QStringLiteral("121deg 28' 3\"")},
+      {"EXIF DateTimeOriginal", "2024:05:18 09:41:00", {}, zh, QString()},
+      {"Image DateTime", "2024:05:18 09:41:00", {}, en, QString()},
+      {"GPS GPSDateStamp", "2024:05:18", {}, en, en.toString(QDate(2024, 5, 18), QLocale::ShortFormat)},
+      // Not a date at all, or not a real one: as printed.
+      {"Image DateTime", "0000:00:00 00:00:00", {}, zh, QStringLiteral("0000:00:00 00:00:00")},
+      {"Image Make", "Canon", {}, zh, QStringLiteral("Canon")},
+      {"EXIF ExposureTime", "1/250 s", {}, en, QStringLiteral("1/250 s")},
+  };
+  for (const auto& c : cases) {
+    const ExifEntry entry{QString::fromLatin1(c.name), {.printable = QString::fromUtf8(c.printable), .rationals = c.rationals}};
+    const QString shown = exifValueText(entry, c.locale);
+    if (c.shown.isNull()) {
+      // A date and time: the locale's date, and the time with its seconds, never the colon form.
+      EXPECT_TRUE(shown.startsWith(c.locale.toString(taken.date(), QLocale::ShortFormat))) << c.name << " " << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QStringLiteral("41:00"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QStringLiteral("2024:05"))) << shown.toStdString();
+    } else {
+      EXPECT_EQ(shown, c.shown) << c.name;
+    }
+  }
+  for (const char* locator : {"Image ExifOffset", "Image GPSInfo", "EXIF InteroperabilityOffset", "Thumbnail JPEGInterchangeFormat",
+                              "Thumbnail JPEGInterchangeFormatLength", "Image StripOffsets"}) {
+    EXPECT_TRUE(exifLocatorTag(QString::fromLatin1(locator))) << locator;
+  }
+  for (const char* shown : {"Image Make", "GPS GPSLatitude", "EXIF ExifImageWidth", "Thumbnail Compression"}) {
+    EXPECT_FALSE(exifLocatorTag(QString::fromLatin1(shown))) << shown;
+  }
+}
+
 TEST_F(AnalysisPages, UnreadableInputsGetTheirOwnPlainTextNotAServiceFailure) {
   const QString empty = file("empty.jpg", {});
   auto* exif = mount<ImageExifPage>();

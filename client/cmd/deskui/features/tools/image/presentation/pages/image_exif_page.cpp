@@ -12,6 +12,7 @@
 #include "features/tools/image/services/analysis/image_exif_service.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -117,6 +118,62 @@ QUrl exifMapUrl(double latitude, double longitude) {
 
 QString exifCoordinateText(double value) { return QString::number(value, 'f', 6); }
 
+bool exifLocatorTag(const QString& key) {
+  static const QStringList locators{QStringLiteral("ExifOffset"),          QStringLiteral("GPSInfo"),
+                                    QStringLiteral("InteroperabilityOffset"), QStringLiteral("JPEGInterchangeFormat"),
+                                    QStringLiteral("JPEGInterchangeFormatLength"), QStringLiteral("StripOffsets"),
+                                    QStringLiteral("StripByteCounts"),     QStringLiteral("TileOffsets"),
+                                    QStringLiteral("TileByteCounts"),      QStringLiteral("SubIFDs")};
+  const qsizetype space = key.indexOf(QLatin1Char(' '));
+  return locators.contains(space < 0 ? key : key.mid(space + 1));
+}
+
+namespace {
+
+// Degrees, minutes and seconds of three rationals; none when one cannot be read.
+std::optional<QString> exifDegreesText(const QList<ExifRational>& parts) {
+  if (parts.size() != 3) return std::nullopt;
+  double values[3];
+  for (int i = 0; i < 3; ++i) {
+    if (parts[i].denominator == 0) return std::nullopt;
+    values[i] = static_cast<double>(parts[i].numerator) / static_cast<double>(parts[i].denominator);
+  }
+  // Whole units shown whole, a fraction to at most two places.
+  const auto number = [](double v) {
+    QString text = QString::number(v, 'f', 2);
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.')))) text.chop(1);
+    return text;
+  };
+  return number(values[0]) + QStringLiteral("°") + number(values[1]) + QStringLiteral("′") + number(values[2]) +
+         QStringLiteral("″");
+}
+
+}  // namespace
+
+QString exifValueText(const ExifEntry& entry, const QLocale& locale) {
+  static const QStringList coordinates{QStringLiteral("GPS GPSLatitude"), QStringLiteral("GPS GPSLongitude"),
+                                       QStringLiteral("GPS GPSDestLatitude"), QStringLiteral("GPS GPSDestLongitude")};
+  if (coordinates.contains(entry.name)) {
+    if (auto text = exifDegreesText(entry.tag.rationals)) return *text;
+    return entry.tag.printable;
+  }
+  const QString raw = entry.tag.printable.trimmed();
+  static const QRegularExpression dateTime(QStringLiteral("^\\d{4}:\\d{2}:\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+  static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}:\\d{2}:\\d{2}$"));
+  if (dateTime.match(raw).hasMatch()) {
+    const QDateTime at = QDateTime::fromString(raw, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    // The camera's clock has no zone: shown as it was set, in the locale's form.
+    if (at.isValid()) {
+      return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+             locale.toString(at.time(), locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed());
+    }
+  } else if (dateOnly.match(raw).hasMatch()) {
+    const QDate on = QDate::fromString(raw, QStringLiteral("yyyy:MM:dd"));
+    if (on.isValid()) return locale.toString(on, QLocale::ShortFormat);
+  }
+  return entry.tag.printable;
+}
+
 // One tag: its name and its value, made once per tag name and shown again in place.
 class ExifTagRow final : public QWidget {
  public:
@@ -164,7 +221,10 @@ QString ImageExifPage::categoryLabel(const QString& category) const {
 }
 
 ExifTagMap ImageExifPage::filteredTags() const {
-  return tags_ ? ImageExifService::filter(*tags_, category_) : ExifTagMap{};
+  if (!tags_) return {};
+  ExifTagMap shown = ImageExifService::filter(*tags_, category_);
+  shown.removeIf([](const ExifEntry& entry) { return exifLocatorTag(entry.name); });
+  return shown;
 }
 
 std::optional<std::pair<double, double>> ImageExifPage::gpsPosition() const {
@@ -455,7 +515,7 @@ void ImageExifPage::rebuildRows() {
       filteredTags(), [](const ExifEntry& entry) { return entry.name; },
       [this](const ExifEntry&) { return new ExifTagRow(rowsBox_); },
       [&](ExifTagRow& row, const ExifEntry& entry) {
-        row.show(exifTagLabel(entry.name, lookup), entry.tag.printable, divider);
+        row.show(exifTagLabel(entry.name, lookup), exifValueText(entry, QLocale()), divider);
       });
 }
 

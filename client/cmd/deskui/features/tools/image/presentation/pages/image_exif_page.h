@@ -7,6 +7,8 @@
 #include "features/tools/image/presentation/pages/image_page_support/image_page_support.h"
 #include "features/tools/image/services/analysis/exif_reader.h"
 
+#include <QLocale>
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -43,6 +45,12 @@ class ExifTagRow;
 [[nodiscard]] QUrl exifMapUrl(double latitude, double longitude);
 // The six decimals of the card.
 [[nodiscard]] QString exifCoordinateText(double value);
+// A tag that only locates other data of the file (the EXIF, GPS and interoperability directories,
+// the thumbnail's or strips' bytes): file structure, not information about the picture.
+[[nodiscard]] bool exifLocatorTag(const QString& key);
+// A tag's value as a person reads it: a GPS coordinate in degrees, minutes and seconds
+// ("31°13′49.74″"), a date and time in the locale's form, anything else as the reader prints it.
+[[nodiscard]] QString exifValueText(const ExifEntry& entry, const QLocale& locale);
 
 class ImageExifPage final : public ImageToolPageBase {
   Q_OBJECT

@@ -9,6 +9,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
@@ -379,6 +380,8 @@ QWidget* ImageOCRPage::buildResultCard() {
   resultStack_->addWidget(text_);
   resultStack_->addWidget(empty);
   column->addWidget(resultStack_, 1);
+  // The recognised text is what the run was for: a bar reporting it never covers a line of it.
+  core::widgets::keepSnackBarsClearOf(card);
   return card;
 }
 

@@ -1,6 +1,7 @@
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
@@ -470,9 +471,10 @@ void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
     if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
   } catch (...) {
     if (auto* f = fileTabFeedback(this)) {
-      f->error(core::feedback::failureOrigin(std::current_exception()),
-               ttr(this, "translation.export_failed", "保存失败: {error}",
-                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
+      // Told inside the fixed text, with the cause's own next step when it is local.
+      const auto caught = core::feedback::caughtFailure(this, std::current_exception());
+      core::feedback::postFailure(
+          *f, caught.told(ttr(this, "translation.export_failed", "保存失败: {error}", {{QStringLiteral("error"), caught.text}})));
     }
   }
 }

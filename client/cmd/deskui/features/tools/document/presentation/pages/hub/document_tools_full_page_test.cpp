@@ -70,11 +70,19 @@ TEST_F(DocumentCatalogPageTest, SearchNarrowsCardsAndCardsOpenTheirTools) {
   deskui_testing::runEvents(3);
   EXPECT_EQ(visibleCards(page), 13 + 5);  // the PDF section whole, five cards elsewhere
   EXPECT_EQ(root.read(documentToolSearchProvider), QStringLiteral("  PDF "));  // kept as typed
+  auto* noMatch = page->findChild<QWidget*>(QStringLiteral("document_tools_no_match"));
+  ASSERT_NE(noMatch, nullptr);
+  EXPECT_FALSE(noMatch->isVisibleTo(page));
   page->searchField()->field()->setText(QStringLiteral("merge_pdf"));  // ids are not searched
   deskui_testing::runEvents(3);
   EXPECT_EQ(visibleCards(page), 0);
+  // Nothing found says so, where the cards were.
+  EXPECT_TRUE(noMatch->isVisibleTo(page));
+  deskui_testing::saveRender(window, nullptr, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), QStringLiteral("catalogue_no_match"),
+                             {}, {.colours = 4, .accessibility = false});
   page->searchField()->field()->setText(QString());
   deskui_testing::runEvents(3);
+  EXPECT_FALSE(noMatch->isVisibleTo(page));
 
   auto* merge = page->findChild<core::widgets::ToolCard*>(QStringLiteral("document_full_tool_document_tools_pdf_merge"));
   ASSERT_NE(merge, nullptr);

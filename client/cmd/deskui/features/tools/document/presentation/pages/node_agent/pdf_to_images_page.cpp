@@ -9,9 +9,11 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
+#include "features/tools/document/services/pdf_service.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -278,18 +281,28 @@ QCoro::Task<> PdfToImagesPage::convert() {
     // A local cause is said before the node agent is asked.
     if (auto unreadable = unreadableInput(*input_)) throw *unreadable;
     if (auto unwritable = unwritableFolder(*outputFolder_)) throw *unwritable;
+    // Pages the PDF does not have are said here, with its page count, rather than as the node
+    // agent's general refusal of the request.
+    if (const auto pages = co_await pdfPagesWhenBeyond(*input_, *ranges)) {
+      if (!alive) co_return;
+      failure_ = ranOn;
+      failure_->reason = t("document_tools.page_range_beyond_pdf",
+                           QStringLiteral("页码范围超出了这个 PDF 的页数：它共有 {count} 页。请修改页码范围后再试。"),
+                           {{QStringLiteral("count"), QString::number(*pages)}});
+      converting_ = false;
+      scheduleUpdate();
+      co_return;
+    }
+    if (!alive) co_return;
     const auto response = co_await gateway_.pdfToImages(*input_, *outputFolder_, format_, dpi_, *ranges);
     if (!alive) co_return;
     if (!response.success) {
       failure_ = ranOn;
       failure_->reason = response.errorMessage.value_or(QString());
-      if (auto* fb = feedback()) {
-        // A refusal's error is its public text, which names its id and guidance.
-        if (response.errorMessage) {
-          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, *response.errorMessage);
-        } else {
-          fb->error(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
-        }
+      // A refusal with its reason stands in the results panel, said once there; without one the
+      // panel has only its title, and the bar says what failed with its id.
+      if (!response.errorMessage) {
+        if (auto* fb = feedback()) fb->error(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
       }
     } else if (response.files.isEmpty()) {
       // Whatever the answer says, a run that wrote no image did nothing the user asked for.
@@ -317,6 +330,16 @@ QCoro::Task<> PdfToImagesPage::convert() {
   }
   converting_ = false;
   scheduleUpdate();
+}
+
+QCoro::Task<std::optional<qint64>> PdfToImagesPage::pdfPagesWhenBeyond(QString input, QList<PdfPageRange> ranges) {
+  int last = 0;
+  for (const PdfPageRange& range : ranges) last = std::max({last, range.start, range.end});
+  if (last == 0) co_return std::nullopt;
+  // A PDF this side cannot read is left to the node agent, which says what it finds.
+  const PdfResult info = co_await PdfService::instance().getInfo(input);
+  if (!info.success || !info.pageCount || last <= *info.pageCount) co_return std::nullopt;
+  co_return info.pageCount;
 }
 
 void PdfToImagesPage::offerRunAgainWhenBack() {
@@ -391,6 +414,8 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   f->addWidget(runAgainButton_, 0, Qt::AlignHCenter);
   f->addStretch(1);
   failureBox_->hide();
+  // What went wrong is the run's result: a bar shown meanwhile does not cover it.
+  core::widgets::keepSnackBarsClearOf(failureBox_);
   list->addWidget(failureBox_);
   outputsHeading_ = pdfImagesHeading(results_);
   list->addWidget(outputsHeading_);

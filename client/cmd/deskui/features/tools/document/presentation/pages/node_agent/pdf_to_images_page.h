@@ -86,6 +86,9 @@ class PdfToImagesPage final : public DocumentToolPage {
   void buildResults(QVBoxLayout* list);
   void warn(const QString& message);
   void offerRunAgainWhenBack();
+  // The PDF's page count when a range asks for a page beyond it; none when every page is there or
+  // the count cannot be read here.
+  static QCoro::Task<std::optional<qint64>> pdfPagesWhenBeyond(QString input, QList<PdfPageRange> ranges);
 
   DocumentOperations& gateway_;
   std::optional<QString> input_;

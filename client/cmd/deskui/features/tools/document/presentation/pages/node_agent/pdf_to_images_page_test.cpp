@@ -79,11 +79,12 @@ TEST_F(PdfToImagesRunTest, ARunThatWroteNoImageIsNoSuccess) {
     QJsonObject rule;
     const char* pages;
     int images;  // written; 0: no success
+    bool beyond = false;  // pages the PDF does not have: said once, with its count, nothing sent
   };
   const Case cases[] = {
-      {"pages past the end", live, "7-9", 0},
-      {"a range that reaches past the end", live, "2-5", 0},
-      {"one page past the end among good ones", live, "1, 4", 0},
+      {"pages past the end", live, "7-9", 0, true},
+      {"a range that reaches past the end", live, "2-5", 0, true},
+      {"one page past the end among good ones", live, "1, 4", 0, true},
       {"success without a file", noFiles, "", 0},
       {"the whole document", live, "", 3},
       {"pages inside it", live, "2-3", 2},
@@ -119,9 +120,16 @@ TEST_F(PdfToImagesRunTest, ARunThatWroteNoImageIsNoSuccess) {
       return n.severity == core::feedback::AppFeedbackSeverity::success;
     });
     EXPECT_EQ(succeeded, c.images > 0);
-    ASSERT_FALSE(notices.empty());
+    if (c.beyond) {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_TRUE(agent.requests(method).empty());
+      EXPECT_TRUE(failureBoxText(page).contains(QStringLiteral("共有 3 页"))) << failureBoxText(page).toStdString();
+      EXPECT_FALSE(failureBoxText(page).contains(QStringLiteral("VT-"))) << failureBoxText(page).toStdString();
+    } else {
+      ASSERT_FALSE(notices.empty());
+    }
     if (c.images > 0) continue;
-    EXPECT_NE(notices.back().message, QStringLiteral("PDF 转图片完成，共 0 张"));
+    if (!notices.empty()) EXPECT_NE(notices.back().message, QStringLiteral("PDF 转图片完成，共 0 张"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("pdf_to_images_failure"))->isVisibleTo(page));
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("pdf_to_images_empty"))->isVisibleTo(page));
     EXPECT_TRUE(failureBoxText(page).contains(QStringLiteral("report.pdf"))) << failureBoxText(page).toStdString();

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/file_pick.h"
+#include "core/widgets/file_type_filter.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -54,19 +55,7 @@ const QWidget* imageToolTextContext(QWidget* window) {
 }
 
 QString imageToolFileFilter(const QWidget* context, const QStringList& extensions) {
-  if (extensions.isEmpty()) {
-    return {};
-  }
-  QStringList patterns;
-  for (const QString& extension : extensions) {
-    patterns << QStringLiteral("*.") + extension.toLower();
-  }
-  // The native filter is case-sensitive on Linux.
-  for (const QString& extension : extensions) {
-    patterns << QStringLiteral("*.") + extension.toUpper();
-  }
-  return core::i18n::tr(context, QStringLiteral("image_tools.common.image_file_filter"), QStringLiteral("Images")) +
-         QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  return core::widgets::fileTypeFilter(context, extensions);
 }
 
 namespace {

@@ -267,13 +267,13 @@ QWidget* buildWatermarkSettingsPanel(const QWidget* context, WatermarkPanelVaria
     auto* field = new ControlledSettingTextField({.value = v.text,
                                                   .onChanged = cb.onTextChanged,
                                                   .label = (batch ? t("image_tools.batch_watermark.text_content", "水印内容") : t("image_tools.watermark.text_content", "水印内容")),
-                                                  .placeholder = (batch ? t("image_tools.batch_watermark.text_hint", "输入水印文字（仅支持英文和数字）") : t("image_tools.watermark.text_hint", "输入水印文字（仅支持英文和数字）"))});
+                                                  .placeholder = (batch ? t("image_tools.batch_watermark.text_hint", "输入水印文字") : t("image_tools.watermark.text_hint", "输入水印文字"))});
     field->setObjectName(QStringLiteral("image_watermark_text"));
     sections << new SettingsSection(
         {.title = (batch ? t("image_tools.batch_watermark.text_content", "水印文字") : t("image_tools.watermark.text_content", "水印文字")),
          .icon = QStringLiteral("text_fields"),
          .children = {imageToolLabeledField((batch ? t("image_tools.batch_watermark.text_content", "水印内容") : t("image_tools.watermark.text_content", "水印内容")), field),
-                      imageToolNote((batch ? t("image_tools.batch_watermark.text_limit_hint", "提示：目前仅支持英文、数字和常用符号") : t("image_tools.watermark.text_limit_hint", "提示：目前仅支持英文、数字和常用符号")))}});
+                      imageToolNote((batch ? t("image_tools.batch_watermark.text_limit_hint", "提示：支持中文、英文、数字和常用符号") : t("image_tools.watermark.text_limit_hint", "提示：支持中文、英文、数字和常用符号")))}});
     auto* size = watermarkTile({.label = (batch ? t("image_tools.batch_watermark.font_size", "字体大小") : t("image_tools.watermark.font_size", "字体大小")),
                                 .value = v.fontSize,
                                 .min = 12,

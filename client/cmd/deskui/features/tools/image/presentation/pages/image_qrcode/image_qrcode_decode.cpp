@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/file_drop.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -201,6 +202,8 @@ void QrDecodeUploadPanel::mouseReleaseEvent(QMouseEvent* event) {
 QrDecodeResultPanel::QrDecodeResultPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("image_qrcode_result_panel"));
   styleQrDecodeCard(this, 1);
+  // The decoded content and its actions are what the run was for: a bar reporting it stands clear.
+  core::widgets::keepSnackBarsClearOf(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
   column->setSpacing(Spacing::xl);

@@ -27,7 +27,7 @@ void DictionaryOperationFeedback::attachedToScope() {
     }
     if (state.error) {
       if (state.errorOrigin == core::feedback::AppFeedbackFailureOrigin::local) {
-        core::feedback::showLocalError(self, *state.error);
+        core::feedback::showLocalError(self, *state.error, std::nullopt, state.errorNextStep);
       } else {
         core::feedback::showError(self, state.errorForm, *state.error);
       }

@@ -163,6 +163,8 @@ TEST_F(DictionaryWire, EveryImportRefusesWhatIsNotUtf8OrCannotBeReadAndSaysWhyIn
   for (const auto& c : cases) {
     core::async::blockingWait(operations().importDictionary(c.path, QStringLiteral("zh"), c.type, c.name));
     EXPECT_EQ(state().error, c.error) << c.path.toStdString();
+    // Another file is what helps, not the general "按提示处理后再试一次".
+    EXPECT_EQ(state().errorNextStep, core::feedback::LocalNextStep::chooseAnotherFile) << c.path.toStdString();
     EXPECT_FALSE(state().message.has_value());
   }
   // Nothing reached the node agent, not even the dictionary a named import creates.
@@ -176,6 +178,7 @@ TEST_F(DictionaryWire, EveryImportRefusesWhatIsNotUtf8OrCannotBeReadAndSaysWhyIn
   ASSERT_TRUE(state().error.has_value());
   EXPECT_TRUE(state().error->contains(blocker)) << state().error->toStdString();
   EXPECT_FALSE(state().error->contains(QStringLiteral("VT-")));
+  EXPECT_NE(state().errorNextStep, core::feedback::LocalNextStep::retry);
 }
 
 TEST_F(DictionaryWire, ANamedImportCreatesTheDictionaryFirstAndStreamsIntoIt) {

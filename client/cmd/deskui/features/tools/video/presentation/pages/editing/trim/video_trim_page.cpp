@@ -110,6 +110,9 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
     grid->addWidget(caption, 0, 1);
     slider = new QSlider(Qt::Horizontal, row);
     slider->setAccessibleName(label);
+    // The sliders count milliseconds; a key press moves a second, as far as the shown value reads.
+    slider->setSingleStep(1'000);
+    slider->setPageStep(10'000);
     value = trimLabel(row);
     value->setMinimumWidth(64);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -272,15 +275,22 @@ void VideoTrimPage::rebuild() {
     column->addWidget(new SettingsSection(t("video_tools.trim.range", "裁剪范围"), QStringLiteral("schedule"), {selector_}));
     auto* quick = new QWidget;
     auto* wrap = new core::widgets::WrapLayout(quick, 8, 8);
-    const std::pair<const char*, const char*> choices[] = {{"video_tools.trim.first_10s", "前10秒"},
-                                                           {"video_tools.trim.first_30s", "前30秒"},
-                                                           {"video_tools.trim.first_1m", "前1分钟"},
-                                                           {"video_tools.trim.last_30s", "后30秒"},
-                                                           {"video_tools.trim.all", "全部"}};
+    const struct {
+      const char* key;
+      const char* fallback;
+      std::chrono::seconds length;  // none: the whole clip
+    } choices[] = {{"video_tools.trim.first_10s", "前10秒", std::chrono::seconds(10)},
+                   {"video_tools.trim.first_30s", "前30秒", std::chrono::seconds(30)},
+                   {"video_tools.trim.first_1m", "前1分钟", std::chrono::seconds(60)},
+                   {"video_tools.trim.last_30s", "后30秒", std::chrono::seconds(30)},
+                   {"video_tools.trim.all", "全部", std::chrono::seconds(0)}};
+    const auto wholeTotal = std::chrono::duration_cast<std::chrono::seconds>(total_);
     for (int i = 0; i < 5; ++i) {
-      auto* button = new QPushButton(t(choices[i].first, choices[i].second), quick);
+      auto* button = new QPushButton(t(choices[i].key, choices[i].fallback), quick);
       button->setObjectName(QStringLiteral("video_trim_quick_") + QString::number(i));
       button->setAutoDefault(false);
+      // A part longer than the clip would be the whole clip: only "全部" offers that.
+      button->setEnabled(choices[i].length <= wholeTotal);
       core::theme::setVariant(button, "variant", "outlined");
       connect(button, &QPushButton::clicked, this, [this, i] { applyQuickChoice(i); });
       wrap->addWidget(button);

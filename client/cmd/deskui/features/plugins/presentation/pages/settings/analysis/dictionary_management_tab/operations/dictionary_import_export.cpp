@@ -10,6 +10,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/worker.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/replace_file.h"
@@ -38,35 +39,32 @@ core::connection::CallOptions ioDeadline(std::chrono::seconds limit) {
 // A file the client refuses for what it holds; the text is the user's to read as it is.
 class DictionaryFileError final : public std::runtime_error {
  public:
-  explicit DictionaryFileError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+  explicit DictionaryFileError(const QString& text,
+                               core::feedback::LocalNextStep nextStep = core::feedback::LocalNextStep::chooseAnotherFile)
+      : std::runtime_error(text.toStdString()), text_(text), nextStep_(nextStep) {}
   [[nodiscard]] const QString& text() const { return text_; }
+  [[nodiscard]] core::feedback::LocalNextStep nextStep() const { return nextStep_; }
 
  private:
   QString text_;
-};
-
-struct DictionaryIoFailure final {
-  QString text;
-  core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service;
+  core::feedback::LocalNextStep nextStep_;
 };
 
 // A file refused or a local cause in plain words (`exportFailed` put around a local cause of an
-// export), else the public message.
-DictionaryIoFailure dictionaryIoFailure(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table,
-                                        bool exporting) {
-  using core::feedback::AppFeedbackFailureOrigin;
+// export) with the cause's own next step, else the public message.
+core::feedback::CaughtFailure dictionaryIoFailure(const std::exception_ptr& failure,
+                                                  const std::optional<core::i18n::I18nService>& table, bool exporting) {
   try {
     std::rethrow_exception(failure);
   } catch (const DictionaryFileError& e) {
-    return {e.text(), AppFeedbackFailureOrigin::local};
+    return core::feedback::localRefusal(e.text(), e.nextStep());
   } catch (...) {
   }
-  if (auto local = core::feedback::localFailureText(table, failure)) {
-    if (exporting) {
-      *local = core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.export_failed"),
-                              QString::fromUtf8("导出失败：{error}"), {{QStringLiteral("error"), *local}});
-    }
-    return {*local, AppFeedbackFailureOrigin::local};
+  if (const auto local = core::file::localFailureOf(failure)) {
+    const core::feedback::CaughtFailure shown = core::feedback::localFailure(table, *local);
+    if (!exporting) return shown;
+    return shown.told(core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.export_failed"),
+                                     QString::fromUtf8("导出失败：{error}"), {{QStringLiteral("error"), shown.text}}));
   }
   return {core::services::publicErrorMessage(failure)};
 }
@@ -224,7 +222,9 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
                             },
                             [weak] {
                               if (const auto self = weak.lock()) {
-                                self->abort(std::make_exception_ptr(DictionaryFileError(self->cutText_)));
+                                // An answer cut short: the file was fine, so the step is another try.
+                                self->abort(std::make_exception_ptr(
+                                    DictionaryFileError(self->cutText_, core::feedback::LocalNextStep::retry)));
                               }
                             });
   }
@@ -412,9 +412,8 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
     co_return;
   }
   if (failure) {
-    const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), false);
     // A service's failure reads as its public text, which names its id and guidance.
-    fail(shown.text, shown.origin, core::feedback::AppFeedbackMessageForm::explainsItself);
+    fail(dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), false));
     co_return;
   }
   succeed(success);
@@ -440,9 +439,8 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     co_return;
   }
   if (failure) {
-    const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), true);
     // A service's failure reads as its public text, which names its id and guidance.
-    fail(shown.text, shown.origin, core::feedback::AppFeedbackMessageForm::explainsItself);
+    fail(dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), true));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_done", "已导出 {count} 条词条到 {path}",

@@ -39,7 +39,7 @@ void DictionaryOperationNotifier::fail(QString text, core::feedback::AppFeedback
   setState(state().copyWith(std::nullopt, std::move(text), origin, form));
 }
 void DictionaryOperationNotifier::fail(const core::feedback::CaughtFailure& failure) {
-  fail(failure.text, failure.origin, failure.form);
+  setState(state().copyWith(std::nullopt, failure.text, failure.origin, failure.form, failure.localNextStep));
 }
 
 QString DictionaryOperationNotifier::spaceId() { return readActiveAnalysisSpaceId(ref()); }

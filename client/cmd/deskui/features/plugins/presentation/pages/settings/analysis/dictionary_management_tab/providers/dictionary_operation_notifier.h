@@ -25,12 +25,15 @@ struct DictionaryOperationState final {
   core::feedback::AppFeedbackFailureOrigin errorOrigin = core::feedback::AppFeedbackFailureOrigin::service;
   // What a service's error text names itself (a public failure text its id and guidance).
   core::feedback::AppFeedbackMessageForm errorForm = core::feedback::AppFeedbackMessageForm::bare;
+  // For a local failure: what the person can do about its cause.
+  core::feedback::LocalNextStep errorNextStep = core::feedback::LocalNextStep::retry;
   // Fields not given become absent: a state carries at most the one text it sets.
   [[nodiscard]] DictionaryOperationState copyWith(
       std::optional<QString> nextMessage = std::nullopt, std::optional<QString> nextError = std::nullopt,
       core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service,
-      core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare) const {
-    return {std::move(nextMessage), std::move(nextError), origin, form};
+      core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare,
+      core::feedback::LocalNextStep nextStep = core::feedback::LocalNextStep::retry) const {
+    return {std::move(nextMessage), std::move(nextError), origin, form, nextStep};
   }
   bool operator==(const DictionaryOperationState&) const = default;
 };
