@@ -87,6 +87,12 @@ QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_ca
 // tools may have raised the toolkit's own allocation limit for the whole process).
 constexpr qint64 kMaxPdfImagePixels = core::file::kMaxPicturePixels;
 
+// The canvas a decode allocates (a GIF's screen and every frame), read from the header; for a
+// format the check does not parse, what the toolkit's reader says.
+QSize decodeCanvas(const QByteArray& bytes, QImageReader& reader) {
+  return core::file::pictureCanvasSize(bytes).value_or(reader.size());
+}
+
 void refuseOversizedImage(const QSize& size, const QString& path) {
   if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
     throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
@@ -102,9 +108,13 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  refuseOversizedImage(reader.size(), path);
-  core::file::allowDecodingUpToPictureCap();
-  QImage image = reader.read();
+  const QSize canvas = decodeCanvas(bytes, reader);
+  refuseOversizedImage(canvas, path);
+  QImage image;
+  {
+    const core::file::PictureDecodeAllowance allowance(canvas);
+    image = reader.read();
+  }
   if (image.isNull()) {
     undecodable(path, reader.errorString());
   }
@@ -142,7 +152,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader probe(&buffer);
-  refuseOversizedImage(probe.size(), path);
+  refuseOversizedImage(decodeCanvas(bytes, probe), path);
   if (probe.format() == "jpeg") {
     const auto frame = jpegFrame(bytes);
     const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
@@ -338,25 +348,27 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
 
 PdfImageInspection inspectPdfImage(const QString& path, int side) {
   try {
+    const QByteArray bytes = core::file::readWholePicture(path);
     QBuffer buffer;
-    buffer.setData(core::file::readWholePicture(path));
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    const QSize canvas = decodeCanvas(bytes, reader);
     if (!size.isValid() || size.isEmpty()) {
       undecodable(path, reader.errorString());
     }
-    if (static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
+    if (static_cast<qint64>(canvas.width()) * canvas.height() > kMaxPdfImagePixels) {
       return {{}, PdfProblem{.kind = PdfProblem::Kind::local,
                              .path = path,
                              .cause = core::file::LocalFailureCause::tooLarge,
-                             .pictureSize = size}};
+                             .pictureSize = canvas}};
     }
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
     // The toolkit reads only some PNGs scaled as it goes; the rest are decoded whole first, and its
     // default limit would call a valid grey, palette or 16-bit picture no picture.
-    core::file::allowDecodingUpToPictureCap();
+    const core::file::PictureDecodeAllowance allowance(canvas);
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {
       undecodable(path, reader.errorString());

@@ -1,6 +1,7 @@
 #include "features/tools/image/services/image_pixels.h"
 
 #include "core/file/picture_cap.h"
+#include "core/file/picture_data.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -9,6 +10,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace features::image_tools {
@@ -37,7 +39,17 @@ QByteArray detectImageFormat(const QByteArray& bytes) {
   return supported.contains(format) ? format : QByteArray();
 }
 
-void allowCappedAllocations() { core::file::allowDecodingUpToPictureCap(); }
+namespace {
+
+// The canvas a decode of the bytes allocates, when it is within the cap; else none, and nothing is
+// decoded (the toolkit's GIF reader tells the first frame's size but decodes into the screen).
+std::optional<QSize> cappedCanvas(const QByteArray& bytes, QImageReader& reader) {
+  const QSize canvas = core::file::pictureCanvasSize(bytes).value_or(decodedSizeOf(reader, bytes.left(16)));
+  if (!canvas.isValid() || qint64(canvas.width()) * canvas.height() > core::file::kMaxPicturePixels) return std::nullopt;
+  return canvas;
+}
+
+}  // namespace
 
 QImage decodeImageAsStored(const QByteArray& bytes) {
   const QByteArray format = detectImageFormat(bytes);
@@ -51,7 +63,11 @@ QImage decodeImageAsStored(const QByteArray& bytes) {
   }
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  allowCappedAllocations();
+  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
+  if (!canvas) {
+    return {};
+  }
+  const core::file::PictureDecodeAllowance allowance(*canvas);
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     return {};
@@ -86,7 +102,11 @@ QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
   if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
     reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
-  allowCappedAllocations();
+  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
+  if (!canvas) {
+    return {};
+  }
+  const core::file::PictureDecodeAllowance allowance(*canvas);
   QImage image;
   if (!reader.read(&image)) {
     return {};

@@ -49,10 +49,7 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
     const QByteArray bytes = readImageFile(path);
-    const ImageHeader header = readImageHeader(bytes, path);
-    if (header.pixels() > kMaxDecodePixels) {
-      throw ImageTooLargeError(path, header.size, kMaxDecodePixels);
-    }
+    // Refused by its header over the cap, before any decode.
     const QImage image = decodeStoredImageBytes(bytes, path);
     const std::optional<QString> text = decodeImage(image);
     const QString trimmed = text ? text->trimmed() : QString();

@@ -179,14 +179,14 @@ TEST_F(ImageServiceSupport, MetadataRemovalOfAGifKeepsEveryFrameAndItsExtension)
 }
 
 // The toolkit keeps one allocation limit for the whole process, which any code may lower (the QR
-// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode.
+// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode, and
+// the limit is raised only while a checked decode runs, never left raised for other readers.
 TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft) {
   const int before = QImageReader::allocationLimit();
   const QString small = file("small.png", encodePng(itt::gradientImage(16, 16), 6));
   (void)decodeImageFile(small);
-  const int raised = QImageReader::allocationLimit();
   (void)ImageQRCodeService::instance().decodeFileNow(small);
-  EXPECT_GE(QImageReader::allocationLimit(), raised);
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
 
   // 2400 × 1800 takes about 17 MB decoded: above what the limit now allows.
   QImageReader::setAllocationLimit(8);
@@ -199,6 +199,7 @@ TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft
     const auto cleaned = ImageMetadataRemoveService::instance().removeNow({.inputPath = path, .outputDir = dir.path()});
     EXPECT_TRUE(cleaned.success) << cleaned.errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(decodeImageFile(path).size(), QSize(2400, 1800));
+    EXPECT_EQ(QImageReader::allocationLimit(), 8);
   }
   QImageReader::setAllocationLimit(before);
 }

@@ -1,5 +1,6 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/file/picture_cap.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -468,6 +470,38 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
   QImage(16, 16, QImage::Format_ARGB32).save(&smallBuffer, "PNG");
   EXPECT_TRUE(decodeMarketIcon(small));
   EXPECT_FALSE(decodeMarketIcon(small.chopped(12)));
+}
+
+// A picture tool ran before (its decode raised the toolkit's process-wide limit while it ran); a
+// GIF icon whose frame says 64 × 64 on a 16383 × 16383 screen is still refused by its screen, from
+// the header, and the limit it meets is the toolkit's own.
+TEST(MCPMarketIcons, AGifWhoseScreenIsLargerThanItsFrameIsRefusedAfterAPictureToolRan) {
+  const int before = QImageReader::allocationLimit();
+  QImage photo(3000, 3000, QImage::Format_Grayscale8);
+  photo.fill(40);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  photo.save(&out, "PNG");
+  ASSERT_FALSE(core::file::decodeCheckedPicture(png).image.isNull());
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
+
+  const auto gif = [](int screen, int frame) {
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
+    // Screen, a two-colour table, one frame of one pixel's data, the trailer.
+    return "GIF89a" + le16(screen) + le16(screen) + QByteArray::fromHex("800000000000ffffff") + "\x2C" +
+           QByteArray(4, '\0') + le16(frame) + le16(frame) + QByteArray(1, '\0') + QByteArray::fromHex("0202440100") + ";";
+  };
+  const QByteArray hostile = gif(16383, 64);
+  EXPECT_EQ(core::file::checkPicture(hostile, {.maxSide = kMarketIconMaxPixels}).refusal,
+            core::file::PictureRefusal::tooLarge);
+  EXPECT_FALSE(decodeMarketIcon(hostile));
+  EXPECT_TRUE(decodeMarketIcon(gif(64, 64)));
+  // Through the cache, decoded off the Qt thread; the refusal is kept like any answer.
+  MarketIconCache cache([&](QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return hostile; });
+  EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/bomb.gif"))));
+  EXPECT_EQ(cache.size(), 1);
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
 }
 
 TEST(MCPMarketPage, AReloadKeepsTheCardsTheTypedSearchAndTheScroll) {
