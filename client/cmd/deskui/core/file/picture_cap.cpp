@@ -1,6 +1,7 @@
 #include "core/file/picture_cap.h"
 
 #include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -75,6 +76,12 @@ CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecode
   CheckedPicture out;
   out.check = checkPicture(bytes, options.limits);
   if (!out.check.fits()) return out;
+  if (out.check.format == "png" && !options.fitInside.isEmpty() && options.fit == Qt::KeepAspectRatio) {
+    // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+    out.image = decodePngImage(bytes, true, options.fitInside);
+    if (out.image.isNull()) out.check.refusal = PictureRefusal::undecodable;
+    return out;
+  }
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 #include "core/modules/module_loader.h"
 #include "features/tools/document/services/pdf_module_abi.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace features::document_tools::pdf_engine {
@@ -100,6 +102,35 @@ void refuseOversizedImage(const QSize& size, const QString& path) {
   }
 }
 
+// A PNG's rows straight into the page's samples, never held decoded whole: 8-bit RGB (grey as
+// grey) and a soft mask when it has transparency. False when libpng refuses the data.
+bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes) {
+  const std::optional<core::file::PngRowsHeader> header = core::file::pngRowsHeader(bytes);
+  if (!header) return false;
+  const bool grey = header->grey && !header->alpha;
+  const size_t width = static_cast<size_t>(header->size.width());
+  const size_t height = static_cast<size_t>(header->size.height());
+  const size_t channels = grey ? 1 : 3;
+  page.data.assign(width * height * channels, '\0');
+  if (header->alpha) page.alpha.assign(width * height, '\0');
+  const bool read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true,
+                                            [&](int y, const uchar* samples, const uchar* alpha) {
+                                              std::memcpy(page.data.data() + size_t(y) * width * channels, samples,
+                                                          width * channels);
+                                              if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
+                                            });
+  if (!read) {
+    page.data.clear();
+    page.alpha.clear();
+    return false;
+  }
+  page.width = header->size.width();
+  page.height = header->size.height();
+  page.colourSpace = grey ? "/DeviceGray" : "/DeviceRGB";
+  page.dct = false;
+  return true;
+}
+
 // Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
 // the image has transparency.
 void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
@@ -169,6 +200,9 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
       page.dct = true;
       return page;
     }
+  }
+  if (probe.format() == "png" && pngInto(page, bytes)) {
+    return page;
   }
   decodeInto(page, bytes, path);
   return page;

@@ -55,6 +55,9 @@ namespace features::image_tools {
 // The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
 // colour space or resolution carried along.
 [[nodiscard]] QImage workingImage(const QImage& image);
+// The same for an image the caller hands over: converted in place where the toolkit can, and
+// never held twice over (a picture at the cap takes gigabytes a copy).
+[[nodiscard]] QImage workingImageOf(QImage&& image);
 // The image itself when it is in a working format already, else workingImage of it.
 [[nodiscard]] QImage ensureWorkingImage(const QImage& image);
 // A new image of the working format, filled with transparent black (opaque black without alpha).

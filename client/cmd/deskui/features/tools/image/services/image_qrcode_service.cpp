@@ -1,6 +1,7 @@
 #include "features/tools/image/services/image_qrcode_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/png_rows.h"
 #include "features/tools/image/services/image_codes.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
@@ -49,8 +50,12 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
     const QByteArray bytes = readImageFile(path);
-    // Refused by its header over the cap, before any decode.
-    const QImage image = decodeStoredImageBytes(bytes, path);
+    // Refused by its header over the cap, before any decode; a PNG comes in 8-bit samples (grey
+    // stays one byte a pixel) instead of the toolkit's 8 bytes a pixel for 16-bit ones.
+    const ImageHeader header = readImageHeader(bytes, path);
+    if (header.tooLarge()) throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
+    QImage image = header.format == "png" ? core::file::decodePngImage(bytes, true) : QImage();
+    if (image.isNull()) image = decodeStoredImageBytes(bytes, path);
     const std::optional<QString> text = decodeImage(image);
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) {
