@@ -11,7 +11,6 @@
 #include "common/process_measure.h"
 #include "core/async/wait.h"
 #include "features/tools/document/services/pdf_service.h"
-#include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "features/tools/image/services/image_effect_service.h"
 #include "features/tools/image/services/image_qrcode_service.h"
 #include "features/tools/image/services/image_service_support.h"
@@ -77,9 +76,9 @@ int runOne(const QStringList& args) {
   }
   if (op == u"pdf") {
     const QStringList inputs = args.mid(2);
-    return dt::testing::await(dt::PdfService::instance().imagesToPdf(true, inputs, in, dt::PdfImagePageSize::a4)).success
-               ? 0
-               : 1;
+    const auto made = core::async::blockingWait(dt::PdfService::instance().imagesToPdf(true, inputs, in, dt::PdfImagePageSize::a4),
+                                                 std::chrono::minutes(30));
+    return made.success ? 0 : 1;
   }
   return 2;
 }
