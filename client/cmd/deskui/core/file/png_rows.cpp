@@ -143,16 +143,14 @@ bool readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey, co
   return true;
 }
 
-QImage decodePngImage(const QByteArray& bytes, bool keepGrey, QSize fitInside) {
+QImage decodePngImage(const QByteArray& bytes, bool keepGrey, QSize fitInside, Qt::AspectRatioMode fit) {
   const std::optional<PngRowsHeader> header = pngRowsHeader(bytes);
   if (!header) return {};
   const bool grey = keepGrey && header->grey && !header->alpha;
   const QImage::Format format = grey ? QImage::Format_Grayscale8 : header->alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   const int channels = grey ? 1 : 4;
   const QSize size = header->size;
-  const QSize out = fitInside.isEmpty() || (size.width() <= fitInside.width() && size.height() <= fitInside.height())
-                        ? size
-                        : size.scaled(fitInside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const QSize out = fitInside.isEmpty() ? size : size.scaled(fitInside, fit).expandedTo(QSize(1, 1)).boundedTo(size);
   QImage image(out, format);
   if (image.isNull()) return {};
   bool ok = false;

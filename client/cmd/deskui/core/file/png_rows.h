@@ -39,8 +39,10 @@ using PngRowSink = std::function<void(int y, const uchar* samples, const uchar* 
 
 // The picture as Format_RGB32 or Format_ARGB32 (Format_Grayscale8 for a grey picture without alpha
 // when keepGrey), with no text, colour space or resolution; fitInside: reduced by averaging each
-// output pixel's box of input pixels as the rows arrive, to fit inside it (kept in proportion). A
-// null image when libpng refuses the data.
-[[nodiscard]] QImage decodePngImage(const QByteArray& bytes, bool keepGrey, QSize fitInside = {});
+// output pixel's box of input pixels as the rows arrive, to fit inside it (kept in proportion;
+// KeepAspectRatioByExpanding: to cover it), never larger than the picture. A null image when
+// libpng refuses the data.
+[[nodiscard]] QImage decodePngImage(const QByteArray& bytes, bool keepGrey, QSize fitInside = {},
+                                    Qt::AspectRatioMode fit = Qt::KeepAspectRatio);
 
 }  // namespace core::file

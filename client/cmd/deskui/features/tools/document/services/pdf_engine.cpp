@@ -399,9 +399,15 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
                              .cause = core::file::LocalFailureCause::tooLarge,
                              .pictureSize = canvas}};
     }
+    if (reader.format() == "png") {
+      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+      QImage reduced = core::file::decodePngImage(bytes, true, QSize(side, side), Qt::KeepAspectRatioByExpanding);
+      if (reduced.isNull()) undecodable(path, QStringLiteral("PNG data"));
+      return {reduced, std::nullopt};
+    }
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
-    // The toolkit reads only some PNGs scaled as it goes; the rest are decoded whole first, and its
-    // default limit would call a valid grey, palette or 16-bit picture no picture.
+    // Where the toolkit cannot scale as it reads, it decodes whole first, and its default limit
+    // would call a valid large picture no picture.
     const core::file::PictureDecodeAllowance allowance(canvas);
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {
