@@ -13,8 +13,9 @@ namespace features::image_tools {
 
 namespace {
 
-std::optional<QString> qrReadOnce(const QImage& image) {
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+// Converted in place where the caller handed the picture over and its depth allows it.
+std::optional<QString> qrReadOnce(QImage image) {
+  const QImage rgba = std::move(image).convertToFormat(QImage::Format_RGBA8888);
   return imageCodesModule().readQr(rgba.constBits(), rgba.width(), rgba.height(), static_cast<int>(rgba.bytesPerLine()));
 }
 
@@ -56,7 +57,9 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
     if (header.tooLarge()) throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
     QImage image = header.format == "png" ? core::file::decodePngImage(bytes, true) : QImage();
     if (image.isNull()) image = decodeStoredImageBytes(bytes, path);
-    const std::optional<QString> text = decodeImage(image);
+    // A picture too large for the doubled retry is handed over whole, so it is never held twice.
+    const bool retries = static_cast<qint64>(image.width()) * image.height() * 4 <= kMaxRetryPixels;
+    const std::optional<QString> text = retries ? decodeImage(image) : qrReadOnce(std::move(image));
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) {
       return qrFailure(QStringLiteral("未识别到二维码内容"),
