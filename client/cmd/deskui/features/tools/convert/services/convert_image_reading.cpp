@@ -3,6 +3,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -187,6 +188,12 @@ ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover
     // The header's size is the stored one; a quarter turn swaps the cover it must fill.
     const bool quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize stored = quarterTurn ? cover.transposed() : cover;
+    if (reader.format() == "png" && !quarterTurn) {
+      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+      const QImage reduced = core::file::decodePngImage(bytes, true, stored, Qt::KeepAspectRatioByExpanding);
+      if (reduced.isNull()) throw ConvertImageError::damaged(path);
+      return {convertCoverOf(reduced, cover), {}};
+    }
     const QSize scaled = size.scaled(stored, Qt::KeepAspectRatioByExpanding);
     if (scaled.width() < size.width() && scaled.height() < size.height()) reader.setScaledSize(scaled);
     QImage image;
