@@ -1,6 +1,7 @@
 #include "core/file/picture_cap.h"
 
 #include "core/file/picture_data.h"
+#include "testing/gif_frames.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -25,11 +26,8 @@ QByteArray le32(quint32 v) {
   return out;
 }
 
-// A GIF whose frame (left, top, width × height) sits on a screen of its own size; the frame's data
-// is one pixel's worth, which no check here decodes.
 QByteArray gifOf(int screenWidth, int screenHeight, int left, int top, int width, int height) {
-  return "GIF89a" + le16(screenWidth) + le16(screenHeight) + QByteArray::fromHex("800000" "000000ffffff") + "\x2C" +
-         le16(left) + le16(top) + le16(width) + le16(height) + QByteArray(1, '\0') + QByteArray::fromHex("0202440100") + ";";
+  return deskui_testing::gifWithFrames(screenWidth, screenHeight, {{left, top, width, height}});
 }
 
 QByteArray encodedAs(const QImage& image, const char* format) {

@@ -12,6 +12,7 @@
 #include "features/tools/image/services/optimization/gif_metadata.h"
 #include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "testing/gif_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -183,12 +184,8 @@ TEST_F(ImageServiceSupport, MetadataRemovalOfAGifKeepsEveryFrameAndItsExtension)
 // A GIF decodes into its screen grown to every frame: a small first frame does not let a canvas
 // over the cap through.
 TEST_F(ImageServiceSupport, AGifIsHeldToTheCapByItsScreenAndEveryFrame) {
-  const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
-  const auto frame = [&](int left, int top, int side) {
-    return "\x2C" + le16(left) + le16(top) + le16(side) + le16(side) + QByteArray(1, '\0') + QByteArray::fromHex("0202440100");
-  };
-  const QByteArray head = "GIF89a" + le16(64) + le16(64) + QByteArray::fromHex("800000000000ffffff");
-  const QString far = file("far.gif", head + frame(0, 0, 64) + frame(60000, 60000, 64) + ";");
+  using deskui_testing::gifWithFrames;
+  const QString far = file("far.gif", gifWithFrames(64, 64, {{0, 0, 64, 64}, {60000, 60000, 64, 64}}));
   try {
     (void)decodeImageFile(far);
     ADD_FAILURE() << "decoded past the cap";
@@ -196,7 +193,7 @@ TEST_F(ImageServiceSupport, AGifIsHeldToTheCapByItsScreenAndEveryFrame) {
     EXPECT_EQ(e.size(), QSize(60064, 60064));
   }
   EXPECT_TRUE(loadCheckedThumbnail(far, 100).isNull());
-  EXPECT_EQ(decodeImageFile(file("near.gif", head + frame(0, 0, 64) + ";")).size(), QSize(64, 64));
+  EXPECT_EQ(decodeImageFile(file("near.gif", gifWithFrames(64, 64, {{0, 0, 64, 64}}))).size(), QSize(64, 64));
 }
 
 // PNGs decode straight into the working format, 16-bit samples rounded to 8 as the toolkit's own

@@ -9,6 +9,7 @@
 #include "features/agent/settings/presentation/mcp/mcp_market_icons.h"
 #include "features/agent/settings/presentation/mcp/mcp_market_page.h"
 #include "features/agent/settings/presentation/mcp/mcp_settings_page.h"
+#include "testing/gif_frames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -487,10 +488,7 @@ TEST(MCPMarketIcons, AGifWhoseScreenIsLargerThanItsFrameIsRefusedAfterAPictureTo
   EXPECT_EQ(QImageReader::allocationLimit(), before);
 
   const auto gif = [](int screen, int frame) {
-    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); };
-    // Screen, a two-colour table, one frame of one pixel's data, the trailer.
-    return "GIF89a" + le16(screen) + le16(screen) + QByteArray::fromHex("800000000000ffffff") + "\x2C" +
-           QByteArray(4, '\0') + le16(frame) + le16(frame) + QByteArray(1, '\0') + QByteArray::fromHex("0202440100") + ";";
+    return deskui_testing::gifWithFrames(screen, screen, {{0, 0, frame, frame}});
   };
   const QByteArray hostile = gif(16383, 64);
   EXPECT_EQ(core::file::checkPicture(hostile, {.maxSide = kMarketIconMaxPixels}).refusal,
