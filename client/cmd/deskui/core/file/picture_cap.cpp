@@ -76,8 +76,9 @@ CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecode
   CheckedPicture out;
   out.check = checkPicture(bytes, options.limits);
   if (!out.check.fits()) return out;
-  if (out.check.format == "png" && !options.fitInside.isEmpty()) {
-    // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+  if (out.check.format == "png") {
+    // In 8-bit samples (the toolkit holds 16-bit ones at 8 bytes a pixel) and reduced as its rows
+    // arrive (the toolkit decodes a PNG whole before it scales it).
     out.image = decodePngImage(bytes, true, options.fitInside, options.fit);
     if (out.image.isNull()) out.check.refusal = PictureRefusal::undecodable;
     return out;

@@ -72,7 +72,8 @@ struct CheckedPicture final {
   PictureCheck check;
 };
 
-// checkPicture, then the first frame decoded under an allowance for its canvas.
+// checkPicture, then the first frame decoded under an allowance for its canvas; a PNG in 8-bit
+// samples, grey as Format_Grayscale8.
 [[nodiscard]] CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecodeOptions& options = {});
 
 }  // namespace core::file
