@@ -3,6 +3,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -114,6 +115,8 @@ std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& e
 
 namespace {
 
+QSize convertCanvas(const QByteArray& bytes);
+
 // The whole bytes after the header was found within the cap: what the device holds beyond it is
 // read only for a picture that may be decoded.
 QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
@@ -135,19 +138,25 @@ QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
   if (!device.seek(start)) throw ConvertImageError::damaged(path);
   QByteArray bytes = device.readAll();
   if (!core::file::pictureDataIsWhole(bytes)) throw ConvertImageError::incomplete(path);
+  // Every frame of a GIF counts, not only the screen and the first.
+  refuseOverConvertCap(convertCanvas(bytes), path);
   return bytes;
 }
+
+// What a decode of the checked bytes may allocate: within the cap, checked above.
+QSize convertCanvas(const QByteArray& bytes) { return core::file::pictureCanvasSize(bytes).value_or(QSize()); }
 
 }  // namespace
 
 QImage decodeConvertImage(QIODevice& device, const QString& path) {
+  const QByteArray bytes = convertCheckedBytes(device, path);
   QBuffer buffer;
-  buffer.setData(convertCheckedBytes(device, path));
+  buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader;
   reader.setDecideFormatFromContent(true);
   reader.setDevice(&buffer);
-  core::file::allowDecodingUpToPictureCap();
+  const core::file::PictureDecodeAllowance allowance(convertCanvas(bytes).expandedTo(reader.size()));
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
   return image;
@@ -164,8 +173,9 @@ ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
       throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
     }
+    const QByteArray bytes = convertCheckedBytes(file, path);
     QBuffer buffer;
-    buffer.setData(convertCheckedBytes(file, path));
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray head = buffer.peek(16);
     QImageReader reader;
@@ -174,10 +184,16 @@ ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover
     reader.setAutoTransform(true);
     const QSize size = convertHeaderSize(reader, head, path);
     refuseOverConvertCap(size, path);
-    core::file::allowDecodingUpToPictureCap();
+    const core::file::PictureDecodeAllowance allowance(convertCanvas(bytes).expandedTo(size));
     // The header's size is the stored one; a quarter turn swaps the cover it must fill.
     const bool quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize stored = quarterTurn ? cover.transposed() : cover;
+    if (reader.format() == "png" && !quarterTurn) {
+      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+      const QImage reduced = core::file::decodePngImage(bytes, true, stored, Qt::KeepAspectRatioByExpanding);
+      if (reduced.isNull()) throw ConvertImageError::damaged(path);
+      return {convertCoverOf(reduced, cover), {}};
+    }
     const QSize scaled = size.scaled(stored, Qt::KeepAspectRatioByExpanding);
     if (scaled.width() < size.width() && scaled.height() < size.height()) reader.setScaledSize(scaled);
     QImage image;

@@ -4,6 +4,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 #include "core/modules/module_loader.h"
 #include "features/tools/document/services/pdf_module_abi.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace features::document_tools::pdf_engine {
@@ -87,11 +89,46 @@ QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_ca
 // tools may have raised the toolkit's own allocation limit for the whole process).
 constexpr qint64 kMaxPdfImagePixels = core::file::kMaxPicturePixels;
 
+// The canvas a decode allocates (a GIF's screen and every frame), read from the header; for a
+// format the check does not parse, what the toolkit's reader says.
+QSize decodeCanvas(const QByteArray& bytes, QImageReader& reader) {
+  return core::file::pictureCanvasSize(bytes).value_or(reader.size());
+}
+
 void refuseOversizedImage(const QSize& size, const QString& path) {
   if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
     throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
                                      QStringLiteral("image too large to embed: ") + path);
   }
+}
+
+// A PNG's rows straight into the page's samples, never held decoded whole: 8-bit RGB (grey as
+// grey) and a soft mask when it has transparency. False when libpng refuses the data.
+bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes) {
+  const std::optional<core::file::PngRowsHeader> header = core::file::pngRowsHeader(bytes);
+  if (!header) return false;
+  const bool grey = header->grey && !header->alpha;
+  const size_t width = static_cast<size_t>(header->size.width());
+  const size_t height = static_cast<size_t>(header->size.height());
+  const size_t channels = grey ? 1 : 3;
+  page.data.assign(width * height * channels, '\0');
+  if (header->alpha) page.alpha.assign(width * height, '\0');
+  const bool read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true,
+                                            [&](int y, const uchar* samples, const uchar* alpha) {
+                                              std::memcpy(page.data.data() + size_t(y) * width * channels, samples,
+                                                          width * channels);
+                                              if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
+                                            });
+  if (!read) {
+    page.data.clear();
+    page.alpha.clear();
+    return false;
+  }
+  page.width = header->size.width();
+  page.height = header->size.height();
+  page.colourSpace = grey ? "/DeviceGray" : "/DeviceRGB";
+  page.dct = false;
+  return true;
 }
 
 // Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
@@ -102,9 +139,13 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  refuseOversizedImage(reader.size(), path);
-  core::file::allowDecodingUpToPictureCap();
-  QImage image = reader.read();
+  const QSize canvas = decodeCanvas(bytes, reader);
+  refuseOversizedImage(canvas, path);
+  QImage image;
+  {
+    const core::file::PictureDecodeAllowance allowance(canvas);
+    image = reader.read();
+  }
   if (image.isNull()) {
     undecodable(path, reader.errorString());
   }
@@ -142,7 +183,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader probe(&buffer);
-  refuseOversizedImage(probe.size(), path);
+  refuseOversizedImage(decodeCanvas(bytes, probe), path);
   if (probe.format() == "jpeg") {
     const auto frame = jpegFrame(bytes);
     const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
@@ -159,6 +200,9 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
       page.dct = true;
       return page;
     }
+  }
+  if (probe.format() == "png" && pngInto(page, bytes)) {
+    return page;
   }
   decodeInto(page, bytes, path);
   return page;
@@ -338,25 +382,33 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
 
 PdfImageInspection inspectPdfImage(const QString& path, int side) {
   try {
+    const QByteArray bytes = core::file::readWholePicture(path);
     QBuffer buffer;
-    buffer.setData(core::file::readWholePicture(path));
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    const QSize canvas = decodeCanvas(bytes, reader);
     if (!size.isValid() || size.isEmpty()) {
       undecodable(path, reader.errorString());
     }
-    if (static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
+    if (static_cast<qint64>(canvas.width()) * canvas.height() > kMaxPdfImagePixels) {
       return {{}, PdfProblem{.kind = PdfProblem::Kind::local,
                              .path = path,
                              .cause = core::file::LocalFailureCause::tooLarge,
-                             .pictureSize = size}};
+                             .pictureSize = canvas}};
+    }
+    if (reader.format() == "png") {
+      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
+      QImage reduced = core::file::decodePngImage(bytes, true, QSize(side, side), Qt::KeepAspectRatioByExpanding);
+      if (reduced.isNull()) undecodable(path, QStringLiteral("PNG data"));
+      return {reduced, std::nullopt};
     }
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
-    // The toolkit reads only some PNGs scaled as it goes; the rest are decoded whole first, and its
-    // default limit would call a valid grey, palette or 16-bit picture no picture.
-    core::file::allowDecodingUpToPictureCap();
+    // Where the toolkit cannot scale as it reads, it decodes whole first, and its default limit
+    // would call a valid large picture no picture.
+    const core::file::PictureDecodeAllowance allowance(canvas);
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {
       undecodable(path, reader.errorString());

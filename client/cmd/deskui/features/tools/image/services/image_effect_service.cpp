@@ -278,12 +278,12 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes
 
 }  // namespace
 
-QImage ImageEffectService::processed(const QImage& decoded, const ImageEffectSettings& s) {
-  QImage source = ensureWorkingImage(decoded);
-  const EffectPointChain chain(s);
-  if (!chain.isNeutral()) {
-    source = source.copy();
-  }
+QImage ImageEffectService::processed(QImage decoded, const ImageEffectSettings& s) {
+  // Worked on in place when the caller handed the picture over; one the caller still holds is
+  // copied by the first write (a picture at the cap takes gigabytes a copy).
+  const auto format = decoded.format();
+  QImage source = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ? std::move(decoded)
+                                                                                    : workingImageOf(std::move(decoded));
   EffectChainRun run(std::move(source), nullptr, s);
   run.ensure(run.result().height());
   return run.result();

@@ -95,7 +95,7 @@ class ImageEffectService final {
   [[nodiscard]] ImageEffectResult applyEffectsNow(const ImageEffectSettings& settings) const;
 
   // The decoded picture through the chain, without encoding (what the saved file will show).
-  [[nodiscard]] static QImage processed(const QImage& image, const ImageEffectSettings& settings);
+  [[nodiscard]] static QImage processed(QImage image, const ImageEffectSettings& settings);
   // blurAmount ÷ 5 rounded, clamped to 1..20.
   [[nodiscard]] static int blurRadiusFor(int blurAmount);
   // The blur, sharpen and border stages the settings ask for, in chain order, for a picture of the

@@ -1,6 +1,8 @@
 #include "features/tools/image/services/image_pixels.h"
 
 #include "core/file/picture_cap.h"
+#include "core/file/picture_data.h"
+#include "core/file/png_rows.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -9,6 +11,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace features::image_tools {
@@ -37,7 +40,31 @@ QByteArray detectImageFormat(const QByteArray& bytes) {
   return supported.contains(format) ? format : QByteArray();
 }
 
-void allowCappedAllocations() { core::file::allowDecodingUpToPictureCap(); }
+namespace {
+
+// The canvas a decode of the bytes allocates, when it is within the cap; else none, and nothing is
+// decoded (the toolkit's GIF reader tells the first frame's size but decodes into the screen).
+std::optional<QSize> cappedCanvas(const QByteArray& bytes, QImageReader& reader) {
+  const QSize canvas = core::file::pictureCanvasSize(bytes).value_or(decodedSizeOf(reader, bytes.left(16)));
+  if (!canvas.isValid() || qint64(canvas.width()) * canvas.height() > core::file::kMaxPicturePixels) return std::nullopt;
+  return canvas;
+}
+
+bool cappedPng(const QByteArray& bytes) {
+  const std::optional<QSize> canvas = core::file::pictureCanvasSize(bytes, "png");
+  return canvas && qint64(canvas->width()) * canvas->height() <= core::file::kMaxPicturePixels;
+}
+
+// The pixels of a picture only this call holds, under a fresh image that carries no text, colour
+// space or resolution: the buffer itself, not a copy of it.
+QImage bareImageOf(QImage image) {
+  auto* holder = new QImage(std::move(image));
+  uchar* bits = holder->bits();
+  return QImage(bits, holder->width(), holder->height(), holder->bytesPerLine(), holder->format(),
+                [](void* held) { delete static_cast<QImage*>(held); }, holder);
+}
+
+}  // namespace
 
 QImage decodeImageAsStored(const QByteArray& bytes) {
   const QByteArray format = detectImageFormat(bytes);
@@ -51,7 +78,11 @@ QImage decodeImageAsStored(const QByteArray& bytes) {
   }
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  allowCappedAllocations();
+  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
+  if (!canvas) {
+    return {};
+  }
+  const core::file::PictureDecodeAllowance allowance(*canvas);
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     return {};
@@ -60,20 +91,35 @@ QImage decodeImageAsStored(const QByteArray& bytes) {
 }
 
 QImage decodeImage(const QByteArray& bytes) {
-  // JPEG straight into the working format: the toolkit's decode plus two full copies otherwise.
-  if (detectImageFormat(bytes) == "jpeg") {
+  // JPEG and PNG straight into the working format: the toolkit's decode (8 bytes a pixel for a
+  // 16-bit PNG) plus a working copy otherwise.
+  const QByteArray format = detectImageFormat(bytes);
+  if (format == "jpeg") {
     QImage direct = decodeJpegImage(bytes);
     if (!direct.isNull()) {
       return direct;
     }
   }
-  return workingImage(decodeImageAsStored(bytes));
+  if (format == "png" && cappedPng(bytes)) {
+    QImage direct = core::file::decodePngImage(bytes, false);
+    if (!direct.isNull()) {
+      return direct;
+    }
+  }
+  return workingImageOf(decodeImageAsStored(bytes));
 }
 
 QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
   const QByteArray format = detectImageFormat(bytes);
   if (format.isEmpty()) {
     return {};
+  }
+  // Reduced as the rows arrive: the toolkit decodes a PNG whole before it scales it.
+  if (format == "png" && cappedPng(bytes)) {
+    QImage reduced = core::file::decodePngImage(bytes, true, QSize(maxSide, maxSide));
+    if (!reduced.isNull()) {
+      return reduced;
+    }
   }
   QBuffer buffer;
   buffer.setData(bytes);
@@ -86,7 +132,11 @@ QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
   if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
     reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
-  allowCappedAllocations();
+  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
+  if (!canvas) {
+    return {};
+  }
+  const core::file::PictureDecodeAllowance allowance(*canvas);
   QImage image;
   if (!reader.read(&image)) {
     return {};
@@ -115,6 +165,19 @@ QImage newWorkingImage(int width, int height, bool withAlpha) {
   }
   image.fill(withAlpha ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
   return image;
+}
+
+QImage workingImageOf(QImage&& image) {
+  if (image.isNull()) {
+    return {};
+  }
+  const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  // Converted in place where the depth allows it; else the source goes as soon as the copy is made.
+  QImage converted = std::move(image).convertToFormat(format);
+  if (converted.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  return bareImageOf(std::move(converted));
 }
 
 QImage workingImage(const QImage& image) {

@@ -39,12 +39,6 @@ namespace features::image_tools {
 // empty for anything else (other decoders of the toolkit, such as SVG, are never run on input).
 [[nodiscard]] QByteArray detectImageFormat(const QByteArray& bytes);
 
-// Lets the toolkit's image readers allocate every picture within the pixel cap (at 8 bytes a
-// pixel, for 16-bit pictures). The toolkit keeps one limit for the whole process, far below the
-// cap by default, and any code may lower it; so every reader of the tools calls this right before
-// it reads, and nothing here ever lowers it. Any thread.
-void allowCappedAllocations();
-
 // Decodes by content with the toolkit's automatic orientation off; the first frame of an
 // animation. A null image when the bytes are not a picture of a supported format.
 [[nodiscard]] QImage decodeImage(const QByteArray& bytes);
@@ -61,6 +55,9 @@ void allowCappedAllocations();
 // The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
 // colour space or resolution carried along.
 [[nodiscard]] QImage workingImage(const QImage& image);
+// The same for an image the caller hands over: converted in place where the toolkit can, and
+// never held twice over (a picture at the cap takes gigabytes a copy).
+[[nodiscard]] QImage workingImageOf(QImage&& image);
 // The image itself when it is in a working format already, else workingImage of it.
 [[nodiscard]] QImage ensureWorkingImage(const QImage& image);
 // A new image of the working format, filled with transparent black (opaque black without alpha).

@@ -2,7 +2,7 @@
 
 // Reads the text of one QR code from an image file. Never raises: every outcome is a result with
 // a message the page shows. The decode runs on a worker thread, and a picture whose header names
-// more pixels than the limit is refused before anything is decoded.
+// more pixels than the one cap of every picture tool is refused before anything is decoded.
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -35,9 +35,6 @@ class ImageQRCodeService final {
   // picture stays within this many pixels: beyond it a photo is large enough that doubling
   // finds nothing new, and the copy would take hundreds of megabytes.
   static constexpr qint64 kMaxRetryPixels = 40'000'000;
-  // The largest picture read at all, checked from its header before decoding: its pixels are held
-  // four bytes each while the decoder reads them.
-  static constexpr qint64 kMaxDecodePixels = 100'000'000;
 
   [[nodiscard]] QCoro::Task<ImageQRCodeDecodeResult> decodeFile(QString path) const;
   [[nodiscard]] ImageQRCodeDecodeResult decodeFileNow(const QString& path) const;

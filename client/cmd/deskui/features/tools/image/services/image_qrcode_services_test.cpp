@@ -187,7 +187,8 @@ TEST_F(ImageQrcodeServices, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
   EXPECT_FALSE(huge.success);
   EXPECT_EQ(tooLargeSize(huge), QSize(60000, 60000));
   EXPECT_TRUE(huge.errorMessage.value_or("").contains("60000×60000")) << huge.errorMessage.value_or("").toStdString();
-  EXPECT_TRUE(huge.errorMessage.value_or("").contains("100")) << huge.errorMessage.value_or("").toStdString();
+  // The one cap of every picture tool.
+  EXPECT_TRUE(huge.errorMessage.value_or("").contains("300")) << huge.errorMessage.value_or("").toStdString();
   // Just inside the limit the header passes; this file then fails as the broken file it is.
   const ImageQRCodeDecodeResult inside = qrDecode().decodeFileNow(write("inside.png", pngClaiming(5000, 5000)));
   EXPECT_FALSE(tooLargeSize(inside).has_value());
@@ -211,7 +212,7 @@ TEST_F(ImageQrcodeServices, DecodeFailuresNameTheirCauseInThePagesLanguage) {
       {missing, "图片文件不存在", "Not found: " + missing},
       {write("text.png", "hello"), "图片格式不支持或文件已损坏", "Damaged or no picture (text.png)"},
       {write("cut.png", pngClaiming(5000, 5000)), "图片格式不支持或文件已损坏", "Damaged or no picture (cut.png)"},
-      {write("huge.png", pngClaiming(60000, 60000)), nullptr, "Too large (60000×60000), at most 100 MP (huge.png)"},
+      {write("huge.png", pngClaiming(60000, 60000)), nullptr, "Too large (60000×60000), at most 300 MP (huge.png)"},
       {saveImage("blank.png", itt::filledImage(200, 200, qRgb(255, 255, 255))), "未识别到二维码内容",
        "No QR code content found"},
   };

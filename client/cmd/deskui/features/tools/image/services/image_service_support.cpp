@@ -97,6 +97,7 @@ ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
   if (!core::file::pictureDataIsWhole(bytes, header.format)) {
     throw ImageIncompleteError(path);
   }
+  header.canvas = core::file::pictureCanvasSize(bytes, header.format).value_or(header.size).expandedTo(header.size);
   return header;
 }
 
@@ -105,7 +106,7 @@ namespace {
 QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage (*decode)(const QByteArray&)) {
   const ImageHeader header = readImageHeader(bytes, path);
   if (header.tooLarge()) {
-    throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+    throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
   QImage image = decode(bytes);
   if (image.isNull()) {
@@ -128,7 +129,7 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide) {
   const QByteArray bytes = readImageFile(path);
   const ImageHeader header = readImageHeader(bytes, path);
   if (header.tooLarge()) {
-    throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+    throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
   QImage image = decodeImageThumbnail(bytes, maxSide);
   if (image.isNull()) {

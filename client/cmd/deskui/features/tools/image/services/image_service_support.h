@@ -32,10 +32,17 @@ inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 struct ImageHeader final {
   QByteArray format;  // "jpeg", "png", "gif", "bmp" or "webp"
   QSize size;
+  // What a decode allocates: a GIF's screen grown to its every frame (read from encoded bytes);
+  // the size otherwise.
+  QSize canvas;
   int frameCount = 1;  // above 1 for an animation
   [[nodiscard]] bool animated() const { return frameCount > 1; }
   [[nodiscard]] qint64 pixels() const { return static_cast<qint64>(size.width()) * size.height(); }
-  [[nodiscard]] bool tooLarge() const { return pixels() > kMaxImagePixels; }
+  [[nodiscard]] qint64 canvasPixels() const {
+    const QSize counted = canvas.isValid() ? canvas : size;
+    return static_cast<qint64>(counted.width()) * counted.height();
+  }
+  [[nodiscard]] bool tooLarge() const { return canvasPixels() > kMaxImagePixels; }
 };
 
 // The header of the file or of encoded bytes (path names the file in errors). Raises

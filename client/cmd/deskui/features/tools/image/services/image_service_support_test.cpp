@@ -12,8 +12,11 @@
 #include "features/tools/image/services/optimization/gif_metadata.h"
 #include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "testing/gif_frames.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <QBuffer>
 #include <QDir>
@@ -178,15 +181,64 @@ TEST_F(ImageServiceSupport, MetadataRemovalOfAGifKeepsEveryFrameAndItsExtension)
   EXPECT_THROW((void)gifWithoutMetadata(written.left(40), moving), ImageUnreadableError);
 }
 
+// A GIF decodes into its screen grown to every frame: a small first frame does not let a canvas
+// over the cap through.
+TEST_F(ImageServiceSupport, AGifIsHeldToTheCapByItsScreenAndEveryFrame) {
+  using deskui_testing::gifWithFrames;
+  const QString far = file("far.gif", gifWithFrames(64, 64, {{0, 0, 64, 64}, {60000, 60000, 64, 64}}));
+  try {
+    (void)decodeImageFile(far);
+    ADD_FAILURE() << "decoded past the cap";
+  } catch (const ImageTooLargeError& e) {
+    EXPECT_EQ(e.size(), QSize(60064, 60064));
+  }
+  EXPECT_TRUE(loadCheckedThumbnail(far, 100).isNull());
+  EXPECT_EQ(decodeImageFile(file("near.gif", gifWithFrames(64, 64, {{0, 0, 64, 64}}))).size(), QSize(64, 64));
+}
+
+// PNGs decode straight into the working format, 16-bit samples rounded to 8 as the toolkit's own
+// conversion rounds them, and previews reduced as their rows arrive.
+TEST_F(ImageServiceSupport, PngsOfEveryDepthDecodeToTheToolkitsWorkingPixels) {
+  QImage deep(37, 23, QImage::Format_RGBA64);
+  for (int y = 0; y < deep.height(); ++y) {
+    for (int x = 0; x < deep.width(); ++x) {
+      deep.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 1771 + y * 13), quint16(y * 2801), quint16((x * y * 97) & 0xFFFF),
+                                                  quint16(65535 - x * 1000)));
+    }
+  }
+  QImage grey(37, 23, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y) {
+    for (int x = 0; x < grey.width(); ++x) grey.scanLine(y)[x] = uchar(x * 7 + y);
+  }
+  for (const QImage& picture : {deep, deep.convertToFormat(QImage::Format_Grayscale16), grey,
+                                deep.convertToFormat(QImage::Format_RGB888), deep.convertToFormat(QImage::Format_Indexed8)}) {
+    SCOPED_TRACE(int(picture.format()));
+    // The toolkit's writer keeps 16-bit samples.
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&out, "PNG"));
+    const QImage toolkit = QImage::fromData(png, "png");
+    const QImage expected = toolkit.convertToFormat(toolkit.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage ours = decodeImageBytes(png, QStringLiteral("p.png"));
+    ASSERT_EQ(ours.format(), expected.format());
+    ASSERT_EQ(ours.size(), expected.size());
+    for (int y = 0; y < ours.height(); ++y) {
+      ASSERT_EQ(std::memcmp(ours.constScanLine(y), expected.constScanLine(y), size_t(ours.width()) * 4), 0) << "row " << y;
+    }
+    EXPECT_EQ(loadCheckedThumbnail(file("p.png", png), 10).size(), QSize(37, 23).scaled(10, 10, Qt::KeepAspectRatio));
+  }
+}
+
 // The toolkit keeps one allocation limit for the whole process, which any code may lower (the QR
-// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode.
+// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode, and
+// the limit is raised only while a checked decode runs, never left raised for other readers.
 TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft) {
   const int before = QImageReader::allocationLimit();
   const QString small = file("small.png", encodePng(itt::gradientImage(16, 16), 6));
   (void)decodeImageFile(small);
-  const int raised = QImageReader::allocationLimit();
   (void)ImageQRCodeService::instance().decodeFileNow(small);
-  EXPECT_GE(QImageReader::allocationLimit(), raised);
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
 
   // 2400 × 1800 takes about 17 MB decoded: above what the limit now allows.
   QImageReader::setAllocationLimit(8);
@@ -199,6 +251,7 @@ TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft
     const auto cleaned = ImageMetadataRemoveService::instance().removeNow({.inputPath = path, .outputDir = dir.path()});
     EXPECT_TRUE(cleaned.success) << cleaned.errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(decodeImageFile(path).size(), QSize(2400, 1800));
+    EXPECT_EQ(QImageReader::allocationLimit(), 8);
   }
   QImageReader::setAllocationLimit(before);
 }

@@ -1,10 +1,9 @@
 #include "features/agent/settings/presentation/mcp/mcp_market_icons.h"
 
-#include "core/file/picture_data.h"
+#include "core/async/worker.h"
+#include "core/file/picture_cap.h"
 #include "features/agent/settings/presentation/providers/provider_endpoint_rules.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -72,17 +71,13 @@ bool isAllowedMarketIconUrl(const QString& url) {
 }
 
 std::optional<QImage> decodeMarketIcon(const QByteArray& bytes) {
-  // A download cut short would show a part of the icon.
-  if (bytes.isEmpty() || bytes.size() > kMarketIconMaxBytes || !core::file::pictureDataIsWhole(bytes)) return std::nullopt;
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kMarketIconMaxPixels || size.height() > kMarketIconMaxPixels) return std::nullopt;
-  QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  return image;
+  if (bytes.isEmpty() || bytes.size() > kMarketIconMaxBytes) return std::nullopt;
+  // The canvas (a GIF's screen and every frame), not the first frame alone, is held to the icon's
+  // box before any decode; a download cut short would show a part of the icon.
+  const core::file::CheckedPicture picture = core::file::decodeCheckedPicture(
+      bytes, {.limits = {.maxPixels = qint64(kMarketIconMaxPixels) * kMarketIconMaxPixels, .maxSide = kMarketIconMaxPixels}});
+  if (picture.image.isNull()) return std::nullopt;
+  return picture.image;
 }
 
 QCoro::Task<std::optional<QImage>> MarketIconCache::icon(QString url) {
@@ -92,7 +87,10 @@ QCoro::Task<std::optional<QImage>> MarketIconCache::icon(QString url) {
   if (isAllowedMarketIconUrl(url) && fetcher_) {
     auto task = fetcher_(url, kMarketIconMaxBytes);
     const auto bytes = co_await std::move(task);
-    if (bytes) image = decodeMarketIcon(*bytes);
+    if (bytes) {
+      // Off the Qt thread: even a checked icon may take a decode of its whole box.
+      image = co_await core::async::runOnWorker([data = *bytes] { return decodeMarketIcon(data); });
+    }
   }
   images_.insert(url, new std::optional<QImage>(image));
   co_return image;

@@ -1,5 +1,6 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/file/picture_cap.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
@@ -8,12 +9,14 @@
 #include "features/agent/settings/presentation/mcp/mcp_market_icons.h"
 #include "features/agent/settings/presentation/mcp/mcp_market_page.h"
 #include "features/agent/settings/presentation/mcp/mcp_settings_page.h"
+#include "testing/gif_frames.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -468,6 +471,35 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
   QImage(16, 16, QImage::Format_ARGB32).save(&smallBuffer, "PNG");
   EXPECT_TRUE(decodeMarketIcon(small));
   EXPECT_FALSE(decodeMarketIcon(small.chopped(12)));
+}
+
+// A picture tool ran before (its decode raised the toolkit's process-wide limit while it ran); a
+// GIF icon whose frame says 64 × 64 on a 16383 × 16383 screen is still refused by its screen, from
+// the header, and the limit it meets is the toolkit's own.
+TEST(MCPMarketIcons, AGifWhoseScreenIsLargerThanItsFrameIsRefusedAfterAPictureToolRan) {
+  const int before = QImageReader::allocationLimit();
+  QImage photo(3000, 3000, QImage::Format_Grayscale8);
+  photo.fill(40);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  photo.save(&out, "PNG");
+  ASSERT_FALSE(core::file::decodeCheckedPicture(png).image.isNull());
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
+
+  const auto gif = [](int screen, int frame) {
+    return deskui_testing::gifWithFrames(screen, screen, {{0, 0, frame, frame}});
+  };
+  const QByteArray hostile = gif(16383, 64);
+  EXPECT_EQ(core::file::checkPicture(hostile, {.maxSide = kMarketIconMaxPixels}).refusal,
+            core::file::PictureRefusal::tooLarge);
+  EXPECT_FALSE(decodeMarketIcon(hostile));
+  EXPECT_TRUE(decodeMarketIcon(gif(64, 64)));
+  // Through the cache, decoded off the Qt thread; the refusal is kept like any answer.
+  MarketIconCache cache([&](QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return hostile; });
+  EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/bomb.gif"))));
+  EXPECT_EQ(cache.size(), 1);
+  EXPECT_EQ(QImageReader::allocationLimit(), before);
 }
 
 TEST(MCPMarketPage, AReloadKeepsTheCardsTheTypedSearchAndTheScroll) {

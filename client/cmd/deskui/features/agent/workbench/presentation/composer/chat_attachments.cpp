@@ -17,12 +17,12 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <utility>
 
 namespace features::agent {
@@ -224,32 +224,30 @@ std::optional<EncodedClipboardPicture> encodedClipboardPicture(const QMimeData* 
   return std::nullopt;
 }
 
-// Checked whole before any decode, then decoded within the pixel cap. An empty path in a failure
-// stands for the clipboard itself.
+bool offersEncodedPicture(const QMimeData* data) {
+  if (!data) return false;
+  const QStringList formats = data->formats();
+  return std::any_of(formats.begin(), formats.end(), [](const QString& f) { return f.startsWith(u"image/"); });
+}
+
+// Checked whole and within the pixel cap by its canvas before any decode. An empty path in a
+// failure stands for the clipboard itself.
 QImage decodeClipboardPicture(const EncodedClipboardPicture& picture) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
-  QByteArray bytes = picture.bytes;
-  if (picture.file.isEmpty()) {
-    core::file::requireWholePicture(bytes, {});
-  } else {
-    bytes = core::file::readWholePicture(picture.file);
+  using core::file::PictureRefusal;
+  const QByteArray bytes = picture.file.isEmpty() ? picture.bytes : core::file::readWholePicture(picture.file);
+  const core::file::CheckedPicture checked = core::file::decodeCheckedPicture(bytes);
+  if (!checked.check.refusal) return checked.image;
+  switch (*checked.check.refusal) {
+    case PictureRefusal::incomplete:
+      throw LocalFileError(LocalFailureCause::pictureIncomplete, picture.file, QStringLiteral("pasted picture cut short"));
+    case PictureRefusal::tooLarge:
+      throw LocalFileError(LocalFailureCause::tooLarge, picture.file, QStringLiteral("pasted picture over the pixel cap"));
+    case PictureRefusal::notPicture:
+    case PictureRefusal::undecodable: break;
   }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, core::file::pictureFormatOf(bytes));
-  const QSize size = reader.size();
-  if (static_cast<qint64>(size.width()) * size.height() > core::file::kMaxPicturePixels) {
-    throw LocalFileError(LocalFailureCause::tooLarge, picture.file, QStringLiteral("pasted picture over the pixel cap"));
-  }
-  core::file::allowDecodingUpToPictureCap();
-  QImage image = reader.read();
-  if (image.isNull()) {
-    throw LocalFileError(LocalFailureCause::notAnExpectedFile, picture.file,
-                         QStringLiteral("pasted picture does not decode: ") + reader.errorString());
-  }
-  return image;
+  throw LocalFileError(LocalFailureCause::notAnExpectedFile, picture.file, QStringLiteral("pasted picture does not decode"));
 }
 
 }  // namespace
@@ -259,8 +257,13 @@ ClipboardImageChannel applicationClipboardImageChannel() {
     auto* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw ClipboardHostUnavailable();
     const std::optional<EncodedClipboardPicture> encoded = encodedClipboardPicture(clipboard->mimeData());
-    // A clipboard that offers only a bitmap has nothing to check: it is what it is.
-    const QImage bitmap = encoded ? QImage() : clipboard->image();
+    // Without checked encoded bytes, only a bitmap with no encoded form is taken as it is (one this
+    // process put there): asking the toolkit for a picture another program offers under some
+    // other image type decodes it on the Qt thread, unchecked.
+    const QImage bitmap = encoded || offersEncodedPicture(clipboard->mimeData()) ? QImage() : clipboard->image();
+    if (!bitmap.isNull() && qint64(bitmap.width()) * bitmap.height() > core::file::kMaxPicturePixels) {
+      throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, {}, QStringLiteral("pasted picture over the pixel cap"));
+    }
     if (!encoded && bitmap.isNull()) co_return std::nullopt;
     const QString dir = clipboardImageFolder();
     clearStaleClipboardImages(dir);

@@ -524,7 +524,8 @@ TEST_F(CodePagesTest, QrDecodeReadsThePictureOffTheUiThreadAndRefusesOneTooLarge
   ASSERT_TRUE(last());
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
   EXPECT_TRUE(last()->message.contains(QString::fromUtf8("60000×60000"))) << last()->message.toStdString();
-  EXPECT_TRUE(last()->message.contains(QStringLiteral("100"))) << last()->message.toStdString();
+  // The one cap of every picture tool.
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("300"))) << last()->message.toStdString();
   EXPECT_EQ(page->decodeImagePath(), huge);
   EXPECT_FALSE(page->isDecoding());
 }
@@ -681,6 +682,34 @@ TEST_F(CodePagesTest, OcrRecognisesShowsStatisticsAndExportsWithoutOverwriting) 
   EXPECT_EQ(page->imagePath(), photo);
   EXPECT_FALSE(page->isRecognizing());
   EXPECT_TRUE(page->bottomBar()->isVisibleTo(page));
+}
+
+// Like every other picture tool, OCR names a picture over the pixel cap as too large when it is
+// chosen, and nothing can start on it: no call, never "识别完成！".
+TEST_F(CodePagesTest, OcrNamesAPictureOverTheCapAndStartsNothingOnIt) {
+  auto* page = mount<ImageOCRPage>();
+  const QString huge = itt::writeFile(path(QStringLiteral("huge.png")), pngHeaderClaiming(20000, 15050));
+  auto drop = page->handleDroppedFiles({huge});
+  deskui_testing::settle([&] { return !notices.empty(); });
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QString::fromUtf8("20000×15050"))) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("300"))) << last()->message.toStdString();
+  EXPECT_EQ(page->imagePath(), huge);
+  EXPECT_FALSE(page->bottomBar()->primaryButton()->isEnabled());
+  notices.clear();
+  auto run = page->startOCR();
+  deskui_testing::runEvents(6);
+  EXPECT_TRUE(ocrAsked.isEmpty());
+  for (const auto& notice : notices) {
+    EXPECT_FALSE(notice.message.contains(QString::fromUtf8("识别完成"))) << notice.message.toStdString();
+  }
+  // Another picture is taken as before.
+  const QString photo = itt::saveImage(itt::gradientImage(40, 30), path(QStringLiteral("photo.png")));
+  auto other = page->handleDroppedFiles({photo});
+  deskui_testing::settle([&] { return page->imagePath() == photo; });
+  deskui_testing::runEvents(6);
+  EXPECT_TRUE(page->bottomBar()->primaryButton()->isEnabled());
 }
 
 TEST_F(CodePagesTest, AClosedOcrPageIsNotTouchedWhenItsHeldCallFails) {

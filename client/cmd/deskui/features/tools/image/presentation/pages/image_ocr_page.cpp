@@ -16,6 +16,7 @@
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
+#include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QClipboard>
@@ -104,6 +105,28 @@ int imageOcrCountLines(const QString& text) {
   return count;
 }
 
+namespace {
+
+// A picture over the pixel cap, from its header: no tool takes it, and the node agent would spend
+// gigabytes on it. Other header faults are left to the node agent's own word.
+// A task cannot carry an exception_ptr itself.
+struct OcrRefusal final {
+  std::exception_ptr problem;
+};
+
+OcrRefusal ocrPictureTooLarge(const QString& path) {
+  try {
+    const ImageHeader header = readImageHeader(path);
+    if (header.tooLarge()) throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+  } catch (const ImageTooLargeError&) {
+    return {std::current_exception()};
+  } catch (...) {
+  }
+  return {};
+}
+
+}  // namespace
+
 int imageOcrCompactPanelHeight(std::optional<int> maxHeight) {
   return std::clamp((maxHeight.value_or(760) - 16) / 2, 280, 494);
 }
@@ -117,7 +140,21 @@ void ImageOCRPage::choose(const QString& path) {
   recognizedText_.reset();
   result_.reset();
   isRecognizing_ = false;
+  unusable_ = nullptr;
+  checkChosenPicture();
   changed();
+}
+
+void ImageOCRPage::checkChosenPicture() {
+  const quint64 check = ++pictureCheck_;
+  (void)[](ImageOCRPage* self, QString path, quint64 check, core::async::LifetimeToken alive) -> QCoro::Task<> {
+    const std::exception_ptr problem =
+        (co_await core::async::runOnWorker([path] { return ocrPictureTooLarge(path); })).problem;
+    if (!alive || check != self->pictureCheck_ || !problem) co_return;
+    self->unusable_ = problem;
+    self->changed();
+    if (auto* fb = self->feedback()) fb->warning(imageToolErrorMessage(self, problem));
+  }(this, *imagePath_, check, alive());
 }
 
 void ImageOCRPage::selectFile() {
@@ -157,6 +194,8 @@ void ImageOCRPage::setOutputLocation(const QString& location) {
 
 void ImageOCRPage::reselect() {
   ++run_;  // a recognition still running belongs to the image cleared
+  ++pictureCheck_;
+  unusable_ = nullptr;
   imagePath_.reset();
   fileName_.reset();
   recognizedText_.reset();
@@ -166,7 +205,7 @@ void ImageOCRPage::reselect() {
 }
 
 QCoro::Task<> ImageOCRPage::startOCR() {
-  if (!imagePath_ || isRecognizing_) co_return;
+  if (!imagePath_ || isRecognizing_ || unusable_) co_return;
   if (languages_.isEmpty()) {
     if (auto* fb = feedback()) {
       fb->warning(t("image_tools.ocr.select_language_warning", QString::fromUtf8("Select at least one recognition language")));
@@ -182,11 +221,15 @@ QCoro::Task<> ImageOCRPage::startOCR() {
   const ImageOcrRecognizer recognize =
       scope() != nullptr ? scope()->read(imageOcrRecognizerProvider) : nodeAgentImageOcrRecognizer();
   try {
-    // A picture cut short is named here: the node agent would read what it holds.
+    // A picture over the cap or cut short is named here: the node agent would read what it holds.
     const QString path = *imagePath_;
-    auto cut = co_await core::async::runOnWorker([path] { return core::file::cutPictureFile(path); });
+    const OcrRefusal refused = co_await core::async::runOnWorker([path]() -> OcrRefusal {
+      if (OcrRefusal tooLarge = ocrPictureTooLarge(path); tooLarge.problem) return tooLarge;
+      if (auto cut = core::file::cutPictureFile(path)) return {std::make_exception_ptr(*std::move(cut))};
+      return {};
+    });
     if (!alive || run != run_) co_return;
-    if (cut) throw *std::move(cut);
+    if (refused.problem) std::rethrow_exception(refused.problem);
     ImageOcrResult result = co_await recognize(*imagePath_, {.engine = engine_,
                                                              .languages = languages_,
                                                              .detectOrientation = detectOrientation_,
@@ -541,6 +584,9 @@ void ImageOCRPage::refresh() {
   folderRow_->setVisible(outputLocation_ == QLatin1String("custom"));
   folderRow_->setFolder(outputDirectory_, t("image_tools.common.select_output_dir", QString::fromUtf8("Select output directory")));
   bar_->setVisible(imagePath_.has_value() && !hasText);
+  // A picture no tool takes cannot be started on; the view names why instead of a bare icon.
+  bar_->setPrimaryAction(unusable_ ? std::function<void()>() : std::function<void()>([this] { (void)startOCR(); }));
+  image_->setBrokenText(unusable_ ? imageToolErrorMessage(this, unusable_) : QString());
   bar_->setProcessing(isRecognizing_);
   bar_->setPrimaryLabel(isRecognizing_ ? t("image_tools.ocr.recognizing", QString::fromUtf8("Recognizing..."))
                                        : t("image_tools.ocr.start_recognize", QString::fromUtf8("Start recognition")));

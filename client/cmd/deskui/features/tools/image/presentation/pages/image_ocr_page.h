@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -77,6 +78,7 @@ class ImageOCRPage final : public ImageToolPageBase {
 
  private:
   void choose(const QString& path);
+  void checkChosenPicture();
   QWidget* buildResultCard();
   QWidget* buildPreviewCard();
 
@@ -98,6 +100,10 @@ class ImageOCRPage final : public ImageToolPageBase {
   QString outputDirectory_;
   // Drops the answer of a recognition whose image was replaced or cleared meanwhile.
   quint64 run_ = 0;
+  // Why the chosen picture cannot be recognised (over the pixel cap), found when it is chosen; the
+  // number drops the answer for a picture replaced meanwhile.
+  std::exception_ptr unusable_;
+  quint64 pictureCheck_ = 0;
 
   QStackedWidget* stack_ = nullptr;
   ImageDropZone* dropZone_ = nullptr;

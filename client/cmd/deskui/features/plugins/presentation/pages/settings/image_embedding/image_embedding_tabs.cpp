@@ -1,12 +1,10 @@
 #include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,7 +16,6 @@
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
-#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -75,22 +72,18 @@ ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
     return pick;
   }
   // The plugin would embed what a cut picture holds.
-  if (!core::file::pictureDataIsWhole(pick.bytes)) {
+  const core::file::PictureCheck check = core::file::checkPicture(pick.bytes);
+  if (check.refusal == core::file::PictureRefusal::incomplete) {
     pick.failure = core::file::LocalFailureCause::pictureIncomplete;
     pick.bytes.clear();
     return pick;
   }
-  QBuffer buffer(&pick.bytes);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() <= kImageEmbeddingPreviewPixels) {
-    // The toolkit alone would refuse a valid grey or palette picture from 6000 × 6000 on.
-    core::file::allowDecodingUpToPictureCap();
-    const QSize shown = size.scaled(kImageEmbeddingPreviewBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (shown.width() < size.width()) reader.setScaledSize(shown);
-    QImage image;
-    if (reader.read(&image)) {
-      pick.preview = image.scaled(kImageEmbeddingPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  // A larger picture, or one whose canvas cannot be read, is sent without a preview.
+  if (check.fits() && qint64(check.canvas.width()) * check.canvas.height() <= kImageEmbeddingPreviewPixels) {
+    const core::file::CheckedPicture shown = core::file::decodeCheckedPicture(
+        pick.bytes, {.limits = {.maxPixels = kImageEmbeddingPreviewPixels}, .fitInside = kImageEmbeddingPreviewBox});
+    if (!shown.image.isNull()) {
+      pick.preview = shown.image.scaled(kImageEmbeddingPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
   }
   return pick;

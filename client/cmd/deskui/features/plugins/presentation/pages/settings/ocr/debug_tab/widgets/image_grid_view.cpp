@@ -74,26 +74,14 @@ QColor tileStatusColor(const QWidget* w, ImageItemStatus status) {
 }  // namespace
 
 QImage OcrThumbnails::decode(const QByteArray& bytes, QSize size, Fit fit) {
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  const QSize original = reader.size();
-  // Refused from the header, as everywhere: past the toolkit's limit only the cap refuses.
-  if (static_cast<qint64>(original.width()) * original.height() > core::file::kMaxPicturePixels) {
-    return {};
-  }
-  core::file::allowDecodingUpToPictureCap();
-  if (original.isValid() && !original.isEmpty()) {
-    // Decode at the size shown, so a large photo never lands whole in memory.
-    const QSize scaled =
-        original.scaled(size, fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    if (scaled.width() < original.width()) {
-      reader.setScaledSize(scaled);
-    }
-  }
-  QImage image = reader.read();
+  // Refused from the header's canvas, as everywhere, and decoded at the size shown, so a large photo
+  // never lands whole in memory.
+  QImage image =
+      core::file::decodeCheckedPicture(
+          bytes, {.fitInside = size,
+                  .fit = fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                  .autoTransform = true})
+          .image;
   if (image.isNull()) {
     return {};
   }
