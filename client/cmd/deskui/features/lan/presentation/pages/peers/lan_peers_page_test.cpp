@@ -518,7 +518,16 @@ core::widgets::ResponsiveDialog* shownPeerInfo() {
 // A click that comes to the window with no hover before it (no move, no enter) opens what the
 // row, its info button and the overview's cards open, once.
 TEST(LanPeersPageTest, AClickWithNoHoverBeforeItOpensWhatTheRowAndItsButtonsOpen) {
-  OpenPeersPage open({testing::testPeer("p1", "Alpha")}, QSize(1040, 750));
+  const LanPeerInfo alpha = testing::testPeer("p1", "Alpha");
+  OpenPeersPage open({alpha}, QSize(1040, 750));
+  open.nodes.queryAnswer = [alpha](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+    LanPeerQueryResult result;
+    result.items.append(LanPeerListItem{alpha});
+    result.totalCount = 1;
+    co_return result;
+  };
+  open.page->directory()->retryPages();
+  open.spin();
   auto* scroll = open.page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
   ASSERT_NE(scroll, nullptr);
   const auto clickAt = [&](QWidget* target) {
