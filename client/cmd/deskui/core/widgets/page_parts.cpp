@@ -177,11 +177,16 @@ void PageCard::keyPressEvent(QKeyEvent* event) {
   QFrame::keyPressEvent(event);
 }
 
+void PageCard::mousePressEvent(QMouseEvent* event) {
+  if (!tappable_ || !pointer_.press(*this, *event)) QFrame::mousePressEvent(event);
+}
+
 void PageCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (tappable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    emit clicked();
+  if (!tappable_ || !pointer_.release(*this, *event)) {
+    QFrame::mouseReleaseEvent(event);
+    return;
   }
-  QFrame::mouseReleaseEvent(event);
+  emit clicked();
 }
 
 ResponsiveDialog* openPageDialog(QWidget* context, const QString& title, QWidget* content,

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/theme/app_style.h"
+#include "core/widgets/pointer_tap.h"
 
 class QLineEdit;
 class QPushButton;
@@ -60,11 +61,13 @@ class PageCard final : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool tappable_;
+  PointerTap pointer_;
   PageColor fill_;
   PageColor border_;
 };

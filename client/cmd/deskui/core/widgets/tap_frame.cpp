@@ -18,9 +18,16 @@ TapFrame::TapFrame(const QString& accessibleName, std::function<void()> onTap, Q
   setAccessibleName(accessibleName);
 }
 
+void TapFrame::mousePressEvent(QMouseEvent* event) {
+  if (!pointer_.press(*this, *event)) QFrame::mousePressEvent(event);
+}
+
 void TapFrame::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (!pointer_.release(*this, *event)) {
+    QFrame::mouseReleaseEvent(event);
+    return;
+  }
+  if (onTap_) onTap_();
 }
 
 void TapFrame::keyPressEvent(QKeyEvent* event) {

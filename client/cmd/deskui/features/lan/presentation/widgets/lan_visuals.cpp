@@ -210,12 +210,17 @@ void LanBadge::setOnTap(std::function<void()> onTap) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+void LanBadge::mousePressEvent(QMouseEvent* event) {
+  // A badge without a tap leaves the press to the row it sits on.
+  if (!onTap_ || !pointer_.press(*this, *event)) QFrame::mousePressEvent(event);
+}
+
 void LanBadge::mouseReleaseEvent(QMouseEvent* event) {
-  if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    onTap_();
+  if (!onTap_ || !pointer_.release(*this, *event)) {
+    QFrame::mouseReleaseEvent(event);
     return;
   }
-  QFrame::mouseReleaseEvent(event);
+  onTap_();
 }
 
 void LanBadge::keyPressEvent(QKeyEvent* event) {

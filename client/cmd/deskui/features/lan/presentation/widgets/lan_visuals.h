@@ -7,6 +7,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/pointer_tap.h"
 #include "core/widgets/themed_parts.h"
 
 #include <QColor>
@@ -64,11 +65,13 @@ class LanBadge final : public QFrame {
   void setOnTap(std::function<void()> onTap);
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::function<void()> onTap_;
+  core::widgets::PointerTap pointer_;
   QLabel* icon_ = nullptr;
   core::widgets::ElidedText* label_;
   LanColorOf color_;

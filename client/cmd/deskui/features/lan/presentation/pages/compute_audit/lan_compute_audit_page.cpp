@@ -11,6 +11,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/pointer_tap.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
@@ -279,12 +280,15 @@ class AuditRecordTile final : public QFrame {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!onTap_ || !pointer_.press(*this, *event)) QFrame::mousePressEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-      onTap_();
+    if (!onTap_ || !pointer_.release(*this, *event)) {
+      QFrame::mouseReleaseEvent(event);
       return;
     }
-    QFrame::mouseReleaseEvent(event);
+    onTap_();
   }
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap_) {
@@ -305,6 +309,7 @@ class AuditRecordTile final : public QFrame {
   }
 
   std::function<void()> onTap_;
+  core::widgets::PointerTap pointer_;
   bool selected_ = false;
   bool succeeded_ = false;
   LanComputeReceiptVerification verification_ = LanComputeReceiptVerification::unknown;

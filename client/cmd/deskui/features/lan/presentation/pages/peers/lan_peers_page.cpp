@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/pointer_tap.h"
 #include "core/widgets/design_text.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
@@ -156,12 +157,15 @@ class CapabilityMetricCard final : public QFrame {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!onTap_ || !pointer_.press(*this, *event)) QFrame::mousePressEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-      onTap_();
+    if (!onTap_ || !pointer_.release(*this, *event)) {
+      QFrame::mouseReleaseEvent(event);
       return;
     }
-    QFrame::mouseReleaseEvent(event);
+    onTap_();
   }
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap_) {
@@ -184,6 +188,7 @@ class CapabilityMetricCard final : public QFrame {
 
   LanPeerView view_;
   std::function<void()> onTap_;
+  core::widgets::PointerTap pointer_;
   core::widgets::ThemedIcon* icon_;
   core::widgets::ElidedText* label_;
   core::widgets::ElidedText* value_;

@@ -505,6 +505,58 @@ TEST(LanPeersPageTest, ASearchAgainKeepsTheCardOfAPeerFoundBefore) {
   EXPECT_TRUE(names.contains(card->accessibleName()));
 }
 
+core::widgets::ResponsiveDialog* shownPeerInfo() {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<core::widgets::ResponsiveDialog*>(top);
+        d != nullptr && d->isVisible() && d->objectName() == QLatin1String("lan_peer_info_dialog")) {
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// A click that comes to the window with no hover before it (no move, no enter) opens what the
+// row, its info button and the overview's cards open, once.
+TEST(LanPeersPageTest, AClickWithNoHoverBeforeItOpensWhatTheRowAndItsButtonsOpen) {
+  const LanPeerInfo alpha = testing::testPeer("p1", "Alpha");
+  OpenPeersPage open({alpha}, QSize(1040, 750));
+  open.nodes.queryAnswer = [alpha](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+    LanPeerQueryResult result;
+    result.items.append(LanPeerListItem{alpha});
+    result.totalCount = 1;
+    co_return result;
+  };
+  open.page->directory()->retryPages();
+  open.spin();
+  auto* scroll = open.page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  const auto clickAt = [&](QWidget* target) {
+    scroll->ensureWidgetVisible(target);
+    open.spin();
+    const QPoint at = target->mapTo(&open.host, target->rect().center());
+    QWidget* hit = open.host.childAt(at);
+    ASSERT_TRUE(hit == target || target->isAncestorOf(hit)) << target->objectName().toStdString();
+    QTest::mousePress(open.host.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(open.host.windowHandle(), Qt::LeftButton, {}, at);
+    open.spin();
+  };
+  for (const char* name : {"lan_peer_tile_name", "lan_peer_info"}) {
+    SCOPED_TRACE(name);
+    auto* target = open.page->directory()->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(target, nullptr);
+    clickAt(target);
+    auto* dialog = shownPeerInfo();
+    ASSERT_NE(dialog, nullptr);
+    dialog->done(0);
+    open.spin();
+    EXPECT_EQ(shownPeerInfo(), nullptr);
+  }
+  auto* files = open.page->findChild<QWidget*>(QStringLiteral("lan_capability_metric_fileSharing"));
+  ASSERT_NE(files, nullptr);
+  clickAt(files);
+  EXPECT_EQ(open.page->directory()->view(), LanPeerView::fileSharing);
+}
+
 // New pages of the directory set the rows they share on the same widgets: the focused button, the
 // list's scroll and the kept rows stay while a peer goes offline, one comes and one goes.
 TEST(LanPeersPageTest, TheDirectoryKeepsItsRowsTheFocusedButtonAndTheScrollWhenPeersChange) {
