@@ -123,6 +123,9 @@ QString FilePickDialog::refusal() const {
   if (fileMode() == ExistingFile && names.size() > 1) {
     return pickText(this, "file_pick.one_file_only", "这里只能选择一个文件：请只选中或输入一个文件名。");
   }
+  // Several names answer what exists and leave a missing one for the page to name; one name is
+  // the file itself.
+  if (fileMode() != ExistingFile) return {};
   for (const QString& name : names) {
     if (!QFileInfo::exists(folder.absoluteFilePath(QDir::fromNativeSeparators(name)))) {
       return pickText(this, "file_pick.not_found", "找不到文件“{name}”：请检查文件名，或在列表中选中它。",

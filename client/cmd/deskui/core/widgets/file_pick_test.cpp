@@ -121,7 +121,8 @@ TEST(FilePick, NamesHoldingQuotesAreAnsweredAndWhatCannotBeIsSaid) {
       {QFileDialog::ExistingFiles, "\"say \"hi\".png\" \"b.png\"", {"say \"hi\".png", "b.png"}, ""},
       {QFileDialog::ExistingFiles, "\"a\" b.png\" \"c.png\"", {"a\" b.png", "c.png"}, ""},
       {QFileDialog::ExistingFiles, "say \"hi\".png", {"say \"hi\".png"}, ""},
-      {QFileDialog::ExistingFiles, "\"b.png\" \"gone.png\"", {}, "gone.png"},
+      {QFileDialog::ExistingFiles, "\"b.png\" \"gone.png\"", {"b.png", "gone.png"}, ""},
+      {QFileDialog::ExistingFile, "gone.png", {}, "gone.png"},
       {QFileDialog::ExistingFile, "\"b.png\" \"c.png\"", {}, "只能选择一个文件"},
       {QFileDialog::ExistingFile, "say \"hi\".png", {"say \"hi\".png"}, ""},
   };
