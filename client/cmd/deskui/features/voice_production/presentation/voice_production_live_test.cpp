@@ -20,6 +20,7 @@
 #include "testing/scripted_node_agent.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace features::voice_production {
 namespace {
@@ -101,12 +104,20 @@ TEST_F(VoiceProductionLive, TheEditorsChangesComeBackFromTheNodeAgent) {
 
   // Synthesis writes the audio; the chapter then plays its lines in order, from real files.
   (void)core::async::blockingWait(gateway.synthesizeAll(QStringLiteral("vp-demo-hlm"), QString()));
-  for (int i = 0; i < 1000; ++i) {
-    if (core::async::blockingWait(gateway.getProject(QStringLiteral("vp-demo-hlm"))).status != ProjectStatus::synthesizing) break;
-    QThread::msleep(10);
+  // Done once every line has its audio: the demo's chapter may hold some already, and the project's
+  // status may not have turned to synthesizing yet when first asked.
+  const auto allVoiced = [&] {
+    const auto all = lines();
+    return all.size() == 4 && std::all_of(all.begin(), all.end(), [](const auto& line) { return line.hasAudio(); });
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!allVoiced() && waited.elapsed() < 20000) {
+    page->reload();
+    deskui_testing::runEvents(5, 20);
+    QThread::msleep(20);
   }
-  page->reload();
-  deskui_testing::settle([&] { return lines().at(0).hasAudio(); });
+  ASSERT_TRUE(allVoiced());
   ASSERT_TRUE(page->playButton()->isEnabled());
   page->toggleChapterPlay();
   deskui_testing::settle([&] { return !played.isEmpty(); });

@@ -471,9 +471,12 @@ TEST_F(TranslationStateTest, ARunCutShortByTheNodeAgentsLossIsOfferedAgainOnceIt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     notices.clear();
+    // Gone for its health check too while the loss is caught, as a node agent that went away is.
+    ASSERT_TRUE(agent.reload(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_NOT_SERVING"}})")));
     c.lose();
     core::async::drainEvents();
     EXPECT_TRUE(notices.empty());  // nothing is said before the node agent is back
+    ASSERT_TRUE(agent.reload(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"}})")));
     ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
     core::async::drainEvents();
     if (!c.offer) {
