@@ -121,6 +121,7 @@ OcrRefusal ocrPictureTooLarge(const QString& path) {
   } catch (const ImageTooLargeError&) {
     return {std::current_exception()};
   } catch (...) {
+    // No refusal by size: the node agent reads the picture itself and its failure is shown.
   }
   return {};
 }
