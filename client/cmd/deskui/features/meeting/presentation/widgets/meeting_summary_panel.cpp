@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -309,6 +310,15 @@ QWidget* MeetingSummaryPanel::textView() const {
 }
 
 void MeetingSummaryPanel::appendText(const QString& delta) {
+  if (delta.isEmpty()) return;
+  broughtNothing_ = false;
+  if (shownEditing_) {
+    // A piece after an error event, while the text is being edited: added at its end, the edit kept.
+    QTextCursor end(summary_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(delta);
+    return;
+  }
   text_ += delta;
   if (!renderLater_->isActive()) renderLater_->start();
 }
@@ -320,6 +330,7 @@ void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& m
   subscription_.cancel();
   generating_ = false;
   editing_ = false;
+  broughtNothing_ = false;
   QString stored;
   if (auto* scope = core::state::findScope(this); scope && meetingId) {
     if (const auto list = scope->read(meetingListProvider).valueOrNone()) {
@@ -335,7 +346,7 @@ void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& m
 void MeetingSummaryPanel::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto selected = watch(selectedMeetingIdProvider);
-  const auto caps = watch(meetingCapabilitiesProvider);
+  (void)watch(meetingCapabilitiesProvider);  // read again by applyState
   const auto ui = watch(meetingUIProvider);
   syncSummaryFromMeeting(selected);
   // "Generate now" after a recording: also a panel that already exists generates.
@@ -363,27 +374,15 @@ void MeetingSummaryPanel::updateView() {
   rendered_->setAccessibleName(mtr(table, "meeting.summary.title", "会议纪要"));
   export_->setMeetingId(selected);
   export_->applyTexts();
-  const bool supported = summariesSupported(caps);
-  if (caps.isLoading() && !caps.hasValue() && !caps.hasError()) {
-    core::widgets::setPlainText(placeholderMain_, mtr(table, "meeting.summary.checking_capability", "正在检查 AI 纪要能力..."));
-  } else if (supported) {
-    core::widgets::setPlainText(placeholderMain_, mtr(table, "meeting.summary.generate_hint",
-                                                      "点击\"AI 生成\"按钮，使用默认 LLM 自动生成会议纪要"));
-  } else {
-    core::widgets::setPlainText(placeholderMain_,
-                                mtr(table, "meeting.summary.no_model_hint",
-                                    "未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型"));
-  }
-  core::widgets::setPlainText(placeholderHint_, supported ? mtr(table, "meeting.summary.prompt_guide", "可输入自定义提示词引导生成方向")
-                                                          : mtr(table, "meeting.summary.refresh_after_config",
-                                                                "配置完成后刷新会议页面即可生成"));
   applyState();
 }
 
 void MeetingSummaryPanel::applyState() {
   auto* scope = core::state::findScope(this);
-  const bool supported = scope != nullptr && summariesSupported(scope->read(meetingCapabilitiesProvider));
+  const auto caps = scope != nullptr ? scope->read(meetingCapabilitiesProvider) : core::state::AsyncValue<MeetingCapabilities>{};
+  const bool supported = summariesSupported(caps);
   const bool hasText = !text_.isEmpty();
+  applyPlaceholder(caps);
   generate_->setLabel(generating_ ? mtr(this, "meeting.summary.generating", "生成中...")
                                   : hasText ? mtr(this, "meeting.summary.regenerate", "重新生成")
                                             : mtr(this, "meeting.summary.ai_generate", "AI 生成"));
@@ -400,8 +399,28 @@ void MeetingSummaryPanel::applyState() {
   contentStack_->setCurrentWidget(hasText || generating_ ? textView() : placeholder_);
 }
 
+void MeetingSummaryPanel::applyPlaceholder(const core::state::AsyncValue<MeetingCapabilities>& caps) {
+  const bool supported = summariesSupported(caps);
+  QString main;
+  if (caps.isLoading() && !caps.hasValue() && !caps.hasError()) {
+    main = mtr(this, "meeting.summary.checking_capability", "正在检查 AI 纪要能力...");
+  } else if (broughtNothing_) {
+    // Otherwise the panel would read as if nothing had been asked.
+    main = mtr(this, "meeting.summary.generate_empty", "本次生成没有返回纪要内容");
+  } else if (supported) {
+    main = mtr(this, "meeting.summary.generate_hint", "点击\"AI 生成\"按钮，使用默认 LLM 自动生成会议纪要");
+  } else {
+    main = mtr(this, "meeting.summary.no_model_hint", "未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型");
+  }
+  core::widgets::setPlainText(placeholderMain_, main);
+  core::widgets::setPlainText(placeholderHint_, supported ? mtr(this, "meeting.summary.prompt_guide", "可输入自定义提示词引导生成方向")
+                                                          : mtr(this, "meeting.summary.refresh_after_config",
+                                                                "配置完成后刷新会议页面即可生成"));
+}
+
 void MeetingSummaryPanel::endGeneration() {
   generating_ = false;
+  broughtNothing_ = text_.isEmpty();
   // The last pieces are on show at once, not a moment later.
   if (renderLater_->isActive()) {
     renderLater_->stop();
@@ -449,7 +468,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
   }
   generating_ = true;
   editing_ = false;
-  previous_ = text_;
+  broughtNothing_ = false;
   const int run = ++generation_;
   text_.clear();
   showText();
@@ -465,7 +484,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
     const auto failure = std::current_exception();
     const QString error = core::services::publicErrorMessage(failure);
     summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(failure));
-    keepPreviousSummary();
+    endGeneration();
     core::feedback::postFailure(feedback, core::feedback::publicFailureTold(
                                               failure, mtr(this, "meeting.summary.generate_error_with_error",
                                                            "纪要生成异常: {error}", {{QStringLiteral("error"), error}})));
@@ -476,7 +495,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
         if (!self || self->generation_ != run) return;
         if (event.error) {
           summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error->code));
-          self->keepPreviousSummary();
+          // The stream goes on: what it sends later is taken in as before.
+          self->endGeneration();
           if (auto* fb = summaryFeedback(self)) {
             fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
                       mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
@@ -494,7 +514,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
       [self, run](std::exception_ptr error) {
         summaryLog().e(QStringLiteral("纪要流错误"), core::log::LogError::of(error));
         if (!self || self->generation_ != run) return;
-        self->keepPreviousSummary();
+        self->endGeneration();
         if (auto* fb = summaryFeedback(self)) {
           fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
                     mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
@@ -502,23 +522,10 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
         }
       },
       [self, run] {
+        // A stream may end without marking its last piece: what it brought is the summary.
         if (!self || self->generation_ != run || !self->generating_) return;
-        // A stream may end without marking its last piece: the text received is the summary; a
-        // stream that brought no text leaves the one it would have replaced.
-        if (self->text_.isEmpty()) {
-          self->keepPreviousSummary();
-        } else {
-          self->endGeneration();
-        }
+        self->endGeneration();
       });
-}
-
-void MeetingSummaryPanel::keepPreviousSummary() {
-  ++generation_;
-  renderLater_->stop();
-  text_ = previous_;
-  endGeneration();
-  showText();
 }
 
 void MeetingSummaryPanel::copy() {

@@ -64,9 +64,10 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   void setupPromptBar();
   void setupContent();
   void syncSummaryFromMeeting(const std::optional<QString>& meetingId);
+  // Every ending of a generation (its last piece, the stream's end, an error event or a failed
+  // stream) keeps what arrived.
   void endGeneration();
-  // Ends a generation that failed or stopped short: the summary from before it comes back.
-  void keepPreviousSummary();
+  void applyPlaceholder(const core::state::AsyncValue<MeetingCapabilities>& caps);
   void copy();
   void applyState();
 
@@ -96,8 +97,8 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   QTimer* renderLater_ = nullptr;
   // The text itself, as the model wrote it (copied and edited so).
   QString text_;
-  // The text before the running generation; the node agent keeps it too until one completes.
-  QString previous_;
+  // The last generation ended without any text: the placeholder says so.
+  bool broughtNothing_ = false;
   // The running generation; events of an earlier one are dropped.
   int generation_ = 0;
   bool shownEditing_ = false;

@@ -13,6 +13,7 @@
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/outside_markdown.h"
+#include "core/widgets/progress_ring.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/meeting/presentation/meeting_page_factory.h"
@@ -242,79 +243,89 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
   EXPECT_EQ(panel->summaryText(), QStringLiteral("要点"));
 }
 
-// A generation that fails puts back the summary it replaced: the node agent keeps that one, as the
-// failure's own text says.
-TEST_F(MeetingWidgetsTest, ARegenerationThatFailsOrStopsShortKeepsTheSummaryItReplaced) {
+// Every ending of a regeneration keeps what arrived: its last piece, a stream that ends without
+// one, an error event (whose stream goes on) and a failed stream. One that brought no text says so
+// where the summary would be.
+TEST_F(MeetingWidgetsTest, EachEndingOfARegenerationKeepsWhatArrivedAndOneThatBroughtNothingSaysSo) {
   gateway->meetingPages.front().meetings.front().summary = QStringLiteral("## 旧纪要");
   auto* panel = openSummaryPanel();
   ASSERT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
+  auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
+  auto* button = panel->findChild<core::widgets::BusyButton*>(QStringLiteral("meeting_generate_summary_button"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(button, nullptr);
+  const auto placeholderLines = [&] {
+    QStringList lines;
+    for (auto* label : panel->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(panel)) lines << label->text();
+    }
+    return lines;
+  };
   const auto transport = deskui_testing::transportFailures();
   SummaryEvent refused;
   refused.error = voice::nodeError(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+  using core::feedback::AppFeedbackSeverity;
   const struct {
     const char* name;
     std::function<void()> end;
-    core::feedback::AppFeedbackSeverity severity;
-  } cases[] = {
-      {"unavailable", [&] { gateway->summaryEvents->addError(transport[0].error); }, core::feedback::AppFeedbackSeverity::error},
-      {"past its deadline", [&] { gateway->summaryEvents->addError(transport[1].error); },
-       core::feedback::AppFeedbackSeverity::error},
-      {"a bad answer", [&] { gateway->summaryEvents->add(refused); }, core::feedback::AppFeedbackSeverity::error},
+    std::optional<AppFeedbackSeverity> told;
+  } endings[] = {
+      {"its last piece",
+       [&] {
+         SummaryEvent last;
+         last.isLast = true;
+         gateway->summaryEvents->add(last);
+       },
+       std::nullopt},
+      {"the stream ends without its last mark", [&] { gateway->summaryEvents->close(); }, std::nullopt},
+      {"an error event", [&] { gateway->summaryEvents->add(refused); }, AppFeedbackSeverity::error},
+      {"the stream fails", [&] { gateway->summaryEvents->addError(transport[0].error); }, AppFeedbackSeverity::error},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    blockingWait(panel->generate());
-    ASSERT_TRUE(panel->isGenerating());
-    SummaryEvent piece;
-    piece.textDelta = QStringLiteral("半截");
-    gateway->summaryEvents->add(piece);
-    spin();
-    c.end();
-    // Nothing arriving after the failure is taken in.
-    gateway->summaryEvents->add(piece);
-    spin();
-    EXPECT_FALSE(panel->isGenerating());
-    EXPECT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
-    auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
-    ASSERT_NE(view, nullptr);
-    // The minutes are read off the Qt thread: what shows is there once the read ended.
-    ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
-    EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("旧纪要"));
-    ASSERT_TRUE(feedback());
-    EXPECT_EQ(feedback()->severity, c.severity);
-  }
-}
-
-// A stream may end without marking its last piece: the generation ends and the text received stays;
-// one that brought no text leaves the summary it would have replaced.
-TEST_F(MeetingWidgetsTest, ARegenerationWhoseStreamEndsWithoutItsLastMarkKeepsWhatArrived) {
-  gateway->meetingPages.front().meetings.front().summary = QStringLiteral("## 旧纪要");
-  auto* panel = openSummaryPanel();
-  ASSERT_EQ(panel->summaryText(), QStringLiteral("## 旧纪要"));
-  const struct {
-    const char* name;
-    QStringList pieces;
-    const char* shown;
-  } cases[] = {
-      {"pieces without the last mark", {QStringLiteral("## 新纪要\n"), QStringLiteral("- 决定")}, "## 新纪要\n- 决定"},
-      {"no text at all", {}, "## 新纪要\n- 决定"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    blockingWait(panel->generate());
-    ASSERT_TRUE(panel->isGenerating());
-    for (const auto& piece : c.pieces) {
-      SummaryEvent event;
-      event.textDelta = piece;
-      gateway->summaryEvents->add(event);
+  for (const auto& ending : endings) {
+    for (const QStringList& pieces : {QStringList{QStringLiteral("## 新纪要\n"), QStringLiteral("- 决定")}, QStringList{}}) {
+      SCOPED_TRACE(std::string(ending.name) + (pieces.isEmpty() ? ", no text" : ", with text"));
+      const std::int64_t toldBefore = feedback() ? feedback()->sequence : 0;
+      blockingWait(panel->generate());
+      ASSERT_TRUE(panel->isGenerating());
+      EXPECT_TRUE(panel->summaryText().isEmpty());
+      for (const auto& piece : pieces) {
+        SummaryEvent event;
+        event.textDelta = piece;
+        gateway->summaryEvents->add(event);
+      }
+      spin();
+      ending.end();
+      spin();
+      EXPECT_FALSE(panel->isGenerating());
+      const QString received = pieces.join(QString());
+      EXPECT_EQ(panel->summaryText(), received);
+      const bool told = feedback() && feedback()->sequence != toldBefore;
+      EXPECT_EQ(told, ending.told.has_value());
+      if (told && ending.told) EXPECT_EQ(feedback()->severity, *ending.told);
+      EXPECT_TRUE(button->isEnabled());
+      if (received.isEmpty()) {
+        EXPECT_EQ(button->label(), QStringLiteral("AI 生成"));
+        EXPECT_FALSE(view->isVisibleTo(panel));
+        EXPECT_TRUE(placeholderLines().contains(QStringLiteral("本次生成没有返回纪要内容"))) << placeholderLines().join(u'|').toStdString();
+      } else {
+        EXPECT_EQ(button->label(), QStringLiteral("重新生成"));
+        ASSERT_TRUE(view->isVisibleTo(panel));
+        // The minutes are read off the Qt thread: what shows is there once the read ended.
+        ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
+        EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("新纪要\n决定"));
+      }
     }
-    spin();
-    gateway->summaryEvents->close();
-    spin();
-    EXPECT_FALSE(panel->isGenerating());
-    EXPECT_EQ(panel->summaryText(), QString::fromUtf8(c.shown));
-    EXPECT_FALSE(feedback().has_value()) << feedback()->message.toStdString();
   }
+  // An error event leaves its stream open: a piece it sends afterwards is taken in.
+  blockingWait(panel->generate());
+  gateway->summaryEvents->add(refused);
+  SummaryEvent late;
+  late.textDelta = QStringLiteral("补充");
+  gateway->summaryEvents->add(late);
+  spin();
+  EXPECT_FALSE(panel->isGenerating());
+  EXPECT_EQ(panel->summaryText(), QStringLiteral("补充"));
+  EXPECT_FALSE(placeholderLines().contains(QStringLiteral("本次生成没有返回纪要内容")));
 }
 
 TEST_F(MeetingWidgetsTest, GenerateNowWaitsForCapabilitiesAndReloadedLinesInsteadOfRefusing) {
