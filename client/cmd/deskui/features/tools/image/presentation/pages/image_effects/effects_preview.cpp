@@ -56,6 +56,8 @@ EffectsPreviewStage::EffectsPreviewStage(QWidget* parent) : QWidget(parent) {
 
 void EffectsPreviewStage::setFile(const QString& path) {
   const int run = ++loadRun_;
+  // A render still running is of the previous picture: its answer is not drawn over this one.
+  ++renderRun_;
   failed_ = false;
   copy_ = {};
   rendered_ = {};
@@ -80,6 +82,7 @@ void EffectsPreviewStage::setFile(const QString& path) {
 }
 
 void EffectsPreviewStage::setCopy(const QImage& copy, bool failed) {
+  ++renderRun_;
   copy_ = copy;
   failed_ = failed;
   rendered_ = {};
@@ -132,12 +135,11 @@ void EffectsPreviewStage::render() {
   const QRectF shown = pictureRect();
   const double pixelsPerLogical = shown.width() > 0 ? copy.width() / shown.width() : 1.0;
   QPointer<EffectsPreviewStage> self(this);
-  [](QPointer<EffectsPreviewStage> self, core::async::LifetimeToken alive, QImage copy, EffectsPreviewSettings settings,
-     double ppl, int run) -> QCoro::Task<> {
+  [](QPointer<EffectsPreviewStage> self, core::async::LifetimeToken alive, EffectsPreviewRenderer renderer, QImage copy,
+     EffectsPreviewSettings settings, double ppl, int run) -> QCoro::Task<> {
     QImage out;
     try {
-      out = co_await core::async::runOnWorker(
-          [copy, settings, ppl] { return EffectsFilterUtils::renderPreview(copy, settings, ppl); });
+      out = co_await core::async::runOnWorker([renderer, copy, settings, ppl] { return renderer(copy, settings, ppl); });
     } catch (...) {
     }
     if (!alive || !self) {
@@ -151,7 +153,7 @@ void EffectsPreviewStage::render() {
     if (self->renderQueued_) {
       self->render();
     }
-  }(self, lifetime_.token(), copy, settings, pixelsPerLogical, run);
+  }(self, lifetime_.token(), renderer_, copy, settings, pixelsPerLogical, run);
 }
 
 QRectF EffectsPreviewStage::pictureRect() const {

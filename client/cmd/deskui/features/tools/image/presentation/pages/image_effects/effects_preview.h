@@ -19,6 +19,9 @@ class QLabel;
 
 namespace features::image_tools {
 
+// Draws a preview copy through the settings, on a worker thread (pixels per logical pixel given).
+using EffectsPreviewRenderer = std::function<QImage(const QImage&, const EffectsPreviewSettings&, double)>;
+
 class EffectsPreviewStage final : public QWidget {
   Q_OBJECT
 
@@ -36,6 +39,9 @@ class EffectsPreviewStage final : public QWidget {
   void setOnCopyLoaded(std::function<void(const QImage&, const std::exception_ptr&)> onLoaded) {
     onCopyLoaded_ = std::move(onLoaded);
   }
+
+  // The preview's own filters unless another renderer is given (a test holds one).
+  void setRenderer(EffectsPreviewRenderer renderer) { renderer_ = std::move(renderer); }
 
   [[nodiscard]] const QImage& copy() const { return copy_; }
   [[nodiscard]] const QImage& rendered() const { return rendered_; }
@@ -71,6 +77,7 @@ class EffectsPreviewStage final : public QWidget {
   QLabel* hint_ = nullptr;
   std::function<void(bool)> onShowOriginal_;
   std::function<void(const QImage&, const std::exception_ptr&)> onCopyLoaded_;
+  EffectsPreviewRenderer renderer_ = &EffectsFilterUtils::renderPreview;
   core::async::Lifetime lifetime_;
 };
 

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include <QDir>
+#include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -121,6 +125,52 @@ TEST_F(ImageEffectsPageFlow, SavingAsksForAFolderNeverOverwritesAndDropsNeedATop
   page->clearSelectedFile();
   core::async::blockingWait(std::move(dropping));
   EXPECT_FALSE(page->selectedPath().has_value());
+}
+
+// Renders held on the worker, each answered with its own colour once let go.
+struct HeldRenders final {
+  std::promise<void> gates[2];
+  std::shared_future<void> opened[2] = {gates[0].get_future().share(), gates[1].get_future().share()};
+  std::atomic<int> calls = 0;
+  bool released[2] = {false, false};
+  void release(int i) {
+    if (!released[i]) gates[i].set_value();
+    released[i] = true;
+  }
+  ~HeldRenders() {
+    release(0);
+    release(1);
+  }
+  static QColor colourOf(int call) { return call == 0 ? QColor(Qt::red) : QColor(Qt::blue); }
+};
+
+// A render of the picture shown before is never drawn over a newly chosen one: the choice moves
+// the render's generation too, and the new picture's own render follows.
+TEST_F(ImageEffectsPageFlow, ARenderOfThePreviousPictureIsNeverDrawnOverTheNewOne) {
+  auto held = std::make_shared<HeldRenders>();
+  EffectsPreviewStage stage;
+  stage.resize(480, 360);
+  stage.setRenderer([held](const QImage& copy, const EffectsPreviewSettings&, double) {
+    const int call = held->calls++;
+    if (call < 2) held->opened[call].wait();
+    QImage out(copy.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(HeldRenders::colourOf(std::min(call, 1)));
+    return out;
+  });
+  QImage before(40, 40, QImage::Format_ARGB32_Premultiplied);
+  before.fill(Qt::gray);
+  stage.setCopy(before, false);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return held->calls == 1; }));
+  stage.setFile(photo);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return stage.copy().size() == QSize(120, 80); }));
+  held->release(0);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return held->calls == 2; }));
+  itt::PageScope::settle();
+  EXPECT_TRUE(stage.rendered().isNull()) << "the earlier picture's render is shown";
+  held->release(1);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !stage.isRendering(); }));
+  ASSERT_EQ(stage.rendered().size(), QSize(120, 80));
+  EXPECT_EQ(stage.rendered().pixelColor(0, 0), HeldRenders::colourOf(1));
 }
 
 // A chosen picture that cannot be shown is named when it is chosen, not only when it is saved.
