@@ -18,6 +18,7 @@
 #include "testing/scripted_node_agent.h"
 #include "testing/typed_file_pick.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -419,6 +420,37 @@ TEST(TranslationPickersTest, TheNativePickerOfSeveralFilesAnswersEveryNameTypedI
   deskui_testing::TypedFilePick pick({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
   pick.answerNextDialog({QStringLiteral("b.txt")});
   EXPECT_EQ(nativeTranslationPickers().pickFiles(nullptr, translationFileExtensions(), true), pick.paths());
+}
+
+// The output folder's button doubles "&" so that it shows; a screen reader hears the folder as it
+// reads, with one "&".
+TEST(FileTranslationOutput, TheFolderIsHeardAsItReads) {
+  core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
+      std::shared_ptr<TranslationFacadeGateway>(std::make_shared<HeldFileFacade>()))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* tab = new FileTranslationTab(&host);
+  host.resize(900, 600);
+  tab->resize(900, 600);
+  host.show();
+  const auto spin = [] {
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  findControl<QToolButton>(tab, QStringLiteral("translation_output_config_toggle"))->click();
+  auto config = container.read(fileTranslationProvider).outputConfig;
+  config.outputDir = QStringLiteral("/home/u/R&D");
+  container.read(fileTranslationProvider.notifier()).setOutputConfig(config);
+  spin();
+  auto* dir = findControl<QPushButton>(tab, QStringLiteral("translation_output_directory"));
+  ASSERT_NE(dir, nullptr);
+  ASSERT_TRUE(dir->isVisibleTo(tab));
+  EXPECT_EQ(dir->text(), QStringLiteral("/home/u/R&&D"));
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(dir);
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("输出目录: /home/u/R&D"));
 }
 
 TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpenText) {

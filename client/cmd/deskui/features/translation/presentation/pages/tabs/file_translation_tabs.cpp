@@ -277,10 +277,11 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     clearDir_->setAccessibleName(useDefault);
     const QSignalBlocker b1(format_);
     format_->setCurrentIndex(static_cast<int>(config.format));
-    dir_->setText(config.outputDir.isEmpty() ? ttr(table, "translation.default_output_dir", "默认（translated/ 子目录）")
-                                             : core::widgets::escapeMnemonics(config.outputDir));
-    // Heard as the field's label and what it holds (a long folder is drawn cut short).
-    dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录") + QStringLiteral(": ") + dir_->text());
+    const QString dir = config.outputDir.isEmpty() ? ttr(table, "translation.default_output_dir", "默认（translated/ 子目录）")
+                                                   : config.outputDir;
+    dir_->setText(core::widgets::escapeMnemonics(dir));
+    // Heard as the field's label and the folder as it reads (a long folder is drawn cut short).
+    dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录") + QStringLiteral(": ") + dir);
     clearDir_->setVisible(!config.outputDir.isEmpty());
     const QSignalBlocker b2(layout_);
     const QSignalBlocker b3(code_);

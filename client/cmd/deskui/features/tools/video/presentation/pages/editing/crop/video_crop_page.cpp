@@ -216,11 +216,12 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
   for (const auto& [key, label] : kCropRatios) {
     const QString value = QString::fromLatin1(key);
-    auto* chip = new QPushButton(core::widgets::escapeMnemonics(videoKeyText(this, QString::fromLatin1(label))), chips);
+    const QString ratio = videoKeyText(this, QString::fromLatin1(label));
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(ratio), chips);
     chip->setObjectName(QStringLiteral("video_crop_ratio_") + value);
     chip->setAutoDefault(false);
     chip->setCheckable(true);
-    chip->setAccessibleName(chip->text());
+    chip->setAccessibleName(ratio);
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, value] { applyAspectRatio(value); });
     ratioChips_.append({value, chip});

@@ -147,11 +147,12 @@ QWidget* VideoSpeedPage::buildSettings() {
   chips_ = new QWidget(body);
   auto* wrap = new core::widgets::WrapLayout(chips_, 8, 8);
   for (const double preset : kSpeedPresets) {
-    auto* chip = new QPushButton(core::widgets::escapeMnemonics(videoSpeedText(preset) + QLatin1Char('x')), chips_);
+    const QString speed = videoSpeedText(preset) + QLatin1Char('x');
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(speed), chips_);
     chip->setObjectName(QStringLiteral("video_speed_preset_") + videoSpeedText(preset));
     chip->setAutoDefault(false);
     chip->setCheckable(true);
-    chip->setAccessibleName(chip->text());
+    chip->setAccessibleName(speed);
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, preset] {
       const QSignalBlocker block(slider_);

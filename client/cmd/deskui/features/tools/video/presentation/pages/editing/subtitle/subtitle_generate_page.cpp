@@ -202,12 +202,12 @@ void SubtitleGeneratePage::rebuild() {
   languageChips_.clear();
   for (const char* code : {"zh", "en", "ja", "ko", "auto"}) {
     const QString value = QString::fromLatin1(code);
-    auto* chip = new QPushButton(
-        core::widgets::escapeMnemonics(videoKeyText(this, QStringLiteral("video_tools.language.") + value)), chips);
+    const QString language = videoKeyText(this, QStringLiteral("video_tools.language.") + value);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(language), chips);
     chip->setObjectName(QStringLiteral("video_subtitle_language_") + value);
     chip->setCheckable(true);
     chip->setAutoDefault(false);
-    chip->setAccessibleName(chip->text());
+    chip->setAccessibleName(language);
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, value] { setLanguage(value); });
     wrap->addWidget(chip);

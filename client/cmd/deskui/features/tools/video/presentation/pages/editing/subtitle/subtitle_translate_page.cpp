@@ -236,13 +236,13 @@ void SubtitleTranslatePage::rebuild() {
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (int i = 0; i < count; ++i) {
       const QString code = QString::fromLatin1(codes[i]);
-      auto* chip = new QPushButton(
-          core::widgets::escapeMnemonics(videoKeyText(this, QStringLiteral("video_tools.language.") + code)), chips);
+      const QString language = videoKeyText(this, QStringLiteral("video_tools.language.") + code);
+      auto* chip = new QPushButton(core::widgets::escapeMnemonics(language), chips);
       chip->setObjectName((source ? QStringLiteral("video_translate_source_") : QStringLiteral("video_translate_target_")) + code);
       chip->setCheckable(true);
       chip->setAutoDefault(false);
       languageChips_.append({{source, code}, chip});
-      chip->setAccessibleName(chip->text());
+      chip->setAccessibleName(language);
       core::theme::setVariant(chip, "variant", "chip");
       connect(chip, &QPushButton::clicked, this, [this, code, source] {
         source ? setSourceLanguage(code) : setTargetLanguage(code);
