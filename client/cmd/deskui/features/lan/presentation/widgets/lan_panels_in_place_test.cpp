@@ -9,6 +9,7 @@
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 #include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
@@ -167,6 +168,64 @@ TEST(LanSpaceCapabilityPanel, NamesThePublicSpaceInTheReadersLanguage) {
     auto* name = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("lan_space_capability_space"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QString::fromUtf8(shown)) << spaceId;
+  }
+}
+
+// Answers every read as stored, or past its deadline; every write past its deadline.
+struct TimingOutPolicies final : SpacePolicyGateway {
+  QCoro::Task<SpaceCapabilityPolicy> getPolicy(QString spaceId) override {
+    if (readsTimeOut) throw core::services::GrpcStatusError(4 /* DEADLINE_EXCEEDED */, "slow");
+    SpaceCapabilityPolicy answer;
+    answer.spaceId = spaceId;
+    co_return answer;
+  }
+  QCoro::Task<SpaceCapabilityPolicy> setPolicy(SpaceCapabilityPolicy) override {
+    throw core::services::GrpcStatusError(4 /* DEADLINE_EXCEEDED */, "slow");
+    co_return {};
+  }
+  bool readsTimeOut = false;
+};
+
+// A timeout's advice ("请先刷新状态，再决定是否重试") is said once: in the text itself where the
+// screen shows it alone, and by the message's next step where a message carries one.
+TEST(LanFailureTexts, ATimeoutGivesItsAdviceOnceWhereverItIsShown) {
+  const QString advice = QStringLiteral("再决定是否重试");
+  {
+    auto gateway = std::make_shared<TimingOutPolicies>();
+    gateway->readsTimeOut = true;
+    core::state::ProviderContainer container({
+        spacePolicyServiceProvider.overrideWithValue(std::shared_ptr<SpacePolicyGateway>(gateway)),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+    });
+    QWidget host;
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
+    auto* error = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("lan_space_capability_error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().endsWith(QStringLiteral(": 请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"
+                                                      "（诊断编号：VT-4003）")))
+        << error->text().toStdString();
+  }
+  {
+    auto gateway = std::make_shared<TimingOutPolicies>();
+    core::state::ProviderContainer container({
+        spacePolicyServiceProvider.overrideWithValue(std::shared_ptr<SpacePolicyGateway>(gateway)),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+    });
+    std::optional<core::feedback::AppFeedbackEvent> told;
+    auto listening = container.listen(core::feedback::appFeedbackProvider,
+                                      [&](const std::optional<core::feedback::AppFeedbackEvent>& event) { told = event; });
+    QWidget host;
+    auto* panel = showAlone<SpaceCapabilityPolicyPanel>(host, container, 400);
+    auto* files = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_file_share_switch"));
+    ASSERT_NE(files, nullptr);
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Space);
+    settlePanels();
+    ASSERT_TRUE(told && told->errorGuidance);
+    const QString shown = told->message + QLatin1Char('\n') +
+                          core::feedback::errorGuidanceLines(*told->errorGuidance, std::nullopt).join(QLatin1Char('\n'));
+    EXPECT_TRUE(told->message.contains(QStringLiteral("请求超时，无法确认操作是否已经完成（诊断编号：VT-4003）"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(advice), 1) << shown.toStdString();
   }
 }
 

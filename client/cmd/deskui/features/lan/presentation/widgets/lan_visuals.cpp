@@ -43,7 +43,8 @@ struct LanFailureSentence {
   const char* fallback;
 };
 
-LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind kind) {
+// Beside a next step (a feedback message's guidance) a sentence leaves out the advice that step gives.
+LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind kind, bool besideNextStep = false) {
   using K = core::services::GrpcPublicFailureKind;
   switch (kind) {
     case K::authentication:
@@ -55,7 +56,8 @@ LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind 
     case K::connection:
       return {"lan.failure.connection", "暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断"};
     case K::timeout:
-      return {"lan.failure.timeout", "请求超时，无法确认操作是否已经完成"};
+      if (besideNextStep) return {"lan.failure.timeout_brief", "请求超时，无法确认操作是否已经完成"};
+      return {"lan.failure.timeout", "请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"};
     case K::invalidRequest:
       return {"lan.failure.invalid", "提交的信息无效，本次操作未执行。请检查输入后重试"};
     case K::notFound:
@@ -74,7 +76,7 @@ LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind 
   return {"lan.failure.internal", "服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持"};
 }
 
-LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureKind kind) {
+LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureKind kind, bool besideNextStep) {
   using K = core::services::CommonPublicFailureKind;
   using G = core::services::GrpcPublicFailureKind;
   switch (kind) {
@@ -89,7 +91,7 @@ LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureK
     case K::conflict:
       return lanGrpcFailureSentence(G::conflict);
     case K::timeout:
-      return lanGrpcFailureSentence(G::timeout);
+      return lanGrpcFailureSentence(G::timeout, besideNextStep);
     case K::connection:
       return lanGrpcFailureSentence(G::connection);
     case K::resourceExhausted:
@@ -103,8 +105,6 @@ LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureK
   }
   return lanGrpcFailureSentence(G::internal);
 }
-
-}  // namespace
 
 core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error) {
   try {
@@ -126,7 +126,7 @@ core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& er
   return core::feedback::AppFeedbackMessageForm::bare;
 }
 
-QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
+QString lanErrorTextBeside(const QWidget* context, const std::exception_ptr& error, bool besideNextStep) {
   LanFailureSentence sentence = lanGrpcFailureSentence(core::services::GrpcPublicFailureKind::internal);
   QString diagnosticId;
   try {
@@ -137,13 +137,13 @@ QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
     return core::paging::pagingFailureText(context, e);
   } catch (const core::services::GrpcStatusError& e) {
     const auto failure = core::services::grpcPublicFailureFromError(e);
-    sentence = lanGrpcFailureSentence(failure.kind());
+    sentence = lanGrpcFailureSentence(failure.kind(), besideNextStep);
     diagnosticId = failure.diagnosticId();
   } catch (const core::services::GrpcPublicFailure& e) {
-    sentence = lanGrpcFailureSentence(e.kind());
+    sentence = lanGrpcFailureSentence(e.kind(), besideNextStep);
     diagnosticId = e.diagnosticId();
   } catch (const core::services::CommonPublicFailure& e) {
-    sentence = lanCommonFailureSentence(e.kind());
+    sentence = lanCommonFailureSentence(e.kind(), besideNextStep);
     diagnosticId = e.diagnosticId();
   } catch (const core::services::StateError&) {
     // No channel to the node agent yet.
@@ -154,6 +154,18 @@ QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
   return diagnosticId.isEmpty() ? text
                                 : lanTr(context, "lan.failure.with_id", "{text}（诊断编号：{id}）",
                                         {{"text", text}, {"id", diagnosticId}});
+}
+
+}  // namespace
+
+QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
+  return lanErrorTextBeside(context, error, false);
+}
+
+LanFeedbackFailure lanFeedbackFailure(const QWidget* context, const std::exception_ptr& error) {
+  const auto form = lanErrorForm(error);
+  // Every form but a text that explains itself gets the guidance lines, a next step among them.
+  return {form, lanErrorTextBeside(context, error, form != core::feedback::AppFeedbackMessageForm::explainsItself)};
 }
 
 core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {

@@ -38,12 +38,20 @@ using LanColorOf = std::function<QColor(const QWidget*)>;
 [[nodiscard]] QString lanTr(const QWidget* context, const char* key, const char* fallback,
                             const core::i18n::I18nArgs& args = {});
 
-// The text a screen shows for a caught failure, in the context's language: a refusal's own
-// public text, else one sentence for the kind of failure with its diagnostic id.
+// The text a screen shows for a caught failure on its own, in the context's language: a refusal's
+// own public text, else one sentence for the kind of failure, its advice included, with its
+// diagnostic id.
 [[nodiscard]] QString lanErrorText(const QWidget* context, const std::exception_ptr& error);
-// What lanErrorText names of the error: a service failure's id; a refusal's public text its id
-// and guidance too; a listing cut short (local) no id of a service; the client's own words nothing.
-[[nodiscard]] core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error);
+
+// A caught failure as a feedback message tells it: what the text names of the error (a service
+// failure's id; a refusal's public text its id and guidance too; a listing cut short, local, no id
+// of a service; the client's own words nothing), and the text, whose advice the message's next
+// step gives instead where it has one.
+struct LanFeedbackFailure final {
+  core::feedback::AppFeedbackMessageForm form;
+  QString text;
+};
+[[nodiscard]] LanFeedbackFailure lanFeedbackFailure(const QWidget* context, const std::exception_ptr& error);
 
 // A themed icon (core::widgets::ThemedIcon) that lets the mouse through to what lies under it.
 core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);

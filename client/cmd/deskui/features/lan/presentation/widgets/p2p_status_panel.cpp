@@ -321,8 +321,9 @@ QCoro::Task<void> P2PStatusPanel::write(QString spaceId, std::function<void(P2PS
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = lanFeedback(self)) {
-        feedback->error(lanErrorForm(failure), lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
-                              {{"error", lanErrorText(self, failure)}}));
+        const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
+        feedback->error(told.form, lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
+                              {{"error", told.text}}));
       }
     }
   }

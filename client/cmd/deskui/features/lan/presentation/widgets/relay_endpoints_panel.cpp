@@ -300,8 +300,9 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
         const auto failure = std::current_exception();
         if (self) {
           if (auto* feedback = lanFeedback(self)) {
-            feedback->error(lanErrorForm(failure), lanTr(self, "lan.relay_save_failed", "保存 Relay 失败：{error}",
-                                  {{"error", lanErrorText(self, failure)}}));
+            const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
+            feedback->error(told.form, lanTr(self, "lan.relay_save_failed", "保存 Relay 失败：{error}",
+                                  {{"error", told.text}}));
           }
         }
       }
@@ -323,8 +324,9 @@ QCoro::Task<void> P2PRelayEndpointsPanel::setEnabled(P2PEndpoint endpoint, bool 
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = lanFeedback(self)) {
-        feedback->error(lanErrorForm(failure), lanTr(self, "lan.relay_update_failed", "更新 Relay 失败：{error}",
-                              {{"error", lanErrorText(self, failure)}}));
+        const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
+        feedback->error(told.form, lanTr(self, "lan.relay_update_failed", "更新 Relay 失败：{error}",
+                              {{"error", told.text}}));
       }
     }
   }
@@ -352,8 +354,9 @@ QCoro::Task<void> P2PRelayEndpointsPanel::deleteEndpoint(P2PEndpoint endpoint) {
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = lanFeedback(self)) {
-        feedback->error(lanErrorForm(failure), lanTr(self, "lan.relay_delete_failed", "删除 Relay 失败：{error}",
-                              {{"error", lanErrorText(self, failure)}}));
+        const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
+        feedback->error(told.form, lanTr(self, "lan.relay_delete_failed", "删除 Relay 失败：{error}",
+                              {{"error", told.text}}));
       }
     }
     co_return;

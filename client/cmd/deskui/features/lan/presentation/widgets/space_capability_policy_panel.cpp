@@ -266,8 +266,9 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::write(QString spaceId, std::functi
   } catch (...) {
     if (!self) co_return;
     const auto failure = std::current_exception();
-    feedback->error(lanErrorForm(failure), lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
-                          {{"error", lanErrorText(self, failure)}}));
+    const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
+    feedback->error(told.form, lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
+                          {{"error", told.text}}));
     container->invalidate(spacePolicyProvider(spaceId));
     self->scheduleUpdate();
     co_return;

@@ -124,8 +124,9 @@ QCoro::Task<void> submitAccessRule(std::shared_ptr<AccessDialogState> s, QPointe
     if (!s->dialog) co_return;
     const auto error = std::current_exception();
     if (auto* feedback = lanFeedback(s->dialog)) {
-      feedback->error(lanErrorForm(error), lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
-                            {{"error", lanErrorText(s->dialog, error)}}));
+      const LanFeedbackFailure told = lanFeedbackFailure(s->dialog, error);
+      feedback->error(told.form, lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
+                            {{"error", told.text}}));
     }
     setSaving(*s, false);
   }

@@ -161,8 +161,9 @@ QCoro::Task<void> PeerAccessControlListPage::removeRule(PeerAccessControlRecord 
     const auto error = std::current_exception();
     if (!self) co_return;
     if (auto* feedback = lanFeedback(self)) {
-      feedback->error(lanErrorForm(error), lanTr(self, "lan.remove_failed_msg", "移除失败：{error}",
-                            {{"error", lanErrorText(self, error)}}));
+      const LanFeedbackFailure told = lanFeedbackFailure(self, error);
+      feedback->error(told.form, lanTr(self, "lan.remove_failed_msg", "移除失败：{error}",
+                            {{"error", told.text}}));
     }
   }
 }

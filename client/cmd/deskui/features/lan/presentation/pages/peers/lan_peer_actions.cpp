@@ -219,9 +219,10 @@ QCoro::Task<void> LanPeerActions::showAccessControlDialog(QWidget* context, LanP
     // No rule is offered over one that could not be read: its mode and note are not known.
     core::log::Log::e(QStringLiteral("读取访问规则失败"), core::log::LogError::of(failure));
     if (auto* feedback = lanFeedback(guard)) {
-      feedback->error(lanErrorForm(failure),
+      const LanFeedbackFailure told = lanFeedbackFailure(guard, failure);
+      feedback->error(told.form,
                       lanTr(guard, "lan.access_control_read_failed", "读取访问规则失败，未做修改：{error}",
-                            {{"error", lanErrorText(guard, failure)}}),
+                            {{"error", told.text}}),
                       std::nullopt,
                       core::feedback::FeedbackAction{lanTr(guard, "common.retry", "重试"),
                                                      [guard, peer] {

@@ -991,8 +991,9 @@ QCoro::Task<void> RemoteBrowserPage::downloadEntry(RemoteEntry entry) {
     const auto error = std::current_exception();
     if (!self) co_return;
     if (auto* feedback = lanFeedback(self)) {
-      feedback->error(lanErrorForm(error), lanTr(self, "lan.create_download_failed", "创建下载任务失败: {error}",
-                            {{"error", lanErrorText(self, error)}}));
+      const LanFeedbackFailure told = lanFeedbackFailure(self, error);
+      feedback->error(told.form, lanTr(self, "lan.create_download_failed", "创建下载任务失败: {error}",
+                            {{"error", told.text}}));
     }
   }
 }
