@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace features::agent {
 namespace {
 
@@ -255,6 +257,15 @@ TEST(P2PFileDownload, ProgressStreamAndReceipts) {
   ASSERT_EQ(progress.size(), 3U);
   EXPECT_FALSE(progress[0].fraction().has_value());
   EXPECT_EQ(progress[1].fraction(), 1.0);
+  // The size a completion is checked against: the total once known, else what was received.
+  EXPECT_EQ(progress[1].sizeBytes(), 100);
+  EXPECT_EQ(progress[2].sizeBytes(), 0);
+  for (const auto& [downloaded, total, size] : {std::tuple{7LL, 0LL, 7LL}, std::tuple{7LL, -1LL, 7LL}, std::tuple{-3LL, 0LL, 0LL}}) {
+    P2PFileDownloadProgress p;
+    p.downloadedBytes = downloaded;
+    p.totalBytes = total;
+    EXPECT_EQ(p.sizeBytes(), size) << downloaded << "/" << total;
+  }
   EXPECT_FALSE(progress[1].errorMessage.isEmpty());
   EXPECT_EQ(billingNoticeOf(*progress[1].billingNotice).reservedAmount, std::nullopt);
   EXPECT_FALSE(f.hasDeadline(QStringLiteral("/vantrel.facade.lan_share.P2PFileService/DownloadFile")));

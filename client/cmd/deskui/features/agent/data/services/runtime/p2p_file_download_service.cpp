@@ -117,6 +117,8 @@ std::optional<double> P2PFileDownloadProgress::fraction() const {
   return std::clamp(static_cast<double>(downloadedBytes) / static_cast<double>(totalBytes), 0.0, 1.0);
 }
 
+qint64 P2PFileDownloadProgress::sizeBytes() const { return totalBytes >= 1 ? totalBytes : std::max<qint64>(0, downloadedBytes); }
+
 P2PFileDownloadProgress P2PFileDownloadProgress::fromEvent(const ls::P2PFileDownloadEvent& event) {
   P2PFileDownloadProgress progress;
   progress.phase = event.phase();

@@ -39,6 +39,8 @@ struct P2PFileDownloadProgress final {
 
   // None while the total is below 1; else the share downloaded, clamped to 0..1.
   [[nodiscard]] std::optional<double> fraction() const;
+  // The file's size as reported: the total once known (1 or more), else the bytes received.
+  [[nodiscard]] qint64 sizeBytes() const;
   [[nodiscard]] static P2PFileDownloadProgress fromEvent(const ls::P2PFileDownloadEvent& event);
 };
 

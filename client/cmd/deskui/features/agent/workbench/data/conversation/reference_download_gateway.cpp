@@ -64,6 +64,7 @@ DownloadProgress progressOf(const P2PFileDownloadProgress& p) {
     default: out.phase = DownloadPhase::other; break;
   }
   out.fraction = p.fraction();
+  out.sizeBytes = p.sizeBytes();
   out.destinationPath = p.destinationPath;
   if (p.billingNotice) out.billingNotice = billingNoticeOf(*p.billingNotice);
   out.retryable = p.retryable;

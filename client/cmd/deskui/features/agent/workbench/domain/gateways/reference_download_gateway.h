@@ -57,6 +57,8 @@ enum class DownloadPhase { other, waitingForApproval, completed, failed };
 struct DownloadProgress final {
   DownloadPhase phase = DownloadPhase::other;
   std::optional<double> fraction;
+  // The file's size as the event reports it: its total once known, else the bytes received.
+  qint64 sizeBytes = 0;
   QString destinationPath;
   std::optional<P2PFileBillingNotice> billingNotice;
   bool retryable = false;

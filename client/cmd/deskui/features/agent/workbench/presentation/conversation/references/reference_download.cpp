@@ -53,6 +53,34 @@ bool FolderBeforeTransfer::wrote(const DownloadedFile& file) const {
   return name == chosenName && chosen && *chosen != file.identity;
 }
 
+namespace {
+
+QString nameAsRead(const QString& name) {
+  return name.normalized(QString::NormalizationForm_KC).toCaseFolded().normalized(QString::NormalizationForm_KC);
+}
+
+}  // namespace
+
+bool nameMatchedByAnotherEntry(const QString& canonicalFolder, const QString& name) {
+  const QString read = nameAsRead(name);
+  const auto entries = QDir(canonicalFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                       QDir::NoSort);
+  for (const QString& entry : entries) {
+    if (entry != name && nameAsRead(entry) == read) return true;
+  }
+  return false;
+}
+
+std::optional<DownloadedFile> receivedFile(const QString& canonicalFolder, const FolderBeforeTransfer& before,
+                                           const QString& destinationPath, qint64 sizeBytes) {
+  auto file = fileInChosenFolder(canonicalFolder, destinationPath);
+  if (!file || !before.wrote(*file) || file->identity.size != sizeBytes ||
+      nameMatchedByAnotherEntry(canonicalFolder, QFileInfo(file->path).fileName())) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 ReferenceDownloadController::ReferenceDownloadController(ReferenceFile file,
                                                          std::shared_ptr<ReferenceDownloadGateway> gateway,
                                                          ReferenceDownloadUi ui)
@@ -155,7 +183,7 @@ void ReferenceDownloadController::onProgress(const DownloadProgress& p) {
         (void)handleApproval();
       }
       break;
-    case DownloadPhase::completed: finishCompleted(p.destinationPath); break;
+    case DownloadPhase::completed: finishCompleted(p); break;
     case DownloadPhase::failed: finishFailed(p.errorMessage, p.retryable); break;
     case DownloadPhase::other: break;
   }
@@ -167,7 +195,8 @@ QString ReferenceDownloadController::openableDestination() const {
   return now && now->identity == downloaded_->identity ? now->path : QString();
 }
 
-void ReferenceDownloadController::finishCompleted(const QString& destinationPath) {
+void ReferenceDownloadController::finishCompleted(const DownloadProgress& completion) {
+  const QString& destinationPath = completion.destinationPath;
   // The first completion is the outcome: nothing the stream sends after it is read.
   if (subscription_) {
     auto old = std::move(*subscription_);
@@ -179,8 +208,7 @@ void ReferenceDownloadController::finishCompleted(const QString& destinationPath
   transferId_.clear();
   declaration_.reset();
   pendingApproval_.reset();
-  downloaded_ = fileInChosenFolder(chosenFolder_, destinationPath);
-  if (downloaded_ && !folderBefore_.wrote(*downloaded_)) downloaded_.reset();
+  downloaded_ = receivedFile(chosenFolder_, folderBefore_, destinationPath, completion.sizeBytes);
   changed();
   const bool inFolder = QDir::isAbsolutePath(destinationPath) && !chosenFolder_.isEmpty() &&
                         QFileInfo(QFileInfo(destinationPath).absolutePath()).canonicalFilePath() == chosenFolder_;

@@ -50,6 +50,17 @@ struct FolderBeforeTransfer final {
   [[nodiscard]] bool wrote(const DownloadedFile& file) const;
 };
 
+// Another entry of the folder whose name reads the same as `name` once case and Unicode
+// normalisation are set aside ("Report.pdf" beside "report.pdf", a decomposed "é" beside a
+// composed one): the user cannot tell which of them a name shown means.
+[[nodiscard]] bool nameMatchedByAnotherEntry(const QString& canonicalFolder, const QString& name);
+
+// The file a completion names (`destinationPath`, of `sizeBytes` as the transfer reported it) when
+// it is the one this transfer wrote in the chosen folder: a plain file right there, new or changed
+// since the transfer began, of the size reported, and no other entry's look-alike.
+[[nodiscard]] std::optional<DownloadedFile> receivedFile(const QString& canonicalFolder, const FolderBeforeTransfer& before,
+                                                         const QString& destinationPath, qint64 sizeBytes);
+
 struct CompletedDownload final {
   QString destinationPath;  // as the node agent names it
   QString openablePath;     // canonical, in the chosen folder, written by this transfer; empty: not to be opened
@@ -108,7 +119,7 @@ class ReferenceDownloadController final {
 
  private:
   void onProgress(const DownloadProgress& progress);
-  void finishCompleted(const QString& destinationPath);
+  void finishCompleted(const DownloadProgress& completion);
   void finishFailed(const QString& message, bool retryable);
   void publishBillingNotice(const std::optional<P2PFileBillingNotice>& notice);
   void changed() const;

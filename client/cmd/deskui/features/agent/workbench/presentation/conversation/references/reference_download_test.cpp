@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -83,9 +84,11 @@ struct Download : ::testing::Test {
     controller = std::make_unique<ReferenceDownloadController>(file, gateway, ui);
   }
   void press() { core::async::blockingWait(controller->start()); }
-  void complete(const QString& destination) {
+  // The size reported is that of the file at the destination unless given.
+  void complete(const QString& destination, std::optional<qint64> sizeBytes = std::nullopt) {
     DownloadProgress done = at(DownloadPhase::completed);
     done.destinationPath = destination;
+    done.sizeBytes = sizeBytes.value_or(QFileInfo(destination).size());
     gateway->sources.last()->add(done);
     gateway->sources.last()->close();
   }
@@ -287,35 +290,46 @@ TEST(DownloadPlaces, OnlyAPlainFileRightInTheChosenFolderIsOpenable) {
   EXPECT_FALSE(fileInChosenFolder(QString(), inside));
 }
 
-// "打开" offers only the file this transfer wrote in the chosen folder, and only while it is
-// still that file.
+// "打开" offers only the file this transfer wrote in the chosen folder, of the size the transfer
+// reported, with no other entry there that reads the same, and only while it is still that file.
 TEST_F(Download, OnlyTheFileThisTransferWroteIsOpenable) {
   enum class During { nothing, write, replace, hardLink, symlink };
+  const QString composed = QString::fromUtf8("caf\u00e9.pdf");
+  const QString decomposed = QString::fromUtf8("cafe\u0301.pdf");
   const struct {
     const char* name;
-    const char* before;     // a file in the folder before the transfer (empty: none)
-    const char* completes;  // what the completion names, in the folder ("../" leaves it)
+    QString before;     // a file in the folder before the transfer (empty: none)
+    QString completes;  // what the completion names, in the folder ("../" leaves it)
     During during;
+    QString alsoMade;   // a file another program makes in the folder meanwhile (empty: none)
+    qint64 sizeOff;     // the reported size less the file's own
     bool opens;
   } cases[] = {
-      {"the chosen name, written", "", "a.pdf", During::write, true},
-      {"a free name, written", "a.pdf", "a (1).pdf", During::write, true},
-      {"the chosen name over an old file, replaced", "a.pdf", "a.pdf", During::replace, true},
-      {"the chosen name over an old file, untouched", "a.pdf", "a.pdf", During::nothing, false},
-      {"a file there before", "run.desktop", "run.desktop", During::nothing, false},
-      {"a hard link to a file outside", "", "a (1).pdf", During::hardLink, false},
-      {"a link made meanwhile", "", "a (1).pdf", During::symlink, false},
-      {"a place elsewhere", "", "../elsewhere.desktop", During::write, false},
-      {"nothing there", "", "a.pdf", During::nothing, false},
+      {"the chosen name, written", {}, "a.pdf", During::write, {}, 0, true},
+      {"a free name, written", "a.pdf", "a (1).pdf", During::write, {}, 0, true},
+      {"the chosen name over an old file, replaced", "a.pdf", "a.pdf", During::replace, {}, 0, true},
+      {"the chosen name over an old file, untouched", "a.pdf", "a.pdf", During::nothing, {}, 0, false},
+      {"a file there before", "run.desktop", "run.desktop", During::nothing, {}, 0, false},
+      {"a hard link to a file outside", {}, "a (1).pdf", During::hardLink, {}, 0, false},
+      {"a link made meanwhile", {}, "a (1).pdf", During::symlink, {}, 0, false},
+      {"a place elsewhere", {}, "../elsewhere.desktop", During::write, {}, 0, false},
+      {"nothing there", {}, "a.pdf", During::nothing, {}, 0, false},
+      {"a new file of another size than reported", {}, "a (1).pdf", During::write, {}, 1, false},
+      {"a new file of the size reported, another program's beside it", {}, "a (1).pdf", During::write, "b.pdf", 0, true},
+      {"beside a name that differs by case only", "A.PDF", "a.pdf", During::write, {}, 0, false},
+      {"a name differing from the chosen one by case, the chosen made meanwhile", {}, "A.pdf", During::write, "a.pdf", 0,
+       false},
+      {"beside a name that differs by normalisation only", {}, composed, During::write, decomposed, 0, false},
+      {"a composed name alone", {}, composed, During::write, {}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("chosen")));
     const QString chosen = QDir(root.filePath(QStringLiteral("chosen"))).canonicalPath();
-    const QString named = QDir::cleanPath(chosen + QLatin1Char('/') + QString::fromUtf8(c.completes));
-    if (*c.before) {
-      QFile old(chosen + QLatin1Char('/') + QString::fromUtf8(c.before));
+    const QString named = QDir::cleanPath(chosen + QLatin1Char('/') + c.completes);
+    if (!c.before.isEmpty()) {
+      QFile old(chosen + QLatin1Char('/') + c.before);
       ASSERT_TRUE(old.open(QIODevice::WriteOnly));
       old.write("old");
     }
@@ -339,7 +353,12 @@ TEST_F(Download, OnlyTheFileThisTransferWroteIsOpenable) {
         break;
       case During::symlink: ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.pdf")), named)); break;
     }
-    complete(named);
+    if (!c.alsoMade.isEmpty()) {
+      QFile other(chosen + QLatin1Char('/') + c.alsoMade);
+      ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+      other.write("another program's");
+    }
+    complete(named, QFileInfo(named).size() + c.sizeOff);
     EXPECT_EQ(completions.last(), named);
     EXPECT_EQ(!openable.last().isEmpty(), c.opens);
     EXPECT_EQ(controller->openableDestination(), c.opens ? named : QString());
