@@ -31,6 +31,8 @@
 #include "features/tools/image/testing/exif_writer.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
+#include "testing/cut_pictures.h"
+#include "testing/gif_frames.h"
 #include "testing/render_gallery.h"
 
 #include <QBuffer>
@@ -710,6 +712,59 @@ TEST_F(CodePagesTest, OcrNamesAPictureOverTheCapAndStartsNothingOnIt) {
   deskui_testing::settle([&] { return page->imagePath() == photo; });
   deskui_testing::runEvents(6);
   EXPECT_TRUE(page->bottomBar()->primaryButton()->isEnabled());
+}
+
+// OCR takes a picture through the check every picture tool makes, and with its words: what the
+// others refuse is named when it is chosen, 开始识别 is never offered on it and nothing is sent.
+TEST_F(CodePagesTest, OcrRefusesWhatEveryPictureToolRefusesWithTheirWords) {
+  const QByteArray png = deskui_testing::encodedPicture(deskui_testing::noisePicture(64, 48), "PNG");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* words;
+  } cases[] = {
+      {"liar.gif", deskui_testing::gifWithFrames(10, 10, {{0, 0, 20000, 20000}}), "图片过大（20000×20000）"},
+      {"empty.png", QByteArray(), "无法读取图片：文件已损坏或不是图片"},
+      {"page.png", QByteArray("<!doctype html><html><body>not a picture</body></html>"), "无法读取图片：文件已损坏或不是图片"},
+      {"cut.png", deskui_testing::cutShort(png), "图片数据不完整：文件被截断或没有完整保存"},
+  };
+  auto* page = mount<ImageOCRPage>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = itt::writeFile(path(QString::fromLatin1(c.name)), c.bytes);
+    notices.clear();
+    platform->fileAnswers = {{file}};
+    page->selectFile();
+    ASSERT_TRUE(page->imagePath() == file);
+    deskui_testing::settle([&] { return !notices.empty(); });
+    ASSERT_TRUE(last());
+    EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+    EXPECT_TRUE(last()->message.startsWith(QString::fromUtf8(c.words))) << last()->message.toStdString();
+    EXPECT_FALSE(page->bottomBar()->primaryButton()->isEnabled());
+    notices.clear();
+    auto run = page->startOCR();
+    deskui_testing::runEvents(6);
+    EXPECT_TRUE(ocrAsked.isEmpty());
+    for (const auto& notice : notices) {
+      EXPECT_FALSE(notice.message.contains(QString::fromUtf8("识别完成"))) << notice.message.toStdString();
+    }
+    page->reselect();
+  }
+  // A picture whose check passes is offered; a TIFF, which the picker names, too.
+  QImage picture = deskui_testing::noisePicture(40, 30);
+  const QString tiff = path(QStringLiteral("scan.tiff"));
+  ASSERT_TRUE(picture.save(tiff, "TIFF"));
+  for (const QString& good : {itt::writeFile(path(QStringLiteral("photo.png")), png), tiff}) {
+    SCOPED_TRACE(good.toStdString());
+    notices.clear();
+    platform->fileAnswers = {{good}};
+    page->selectFile();
+    const auto offered = [&] { return page->bottomBar()->primaryButton()->isEnabled(); };
+    deskui_testing::settle(offered);
+    ASSERT_TRUE(offered());
+    EXPECT_TRUE(notices.empty());
+    page->reselect();
+  }
 }
 
 TEST_F(CodePagesTest, AClosedOcrPageIsNotTouchedWhenItsHeldCallFails) {

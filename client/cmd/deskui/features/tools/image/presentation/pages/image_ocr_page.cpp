@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
@@ -21,6 +22,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -107,21 +109,33 @@ int imageOcrCountLines(const QString& text) {
 
 namespace {
 
-// A picture over the pixel cap, from its header: no tool takes it, and the node agent would spend
-// gigabytes on it. Other header faults are left to the node agent's own word.
+// The check decodes a copy this small to hear whether the pixel data decodes.
+constexpr int kOcrCheckSide = 256;
+
 // A task cannot carry an exception_ptr itself.
 struct OcrRefusal final {
   std::exception_ptr problem;
 };
 
-OcrRefusal ocrPictureTooLarge(const QString& path) {
+// What no picture tool takes, in the words they all use: the check every tool's pick makes (too
+// large, not a picture, cut short, pixel data that does not decode). A TIFF, which only OCR's pick
+// takes and that check does not read, is checked by the core check beneath it.
+OcrRefusal ocrPictureProblem(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || core::file::pictureFormatOf(file.peek(16)) != "tiff") {
+    return {loadCheckedPreview(path, kOcrCheckSide).problem};
+  }
   try {
-    const ImageHeader header = readImageHeader(path);
-    if (header.tooLarge()) throw ImageTooLargeError(path, header.size, kMaxImagePixels);
-  } catch (const ImageTooLargeError&) {
-    return {std::current_exception()};
+    const core::file::PictureCheck check = core::file::checkPicture(readImageFile(path));
+    if (!check.refusal) return {};
+    switch (*check.refusal) {
+      case core::file::PictureRefusal::tooLarge: throw ImageTooLargeError(path, check.canvas, kMaxImagePixels);
+      case core::file::PictureRefusal::incomplete: throw ImageIncompleteError(path);
+      case core::file::PictureRefusal::notPicture:
+      case core::file::PictureRefusal::undecodable: throw ImageUnreadableError(path);
+    }
   } catch (...) {
-    // No refusal by size: the node agent reads the picture itself and its failure is shown.
+    return {std::current_exception()};
   }
   return {};
 }
@@ -148,13 +162,17 @@ void ImageOCRPage::choose(const QString& path) {
 
 void ImageOCRPage::checkChosenPicture() {
   const quint64 check = ++pictureCheck_;
+  pictureChecked_ = false;
   (void)[](ImageOCRPage* self, QString path, quint64 check, core::async::LifetimeToken alive) -> QCoro::Task<> {
     const std::exception_ptr problem =
-        (co_await core::async::runOnWorker([path] { return ocrPictureTooLarge(path); })).problem;
-    if (!alive || check != self->pictureCheck_ || !problem) co_return;
+        (co_await core::async::runOnWorker([path] { return ocrPictureProblem(path); })).problem;
+    if (!alive || check != self->pictureCheck_) co_return;
+    self->pictureChecked_ = true;
     self->unusable_ = problem;
     self->changed();
-    if (auto* fb = self->feedback()) fb->warning(imageToolErrorMessage(self, problem));
+    if (problem) {
+      if (auto* fb = self->feedback()) fb->warning(imageToolErrorMessage(self, problem));
+    }
   }(this, *imagePath_, check, alive());
 }
 
@@ -196,6 +214,7 @@ void ImageOCRPage::setOutputLocation(const QString& location) {
 void ImageOCRPage::reselect() {
   ++run_;  // a recognition still running belongs to the image cleared
   ++pictureCheck_;
+  pictureChecked_ = false;
   unusable_ = nullptr;
   imagePath_.reset();
   fileName_.reset();
@@ -222,15 +241,15 @@ QCoro::Task<> ImageOCRPage::startOCR() {
   const ImageOcrRecognizer recognize =
       scope() != nullptr ? scope()->read(imageOcrRecognizerProvider) : nodeAgentImageOcrRecognizer();
   try {
-    // A picture over the cap or cut short is named here: the node agent would read what it holds.
+    // Checked again as it is now (the file may have changed since it was chosen): what no tool takes
+    // is never sent, and the node agent would read whatever the file holds.
     const QString path = *imagePath_;
-    const OcrRefusal refused = co_await core::async::runOnWorker([path]() -> OcrRefusal {
-      if (OcrRefusal tooLarge = ocrPictureTooLarge(path); tooLarge.problem) return tooLarge;
-      if (auto cut = core::file::cutPictureFile(path)) return {std::make_exception_ptr(*std::move(cut))};
-      return {};
-    });
+    const OcrRefusal refused = co_await core::async::runOnWorker([path] { return ocrPictureProblem(path); });
     if (!alive || run != run_) co_return;
-    if (refused.problem) std::rethrow_exception(refused.problem);
+    if (refused.problem) {
+      unusable_ = refused.problem;
+      std::rethrow_exception(refused.problem);
+    }
     ImageOcrResult result = co_await recognize(*imagePath_, {.engine = engine_,
                                                              .languages = languages_,
                                                              .detectOrientation = detectOrientation_,
@@ -586,7 +605,9 @@ void ImageOCRPage::refresh() {
   folderRow_->setFolder(outputDirectory_, t("image_tools.common.select_output_dir", QString::fromUtf8("Select output directory")));
   bar_->setVisible(imagePath_.has_value() && !hasText);
   // A picture no tool takes cannot be started on; the view names why instead of a bare icon.
-  bar_->setPrimaryAction(unusable_ ? std::function<void()>() : std::function<void()>([this] { (void)startOCR(); }));
+  // Offered once the chosen picture passed its check.
+  const bool usable = pictureChecked_ && !unusable_;
+  bar_->setPrimaryAction(usable ? std::function<void()>([this] { (void)startOCR(); }) : std::function<void()>());
   image_->setBrokenText(unusable_ ? imageToolErrorMessage(this, unusable_) : QString());
   bar_->setProcessing(isRecognizing_);
   bar_->setPrimaryLabel(isRecognizing_ ? t("image_tools.ocr.recognizing", QString::fromUtf8("Recognizing..."))

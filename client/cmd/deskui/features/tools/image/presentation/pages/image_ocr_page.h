@@ -103,6 +103,8 @@ class ImageOCRPage final : public ImageToolPageBase {
   // Why the chosen picture cannot be recognised (over the pixel cap), found when it is chosen; the
   // number drops the answer for a picture replaced meanwhile.
   std::exception_ptr unusable_;
+  // The chosen picture passed its check (the start is offered only then).
+  bool pictureChecked_ = false;
   quint64 pictureCheck_ = 0;
 
   QStackedWidget* stack_ = nullptr;
