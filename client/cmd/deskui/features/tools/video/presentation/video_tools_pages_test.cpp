@@ -47,6 +47,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <memory>
 
@@ -139,6 +141,57 @@ TEST_F(VideoPagesTest, TrimOffersOnlyTheQuickPartsAShortClipHasAndItsLabelsFollo
     EXPECT_FALSE(showsLabel(page, QStringLiteral("0m 0s")));
     delete page;
   }
+}
+
+// Below 600 wide each slider row puts its icon, label and value on one line with the slider
+// beneath, and the output card its icon above its texts; a width crossing the line rearranges
+// the same controls, the slider in use keeping its focus.
+TEST_F(VideoPagesTest, TrimRowsAndTheOutputCardFollowTheirWidthInPlace) {
+  auto* page = mount<VideoTrimPage>();
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  QApplication::setActiveWindow(&window);
+  const auto at = [page](const QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+  auto* selector = page->findChild<QWidget*>(QStringLiteral("video_time_range_selector"));
+  auto* card = page->findChild<QWidget*>(QStringLiteral("video_trim_output_preview"));
+  ASSERT_TRUE(selector && card);
+  QPointer<QSlider> start = page->findChild<QSlider*>(QStringLiteral("video_trim_start_slider"));
+  ASSERT_TRUE(start);
+  auto* row = start->parentWidget();
+  QList<QLabel*> texts;  // the label and the value (the icon is drawn, no text)
+  for (auto* label : row->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) texts.append(label);
+  }
+  ASSERT_EQ(texts.size(), 2);
+  auto* icon = card->findChild<QWidget*>(QStringLiteral("video_trim_output_icon"));
+  auto* summary = card->findChild<QWidget*>(QStringLiteral("video_trim_output_summary"));
+  ASSERT_TRUE(icon && summary);
+  start->setFocus();
+  // Stacked over the preview, then narrow; in the side panel of a wide window; stacked again.
+  std::set<std::pair<bool, bool>> seen;
+  for (const int width : {760, 560, 1400, 760}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 900);
+    deskui_testing::runEvents(4);
+    const bool wide = selector->width() >= 600;
+    const bool wideCard = card->width() >= 600;
+    seen.insert({wide, wideCard});
+    ASSERT_TRUE(start);
+    EXPECT_EQ(QApplication::focusWidget(), start.data());
+    const QRect slider = at(start);
+    for (auto* text : texts) {
+      const QRect label = at(text);
+      EXPECT_EQ(label.center().y() == slider.center().y(), wide) << text->text().toStdString();
+      if (!wide) EXPECT_LE(label.bottom(), slider.top()) << text->text().toStdString();
+    }
+    EXPECT_LT(at(texts[0]).right(), at(texts[1]).left());
+    if (wideCard) {
+      EXPECT_LT(at(icon).right(), at(summary).left());
+    } else {
+      EXPECT_LE(at(icon).bottom(), at(summary).top());
+    }
+  }
+  EXPECT_TRUE(seen.contains({true, true}));
+  EXPECT_TRUE(seen.contains({false, false}));
 }
 
 TEST_F(VideoPagesTest, ACancelledWaitDropsItsLateAnswerAndANewRunKeepsItsOwn) {

@@ -14,6 +14,9 @@
 #include "testing/render_gallery.h"
 #include "testing/scoped_render_host.h"
 
+#include <QApplication>
+#include <QSlider>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,6 +114,19 @@ TEST_F(VideoToolsRender, TheHubAndEveryPageWithAVideoInEveryLook) {
       auto* page = show<VideoTrimPage>(host, 560);
       (void)core::async::blockingWait(page->selectFile(video));
       save(host, QStringLiteral("trim_narrow"), look);
+    }
+    {
+      // The side panel is narrower than 600: each slider row has its label and value over the
+      // slider, the output card its icon over its texts; the end moved by keyboard, in focus.
+      Host host(root, look, 0);
+      auto* page = show<VideoTrimPage>(host, 1180);
+      (void)core::async::blockingWait(page->selectFile(video));
+      QApplication::setActiveWindow(&host.host);
+      auto* end = page->findChild<QSlider*>(QStringLiteral("video_trim_end_slider"));
+      ASSERT_NE(end, nullptr);
+      end->setFocus();
+      QTest::keyClick(end, Qt::Key_PageDown);
+      save(host, QStringLiteral("trim_side_panel_focused"), look);
     }
     {
       // A clip of 3 s: only the quick part it has is offered, and the labels follow the range.

@@ -48,6 +48,17 @@ void VideoTrailingRow::place(bool wide) {
   (wide ? row_ : under_)->addWidget(trailing_);
 }
 
+VideoWidthWatch::VideoWidthWatch(QObject* owner, QWidget* watched, std::function<void(int)> onWidth)
+    : QObject(owner), onWidth_(std::move(onWidth)) {
+  watched->installEventFilter(this);
+  onWidth_(watched->width());
+}
+
+bool VideoWidthWatch::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Resize) onWidth_(static_cast<QResizeEvent*>(event)->size().width());
+  return false;
+}
+
 VideoPathLabel::VideoPathLabel(const QString& path, QWidget* parent) : QLabel(parent), path_(path) {
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -1,13 +1,15 @@
 #pragma once
 
-// Two small layout pieces of the video pages' cards: a row whose trailing button moves under the
-// row when the card is narrow (the text keeps the width), and a path on one line that elides in
-// its middle, so that the file's own name stays in view.
+// Small layout pieces of the video pages' cards: a row whose trailing button moves under the row
+// when the card is narrow (the text keeps the width), a path on one line that elides in its
+// middle, so that the file's own name stays in view, and a watch of a widget's width that lets a
+// layout change its arrangement in place.
 
 #include <QFrame>
 #include <QLabel>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -35,6 +37,18 @@ class VideoTrailingRow final : public QFrame {
   QHBoxLayout* under_ = nullptr;
   QWidget* trailing_ = nullptr;
   std::optional<bool> wide_;
+};
+
+// Calls back with the watched widget's width now and on every resize; ends with its owner.
+class VideoWidthWatch final : public QObject {
+ public:
+  VideoWidthWatch(QObject* owner, QWidget* watched, std::function<void(int)> onWidth);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(int)> onWidth_;
 };
 
 class VideoPathLabel final : public QLabel {

@@ -16,6 +16,7 @@
 #include "features/tools/video/presentation/widgets/focus.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/settings_section.h"
+#include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QApplication>
@@ -55,25 +56,6 @@ QToolButton* mergeIconButton(const QString& icon, const QString& name, QWidget* 
 constexpr const char* kMergeEntryMime = "application/x-corvane-merge-entry";
 // Below it the add zone and the option cards stand one under another.
 constexpr int kMergeRowFrom = 600;
-
-// Calls back with the watched widget's width on every resize; ends with its owner.
-class WidthWatch final : public QObject {
- public:
-  WidthWatch(QObject* owner, QWidget* watched, std::function<void(int)> onWidth)
-      : QObject(owner), onWidth_(std::move(onWidth)) {
-    watched->installEventFilter(this);
-    onWidth_(watched->width());
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) onWidth_(static_cast<QResizeEvent*>(event)->size().width());
-    return false;
-  }
-
- private:
-  std::function<void(int)> onWidth_;
-};
 
 // An icon tile, a small caption over a semi-bold value and, with an action, a chevron; only a card
 // with an action is a button.
@@ -386,7 +368,7 @@ QWidget* VideoMergePage::buildSettingsBar() {
   formatCard_ = format.frame;
   formatValue_ = format.value;
   row->addWidget(format.frame, 1);
-  new WidthWatch(bar, bar, [row](int width) {
+  new VideoWidthWatch(bar, bar, [row](int width) {
     row->setDirection(width >= kMergeRowFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   });
   return new SettingsSection(t("video_tools.merge.settings", "Merge settings"), QStringLiteral("settings"), {bar});
@@ -431,7 +413,7 @@ QWidget* VideoMergePage::buildAddFileZone() {
   });
   connect(select, &QPushButton::clicked, this, [this] { addFiles(); });
   main->addWidget(select);
-  new WidthWatch(zone, zone, [main, texts, icon, title, hintLabel, select](int width) {
+  new VideoWidthWatch(zone, zone, [main, texts, icon, title, hintLabel, select](int width) {
     const bool row = width >= kMergeRowFrom;
     main->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     main->setStretchFactor(texts, row ? 1 : 0);
@@ -493,7 +475,7 @@ QWidget* VideoMergePage::buildSummary() {
   fileCount_ = count;
   totalDuration_ = duration;
   // Above the button (a narrow bar) the texts stand centred, beside it on the left.
-  new WidthWatch(summary, frame()->boundary(), [count, duration](int width) {
+  new VideoWidthWatch(summary, frame()->boundary(), [count, duration](int width) {
     const Qt::Alignment align = width >= kMergeRowFrom ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignVCenter;
     count->setAlignment(align);
     duration->setAlignment(align);

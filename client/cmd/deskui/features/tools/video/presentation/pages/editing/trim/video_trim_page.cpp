@@ -12,6 +12,7 @@
 #include "features/tools/video/presentation/widgets/settings_section.h"
 #include "features/tools/video/presentation/widgets/video_file_selector.h"
 #include "features/tools/video/presentation/widgets/video_info_panel.h"
+#include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QFileInfo>
@@ -33,6 +34,9 @@ namespace features::video_tools {
 namespace {
 
 using std::chrono::milliseconds;
+
+// The slider rows and the output preview card stand side by side from this width on.
+constexpr int kTrimWideFrom = 600;
 
 std::int64_t wholeMs(VideoDuration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 double trimSeconds(VideoDuration d) { return static_cast<double>(wholeMs(d)) / 1000.0; }
@@ -101,13 +105,14 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
   const auto sliderRow = [this, column](const QString& icon, const QString& label, QSlider*& slider, QLabel*& value,
                                         VideoAccent accent) {
     auto* row = new QWidget(this);
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(Insets::none);
-    grid->setHorizontalSpacing(Spacing::mdPlus);
-    grid->addWidget(new core::widgets::ThemedIcon(row, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); }), 0, 0);
-    auto* caption = trimLabel(row);
-    caption->setText(label);
-    grid->addWidget(caption, 0, 1);
+    SliderRowParts parts;
+    parts.grid = new QGridLayout(row);
+    parts.grid->setContentsMargins(Insets::none);
+    parts.grid->setHorizontalSpacing(Spacing::mdPlus);
+    parts.grid->setVerticalSpacing(Spacing::sm);
+    parts.icon = new core::widgets::ThemedIcon(row, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); });
+    parts.caption = trimLabel(row);
+    parts.caption->setText(label);
     slider = new QSlider(Qt::Horizontal, row);
     slider->setAccessibleName(label);
     // The sliders count milliseconds; a key press moves a second, as far as the shown value reads.
@@ -116,17 +121,13 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
     value = trimLabel(row);
     value->setMinimumWidth(64);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(slider, 0, 2);
-    grid->addWidget(value, 0, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(2, 8);
-    grid->setColumnStretch(3, 3);
+    parts.slider = slider;
+    parts.value = value;
+    rows_.append(parts);
     column->addWidget(row);
   };
-  sliderRow(QStringLiteral("skip_previous"), startLabel, start_, startText_,
-            VideoAccent::success);
-  sliderRow(QStringLiteral("skip_next"), endLabel, end_, endText_,
-            VideoAccent::warning);
+  sliderRow(QStringLiteral("skip_previous"), startLabel, start_, startText_, VideoAccent::success);
+  sliderRow(QStringLiteral("skip_next"), endLabel, end_, endText_, VideoAccent::warning);
   start_->setObjectName(QStringLiteral("video_trim_start_slider"));
   end_->setObjectName(QStringLiteral("video_trim_end_slider"));
   auto* strip = new QFrame(this);
@@ -150,12 +151,36 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
     tint.setAlphaF(0.08);
     strip->setStyleSheet(QStringLiteral("QFrame#video_trim_summary { background: %1; border-radius: 10px; }").arg(videoCss(tint)));
   });
+  // Rearranged in place when the width crosses the line, so that a slider in use keeps its focus.
+  new VideoWidthWatch(this, this, [this](int width) { arrangeRows(width >= kTrimWideFrom); });
   connect(start_, &QSlider::valueChanged, this, [this](int ms) {
     if (!updating_) emit startChanged(milliseconds(ms));
   });
   connect(end_, &QSlider::valueChanged, this, [this](int ms) {
     if (!updating_) emit endChanged(milliseconds(ms));
   });
+}
+
+void TimeRangeSelector::arrangeRows(bool wide) {
+  if (wide_ == wide) return;
+  wide_ = wide;
+  for (const SliderRowParts& row : rows_) {
+    for (QWidget* part : std::initializer_list<QWidget*>{row.icon, row.caption, row.slider, row.value}) row.grid->removeWidget(part);
+    row.grid->addWidget(row.icon, 0, 0);
+    row.grid->addWidget(row.caption, 0, 1);
+    if (wide) {
+      // Icon, label, slider and value side by side, 2 : 8 : 3.
+      row.grid->addWidget(row.slider, 0, 2);
+      row.grid->addWidget(row.value, 0, 3);
+    } else {
+      // Icon, label and value on one line, the slider beneath.
+      row.grid->addWidget(row.value, 0, 3);
+      row.grid->addWidget(row.slider, 1, 0, 1, 4);
+    }
+    row.grid->setColumnStretch(1, wide ? 2 : 1);
+    row.grid->setColumnStretch(2, wide ? 8 : 0);
+    row.grid->setColumnStretch(3, wide ? 3 : 0);
+  }
 }
 
 void TimeRangeSelector::setRange(VideoDuration total, VideoDuration start, VideoDuration end) {
@@ -298,11 +323,13 @@ void VideoTrimPage::rebuild() {
     column->addWidget(new SettingsSection(t("video_tools.speed.quick_select", "快捷选择"), QStringLiteral("bolt"), {quick}));
     auto* preview = new QFrame;
     preview->setObjectName(QStringLiteral("video_trim_output_preview"));
-    auto* row = new QHBoxLayout(preview);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, preview);
     row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
-    row->addWidget(new core::widgets::ThemedIcon(preview, QStringLiteral("video_file"), 28, [](const QWidget* w) {
+    auto* icon = new core::widgets::ThemedIcon(preview, QStringLiteral("video_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::warning);
-    }));
+    });
+    icon->setObjectName(QStringLiteral("video_trim_output_icon"));
+    row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(t("video_tools.trim.output_preview", "输出预览"), preview);
     title->setTextFormat(Qt::PlainText);
@@ -314,6 +341,12 @@ void VideoTrimPage::rebuild() {
     texts->addWidget(title);
     texts->addWidget(summary_);
     row->addLayout(texts, 1);
+    // The icon beside the texts from kTrimWideFrom on, above them below it.
+    new VideoWidthWatch(preview, preview, [row, icon](int width) {
+      const bool wide = width >= kTrimWideFrom;
+      row->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+      row->setAlignment(icon, wide ? Qt::AlignVCenter : Qt::AlignLeft);
+    });
     followVideoTheme(preview, [preview] {
       preview->setStyleSheet(QStringLiteral("QFrame#video_trim_output_preview { border: 1px solid %1; border-radius: 12px; }")
                                  .arg(videoCss(videoAccentColor(preview, VideoAccent::warning))));

@@ -5,8 +5,12 @@
 
 #include "features/tools/video/presentation/pages/editing/video_page_base.h"
 
+#include <QList>
 #include <QWidget>
 
+#include <optional>
+
+class QGridLayout;
 class QLabel;
 class QSlider;
 
@@ -28,6 +32,17 @@ class TimeRangeSelector final : public QWidget {
   void endChanged(VideoDuration end);
 
  private:
+  struct SliderRowParts final {
+    QGridLayout* grid = nullptr;
+    QWidget* icon = nullptr;
+    QLabel* caption = nullptr;
+    QSlider* slider = nullptr;
+    QLabel* value = nullptr;
+  };
+  void arrangeRows(bool wide);
+
+  QList<SliderRowParts> rows_;
+  std::optional<bool> wide_;
   QWidget* bar_ = nullptr;
   QSlider* start_ = nullptr;
   QSlider* end_ = nullptr;
