@@ -422,23 +422,34 @@ TEST(TranslationPickersTest, TheNativePickerOfSeveralFilesAnswersEveryNameTypedI
   EXPECT_EQ(nativeTranslationPickers().pickFiles(nullptr, translationFileExtensions(), true), pick.paths());
 }
 
-// The output folder's button doubles "&" so that it shows; a screen reader hears the folder as it
-// reads, with one "&".
-TEST(FileTranslationOutput, TheFolderIsHeardAsItReads) {
-  core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
-      std::shared_ptr<TranslationFacadeGateway>(std::make_shared<HeldFileFacade>()))});
-  QWidget host;
-  core::state::attachScope(host, container);
-  auto* tab = new FileTranslationTab(&host);
-  host.resize(900, 600);
-  tab->resize(900, 600);
-  host.show();
-  const auto spin = [] {
+// A file tab shown in a window over the facade, with the loop's turns that settle it.
+struct ShownFileTab final {
+  explicit ShownFileTab(std::shared_ptr<TranslationFacadeGateway> facade)
+      : container({translationFacadeServiceProvider.overrideWithValue(std::move(facade))}) {
+    core::state::attachScope(host, container);
+    tab = new FileTranslationTab(&host);
+    host.resize(900, 600);
+    tab->resize(900, 600);
+    host.show();
+  }
+  static void spin() {
     for (int i = 0; i < 5; ++i) {
       core::async::drainEvents();
       QApplication::processEvents();
     }
-  };
+  }
+  core::state::ProviderContainer container;
+  QWidget host;
+  FileTranslationTab* tab = nullptr;
+};
+
+// The output folder's button doubles "&" so that it shows; a screen reader hears the folder as it
+// reads, with one "&".
+TEST(FileTranslationOutput, TheFolderIsHeardAsItReads) {
+  ShownFileTab shown(std::make_shared<HeldFileFacade>());
+  auto& container = shown.container;
+  auto* tab = shown.tab;
+  const auto spin = &ShownFileTab::spin;
   findControl<QToolButton>(tab, QStringLiteral("translation_output_config_toggle"))->click();
   auto config = container.read(fileTranslationProvider).outputConfig;
   config.outputDir = QStringLiteral("/home/u/R&D");
@@ -455,21 +466,11 @@ TEST(FileTranslationOutput, TheFolderIsHeardAsItReads) {
 
 TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpenText) {
   auto facade = std::make_shared<HeldFileFacade>();
-  core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
-      std::shared_ptr<TranslationFacadeGateway>(facade))});
-  QWidget host;
-  core::state::attachScope(host, container);
-  auto* tab = new FileTranslationTab(&host);
-  host.resize(900, 600);
-  tab->resize(900, 600);
-  host.show();
-  QApplication::setActiveWindow(&host);
-  const auto spin = [] {
-    for (int i = 0; i < 5; ++i) {
-      core::async::drainEvents();
-      QApplication::processEvents();
-    }
-  };
+  ShownFileTab window(facade);
+  auto& container = window.container;
+  auto* tab = window.tab;
+  QApplication::setActiveWindow(&window.host);
+  const auto spin = &ShownFileTab::spin;
   auto& files = container.read(fileTranslationProvider.notifier());
   QList<FileToTranslate> picked;
   for (int i = 0; i < 30; ++i) picked.append({QStringLiteral("md"), QStringLiteral("part-%1.md").arg(i), QStringLiteral("/tmp/part-%1.md").arg(i)});
@@ -566,20 +567,10 @@ TEST(FileTranslationList, OneFilesStatusesLeaveTheOtherCardsAsTheyAre) {
     SCOPED_TRACE(c.name);
     auto facade = std::make_shared<HeldFileFacade>();
     facade->outputDir = QStringLiteral("/tmp/translated/");
-    core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
-        std::shared_ptr<TranslationFacadeGateway>(facade))});
-    QWidget host;
-    core::state::attachScope(host, container);
-    auto* tab = new FileTranslationTab(&host);
-    host.resize(900, 600);
-    tab->resize(900, 600);
-    host.show();
-    const auto spin = [] {
-      for (int i = 0; i < 5; ++i) {
-        core::async::drainEvents();
-        QApplication::processEvents();
-      }
-    };
+    ShownFileTab shown(facade);
+    auto& container = shown.container;
+    auto* tab = shown.tab;
+    const auto spin = &ShownFileTab::spin;
     auto& files = container.read(fileTranslationProvider.notifier());
     QList<FileToTranslate> picked;
     for (int i = 0; i < 30; ++i) picked.append({QStringLiteral("md"), QStringLiteral("part-%1.md").arg(i), QStringLiteral("/tmp/part-%1.md").arg(i)});

@@ -107,6 +107,18 @@ class CodePagesTest : public ::testing::Test {
   }
 
   QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  // On a refused picture the start is not offered, and one asked for all the same sends nothing
+  // and never says "识别完成".
+  void expectNothingStarts(ImageOCRPage* page) {
+    EXPECT_FALSE(page->bottomBar()->primaryButton()->isEnabled());
+    notices.clear();
+    auto run = page->startOCR();
+    deskui_testing::runEvents(6);
+    EXPECT_TRUE(ocrAsked.isEmpty());
+    for (const auto& notice : notices) {
+      EXPECT_FALSE(notice.message.contains(QString::fromUtf8("识别完成"))) << notice.message.toStdString();
+    }
+  }
   [[nodiscard]] QStringList outputs(const QString& folder) const {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
   }
@@ -698,14 +710,7 @@ TEST_F(CodePagesTest, OcrNamesAPictureOverTheCapAndStartsNothingOnIt) {
   EXPECT_TRUE(last()->message.contains(QString::fromUtf8("20000×15050"))) << last()->message.toStdString();
   EXPECT_TRUE(last()->message.contains(QStringLiteral("300"))) << last()->message.toStdString();
   EXPECT_EQ(page->imagePath(), huge);
-  EXPECT_FALSE(page->bottomBar()->primaryButton()->isEnabled());
-  notices.clear();
-  auto run = page->startOCR();
-  deskui_testing::runEvents(6);
-  EXPECT_TRUE(ocrAsked.isEmpty());
-  for (const auto& notice : notices) {
-    EXPECT_FALSE(notice.message.contains(QString::fromUtf8("识别完成"))) << notice.message.toStdString();
-  }
+  expectNothingStarts(page);
   // Another picture is taken as before.
   const QString photo = itt::saveImage(itt::gradientImage(40, 30), path(QStringLiteral("photo.png")));
   auto other = page->handleDroppedFiles({photo});
@@ -740,14 +745,7 @@ TEST_F(CodePagesTest, OcrRefusesWhatEveryPictureToolRefusesWithTheirWords) {
     ASSERT_TRUE(last());
     EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
     EXPECT_TRUE(last()->message.startsWith(QString::fromUtf8(c.words))) << last()->message.toStdString();
-    EXPECT_FALSE(page->bottomBar()->primaryButton()->isEnabled());
-    notices.clear();
-    auto run = page->startOCR();
-    deskui_testing::runEvents(6);
-    EXPECT_TRUE(ocrAsked.isEmpty());
-    for (const auto& notice : notices) {
-      EXPECT_FALSE(notice.message.contains(QString::fromUtf8("识别完成"))) << notice.message.toStdString();
-    }
+    expectNothingStarts(page);
     page->reselect();
   }
   // A picture whose check passes is offered; a TIFF, which the picker names, too.
