@@ -4,8 +4,9 @@
 // holds one transfer: a new one asks for a save path and a lawful-use declaration; a paused or
 // retryable one resumes with the same path, transfer id and declaration and asks nothing. A
 // received file is never opened on its own: completion offers "open" and "show in folder", and
-// only for the file this transfer wrote in the folder the user chose, whatever path the node
-// agent names; its identity is checked again when the user asks.
+// only for the file this transfer wrote in the folder the user chose, of the size it reported and
+// with no look-alike name beside it, whatever path the node agent names; its identity is checked
+// again when the user asks.
 
 #include "core/file/file_identity.h"
 #include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
