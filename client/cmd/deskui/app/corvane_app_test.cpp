@@ -351,6 +351,53 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
   EXPECT_TRUE(settlesAt("/text-analysis"));
 }
 
+const core::state::StateProvider<features::auth::AuthStatus> testAccount(
+    [](core::state::Ref&) { return features::auth::AuthStatus{.loggedIn = true, .userId = QStringLiteral("u1")}; });
+
+QCoro::Task<features::auth::AuthStatus> testAccountStatus(core::state::Ref& ref) { co_return ref.watch(testAccount); }
+
+// A sign-out takes the user off a sign-in-only page to its prompt at once, without a navigation;
+// the sign-in there brings the page back. A page open to guests stays.
+TEST(CorvaneAppGuard, ASignOutShowsTheSignInPromptOfTheOpenPageAtOnce) {
+  core::state::ProviderContainer root({features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
+                                       features::auth::authStatusProvider.overrideWith(testAccountStatus)});
+  core::state::ProviderContainer scope(root, {});
+  CorvaneAppOptions options;
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  CorvaneApp app(scope, std::move(options));
+  const auto settlesAt = [&](const QString& expected) {
+    return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; },
+                     5000);
+  };
+  const auto signIn = [&](bool in) {
+    scope.read(testAccount.notifier())
+        .setState(in ? features::auth::AuthStatus{.loggedIn = true, .userId = QStringLiteral("u1")}
+                     : features::auth::AuthStatus::signedOut());
+  };
+  const struct {
+    const char* location;
+    const char* prompt;
+  } cases[] = {
+      {"/llm?prompt=x", "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%3Fprompt%3Dx"},
+      {"/knowledge-base",
+       "/auth/required?featureName=%E7%9F%A5%E8%AF%86%E5%BA%93%E7%AE%A1%E7%90%86&returnTo=%2Fknowledge-base"},
+      {"/text-analysis", "/text-analysis"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    signIn(true);
+    app.router().go(QString::fromUtf8(c.location));
+    ASSERT_TRUE(settlesAt(QString::fromUtf8(c.location)));
+    signIn(false);
+    EXPECT_TRUE(settlesAt(QString::fromUtf8(c.prompt)));
+    signIn(true);
+    EXPECT_TRUE(settlesAt(QString::fromUtf8(c.location)));
+  }
+}
+
 using testing::RunningRoot;
 
 // First run through the real root: the storage gate in the page area shows the start-up
@@ -590,6 +637,26 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   step(true, true);  // the next rebuild tries again
   EXPECT_EQ(calls, (QStringList{"initialize", "suspend", "initialize", "initialize"}));
   EXPECT_TRUE(initializer.initialized());
+}
+
+// A sign-out in the frame of the sign-in leaves nothing to start: no snapshot is asked for it.
+TEST(PluginChannelInitializer, ASignOutInTheFrameOfItsStartStartsNothing) {
+  QStringList calls;
+  PluginChannelInitializer initializer({
+      [&]() -> QCoro::Task<> {
+        calls << "initialize";
+        co_return;
+      },
+      [&]() -> QCoro::Task<> {
+        calls << "suspend";
+        co_return;
+      },
+  });
+  initializer.update(true, true);
+  initializer.update(true, false);
+  core::async::drainEvents();
+  EXPECT_FALSE(calls.contains("initialize"));
+  EXPECT_FALSE(initializer.initialized());
 }
 
 // ---- The LAN peers page, as the app builds it ----
