@@ -324,6 +324,20 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
   EXPECT_EQ(starts, 2);
 }
 
+// A root view that records no visits and starts no plugin channels.
+CorvaneAppOptions quietOptions() {
+  CorvaneAppOptions options;
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  return options;
+}
+
+bool settlesAtLocation(CorvaneApp& app, const QString& expected) {
+  return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; }, 5000);
+}
+
 // Whether storage set-up is complete, as the test says.
 const core::state::StateProvider<bool> testStorageReady([](core::state::Ref&) { return false; });
 
@@ -333,16 +347,8 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
            [](core::state::Ref& ref) -> QCoro::Task<bool> { co_return ref.watch(testStorageReady); }),
        features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus::signedOut())});
   core::state::ProviderContainer scope(root, {});
-  CorvaneAppOptions options;
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  CorvaneApp app(scope, std::move(options));
-  const auto settlesAt = [&](const QString& expected) {
-    return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; },
-                     5000);
-  };
+  CorvaneApp app(scope, quietOptions());
+  const auto settlesAt = [&](const QString& expected) { return settlesAtLocation(app, expected); };
   app.router().go("/llm");
   EXPECT_TRUE(settlesAt("/llm"));
   scope.read(testStorageReady.notifier()).setState(true);
@@ -362,16 +368,8 @@ TEST(CorvaneAppGuard, ASignOutShowsTheSignInPromptOfTheOpenPageAtOnce) {
   core::state::ProviderContainer root({features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
                                        features::auth::authStatusProvider.overrideWith(testAccountStatus)});
   core::state::ProviderContainer scope(root, {});
-  CorvaneAppOptions options;
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  CorvaneApp app(scope, std::move(options));
-  const auto settlesAt = [&](const QString& expected) {
-    return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; },
-                     5000);
-  };
+  CorvaneApp app(scope, quietOptions());
+  const auto settlesAt = [&](const QString& expected) { return settlesAtLocation(app, expected); };
   const auto signIn = [&](bool in) {
     scope.read(testAccount.notifier())
         .setState(in ? features::auth::AuthStatus{.loggedIn = true, .userId = QStringLiteral("u1")}

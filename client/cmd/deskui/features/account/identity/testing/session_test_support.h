@@ -25,4 +25,15 @@ inline std::vector<core::state::Override> sessionFollowing(const core::state::St
           signedInSessionScope()};
 }
 
+inline QCoro::Task<auth::AuthStatus> testFlagStatus(core::state::Ref& ref, const core::state::StateProvider<bool>& signedIn) {
+  co_return ref.watch(signedIn) ? testSignedIn() : auth::AuthStatus::signedOut();
+}
+
+// The same with the sign-in as a flag: signed in as "u1" while `signedIn` holds true.
+inline std::vector<core::state::Override> sessionFollowing(const core::state::StateProvider<bool>& signedIn) {
+  return {auth::authStatusProvider.overrideWith(
+              [&signedIn](core::state::Ref& ref) { return testFlagStatus(ref, signedIn); }),
+          signedInSessionScope()};
+}
+
 }  // namespace features::identity::testing
