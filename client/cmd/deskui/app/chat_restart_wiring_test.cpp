@@ -154,9 +154,9 @@ QString forgettingAgent() {
 // The account signs out through Logout, after which the node agent answers the status signed out
 // (`stays`: it never answered signed in, as a node agent started after the sign-out).
 QString signingOut(QString scenario, bool stays = false) {
-  scenario.replace(QStringLiteral(R"("GetAuthStatus": [{"response")"),
-                   stays ? QStringLiteral(R"("GetAuthStatus": [{"whenState": {"auth": "never"}, "response")")
-                         : QStringLiteral(R"("GetAuthStatus": [{"whenState": {"auth": ""}, "response")"));
+  scenario.replace(QStringLiteral(R"(GetAuthStatus": [{"response")"),
+                   stays ? QStringLiteral(R"(GetAuthStatus": [{"whenState": {"auth": "never"}, "response")")
+                         : QStringLiteral(R"(GetAuthStatus": [{"whenState": {"auth": ""}, "response")"));
   scenario.replace(QStringLiteral(R"("profileGeneration": "1"}}],)"),
                    QStringLiteral(R"("profileGeneration": "1"}}, {"response": {"loggedIn": false,
                      "profileRuntimeState": "PROFILE_RUNTIME_STATE_LOGGED_OUT"}}],)"));

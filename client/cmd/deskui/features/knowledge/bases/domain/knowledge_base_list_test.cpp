@@ -149,14 +149,18 @@ TEST(KnowledgeBaseListSession, LeavesWithTheSignOutAndIsReadAgainOnTheNextSignIn
   overrides.push_back(
       knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(gateway)));
   core::state::ProviderContainer container(std::move(overrides));
+  gateway->bases = {base("mine")};
   ListValue shown;
   auto follow = container.listen(knowledgeBaseListProvider, [&](const ListValue& value) { shown = value; },
                                  {.fireImmediately = true});
+  // The session follows the account status a turn later; the list follows the session.
   const auto settle = [&] {
-    (void)core::async::blockingWait(container.read(knowledgeBaseListProvider.future()));
+    for (int i = 0; i < 2; ++i) {
+      core::async::drainEvents();
+      (void)core::async::blockingWait(container.read(knowledgeBaseListProvider.future()));
+    }
     core::async::drainEvents();
   };
-  gateway->bases = {base("mine")};
   settle();
   EXPECT_EQ(ids(shown), QStringList{"mine"});
 
