@@ -5,6 +5,7 @@
 
 #include "app/root_access.h"
 #include "app/running_root_test_support.h"
+#include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/update/node_agent_recovery.h"
 #include "core/update/node_agent_recovery_providers.h"
@@ -17,10 +18,14 @@
 #include "features/agent/domain/session/session_providers.h"
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
+#include "features/account/auth/domain/auth_notifier.h"
+#include "features/agent/domain/session/project_providers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QToolButton>
 
 namespace app {
@@ -144,6 +149,21 @@ QString forgettingAgent() {
     "/vantrel.facade.llm.RunService/GetRunSnapshot": [{"error": {"code": "NOT_FOUND"}}],
     "/vantrel.facade.llm.RunService/CancelRun": [{"error": {"code": "NOT_FOUND"}}],
     "/vantrel.facade.llm.RunService/WatchRun": [{"error": {"code": "NOT_FOUND"}}])"));
+}
+
+// The account signs out through Logout, after which the node agent answers the status signed out
+// (`stays`: it never answered signed in, as a node agent started after the sign-out).
+QString signingOut(QString scenario, bool stays = false) {
+  scenario.replace(QStringLiteral(R"(GetAuthStatus": [{"response")"),
+                   stays ? QStringLiteral(R"(GetAuthStatus": [{"whenState": {"auth": "never"}, "response")")
+                         : QStringLiteral(R"(GetAuthStatus": [{"whenState": {"auth": ""}, "response")"));
+  scenario.replace(QStringLiteral(R"("profileGeneration": "1"}}],)"),
+                   QStringLiteral(R"("profileGeneration": "1"}}, {"response": {"loggedIn": false,
+                     "profileRuntimeState": "PROFILE_RUNTIME_STATE_LOGGED_OUT"}}],)"));
+  scenario.replace(QStringLiteral(R"("methods": {)"), QStringLiteral(R"("methods": {
+    "/vantrel.facade.auth.AuthFacadeService/Logout": [{"setState": {"auth": "out"}, "response": {"success": true}}],
+    "/vantrel.facade.knowledge.KnowledgeBaseAdminService/ListKnowledgeBases": [{"response": {"success": true}}],)"));
+  return scenario;
 }
 
 class ChatRestartWiring : public ::testing::Test {
@@ -332,6 +352,52 @@ TEST_F(ChatRestartWiring, ANewNodeAgentThatReportsOrForgetsTheRunEndsTheAnswerIn
     EXPECT_TRUE(composerIdle());
     TearDown();
   }
+}
+
+// Whether any widget of the window says `text`, shown or not (a page kept in its branch counts).
+bool windowSays(QWidget& window, const QString& text) {
+  for (auto* widget : window.findChildren<QWidget*>()) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if ((label && label->text().contains(text)) || (button && button->text().contains(text)) ||
+        widget->accessibleName().contains(text) || widget->toolTip().contains(text)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The threads and the conversation belong to the session: a sign-out on the AI workspace takes
+// them off the page at once, to the page's sign-in prompt, and after it nothing that needs a
+// sign-in is called, also once the node agent is back after a restart.
+TEST_F(ChatRestartWiring, ASignOutTakesTheThreadsAwayAtOnceAndNothingIsReadAfterAReturn) {
+  start(signingOut(firstAgent()));
+  ASSERT_TRUE(spinUntil([&] { return windowSays(running->window, QStringLiteral("Sales")); }, 10'000))
+      << "the sidebar never showed the thread";
+  auto* root = scope();
+  ASSERT_TRUE(features::agent::currentProjectValue(root->read(features::agent::currentProjectProvider)));
+
+  EXPECT_TRUE(core::async::blockingWait(root->read(features::auth::authNotifierProvider.notifier()).logout()));
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        return running->app->router().location().path() == QStringLiteral("/auth/required") &&
+               !windowSays(running->window, QStringLiteral("Sales"));
+      },
+      2000))
+      << "the threads stayed on screen after the sign-out";
+  EXPECT_FALSE(features::agent::currentProjectValue(root->read(features::agent::currentProjectProvider)));
+  EXPECT_TRUE(messages().isEmpty());
+  const auto projects = root->read(features::agent::projectListProvider);
+  EXPECT_TRUE(projects.hasValue() && projects.requireValue().isEmpty());
+
+  const int before = journalLines();
+  ASSERT_TRUE(restartTheNodeAgentInto(signingOut(firstAgent(), true)));
+  spinUntil([] { return false; }, 3000);
+  for (const char* method : {"ProjectService/ListProjects", "ThreadService/ListThreads", "ThreadService/ListThreadMessages",
+                             "RunService/ListRuns", "KnowledgeBaseAdminService/ListKnowledgeBases"}) {
+    EXPECT_EQ(requests(QString::fromLatin1(method), before), 0) << method << " called while signed out";
+  }
+  EXPECT_FALSE(windowSays(running->window, QStringLiteral("Sales")));
 }
 
 }  // namespace

@@ -324,6 +324,20 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
   EXPECT_EQ(starts, 2);
 }
 
+// A root view that records no visits and starts no plugin channels.
+CorvaneAppOptions quietOptions() {
+  CorvaneAppOptions options;
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  return options;
+}
+
+bool settlesAtLocation(CorvaneApp& app, const QString& expected) {
+  return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; }, 5000);
+}
+
 // Whether storage set-up is complete, as the test says.
 const core::state::StateProvider<bool> testStorageReady([](core::state::Ref&) { return false; });
 
@@ -333,22 +347,53 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
            [](core::state::Ref& ref) -> QCoro::Task<bool> { co_return ref.watch(testStorageReady); }),
        features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus::signedOut())});
   core::state::ProviderContainer scope(root, {});
-  CorvaneAppOptions options;
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  CorvaneApp app(scope, std::move(options));
-  const auto settlesAt = [&](const QString& expected) {
-    return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; },
-                     5000);
-  };
+  CorvaneApp app(scope, quietOptions());
+  const auto settlesAt = [&](const QString& expected) { return settlesAtLocation(app, expected); };
   app.router().go("/llm");
   EXPECT_TRUE(settlesAt("/llm"));
   scope.read(testStorageReady.notifier()).setState(true);
   EXPECT_TRUE(settlesAt("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm"));
   app.router().go("/text-analysis");  // not guarded
   EXPECT_TRUE(settlesAt("/text-analysis"));
+}
+
+const core::state::StateProvider<features::auth::AuthStatus> testAccount(
+    [](core::state::Ref&) { return features::auth::AuthStatus{.loggedIn = true, .userId = QStringLiteral("u1")}; });
+
+QCoro::Task<features::auth::AuthStatus> testAccountStatus(core::state::Ref& ref) { co_return ref.watch(testAccount); }
+
+// A sign-out takes the user off a sign-in-only page to its prompt at once, without a navigation.
+// A page open to guests stays.
+TEST(CorvaneAppGuard, ASignOutShowsTheSignInPromptOfTheOpenPageAtOnce) {
+  core::state::ProviderContainer root({features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
+                                       features::auth::authStatusProvider.overrideWith(testAccountStatus)});
+  core::state::ProviderContainer scope(root, {});
+  CorvaneApp app(scope, quietOptions());
+  const auto settlesAt = [&](const QString& expected) { return settlesAtLocation(app, expected); };
+  // As a user would, one at a time: each sign-in or sign-out is seen before the next step.
+  const auto signIn = [&](bool in) {
+    scope.read(testAccount.notifier())
+        .setState(in ? features::auth::AuthStatus{.loggedIn = true, .userId = QStringLiteral("u1")}
+                     : features::auth::AuthStatus::signedOut());
+    ASSERT_TRUE(spinUntil([&] { return scope.read(features::auth::isLoggedInProvider) == in; }, 5000));
+  };
+  const struct {
+    const char* location;
+    const char* prompt;
+  } cases[] = {
+      {"/llm?prompt=x", "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%3Fprompt%3Dx"},
+      {"/knowledge-base",
+       "/auth/required?featureName=%E7%9F%A5%E8%AF%86%E5%BA%93%E7%AE%A1%E7%90%86&returnTo=%2Fknowledge-base"},
+      {"/text-analysis", "/text-analysis"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    signIn(true);
+    app.router().go(QString::fromUtf8(c.location));
+    ASSERT_TRUE(settlesAt(QString::fromUtf8(c.location)));
+    signIn(false);
+    EXPECT_TRUE(settlesAt(QString::fromUtf8(c.prompt)));
+  }
 }
 
 using testing::RunningRoot;
@@ -590,6 +635,26 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   step(true, true);  // the next rebuild tries again
   EXPECT_EQ(calls, (QStringList{"initialize", "suspend", "initialize", "initialize"}));
   EXPECT_TRUE(initializer.initialized());
+}
+
+// A sign-out in the frame of the sign-in leaves nothing to start: no snapshot is asked for it.
+TEST(PluginChannelInitializer, ASignOutInTheFrameOfItsStartStartsNothing) {
+  QStringList calls;
+  PluginChannelInitializer initializer({
+      [&]() -> QCoro::Task<> {
+        calls << "initialize";
+        co_return;
+      },
+      [&]() -> QCoro::Task<> {
+        calls << "suspend";
+        co_return;
+      },
+  });
+  initializer.update(true, true);
+  initializer.update(true, false);
+  core::async::drainEvents();
+  EXPECT_FALSE(calls.contains("initialize"));
+  EXPECT_FALSE(initializer.initialized());
 }
 
 // ---- The LAN peers page, as the app builds it ----

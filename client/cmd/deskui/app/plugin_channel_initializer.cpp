@@ -21,7 +21,10 @@ PluginChannelInitializer::~PluginChannelInitializer() { *alive_ = false; }
 void PluginChannelInitializer::update(std::optional<bool> storageReady, bool signedIn) {
   if (storageReady.value_or(false) && signedIn && !initialized_) {
     initialized_ = true;
-    core::async::afterFrame(this, [this] { runInitialize(); });
+    core::async::afterFrame(this, [this] {
+      // A sign-out in the same frame leaves nothing to start.
+      if (initialized_) runInitialize();
+    });
   } else if (!signedIn && initialized_) {
     initialized_ = false;
     auto suspend = channels_.suspend;

@@ -68,6 +68,8 @@ std::vector<core::state::Override> rootScopeOverrides() {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
       features::identity::signedInProfileIdentityScope(),
+      // What a session showed and reads leaves with its sign-out.
+      features::identity::signedInSessionScope(),
       // The skill picker reviews a dependency's MCP install plan in the MCP settings' dialog, in the
       // words of a skill's dependency.
       features::agent::mcpInstallReviewProvider.overrideWithValue(
@@ -145,23 +147,21 @@ RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
 }
 
 std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
-                                                            std::function<void()> storageChanged,
+                                                            std::function<void()> guardsChanged,
                                                             std::function<void()> accessChanged) {
-  std::vector<core::state::ProviderSubscription> subscriptions;
-  subscriptions.push_back(
-      scope.listen(storageSetupReadyProvider, [storageChanged, accessChanged](const core::state::AsyncValue<bool>&) {
-        if (storageChanged) {
-          storageChanged();
-        }
-        if (accessChanged) {
-          accessChanged();
-        }
-      }));
-  subscriptions.push_back(scope.listen(features::auth::isLoggedInProvider, [accessChanged](const bool&) {
+  const auto changed = [guardsChanged, accessChanged] {
+    if (guardsChanged) {
+      guardsChanged();
+    }
     if (accessChanged) {
       accessChanged();
     }
-  }));
+  };
+  std::vector<core::state::ProviderSubscription> subscriptions;
+  subscriptions.push_back(
+      scope.listen(storageSetupReadyProvider, [changed](const core::state::AsyncValue<bool>&) { changed(); }));
+  // A sign-out takes the user off a sign-in-only page at once, to its prompt.
+  subscriptions.push_back(scope.listen(features::auth::isLoggedInProvider, [changed](const bool&) { changed(); }));
   return subscriptions;
 }
 

@@ -24,10 +24,10 @@ namespace app {
 // The guard's questions, asked of the scope's providers when the redirect runs.
 [[nodiscard]] RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
 
-// Calls storageChanged on every change of the storage set-up status, and accessChanged on
-// every change of it or of the sign-in status; the subscriptions end that.
+// Calls guardsChanged (the route guards run again) and then accessChanged on every change of the
+// storage set-up status or of the sign-in status; the subscriptions end that.
 [[nodiscard]] std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
-                                                                          std::function<void()> storageChanged,
+                                                                          std::function<void()> guardsChanged,
                                                                           std::function<void()> accessChanged);
 
 }  // namespace app

@@ -127,6 +127,8 @@ class ImportProgress final : public StreamingPage {
     for (int i = 0; i < 40; ++i) listing.files.append(kb::testing::fileNamed(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
     listing.stats.totalCount = 40;
     files->pages = {listing};
+    // The batch this session submitted: its cancel is offered.
+    container.read(kb::activeIngestBatchIdProvider(base.id).notifier()).setState(QStringLiteral("batch-1"));
     core::state::attachScope(host, container);
     auto* column = mount({1000, 660});
     column->addWidget(new kb::KnowledgeBaseDetailWidget(base, &host));

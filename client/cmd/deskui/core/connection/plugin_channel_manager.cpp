@@ -174,7 +174,13 @@ PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
 QCoro::Task<> PluginChannelManager::initialize() {
   co_await suspend();
   pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 初始化 node_agent 本地插件状态门"));
-  co_await refreshSnapshot();
+  // A suspend (a sign-out) while the snapshot is asked ends this start: its answer opens nothing.
+  const auto generation = generation_;
+  const auto alive = alive_;
+  co_await refreshSnapshot(generation);
+  if (!*alive || generation_ != generation) {
+    co_return;
+  }
   returnsWatch_ = returns_.listen([this](const std::uint64_t&) {
     reopens_.reset();
     retry_.cancel();
@@ -200,11 +206,11 @@ QCoro::Task<> PluginChannelManager::suspend() {
   co_return;
 }
 
-QCoro::Task<> PluginChannelManager::refreshSnapshot() {
+QCoro::Task<> PluginChannelManager::refreshSnapshot(int generation) {
   const auto alive = alive_;
   try {
     const auto response = co_await source_.listInstalledPlugins();
-    if (!*alive) {
+    if (!*alive || generation_ != generation) {
       co_return;
     }
     if (services::hasFailure(response)) {
@@ -273,7 +279,7 @@ void PluginChannelManager::reopen() {
   const auto generation = generation_;
   const auto alive = alive_;
   [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-    co_await self->refreshSnapshot();
+    co_await self->refreshSnapshot(generation);
     if (*alive && self->generation_ == generation) {
       self->startStatusStream();
     }

@@ -155,7 +155,8 @@ class PluginChannelManager final {
   [[nodiscard]] bool retryPending() const { return retry_.isActive(); }
 
  private:
-  QCoro::Task<> refreshSnapshot();
+  // Its answer is dropped when a suspend came after `generation` was read.
+  QCoro::Task<> refreshSnapshot(int generation);
   void startStatusStream();
   void scheduleReconnect(paging::ReopenCause cause);
   // The snapshot, then the watch, unless suspended meanwhile.

@@ -1,5 +1,6 @@
 #include "core/connection/plugin_channel_manager.h"
 
+#include "core/async/completer.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/state_error.h"
@@ -27,6 +28,9 @@ class FakeStatusSource final : public core::connection::PluginStatusSource {
  public:
   QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override {
     ++snapshots;
+    if (const auto answer = held) {
+      co_await answer->future();
+    }
     if (snapshotFails) {
       throw std::runtime_error("unreachable");
     }
@@ -50,6 +54,8 @@ class FakeStatusSource final : public core::connection::PluginStatusSource {
   }
 
   pm::ListInstalledPluginsResponse snapshot;
+  // Set: the snapshot answers only once it completes.
+  std::shared_ptr<core::async::Completer<void>> held;
   bool snapshotFails = false;
   bool watchFails = false;
   int snapshots = 0;
@@ -217,6 +223,41 @@ TEST(PluginChannelManagerTest, RetriesEverySecondWhileTheNodeAgentIsAway) {
   core::async::blockingWait(f.manager.suspend());
   f.clock.advance(5000ms);
   EXPECT_EQ(f.source.watches, 4);
+}
+
+// A sign-out while the gate asks for its snapshot, at its start or on a retry: the answer that
+// comes after the suspend publishes no channel and opens no watch.
+TEST(PluginChannelManagerTest, ASnapshotAnsweredAfterASuspendOpensNothing) {
+  for (const bool onRetry : {false, true}) {
+    SCOPED_TRACE(onRetry ? "on a retry" : "at the start");
+    Fixture f;
+    auto sub = f.listen(common::WORKER_TYPE_ASR);
+    f.source.snapshot.add_plugins()->mutable_info()->set_worker_type(common::WORKER_TYPE_ASR);
+    f.source.snapshot.mutable_plugins(0)->set_run_status(pm::WORKER_STATUS_RUNNING);
+    std::optional<QCoro::Task<>> starting;
+    if (onRetry) {
+      f.source.snapshotFails = true;
+      f.source.watchFails = true;
+      core::async::blockingWait(f.manager.initialize());
+      f.source.snapshotFails = false;
+      f.source.watchFails = false;
+      f.source.held = std::make_shared<core::async::Completer<void>>();
+      f.clock.advance(1000ms);
+    } else {
+      f.source.held = std::make_shared<core::async::Completer<void>>();
+      starting.emplace(f.manager.initialize());
+    }
+    const int watches = f.source.watches;
+    ASSERT_EQ(f.source.snapshots, onRetry ? 2 : 1);
+    core::async::blockingWait(f.manager.suspend());
+    f.source.held->complete();
+    if (!onRetry) core::async::blockingWait(std::move(*starting));
+    f.clock.advance(5000ms);
+    EXPECT_EQ(f.source.watches, watches) << "the watch opened again after the suspend";
+    EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_ASR), nullptr);
+    EXPECT_FALSE(f.manager.statusOf(common::WORKER_TYPE_ASR).has_value());
+    EXPECT_EQ(f.received, std::vector<bool>{}) << "a channel was handed out after the suspend";
+  }
 }
 
 // Past a row of ten failures the gate goes on every second, without limit; the node agent's return

@@ -6,6 +6,7 @@
 #include "core/feedback/caught_failure.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "features/plugins/data/grpc_plugin_model_client.h"
@@ -56,14 +57,47 @@ ModelLifecycleCard::~ModelLifecycleCard() {
 
 void ModelLifecycleCard::attachedToScope() {
   render();
-  (void)loadModels();
-  subscribe();
+  // The models belong to the session: signed out nothing is read or followed; a sign-out stops the
+  // watch and takes the list off the card, a sign-in reads it anew.
+  listen(
+      core::services::sessionScopeProvider,
+      [this](const std::optional<core::services::SessionScope>& session) {
+        if (session) {
+          (void)loadModels();
+          restartStatusWatch();
+        } else {
+          leaveSession();
+        }
+      },
+      {.fireImmediately = true});
   // The node agent back (after an outage or a restart): the models are read again from it and the
   // status stream starts a new row at once, whether it had ended or waits to reopen.
   listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
+    if (!inSession()) return;
     (void)loadModels();
     restartStatusWatch();
   });
+}
+
+bool ModelLifecycleCard::inSession() {
+  auto* container = scope();
+  return container != nullptr && container->read(core::services::sessionScopeProvider).has_value();
+}
+
+void ModelLifecycleCard::leaveSession() {
+  // Answers still on their way belong to the session that ended.
+  ++sessionEpoch_;
+  ++generation_;
+  ++loadGeneration_;
+  reconnect_.cancel();
+  subscription_.cancel();
+  reopens_.reset();
+  models_.clear();
+  ++modelsVersion_;
+  quarantines_.clear();
+  operations_ = ModelOperationTracker();
+  loading_ = false;
+  render();
 }
 
 void ModelLifecycleCard::restartStatusWatch() {
@@ -72,6 +106,7 @@ void ModelLifecycleCard::restartStatusWatch() {
 }
 
 QCoro::Task<> ModelLifecycleCard::refresh() {
+  if (!inSession()) co_return;
   restartStatusWatch();
   co_await loadModels();
 }
@@ -204,11 +239,13 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
   QPointer<ModelLifecycleCard> self(this);
   const int generation = ++loadGeneration_;
   const int version = modelsVersion_;
+  const int epoch = sessionEpoch_;
   loading_ = true;
   render();
   try {
     auto c = client();
     const auto answer = co_await c->listPluginModels(workerType_);
+    if (self && epoch != self->sessionEpoch_) co_return;
     if (self) {
       if (auto failure = ModelLifecycleContract::streamFailure(
               answer.error, pmText(self, QStringLiteral("plugin_manager.model.load_failed_generic"),
@@ -220,12 +257,12 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
       }
     }
   } catch (...) {
-    if (self) {
+    if (self && epoch == self->sessionEpoch_) {
       self->showModelError(QStringLiteral("plugin_manager.model.load_failed"), QStringLiteral("加载模型失败: {error}"),
                            std::current_exception());
     }
   }
-  if (!self) {
+  if (!self || epoch != self->sessionEpoch_) {
     co_return;
   }
   co_await self->loadQuarantines();
@@ -238,10 +275,11 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
 
 QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
   QPointer<ModelLifecycleCard> self(this);
+  const int epoch = sessionEpoch_;
   try {
     auto c = client();
     const auto answer = co_await c->listQuarantinedModelSnapshots(pluginId_);
-    if (!self) {
+    if (!self || epoch != self->sessionEpoch_) {
       co_return;
     }
     if (auto failure = ModelLifecycleContract::streamFailure(
@@ -253,7 +291,7 @@ QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
     self->quarantines_ = answer.value;
     self->render();
   } catch (...) {
-    if (self) {
+    if (self && epoch == self->sessionEpoch_) {
       self->showModelError(QStringLiteral("plugin_manager.model.quarantine_load_failed"),
                            QStringLiteral("加载隔离模型失败: {error}"), std::current_exception());
     }

@@ -76,6 +76,8 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
  private:
   // Flows (model_lifecycle_card.cpp).
   [[nodiscard]] std::shared_ptr<PluginModelClient> client();
+  [[nodiscard]] bool inSession();
+  void leaveSession();
   void subscribe();
   void restartStatusWatch();
   void scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error = nullptr);
@@ -118,6 +120,8 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   // when it is the latest load and nothing replaced the models since it was asked.
   int loadGeneration_ = 0;
   int modelsVersion_ = 0;
+  // Bumped by a sign-out: what was asked before it is dropped when it answers.
+  int sessionEpoch_ = 0;
   // A running install: its stream and what its flow waits for.
   struct InstallRun final {
     core::async::Subscription subscription;

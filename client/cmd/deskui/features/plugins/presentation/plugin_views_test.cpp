@@ -7,6 +7,7 @@
 #include "features/plugins/presentation/installed_plugins_tab.h"
 #include "features/plugins/presentation/market_plugin_card.h"
 #include "features/plugins/presentation/plugin_market_page.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/plugins/presentation/model_lifecycle_card.h"
 #include "features/plugins/presentation/model_management_tab.h"
 #include "features/plugins/presentation/plugin_install_dialog.h"
@@ -730,6 +731,53 @@ TEST_F(ModelCard, TheEndedStatusStreamStartsAgainOnTheRetryOnRefreshAndWhenTheNo
   EXPECT_EQ(models->subscriptions.size(), beforeReturn + 1);
   EXPECT_FALSE(card->statusStopped());
   EXPECT_EQ(models->calls.count(QStringLiteral("list")), lists + 1);
+}
+
+const core::state::StateProvider<features::auth::AuthStatus> testAccount(
+    [](core::state::Ref&) { return features::identity::testing::testSignedIn(); }, {.name = "testAccount"});
+
+// The models belong to the session: a sign-out ends the watch and takes the list off the card,
+// nothing is read or followed signed out (a return of the node agent and 刷新 included), a list
+// asked before the sign-out lands nowhere, and the next sign-in reads and follows again.
+TEST_F(ModelCard, ASignOutEndsTheWatchAndTheListAndTheNextSignInReadsThemAgain) {
+  core::state::ProviderContainer session(container, features::identity::testing::sessionFollowing(testAccount));
+  QWidget page;
+  core::state::attachScope(page, session);
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  models->quarantines = {QuarantinedModelSnapshot{"q1", "plugin-1", "old.bin", "bad", 1, 0}};
+  ModelLifecycleCard card("plugin-1", WorkerType::WORKER_TYPE_ASR, ModelText{"plugin_manager.model_tab.asr", "ASR", {}},
+                          "mic", [](const QWidget*) { return QColor(Qt::blue); }, &page);
+  pump();
+  ASSERT_EQ(card.models().size(), 1);
+  ASSERT_EQ(card.quarantines().size(), 1);
+  ASSERT_EQ(models->subscriptions.size(), 1U);
+  const auto watch = models->subscriptions.back();
+  const auto lists = models->calls.count(QStringLiteral("list"));
+  models->holdList = std::make_shared<core::async::Completer<void>>();
+  (void)card.loadModels();  // still on its way at the sign-out
+
+  session.read(testAccount.notifier()).setState(features::auth::AuthStatus::signedOut());
+  pump();
+  const auto held = std::exchange(models->holdList, nullptr);
+  held->complete();
+  pump();
+  EXPECT_TRUE(card.models().isEmpty()) << "the last session's models stayed";
+  EXPECT_TRUE(card.quarantines().isEmpty());
+  EXPECT_FALSE(watch->hasListeners()) << "the status watch went on signed out";
+  nodeAgentBack();
+  pump();
+  core::async::blockingWait(card.refresh());
+  clock.advance(std::chrono::seconds(60));
+  pump();
+  EXPECT_EQ(models->subscriptions.size(), 1U);
+  EXPECT_EQ(models->calls.count(QStringLiteral("list")), lists + 1) << "read while signed out";
+  EXPECT_TRUE(card.models().isEmpty());
+
+  session.read(testAccount.notifier()).setState(features::identity::testing::testSignedIn());
+  pump();
+  EXPECT_EQ(card.models().size(), 1);
+  EXPECT_EQ(models->subscriptions.size(), 2U);
+  EXPECT_EQ(models->calls.count(QStringLiteral("list")), lists + 2);
 }
 
 // A list answer asked before a stream event replaced the models is older than what is shown.

@@ -22,7 +22,7 @@ std::exception_ptr stateError(const QString& message) { return std::make_excepti
 QCoro::Task<void> closeCreatedVoiceSession(std::shared_ptr<VoiceSessionGateway> gateway,
                                            VoiceRealtimeSessionSnapshot snapshot) {
   if (core::utils::isBlank(snapshot.sessionId) || core::utils::isBlank(snapshot.sessionGeneration) ||
-      snapshot.revision == 0) {
+      voiceRevision(snapshot) <= 0) {
     co_return;
   }
   try {
@@ -356,7 +356,7 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
 }
 
 QCoro::Task<void> VoiceSessionController::Impl::reportFailure(std::exception_ptr error) {
-  if (!snapshot || snapshot->revision == 0) {
+  if (!snapshot || voiceRevision(*snapshot) <= 0) {
     co_return;
   }
   auto self = shared_from_this();
@@ -428,7 +428,7 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
       // A failed candidate has closed (or is closing) the session already.
     }
   }
-  if (snapshot && !snapshot->sessionId.isEmpty() && snapshot->revision > 0) {
+  if (snapshot && !snapshot->sessionId.isEmpty() && voiceRevision(*snapshot) > 0) {
     const auto held = *snapshot;
     auto gw = gateway;
     try {

@@ -36,9 +36,11 @@ bool isCleanVoiceIdentifier(const QString& text) {
   return !text.isEmpty() && text == core::utils::trimmed(text) && core::utils::utf16Length(text) <= 128;
 }
 
+qint64 voiceRevision(const VoiceRealtimeSessionSnapshot& snapshot) { return static_cast<qint64>(snapshot.revision); }
+
 void validateVoiceSessionCreate(const CreateVoiceRealtimeSessionResponse& response) {
   const bool ok = response.session && response.localOffer && !response.session->error &&
-                  response.session->revision > 0 && response.localOffer->type == VoiceRealtimeSdpType::offer &&
+                  voiceRevision(*response.session) > 0 && response.localOffer->type == VoiceRealtimeSdpType::offer &&
                   notBlank(response.localOffer->sdp) && notBlank(response.localOffer->negotiationGeneration);
   if (!ok) {
     throw StateError(QStringLiteral("Node 未返回有效 WebRTC offer"));
@@ -48,7 +50,7 @@ void validateVoiceSessionCreate(const CreateVoiceRealtimeSessionResponse& respon
 VoiceSnapshotDecision reconcileVoiceSnapshot(const std::optional<VoiceRealtimeSessionSnapshot>& held,
                                              const VoiceRealtimeSessionSnapshot& incoming) {
   if (incoming.error || !notBlank(incoming.sessionId) || !notBlank(incoming.sessionGeneration) ||
-      incoming.revision == 0) {
+      voiceRevision(incoming) <= 0) {
     throw StateError(QStringLiteral("Node 返回无效实时语音快照"));
   }
   if (!held) {
@@ -57,9 +59,8 @@ VoiceSnapshotDecision reconcileVoiceSnapshot(const std::optional<VoiceRealtimeSe
   if (incoming.sessionId != held->sessionId || incoming.sessionGeneration != held->sessionGeneration) {
     throw StateError(QStringLiteral("Node 实时语音快照身份冲突"));
   }
-  // Revisions are uint64 on the wire and compared as signed 64-bit numbers.
-  const auto incomingRevision = static_cast<qint64>(incoming.revision);
-  const auto heldRevision = static_cast<qint64>(held->revision);
+  const auto incomingRevision = voiceRevision(incoming);
+  const auto heldRevision = voiceRevision(*held);
   if (incomingRevision < heldRevision) {
     return VoiceSnapshotDecision::ignore;
   }

@@ -19,6 +19,10 @@ enum class VoiceSnapshotDecision { accept, ignore };
 // Not empty, without surrounding white space, at most 128 UTF-16 units.
 [[nodiscard]] bool isCleanVoiceIdentifier(const QString& text);
 
+// A snapshot's revision as it is compared: the wire's unsigned 64 bits read as a signed number,
+// so one at 2^63 or past it is below 0 and never a valid revision.
+[[nodiscard]] qint64 voiceRevision(const VoiceRealtimeSessionSnapshot& snapshot);
+
 void validateVoiceSessionCreate(const CreateVoiceRealtimeSessionResponse& response);
 [[nodiscard]] VoiceSnapshotDecision reconcileVoiceSnapshot(const std::optional<VoiceRealtimeSessionSnapshot>& held,
                                                            const VoiceRealtimeSessionSnapshot& incoming);

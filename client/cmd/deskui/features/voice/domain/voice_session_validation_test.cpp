@@ -51,6 +51,10 @@ TEST(VoiceSessionValidation, CreateAnswerNeedsSessionAndOffer) {
            Case{"no offer", [](auto& r) { r.localOffer.reset(); }, false},
            Case{"session with error", [](auto& r) { r.session->error = nodeError(5000); }, false},
            Case{"revision 0", [](auto& r) { r.session->revision = 0; }, false},
+           // Read as signed 64-bit numbers, 2^63 and the largest wire value are below 0.
+           Case{"revision 2^63", [](auto& r) { r.session->revision = quint64(1) << 63; }, false},
+           Case{"largest wire revision", [](auto& r) { r.session->revision = ~quint64(0); }, false},
+           Case{"largest signed revision", [](auto& r) { r.session->revision = (quint64(1) << 63) - 1; }, true},
            Case{"answer type", [](auto& r) { r.localOffer->type = VoiceRealtimeSdpType::answer; }, false},
            Case{"blank sdp", [](auto& r) { r.localOffer->sdp = QStringLiteral(" \n"); }, false},
            Case{"blank negotiation", [](auto& r) { r.localOffer->negotiationGeneration = QStringLiteral(" "); }, false},
@@ -80,10 +84,18 @@ TEST(VoiceSessionValidation, SnapshotsReconcileByIdentityAndRevision) {
   failed.error = nodeError(5000);
   auto blank = snapshot(9);
   blank.sessionId = QStringLiteral("  ");
-  for (const auto& bad : {failed, blank, snapshot(0)}) {
+  constexpr quint64 kSignBit = quint64(1) << 63;
+  for (const auto& bad : {failed, blank, snapshot(0), snapshot(kSignBit), snapshot(~quint64(0))}) {
     EXPECT_EQ(refusal([&] { (void)reconcileVoiceSnapshot(std::nullopt, bad); }),
-              QStringLiteral("Node 返回无效实时语音快照"));
+              QStringLiteral("Node 返回无效实时语音快照"))
+        << bad.revision;
+    // Compared unsigned, such a revision would pass as newer than any held one.
+    EXPECT_EQ(refusal([&] { (void)reconcileVoiceSnapshot(held, bad); }), QStringLiteral("Node 返回无效实时语音快照"))
+        << bad.revision;
   }
+  const auto highest = snapshot(kSignBit - 1);
+  EXPECT_EQ(reconcileVoiceSnapshot(held, highest), VoiceSnapshotDecision::accept);
+  EXPECT_EQ(reconcileVoiceSnapshot(highest, held), VoiceSnapshotDecision::ignore);
 }
 
 TEST(VoiceSessionValidation, TranscriptBounds) {

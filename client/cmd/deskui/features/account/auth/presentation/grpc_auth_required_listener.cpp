@@ -97,9 +97,10 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
     clearFlags();
     co_return;
   }
-  // The node agent refused a call for want of a sign-in. What the client believes decides only when
-  // it can tell: a readiness or status that cannot be read is logged and the user is asked.
-  std::optional<bool> ready;
+  // The node agent refused a call for want of a sign-in. The dialog opens only for an account the
+  // client can tell is signed in: a readiness or status that cannot be read is logged and nothing
+  // is asked (the status keeps its error).
+  bool ready = false;
   try {
     ready = co_await container->read(authStorageReadyProvider.future());
   } catch (...) {
@@ -109,20 +110,18 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
   if (!self) {
     co_return;
   }
-  if (ready == false || dialogOpen_ || isAuthLoginDialogOpen()) {
+  if (!ready || dialogOpen_ || isAuthLoginDialogOpen()) {
     clearFlags();
     co_return;
   }
-  std::optional<bool> signedIn;
-  if (ready) {
-    try {
-      signedIn = (co_await container->read(authStatusProvider.future())).loggedIn;
-    } catch (...) {
-      core::log::Log::e(QString::fromUtf8("需要登录：无法读取登录状态"),
-                        core::log::LogError::of(std::current_exception()));
-    }
+  bool signedIn = false;
+  try {
+    signedIn = (co_await container->read(authStatusProvider.future())).loggedIn;
+  } catch (...) {
+    core::log::Log::e(QString::fromUtf8("需要登录：无法读取登录状态"),
+                      core::log::LogError::of(std::current_exception()));
   }
-  if (!self || signedIn == false) {
+  if (!self || !signedIn) {
     clearFlags();
     co_return;
   }

@@ -131,21 +131,30 @@ TEST_F(ListenerTest, AuthRequiredWhileAnotherSignInDialogShowsOpensNothingMore) 
   EXPECT_TRUE(events_.empty());
 }
 
-// The node agent's refusal stands when the client cannot read what it believes: a readiness or a
-// status read that fails is logged and the sign-in dialog opens all the same.
-TEST_F(ListenerTest, AuthRequiredWithAnUnreadableReadinessOrStatusAsksForTheSignIn) {
+QCoro::Task<bool> readOrFail(std::exception_ptr failure) {
+  if (failure) std::rethrow_exception(failure);
+  co_return true;
+}
+
+QCoro::Task<AuthStatus> signedInAfterReadiness(core::state::Ref& ref, std::exception_ptr failure) {
+  (void)co_await ref.watch(authStorageReadyProvider.future());
+  if (failure) std::rethrow_exception(failure);
+  co_return AuthStatus{.loggedIn = true};
+}
+
+// A readiness or a status that cannot be read asks nobody to sign in: the failure is logged, no
+// dialog opens, and the listener is free again for the next refusal, which asks once it can tell.
+TEST_F(ListenerTest, AuthRequiredWithAnUnreadableReadinessOrStatusStopsWithoutADialog) {
   for (const bool readinessFails : {true, false}) {
     for (const auto& failure : features::auth::testing::readFailures()) {
       const std::string name = std::string(readinessFails ? "readiness " : "status ") + failure.name;
       auto error = failure.error;
-      auto readiness = [readinessFails, error](core::state::Ref&) -> QCoro::Task<bool> {
-        if (readinessFails) std::rethrow_exception(error);
-        co_return true;
+      auto failing = std::make_shared<bool>(true);
+      auto readiness = [readinessFails, error, failing](core::state::Ref&) {
+        return readOrFail(readinessFails && *failing ? error : nullptr);
       };
-      auto status = [readinessFails, error](core::state::Ref& ref) -> QCoro::Task<AuthStatus> {
-        (void)co_await ref.watch(authStorageReadyProvider.future());
-        if (!readinessFails) std::rethrow_exception(error);
-        co_return AuthStatus{.loggedIn = true};
+      auto status = [readinessFails, error, failing](core::state::Ref& ref) {
+        return signedInAfterReadiness(ref, !readinessFails && *failing ? error : nullptr);
       };
       core::state::ProviderContainer scope(
           container_, {authStorageReadyProvider.overrideWith(readiness), authStatusProvider.overrideWith(status)});
@@ -159,8 +168,17 @@ TEST_F(ListenerTest, AuthRequiredWithAnUnreadableReadinessOrStatusAsksForTheSign
       core::async::drainEvents();
       GrpcAuthRequiredEvents::notify();
       core::async::drainEvents();
-      EXPECT_TRUE(isAuthLoginDialogOpen()) << name;
+      EXPECT_FALSE(isAuthLoginDialogOpen()) << name;
       EXPECT_EQ(log.containing(QString::fromUtf8("需要登录：无法读取")).size(), 1) << name;
+      if (!readinessFails) {
+        EXPECT_TRUE(scope.read(authStatusProvider).hasError()) << name << ": the status keeps its error";
+      }
+
+      *failing = false;
+      scope.invalidate(authStorageReadyProvider);
+      GrpcAuthRequiredEvents::notify();
+      core::async::drainEvents();
+      EXPECT_TRUE(isAuthLoginDialogOpen()) << name << ": the listener stayed busy";
       if (auto* dialog = openAuthLoginDialog()) {
         dialog->reject();
       }

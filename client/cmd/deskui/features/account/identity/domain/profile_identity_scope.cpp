@@ -2,6 +2,8 @@
 
 #include "core/utils/text_rules.h"
 
+#include <memory>
+
 namespace features::identity {
 
 std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
@@ -23,6 +25,38 @@ std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
 core::state::Override signedInProfileIdentityScope() {
   return core::services::profileIdentityScopeProvider.overrideWith(
       [](core::state::Ref& ref) { return profileIdentityScopeOf(ref.watch(auth::authStatusProvider)); });
+}
+
+namespace {
+
+// The sign-in the current generation stands for; kept for the life of the scope.
+struct SessionMemory {
+  bool signedIn = false;
+  QString userId;
+  quint64 generation = 0;
+};
+
+const core::state::Provider<std::shared_ptr<SessionMemory>> sessionMemoryProvider(
+    [](core::state::Ref&) { return std::make_shared<SessionMemory>(); }, {.name = "sessionMemoryProvider"});
+
+}  // namespace
+
+core::state::Override signedInSessionScope() {
+  return core::services::sessionScopeProvider.overrideWith(
+      [](core::state::Ref& ref) -> std::optional<core::services::SessionScope> {
+        const auto memory = ref.watch(sessionMemoryProvider);
+        const bool signedIn = ref.watch(auth::isLoggedInProvider);
+        // The user id only tells one account from another; a status that reloads keeps the last one.
+        const auto status = ref.watch(auth::authStatusProvider).valueOrNone();
+        const QString userId = signedIn && status ? status->userId : QString();
+        if (signedIn && (!memory->signedIn || userId != memory->userId)) {
+          ++memory->generation;
+        }
+        memory->signedIn = signedIn;
+        memory->userId = userId;
+        if (!signedIn) return std::nullopt;
+        return core::services::SessionScope{memory->generation};
+      });
 }
 
 }  // namespace features::identity

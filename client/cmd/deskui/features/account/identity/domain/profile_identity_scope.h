@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/profile_identity_scope.h"
+#include "core/services/session_scope.h"
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 
@@ -18,5 +19,9 @@ namespace features::identity {
 // whenever it changes; none while signed out, before the first status arrives, or while the profile runtime is
 // not ready.
 [[nodiscard]] core::state::Override signedInProfileIdentityScope();
+
+// Makes core::services::sessionScopeProvider follow the sign-in: none while signed out (as far as
+// last known), a new generation on each sign-in and on a change of account.
+[[nodiscard]] core::state::Override signedInSessionScope();
 
 }  // namespace features::identity

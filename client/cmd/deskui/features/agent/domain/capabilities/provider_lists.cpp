@@ -1,11 +1,11 @@
 #include "features/agent/domain/capabilities/provider_lists.h"
 
-#include "features/account/auth/domain/auth_providers.h"
+#include "core/services/session_scope.h"
 
 namespace features::agent {
 
 QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, ProviderCapability capability) {
-  if (!ref.watch(features::auth::isLoggedInProvider)) {
+  if (!core::services::followSession(ref)) {
     co_return QList<ProviderDetail>();
   }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);
@@ -20,7 +20,7 @@ QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, Pr
 }
 
 QCoro::Task<QList<ProviderDetail>> listAllProviders(core::state::Ref& ref) {
-  if (!ref.watch(features::auth::isLoggedInProvider)) {
+  if (!core::services::followSession(ref)) {
     co_return QList<ProviderDetail>();
   }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);
@@ -28,7 +28,7 @@ QCoro::Task<QList<ProviderDetail>> listAllProviders(core::state::Ref& ref) {
 }
 
 QCoro::Task<QList<UnifiedModelEntry>> listUnifiedModelsFor(core::state::Ref& ref, WorkerType workerType) {
-  if (!ref.watch(features::auth::isLoggedInProvider)) {
+  if (!core::services::followSession(ref)) {
     co_return QList<UnifiedModelEntry>();
   }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);

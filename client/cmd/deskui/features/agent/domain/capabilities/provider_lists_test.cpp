@@ -1,7 +1,7 @@
 #include "features/agent/domain/capabilities/provider_lists.h"
 
 #include "core/async/wait.h"
-#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/agent/domain/capabilities/testing/fake_provider_gateway.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +23,14 @@ ProviderDetail provider(const char* id, ProviderCapability capability, ProviderV
   return p;
 }
 
+std::vector<core::state::Override> withSession(std::vector<core::state::Override> overrides) {
+  for (auto& entry : features::identity::testing::sessionFollowing(signedInForTest)) overrides.push_back(std::move(entry));
+  return overrides;
+}
+
 struct Lists {
   Lists()
-      : container({providerGatewayProvider.overrideWithValue(&gateway),
-                   features::auth::isLoggedInProvider.overrideWith(
-                       [](core::state::Ref& ref) { return ref.watch(signedInForTest); })}) {
+      : container(withSession({providerGatewayProvider.overrideWithValue(&gateway)})) {
     gateway.providers = {provider("ok", ProviderCapability::llm, ProviderValidationStatus::passed),
                          provider("stale", ProviderCapability::llm, ProviderValidationStatus::stale),
                          provider("failed", ProviderCapability::llm, ProviderValidationStatus::failed),

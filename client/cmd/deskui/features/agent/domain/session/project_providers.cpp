@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
+#include "core/services/session_scope.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/run_list_providers.h"
 #include "features/agent/domain/session/thread_query_providers.h"
@@ -17,7 +18,11 @@ QString freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBra
 
 }  // namespace
 
-QCoro::Task<std::optional<ChatProject>> CurrentProjectNotifier::build() { co_return std::nullopt; }
+// The shown project and thread belong to the session: a sign-out takes them off the page at once.
+QCoro::Task<std::optional<ChatProject>> CurrentProjectNotifier::build() {
+  (void)core::services::followSession(ref());
+  co_return std::nullopt;
+}
 
 void CurrentProjectNotifier::setProject(std::optional<ChatProject> project) {
   setState(core::state::AsyncValue<std::optional<ChatProject>>::data(std::move(project)));
@@ -110,13 +115,15 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
 }
 
 QCoro::Task<QList<ChatProject>> ProjectListNotifier::build() {
+  if (!core::services::followSession(ref())) co_return QList<ChatProject>();
   const int revision = listRevision_;
   auto alive = token();
   QList<ChatProject> loaded = co_await loadProjects();
-  if (alive.isAlive()) {
+  // A list that a sign-out (or another rebuild) superseded picks no current project.
+  if (alive.isCurrent()) {
     // After the list is the state: reconcile in a later turn.
     core::async::singleShot(std::chrono::milliseconds(0), [this, alive, loaded, revision] {
-      if (!alive.isAlive()) return;
+      if (!alive.isCurrent()) return;
       reconcileCurrentProject(loaded, revision, std::nullopt, nullptr);
     }).detach();
   }
@@ -128,6 +135,7 @@ QCoro::Task<> ProjectListNotifier::refresh() {
 }
 
 QCoro::Task<> ProjectListNotifier::refreshForAuthority(AuthorityCheck isAuthorityCurrent) {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   const int sequence = ++refreshSequence_;
   const int revision = listRevision_;
   auto alive = token();

@@ -1,5 +1,6 @@
 #include "features/agent/domain/session/thread_query_providers.h"
 
+#include "core/services/session_scope.h"
 #include "features/agent/domain/session/project_providers.h"
 
 #include <QSet>
@@ -138,6 +139,7 @@ namespace features::agent {
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> projectTaskListProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
+      if (!core::services::followSession(ref)) co_return QList<ChatThread>{};
       co_return co_await threads->listUserThreads(projectId);
     },
     {.name = "projectTaskListProvider"});
@@ -145,6 +147,7 @@ const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QStrin
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadTreeProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
+      if (!core::services::followSession(ref)) co_return QList<ChatThread>{};
       co_return co_await threads->listThreadTree(projectId);
     },
     {.name = "threadTreeProvider"});
@@ -152,7 +155,7 @@ const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QStrin
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadAncestryProvider(
     [](core::state::Ref& ref, const QString& threadId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      if (threadId.isEmpty()) co_return QList<ChatThread>{};
+      if (!core::services::followSession(ref) || threadId.isEmpty()) co_return QList<ChatThread>{};
       co_return co_await threads->getThreadAncestry(threadId);
     },
     {.name = "threadAncestryProvider"});

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/services/session_scope.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
 
 namespace features::knowledge_base {
@@ -38,6 +39,8 @@ std::shared_ptr<KnowledgeBaseGateway> KnowledgeBaseListNotifier::gateway() {
 }
 
 QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseListNotifier::build() {
+  // The bases belong to the session: signed out none is held or read, also after a return.
+  if (!core::services::followSession(ref())) co_return QList<KnowledgeBase>();
   // What was read from the node agent before an outage or a restart is read again from it.
   (void)ref().watch(core::connection::nodeAgentReturnsProvider);
   const auto g = gateway();
@@ -45,6 +48,7 @@ QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseListNotifier::build() {
 }
 
 QCoro::Task<void> KnowledgeBaseListNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   auto alive = token();
   const auto g = gateway();
   setState(core::state::AsyncValue<QList<KnowledgeBase>>::loading());

@@ -1,7 +1,9 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,51 @@ TEST_F(KnowledgeBaseList, TheNodeAgentBackReadsTheListAgain) {
   auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
   returns.setState(returns.state() + 1);
   EXPECT_EQ(ids(settled()), (QStringList{"new-1", "new-2"}));
+  EXPECT_EQ(gateway->listCalls, 2);
+}
+
+const core::state::StateProvider<features::auth::AuthStatus> testAccount(
+    [](core::state::Ref&) { return features::identity::testing::testSignedIn(); }, {.name = "testAccount"});
+
+// The bases belong to the session: a sign-out takes them away at once, nothing is read while
+// signed out (a return of the node agent included), and a sign-in reads them anew.
+TEST(KnowledgeBaseListSession, LeavesWithTheSignOutAndIsReadAgainOnTheNextSignIn) {
+  auto gateway = std::make_shared<FakeKnowledgeBaseGateway>();
+  auto overrides = features::identity::testing::sessionFollowing(testAccount);
+  overrides.push_back(
+      knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(gateway)));
+  core::state::ProviderContainer container(std::move(overrides));
+  gateway->bases = {base("mine")};
+  ListValue shown;
+  auto follow = container.listen(knowledgeBaseListProvider, [&](const ListValue& value) { shown = value; },
+                                 {.fireImmediately = true});
+  // The session follows the account status a turn later; the list follows the session.
+  const auto settle = [&] {
+    for (int i = 0; i < 2; ++i) {
+      core::async::drainEvents();
+      (void)core::async::blockingWait(container.read(knowledgeBaseListProvider.future()));
+    }
+    core::async::drainEvents();
+  };
+  settle();
+  EXPECT_EQ(ids(shown), QStringList{"mine"});
+
+  container.read(testAccount.notifier()).setState(features::auth::AuthStatus::signedOut());
+  settle();
+  EXPECT_TRUE(ids(shown).isEmpty()) << "the last session's bases stayed";
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  returns.setState(returns.state() + 1);
+  core::async::blockingWait(container.read(knowledgeBaseListProvider.notifier()).refresh());
+  settle();
+  EXPECT_TRUE(ids(shown).isEmpty());
+  EXPECT_EQ(gateway->listCalls, 1) << "read while signed out";
+
+  gateway->bases = {base("theirs")};
+  auto other = features::identity::testing::testSignedIn();
+  other.userId = QStringLiteral("u2");
+  container.read(testAccount.notifier()).setState(other);
+  settle();
+  EXPECT_EQ(ids(shown), QStringList{"theirs"});
   EXPECT_EQ(gateway->listCalls, 2);
 }
 

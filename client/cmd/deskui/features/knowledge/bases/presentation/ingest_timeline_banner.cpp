@@ -409,7 +409,7 @@ IngestTimelineCard::IngestTimelineCard(QWidget* parent) : QFrame(parent) {
   cancel_->setObjectName(QStringLiteral("knowledge-ingest-cancel"));
   core::theme::setVariant(cancel_, "variant", "text");
   connect(cancel_, &QPushButton::clicked, this, [this] {
-    if (onCancel) onCancel();
+    if (onCancel && !batchId_.isEmpty()) onCancel(batchId_);
   });
   footer->addWidget(cancel_);
   footer->addStretch(1);
@@ -435,8 +435,10 @@ void IngestTimelineCard::collapse() {
   showIcons();
 }
 
-void IngestTimelineCard::setProgress(const IngestBatchProgress& progress, const Texts& texts, bool cancelling) {
+void IngestTimelineCard::setProgress(const IngestBatchProgress& progress, const QString& batchId, const Texts& texts,
+                                     bool cancelling) {
   progress_ = progress;
+  batchId_ = batchId;
   texts_ = texts;
   const bool active = progress.isActive();
   showHeader();
@@ -454,9 +456,8 @@ void IngestTimelineCard::setProgress(const IngestBatchProgress& progress, const 
   showToggle();
 
   details_->setText(ui::tr(texts, "kb.ingest.view_details", "查看详细任务"));
-  // Offered for any running batch, also one started before this session: the stream follows the
-  // base's running batch when no id is known, and so does the cancel.
-  cancel_->setVisible(active);
+  // Only a batch whose id is known is cancelled: without one the node agent would pick the batch.
+  cancel_->setVisible(active && !batchId.isEmpty());
   cancel_->setText(ui::tr(texts, "kb.ingest.cancel_action", "取消导入"));
   cancel_->setEnabled(!cancelling);
   if (cancelling != cancelling_) {
@@ -578,12 +579,13 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
     auto* margins = new QVBoxLayout(cardRow_);
     margins->setContentsMargins(Spacing::xxl, Spacing::lg, Spacing::xxl, Spacing::xs);
     card_ = new IngestTimelineCard(cardRow_);
-    card_->onCancel = [this] { (void)cancelBatch(); };
+    card_->onCancel = [this](const QString& batchId) { (void)cancelBatch(batchId); };
     card_->onViewDetails = [this] { openTaskMonitor(); };
     margins->addWidget(card_);
     root_->addWidget(cardRow_);
   }
-  card_->setProgress(progress, texts, cancelling_);
+  card_->setProgress(progress, watch(activeIngestBatchIdProvider(knowledgeBaseId_)).value_or(QString()), texts,
+                     cancelling_);
   showOnly(cardRow_);
 }
 
@@ -614,9 +616,9 @@ QString cancelOutcomeText(const CancelIngestBatchResult& result, const Texts& te
   return ui::tr(texts, "kb.ingest.cancel_failed", "取消导入失败，请稍后重试");
 }
 
-QCoro::Task<void> IngestTimelineBanner::cancelBatch() {
+QCoro::Task<void> IngestTimelineBanner::cancelBatch(QString batchId) {
   auto* container = scope();
-  if (container == nullptr || cancelling_) co_return;
+  if (container == nullptr || cancelling_ || batchId.isEmpty()) co_return;
   QPointer<IngestTimelineBanner> self(this);
   const QString kbId = knowledgeBaseId_;
   const auto texts = container->read(core::i18n::effectiveI18nProvider);
@@ -627,9 +629,6 @@ QCoro::Task<void> IngestTimelineBanner::cancelBatch() {
       {.cancelLabel = ui::tr(texts, "common.cancel", "返回"), .confirmKey = QStringLiteral("knowledge-ingest-cancel-confirm")});
   const auto answer = co_await core::widgets::AppDialog::result(dialog);
   if (!self || self->scope() != container || answer != std::optional<bool>(true) || self->cancelling_) co_return;
-  // The batch this session submitted, or none: then the node agent's running batch of the base,
-  // as the progress stream follows it.
-  const QString batchId = container->read(activeIngestBatchIdProvider(kbId)).value_or(QString());
   self->cancelling_ = true;
   self->scheduleUpdate();
   std::optional<CancelIngestBatchResult> result;

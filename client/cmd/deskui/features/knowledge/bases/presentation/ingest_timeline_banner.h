@@ -129,12 +129,15 @@ class IngestTimelineCard final : public QFrame {
  public:
   explicit IngestTimelineCard(QWidget* parent = nullptr);
   ~IngestTimelineCard() override;
-  void setProgress(const IngestBatchProgress& progress, const Texts& texts, bool cancelling);
+  // batchId: the batch this session submitted for the base, empty when none is known; only that
+  // one can be cancelled.
+  void setProgress(const IngestBatchProgress& progress, const QString& batchId, const Texts& texts, bool cancelling);
   void collapse();
   [[nodiscard]] bool expanded() const { return expanded_; }
   [[nodiscard]] ActiveFilesTimeline* files() const { return files_; }
 
-  std::function<void()> onCancel;
+  // With the batch id the card showed when 取消导入 was pressed.
+  std::function<void(const QString& batchId)> onCancel;
   std::function<void()> onViewDetails;
 
  private:
@@ -144,6 +147,7 @@ class IngestTimelineCard final : public QFrame {
   void showIcons();
 
   IngestBatchProgress progress_;
+  QString batchId_;
   Texts texts_;
   bool expanded_ = false;
   bool cancelling_ = false;
@@ -176,8 +180,8 @@ class IngestTimelineBanner final : public core::state::ConsumerWidget {
   // Shows this one of the banner's rows (none for null); a card left starts collapsed next time.
   void showOnly(QWidget* shown);
   void openTaskMonitor();
-  // Confirms first; then cancels and tells the outcome.
-  QCoro::Task<void> cancelBatch();
+  // Confirms first; then cancels that batch and tells the outcome. Never without a batch id.
+  QCoro::Task<void> cancelBatch(QString batchId);
 
   QString knowledgeBaseId_;
   QVBoxLayout* root_ = nullptr;

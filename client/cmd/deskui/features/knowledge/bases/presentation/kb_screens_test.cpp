@@ -332,9 +332,10 @@ TEST_F(KnowledgeScreens, DetailKeepsItsControlsWhileTheListingReloads) {
   EXPECT_EQ(QApplication::focusWidget(), refresh.data());
 }
 
-// An import started before this session: no batch id is known, yet the running batch can be
-// cancelled, after a confirmation, and the answer says what happened.
-TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
+// A running batch is cancelled by its id, after a confirmation, and the answer says what
+// happened. An import started before this session has no known id: nothing is offered for it,
+// since the node agent would have to guess the batch.
+TEST_F(KnowledgeScreens, ARunningBatchIsCancelledByItsIdAfterAConfirmation) {
   ingest->cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::cancelled, 2, false};
   put(new KnowledgeBaseDetailWidget(base("a")));
   IngestBatchProgress running;
@@ -345,6 +346,17 @@ TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
   EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入处理中"));
   auto* cancel = find<QPushButton>("knowledge-ingest-cancel");
   ASSERT_NE(cancel, nullptr);
+  EXPECT_FALSE(cancel->isVisibleTo(host.get())) << "offered without a batch id";
+  cancel->click();
+  spinFor(100);
+  EXPECT_EQ(anywhere<QPushButton>("knowledge-ingest-cancel-confirm"), nullptr);
+  EXPECT_TRUE(ingest->cancels.isEmpty());
+
+  container->read(activeIngestBatchIdProvider("a").notifier()).setState(QStringLiteral("batch-1"));
+  ingest->progress.add(running);
+  spinFor(100);
+  cancel = find<QPushButton>("knowledge-ingest-cancel");
+  ASSERT_TRUE(cancel->isVisibleTo(host.get()));
   cancel->click();
   spinFor(100);
   EXPECT_TRUE(ingest->cancels.isEmpty()) << "cancelled before the user confirmed";
@@ -354,7 +366,7 @@ TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
   confirm->click();
   spinFor(150);
   ASSERT_EQ(ingest->cancels.size(), 1);
-  EXPECT_EQ(ingest->cancels[0], (std::pair<QString, QString>{QString(), QStringLiteral("a")}));
+  EXPECT_EQ(ingest->cancels[0], (std::pair<QString, QString>{QStringLiteral("batch-1"), QStringLiteral("a")}));
   ASSERT_TRUE(lastFeedback());
   EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
   EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("已取消 2 个任务"));

@@ -7,8 +7,8 @@
 #include "core/log/log.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/services/state_error.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/meeting/data/services/meeting_gateway_factory.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 
@@ -224,7 +224,7 @@ void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
   // The meetings belong to the session: signed out they leave, and nothing is read behind the
   // sign-in prompt, also when the node agent comes back meanwhile.
-  if (!ref().watch(features::auth::isLoggedInProvider)) {
+  if (!core::services::followSession(ref())) {
     co_return co_await loadMeetings();
   }
   ref().listen(core::connection::isConnectedProvider, [this, alive = token()](const bool* previous, const bool& next) {
@@ -240,7 +240,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
   cursor_.restart();
   const quint64 listing = ++listing_;
-  if (!ref().read(features::auth::isLoggedInProvider)) {
+  if (!ref().read(core::services::sessionScopeProvider)) {
     pagesRead_ = 0;
     co_return QList<MeetingInfo>();
   }
@@ -516,7 +516,7 @@ UtteranceRows UtteranceListNotifier::merged(std::vector<UtteranceItem> page, con
 QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
   const auto selected = ref().watch(selectedMeetingIdProvider);
   // A transcript belongs to the session: none is read while signed out.
-  const bool signedIn = ref().watch(features::auth::isLoggedInProvider);
+  const bool signedIn = core::services::followSession(ref());
   cursor_.restart();
   pagesRead_ = 0;
   loadingMore_ = false;

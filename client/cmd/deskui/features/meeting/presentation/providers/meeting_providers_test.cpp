@@ -8,6 +8,7 @@
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 
@@ -424,10 +425,11 @@ const core::state::StateProvider<bool> testSignedIn([](core::state::Ref&) { retu
 // behind the sign-in prompt, also when the node agent comes back meanwhile; signed in again they are.
 TEST(MeetingListAfterReturn, NothingIsReadWhileSignedOutAndTheSessionsListsLeaveWithIt) {
   auto gateway = std::make_shared<FakeMeetingGateway>();
-  core::state::ProviderContainer container{
-      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
-       features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSignedIn); }),
-       core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); })}};
+  auto overrides = features::identity::testing::sessionFollowing(testSignedIn);
+  overrides.push_back(meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)));
+  overrides.push_back(
+      core::connection::isConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnected); }));
+  core::state::ProviderContainer container{std::move(overrides)};
   auto listening = container.listen(meetingListProvider, [](const auto&) {});
   auto lines = container.listen(utteranceListProvider, [](const auto&) {});
   gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("m1")}, QString()});

@@ -15,6 +15,7 @@
 #include "core/widgets/outside_markdown.h"
 #include "core/widgets/progress_ring.h"
 #include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/meeting/presentation/meeting_page_factory.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
@@ -648,7 +649,9 @@ class MeetingPageTest : public ::testing::Test {
         meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
         meetingAudioEndpointFactoryProvider.overrideWithValue(
             MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); })),
-        auth::isLoggedInProvider.overrideWithValue(signedIn),
+        auth::authStatusProvider.overrideWithValue(signedIn ? identity::testing::testSignedIn()
+                                                            : auth::AuthStatus::signedOut()),
+        identity::signedInSessionScope(),
         identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
     });
     host = std::make_unique<QWidget>();
