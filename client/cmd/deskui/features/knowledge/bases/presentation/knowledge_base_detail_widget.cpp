@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/presentation/knowledge_base_detail_widget.h"
 
 #include "core/access/access_block.h"
+#include "core/async/frame.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -484,12 +485,18 @@ void KnowledgeBaseDetailWidget::openEdit() {
   auto* container = scope();
   if (container == nullptr) return;
   const KnowledgeBase shown = kb_;
-  (void)showKnowledgeBaseFormDialog(this, shown, [container, shown](KnowledgeBaseChanges values) -> QCoro::Task<void> {
-    const auto stored = co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
-    // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
-    auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
-    if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
-  });
+  (void)showKnowledgeBaseFormDialog(
+      this, shown,
+      core::async::bindFrame(
+          [](core::state::ProviderContainer* container, KnowledgeBase shown,
+             KnowledgeBaseChanges values) -> QCoro::Task<void> {
+            const auto stored =
+                co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
+            // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
+            auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
+            if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
+          },
+          container, shown));
 }
 
 void KnowledgeBaseDetailWidget::openConflicts() { (void)showAnalysisResultConflictsDialog(this, kb_); }
