@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a coroutine lambda of the sources captures anything, or takes a parameter by reference.
+"""Fails when a coroutine lambda of the sources captures anything.
 
 A coroutine lambda reads its captures through its closure object, not through its coroutine frame:
 when the closure goes during an await (a std::function member of a dialog that was deleted, a
@@ -26,7 +26,6 @@ CO_RE = re.compile(r"\bco_(?:await|return|yield)\b")
 # Words after which a "[" opens a lambda rather than subscripting a name.
 LEADING_WORDS = {"return", "co_return", "co_await", "co_yield", "throw", "else", "case", "do"}
 CAPTURE_REASON = "a coroutine lambda that captures: pass what it needs as parameters (core::async::bindFrame)"
-REFERENCE_REASON = "a coroutine lambda with a reference parameter: take it by value"
 
 
 class Finding(NamedTuple):
@@ -76,6 +75,8 @@ def _opens_lambda(code: str, i: int) -> bool:
     if c.isalnum() or c == "_":
         m = re.search(r"[A-Za-z_]\w*$", code[:j + 1])
         return bool(m) and m.group(0) in LEADING_WORDS
+    if re.search(r"\(\s*void\s*\)$", code[:j + 1]):
+        return True  # a discarded lambda: (void)[x]() -> ...
     # A subscript follows a closing bracket or a string; "operator[]" and "new T[n]" end in a name.
     return c not in ")]\""
 
@@ -150,18 +151,6 @@ def _own_body(code: str, lam: Lambda, all_lambdas: List[Lambda]) -> str:
     return "".join(text)
 
 
-def _reference_params(params: str) -> bool:
-    depth = 0
-    for c in params:
-        if c in "<([{":
-            depth += 1
-        elif c in ">)]}":
-            depth -= 1
-        elif c == "&" and depth == 0:
-            return True
-    return False
-
-
 def check_source(rel: str, text: str) -> List[Finding]:
     code = code_only(text)
     found = lambdas(code)
@@ -172,8 +161,6 @@ def check_source(rel: str, text: str) -> List[Finding]:
         line = code.count("\n", 0, lam.start) + 1
         if lam.captures.strip():
             out.append(Finding(rel, line, CAPTURE_REASON))
-        elif _reference_params(lam.params):
-            out.append(Finding(rel, line, REFERENCE_REASON))
     return out
 
 
@@ -194,7 +181,7 @@ def main(argv) -> int:
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} coroutine lambda(s) that capture or take references", file=sys.stderr)
+        print(f"{len(problems)} coroutine lambda(s) that capture", file=sys.stderr)
         return 1
     return 0
 

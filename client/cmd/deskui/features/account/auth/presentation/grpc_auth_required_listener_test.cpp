@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/feedback/app_feedback.h"
@@ -138,15 +139,19 @@ TEST_F(ListenerTest, AuthRequiredWithAnUnreadableReadinessOrStatusAsksForTheSign
     for (const auto& failure : features::auth::testing::readFailures()) {
       const std::string name = std::string(readinessFails ? "readiness " : "status ") + failure.name;
       auto error = failure.error;
-      auto readiness = [readinessFails, error](core::state::Ref&) -> QCoro::Task<bool> {
-        if (readinessFails) std::rethrow_exception(error);
-        co_return true;
-      };
-      auto status = [readinessFails, error](core::state::Ref& ref) -> QCoro::Task<AuthStatus> {
-        (void)co_await ref.watch(authStorageReadyProvider.future());
-        if (!readinessFails) std::rethrow_exception(error);
-        co_return AuthStatus{.loggedIn = true};
-      };
+      auto readiness = core::async::bindFrame(
+          [](auto readinessFails, auto error, core::state::Ref&) -> QCoro::Task<bool> {
+            if (readinessFails) std::rethrow_exception(error);
+            co_return true;
+          },
+          readinessFails, error);
+      auto status = core::async::bindFrame(
+          [](auto readinessFails, auto error, core::state::Ref& ref) -> QCoro::Task<AuthStatus> {
+            (void)co_await ref.watch(authStorageReadyProvider.future());
+            if (!readinessFails) std::rethrow_exception(error);
+            co_return AuthStatus{.loggedIn = true};
+          },
+          readinessFails, error);
       core::state::ProviderContainer scope(
           container_, {authStorageReadyProvider.overrideWith(readiness), authStatusProvider.overrideWith(status)});
       QWidget host;

@@ -1,5 +1,6 @@
 // The knowledge base screens against fake gateways: the page and its detail view, the form, the
 // import with its consent, the file list and the file pool.
+#include "core/async/frame.h"
 #include "features/knowledge/bases/presentation/analysis_conflicts_dialog.h"
 #include "features/knowledge/bases/presentation/ingest_timeline_banner.h"
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
@@ -177,21 +178,23 @@ TEST_F(KnowledgeScreens, AnEditedBaseShowsTheAnswerAndAPickMadeMeanwhileStays) {
   });
   core::state::attachScope(*host, *container);
   put(new KnowledgeIndexPage);
-  const auto edit = [&](const QString& name) -> QCoro::Task<void> {
-    auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
-    EXPECT_NE(detail, nullptr);
-    if (detail == nullptr) co_return;
-    detail->openEdit();
-    spinFor(100);
-    KnowledgeBaseFormDialog* form = nullptr;
-    for (auto* top : QApplication::topLevelWidgets()) {
-      if (!form) form = top->findChild<KnowledgeBaseFormDialog*>();
-    }
-    EXPECT_NE(form, nullptr);
-    if (form == nullptr) co_return;
-    form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"))->setText(name);
-    co_await form->save();
-  };
+  const auto edit = core::async::bindFrame(
+      [](auto* self, QString name) -> QCoro::Task<void> {
+        auto* detail = self->template find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
+        EXPECT_NE(detail, nullptr);
+        if (detail == nullptr) co_return;
+        detail->openEdit();
+        spinFor(100);
+        KnowledgeBaseFormDialog* form = nullptr;
+        for (auto* top : QApplication::topLevelWidgets()) {
+          if (!form) form = top->findChild<KnowledgeBaseFormDialog*>();
+        }
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) co_return;
+        form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"))->setText(name);
+        co_await form->save();
+      },
+      this);
   auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
   selected.setState(bases->bases[0]);
   spinFor(150);
@@ -802,11 +805,14 @@ TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
   std::optional<KnowledgeBaseChanges> saved;
   bool fail = true;
   bool closed = false;
-  auto* form = new KnowledgeBaseFormDialog(std::nullopt, [&](KnowledgeBaseChanges v) -> QCoro::Task<void> {
-    if (fail) throw std::runtime_error("busy");
-    saved = v;
-    co_return;
-  });
+  auto* form = new KnowledgeBaseFormDialog(
+      std::nullopt, core::async::bindFrame(
+                        [](auto* saved, auto* fail, KnowledgeBaseChanges v) -> QCoro::Task<void> {
+                          if ((*fail)) throw std::runtime_error("busy");
+                          (*saved) = v;
+                          co_return;
+                        },
+                        &saved, &fail));
   QObject::connect(form, &KnowledgeBaseFormDialog::closeRequested, [&closed] { closed = true; });
   put(form);
   core::async::blockingWait(form->save());

@@ -349,10 +349,10 @@ void KnowledgeBaseDetailWidget::updateView() {
     // The block view takes its texts when made: a new language makes it again.
     if (block && (areaState_ != QLatin1String("blocked") || newTexts)) {
       QPointer<KnowledgeBaseDetailWidget> self(this);
-      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+      auto* view = new core::access::PermissionBlockedView(*block, core::async::bindFrame([](auto self) -> QCoro::Task<void> {
         if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
         co_return;
-      });
+      }, self));
       view->setObjectName(QStringLiteral("kb_detail_access_block"));
       showArea(view, "blocked");
       return;
@@ -433,10 +433,10 @@ void KnowledgeBaseDetailWidget::updateView() {
       };
       (void)task(s, self->kb_.id);
     };
-    actions.removeFiles = [self](QList<QString> ids) -> QCoro::Task<bool> {
+    actions.removeFiles = core::async::bindFrame([](auto self, QList<QString> ids) -> QCoro::Task<bool> {
       if (!self) co_return false;
       co_return co_await self->removeFiles(std::move(ids));
-    };
+    }, self);
     auto* list = new KBFileListWidget(kb_.id, std::move(actions));
     showArea(list, "files");
     files_ = list;

@@ -79,7 +79,7 @@ void KnowledgeIndexPage::refresh() {
     return;
   }
   if (auto* s = scope()) {
-    auto task = [s]() -> QCoro::Task<void> { co_await s->read(knowledgeBaseListProvider.notifier()).refresh(); };
+    auto task = core::async::bindFrame([](auto s) -> QCoro::Task<void> { co_await s->read(knowledgeBaseListProvider.notifier()).refresh(); }, s);
     (void)task();
   }
 }
