@@ -1,8 +1,8 @@
 #include "features/knowledge/bases/presentation/knowledge_base_detail_widget.h"
 
 #include "core/access/access_block.h"
-#include "core/async/frame.h"
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
