@@ -126,9 +126,9 @@ void imageTable(const QString& self, QTemporaryDir& dir, int count) {
   wall.start();
   const auto lag = corvane_bench::loopLag(core::async::bindFrame(
       [](auto* async, auto* coordinator, auto* photos) -> QCoro::Task<> {
-        for (const QString& path : jpegsIn((*photos))) {
+        for (const QString& path : jpegsIn(*photos)) {
           (void)co_await coordinator->convert(
-              path, false, QDir((*async)).filePath(QFileInfo(path).completeBaseName() + "_converted.png"), 85,
+              path, false, QDir(*async).filePath(QFileInfo(path).completeBaseName() + "_converted.png"), 85,
               QStringLiteral("PNG"));
         }
       },
@@ -181,7 +181,7 @@ void detectionTable(QTemporaryDir& dir, int count) {
     t.start();
     core::async::blockingWait(core::async::bindFrame(
                                   [](auto* service, auto* paths) -> QCoro::Task<> {
-                                    for (const QString& path : (*paths)) (void)co_await service->analyzeFile(path);
+                                    for (const QString& path : *paths) (void)co_await service->analyzeFile(path);
                                   },
                                   &service, &paths)(),
                               std::chrono::minutes(30));

@@ -225,13 +225,13 @@ int main(int argc, char** argv) {
   const double resizeLag = maxLoopLag(core::async::bindFrame(
       [](auto* lagOut, auto* photo) -> QCoro::Task<> {
         (void)co_await it::ImageResizeService::instance().resize(
-            {.inputPath = (*photo), .width = 1920, .height = 1280, .outputPath = (*lagOut) + "_resize.jpg"});
+            {.inputPath = *photo, .width = 1920, .height = 1280, .outputPath = *lagOut + "_resize.jpg"});
       },
       &lagOut, &photo));
   const double blurLag = maxLoopLag(core::async::bindFrame(
       [](auto* lagOut, auto* photo) -> QCoro::Task<> {
         (void)co_await it::ImageEffectService::instance().applyEffects(
-            {.inputPath = (*photo), .outputPath = (*lagOut) + "_blur.jpg", .blurAmount = 50});
+            {.inputPath = *photo, .outputPath = *lagOut + "_blur.jpg", .blurAmount = 50});
       },
       &lagOut, &photo));
   // The same timer on an idle loop: what the machine's own load adds (a shared machine's builds).

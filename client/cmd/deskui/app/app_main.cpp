@@ -262,7 +262,7 @@ AppStartupGateView::Gate::Loader startupLoader(Running& running) {
       [](auto* running) -> QCoro::Task<AppBootstrapSnapshot> {
         co_await running->firstFrame->wait();
         if (running->dataDirectoryError && std::exchange(running->recheckDataDirectory, true)) {
-          if (co_await prepareDataDirectory((*running))) {
+          if (co_await prepareDataDirectory(*running)) {
             co_await finishLogStart();
           }
         }

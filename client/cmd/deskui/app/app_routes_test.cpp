@@ -86,7 +86,7 @@ std::optional<QString> redirect(GuardWorld& world, const QString& location) {
   std::optional<QString> result = QStringLiteral("<pending>");
   core::async::bindFrame(
       [](auto* world, auto* location, auto* result) -> QCoro::Task<> {
-        (*result) = co_await AppRoutePermissionGuard::redirectFor(Location::parse((*location)), world->inputs());
+        *result = co_await AppRoutePermissionGuard::redirectFor(Location::parse(*location), world->inputs());
       },
       &world, &location, &result)();
   return result;

@@ -134,13 +134,13 @@ TEST(LoadApplicationBootstrap, HangingSupervisorIsLeftAfterItsLimit) {
   steps.prepareNodeAgent = []() -> QCoro::Task<> { co_await core::async::delay(std::chrono::hours(1)); };
   steps.initializeConnection = core::async::bindFrame(
       [](auto* connected) -> QCoro::Task<> {
-        (*connected) = true;
+        *connected = true;
         co_return;
       },
       &connected);
   std::optional<AppBootstrapSnapshot> result;
   auto run = core::async::bindFrame(
-      [](auto* steps, auto* result) -> QCoro::Task<> { (*result) = co_await loadApplicationBootstrap((*steps)); },
+      [](auto* steps, auto* result) -> QCoro::Task<> { *result = co_await loadApplicationBootstrap(*steps); },
       &steps, &result);
   auto task = run();
   clock.advance(119'999ms);

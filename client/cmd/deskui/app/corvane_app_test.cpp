@@ -305,7 +305,7 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
     PluginChannelInitializer::Channels channels;
     channels.initialize = core::async::bindFrame(
         [](auto* starts) -> QCoro::Task<> {
-          if (++(*starts) == 1) {
+          if (++*starts == 1) {
             throw std::runtime_error("status watch refused");
           }
           co_return;
@@ -572,9 +572,9 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   PluginChannelInitializer initializer({
       core::async::bindFrame(
           [](auto* failNext, auto* calls) -> QCoro::Task<> {
-            (*calls) << "initialize";
-            if ((*failNext)) {
-              (*failNext) = false;
+            *calls << "initialize";
+            if (*failNext) {
+              *failNext = false;
               throw std::runtime_error("watch refused");
             }
             co_return;
@@ -582,7 +582,7 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
           &failNext, &calls),
       core::async::bindFrame(
           [](auto* calls) -> QCoro::Task<> {
-            (*calls) << "suspend";
+            *calls << "suspend";
             co_return;
           },
           &calls),

@@ -108,7 +108,7 @@ TEST(CoroutineCodegen, OnlyTheChosenAwaitOfAConditionalRuns) {
   int ran = 0;
   const auto counted = core::async::bindFrame(
       [](auto* ran, int value) -> QCoro::Task<int> {
-        ++(*ran);
+        ++*ran;
         co_return co_await later(value);
       },
       &ran);
@@ -116,7 +116,7 @@ TEST(CoroutineCodegen, OnlyTheChosenAwaitOfAConditionalRuns) {
     ran = 0;
     const auto body = core::async::bindFrame(
         [](auto* counted, auto* choice) -> QCoro::Task<int> {
-          co_return (*choice) ? co_await (*counted)(1) : co_await (*counted)(2);
+          co_return *choice ? co_await (*counted)(1) : co_await (*counted)(2);
         },
         &counted, &choice);
     EXPECT_EQ(blockingWait(body()), choice ? 1 : 2);

@@ -19,7 +19,7 @@ TEST(RevealInFolder, SaysSoWhenTheFolderCouldNotBeShown) {
     state::ProviderContainer container{
         {revealInFileManagerProvider.overrideWithValue(RevealInFileManager(core::async::bindFrame(
             [](auto* asked, auto works, QString path) -> QCoro::Task<bool> {
-              (*asked) << path;
+              *asked << path;
               co_return works;
             },
             &asked, works)))}};

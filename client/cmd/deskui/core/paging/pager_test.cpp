@@ -91,7 +91,7 @@ TEST(Pager, FailuresOfTheFetchEndTheWalk) {
   int calls = 0;
   auto failing = core::async::bindFrame(
       [](auto* calls, QString) -> QCoro::Task<QString> {
-        ++(*calls);
+        ++*calls;
         throw std::runtime_error("transport");
         co_return QString();
       },

@@ -335,7 +335,7 @@ TEST_F(RouterTest, RedirectRunsBeforeEveryNavigation) {
   c.redirect = core::async::bindFrame(
       [](auto* asked, auto* guest, Location location) -> QCoro::Task<std::optional<QString>> {
         asked->append(location.toString());
-        if ((*guest) && location.path() == QStringLiteral("/llm")) {
+        if (*guest && location.path() == QStringLiteral("/llm")) {
           co_return buildLocation(QStringLiteral("/auth/required"),
                                   {{QStringLiteral("featureName"), QStringLiteral("AI 工作台")},
                                    {QStringLiteral("returnTo"), location.toString()}});
@@ -370,7 +370,7 @@ TEST_F(RouterTest, AtMostFiveRedirectsInARow) {
       [](auto* stop, Location location) -> QCoro::Task<std::optional<QString>> {
         if (location.path().startsWith(QStringLiteral("/r"))) {
           const int n = location.path().mid(2).toInt();
-          co_return n < (*stop) ? QStringLiteral("/r%1").arg(n + 1) : QStringLiteral("/settings");
+          co_return n < *stop ? QStringLiteral("/r%1").arg(n + 1) : QStringLiteral("/settings");
         }
         if (location.path() == QStringLiteral("/loop-a")) {
           co_return QStringLiteral("/loop-b");
@@ -402,7 +402,7 @@ TEST_F(RouterTest, RefreshRunsTheRedirectAgainForTheCurrentLocation) {
   bool ready = false;
   c.redirect = core::async::bindFrame(
       [](auto* ready, Location location) -> QCoro::Task<std::optional<QString>> {
-        if ((*ready) && location.path() == QStringLiteral("/llm")) {
+        if (*ready && location.path() == QStringLiteral("/llm")) {
           co_return QStringLiteral("/auth/required?returnTo=%2Fllm");
         }
         co_return std::nullopt;
@@ -426,7 +426,7 @@ TEST_F(RouterTest, AsynchronousRedirectNewestRequestWins) {
   bool guarded = false;
   c.redirect = core::async::bindFrame(
       [](auto* gate, auto* guarded, Location location) -> QCoro::Task<std::optional<QString>> {
-        if (!(*guarded) || location.path() == QStringLiteral("/settings")) {
+        if (!*guarded || location.path() == QStringLiteral("/settings")) {
           co_return std::nullopt;
         }
         co_await qCoro(gate, &Gate::opened);
@@ -475,7 +475,7 @@ TEST_F(RouterTest, RouterDestroyedWhileRedirectWaits) {
   bool guarded = false;
   c.redirect = core::async::bindFrame(
       [](auto* gate, auto* guarded, Location) -> QCoro::Task<std::optional<QString>> {
-        if ((*guarded)) {
+        if (*guarded) {
           co_await qCoro(gate, &Gate::opened);
         }
         co_return std::nullopt;

@@ -112,7 +112,7 @@ TEST_F(AppStartupGateTest, RetryAfterAFailureCanSucceed) {
   int attempts = 0;
   AppStartupGate<int> gate(core::async::bindFrame(
       [](auto* attempts) -> QCoro::Task<int> {
-        if (++(*attempts) == 1) {
+        if (++*attempts == 1) {
           throw std::runtime_error("first run fails before it waits");
         }
         co_await async::delay(100ms);

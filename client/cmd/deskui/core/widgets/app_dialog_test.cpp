@@ -82,7 +82,7 @@ TEST_F(AppDialogTest, AwaitedResultEndsWhenTheDialogIsDestroyedUnfinished) {
   auto* confirmed = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
   std::optional<std::optional<bool>> first;
   auto waitFirst = core::async::bindFrame(
-      [](auto* confirmed, auto* first) -> QCoro::Task<> { (*first) = co_await AppDialog::result((*confirmed)); },
+      [](auto* confirmed, auto* first) -> QCoro::Task<> { *first = co_await AppDialog::result(*confirmed); },
       &confirmed, &first);
   auto firstTask = waitFirst();
   confirmed->done(AppDialog::kConfirmed);
@@ -92,7 +92,7 @@ TEST_F(AppDialogTest, AwaitedResultEndsWhenTheDialogIsDestroyedUnfinished) {
   auto* dropped = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
   std::optional<std::optional<bool>> second;
   auto waitSecond = core::async::bindFrame(
-      [](auto* dropped, auto* second) -> QCoro::Task<> { (*second) = co_await AppDialog::result((*dropped)); },
+      [](auto* dropped, auto* second) -> QCoro::Task<> { *second = co_await AppDialog::result(*dropped); },
       &dropped, &second);
   auto secondTask = waitSecond();
   delete dropped;

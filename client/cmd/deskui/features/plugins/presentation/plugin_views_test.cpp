@@ -117,7 +117,7 @@ TEST_F(PluginViews, InstallDialogNeedsConsentForANewAgreementAndWithdrawsItOnRel
       marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
       core::async::bindFrame(
           [](auto* loads, PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
-            ++(*loads);
+            ++*loads;
             co_return gpuPlan(true);
           },
           &loads),
@@ -519,7 +519,7 @@ TEST_F(PluginViews, AuditRecordsStayTheSameWidgetsThroughARevocation) {
   GpuAcceptanceAuditView view(
       core::async::bindFrame(
           [](auto* records) -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
-            auto answer = (*records);
+            auto answer = *records;
             co_return answer;
           },
           &records),

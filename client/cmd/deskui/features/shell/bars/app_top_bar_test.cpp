@@ -259,7 +259,7 @@ TEST_F(UserMenuTest, GivenButtonsStandBeforeTheUserMenuAndSignInGoesThroughTheGi
   QList<bool> announced;
   parts.openLogin = core::async::bindFrame(
       [](auto* announced, QWidget*, features::auth::AuthLoginDialogOptions options) -> QCoro::Task<> {
-        (*announced) << options.announceSuccess;
+        *announced << options.announceSuccess;
         co_return;
       },
       &announced);

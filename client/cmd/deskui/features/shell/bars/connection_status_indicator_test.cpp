@@ -71,7 +71,7 @@ TEST(ConnectionStatusIndicator, RetryRunsOnceAtATimeAndIsUsableAgainAfterAFailur
   ConnectionStatusIndicator indicator(true, stateOf(NodeAgentConnectionStatus::error, 0),
                                       core::async::bindFrame(
                                           [](auto* runs, auto gate) -> QCoro::Task<bool> {
-                                            ++(*runs);
+                                            ++*runs;
                                             co_return co_await gate->future();
                                           },
                                           &runs, gate));

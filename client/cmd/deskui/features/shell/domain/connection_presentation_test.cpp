@@ -69,7 +69,7 @@ TEST(ConnectionPresentation, RetryRunsOnceAtATimeAndNeverWhileOnline) {
   ConnectionIndicatorModel model(state(NodeAgentConnectionStatus::error, 6),
                                  core::async::bindFrame(
                                      [](auto* gate, auto* runs) -> QCoro::Task<bool> {
-                                       ++(*runs);
+                                       ++*runs;
                                        co_return co_await (*gate)->wait();
                                      },
                                      &gate, &runs));
@@ -96,7 +96,7 @@ TEST(ConnectionPresentation, FailingRetryLeavesTheIndicatorUsable) {
         try {
           co_await model->retry();
         } catch (const std::runtime_error&) {
-          (*failed) = true;
+          *failed = true;
         }
       },
       &failed, &model)();

@@ -213,7 +213,7 @@ TEST_F(ChapterEditorTest, BatchAssignKeepsSelectionOrderAndDeletionReportsWhatFa
   int deletes = 0;
   s.gateway.before = core::async::bindFrame(
       [](auto* deletes, QString op) -> QCoro::Task<void> {
-        if (op == QStringLiteral("deleteLine") && (++(*deletes) == 2 || (*deletes) == 4)) {
+        if (op == QStringLiteral("deleteLine") && (++*deletes == 2 || *deletes == 4)) {
           throw core::services::StateError(QStringLiteral("refused"));
         }
         co_return;
@@ -721,8 +721,8 @@ TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
     std::shared_ptr<core::async::Completer<void>> gate;
     s.gateway.before = core::async::bindFrame(
         [](auto* gate, QString operation) -> QCoro::Task<void> {
-          if (operation != QStringLiteral("updateProject") || (*gate)) co_return;
-          (*gate) = std::make_shared<core::async::Completer<void>>();
+          if (operation != QStringLiteral("updateProject") || *gate) co_return;
+          *gate = std::make_shared<core::async::Completer<void>>();
           co_await (*gate)->wait();
         },
         &gate);

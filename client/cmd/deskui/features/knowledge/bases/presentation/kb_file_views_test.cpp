@@ -455,8 +455,8 @@ TEST_F(FileViews, RemovalAsksTwiceAndSendsTheSelectionInOrder) {
   actions.removeFiles = core::async::bindFrame(
       [](auto* outcome, auto* removals, QList<QString> ids) -> QCoro::Task<bool> {
         removals->append(ids);
-        (*outcome) = std::make_shared<core::async::Completer<bool>>();
-        auto held = (*outcome);
+        *outcome = std::make_shared<core::async::Completer<bool>>();
+        auto held = *outcome;
         co_return co_await held->future();
       },
       &outcome, &removals);

@@ -903,8 +903,8 @@ TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
   auto* form = new KnowledgeBaseFormDialog(
       std::nullopt, core::async::bindFrame(
                         [](auto* saved, auto* fail, KnowledgeBaseChanges v) -> QCoro::Task<void> {
-                          if ((*fail)) throw std::runtime_error("busy");
-                          (*saved) = v;
+                          if (*fail) throw std::runtime_error("busy");
+                          *saved = v;
                           co_return;
                         },
                         &saved, &fail));

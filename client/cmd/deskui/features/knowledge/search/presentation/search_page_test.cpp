@@ -424,7 +424,7 @@ TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
   EXPECT_FALSE(
       core::async::blockingWait(revealLocalSearchResult(lan, core::async::bindFrame(
                                                                  [](auto* called, QString) -> QCoro::Task<bool> {
-                                                                   (*called) = true;
+                                                                   *called = true;
                                                                    co_return true;
                                                                  },
                                                                  &called))));

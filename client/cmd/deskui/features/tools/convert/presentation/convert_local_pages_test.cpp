@@ -291,7 +291,7 @@ TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPrev
   QList<ExtensionFixPreview> shown;
   page->setFixConfirmation(core::async::bindFrame(
       [](auto* shown, QWidget*, QList<ExtensionFixPreview> previews) -> QCoro::Task<bool> {
-        (*shown) = previews;
+        *shown = previews;
         co_return false;
       },
       &shown));
@@ -331,7 +331,7 @@ TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
   int asked = 0;
   page->setFixConfirmation(core::async::bindFrame(
       [](auto gate, auto* asked, QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> {
-        ++(*asked);
+        ++*asked;
         co_return co_await gate->wait();
       },
       gate, &asked));
@@ -361,8 +361,8 @@ TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhyOnItsTile) {
   QString takenMeanwhile;
   page->setFixConfirmation(core::async::bindFrame(
       [](auto* takenMeanwhile, auto* self, QWidget*, QList<ExtensionFixPreview> previews) -> QCoro::Task<bool> {
-        (*takenMeanwhile) = previews.at(0).targetPath;
-        self->file(QDir(self->dir.path()).relativeFilePath((*takenMeanwhile)), "made meanwhile");
+        *takenMeanwhile = previews.at(0).targetPath;
+        self->file(QDir(self->dir.path()).relativeFilePath(*takenMeanwhile), "made meanwhile");
         co_return true;
       },
       &takenMeanwhile, this));

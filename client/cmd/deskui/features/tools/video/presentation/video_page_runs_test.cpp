@@ -144,8 +144,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* out, auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoColorAdjustPage>();
-             page->selectFile((*input));
-             page->setOutputDir((*out));
+             page->selectFile(*input);
+             page->setOutputDir(*out);
              page->setValues(0.123456, 0.5, 1.8);
              co_await page->process();
            },
@@ -157,7 +157,7 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoFilterPage>();
-             page->selectFile((*input));
+             page->selectFile(*input);
              co_await page->process();
            },
            &input, this),
@@ -169,7 +169,7 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
            [](auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoFilterPage>();
              page->selectFilter(VideoFilterKind::sepia);
-             page->selectFile((*input));
+             page->selectFile(*input);
              co_await page->process();
            },
            &input, this),
@@ -180,8 +180,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* logo, auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("text"));
-             co_await page->selectVideo((*input));
-             page->setImage((*logo));  // kept aside: a text run sends no attachment
+             co_await page->selectVideo(*input);
+             page->setImage(*logo);  // kept aside: a text run sends no attachment
              page->setText(QStringLiteral("  "));
              page->setFontSize(30.9);
              page->setPosition(35, 60);
@@ -197,8 +197,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* logo, auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("image"));
-             co_await page->selectVideo((*input));
-             page->setImage((*logo));
+             co_await page->selectVideo(*input);
+             page->setImage(*logo);
              co_await page->process();
            },
            &logo, &input, this),
@@ -209,8 +209,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* inner, auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("video"));
-             co_await page->selectVideo((*input));
-             page->setPipVideo((*inner));
+             co_await page->selectVideo(*input);
+             page->setPipVideo(*inner);
              page->setPosition(100, 5);
              co_await page->process();
            },
@@ -222,8 +222,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* music, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("bgm"));
-             co_await page->selectVideo((*input));
-             page->selectAttachment((*music));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*music);
              co_await page->process();
            },
            &music, &input, &tool, this),
@@ -234,8 +234,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* music, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("replace_audio"));
-             co_await page->selectVideo((*input));
-             page->selectAttachment((*music));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*music);
              co_await page->process();
            },
            &music, &input, &tool, this),
@@ -246,8 +246,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* subtitle, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("burn_subtitle"));
-             co_await page->selectVideo((*input));
-             page->selectAttachment((*subtitle));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*subtitle);
              co_await page->process();
            },
            &subtitle, &input, &tool, this),
@@ -258,8 +258,8 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
        core::async::bindFrame(
            [](auto* subtitle, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
              auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("add_subtitle"));
-             co_await page->selectVideo((*input));
-             page->selectAttachment((*subtitle));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*subtitle);
              co_await page->process();
            },
            &subtitle, &input, &tool, this),
@@ -357,8 +357,8 @@ TEST_F(VideoRunsTest, LocalCausesAreNamedBeforeAnythingIsSent) {
        core::async::bindFrame(
            [](auto* plain, auto* input, auto* self) -> QCoro::Task<> {
              auto* page = self->host.template mount<VideoColorAdjustPage>();
-             page->selectFile((*input));
-             page->setOutputDir((*plain) + QStringLiteral("/out"));
+             page->selectFile(*input);
+             page->setOutputDir(*plain + QStringLiteral("/out"));
              co_await page->process();
            },
            &plain, &input, this),
@@ -367,7 +367,7 @@ TEST_F(VideoRunsTest, LocalCausesAreNamedBeforeAnythingIsSent) {
        core::async::bindFrame(
            [](auto* longInput, auto* self) -> QCoro::Task<> {
              auto* page = self->host.template mount<VideoWatermarkPage>(QStringLiteral("text"));
-             co_await page->selectVideo((*longInput));
+             co_await page->selectVideo(*longInput);
              co_await page->process();
            },
            &longInput, this),
@@ -378,7 +378,7 @@ TEST_F(VideoRunsTest, LocalCausesAreNamedBeforeAnythingIsSent) {
        core::async::bindFrame(
            [](auto* garbage, auto* self) -> QCoro::Task<> {
              auto* page = self->host.template mount<SubtitleTranslatePage>();
-             page->selectFile((*garbage));
+             page->selectFile(*garbage);
              co_await page->process();
            },
            &garbage, this),

@@ -375,8 +375,8 @@ TEST(MCPMarketIcons, NamesThatResolveToPrivateAddressesAreNotFetched) {
   QList<QHostAddress> answer;
   auto fetch = networkMarketIconFetcher(core::async::bindFrame(
       [](auto* answer, auto* asked, QString host) -> QCoro::Task<QList<QHostAddress>> {
-        (*asked) << host;
-        const auto addresses = (*answer);
+        *asked << host;
+        const auto addresses = *answer;
         co_return addresses;
       },
       &answer, &asked));
@@ -502,7 +502,7 @@ TEST(MCPMarketIcons, AGifWhoseScreenIsLargerThanItsFrameIsRefusedAfterAPictureTo
   EXPECT_TRUE(decodeMarketIcon(gif(64, 64)));
   // Through the cache, decoded off the Qt thread; the refusal is kept like any answer.
   MarketIconCache cache(core::async::bindFrame(
-      [](auto* hostile, QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return (*hostile); }, &hostile));
+      [](auto* hostile, QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return *hostile; }, &hostile));
   EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/bomb.gif"))));
   EXPECT_EQ(cache.size(), 1);
   EXPECT_EQ(QImageReader::allocationLimit(), before);

@@ -145,7 +145,7 @@ TEST(ProjectInbox, AnAnswerForAnEarlierFilterIsDropped) {
   core::async::Completer<> subAgent;
   h.services.inboxHold = core::async::bindFrame(
       [](auto* subAgent, auto* goal, std::optional<int> kind) -> QCoro::Task<> {
-        co_await (kind == 1 ? (*goal) : (*subAgent)).wait();
+        co_await (kind == 1 ? *goal : *subAgent).wait();
       },
       &subAgent, &goal);
   ASSERT_TRUE(h.press("llm_project_inbox_kind_1"));

@@ -382,7 +382,7 @@ TEST(ChatPage, NewProjectPicksAFolderOrOffersTheSettings) {
     page.setRouteOpener([&routes](QWidget*, const QString& name) { routes.append(name); });
     page.setDirectoryPicker(core::async::bindFrame(
         [](auto* picked, QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-          (*picked) = true;
+          *picked = true;
           co_return std::nullopt;
         },
         &picked));
@@ -431,7 +431,7 @@ TEST(ChatPage, NewTaskUsesTheCurrentOrTheChosenProject) {
     page.setWorkspaceChooser(core::async::bindFrame(
         [](auto* offered, auto* asked, auto choice, QWidget*,
            QList<ChatProject> projects) -> QCoro::Task<std::optional<ChatProject>> {
-          ++(*asked);
+          ++*asked;
           for (const auto& p : projects) offered->append(p.id);
           if (!choice) co_return std::nullopt;
           co_return projects.at(*choice);
@@ -453,7 +453,7 @@ TEST(ChatPage, WorkspaceDialogRowsAndChoice) {
     std::optional<std::optional<ChatProject>> result;
     auto run = core::async::bindFrame(
         [](auto* list, auto* h, auto* result) -> QCoro::Task<> {
-          (*result) = co_await chooseChatWorkspace(&h->host, (*list));
+          *result = co_await chooseChatWorkspace(&h->host, *list);
         },
         &list, &h, &result);
     (void)run();

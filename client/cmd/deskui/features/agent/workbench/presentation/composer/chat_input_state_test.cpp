@@ -180,7 +180,7 @@ TEST(ComposerPaste, ASecondPasteDuringTheReadIsIgnored) {
   int reads = 0;
   state.setClipboardReader(PlatformClipboardImageReader(core::async::bindFrame(
       [](auto gate, auto path, auto* reads) -> QCoro::Task<std::optional<QVariantMap>> {
-        ++(*reads);
+        ++*reads;
         co_await gate->wait();
         co_return QVariantMap{{"path", path}};
       },
@@ -594,7 +594,7 @@ TEST_F(ComposerSecrets, ValuesAreZeroedOnEveryWayOut) {
     state.setSecretRequest(core::async::bindFrame(
         [](auto* handedOut, auto* asked,
            QList<SkillSecretInputRequirement> requirements) -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
-          (*asked) = requirements;
+          *asked = requirements;
           QList<RunSkillSecretInput> inputs{{"mailer", "smtp", QByteArray(32, '\x11'), QByteArray("hunter2")}};
           handedOut->append(inputs[0].value);
           co_return inputs;

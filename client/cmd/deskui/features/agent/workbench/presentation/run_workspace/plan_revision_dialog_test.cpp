@@ -67,7 +67,7 @@ TEST(PlanRevisionDialog, ANewRevisionKeepsTheTilesAndThePlace) {
   }
   testing::DialogHarness h({runPlanRevisionHistoryProvider("run-1").overrideWith(core::async::bindFrame(
       [](auto* revisions, core::state::Ref&) -> QCoro::Task<QList<RunPlanRevisionSummary>> {
-        co_return QList<RunPlanRevisionSummary>((*revisions));
+        co_return QList<RunPlanRevisionSummary>(*revisions);
       },
       &revisions))});
   PlanRevisionHistoryView view("run-1", &h.host);

@@ -541,7 +541,7 @@ std::optional<QString> runDialog(RunWorkspaceHarness& h, const char* key, Open o
                                  const std::function<void(QDialog&)>& drive) {
   h.host.show();
   std::optional<std::optional<QString>> result;
-  auto task = core::async::bindFrame([](auto* open, auto* result) -> QCoro::Task<> { (*result) = co_await (*open)(); },
+  auto task = core::async::bindFrame([](auto* open, auto* result) -> QCoro::Task<> { *result = co_await (*open)(); },
                                      &open, &result);
   (void)task();
   h.settle();

@@ -158,7 +158,7 @@ TEST(ChatToolbarMenu, RemoteControlWithoutARunOnlyInforms) {
   LLMToolbarMenu menu(&h.host);
   menu.setOpeners({.remoteControl = core::async::bindFrame(
                        [](auto* opened, QWidget*, RemotePairingScope) -> QCoro::Task<> {
-                         (*opened) = true;
+                         *opened = true;
                          co_return;
                        },
                        &opened)});
@@ -586,7 +586,7 @@ TEST(MemoryHistory, ANewMemoryKeepsTheCardsAndTheFocusedButton) {
   QList<ProjectMemory> memories{ProjectMemory{.itemId = "m1", .text = "First"}, ProjectMemory{.itemId = "m2", .text = "Second"}};
   ToolbarHarness h({projectMemoryHistoryProvider("p1").overrideWith(core::async::bindFrame(
       [](auto* memories, core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
-        co_return QList<ProjectMemory>((*memories));
+        co_return QList<ProjectMemory>(*memories);
       },
       &memories))});
   h.openThread();

@@ -574,7 +574,7 @@ TEST(LanPeersPageTest, TheDirectoryKeepsItsRowsTheFocusedButtonAndTheScrollWhenP
   open.nodes.queryAnswer = core::async::bindFrame(
       [](auto* listed, const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
         LanPeerQueryResult result;
-        for (const auto& peer : (*listed)) result.items.append(LanPeerListItem{peer});
+        for (const auto& peer : *listed) result.items.append(LanPeerListItem{peer});
         result.totalCount = static_cast<int>(listed->size());
         co_return result;
       },

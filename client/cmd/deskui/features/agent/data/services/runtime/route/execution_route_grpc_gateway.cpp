@@ -169,7 +169,7 @@ QCoro::Task<QList<ExecutionRouteReceiptView>> ExecutionRouteGrpcGateway::readAnd
                std::optional<route_pb::ExecutionRouteRunCursor> after) -> QCoro::Task<ReceivedPage> {
               const auto stub = self->client();
               auto request =
-                  protocol::route::listExecutionRoutesForRunRequest(authority->runId, (*readAuthority), after);
+                  protocol::route::listExecutionRoutesForRunRequest(authority->runId, *readAuthority, after);
               const auto result =
                   co_await stub.unary(kListExecutionRoutesForRun, std::move(request), createCallOptions(kPageDeadline));
               if (!result.ok()) {

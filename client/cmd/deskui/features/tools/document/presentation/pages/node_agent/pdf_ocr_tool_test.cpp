@@ -132,7 +132,7 @@ TEST_F(PdfOcrToolTest, ClosingThePageCancelsTheLongStreamAndWritesNothing) {
   // Named, so that the captures outlive the coroutine's first suspension.
   const auto body = core::async::bindFrame(
       [](auto* self, auto* closing, auto* result) -> QCoro::Task<void> {
-        (*result) = co_await runPdfOcr((*closing), *self->gateway, {}, "team", self->dir.filePath("long.pdf"),
+        *result = co_await runPdfOcr(*closing, *self->gateway, {}, "team", self->dir.filePath("long.pdf"),
                                        self->dir.filePath("long_output.txt"), {});
       },
       this, &closing, &result);
