@@ -14,6 +14,7 @@
 // process over the same list.
 
 #include "common/process_measure.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/services/format_detection_service.h"
@@ -123,12 +124,15 @@ void imageTable(const QString& self, QTemporaryDir& dir, int count) {
   const QString async = dir.filePath("async");
   QElapsedTimer wall;
   wall.start();
-  const auto lag = corvane_bench::loopLag([&]() -> QCoro::Task<> {
-    for (const QString& path : jpegsIn(photos)) {
-      (void)co_await coordinator.convert(path, false, QDir(async).filePath(QFileInfo(path).completeBaseName() + "_converted.png"), 85,
-                                         QStringLiteral("PNG"));
-    }
-  });
+  const auto lag = corvane_bench::loopLag(core::async::bindFrame(
+      [](auto* async, auto* coordinator, auto* photos) -> QCoro::Task<> {
+        for (const QString& path : jpegsIn(*photos)) {
+          (void)co_await coordinator->convert(
+              path, false, QDir(*async).filePath(QFileInfo(path).completeBaseName() + "_converted.png"), 85,
+              QStringLiteral("PNG"));
+        }
+      },
+      &async, &coordinator, &photos));
   const double busy = static_cast<double>(wall.elapsed());
   const auto idle = corvane_bench::loopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(10)); });
   std::printf("through the page's coordinator in this process: %.0f ms; event-loop lag p99 %.0f ms, max %.0f ms, %d gaps over 50 ms\n"
@@ -175,11 +179,12 @@ void detectionTable(QTemporaryDir& dir, int count) {
   const double pageSeconds = [&] {
     QElapsedTimer t;
     t.start();
-    core::async::blockingWait(
-        [&]() -> QCoro::Task<> {
-          for (const QString& path : paths) (void)co_await service.analyzeFile(path);
-        }(),
-        std::chrono::minutes(30));
+    core::async::blockingWait(core::async::bindFrame(
+                                  [](auto* service, auto* paths) -> QCoro::Task<> {
+                                    for (const QString& path : *paths) (void)co_await service->analyzeFile(path);
+                                  },
+                                  &service, &paths)(),
+                              std::chrono::minutes(30));
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
   }();
   const QString list = dir.filePath("list.txt");

@@ -9,6 +9,7 @@
 // while our asynchronous calls do the same work.
 
 #include "common/process_measure.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
@@ -183,15 +184,24 @@ int main(int argc, char** argv) {
 
   QList<it::GifFrame> gifFrames;
   for (const QString& path : frames) gifFrames << it::GifFrame{.path = path, .name = QFileInfo(path).fileName(), .delay = 100};
-  const double gifLag = corvane_bench::maxLoopLag([&]() -> QCoro::Task<> {
-    (void)co_await it::GifActions::createGif(
-        {.encodingFailedMessage = "GIF 编码失败", .outputBaseName = "lag", .frames = gifFrames, .outputFolder = dir.path()});
-  }, std::chrono::minutes(10));
-  const double stitchLag = corvane_bench::maxLoopLag([&]() -> QCoro::Task<> {
-    (void)co_await it::ImageStitchService::instance().stitchByPaths(
-        {.imagePaths = photos, .outputPath = dir.filePath("lag_stitch.jpg"), .direction = it::StitchDirection::grid,
-         .gridColumns = 5});
-  }, std::chrono::minutes(10));
+  const double gifLag =
+      corvane_bench::maxLoopLag(core::async::bindFrame(
+                                    [](QList<it::GifFrame> gifFrames, QString folder) -> QCoro::Task<> {
+                                      (void)co_await it::GifActions::createGif({.encodingFailedMessage = "GIF 编码失败",
+                                                                                .outputBaseName = "lag",
+                                                                                .frames = gifFrames,
+                                                                                .outputFolder = folder});
+                                    },
+                                    gifFrames, dir.path()),
+                                std::chrono::minutes(10));
+  const double stitchLag = corvane_bench::maxLoopLag(
+      core::async::bindFrame(
+          [](QStringList photos, QString output) -> QCoro::Task<> {
+            (void)co_await it::ImageStitchService::instance().stitchByPaths(
+                {.imagePaths = photos, .outputPath = output, .direction = it::StitchDirection::grid, .gridColumns = 5});
+          },
+          photos, dir.filePath("lag_stitch.jpg")),
+      std::chrono::minutes(10));
   const double idleLag = corvane_bench::maxLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); }, std::chrono::minutes(10));
   std::printf("event-loop lag while processing (target below 50 ms): GIF %.0f ms, stitch %.0f ms; idle loop %.0f ms\n",
               gifLag, stitchLag, idleLag);

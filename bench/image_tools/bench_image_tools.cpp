@@ -11,6 +11,7 @@
 // timed beside a plain decode of the same bytes, baseline and progressive.
 
 #include "common/process_measure.h"
+#include "core/async/frame.h"
 #include "core/file/picture_data.h"
 #include "core/async/wait.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
@@ -221,14 +222,18 @@ int main(int argc, char** argv) {
 
   // The same work through the asynchronous services: the loop keeps turning.
   const QString lagOut = dir.filePath("lag");
-  const double resizeLag = maxLoopLag([&]() -> QCoro::Task<> {
-    (void)co_await it::ImageResizeService::instance().resize(
-        {.inputPath = photo, .width = 1920, .height = 1280, .outputPath = lagOut + "_resize.jpg"});
-  });
-  const double blurLag = maxLoopLag([&]() -> QCoro::Task<> {
-    (void)co_await it::ImageEffectService::instance().applyEffects(
-        {.inputPath = photo, .outputPath = lagOut + "_blur.jpg", .blurAmount = 50});
-  });
+  const double resizeLag = maxLoopLag(core::async::bindFrame(
+      [](auto* lagOut, auto* photo) -> QCoro::Task<> {
+        (void)co_await it::ImageResizeService::instance().resize(
+            {.inputPath = *photo, .width = 1920, .height = 1280, .outputPath = *lagOut + "_resize.jpg"});
+      },
+      &lagOut, &photo));
+  const double blurLag = maxLoopLag(core::async::bindFrame(
+      [](auto* lagOut, auto* photo) -> QCoro::Task<> {
+        (void)co_await it::ImageEffectService::instance().applyEffects(
+            {.inputPath = *photo, .outputPath = *lagOut + "_blur.jpg", .blurAmount = 50});
+      },
+      &lagOut, &photo));
   // The same timer on an idle loop: what the machine's own load adds (a shared machine's builds).
   const double idleLag = maxLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); });
   std::printf("event-loop lag while processing (target below 50 ms): resize %.0f ms, blur %.0f ms; idle loop %.0f ms\n",

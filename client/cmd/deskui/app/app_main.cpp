@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include "core/async/frame.h"
 #include "core/theme/reduced_motion.h"
 
 #include "app/app_services.h"
@@ -257,23 +258,25 @@ QCoro::Task<> finishLogStart() {
 // The gate's preparation: it waits for the window's first frame, then fails at once with the
 // data directory's problem while there is one (a retry checks again), else runs the bootstrap.
 AppStartupGateView::Gate::Loader startupLoader(Running& running) {
-  return [&running]() -> QCoro::Task<AppBootstrapSnapshot> {
-    co_await running.firstFrame->wait();
-    if (running.dataDirectoryError && std::exchange(running.recheckDataDirectory, true)) {
-      if (co_await prepareDataDirectory(running)) {
-        co_await finishLogStart();
-      }
-    }
-    running.recheckDataDirectory = true;
-    if (running.dataDirectoryError) {
-      std::rethrow_exception(running.dataDirectoryError);
-    }
-    auto snapshot = co_await loadApplicationBootstrap(standardBootstrapSteps(running.launch.language));
-    // The splash usually has time left here: the home page's first layout need not open the faces.
-    running.openedFaces = openStartupTextFaces();
-    core::startup::markStartup("text faces opened");
-    co_return snapshot;
-  };
+  return core::async::bindFrame(
+      [](auto* running) -> QCoro::Task<AppBootstrapSnapshot> {
+        co_await running->firstFrame->wait();
+        if (running->dataDirectoryError && std::exchange(running->recheckDataDirectory, true)) {
+          if (co_await prepareDataDirectory(*running)) {
+            co_await finishLogStart();
+          }
+        }
+        running->recheckDataDirectory = true;
+        if (running->dataDirectoryError) {
+          std::rethrow_exception(running->dataDirectoryError);
+        }
+        auto snapshot = co_await loadApplicationBootstrap(standardBootstrapSteps(running->launch.language));
+        // The splash usually has time left here: the home page's first layout need not open the faces.
+        running->openedFaces = openStartupTextFaces();
+        core::startup::markStartup("text faces opened");
+        co_return snapshot;
+      },
+      &running);
 }
 
 // What comes after the window's first frame: the tray, the window state service, the rest of

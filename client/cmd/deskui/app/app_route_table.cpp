@@ -3,6 +3,7 @@
 #include "app/chat_page_wiring.h"
 #include "app/not_found_page.h"
 #include "app/text_analysis_wiring.h"
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/build_failure_view.h"
 #include "core/widgets/placeholder_page.h"
@@ -237,10 +238,12 @@ features::video_tools::VideoToolPageMakers videoToolPageMakers(const std::shared
     spec.actionLabel = tool.actionLabel;
     spec.outputExtension = tool.outputExtension;
     spec.optionsBuilder = tool.optionsBuilder;
-    spec.onProcess = [process = tool.process](QString input, QString output) -> QCoro::Task<dt::SingleFileToolResult> {
-      const auto outcome = co_await process(input, output);
-      co_return dt::SingleFileToolResult{outcome.success, outcome.outputPath, outcome.errorMessage};
-    };
+    spec.onProcess = core::async::bindFrame(
+        [](auto process, QString input, QString output) -> QCoro::Task<dt::SingleFileToolResult> {
+          const auto outcome = co_await process(input, output);
+          co_return dt::SingleFileToolResult{outcome.success, outcome.outputPath, outcome.errorMessage};
+        },
+        tool.process);
     auto* page = new dt::SingleFileToolPage(std::move(spec));
     QObject::connect(page, &dt::DocumentToolPage::backRequested, page, [routerCell] {
       if (routerCell && *routerCell && !(*routerCell)->pop()) (*routerCell)->go(QStringLiteral("/video-tools"));

@@ -1,6 +1,7 @@
 #include "app/app_router_wiring.h"
 
 #include "app/app_route_table.h"
+#include "core/async/frame.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 #include <QPointer>
@@ -9,9 +10,11 @@ namespace app {
 
 std::function<QCoro::Task<bool>()> storageSetupReadyGuardInput(core::state::ProviderContainer& scope) {
   auto* container = &scope;
-  return [container]() -> QCoro::Task<bool> {
-    co_return co_await container->read(features::storage_setup::storageSetupReadyProvider.future());
-  };
+  return core::async::bindFrame(
+      [](auto container) -> QCoro::Task<bool> {
+        co_return co_await container->read(features::storage_setup::storageSetupReadyProvider.future());
+      },
+      container);
 }
 
 core::state::ProviderSubscription refreshOnStorageSetupChange(core::state::ProviderContainer& scope,

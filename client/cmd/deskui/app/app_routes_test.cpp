@@ -2,6 +2,7 @@
 
 #include "app/app_router_wiring.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/i18n/i18n_providers.h"
@@ -59,19 +60,23 @@ struct GuardWorld {
 
   RouteGuardInputs inputs() {
     return {
-        .storageSetupReady = [this]() -> QCoro::Task<bool> {
-          if (!storageReady) {
-            throw std::runtime_error("storage status unreadable");
-          }
-          co_return *storageReady;
-        },
-        .isSignedIn = [this]() -> QCoro::Task<bool> {
-          ++signInReads;
-          if (!signedIn) {
-            throw std::runtime_error("auth status unreadable");
-          }
-          co_return *signedIn;
-        },
+        .storageSetupReady = core::async::bindFrame(
+            [](auto* self) -> QCoro::Task<bool> {
+              if (!self->storageReady) {
+                throw std::runtime_error("storage status unreadable");
+              }
+              co_return *self->storageReady;
+            },
+            this),
+        .isSignedIn = core::async::bindFrame(
+            [](auto* self) -> QCoro::Task<bool> {
+              ++self->signInReads;
+              if (!self->signedIn) {
+                throw std::runtime_error("auth status unreadable");
+              }
+              co_return *self->signedIn;
+            },
+            this),
         .texts = [this] { return texts; },
     };
   }
@@ -79,9 +84,11 @@ struct GuardWorld {
 
 std::optional<QString> redirect(GuardWorld& world, const QString& location) {
   std::optional<QString> result = QStringLiteral("<pending>");
-  [&]() -> QCoro::Task<> {
-    result = co_await AppRoutePermissionGuard::redirectFor(Location::parse(location), world.inputs());
-  }();
+  core::async::bindFrame(
+      [](auto* world, auto* location, auto* result) -> QCoro::Task<> {
+        *result = co_await AppRoutePermissionGuard::redirectFor(Location::parse(*location), world->inputs());
+      },
+      &world, &location, &result)();
   return result;
 }
 
@@ -186,10 +193,12 @@ class AppRouterTest : public ::testing::Test {
     world.signedIn = true;
     AppRouterDependencies deps{
         .guard = world.inputs(),
-        .recordRouteVisit = [this](TelemetryRouteId id) -> QCoro::Task<> {
-          visits.append(id);
-          co_return;
-        },
+        .recordRouteVisit = core::async::bindFrame(
+            [](auto* self, TelemetryRouteId id) -> QCoro::Task<> {
+              self->visits.append(id);
+              co_return;
+            },
+            this),
     };
     app = std::make_unique<AppRouter>(deps);
     settle();

@@ -1,6 +1,7 @@
 #include "app/bootstrap.h"
 
 #include "core/async/combinators.h"
+#include "core/async/frame.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -38,10 +39,12 @@ QCoro::Task<> guarded(std::function<QCoro::Task<>()> step, const char* message,
   try {
     if (step) {
       if (limit) {
-        auto bounded = [step]() -> QCoro::Task<bool> {
-          co_await step();
-          co_return true;
-        };
+        auto bounded = core::async::bindFrame(
+            [](auto step) -> QCoro::Task<bool> {
+              co_await step();
+              co_return true;
+            },
+            step);
         co_await core::async::withTimeout(bounded(), *limit);
       } else {
         co_await step();
@@ -71,7 +74,8 @@ BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forced
   steps.followNodeAgent = [] { core::update::NodeAgentRecovery::instance().start(); };
   if (forcedLanguage) {
     const auto language = core::i18n::AppLanguage::forApplication(*forcedLanguage);
-    steps.resolveLanguage = [language]() -> QCoro::Task<core::i18n::Language> { co_return language; };
+    steps.resolveLanguage = core::async::bindFrame(
+        [](auto language) -> QCoro::Task<core::i18n::Language> { co_return language; }, language);
   } else {
     steps.resolveLanguage = [] { return core::i18n::LanguageBootstrap::resolveInitialLanguage(); };
   }

@@ -1,6 +1,7 @@
 #include "app/bootstrap.h"
 
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/i18n/language_providers.h"
@@ -131,12 +132,16 @@ TEST(LoadApplicationBootstrap, HangingSupervisorIsLeftAfterItsLimit) {
   bool connected = false;
   auto steps = stepsWith({&preferences, &settings, QLocale("en_US")}, recorded);
   steps.prepareNodeAgent = []() -> QCoro::Task<> { co_await core::async::delay(std::chrono::hours(1)); };
-  steps.initializeConnection = [&connected]() -> QCoro::Task<> {
-    connected = true;
-    co_return;
-  };
+  steps.initializeConnection = core::async::bindFrame(
+      [](auto* connected) -> QCoro::Task<> {
+        *connected = true;
+        co_return;
+      },
+      &connected);
   std::optional<AppBootstrapSnapshot> result;
-  auto run = [&]() -> QCoro::Task<> { result = co_await loadApplicationBootstrap(steps); };
+  auto run = core::async::bindFrame(
+      [](auto* steps, auto* result) -> QCoro::Task<> { *result = co_await loadApplicationBootstrap(*steps); },
+      &steps, &result);
   auto task = run();
   clock.advance(119'999ms);
   EXPECT_FALSE(connected);

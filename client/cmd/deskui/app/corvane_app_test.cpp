@@ -7,6 +7,7 @@
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -79,10 +80,12 @@ class CorvaneAppTest : public ::testing::Test {
     options.menuBar = window.menuBar();
     options.quit = [this] { ++quits; };
     options.about = [this] { ++abouts; };
-    options.recordRouteVisit = [this](TelemetryRouteId id) -> QCoro::Task<> {
-      visits.push_back(id);
-      co_return;
-    };
+    options.recordRouteVisit = core::async::bindFrame(
+        [](auto* self, TelemetryRouteId id) -> QCoro::Task<> {
+          self->visits.push_back(id);
+          co_return;
+        },
+        this);
     options.pluginChannels = [](QObject* parent) {
       return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
     };
@@ -300,12 +303,14 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
   options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
   options.pluginChannels = [&starts](QObject* parent) {
     PluginChannelInitializer::Channels channels;
-    channels.initialize = [&starts]() -> QCoro::Task<> {
-      if (++starts == 1) {
-        throw std::runtime_error("status watch refused");
-      }
-      co_return;
-    };
+    channels.initialize = core::async::bindFrame(
+        [](auto* starts) -> QCoro::Task<> {
+          if (++*starts == 1) {
+            throw std::runtime_error("status watch refused");
+          }
+          co_return;
+        },
+        &starts);
     channels.suspend = []() -> QCoro::Task<> { co_return; };
     return std::make_unique<PluginChannelInitializer>(channels, parent);
   };
@@ -460,10 +465,12 @@ TEST(CorvaneAppRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedAndTheGateSay
           "storageRoot": "/data", "storageInitialized": true, "runtimeReady": true,
           "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}}]}})",
       false, {std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
-  ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
-    co_await agent.supervisor().startIfNeeded();
-    co_return true;
-  }()));
+  ASSERT_TRUE(core::async::blockingWait(core::async::bindFrame(
+      [](auto* agent) -> QCoro::Task<bool> {
+        co_await agent->supervisor().startIfNeeded();
+        co_return true;
+      },
+      &agent)()));
   const auto first = agent.agent();
   agent.pointPortFileAtAClosedPort();
   core::update::NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
@@ -506,10 +513,12 @@ TEST(CorvaneAppRecovery, TheSignedInStateFollowsTheNodeAgentAcrossARestart) {
           {"whenState": {"auth": "in"}, "response": {"loggedIn": true, "userId": "u1", "email": "a@b.c"}},
           {"response": {"loggedIn": false}}]}})",
       false, {std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
-  ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
-    co_await agent.supervisor().startIfNeeded();
-    co_return true;
-  }()));
+  ASSERT_TRUE(core::async::blockingWait(core::async::bindFrame(
+      [](auto* agent) -> QCoro::Task<bool> {
+        co_await agent->supervisor().startIfNeeded();
+        co_return true;
+      },
+      &agent)()));
   core::update::NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
   core::async::blockingWait(agent.connector().initialize());
   recovery.start();
@@ -545,7 +554,11 @@ TEST(RootScope, TheMcpInstallReviewIsThePlanDialog) {
   features::agent::MCPServerInstallPlan plan;
   plan.marketId = QStringLiteral("m1");
   std::optional<std::optional<QList<features::agent::MCPInstallSecretInput>>> answer;
-  auto running = [&]() -> QCoro::Task<> { answer = co_await review(&host, plan); }();
+  // The review, the host and the plan come into the coroutine's frame: a temporary closure would be
+  // gone when the dialog's answer resumes it.
+  auto running = core::async::bindFrame([](auto review, QWidget* host, features::agent::MCPServerInstallPlan plan,
+                                           auto* out) -> QCoro::Task<> { *out = co_await review(host, plan); },
+                                        review, &host, plan, &answer)();
   core::async::drainEvents();
   auto* dialog = host.findChild<features::agent::MCPInstallPlanDialog*>();
   ASSERT_NE(dialog, nullptr);
@@ -602,18 +615,22 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   QStringList calls;
   bool failNext = false;
   PluginChannelInitializer initializer({
-      [&]() -> QCoro::Task<> {
-        calls << "initialize";
-        if (failNext) {
-          failNext = false;
-          throw std::runtime_error("watch refused");
-        }
-        co_return;
-      },
-      [&]() -> QCoro::Task<> {
-        calls << "suspend";
-        co_return;
-      },
+      core::async::bindFrame(
+          [](auto* failNext, auto* calls) -> QCoro::Task<> {
+            *calls << "initialize";
+            if (*failNext) {
+              *failNext = false;
+              throw std::runtime_error("watch refused");
+            }
+            co_return;
+          },
+          &failNext, &calls),
+      core::async::bindFrame(
+          [](auto* calls) -> QCoro::Task<> {
+            *calls << "suspend";
+            co_return;
+          },
+          &calls),
   });
   const auto step = [&](std::optional<bool> ready, bool signedIn) {
     initializer.update(ready, signedIn);
@@ -693,12 +710,14 @@ class LanPeersInTheApp : public ::testing::Test {
       peers.append(peer);
     }
     nodes.listing.ready = peers;
-    nodes.queryAnswer = [this](const lan::LanPeerQuery&) -> QCoro::Task<lan::LanPeerQueryResult> {
-      lan::LanPeerQueryResult result;
-      for (const auto& peer : peers) result.items.append(lan::LanPeerListItem{peer});
-      result.totalCount = static_cast<int>(peers.size());
-      co_return result;
-    };
+    nodes.queryAnswer = core::async::bindFrame(
+        [](auto* self, const lan::LanPeerQuery&) -> QCoro::Task<lan::LanPeerQueryResult> {
+          lan::LanPeerQueryResult result;
+          for (const auto& peer : self->peers) result.items.append(lan::LanPeerListItem{peer});
+          result.totalCount = static_cast<int>(self->peers.size());
+          co_return result;
+        },
+        this);
     storage->answer(features::storage_setup::testing::readyStatus());
   }
   void open() {

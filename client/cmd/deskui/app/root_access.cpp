@@ -2,6 +2,7 @@
 
 #include "app/app_route_table.h"
 #include "app/app_shell_parts.h"
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -135,13 +136,17 @@ std::vector<core::state::Override> rootScopeOverrides() {
 RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
   RouteGuardInputs inputs;
   auto* container = &scope;
-  inputs.storageSetupReady = [container]() -> QCoro::Task<bool> {
-    co_return co_await container->read(storageSetupReadyProvider.future());
-  };
-  inputs.isSignedIn = [container]() -> QCoro::Task<bool> {
-    const auto status = co_await container->read(features::auth::authStatusProvider.future());
-    co_return status.loggedIn;
-  };
+  inputs.storageSetupReady = core::async::bindFrame(
+      [](auto container) -> QCoro::Task<bool> {
+        co_return co_await container->read(storageSetupReadyProvider.future());
+      },
+      container);
+  inputs.isSignedIn = core::async::bindFrame(
+      [](auto container) -> QCoro::Task<bool> {
+        const auto status = co_await container->read(features::auth::authStatusProvider.future());
+        co_return status.loggedIn;
+      },
+      container);
   inputs.texts = [container] { return container->read(core::i18n::effectiveI18nProvider); };
   return inputs;
 }

@@ -4,6 +4,7 @@
 
 #include "app/root_access.h"
 #include "app/running_root_test_support.h"
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/update/node_agent_recovery.h"
 #include "core/update/node_agent_recovery_providers.h"
@@ -87,14 +88,18 @@ class SignInWiring : public ::testing::Test {
     root = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
     running = std::make_unique<testing::RunningRoot>(*root, [this](QObject* owner) {
       PluginChannelInitializer::Channels channels;
-      channels.initialize = [this]() -> QCoro::Task<> {
-        ++channelStarts;
-        co_return;
-      };
-      channels.suspend = [this]() -> QCoro::Task<> {
-        ++channelSuspensions;
-        co_return;
-      };
+      channels.initialize = core::async::bindFrame(
+          [](auto* self) -> QCoro::Task<> {
+            ++self->channelStarts;
+            co_return;
+          },
+          this);
+      channels.suspend = core::async::bindFrame(
+          [](auto* self) -> QCoro::Task<> {
+            ++self->channelSuspensions;
+            co_return;
+          },
+          this);
       return std::make_unique<PluginChannelInitializer>(channels, owner);
     });
     ASSERT_NE(running->gate(), nullptr);

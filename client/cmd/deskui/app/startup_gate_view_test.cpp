@@ -2,6 +2,7 @@
 
 #include "app/startup_pages.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/file/file_error.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
@@ -50,15 +51,17 @@ class StartupGateViewTest : public ::testing::Test {
 // Succeeds after d with English texts, or fails after d when told so; counts its runs.
 AppStartupGateView::Gate::Loader loader(core::async::Duration d, std::shared_ptr<int> runs,
                                         std::shared_ptr<bool> fail) {
-  return [d, runs, fail]() -> QCoro::Task<AppBootstrapSnapshot> {
-    ++*runs;
-    co_await core::async::delay(d);
-    if (*fail) {
-      throw std::runtime_error("texts failed to load");
-    }
-    co_return AppBootstrapSnapshot{Language::LANGUAGE_EN_US,
-                                   core::i18n::I18nService({{"app.title", "Corvane EN"}}, Language::LANGUAGE_EN_US)};
-  };
+  return core::async::bindFrame(
+      [](auto d, auto runs, auto fail) -> QCoro::Task<AppBootstrapSnapshot> {
+        ++*runs;
+        co_await core::async::delay(d);
+        if (*fail) {
+          throw std::runtime_error("texts failed to load");
+        }
+        co_return AppBootstrapSnapshot{
+            Language::LANGUAGE_EN_US, core::i18n::I18nService({{"app.title", "Corvane EN"}}, Language::LANGUAGE_EN_US)};
+      },
+      d, runs, fail);
 }
 
 TEST_F(StartupGateViewTest, SplashForAtLeastTheMinimumThenTheApplicationInTheBootstrapScope) {
@@ -119,13 +122,15 @@ TEST_F(StartupGateViewTest, HangingPreparationShowsTheFailurePageOnTheLimit) {
 // A data directory that cannot be used fails the preparation at once; the page says where and why.
 TEST_F(StartupGateViewTest, DataDirectoryFailureNamesTheFolderAndTheReasonAfterTheMinimum) {
   const QString folder = "/home/someone/Library/Containers/com.vantrel.corvane/Data";
-  AppStartupGateView view(
-      root,
-      [folder]() -> QCoro::Task<AppBootstrapSnapshot> {
-        throw core::file::DataDirectoryError(folder, core::file::DataDirectoryProblem::readOnly, 30);
-        co_return AppBootstrapSnapshot{};
-      },
-      builder());
+  AppStartupGateView view(root,
+                          core::async::bindFrame(
+                              [](auto folder) -> QCoro::Task<AppBootstrapSnapshot> {
+                                throw core::file::DataDirectoryError(folder, core::file::DataDirectoryProblem::readOnly,
+                                                                     30);
+                                co_return AppBootstrapSnapshot{};
+                              },
+                              folder),
+                          builder());
   clock.advance(420ms);
   ASSERT_NE(qobject_cast<StartupFailurePage*>(view.currentPage()), nullptr);
   auto* title = deskui_testing::findControl<QLabel>(&view, "startup_failure_title");

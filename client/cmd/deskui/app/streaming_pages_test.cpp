@@ -4,6 +4,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
@@ -404,12 +405,14 @@ class LanPeers final : public StreamingPage {
                    features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public"))}) {
     for (int i = 0; i < 30; ++i) peers.append(lan::testing::testPeer(QStringLiteral("p%1").arg(i), QStringLiteral("Peer %1").arg(i)));
     nodes.listing.ready = peers;
-    nodes.queryAnswer = [this](const lan::LanPeerQuery&) -> QCoro::Task<lan::LanPeerQueryResult> {
-      lan::LanPeerQueryResult result;
-      for (const auto& peer : peers) result.items.append(lan::LanPeerListItem{peer});
-      result.totalCount = static_cast<int>(peers.size());
-      co_return result;
-    };
+    nodes.queryAnswer = core::async::bindFrame(
+        [](auto* self, const lan::LanPeerQuery&) -> QCoro::Task<lan::LanPeerQueryResult> {
+          lan::LanPeerQueryResult result;
+          for (const auto& peer : self->peers) result.items.append(lan::LanPeerListItem{peer});
+          result.totalCount = static_cast<int>(self->peers.size());
+          co_return result;
+        },
+        this);
     core::state::attachScope(host, container);
     auto* column = mount({1040, 750});
     page = new lan::LanPeersPage(&host);

@@ -3,6 +3,7 @@
 // in the user's language (English here) and no success is shown.
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
@@ -262,13 +263,17 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          FeedbackRecorder recorder(container, shown);
          QStringList revealed;
          features::settings::OsTrustExportServices services;
-         services.chooseSavePath = [old](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
-           co_return std::optional<QString>(old);
-         };
-         services.reveal = [&revealed](QString path) -> QCoro::Task<bool> {
-           revealed.append(path);
-           co_return true;
-         };
+         services.chooseSavePath = core::async::bindFrame(
+             [](auto old, QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
+               co_return std::optional<QString>(old);
+             },
+             old);
+         services.reveal = core::async::bindFrame(
+             [](auto* revealed, QString path) -> QCoro::Task<bool> {
+               revealed->append(path);
+               co_return true;
+             },
+             &revealed);
          QWidget window;
          core::state::attachScope(window, container);
          auto* tile = new features::settings::OsTrustStatusTile(std::move(services), &window);
@@ -295,9 +300,11 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          QWidget window;
          core::state::attachScope(window, container);
          auto* card = new settings::DiagnosticBundleCard(
-             [old](QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
-               co_return std::optional<QString>(old);
-             },
+             core::async::bindFrame(
+                 [](auto old, QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+                   co_return std::optional<QString>(old);
+                 },
+                 old),
              &window);
          window.show();
          spin();

@@ -1,5 +1,6 @@
 // The compiler keeps the coroutine rules the code relies on: GCC 12 destroyed temporaries of an await
 // twice and ran both awaits of a conditional expression.
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <QString>
@@ -54,14 +55,16 @@ QCoro::Task<int> runCallback(std::function<int()> callback) {
 
 TEST(CoroutineCodegen, TemporariesOfAnAwaitAreDestroyedOnce) {
   int alive = 0;
-  const auto body = [&]() -> QCoro::Task<int> {
-    // A braced aggregate and a capturing lambda, both written inside the await.
-    const int fromArgs = co_await takeArgs(Args{Life(&alive), QStringLiteral("ab"), {QStringLiteral("x")}});
-    const int fromLambda = co_await runCallback([life = Life(&alive), text = QStringLiteral("abc")] {
-      return static_cast<int>(life.payload.size() + text.size());
-    });
-    co_return fromArgs + fromLambda;
-  };
+  const auto body = core::async::bindFrame(
+      [](auto* alive) -> QCoro::Task<int> {
+        // A braced aggregate and a capturing lambda, both written inside the await.
+        const int fromArgs = co_await takeArgs(Args{Life(alive), QStringLiteral("ab"), {QStringLiteral("x")}});
+        const int fromLambda = co_await runCallback([life = Life(alive), text = QStringLiteral("abc")] {
+          return static_cast<int>(life.payload.size() + text.size());
+        });
+        co_return fromArgs + fromLambda;
+      },
+      &alive);
   EXPECT_EQ(blockingWait(body()), 6 + 6);
   EXPECT_EQ(alive, 0);
 }
@@ -103,13 +106,19 @@ TEST(CoroutineCodegen, AMemberNamedInCoReturnIsCopiedWhenConst) {
 
 TEST(CoroutineCodegen, OnlyTheChosenAwaitOfAConditionalRuns) {
   int ran = 0;
-  const auto counted = [&](int value) -> QCoro::Task<int> {
-    ++ran;
-    co_return co_await later(value);
-  };
+  const auto counted = core::async::bindFrame(
+      [](auto* ran, int value) -> QCoro::Task<int> {
+        ++*ran;
+        co_return co_await later(value);
+      },
+      &ran);
   for (const bool choice : {true, false}) {
     ran = 0;
-    const auto body = [&]() -> QCoro::Task<int> { co_return choice ? co_await counted(1) : co_await counted(2); };
+    const auto body = core::async::bindFrame(
+        [](auto* counted, auto* choice) -> QCoro::Task<int> {
+          co_return *choice ? co_await (*counted)(1) : co_await (*counted)(2);
+        },
+        &counted, &choice);
     EXPECT_EQ(blockingWait(body()), choice ? 1 : 2);
     EXPECT_EQ(ran, 1);
   }

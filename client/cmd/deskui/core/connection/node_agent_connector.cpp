@@ -1,5 +1,6 @@
 #include "core/connection/node_agent_connector.h"
 
+#include "core/async/frame.h"
 #include "core/connection/health_methods.h"
 #include "core/file/app_dir.h"
 #include "core/log/log.h"
@@ -56,25 +57,30 @@ std::chrono::microseconds sinceStart(async::Duration start) {
 
 NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
   NodeAgentFiles files;
-  files.readPort = [dataDir](bool logFailures) -> QCoro::Task<std::optional<int>> {
-    bool failed = false;
-    const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("node_agent/port")), &failed);
-    if (failed && logFailures) {
-      log::Log::w(QStringLiteral("[AppDir] readNodeAgentPort failed"), log::LogError::named(QStringLiteral("FileSystemException")));
-    }
-    if (!text) {
-      co_return std::nullopt;
-    }
-    co_return file::parseNodeAgentPort(*text);
-  };
-  files.readMachineId = [dataDir]() -> QCoro::Task<std::optional<QString>> {
-    bool failed = false;
-    const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("machine_id")), &failed);
-    if (text && !text->isEmpty()) {
-      co_return text;
-    }
-    co_return std::nullopt;
-  };
+  files.readPort = core::async::bindFrame(
+      [](auto dataDir, bool logFailures) -> QCoro::Task<std::optional<int>> {
+        bool failed = false;
+        const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("node_agent/port")), &failed);
+        if (failed && logFailures) {
+          log::Log::w(QStringLiteral("[AppDir] readNodeAgentPort failed"),
+                      log::LogError::named(QStringLiteral("FileSystemException")));
+        }
+        if (!text) {
+          co_return std::nullopt;
+        }
+        co_return file::parseNodeAgentPort(*text);
+      },
+      dataDir);
+  files.readMachineId = core::async::bindFrame(
+      [](auto dataDir) -> QCoro::Task<std::optional<QString>> {
+        bool failed = false;
+        const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("machine_id")), &failed);
+        if (text && !text->isEmpty()) {
+          co_return text;
+        }
+        co_return std::nullopt;
+      },
+      dataDir);
   return files;
 }
 

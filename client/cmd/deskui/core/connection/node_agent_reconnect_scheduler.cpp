@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "core/connection/node_agent_reconnect_scheduler.h"
 
 #include <stdexcept>
@@ -36,13 +37,15 @@ int NodeAgentReconnectScheduler::beginGeneration() {
 
 QCoro::Task<bool> NodeAgentReconnectScheduler::restartNow() {
   auto alive = lifetime_.token();
-  return restart_.run([this, alive]() -> QCoro::Task<bool> {
-    if (!alive) {
-      co_return false;
-    }
-    const int generation = beginGeneration();
-    co_return co_await attemptAndContinue(generation);
-  });
+  return restart_.run(core::async::bindFrame(
+      [](auto* self, auto alive) -> QCoro::Task<bool> {
+        if (!alive) {
+          co_return false;
+        }
+        const int generation = self->beginGeneration();
+        co_return co_await self->attemptAndContinue(generation);
+      },
+      this, alive));
 }
 
 void NodeAgentReconnectScheduler::startAfterFailure() { schedule(beginGeneration()); }

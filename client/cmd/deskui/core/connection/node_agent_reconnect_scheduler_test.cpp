@@ -1,6 +1,7 @@
 #include "core/connection/node_agent_reconnect_scheduler.h"
 
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,15 @@ struct Fixture {
 
   std::unique_ptr<NodeAgentReconnectScheduler> make() {
     return std::make_unique<NodeAgentReconnectScheduler>(
-        [this](int, int attempt) -> QCoro::Task<bool> {
-          attempts.emplace_back(attempt, clock.elapsed());
-          if (attemptTakes > Duration::zero()) {
-            co_await core::async::delay(attemptTakes);
-          }
-          co_return outcome(attempt);
-        },
+        core::async::bindFrame(
+            [](auto* self, int, int attempt) -> QCoro::Task<bool> {
+              self->attempts.emplace_back(attempt, self->clock.elapsed());
+              if (self->attemptTakes > Duration::zero()) {
+                co_await core::async::delay(self->attemptTakes);
+              }
+              co_return self->outcome(attempt);
+            },
+            this),
         [this](int generation, int count) { exhausted.emplace_back(generation, count); });
   }
 
@@ -173,13 +176,14 @@ TEST(ReconnectScheduler, RefusesBadDelays) {
 
 TEST(ReconnectScheduler, FailingAttemptCountsAsUnsuccessful) {
   Fixture f;
-  NodeAgentReconnectScheduler scheduler(
-      [&](int, int attempt) -> QCoro::Task<bool> {
-        f.attempts.emplace_back(attempt, f.clock.elapsed());
-        throw std::runtime_error("boom");
-        co_return true;
-      },
-      [&](int g, int n) { f.exhausted.emplace_back(g, n); }, {1s, 1s});
+  NodeAgentReconnectScheduler scheduler(core::async::bindFrame(
+                                            [](auto* f, int, int attempt) -> QCoro::Task<bool> {
+                                              f->attempts.emplace_back(attempt, f->clock.elapsed());
+                                              throw std::runtime_error("boom");
+                                              co_return true;
+                                            },
+                                            &f),
+                                        [&](int g, int n) { f.exhausted.emplace_back(g, n); }, {1s, 1s});
   scheduler.startAfterFailure();
   f.clock.advance(5s);
   EXPECT_EQ(f.attempts.size(), 2U);

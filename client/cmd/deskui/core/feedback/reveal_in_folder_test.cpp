@@ -1,5 +1,6 @@
 #include "core/feedback/reveal_in_folder.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
@@ -15,11 +16,13 @@ TEST(RevealInFolder, SaysSoWhenTheFolderCouldNotBeShown) {
   for (const bool works : {true, false}) {
     SCOPED_TRACE(works);
     QStringList asked;
-    state::ProviderContainer container{{revealInFileManagerProvider.overrideWithValue(
-        RevealInFileManager([&asked, works](QString path) -> QCoro::Task<bool> {
-          asked << path;
-          co_return works;
-        }))}};
+    state::ProviderContainer container{
+        {revealInFileManagerProvider.overrideWithValue(RevealInFileManager(core::async::bindFrame(
+            [](auto* asked, auto works, QString path) -> QCoro::Task<bool> {
+              *asked << path;
+              co_return works;
+            },
+            &asked, works)))}};
     QWidget page;
     state::attachScope(page, container);
     EXPECT_EQ(async::blockingWait(revealInFolder(&page, QStringLiteral("/out/季度报告/1.txt"))), works);

@@ -1,5 +1,6 @@
 #include "core/paging/pager.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/paging/paging_failure_text.h"
@@ -88,11 +89,13 @@ TEST(Pager, StopsAnEndlessListAtTheCap) {
 
 TEST(Pager, FailuresOfTheFetchEndTheWalk) {
   int calls = 0;
-  auto failing = [&calls](QString) -> QCoro::Task<QString> {
-    ++calls;
-    throw std::runtime_error("transport");
-    co_return QString();
-  };
+  auto failing = core::async::bindFrame(
+      [](auto* calls, QString) -> QCoro::Task<QString> {
+        ++*calls;
+        throw std::runtime_error("transport");
+        co_return QString();
+      },
+      &calls);
   EXPECT_THROW(core::async::blockingWait(
                    walkPages(QStringLiteral("x"), failing, [](const QString& t) { return t; }, [](const QString&) {})),
                std::runtime_error);
@@ -139,7 +142,8 @@ TEST(Pager, ARefusedPageKeepsNoRows) {
     std::optional<PagingFailureCause> failure;
     try {
       core::async::blockingWait(walkPages(
-          PageCursor(QStringLiteral("listRows"), 3), [&c](QString token) -> QCoro::Task<Page> { co_return c.answer(token); },
+          PageCursor(QStringLiteral("listRows"), 3),
+          core::async::bindFrame([](auto* c, QString token) -> QCoro::Task<Page> { co_return c->answer(token); }, &c),
           [](const Page& page) { return page.next; }, [&kept](const Page& page) { kept += page.rows; }));
     } catch (const PagingFailure& f) {
       failure = f.cause();

@@ -1,5 +1,6 @@
 #include "core/router/router.h"
 
+#include "core/async/frame.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/page_stack.h"
 
@@ -331,15 +332,17 @@ TEST_F(RouterTest, RedirectRunsBeforeEveryNavigation) {
   RouterConfig c = config();
   QStringList asked;
   bool guest = true;
-  c.redirect = [&asked, &guest](Location location) -> QCoro::Task<std::optional<QString>> {
-    asked.append(location.toString());
-    if (guest && location.path() == QStringLiteral("/llm")) {
-      co_return buildLocation(QStringLiteral("/auth/required"),
-                              {{QStringLiteral("featureName"), QStringLiteral("AI 工作台")},
-                               {QStringLiteral("returnTo"), location.toString()}});
-    }
-    co_return std::nullopt;
-  };
+  c.redirect = core::async::bindFrame(
+      [](auto* asked, auto* guest, Location location) -> QCoro::Task<std::optional<QString>> {
+        asked->append(location.toString());
+        if (*guest && location.path() == QStringLiteral("/llm")) {
+          co_return buildLocation(QStringLiteral("/auth/required"),
+                                  {{QStringLiteral("featureName"), QStringLiteral("AI 工作台")},
+                                   {QStringLiteral("returnTo"), location.toString()}});
+        }
+        co_return std::nullopt;
+      },
+      &asked, &guest);
   Router router(c);
   QSignalSpy changes(&router, &Router::locationChanged);
   router.go(QStringLiteral("/llm?prompt=x"));
@@ -363,19 +366,21 @@ TEST_F(RouterTest, AtMostFiveRedirectsInARow) {
   RouterConfig c = config();
   // /r<n> redirects to /r<n+1> until /r<stop>, which redirects to "/settings".
   int stop = 0;
-  c.redirect = [&stop](Location location) -> QCoro::Task<std::optional<QString>> {
-    if (location.path().startsWith(QStringLiteral("/r"))) {
-      const int n = location.path().mid(2).toInt();
-      co_return n < stop ? QStringLiteral("/r%1").arg(n + 1) : QStringLiteral("/settings");
-    }
-    if (location.path() == QStringLiteral("/loop-a")) {
-      co_return QStringLiteral("/loop-b");
-    }
-    if (location.path() == QStringLiteral("/loop-b")) {
-      co_return QStringLiteral("/loop-a");
-    }
-    co_return std::nullopt;
-  };
+  c.redirect = core::async::bindFrame(
+      [](auto* stop, Location location) -> QCoro::Task<std::optional<QString>> {
+        if (location.path().startsWith(QStringLiteral("/r"))) {
+          const int n = location.path().mid(2).toInt();
+          co_return n < *stop ? QStringLiteral("/r%1").arg(n + 1) : QStringLiteral("/settings");
+        }
+        if (location.path() == QStringLiteral("/loop-a")) {
+          co_return QStringLiteral("/loop-b");
+        }
+        if (location.path() == QStringLiteral("/loop-b")) {
+          co_return QStringLiteral("/loop-a");
+        }
+        co_return std::nullopt;
+      },
+      &stop);
   Router router(c);
   stop = 4;  // /r0 -> r1 -> r2 -> r3 -> r4 -> /settings: five redirects
   router.go(QStringLiteral("/r0"));
@@ -395,12 +400,14 @@ TEST_F(RouterTest, AtMostFiveRedirectsInARow) {
 TEST_F(RouterTest, RefreshRunsTheRedirectAgainForTheCurrentLocation) {
   RouterConfig c = config();
   bool ready = false;
-  c.redirect = [&ready](Location location) -> QCoro::Task<std::optional<QString>> {
-    if (ready && location.path() == QStringLiteral("/llm")) {
-      co_return QStringLiteral("/auth/required?returnTo=%2Fllm");
-    }
-    co_return std::nullopt;
-  };
+  c.redirect = core::async::bindFrame(
+      [](auto* ready, Location location) -> QCoro::Task<std::optional<QString>> {
+        if (*ready && location.path() == QStringLiteral("/llm")) {
+          co_return QStringLiteral("/auth/required?returnTo=%2Fllm");
+        }
+        co_return std::nullopt;
+      },
+      &ready);
   Router router(c);
   router.go(QStringLiteral("/llm"));
   EXPECT_EQ(router.location().toString(), QStringLiteral("/llm"));
@@ -417,16 +424,18 @@ TEST_F(RouterTest, AsynchronousRedirectNewestRequestWins) {
   RouterConfig c = config();
   Gate gate;
   bool guarded = false;
-  c.redirect = [&gate, &guarded](Location location) -> QCoro::Task<std::optional<QString>> {
-    if (!guarded || location.path() == QStringLiteral("/settings")) {
-      co_return std::nullopt;
-    }
-    co_await qCoro(&gate, &Gate::opened);
-    if (location.path() == QStringLiteral("/llm")) {
-      co_return QStringLiteral("/settings");
-    }
-    co_return std::nullopt;
-  };
+  c.redirect = core::async::bindFrame(
+      [](auto* gate, auto* guarded, Location location) -> QCoro::Task<std::optional<QString>> {
+        if (!*guarded || location.path() == QStringLiteral("/settings")) {
+          co_return std::nullopt;
+        }
+        co_await qCoro(gate, &Gate::opened);
+        if (location.path() == QStringLiteral("/llm")) {
+          co_return QStringLiteral("/settings");
+        }
+        co_return std::nullopt;
+      },
+      &gate, &guarded);
   Router router(c);
   guarded = true;
   QSignalSpy changes(&router, &Router::locationChanged);
@@ -464,12 +473,14 @@ TEST_F(RouterTest, RouterDestroyedWhileRedirectWaits) {
   RouterConfig c = config();
   Gate gate;
   bool guarded = false;
-  c.redirect = [&gate, &guarded](Location) -> QCoro::Task<std::optional<QString>> {
-    if (guarded) {
-      co_await qCoro(&gate, &Gate::opened);
-    }
-    co_return std::nullopt;
-  };
+  c.redirect = core::async::bindFrame(
+      [](auto* gate, auto* guarded, Location) -> QCoro::Task<std::optional<QString>> {
+        if (*guarded) {
+          co_await qCoro(gate, &Gate::opened);
+        }
+        co_return std::nullopt;
+      },
+      &gate, &guarded);
   auto router = std::make_unique<Router>(c);
   guarded = true;
   router->go(QStringLiteral("/llm"));

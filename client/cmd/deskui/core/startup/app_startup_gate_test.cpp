@@ -1,6 +1,7 @@
 #include "core/startup/app_startup_gate.h"
 
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,18 @@ class AppStartupGateTest : public ::testing::Test {
 
 // A preparation that answers value after d, or fails after d when value is none.
 AppStartupGate<int>::Loader after(async::Duration d, std::optional<int> value, int* started = nullptr) {
-  return [d, value, started]() -> QCoro::Task<int> {
-    if (started) {
-      ++*started;
-    }
-    co_await async::delay(d);
-    if (!value) {
-      throw std::runtime_error("texts failed to load");
-    }
-    co_return *value;
-  };
+  return core::async::bindFrame(
+      [](auto d, auto value, auto started) -> QCoro::Task<int> {
+        if (started) {
+          ++*started;
+        }
+        co_await async::delay(d);
+        if (!value) {
+          throw std::runtime_error("texts failed to load");
+        }
+        co_return *value;
+      },
+      d, value, started);
 }
 
 TEST_F(AppStartupGateTest, FastPreparationKeepsTheSplashForTheMinimum) {
@@ -107,13 +110,15 @@ TEST_F(AppStartupGateTest, HangingPreparationFailsOnTheLimitAndRetryStartsAgain)
 
 TEST_F(AppStartupGateTest, RetryAfterAFailureCanSucceed) {
   int attempts = 0;
-  AppStartupGate<int> gate([&]() -> QCoro::Task<int> {
-    if (++attempts == 1) {
-      throw std::runtime_error("first run fails before it waits");
-    }
-    co_await async::delay(100ms);
-    co_return 42;
-  });
+  AppStartupGate<int> gate(core::async::bindFrame(
+      [](auto* attempts) -> QCoro::Task<int> {
+        if (++*attempts == 1) {
+          throw std::runtime_error("first run fails before it waits");
+        }
+        co_await async::delay(100ms);
+        co_return 42;
+      },
+      &attempts));
   clock.advance(420ms);
   ASSERT_EQ(gate.phase(), Phase::failed);
   gate.retry();

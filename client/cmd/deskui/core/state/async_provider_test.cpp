@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <gtest/gtest.h>
@@ -269,15 +270,17 @@ class ListNotifier final : public AsyncNotifier<QStringList> {
     const auto previous = state();
     setState(AsyncValue<QStringList>::loading().copyWithPrevious(previous, true));
     // Named: the coroutine reads its captures from the lambda object, which must outlive it.
-    auto work = [previous, item, fail]() -> QCoro::Task<QStringList> {
-      co_await delay(10ms);
-      if (fail) {
-        throw std::runtime_error("add failed");
-      }
-      auto list = previous.valueOrNone().value_or(QStringList{});
-      list.append(item);
-      co_return list;
-    };
+    auto work = core::async::bindFrame(
+        [](auto previous, auto item, auto fail) -> QCoro::Task<QStringList> {
+          co_await delay(10ms);
+          if (fail) {
+            throw std::runtime_error("add failed");
+          }
+          auto list = previous.valueOrNone().value_or(QStringList{});
+          list.append(item);
+          co_return list;
+        },
+        previous, item, fail);
     auto next = co_await guard<QStringList>(work);
     if (!alive.isAlive()) {
       co_return;

@@ -18,6 +18,7 @@
 // calling it live, and an end before any event is the error core::paging::StreamEnded.
 // A rebuild cancels the old subscription.
 
+#include "core/async/frame.h"
 #include "core/async/stream.h"
 #include "core/paging/stream_ended.h"
 #include "core/state/async_element.h"
@@ -67,7 +68,7 @@ class FutureProvider final : public ProviderBase {
     return Override(*this, [this, b] { return std::make_shared<Element>(*this, b); });
   }
   [[nodiscard]] Override overrideWithValue(T value) const {
-    return overrideWith([value](Ref&) -> QCoro::Task<T> { co_return value; });
+    return overrideWith(core::async::bindFrame([](auto value, Ref&) -> QCoro::Task<T> { co_return value; }, value));
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "core/state/record_writes.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,14 @@ struct HeldWrites {
   std::vector<Switches> asked;
   std::vector<std::shared_ptr<async::Completer<Switches>>> answers;
   RecordWrites<Switches>::Write write() {
-    return [this](Switches s) -> QCoro::Task<Switches> {
-      asked.push_back(s);
-      answers.push_back(std::make_shared<async::Completer<Switches>>());
-      auto answer = answers.back();
-      co_return co_await answer->wait();
-    };
+    return core::async::bindFrame(
+        [](auto* self, Switches s) -> QCoro::Task<Switches> {
+          self->asked.push_back(s);
+          self->answers.push_back(std::make_shared<async::Completer<Switches>>());
+          auto answer = self->answers.back();
+          co_return co_await answer->wait();
+        },
+        this);
   }
   void answer(std::size_t i) { answers.at(i)->complete(asked.at(i)); }
 };

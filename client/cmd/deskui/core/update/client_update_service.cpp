@@ -1,5 +1,6 @@
 #include "core/update/client_update_service.h"
 
+#include "core/async/frame.h"
 #include "core/update/child_process.h"
 #include "core/update/node_agent_supervisor.h"
 #include "core/update/update_errors.h"
@@ -95,14 +96,16 @@ QCoro::Task<QString> ClientUpdateService::installedVersion() {
 
 QCoro::Task<> ClientUpdateService::applyNodeAgent() {
   const QString current = co_await installedVersion();
-  auto apply = [this, current]() -> QCoro::Task<> {
-    const ProcessResult result = co_await runProcess(
-        paths_.updaterPath(),
-        updaterOnlineArguments(QStringLiteral("apply"), optionsFor(ClientComponent::nodeAgent, current)));
-    if (result.exitCode != 0) {
-      throw StateError(QStringLiteral("Node Agent 更新失败"));
-    }
-  };
+  auto apply = core::async::bindFrame(
+      [](auto* self, auto current) -> QCoro::Task<> {
+        const ProcessResult result = co_await runProcess(
+            self->paths_.updaterPath(),
+            updaterOnlineArguments(QStringLiteral("apply"), self->optionsFor(ClientComponent::nodeAgent, current)));
+        if (result.exitCode != 0) {
+          throw StateError(QStringLiteral("Node Agent 更新失败"));
+        }
+      },
+      this, current);
   // The node agent comes back whatever the update did, and nothing starts it while the updater
   // replaces its copy.
   co_await supervisor_->runWhileStopped(apply);

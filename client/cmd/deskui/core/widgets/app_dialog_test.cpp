@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_action_button.h"
 
@@ -80,7 +81,9 @@ TEST_F(AppDialogTest, ConfirmReportsTrueFalseOrNothing) {
 TEST_F(AppDialogTest, AwaitedResultEndsWhenTheDialogIsDestroyedUnfinished) {
   auto* confirmed = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
   std::optional<std::optional<bool>> first;
-  auto waitFirst = [&]() -> QCoro::Task<> { first = co_await AppDialog::result(confirmed); };
+  auto waitFirst = core::async::bindFrame(
+      [](auto* confirmed, auto* first) -> QCoro::Task<> { *first = co_await AppDialog::result(*confirmed); },
+      &confirmed, &first);
   auto firstTask = waitFirst();
   confirmed->done(AppDialog::kConfirmed);
   QTRY_VERIFY(first.has_value());
@@ -88,7 +91,9 @@ TEST_F(AppDialogTest, AwaitedResultEndsWhenTheDialogIsDestroyedUnfinished) {
 
   auto* dropped = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
   std::optional<std::optional<bool>> second;
-  auto waitSecond = [&]() -> QCoro::Task<> { second = co_await AppDialog::result(dropped); };
+  auto waitSecond = core::async::bindFrame(
+      [](auto* dropped, auto* second) -> QCoro::Task<> { *second = co_await AppDialog::result(*dropped); },
+      &dropped, &second);
   auto secondTask = waitSecond();
   delete dropped;
   QTRY_VERIFY(second.has_value());

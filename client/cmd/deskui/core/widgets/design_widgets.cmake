@@ -41,6 +41,7 @@ set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_a
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   dialog_safety_test.cpp
+  responsive_dialog_test.cpp
   plain_text_test.cpp
   outside_markdown_test.cpp
   design_widgets_test.cpp

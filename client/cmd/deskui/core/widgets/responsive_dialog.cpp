@@ -21,6 +21,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <utility>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -137,7 +138,10 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     }
   }
   keyGuard_ = new DialogKeyGuard(this, {.unasked = options_.unasked, .actions = std::move(buttons)});
-  connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, &ResponsiveDialog::dismissRequested);
+  // A save in flight is not the dialog's own work to offer stopping: the request goes nowhere.
+  connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, [this] {
+    if (!saving_) emit dismissRequested();
+  });
 }
 
 void ResponsiveDialog::setUnasked(bool unasked) {
@@ -153,9 +157,51 @@ bool ResponsiveDialog::heldOpen() const {
   return keyGuard_->heldOpen();
 }
 
+ResponsiveDialog* ResponsiveDialog::of(const QWidget* widget) {
+  return widget != nullptr ? qobject_cast<ResponsiveDialog*>(widget->window()) : nullptr;
+}
+
+bool ResponsiveDialog::beginSave() {
+  if (saving_) {
+    return false;
+  }
+  saving_ = true;
+  heldBeforeSave_ = heldOpen();
+  holdOpen(true);
+  enabledBeforeSave_.clear();
+  for (QWidget* a : options_.actions) {
+    QList<QAbstractButton*> buttons;
+    if (auto* b = qobject_cast<QAbstractButton*>(a); b != nullptr) {
+      buttons.append(b);
+    } else if (a != nullptr) {
+      buttons = a->findChildren<QAbstractButton*>();
+    }
+    for (QAbstractButton* b : buttons) {
+      enabledBeforeSave_.append({QPointer<QAbstractButton>(b), b->isEnabled()});
+      b->setEnabled(false);
+    }
+  }
+  emit savingChanged(true);
+  return true;
+}
+
+void ResponsiveDialog::endSave() {
+  if (!saving_) {
+    return;
+  }
+  saving_ = false;
+  holdOpen(heldBeforeSave_);
+  for (const auto& [button, enabled] : std::exchange(enabledBeforeSave_, {})) {
+    if (button) {
+      button->setEnabled(enabled);
+    }
+  }
+  emit savingChanged(false);
+}
+
 void ResponsiveDialog::reject() {
   if (heldOpen()) {
-    emit dismissRequested();
+    if (!saving_) emit dismissRequested();
     return;
   }
   QDialog::reject();
@@ -278,7 +324,7 @@ void ResponsiveDialog::paintEvent(QPaintEvent*) {
 void ResponsiveDialog::mousePressEvent(QMouseEvent* event) {
   if (options_.barrierDismissible && !surface_->geometry().contains(event->position().toPoint())) {
     if (heldOpen()) {
-      emit dismissRequested();
+      if (!saving_) emit dismissRequested();
     } else {
       done(-1);
     }

@@ -14,8 +14,12 @@
 #include <functional>
 #include <optional>
 
+#include "core/async/frame.h"
 #include "core/widgets/dialog_safety.h"
 
+#include <QCoro/QCoroTask>
+
+class QAbstractButton;
 class QFrame;
 class QScrollArea;
 class QVBoxLayout;
@@ -74,10 +78,25 @@ class ResponsiveDialog : public QDialog {
   void holdOpen(bool held);
   [[nodiscard]] bool heldOpen() const;
 
+  // Runs the dialog's save; start is called here, once. While it runs the dialog is held open
+  // (Escape, a click outside and closing the window do nothing) and its actions are disabled, so
+  // that no dialog has to remember it; a save asked for meanwhile is refused. Then saved gets the
+  // answer (none: the dialog is accepted), or failed the failure while the dialog stays with every
+  // value as entered. Neither runs once the dialog is gone, whoever closed it. The task answered
+  // completes when the save ended (at once when it was refused).
+  template <class T>
+  QCoro::Task<void> runSave(std::function<QCoro::Task<T>()> start, core::async::Then<T> saved = {},
+                            core::async::Failed failed = {});
+  [[nodiscard]] bool saving() const { return saving_; }
+
+  // The dialog that holds widget (its window), if it is one of these.
+  [[nodiscard]] static ResponsiveDialog* of(const QWidget* widget);
+
   void reject() override;
 
  signals:
   void dismissRequested();
+  void savingChanged(bool saving);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -89,6 +108,8 @@ class ResponsiveDialog : public QDialog {
   void applyTheme();
   void layoutActions();
   void takeBackdrop();
+  bool beginSave();
+  void endSave();
 
   Options options_;
   QFrame* surface_ = nullptr;
@@ -104,6 +125,56 @@ class ResponsiveDialog : public QDialog {
   static constexpr int kBackdropRefreshMs = 100;
   QTimer backdropRefresh_;
   DialogKeyGuard* keyGuard_ = nullptr;
+  bool saving_ = false;
+  bool heldBeforeSave_ = false;
+  QList<std::pair<QPointer<QAbstractButton>, bool>> enabledBeforeSave_;
 };
+
+namespace detail {
+template <class T>
+QCoro::Task<T> startSave(std::function<QCoro::Task<T>()> start) {
+  // Inside a coroutine, so that a start that throws fails the save instead of its caller.
+  co_return co_await start();
+}
+inline QCoro::Task<void> refusedSave() { co_return; }
+}  // namespace detail
+
+template <class T>
+QCoro::Task<void> ResponsiveDialog::runSave(std::function<QCoro::Task<T>()> start, core::async::Then<T> saved,
+                                            core::async::Failed failed) {
+  if (!beginSave()) {
+    return detail::refusedSave();
+  }
+  QPointer<ResponsiveDialog> self(this);
+  core::async::Then<T> then;
+  if constexpr (std::is_void_v<T>) {
+    then = [self, saved = std::move(saved)] {
+      self->endSave();
+      saved ? saved() : self->accept();
+    };
+  } else {
+    then = [self, saved = std::move(saved)](T value) {
+      self->endSave();
+      saved ? saved(std::move(value)) : self->accept();
+    };
+  }
+  return core::async::whenDone<T>(this, detail::startSave<T>(std::move(start)), std::move(then),
+                                  [self, failed = std::move(failed)](std::exception_ptr error) {
+                                    self->endSave();
+                                    if (failed) failed(error);
+                                  });
+}
+
+// Runs a save through the dialog that holds within (ResponsiveDialog::runSave); a form shown
+// outside such a dialog gets the same owner guard, with within as the owner, and no hold.
+template <class T>
+QCoro::Task<void> runDialogSave(QWidget* within, std::function<QCoro::Task<T>()> start, core::async::Then<T> saved,
+                                core::async::Failed failed) {
+  if (auto* dialog = ResponsiveDialog::of(within); dialog != nullptr) {
+    return dialog->runSave<T>(std::move(start), std::move(saved), std::move(failed));
+  }
+  return core::async::whenDone<T>(within, detail::startSave<T>(std::move(start)), std::move(saved),
+                                  std::move(failed));
+}
 
 }  // namespace core::widgets

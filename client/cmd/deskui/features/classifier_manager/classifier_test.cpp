@@ -562,9 +562,9 @@ TEST(ClassifierForm, TheEmptyFieldShownForAnEntryWithoutTextsIsTheOneSent) {
   EXPECT_EQ(gateway.submitted.last(), entry.labels);
 }
 
-// A dialog closed by Esc while its save runs, then 编辑 on another category: the first save's end,
-// taken or refused, before or during the second one's save, neither resets nor blames the second
-// dialog, and its 确定 sends what its own fields show.
+// A dialog ended under its save (Escape holds it, its window's end does not), then 编辑 on another
+// category: the first save's end, taken or refused, before or during the second one's save,
+// neither resets nor blames the second dialog, and its 确定 sends what its own fields show.
 TEST(ClassifierForm, EachDialogKeepsItsOwnFormWhenAnEarlierOnesSaveEnds) {
   for (const bool firstRefused : {false, true}) {
     for (const bool endsDuringSecondSave : {false, true}) {
@@ -597,7 +597,12 @@ TEST(ClassifierForm, EachDialogKeepsItsOwnFormWhenAnEarlierOnesSaveEnds) {
       first->confirmButton()->click();
       settle();
       ASSERT_EQ(gateway.held.size(), 1u);
+      // Escape leaves a saving dialog open; the dialog can still be ended under its save.
       QTest::keyClick(first->window(), Qt::Key_Escape);
+      settle();
+      ASSERT_TRUE(first);
+      EXPECT_TRUE(first->window()->isVisible());
+      qobject_cast<QDialog*>(first->window())->done(QDialog::Rejected);
       settle();
       ASSERT_FALSE(first);
 

@@ -1,6 +1,7 @@
 #include "features/first_task/data/first_task_preferences.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/persistence/preferences_store.h"
 #include "core/services/state_error.h"
@@ -24,8 +25,8 @@ using core::state::AsyncValue;
 using core::state::ProviderContainer;
 
 std::shared_ptr<SharedPreferencesFirstTaskPreferences> preferencesOver(std::shared_ptr<FakeStore> store) {
-  return std::make_shared<SharedPreferencesFirstTaskPreferences>(
-      [store]() -> QCoro::Task<std::shared_ptr<FirstTaskPreferenceStore>> { co_return store; });
+  return std::make_shared<SharedPreferencesFirstTaskPreferences>(core::async::bindFrame(
+      [](auto store) -> QCoro::Task<std::shared_ptr<FirstTaskPreferenceStore>> { co_return store; }, store));
 }
 
 template <class T>
@@ -183,9 +184,8 @@ TEST(FirstTaskPreferences, MilestonesPersistInTheLocalPreferencesFile) {
   {
     core::persistence::PreferencesStore file(path);
     auto store = std::make_shared<SharedPreferencesFirstTaskStore>(file);
-    SharedPreferencesFirstTaskPreferences prefs([store]() -> QCoro::Task<std::shared_ptr<FirstTaskPreferenceStore>> {
-      co_return store;
-    });
+    SharedPreferencesFirstTaskPreferences prefs(core::async::bindFrame(
+        [](auto store) -> QCoro::Task<std::shared_ptr<FirstTaskPreferenceStore>> { co_return store; }, store));
     wait(prefs.markAiAnswerSucceeded());
   }
   core::persistence::PreferencesStore reopened(path);

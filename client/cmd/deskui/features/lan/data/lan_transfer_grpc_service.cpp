@@ -1,5 +1,6 @@
 #include "features/lan/data/lan_transfer_grpc_service.h"
 
+#include "core/async/frame.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
@@ -42,20 +43,23 @@ QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompleted
   QList<ls::LANDeliveryReceipt> all;
   co_await core::paging::walkPages(
       QStringLiteral("listCompletedDeliveries"),
-      [this](QString token) -> QCoro::Task<ls::ListCompletedLANDeliveriesResponse> {
-        const auto stub = client();
-        const auto options =
-            createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kCompletedDeliveriesPageDeadline));
-        auto result = co_await stub.unary(kListCompletedDeliveries, protocol::lan_share::completedDeliveriesRequest(token),
-                                          options);
-        if (!result.ok()) {
-          lanTransferLog().e(QStringLiteral("listCompletedDeliveries 失败: code=") +
-                                 QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
-                             core::log::LogError::named(QStringLiteral("GrpcError")));
-          throw handleGrpcError(result.status);
-        }
-        co_return std::move(result.response);
-      },
+      core::async::bindFrame(
+          [](auto* self, QString token) -> QCoro::Task<ls::ListCompletedLANDeliveriesResponse> {
+            const auto stub = self->client();
+            const auto options = createCallOptions(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kCompletedDeliveriesPageDeadline));
+            auto result = co_await stub.unary(kListCompletedDeliveries,
+                                              protocol::lan_share::completedDeliveriesRequest(token), options);
+            if (!result.ok()) {
+              lanTransferLog().e(
+                  QStringLiteral("listCompletedDeliveries 失败: code=") +
+                      QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
+                  core::log::LogError::named(QStringLiteral("GrpcError")));
+              throw self->handleGrpcError(result.status);
+            }
+            co_return std::move(result.response);
+          },
+          this),
       [](const ls::ListCompletedLANDeliveriesResponse& page) { return QString::fromStdString(page.next_page_token()); },
       [&all](const ls::ListCompletedLANDeliveriesResponse& page) {
         all.append(QList<ls::LANDeliveryReceipt>(page.deliveries().begin(), page.deliveries().end()));

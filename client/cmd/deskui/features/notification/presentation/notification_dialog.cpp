@@ -1,5 +1,6 @@
 #include "features/notification/presentation/notification_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -86,12 +87,14 @@ void fire(QWidget* context, F f) {
     return;
   }
   auto* notifier = &container->read(notificationListProvider.notifier());
-  auto work = [notifier, f]() -> QCoro::Task<void> {
-    try {
-      co_await f(*notifier);
-    } catch (...) {
-    }
-  };
+  auto work = core::async::bindFrame(
+      [](auto notifier, auto f) -> QCoro::Task<void> {
+        try {
+          co_await f(*notifier);
+        } catch (...) {
+        }
+      },
+      notifier, f);
   work();
 }
 

@@ -1,6 +1,7 @@
 #include "features/notification/presentation/notification_tile.h"
 
 #include "core/async/clock.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/log/log.h"
@@ -350,26 +351,30 @@ void NotificationTile::activatePrimary() {
 
 void NotificationTile::markRead() {
   if (auto* notifier = listNotifier(this)) {
-    auto work = [notifier, id = notification_.notificationId]() -> QCoro::Task<void> {
-      try {
-        QStringList ids{id};
-        co_await notifier->markAsRead(std::move(ids));
-      } catch (...) {
-      }
-    };
+    auto work = core::async::bindFrame(
+        [](auto notifier, auto id) -> QCoro::Task<void> {
+          try {
+            QStringList ids{id};
+            co_await notifier->markAsRead(std::move(ids));
+          } catch (...) {
+          }
+        },
+        notifier, notification_.notificationId);
     work();
   }
 }
 
 void NotificationTile::remove() {
   if (auto* notifier = listNotifier(this)) {
-    auto work = [notifier, id = notification_.notificationId]() -> QCoro::Task<void> {
-      try {
-        QStringList ids{id};
-        co_await notifier->deleteNotifications(std::move(ids));
-      } catch (...) {
-      }
-    };
+    auto work = core::async::bindFrame(
+        [](auto notifier, auto id) -> QCoro::Task<void> {
+          try {
+            QStringList ids{id};
+            co_await notifier->deleteNotifications(std::move(ids));
+          } catch (...) {
+          }
+        },
+        notifier, notification_.notificationId);
     work();
   }
 }

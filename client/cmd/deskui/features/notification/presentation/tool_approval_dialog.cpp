@@ -1,6 +1,7 @@
 #include "features/notification/presentation/tool_approval_dialog.h"
 
 #include "core/async/combinators.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -200,14 +201,16 @@ ToolApprovalDialog::ToolApprovalDialog(QWidget* context, ApprovalEvent event, Re
   approvable_ = hasValidHostMetadata(event_);
   if (!responder_) {
     QPointer<QWidget> scopeOwner(this);
-    responder_ = [scopeOwner](QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
-      auto* container = scopeOwner ? core::state::findScope(scopeOwner) : nullptr;
-      if (container == nullptr) {
-        throw std::logic_error("no provider scope");
-      }
-      co_return co_await container->read(notificationListProvider.notifier())
-          .respondToApproval(std::move(id), approved, remember, std::move(space));
-    };
+    responder_ = core::async::bindFrame(
+        [](auto scopeOwner, QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
+          auto* container = scopeOwner ? core::state::findScope(scopeOwner) : nullptr;
+          if (container == nullptr) {
+            throw std::logic_error("no provider scope");
+          }
+          co_return co_await container->read(notificationListProvider.notifier())
+              .respondToApproval(std::move(id), approved, remember, std::move(space));
+        },
+        scopeOwner);
   }
   connect(reject_, &QPushButton::clicked, this, [this] { respond(false); });
   connect(approve_, &QPushButton::clicked, this, [this] { respond(true); });

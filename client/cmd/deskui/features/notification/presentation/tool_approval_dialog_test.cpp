@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/state/consumer.h"
 #include "features/notification/testing/notification_test_support.h"
 
@@ -38,13 +39,16 @@ class ToolApprovalDialogTest : public ::testing::Test {
   // Each answer waits until the test settles it through `pending`.
   ToolApprovalDialog* open(const ApprovalEvent& event) {
     delete dialog;
-    dialog = new ToolApprovalDialog(&host, event,
-                                    [this](QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
-                                      calls.append({id, approved, remember, space});
-                                      auto completer = std::make_shared<core::async::Completer<bool>>();
-                                      pending = completer;
-                                      co_return co_await completer->wait();
-                                    });
+    dialog = new ToolApprovalDialog(
+        &host, event,
+        core::async::bindFrame(
+            [](auto* self, QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
+              self->calls.append({id, approved, remember, space});
+              auto completer = std::make_shared<core::async::Completer<bool>>();
+              self->pending = completer;
+              co_return co_await completer->wait();
+            },
+            this));
     dialog->open();
     core::async::drainEvents();
     return dialog;

@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "features/onboarding/domain/core_readiness.h"
 #include "features/onboarding/domain/core_readiness_providers.h"
 
@@ -181,12 +182,13 @@ TEST(CoreReadinessProviders, TheProviderItemCountsTheUsableChatProvidersAndReloa
   using core::state::Ref;
   auto fetches = std::make_shared<int>(0);
   core::state::ProviderContainer container({
-      features::agent::llmProviderListProvider.overrideWith(
-          [fetches](Ref&) -> QCoro::Task<QList<features::agent::ProviderDetail>> {
+      features::agent::llmProviderListProvider.overrideWith(core::async::bindFrame(
+          [](auto fetches, Ref&) -> QCoro::Task<QList<features::agent::ProviderDetail>> {
             ++*fetches;
             QList<features::agent::ProviderDetail> providers(*fetches == 1 ? 2 : 3);
             co_return providers;
-          }),
+          },
+          fetches)),
       coreReadinessSignedInProvider.overrideWithValue(true),
   });
   const auto count = [&] {

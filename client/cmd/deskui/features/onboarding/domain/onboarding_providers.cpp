@@ -1,5 +1,6 @@
 #include "features/onboarding/domain/onboarding_providers.h"
 
+#include "core/async/frame.h"
 #include "core/log/log.h"
 
 namespace features::onboarding {
@@ -39,22 +40,24 @@ QCoro::Task<void> OnboardingController::enqueueWrite(Action action, QString fail
   tail_ = done;
   auto alive = token();
   // The preferences are read when the write runs, not when it is queued.
-  auto write = [this, alive, action = std::move(action), failureText]() -> QCoro::Task<void> {
-    if (!alive.isAlive()) {
-      co_return;
-    }
-    try {
-      const auto preferences = ref().read(onboardingPreferencesProvider);
-      auto next = co_await action(*preferences);
-      if (alive.isAlive()) {
-        setState(core::state::AsyncValue<OnboardingProgress>::data(next));
-      }
-    } catch (const std::exception& e) {
-      core::log::Log::w(failureText, core::log::LogError::of(e), true);
-    } catch (...) {
-      core::log::Log::w(failureText, core::log::LogError::of(std::current_exception()), true);
-    }
-  };
+  auto write = core::async::bindFrame(
+      [](auto* self, auto alive, auto action, auto failureText) -> QCoro::Task<void> {
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        try {
+          const auto preferences = self->ref().read(onboardingPreferencesProvider);
+          auto next = co_await action(*preferences);
+          if (alive.isAlive()) {
+            self->setState(core::state::AsyncValue<OnboardingProgress>::data(next));
+          }
+        } catch (const std::exception& e) {
+          core::log::Log::w(failureText, core::log::LogError::of(e), true);
+        } catch (...) {
+          core::log::Log::w(failureText, core::log::LogError::of(std::current_exception()), true);
+        }
+      },
+      this, alive, std::move(action), failureText);
   runQueued(previous, done, std::move(write));
   co_await done->future();
 }

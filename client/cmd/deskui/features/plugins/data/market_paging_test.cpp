@@ -1,5 +1,6 @@
 #include "features/plugins/data/market_paging.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/paging/pager.h"
 #include "core/services/public_failure.h"
@@ -47,10 +48,12 @@ struct Collected {
 
 Collected collect(std::function<pm::ListMarketPluginsResponse(int)> answer) {
   Collected out;
-  auto fetch = [&out, answer](int number, int size) -> QCoro::Task<pm::ListMarketPluginsResponse> {
-    out.requests.emplace_back(number, size);
-    co_return answer(number);
-  };
+  auto fetch = core::async::bindFrame(
+      [](auto* out, auto answer, int number, int size) -> QCoro::Task<pm::ListMarketPluginsResponse> {
+        out->requests.emplace_back(number, size);
+        co_return answer(number);
+      },
+      &out, answer);
   auto check = [](const pm::ListMarketPluginsResponse& r) {
     if (core::services::hasFailure(r)) {
       throw core::services::commonPublicFailureFromError(r.error());

@@ -1,6 +1,7 @@
 #include "features/plugins/presentation/analysis_model_providers.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
@@ -280,10 +281,12 @@ QCoro::Task<> AnalysisModelOperationNotifier::deleteModel(QString modelId) {
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::deleteFastTextModel(QString modelId) {
-  auto call = [modelId](AnalysisModelGateway& client) -> QCoro::Task<QString> {
-    co_await client.deleteFastTextModel(modelId);
-    co_return QString();
-  };
+  auto call = core::async::bindFrame(
+      [](auto modelId, AnalysisModelGateway& client) -> QCoro::Task<QString> {
+        co_await client.deleteFastTextModel(modelId);
+        co_return QString();
+      },
+      modelId);
   auto onSuccess = [this, modelId] {
     ref().read(fastTextModelDownloadProgressProvider(modelId).notifier()).setState(std::nullopt);
     ref().read(fastTextModelInstalledOverrideProvider(modelId).notifier()).setState(false);

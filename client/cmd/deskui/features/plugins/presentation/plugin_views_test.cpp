@@ -2,6 +2,7 @@
 // installed cards' controls and repair routes, the model card's flows and re-subscription, the
 // overlay's texts, the feedback relay and the hardware monitor.
 
+#include "core/async/frame.h"
 #include "features/plugins/presentation/gpu_acceptance_audit_dialog.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/installed_plugins_tab.h"
@@ -114,11 +115,16 @@ TEST_F(PluginViews, InstallDialogNeedsConsentForANewAgreementAndWithdrawsItOnRel
   int loads = 0;
   std::optional<std::pair<PluginDevicePreference, std::optional<PluginGPUInstallConfirmation>>> confirmed;
   PluginInstallDialogView view(
-      marketPlugin("p", WorkerType::WORKER_TYPE_VLM), [&](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
-        ++loads;
-        co_return gpuPlan(true);
+      marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
+      core::async::bindFrame(
+          [](auto* loads, PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+            ++*loads;
+            co_return gpuPlan(true);
+          },
+          &loads),
+      [&](PluginDevicePreference p, std::optional<PluginGPUInstallConfirmation> c) {
+        confirmed = {p, c};
       },
-      [&](PluginDevicePreference p, std::optional<PluginGPUInstallConfirmation> c) { confirmed = {p, c}; },
       PluginDevicePreference::automatic, &host);
   pump();
   EXPECT_FALSE(view.isLoading());
@@ -170,7 +176,8 @@ TEST_F(PluginViews, InstallDialogReusedAcceptanceNoTermsAndLoadFailure) {
     auto make = c.plan;
     PluginInstallDialogView view(
         marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
-        [make](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return make(); },
+        core::async::bindFrame(
+            [](auto make, PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return make(); }, make),
         [&](PluginDevicePreference, std::optional<PluginGPUInstallConfirmation> conf) { confirmed = conf; },
         PluginDevicePreference::automatic, &host);
     pump();
@@ -511,10 +518,12 @@ TEST_F(PluginViews, AuditRecordsStayTheSameWidgetsThroughARevocation) {
   QList<PluginGPUAcceptanceAuditRecord> records{record("a"), record("b")};
   core::async::Completer<bool> revoking;
   GpuAcceptanceAuditView view(
-      [&]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
-        auto answer = records;
-        co_return answer;
-      },
+      core::async::bindFrame(
+          [](auto* records) -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+            auto answer = *records;
+            co_return answer;
+          },
+          &records),
       [&](PluginGPUAcceptanceAuditRecord) { return revoking.future(); }, &host);
   pump();
   const auto cards = view.findChildren<QWidget*>("plugin_gpu_audit_record");
@@ -975,24 +984,27 @@ TEST_F(ModelCard, ViewsClosedWhileTheirCallIsHeldTouchNothingWhenItFails) {
   EXPECT_FALSE(lastFeedback().has_value());
   // The install plan and the GPU acceptance records.
   auto plan = std::make_shared<core::async::Completer<void>>();
-  auto* install = new PluginInstallDialogView(
-      marketPlugin("p", WorkerType::WORKER_TYPE_ASR),
-      [plan](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
-        co_await plan->wait();
-        co_return PluginInstallPlan{};
-      },
-      {}, PluginDevicePreference::automatic, &host);
+  auto* install =
+      new PluginInstallDialogView(marketPlugin("p", WorkerType::WORKER_TYPE_ASR),
+                                  core::async::bindFrame(
+                                      [](auto plan, PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+                                        co_await plan->wait();
+                                        co_return PluginInstallPlan{};
+                                      },
+                                      plan),
+                                  {}, PluginDevicePreference::automatic, &host);
   pump();
   EXPECT_TRUE(install->isLoading());
   delete install;
   plan->completeError(std::make_exception_ptr(std::runtime_error("gone")));
   auto records = std::make_shared<core::async::Completer<void>>();
-  auto* audit = new GpuAcceptanceAuditView(
-      [records]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
-        co_await records->wait();
-        co_return QList<PluginGPUAcceptanceAuditRecord>{};
-      },
-      {}, &host);
+  auto* audit = new GpuAcceptanceAuditView(core::async::bindFrame(
+                                               [](auto records) -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+                                                 co_await records->wait();
+                                                 co_return QList<PluginGPUAcceptanceAuditRecord>{};
+                                               },
+                                               records),
+                                           {}, &host);
   pump();
   EXPECT_EQ(audit->shown(), GpuAcceptanceAuditView::Shown::loading);
   delete audit;

@@ -1,5 +1,6 @@
 #include "features/shell/bars/app_status_bar.h"
 
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/navigation_shell.h"
@@ -173,13 +174,15 @@ void AppStatusBar::setupRow() {
   QPointer<AppStatusBar> self(this);
   recovery_ = new ShellRecoveryStatus(
       true, core::connection::NodeAgentConnectionState::initial(),
-      [self]() -> QCoro::Task<bool> {
-        if (!self || self->scope() == nullptr) {
-          co_return false;
-        }
-        auto& notifier = self->scope()->read(core::connection::connectionNotifierProvider.notifier());
-        co_return co_await notifier.reconnect();
-      },
+      core::async::bindFrame(
+          [](auto self) -> QCoro::Task<bool> {
+            if (!self || self->scope() == nullptr) {
+              co_return false;
+            }
+            auto& notifier = self->scope()->read(core::connection::connectionNotifierProvider.notifier());
+            co_return co_await notifier.reconnect();
+          },
+          self),
       this);
   row_->addWidget(recovery_);
 

@@ -1,5 +1,6 @@
 #include "features/shell/bars/app_top_bar.h"
 
+#include "core/async/frame.h"
 #include "core/services/public_failure.h"
 #include "features/account/auth/domain/authorization_refresh.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
@@ -256,10 +257,12 @@ TEST_F(UserMenuTest, GivenButtonsStandBeforeTheUserMenuAndSignInGoesThroughTheGi
   }
   parts.trailingButtons.emplace_back(nullptr);  // an empty slot adds nothing
   QList<bool> announced;
-  parts.openLogin = [&announced](QWidget*, features::auth::AuthLoginDialogOptions options) -> QCoro::Task<> {
-    announced << options.announceSuccess;
-    co_return;
-  };
+  parts.openLogin = core::async::bindFrame(
+      [](auto* announced, QWidget*, features::auth::AuthLoginDialogOptions options) -> QCoro::Task<> {
+        *announced << options.announceSuccess;
+        co_return;
+      },
+      &announced);
   auto* bar = new AppTopBar(nullptr, std::move(parts), &window);
   bar->resize(1000, AppTopBar::kHeight);
   window.show();

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/theme/theme_context.h"
 #include "features/shell/bars/status_colors.h"
 
@@ -68,10 +69,12 @@ TEST(ConnectionStatusIndicator, RetryRunsOnceAtATimeAndIsUsableAgainAfterAFailur
   int runs = 0;
   auto gate = std::make_shared<core::async::Completer<bool>>();
   ConnectionStatusIndicator indicator(true, stateOf(NodeAgentConnectionStatus::error, 0),
-                                      [&runs, gate]() -> QCoro::Task<bool> {
-                                        ++runs;
-                                        co_return co_await gate->future();
-                                      });
+                                      core::async::bindFrame(
+                                          [](auto* runs, auto gate) -> QCoro::Task<bool> {
+                                            ++*runs;
+                                            co_return co_await gate->future();
+                                          },
+                                          &runs, gate));
   indicator.show();
   auto* button = qobject_cast<QPushButton*>(indicator.retryControl());
   ASSERT_NE(button, nullptr);

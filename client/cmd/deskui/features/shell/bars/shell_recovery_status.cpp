@@ -1,6 +1,7 @@
 #include "features/shell/bars/shell_recovery_status.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/profile_identity_scope.h"
@@ -319,26 +320,32 @@ void ShellRecoveryStatus::updateView() {
     const auto key = *authority;
     if (projection->recoverableDomain) {
       const auto domain = *projection->recoverableDomain;
-      action = [self, key, domain]() -> QCoro::Task<bool> {
-        auto* container = self ? self->scope() : nullptr;
-        if (container == nullptr) {
-          co_return false;
-        }
-        co_return co_await container->read(recovery::recoveryControllerProvider(key).notifier()).requestReadRecovery(domain);
-      };
+      action = core::async::bindFrame(
+          [](auto self, auto key, auto domain) -> QCoro::Task<bool> {
+            auto* container = self ? self->scope() : nullptr;
+            if (container == nullptr) {
+              co_return false;
+            }
+            co_return co_await container->read(recovery::recoveryControllerProvider(key).notifier())
+                .requestReadRecovery(domain);
+          },
+          self, key, domain);
     } else if (state && state->phase == recovery::RecoveryPhase::failed) {
-      action = [self, key]() -> QCoro::Task<bool> {
-        auto* container = self ? self->scope() : nullptr;
-        if (container == nullptr) {
-          co_return false;
-        }
-        auto& controller = container->read(recovery::recoveryControllerProvider(key).notifier());
-        co_await controller.reload();
-        if (!self || self->scope() == nullptr) {
-          co_return false;
-        }
-        co_return self->scope()->read(recovery::recoveryControllerProvider(key)).phase == recovery::RecoveryPhase::ready;
-      };
+      action = core::async::bindFrame(
+          [](auto self, auto key) -> QCoro::Task<bool> {
+            auto* container = self ? self->scope() : nullptr;
+            if (container == nullptr) {
+              co_return false;
+            }
+            auto& controller = container->read(recovery::recoveryControllerProvider(key).notifier());
+            co_await controller.reload();
+            if (!self || self->scope() == nullptr) {
+              co_return false;
+            }
+            co_return self->scope()->read(recovery::recoveryControllerProvider(key)).phase ==
+                recovery::RecoveryPhase::ready;
+          },
+          self, key);
     }
   }
   recovery_->setExtended(extended_);

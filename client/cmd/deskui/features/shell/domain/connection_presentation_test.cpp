@@ -1,6 +1,7 @@
 #include "features/shell/domain/connection_presentation.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,13 @@ TEST(ConnectionPresentation, AnnouncesOnlyAfterTheFirstChangeWhenStartedOnline) 
 TEST(ConnectionPresentation, RetryRunsOnceAtATimeAndNeverWhileOnline) {
   int runs = 0;
   auto gate = std::make_shared<core::async::Completer<bool>>();
-  ConnectionIndicatorModel model(state(NodeAgentConnectionStatus::error, 6), [&]() -> QCoro::Task<bool> {
-    ++runs;
-    co_return co_await gate->wait();
-  });
+  ConnectionIndicatorModel model(state(NodeAgentConnectionStatus::error, 6),
+                                 core::async::bindFrame(
+                                     [](auto* gate, auto* runs) -> QCoro::Task<bool> {
+                                       ++*runs;
+                                       co_return co_await (*gate)->wait();
+                                     },
+                                     &gate, &runs));
   EXPECT_TRUE(model.retryAvailable());
   model.retry();
   model.retry();
@@ -87,13 +91,15 @@ TEST(ConnectionPresentation, FailingRetryLeavesTheIndicatorUsable) {
   ConnectionIndicatorModel model(state(NodeAgentConnectionStatus::error, 0),
                                  []() -> QCoro::Task<bool> { throw std::runtime_error("no agent"); co_return false; });
   bool failed = false;
-  [&]() -> QCoro::Task<> {
-    try {
-      co_await model.retry();
-    } catch (const std::runtime_error&) {
-      failed = true;
-    }
-  }();
+  core::async::bindFrame(
+      [](auto* failed, auto* model) -> QCoro::Task<> {
+        try {
+          co_await model->retry();
+        } catch (const std::runtime_error&) {
+          *failed = true;
+        }
+      },
+      &failed, &model)();
   EXPECT_TRUE(failed);
   EXPECT_FALSE(model.isRetrying());
 }

@@ -1,6 +1,7 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -54,17 +55,21 @@ class StorageSetupPageTest : public ::testing::Test {
     gateway->answer(testing::setupRequiredStatus());
     statusFollow = container->listen(storageSetupStatusProvider, [](const auto&) {});
     page = std::make_unique<StorageSetupPage>(
-        [this]() -> QCoro::Task<> {
-          ++completions;
-          co_return;
-        },
-        [this](QWidget*, QString title) -> QCoro::Task<std::optional<QString>> {
-          pickerTitle = title;
-          if (pickerFails) {
-            throw std::system_error(std::make_error_code(std::errc::no_such_device));
-          }
-          co_return picked;
-        });
+        core::async::bindFrame(
+            [](auto* self) -> QCoro::Task<> {
+              ++self->completions;
+              co_return;
+            },
+            this),
+        core::async::bindFrame(
+            [](auto* self, QWidget*, QString title) -> QCoro::Task<std::optional<QString>> {
+              self->pickerTitle = title;
+              if (self->pickerFails) {
+                throw std::system_error(std::make_error_code(std::errc::no_such_device));
+              }
+              co_return self->picked;
+            },
+            this));
     core::state::attachScope(*page, *container);
     page->resize(800, 700);
     page->show();

@@ -1,5 +1,6 @@
 #include "features/support/domain/file_report.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,12 @@ TEST(FileReport, OpensOnlyForATransferWithPeers) {
   EXPECT_EQ(reportablePeerIds({QStringLiteral(" a "), QString(), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("  ")}),
             (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
   QList<QStringList> shown;
-  FileReportDialogOpener opener = [&](QWidget*, QStringList peers, QString) -> QCoro::Task<bool> {
-    shown.append(peers);
-    co_return true;
-  };
+  FileReportDialogOpener opener = core::async::bindFrame(
+      [](auto* shown, QWidget*, QStringList peers, QString) -> QCoro::Task<bool> {
+        shown->append(peers);
+        co_return true;
+      },
+      &shown);
   EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a")}, QStringLiteral("  "), opener)));
   EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral(" ")}, QStringLiteral("t"), opener)));
   EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a")}, QStringLiteral("t"), {})));

@@ -1,6 +1,7 @@
 #include "features/support/presentation/completed_downloads_tab.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
 #include "features/support/domain/completed_download_sources.h"
@@ -46,18 +47,22 @@ class CompletedDownloadsTabTest : public ::testing::Test {
 
   std::shared_ptr<Sources> sources_ = std::make_shared<Sources>();
   std::shared_ptr<testing::FakeSupportRepository> fake_ = std::make_shared<testing::FakeSupportRepository>();
-  core::state::ProviderContainer container_{{completedDownloadSourcesProvider.overrideWithValue(CompletedDownloadSources{
-      [s = sources_]() -> QCoro::Task<QList<P2PCompletedDownload>> {
-        auto copy = s->p2p;
-        co_return copy;
-      },
-      [s = sources_]() -> QCoro::Task<QList<LanDeliveryReceipt>> {
-        if (s->lanFails) {
-          throw std::runtime_error("lan down");
-        }
-        auto copy = s->lan;
-        co_return copy;
-      }})}};
+  core::state::ProviderContainer container_{{completedDownloadSourcesProvider.overrideWithValue(
+      CompletedDownloadSources{core::async::bindFrame(
+                                   [](auto s) -> QCoro::Task<QList<P2PCompletedDownload>> {
+                                     auto copy = s->p2p;
+                                     co_return copy;
+                                   },
+                                   sources_),
+                               core::async::bindFrame(
+                                   [](auto s) -> QCoro::Task<QList<LanDeliveryReceipt>> {
+                                     if (s->lanFails) {
+                                       throw std::runtime_error("lan down");
+                                     }
+                                     auto copy = s->lan;
+                                     co_return copy;
+                                   },
+                                   sources_)})}};
   QWidget window_;
 };
 

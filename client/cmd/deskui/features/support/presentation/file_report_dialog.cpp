@@ -1,5 +1,6 @@
 #include "features/support/presentation/file_report_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
@@ -165,34 +166,32 @@ QCoro::Task<> FileReportDialog::submit() {
   QPointer<FileReportDialog> self(this);
   const QString operationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const auto reason = static_cast<FileReportReason>(reason_->currentData().toInt());
-  auto repository = repository_;
-  std::exception_ptr failure;
-  try {
-    if (receipt_) {
-      (void)co_await repository->submitLANFileReport(operationId, *receipt_, reason, details);
+  const auto send = [](std::shared_ptr<SupportRepository> repository, QString operationId,
+                       std::optional<LanDeliveryReceipt> receipt, QString transferId, QString provider,
+                       FileReportReason reason, QString details) -> QCoro::Task<void> {
+    if (receipt) {
+      (void)co_await repository->submitLANFileReport(operationId, *receipt, reason, details);
     } else {
-      const QString provider = provider_->currentData().toString();
-      (void)co_await repository->submitFileReport(operationId, transferId_, provider, reason, details);
+      (void)co_await repository->submitFileReport(operationId, transferId, provider, reason, details);
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) {
-    co_return;
-  }
-  auto* scope = core::state::findScope(this);
-  if (failure) {
-    if (scope != nullptr) {
-      scope->read(core::feedback::appFeedbackProvider.notifier()).error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                                                                        core::services::publicErrorMessage(failure));
-    }
-    setSubmitting(false);
-    co_return;
-  }
-  if (scope != nullptr) {
-    scope->read(core::feedback::appFeedbackProvider.notifier()).success(supportText(this, "support.report.success"));
-  }
-  done(core::widgets::AppDialog::kConfirmed);
+  };
+  const QString provider = receipt_ ? QString() : provider_->currentData().toString();
+  // The frame holds the dialog open until the answer and continues only while it lives.
+  co_await runSave<void>(
+      core::async::bindFrame(send, repository_, operationId, receipt_, transferId_, provider, reason, details),
+      [self] {
+        if (auto* scope = core::state::findScope(self); scope != nullptr) {
+          scope->read(core::feedback::appFeedbackProvider.notifier()).success(supportText(self, "support.report.success"));
+        }
+        self->done(core::widgets::AppDialog::kConfirmed);
+      },
+      [self](std::exception_ptr failure) {
+        if (auto* scope = core::state::findScope(self); scope != nullptr) {
+          scope->read(core::feedback::appFeedbackProvider.notifier())
+              .error(core::feedback::AppFeedbackMessageForm::explainsItself, core::services::publicErrorMessage(failure));
+        }
+        self->setSubmitting(false);
+      });
 }
 
 QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPeerIds, QString transferId,

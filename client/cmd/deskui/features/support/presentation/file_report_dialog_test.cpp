@@ -9,7 +9,9 @@
 #include "features/support/testing/fake_support_repository.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,42 @@ TEST_F(FileReportDialogTest, ALanReportSendsTheReceiptUnchangedAndAFailureKeepsT
   EXPECT_TRUE(d->submitButton()->isEnabled());
   d->cancelButton()->click();
   EXPECT_FALSE(core::async::blockingWait(std::move(shown)));
+}
+
+// While the report is on its way the dialog stays with what was typed, whatever the user presses;
+// a report that answers after its dialog went touches nothing of it.
+TEST_F(FileReportDialogTest, ASubmissionHoldsTheDialogAndOutlivesItsOwner) {
+  fake_->submitGate = std::make_shared<core::async::Completer<void>>();
+  auto shown = showFileReportDialog(&window_, {"p1"}, "t1", fake_);
+  QPointer<FileReportDialog> d = dialog();
+  ASSERT_TRUE(d);
+  d->detailsField()->setPlainText("asks for my password");
+  d->submitButton()->click();
+  QTest::keyClick(d, Qt::Key_Escape);
+  QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, 2));
+  d->close();
+  d->cancelButton()->click();
+  core::async::drainEvents();
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isVisible());
+  fake_->submitFailure = std::make_exception_ptr(std::runtime_error("down"));
+  fake_->submitGate->complete();
+  core::async::drainEvents();
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->detailsField()->toPlainText(), "asks for my password");
+  EXPECT_EQ(feedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+  fake_->submitFailure = nullptr;
+  fake_->submitGate = std::make_shared<core::async::Completer<void>>();
+  d->submitButton()->click();
+  const auto before = feedback();
+  delete d.data();
+  fake_->submitGate->complete();
+  core::async::drainEvents();
+  EXPECT_FALSE(core::async::blockingWait(std::move(shown)));
+  EXPECT_EQ(fake_->reportCalls.size(), 2);
+  EXPECT_EQ(feedback()->severity, before->severity);  // nothing said for a dialog that went
 }
 
 TEST(FormatDownloadBytes, UnitsOf1024WithOneDecimal) {

@@ -1,5 +1,6 @@
 #include "features/task_monitor/presentation/unified_task_tile.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -217,13 +218,14 @@ void UnifiedTaskTile::buildActions() {
   const QString slug = core::debug::MCPDebugKeys::slug(taskId_);
   graph_ = add(core::debug::MCPDebugKeys::taskGraphButton(taskId_), QStringLiteral("account_tree"),
                [this] { openGraph(); }, muted);
-  cancel_ = add(QStringLiteral("task_cancel_") + slug, QStringLiteral("cancel"),
-                [this] {
-                  run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) -> QCoro::Task<void> {
-                    (void)co_await cancelUnifiedTask(c, id, space);
-                  });
-                },
-                muted);
+  cancel_ = add(
+      QStringLiteral("task_cancel_") + slug, QStringLiteral("cancel"),
+      [this] {
+        run(core::async::bindFrame([](auto id, auto space, core::state::ProviderContainer& c)
+                                       -> QCoro::Task<void> { (void)co_await cancelUnifiedTask(c, id, space); },
+                                   taskId_, spaceOfShown()));
+      },
+      muted);
   error_ = add(QStringLiteral("task_error_") + slug, QStringLiteral("info_outline"), [this] { showErrorDetails(); },
                muted);
   retry_ = add(QStringLiteral("task_retry_") + slug, QStringLiteral("refresh"),

@@ -2,6 +2,7 @@
 // states and what it stores, the tabs' icons and the connection chip in a compact window.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
@@ -49,10 +50,11 @@ class TranslationPageTest : public ::testing::Test {
         supportedLanguagesProvider.overrideWithValue(defaultTranslationLanguages()),
         core::connection::nodeAgentConnectorProvider.overrideWithValue(
             static_cast<core::connection::NodeAgentConnector*>(nullptr)),
-        agent::llmProviderListProvider.overrideWith(
-            [gate = providers](core::state::Ref&) -> QCoro::Task<QList<agent::ProviderDetail>> {
+        agent::llmProviderListProvider.overrideWith(core::async::bindFrame(
+            [](auto gate, core::state::Ref&) -> QCoro::Task<QList<agent::ProviderDetail>> {
               co_return co_await gate->wait();
-            }),
+            },
+            providers)),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
     });
     window = std::make_unique<QWidget>();

@@ -1,6 +1,7 @@
 // The app's speech input controller, bound to the realtime voice session, the profile scope, the
 // chat's current project and the voice assistant switch.
 
+#include "core/async/frame.h"
 #include "core/services/profile_identity_scope.h"
 #include "features/voice/domain/current_project_provider.h"
 #include "features/voice/domain/speech_input_controller.h"
@@ -30,37 +31,41 @@ std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::R
     });
   };
   SpeechInputController::Collaborators c;
-  c.startVoiceSession = [kept, followSession](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
-                                              bool continuous) mutable -> QCoro::Task<VoiceSessionState> {
-    auto r = kept;
-    followSession();
-    const auto project = r.read(features::voice::voiceCurrentProjectProvider);
-    const QString projectId = target ? target->projectId : project ? project->id : QString();
-    const QString threadId = target ? target->threadId : project ? project->threadId : QString();
-    auto& session = r.read(voiceSessionProvider.notifier());
-    std::exception_ptr failure;
-    try {
-      auto starting = session.start(purpose, continuous, projectId, threadId);
-      co_await starting;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      auto closing = session.close(failure);
-      co_await closing;
-      std::rethrow_exception(failure);
-    }
-    co_return r.read(voiceSessionProvider);
-  };
-  c.closeVoiceSession = [kept, follow]() mutable -> QCoro::Task<void> {
-    // Nothing was ever opened: building the session only to close it would build the whole stack.
-    if (!follow->followed) {
-      co_return;
-    }
-    auto r = kept;
-    auto closing = r.read(voiceSessionProvider.notifier()).close();
-    co_await closing;
-  };
+  c.startVoiceSession = core::async::bindFrame(
+      [](auto kept, auto followSession, VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
+         bool continuous) -> QCoro::Task<VoiceSessionState> {
+        auto r = kept;
+        followSession();
+        const auto project = r.read(features::voice::voiceCurrentProjectProvider);
+        const QString projectId = target ? target->projectId : project ? project->id : QString();
+        const QString threadId = target ? target->threadId : project ? project->threadId : QString();
+        auto& session = r.read(voiceSessionProvider.notifier());
+        std::exception_ptr failure;
+        try {
+          auto starting = session.start(purpose, continuous, projectId, threadId);
+          co_await starting;
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure) {
+          auto closing = session.close(failure);
+          co_await closing;
+          std::rethrow_exception(failure);
+        }
+        co_return r.read(voiceSessionProvider);
+      },
+      kept, followSession);
+  c.closeVoiceSession = core::async::bindFrame(
+      [](auto kept, auto follow) -> QCoro::Task<void> {
+        // Nothing was ever opened: building the session only to close it would build the whole stack.
+        if (!follow->followed) {
+          co_return;
+        }
+        auto r = kept;
+        auto closing = r.read(voiceSessionProvider.notifier()).close();
+        co_await closing;
+      },
+      kept, follow);
   c.readProfileScope = [kept]() mutable { return kept.read(core::services::profileIdentityScopeProvider); };
   c.service = &speechInputService();
   c.settingsStore = std::make_shared<SharedPreferencesSpeechInputSettingsStore>();

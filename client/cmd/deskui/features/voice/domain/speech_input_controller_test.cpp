@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/persistence/preferences_store.h"
 #include "core/services/state_error.h"
@@ -381,11 +382,13 @@ TEST(SpeechWorkbenchCommands, DeliveryWaitsForTheComposer) {
   auto second = d.rig.controller->deliverWorkbenchCommand(QStringLiteral("打开日历"), target);
   EXPECT_EQ(messageOf(first), "新的语音命令替换了尚未交付的旧命令");
   std::vector<SpeechWorkbenchCommand> handled;
-  auto composer = std::make_shared<const std::function<QCoro::Task<void>(SpeechWorkbenchCommand)>>(
-      [&](SpeechWorkbenchCommand command) -> QCoro::Task<void> {
-        handled.push_back(command);
-        co_return;
-      });
+  auto composer =
+      std::make_shared<const std::function<QCoro::Task<void>(SpeechWorkbenchCommand)>>(core::async::bindFrame(
+          [](auto* handled, SpeechWorkbenchCommand command) -> QCoro::Task<void> {
+            handled->push_back(command);
+            co_return;
+          },
+          &handled));
   d.rig.controller->attachWorkbenchCommandListener(composer);
   EXPECT_TRUE(handled.empty());  // dispatched in a later turn
   core::async::blockingWait(second);

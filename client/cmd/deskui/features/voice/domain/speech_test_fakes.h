@@ -3,6 +3,7 @@
 // A scripted speech input service and the pieces of a voice input controller under test.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/stream.h"
 #include "features/voice/domain/speech_input_controller.h"
 #include "features/voice/domain/speech_input_service.h"
@@ -121,17 +122,21 @@ struct ControllerRig {
     service.asr.models = {ASRModelInfo{QStringLiteral("asr-1"), {}, {}, {}, {}, true, true}};
     service.kws.models = {KWSModelInfo{QStringLiteral("kws-1"), {}, {}, {}, 16000, true}};
     SpeechInputController::Collaborators c;
-    c.startVoiceSession = [this](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget>,
-                                 bool) -> QCoro::Task<VoiceSessionState> {
-      ++sessionStarts;
-      lastPurpose = purpose;
-      auto state = session ? *session : readySession(purpose);
-      co_return state;
-    };
-    c.closeVoiceSession = [this]() -> QCoro::Task<void> {
-      ++sessionCloses;
-      co_return;
-    };
+    c.startVoiceSession = core::async::bindFrame(
+        [](auto* self, VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget>,
+           bool) -> QCoro::Task<VoiceSessionState> {
+          ++self->sessionStarts;
+          self->lastPurpose = purpose;
+          auto state = self->session ? *self->session : readySession(purpose);
+          co_return state;
+        },
+        this);
+    c.closeVoiceSession = core::async::bindFrame(
+        [](auto* self) -> QCoro::Task<void> {
+          ++self->sessionCloses;
+          co_return;
+        },
+        this);
     c.readProfileScope = [this] { return profile; };
     c.service = &service;
     c.settingsStore = store;

@@ -1,5 +1,6 @@
 #include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
 
+#include "core/async/frame.h"
 #include "core/services/state_error.h"
 
 #include <QMetaType>
@@ -385,13 +386,13 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
     auto stream = co_await webRtcPlatform().getUserMedia(constraints);
     if (connection != id || disposed) {
-      auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
+      auto drop = core::async::bindFrame([](auto stream) -> QCoro::Task<void> { co_await stream->dispose(); }, stream);
       co_await bestEffortAudioCleanup(drop);
       requireCurrent(id);
     }
     const auto tracks = stream->audioTracks();
     if (tracks.size() != 1) {
-      auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
+      auto drop = core::async::bindFrame([](auto stream) -> QCoro::Task<void> { co_await stream->dispose(); }, stream);
       co_await bestEffortAudioCleanup(drop);
       throw AudioEndpointException(AudioEndpointFailureKind::trackMismatch,
                                    QStringLiteral("WebRTC 音频端点必须取得唯一麦克风轨"));
@@ -425,10 +426,12 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
                                       {QStringLiteral("optional"), QVariantList()}};
     auto pc = co_await webRtcPlatform().createPeerConnection(configuration, peerConstraints);
     if (connection != id || disposed) {
-      auto drop = [pc]() -> QCoro::Task<void> {
-        co_await pc->close();
-        co_await pc->dispose();
-      };
+      auto drop = core::async::bindFrame(
+          [](auto pc) -> QCoro::Task<void> {
+            co_await pc->close();
+            co_await pc->dispose();
+          },
+          pc);
       co_await bestEffortAudioCleanup(drop);
       requireCurrent(id);
     }
@@ -491,11 +494,13 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
 
 TesselWebRtcAudioEndpoint::TesselWebRtcAudioEndpoint() : state_(std::make_shared<State>()) {
   std::weak_ptr<State> weak = state_;
-  state_->unsubscribeDeviceChange = AudioDeviceChangeHub::subscribe([weak]() -> QCoro::Task<void> {
-    if (auto self = weak.lock(); self && !self->disposed) {
-      co_await self->publishTopologyChange();
-    }
-  });
+  state_->unsubscribeDeviceChange = AudioDeviceChangeHub::subscribe(core::async::bindFrame(
+      [](auto weak) -> QCoro::Task<void> {
+        if (auto self = weak.lock(); self && !self->disposed) {
+          co_await self->publishTopologyChange();
+        }
+      },
+      weak));
 }
 
 TesselWebRtcAudioEndpoint::~TesselWebRtcAudioEndpoint() {

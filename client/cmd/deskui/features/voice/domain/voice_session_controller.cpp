@@ -1,5 +1,6 @@
 #include "features/voice/domain/voice_session_controller.h"
 
+#include "core/async/frame.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/voice/domain/speech_support.h"
@@ -128,23 +129,25 @@ void VoiceSessionController::Impl::flushCandidates(quint64 g) {
     const quint64 revision = ++localCandidateRevision;
     const QString iceGeneration = negotiationGeneration;
     auto self = shared_from_this();
-    auto work = [self, candidate, revision, iceGeneration, g]() -> QCoro::Task<void> {
-      const auto& held = self->requireSnapshot();
-      AddVoiceRealtimeRemoteIceCandidateRequest request;
-      request.requestId = newRequestId();
-      request.sessionId = held.sessionId;
-      request.sessionGeneration = held.sessionGeneration;
-      request.expectedSessionRevision = held.revision;
-      request.candidate.candidate = candidate.candidate;
-      request.candidate.sdpMid = candidate.sdpMid;
-      request.candidate.sdpMlineIndex = static_cast<quint32>(candidate.sdpMLineIndex);
-      request.candidate.endOfCandidates = candidate.endOfCandidates;
-      request.candidate.iceGeneration = iceGeneration;
-      request.candidate.candidateRevision = revision;
-      auto gateway = self->gateway;
-      const auto answer = co_await gateway->addCandidate(std::move(request));
-      self->acceptSnapshot(answer, g);
-    };
+    auto work = core::async::bindFrame(
+        [](auto self, auto candidate, auto revision, auto iceGeneration, auto g) -> QCoro::Task<void> {
+          const auto& held = self->requireSnapshot();
+          AddVoiceRealtimeRemoteIceCandidateRequest request;
+          request.requestId = newRequestId();
+          request.sessionId = held.sessionId;
+          request.sessionGeneration = held.sessionGeneration;
+          request.expectedSessionRevision = held.revision;
+          request.candidate.candidate = candidate.candidate;
+          request.candidate.sdpMid = candidate.sdpMid;
+          request.candidate.sdpMlineIndex = static_cast<quint32>(candidate.sdpMLineIndex);
+          request.candidate.endOfCandidates = candidate.endOfCandidates;
+          request.candidate.iceGeneration = iceGeneration;
+          request.candidate.candidateRevision = revision;
+          auto gateway = self->gateway;
+          const auto answer = co_await gateway->addCandidate(std::move(request));
+          self->acceptSnapshot(answer, g);
+        },
+        self, candidate, revision, iceGeneration, g);
     auto send = [](std::shared_ptr<Impl> self, std::function<QCoro::Task<void>()> work, quint64 g) -> QCoro::Task<void> {
       std::exception_ptr failure;
       try {
@@ -315,14 +318,16 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
 
   const QString answerSdp = connection.answerSdp;
   const QString negotiation = negotiationGeneration;
-  auto submit = [self, gw, answerSdp, negotiation, g]() -> QCoro::Task<void> {
-    const auto held = self->requireSnapshot();
-    const auto answer = co_await gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
-    self->acceptSnapshot(answer, g);
-    if (self->isCurrent(g)) {
-      self->answerSubmitted = true;
-    }
-  };
+  auto submit = core::async::bindFrame(
+      [](auto self, auto gw, auto answerSdp, auto negotiation, auto g) -> QCoro::Task<void> {
+        const auto held = self->requireSnapshot();
+        const auto answer = co_await gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
+        self->acceptSnapshot(answer, g);
+        if (self->isCurrent(g)) {
+          self->answerSubmitted = true;
+        }
+      },
+      self, gw, answerSdp, negotiation, g);
   co_await enqueueMutation(submit);
   if (!isCurrent(g)) {
     co_return;
@@ -340,12 +345,14 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
   }
   requireEndpointTopologyAccepted(deviceState, evidence);
 
-  auto report = [self, gw, evidence, negotiation, g]() -> QCoro::Task<void> {
-    const auto held = self->requireSnapshot();
-    auto reporting = gw->reportEndpoint(buildVoiceEndpointReadyReport(evidence, negotiation, newRequestId(), held));
-    const auto answer = co_await reporting;
-    self->acceptSnapshot(answer, g);
-  };
+  auto report = core::async::bindFrame(
+      [](auto self, auto gw, auto evidence, auto negotiation, auto g) -> QCoro::Task<void> {
+        const auto held = self->requireSnapshot();
+        auto reporting = gw->reportEndpoint(buildVoiceEndpointReadyReport(evidence, negotiation, newRequestId(), held));
+        const auto answer = co_await reporting;
+        self->acceptSnapshot(answer, g);
+      },
+      self, gw, evidence, negotiation, g);
   co_await enqueueMutation(report);
   if (!isCurrent(g)) {
     co_return;
@@ -362,18 +369,20 @@ QCoro::Task<void> VoiceSessionController::Impl::reportFailure(std::exception_ptr
   auto self = shared_from_this();
   const quint64 g = generation;
   const auto reason = voiceEndpointFailureReason(error);
-  auto work = [self, reason, g]() -> QCoro::Task<void> {
-    const auto held = self->requireSnapshot();
-    ReportVoiceRealtimeEndpointRequest request;
-    request.requestId = newRequestId();
-    request.sessionId = held.sessionId;
-    request.sessionGeneration = held.sessionGeneration;
-    request.expectedRevision = held.revision;
-    request.outcome = VoiceRealtimeEndpointFailure{VoiceRealtimeEndpointKind::remoteWebRtcClient, reason, 0};
-    auto gw = self->gateway;
-    const auto answer = co_await gw->reportEndpoint(std::move(request));
-    self->acceptSnapshot(answer, g);
-  };
+  auto work = core::async::bindFrame(
+      [](auto self, auto reason, auto g) -> QCoro::Task<void> {
+        const auto held = self->requireSnapshot();
+        ReportVoiceRealtimeEndpointRequest request;
+        request.requestId = newRequestId();
+        request.sessionId = held.sessionId;
+        request.sessionGeneration = held.sessionGeneration;
+        request.expectedRevision = held.revision;
+        request.outcome = VoiceRealtimeEndpointFailure{VoiceRealtimeEndpointKind::remoteWebRtcClient, reason, 0};
+        auto gw = self->gateway;
+        const auto answer = co_await gw->reportEndpoint(std::move(request));
+        self->acceptSnapshot(answer, g);
+      },
+      self, reason, g);
   try {
     co_await enqueueMutation(work);
   } catch (...) {
@@ -465,27 +474,29 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
 QCoro::Task<void> VoiceSessionController::Impl::control(ControlVoiceRealtimeSessionRequest::Command command) {
   auto self = shared_from_this();
   const quint64 g = generation;
-  auto work = [self, command, g]() -> QCoro::Task<void> {
-    const auto held = self->requireSnapshot();
-    auto chosen = command;
-    if (std::holds_alternative<CancelVoiceRealtimeRunCommand>(chosen)) {
-      const QString runId = core::utils::trimmed(held.runId);
-      if (runId.isEmpty()) {
-        throw StateError(QStringLiteral("当前没有可取消的 Agent 任务"));
-      }
-      chosen = CancelVoiceRealtimeRunCommand{runId};
-    } else if (std::holds_alternative<StopVoiceRealtimePlaybackCommand>(chosen)) {
-      const QString turn = core::utils::trimmed(held.activeOutputTurnId);
-      if (turn.isEmpty()) {
-        throw StateError(QStringLiteral("当前没有可停止的语音播报"));
-      }
-      chosen = StopVoiceRealtimePlaybackCommand{turn};
-    }
-    auto gw = self->gateway;
-    const auto answer = co_await gw->control(ControlVoiceRealtimeSessionRequest{
-        newRequestId(), held.sessionId, held.sessionGeneration, held.revision, chosen});
-    self->acceptSnapshot(answer, g);
-  };
+  auto work = core::async::bindFrame(
+      [](auto self, auto command, auto g) -> QCoro::Task<void> {
+        const auto held = self->requireSnapshot();
+        auto chosen = command;
+        if (std::holds_alternative<CancelVoiceRealtimeRunCommand>(chosen)) {
+          const QString runId = core::utils::trimmed(held.runId);
+          if (runId.isEmpty()) {
+            throw StateError(QStringLiteral("当前没有可取消的 Agent 任务"));
+          }
+          chosen = CancelVoiceRealtimeRunCommand{runId};
+        } else if (std::holds_alternative<StopVoiceRealtimePlaybackCommand>(chosen)) {
+          const QString turn = core::utils::trimmed(held.activeOutputTurnId);
+          if (turn.isEmpty()) {
+            throw StateError(QStringLiteral("当前没有可停止的语音播报"));
+          }
+          chosen = StopVoiceRealtimePlaybackCommand{turn};
+        }
+        auto gw = self->gateway;
+        const auto answer = co_await gw->control(ControlVoiceRealtimeSessionRequest{
+            newRequestId(), held.sessionId, held.sessionGeneration, held.revision, chosen});
+        self->acceptSnapshot(answer, g);
+      },
+      self, command, g);
   co_await enqueueMutation(work);
 }
 

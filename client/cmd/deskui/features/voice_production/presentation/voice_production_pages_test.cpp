@@ -6,6 +6,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
@@ -210,12 +211,14 @@ TEST_F(ChapterEditorTest, BatchAssignKeepsSelectionOrderAndDeletionReportsWhatFa
 
   for (const auto* id : {"l1", "l2", "l3", "l4", "l5"}) page->setSelected(QString::fromLatin1(id), true);
   int deletes = 0;
-  s.gateway.before = [&](const QString& op) -> QCoro::Task<void> {
-    if (op == QStringLiteral("deleteLine") && (++deletes == 2 || deletes == 4)) {
-      throw core::services::StateError(QStringLiteral("refused"));
-    }
-    co_return;
-  };
+  s.gateway.before = core::async::bindFrame(
+      [](auto* deletes, QString op) -> QCoro::Task<void> {
+        if (op == QStringLiteral("deleteLine") && (++*deletes == 2 || *deletes == 4)) {
+          throw core::services::StateError(QStringLiteral("refused"));
+        }
+        co_return;
+      },
+      &deletes);
   auto task = page->batchDelete();
   vpSpin();
   vpTop<QPushButton>(QStringLiteral("voice_batch_delete_confirm"))->click();
@@ -336,12 +339,14 @@ TEST_F(ChapterEditorTest, VoiceChangesWhileAWriteIsOnItsWayAreNeitherUndoneByRel
   QPointer<LineTtsPanel> panel = tile->findChild<LineTtsPanel*>();
   ASSERT_TRUE(panel);
   std::deque<std::shared_ptr<core::async::Completer<void>>> held;
-  s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
-    if (operation != QStringLiteral("updateLine")) co_return;
-    auto gate = std::make_shared<core::async::Completer<void>>();
-    held.push_back(gate);
-    co_await gate->wait();
-  };
+  s.gateway.before = core::async::bindFrame(
+      [](auto* held, QString operation) -> QCoro::Task<void> {
+        if (operation != QStringLiteral("updateLine")) co_return;
+        auto gate = std::make_shared<core::async::Completer<void>>();
+        held->push_back(gate);
+        co_await gate->wait();
+      },
+      &held);
   const auto answerNext = [&] {
     ASSERT_FALSE(held.empty());
     auto gate = held.front();
@@ -578,9 +583,11 @@ TEST(SynthesisJobs, ABusyJobCannotStartTwiceAndFailedProviderListsAreTold) {
   vpSpin(40);
   ASSERT_TRUE(panel->synthesisButton()->isEnabled());
   core::async::Completer<void> hold;
-  s.gateway.before = [&](const QString& op) -> QCoro::Task<void> {
-    if (op == QStringLiteral("synthesizeAll")) co_await hold.future();
-  };
+  s.gateway.before = core::async::bindFrame(
+      [](auto* hold, QString op) -> QCoro::Task<void> {
+        if (op == QStringLiteral("synthesizeAll")) co_await hold->future();
+      },
+      &hold);
   auto first = panel->startSynthesis();
   vpSpin();
   EXPECT_TRUE(panel->synthesisButton()->isBusy());
@@ -712,11 +719,13 @@ TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
     auto* card = panel->findChild<LanguageSelectorCard*>();
     ASSERT_NE(card, nullptr);
     std::shared_ptr<core::async::Completer<void>> gate;
-    s.gateway.before = [&](const QString& operation) -> QCoro::Task<void> {
-      if (operation != QStringLiteral("updateProject") || gate) co_return;
-      gate = std::make_shared<core::async::Completer<void>>();
-      co_await gate->wait();
-    };
+    s.gateway.before = core::async::bindFrame(
+        [](auto* gate, QString operation) -> QCoro::Task<void> {
+          if (operation != QStringLiteral("updateProject") || *gate) co_return;
+          *gate = std::make_shared<core::async::Completer<void>>();
+          co_await (*gate)->wait();
+        },
+        &gate);
     const auto folder = [&] {
       panel->setEditing(true);
       panel->outputDirEdit()->setText(QStringLiteral("/new"));

@@ -3,6 +3,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/app_text_field.h"
@@ -1166,9 +1167,11 @@ TEST(VoiceProductionLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheC
     vpSpin();
     const QString operation = QString::fromLatin1(held.operation);
     auto hold = std::make_shared<core::async::Completer<void>>();
-    s.gateway.before = [hold, operation](const QString& op) -> QCoro::Task<void> {
-      if (op == operation) co_await hold->wait();
-    };
+    s.gateway.before = core::async::bindFrame(
+        [](auto hold, auto operation, QString op) -> QCoro::Task<void> {
+          if (op == operation) co_await hold->wait();
+        },
+        hold, operation);
     auto [screen, task] = held.start(s);
     vpSpin();
     ASSERT_TRUE(screen);

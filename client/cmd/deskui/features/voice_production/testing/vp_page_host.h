@@ -4,6 +4,7 @@
 // that answer what the test sets, no audio output, and every feedback message kept.
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/state_error.h"
@@ -57,20 +58,23 @@ class RecordingAudio final : public ChapterAudioPlayer {
 
 struct VpPages {
   VpPages()
-      : container({voiceProductionGatewayProvider.overrideWithValue(static_cast<VoiceProductionGateway*>(&gateway)),
-                   ttsWorkerRunningProvider.overrideWith([this](core::state::Ref& ref) { return ref.watch(ttsRunning); }),
-                   core::connection::isConnectedProvider.overrideWithValue(true),
-                   auth::isLoggedInProvider.overrideWithValue(false),
-                   identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
-                   agent::llmProviderListProvider.overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<agent::ProviderDetail>> {
-                     if (providersFail) throw core::services::StateError(QStringLiteral("down"));
-                     co_return providers;
-                   }),
-                   chapterAudioPlayerFactoryProvider.overrideWithValue(std::function<std::unique_ptr<ChapterAudioPlayer>()>(
-                       [this] { return std::make_unique<RecordingAudio>(&audio); })),
-                   vpPickersProvider.overrideWithValue(VpPickers{
-                       [this](QWidget*, const QString&, const QStringList&) { return pickedFile; },
-                       [this](QWidget*, const QString&) { return pickedFolder; }})}),
+      : container(
+            {voiceProductionGatewayProvider.overrideWithValue(static_cast<VoiceProductionGateway*>(&gateway)),
+             ttsWorkerRunningProvider.overrideWith([this](core::state::Ref& ref) { return ref.watch(ttsRunning); }),
+             core::connection::isConnectedProvider.overrideWithValue(true),
+             auth::isLoggedInProvider.overrideWithValue(false),
+             identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+             agent::llmProviderListProvider.overrideWith(core::async::bindFrame(
+                 [](auto* self, core::state::Ref&) -> QCoro::Task<QList<agent::ProviderDetail>> {
+                   if (self->providersFail) throw core::services::StateError(QStringLiteral("down"));
+                   co_return self->providers;
+                 },
+                 this)),
+             chapterAudioPlayerFactoryProvider.overrideWithValue(std::function<std::unique_ptr<ChapterAudioPlayer>()>(
+                 [this] { return std::make_unique<RecordingAudio>(&audio); })),
+             vpPickersProvider.overrideWithValue(
+                 VpPickers{[this](QWidget*, const QString&, const QStringList&) { return pickedFile; },
+                           [this](QWidget*, const QString&) { return pickedFolder; }})}),
         feedbackSub(container.listen(core::feedback::appFeedbackProvider,
                                      [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                        if (e) feedback.append(*e);

@@ -1,6 +1,7 @@
 #include "features/account/identity/domain/capability_entries.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/account/identity/domain/voice_identity_page_controller.h"
 #include "features/account/identity/testing/fake_voice_identity_gateways.h"
@@ -205,10 +206,12 @@ TEST_F(CapabilitySaveTest, APageThatWentAwayStopsTheSaveBeforeItsNextCall) {
   open();
   auto revokeThenLeave = hooks();
   auto revoke = revokeThenLeave.revokeGrant;
-  revokeThenLeave.revokeGrant = [this, revoke](ProfileGuestGrant g, ProfileGuest guest) -> QCoro::Task<void> {
-    co_await revoke(g, guest);
-    shown_ = false;
-  };
+  revokeThenLeave.revokeGrant = core::async::bindFrame(
+      [](auto* self, auto revoke, ProfileGuestGrant g, ProfileGuest guest) -> QCoro::Task<void> {
+        co_await revoke(g, guest);
+        self->shown_ = false;
+      },
+      this, revoke);
   auto task = saveCapabilityChoices(revokeThenLeave, entries(), {{"compute:1", GrantChoice::ask}});
   EXPECT_ANY_THROW(core::async::blockingWait(task));
   EXPECT_EQ(world_->count("guest.revokeGrant"), 1);

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
@@ -206,32 +207,38 @@ QCoro::Task<void> VoiceIdentityPageController::mutate(Work work) {
 QCoro::Task<void> VoiceIdentityPageController::createGuest(QString displayName, QString remark) {
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, displayName, remark]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->create(1, core::utils::trimmed(displayName), core::utils::trimmed(remark),
-                                                 newRequestId(), scope);
-    Validation::validateMutation(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto displayName, auto remark) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->create(1, core::utils::trimmed(displayName), core::utils::trimmed(remark),
+                                                     newRequestId(), scope);
+        Validation::validateMutation(answer, scope);
+      },
+      gateway, scope, displayName, remark);
   co_await mutate(std::move(work));
 }
 
 QCoro::Task<void> VoiceIdentityPageController::updateGuest(QString displayName, QString remark, ProfileGuest guest) {
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, displayName, remark, guest]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->update(core::utils::trimmed(displayName), guest.revision, guest.guestId,
-                                                 core::utils::trimmed(remark), newRequestId(), scope);
-    Validation::validateMutation(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto displayName, auto remark, auto guest) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->update(core::utils::trimmed(displayName), guest.revision, guest.guestId,
+                                                     core::utils::trimmed(remark), newRequestId(), scope);
+        Validation::validateMutation(answer, scope);
+      },
+      gateway, scope, displayName, remark, guest);
   co_await mutate(std::move(work));
 }
 
 QCoro::Task<void> VoiceIdentityPageController::revokeGuest(ProfileGuest guest) {
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, guest]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->revoke(guest.revision, guest.guestId, newRequestId(), scope);
-    Validation::validateMutation(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto guest) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->revoke(guest.revision, guest.guestId, newRequestId(), scope);
+        Validation::validateMutation(answer, scope);
+      },
+      gateway, scope, guest);
   co_await mutate(std::move(work));
 }
 
@@ -244,23 +251,27 @@ QCoro::Task<void> VoiceIdentityPageController::putGrant(AgentResourceAccess acce
   }
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, access, decision, guest]() -> QCoro::Task<void> {
-    // A put always names a new grant: a decision is never changed in place.
-    const auto answer = co_await gateway->putGrant(access, decision, guest.revision, newRequestId(), guest.guestId,
-                                                   newRequestId(), scope);
-    Validation::validateMutation(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto access, auto decision, auto guest) -> QCoro::Task<void> {
+        // A put always names a new grant: a decision is never changed in place.
+        const auto answer = co_await gateway->putGrant(access, decision, guest.revision, newRequestId(), guest.guestId,
+                                                       newRequestId(), scope);
+        Validation::validateMutation(answer, scope);
+      },
+      gateway, scope, access, decision, guest);
   co_await mutate(std::move(work));
 }
 
 QCoro::Task<void> VoiceIdentityPageController::revokeGrant(ProfileGuestGrant grant, ProfileGuest guest) {
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, grant, guest]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->revokeGrant(grant.revision, guest.revision, grant.grantId, guest.guestId,
-                                                      newRequestId(), scope);
-    Validation::validateMutation(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto grant, auto guest) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->revokeGrant(grant.revision, guest.revision, grant.grantId, guest.guestId,
+                                                          newRequestId(), scope);
+        Validation::validateMutation(answer, scope);
+      },
+      gateway, scope, grant, guest);
   co_await mutate(std::move(work));
 }
 
@@ -289,24 +300,29 @@ QCoro::Task<void> VoiceIdentityPageController::commitEnrollment(QString inputTur
                                                                VoiceIdentityEnrollmentOperation operation) {
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, inputTurnId, operation]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->enroll(inputTurnId, operation.mediaSessionGeneration,
-                                                 operation.mediaSessionId, operation.operationId, newRequestId(), scope);
-    Validation::validateIdentity(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto inputTurnId, auto operation) -> QCoro::Task<void> {
+        const auto answer =
+            co_await gateway->enroll(inputTurnId, operation.mediaSessionGeneration, operation.mediaSessionId,
+                                     operation.operationId, newRequestId(), scope);
+        Validation::validateIdentity(answer, scope);
+      },
+      gateway, scope, inputTurnId, operation);
   co_await mutate(std::move(work));
 }
 
 QCoro::Task<void> VoiceIdentityPageController::deleteTemplate(VoiceTemplateRecord record) {
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
-  Work work = [gateway, scope, record]() -> QCoro::Task<void> {
-    const auto answer =
-        co_await gateway->deleteTemplate(record.templateRevision, newRequestId(), scope, record.templateId);
-    if (answer.requestError || answer.status != VoiceIdentityRecordStatus::deleted) {
-      throw core::services::StateError(QStringLiteral("Node 未确认模板删除"));
-    }
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto record) -> QCoro::Task<void> {
+        const auto answer =
+            co_await gateway->deleteTemplate(record.templateRevision, newRequestId(), scope, record.templateId);
+        if (answer.requestError || answer.status != VoiceIdentityRecordStatus::deleted) {
+          throw core::services::StateError(QStringLiteral("Node 未确认模板删除"));
+        }
+      },
+      gateway, scope, record);
   co_await mutate(std::move(work));
 }
 
@@ -318,10 +334,12 @@ QCoro::Task<void> VoiceIdentityPageController::clearTemplates() {
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
   const quint64 revision = identity->identityRevision;
-  Work work = [gateway, scope, revision]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->clear(revision, newRequestId(), scope);
-    Validation::validateIdentity(answer, scope);
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto revision) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->clear(revision, newRequestId(), scope);
+        Validation::validateIdentity(answer, scope);
+      },
+      gateway, scope, revision);
   co_await mutate(std::move(work));
 }
 
@@ -336,13 +354,15 @@ QCoro::Task<void> VoiceIdentityPageController::setProtection(bool enabled) {
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
   const quint64 revision = identity->protection->revision;
-  Work work = [gateway, scope, enabled, revision]() -> QCoro::Task<void> {
-    const auto answer = co_await gateway->updateProtection(enabled, revision, newRequestId(), scope);
-    Validation::validateAuthority(answer.authority, scope);
-    if (answer.requestError || answer.revision <= revision) {
-      throw core::services::StateError(QStringLiteral("Node 未确认声纹保护设置"));
-    }
-  };
+  Work work = core::async::bindFrame(
+      [](auto gateway, auto scope, auto enabled, auto revision) -> QCoro::Task<void> {
+        const auto answer = co_await gateway->updateProtection(enabled, revision, newRequestId(), scope);
+        Validation::validateAuthority(answer.authority, scope);
+        if (answer.requestError || answer.revision <= revision) {
+          throw core::services::StateError(QStringLiteral("Node 未确认声纹保护设置"));
+        }
+      },
+      gateway, scope, enabled, revision);
   co_await mutate(std::move(work));
 }
 

@@ -1,6 +1,7 @@
 #include "features/agent/domain/capabilities/skill_state.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 
@@ -215,10 +216,12 @@ QCoro::Task<void> saveAndApply(Reader& reader, QString projectId, QStringList sk
   const auto writes = reader.read(projectSkillSelectionWritesProvider);
   const auto outcome = co_await writes->change(
       projectId, skillIds, [skillIds](QStringList& chosen) { chosen = skillIds; },
-      [gateway, projectId](QStringList chosen) -> QCoro::Task<QStringList> {
-        co_await gateway->saveSelectedSkills(projectId, chosen);
-        co_return chosen;
-      });
+      core::async::bindFrame(
+          [](auto gateway, auto projectId, QStringList chosen) -> QCoro::Task<QStringList> {
+            co_await gateway->saveSelectedSkills(projectId, chosen);
+            co_return chosen;
+          },
+          gateway, projectId));
   // None: a save already running stores this selection after its own and shows it.
   if (!outcome) co_return;
   writes->forget(projectId);

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/llm_chat_page.h"
 
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -393,13 +394,15 @@ void LLMChatPage::showBlocked(const std::optional<core::access::AccessBlock>& bl
     blocked_->deleteLater();
   }
   QPointer<LLMChatPage> self(this);
-  blocked_ = new core::access::PermissionBlockedView(
-      *block,
-      [self]() -> QCoro::Task<void> {
-        if (self && self->scope()) self->scope()->invalidate(projectListProvider);
-        co_return;
-      },
-      this);
+  blocked_ = new core::access::PermissionBlockedView(*block,
+                                                     core::async::bindFrame(
+                                                         [](auto self) -> QCoro::Task<void> {
+                                                           if (self && self->scope())
+                                                             self->scope()->invalidate(projectListProvider);
+                                                           co_return;
+                                                         },
+                                                         self),
+                                                     this);
   blocked_->setObjectName(QStringLiteral("llm_access_block"));
   blockKey_ = key;
   stack_->addWidget(blocked_);

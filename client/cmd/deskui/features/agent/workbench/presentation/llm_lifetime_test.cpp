@@ -5,6 +5,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -46,15 +47,17 @@ class HeldCalls final {
  public:
   template <class R, class... A>
   std::function<QCoro::Task<R>(A...)> wrap(std::string name, std::function<QCoro::Task<R>(A...)> inner) {
-    return [this, name = std::move(name), inner = std::move(inner)](A... args) -> QCoro::Task<R> {
-      const auto call = inner;
-      if (held_ == name) {
-        const auto gate = gate_;
-        ++waiting_;
-        co_await gate->wait();
-      }
-      co_return co_await call(std::move(args)...);
-    };
+    return core::async::bindFrame(
+        [](auto* self, auto name, auto inner, A... args) -> QCoro::Task<R> {
+          const auto call = inner;
+          if (self->held_ == name) {
+            const auto gate = self->gate_;
+            ++self->waiting_;
+            co_await gate->wait();
+          }
+          co_return co_await call(std::move(args)...);
+        },
+        this, std::move(name), std::move(inner));
   }
   void hold(std::string name) { held_ = std::move(name); }
   [[nodiscard]] int waiting() const { return waiting_; }
@@ -134,25 +137,32 @@ struct LifetimeRig {
     auto c = composer.services();
     c.isSameMachine = held.wrap("isSameMachine", c.isSameMachine);
     c.upload = held.wrap("upload", c.upload);
-    const RunGuidanceSubmitter submit = [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
-                                               std::optional<QList<ChatAttachment>>) -> QCoro::Task<RunGuidanceRuntime> {
-      guidance.append({runId, content, mode, std::nullopt});
-      co_return RunGuidanceRuntime{};
-    };
-    const ConversationRecovery recover = [this]() -> QCoro::Task<> {
-      ++recoveries;
-      co_return;
-    };
-    return {chatToolbarServicesProvider.overrideWithValue(t),
-            composerServicesProvider.overrideWithValue(c),
-            runGuidanceSubmitterProvider.overrideWithValue(held.wrap("submitGuidance", submit)),
-            conversationRecoveryProvider.overrideWithValue(held.wrap("recoverConversation", recover)),
-            skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
-            projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
-            projectMemoryHistoryProvider("p1").overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
-              ++historyLoads;
+    const RunGuidanceSubmitter submit = core::async::bindFrame(
+        [](auto* self, QString runId, QString content, RunGuidanceRuntimeMode mode,
+           std::optional<QList<ChatAttachment>>) -> QCoro::Task<RunGuidanceRuntime> {
+          self->guidance.append({runId, content, mode, std::nullopt});
+          co_return RunGuidanceRuntime{};
+        },
+        this);
+    const ConversationRecovery recover = core::async::bindFrame(
+        [](auto* self) -> QCoro::Task<> {
+          ++self->recoveries;
+          co_return;
+        },
+        this);
+    return {
+        chatToolbarServicesProvider.overrideWithValue(t),
+        composerServicesProvider.overrideWithValue(c),
+        runGuidanceSubmitterProvider.overrideWithValue(held.wrap("submitGuidance", submit)),
+        conversationRecoveryProvider.overrideWithValue(held.wrap("recoverConversation", recover)),
+        skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
+        projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
+        projectMemoryHistoryProvider("p1").overrideWith(core::async::bindFrame(
+            [](auto* self, core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
+              ++self->historyLoads;
               co_return QList<ProjectMemory>{ProjectMemory{.itemId = "m1", .text = "prefers tea"}};
-            })};
+            },
+            this))};
   }
 
   // Opens p1 on thread t1, loaded, empty and listed.
@@ -438,9 +448,11 @@ TEST(LlmLifetime, AComposerStateDisposedWhileItsCallIsHeldWritesAndSaysNothing) 
          out.close();
          auto* state = new ChatInputState(rig.session.container, {});
          rig.spin();
-         const ClipboardImageChannel channel = [path]() -> QCoro::Task<std::optional<QVariantMap>> {
-           co_return QVariantMap{{"path", path}};
-         };
+         const ClipboardImageChannel channel = core::async::bindFrame(
+             [](auto path) -> QCoro::Task<std::optional<QVariantMap>> {
+               co_return QVariantMap{{"path", path}};
+             },
+             path);
          state->setClipboardReader(PlatformClipboardImageReader(rig.held.wrap("readClipboard", channel)));
          rig.held.hold("readClipboard");
          (void)state->handleKey(Qt::Key_V, Qt::ControlModifier, false);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -246,14 +247,16 @@ QWidget* CategoryListPanel::makeStateBody(ListKind kind, const core::state::Asyn
     return classifierFailureBody(
         this, list.error()->exception, space,
         {QStringLiteral("error_outline"), ctext(this, "classifier.load_failed", "加载失败"), "error",
-         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, QStringLiteral("classifier_list_error"),
-         QStringLiteral("classifier_list_retry")},
-        [self]() -> QCoro::Task<void> {
-          if (self && self->scope() != nullptr) {
-            self->scope()->invalidate(classifierListProvider);
-          }
-          co_return;
-        });
+         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); },
+         QStringLiteral("classifier_list_error"), QStringLiteral("classifier_list_retry")},
+        core::async::bindFrame(
+            [](auto self) -> QCoro::Task<void> {
+              if (self && self->scope() != nullptr) {
+                self->scope()->invalidate(classifierListProvider);
+              }
+              co_return;
+            },
+            self));
   }
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "core/async/clock.h"
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
@@ -369,16 +370,19 @@ void CategoryFormContent::confirm() {
   if (n == nullptr) {
     return;
   }
+  // The dialog frame holds itself open until the answer; what follows runs only while it lives.
   QPointer<CategoryFormContent> self(this);
-  auto run = [](QPointer<CategoryFormContent> self, CategoryFormNotifier* n,
-                std::optional<CategoryEntry> original) -> QCoro::Task<> {
-    const bool saved = co_await n->submit(std::move(original));
-    if (saved && self) {
-      emit self->finished(true);
-    }
-  };
-  auto task = run(self, n, entry_);
-  (void)task;
+  (void)core::widgets::runDialogSave<bool>(
+      this,
+      core::async::bindFrame(
+          [](CategoryFormNotifier* n, std::optional<CategoryEntry> original) -> QCoro::Task<bool> {
+            co_return co_await n->submit(std::move(original));
+          },
+          n, entry_),
+      [self](bool saved) {
+        if (saved) emit self->finished(true);
+      },
+      {});
 }
 
 void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::function<void(bool)> done) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback_listener.h"
@@ -249,15 +250,17 @@ void ReviewItemPanel::updateView() {
   (void)state_->show(kind, [this, &items, &space](Kind shown, QWidget*) -> QWidget* {
     if (shown == Kind::loading) return classifierSkeleton();
     QPointer<ReviewItemPanel> self(this);
-    return classifierFailureBody(this, items.error()->exception, space,
-                                 {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr,
-                                  reviewHint, QStringLiteral("classifier_review_error"),
-                                  QStringLiteral("classifier_review_retry")},
-                                 [self]() -> QCoro::Task<void> {
-                                   if (auto* n = self ? reviewNotifier(self) : nullptr) {
-                                     co_await n->refresh();
-                                   }
-                                 });
+    return classifierFailureBody(
+        this, items.error()->exception, space,
+        {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr, reviewHint,
+         QStringLiteral("classifier_review_error"), QStringLiteral("classifier_review_retry")},
+        core::async::bindFrame(
+            [](auto self) -> QCoro::Task<void> {
+              if (auto* n = self ? reviewNotifier(self) : nullptr) {
+                co_await n->refresh();
+              }
+            },
+            self));
   });
   list_->setVisible(!kind);
   if (kind) return;

@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/import_flow.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/first_task/domain/first_task_providers.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
@@ -41,10 +42,12 @@ class ImportFlow : public ::testing::Test {
 
   ImportRun import(std::optional<bool> userAnswer) {
     ImportRequest request{"kb", {{"/d/a.pdf", "a.pdf", 1, "pdf", true}, {"/d/b.pdf", "b.pdf", 1, "pdf", false}}, {}};
-    auto ask = [this, userAnswer](QList<ImportDataProcessingTarget>) -> QCoro::Task<bool> {
-      ++asked;
-      co_return userAnswer.value_or(false);
-    };
+    auto ask = core::async::bindFrame(
+        [](auto* self, auto userAnswer, QList<ImportDataProcessingTarget>) -> QCoro::Task<bool> {
+          ++self->asked;
+          co_return userAnswer.value_or(false);
+        },
+        this, userAnswer);
     return core::async::blockingWait(runImport(container, request, ask));
   }
 };

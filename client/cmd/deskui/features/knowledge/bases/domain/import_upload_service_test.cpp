@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/import_upload_service.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
 #include "testing/cut_pictures.h"
@@ -160,14 +161,17 @@ TEST(ImportSubmission, CutPicturesAreNamedAndLeftOut) {
 
 // A scanner that queues the given number of files and then, when told, fails its listing.
 ImportPathScanner scripted(int count, bool failAfter) {
-  return [count, failAfter](QStringList, std::shared_ptr<LocalPathQueue> queue) -> QCoro::Task<void> {
-    for (int i = 0; i < count; ++i) {
-      queue->push(LocalPathEntry{QStringLiteral("/d/f%1.pdf").arg(i), QStringLiteral("f%1.pdf").arg(i), "application/pdf"});
-    }
-    queue->close();
-    if (failAfter) throw std::runtime_error("listing failed");
-    co_return;
-  };
+  return core::async::bindFrame(
+      [](auto count, auto failAfter, QStringList, std::shared_ptr<LocalPathQueue> queue) -> QCoro::Task<void> {
+        for (int i = 0; i < count; ++i) {
+          queue->push(
+              LocalPathEntry{QStringLiteral("/d/f%1.pdf").arg(i), QStringLiteral("f%1.pdf").arg(i), "application/pdf"});
+        }
+        queue->close();
+        if (failAfter) throw std::runtime_error("listing failed");
+        co_return;
+      },
+      count, failAfter);
 }
 
 TEST(ImportSubmission, FolderOutcomes) {

@@ -2,6 +2,7 @@
 // order, and how it fails; and the once-only offer.
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/state/container.h"
 
@@ -24,23 +25,31 @@ struct Plugins {
 
   std::shared_ptr<const KnowledgeEnginePlugins> access() {
     auto out = std::make_shared<KnowledgeEnginePlugins>();
-    out->market = [this]() -> QCoro::Task<QList<MarketPlugin>> {
-      if (marketFails) throw std::runtime_error("down");
-      QList<MarketPlugin> copy = market;
-      co_return copy;
-    };
-    out->installed = [this]() -> QCoro::Task<QList<InstalledPlugin>> {
-      QList<InstalledPlugin> copy = installed;
-      co_return copy;
-    };
-    out->start = [this](QString id) -> QCoro::Task<bool> {
-      calls.append("start " + id);
-      co_return !failing.contains("start " + id);
-    };
-    out->install = [this](MarketPlugin p) -> QCoro::Task<bool> {
-      calls.append("install " + p.info.pluginId);
-      co_return !failing.contains("install " + p.info.pluginId);
-    };
+    out->market = core::async::bindFrame(
+        [](auto* self) -> QCoro::Task<QList<MarketPlugin>> {
+          if (self->marketFails) throw std::runtime_error("down");
+          QList<MarketPlugin> copy = self->market;
+          co_return copy;
+        },
+        this);
+    out->installed = core::async::bindFrame(
+        [](auto* self) -> QCoro::Task<QList<InstalledPlugin>> {
+          QList<InstalledPlugin> copy = self->installed;
+          co_return copy;
+        },
+        this);
+    out->start = core::async::bindFrame(
+        [](auto* self, QString id) -> QCoro::Task<bool> {
+          self->calls.append("start " + id);
+          co_return !self->failing.contains("start " + id);
+        },
+        this);
+    out->install = core::async::bindFrame(
+        [](auto* self, MarketPlugin p) -> QCoro::Task<bool> {
+          self->calls.append("install " + p.info.pluginId);
+          co_return !self->failing.contains("install " + p.info.pluginId);
+        },
+        this);
     return out;
   }
 };

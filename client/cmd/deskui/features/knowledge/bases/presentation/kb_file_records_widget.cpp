@@ -2,6 +2,7 @@
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -532,9 +533,11 @@ QWidget* KBFileRecordsWidget::buildError() {
     const auto block = core::access::AccessBlock::fromError(error_, t(this, "kb.management", "知识库管理"),
                                                             s->read(features::identity::activeSpaceIdProvider));
     if (block) {
-      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-        if (self) co_await self->load(true);
-      });
+      auto* view = new core::access::PermissionBlockedView(*block, core::async::bindFrame(
+                                                                       [](auto self) -> QCoro::Task<void> {
+                                                                         if (self) co_await self->load(true);
+                                                                       },
+                                                                       self));
       view->setObjectName(QStringLiteral("kb_file_records_access_block"));
       return view;
     }

@@ -1,6 +1,7 @@
 // The file list of a knowledge base and the file pool: their layouts on both sides of the
 // breakpoints, their states, the pool's search, filter, pages and deletion, and renders of both
 // at a compact and a wide width.
+#include "core/async/frame.h"
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 #include "features/knowledge/bases/presentation/kb_file_record_tile.h"
 #include "features/knowledge/bases/presentation/kb_file_records_widget.h"
@@ -451,12 +452,14 @@ TEST_F(FileViews, RemovalAsksTwiceAndSendsTheSelectionInOrder) {
   QList<QList<QString>> removals;
   std::shared_ptr<core::async::Completer<bool>> outcome;
   KBFileListWidget::Actions actions;
-  actions.removeFiles = [&](QList<QString> ids) -> QCoro::Task<bool> {
-    removals.append(ids);
-    outcome = std::make_shared<core::async::Completer<bool>>();
-    auto held = outcome;
-    co_return co_await held->future();
-  };
+  actions.removeFiles = core::async::bindFrame(
+      [](auto* outcome, auto* removals, QList<QString> ids) -> QCoro::Task<bool> {
+        removals->append(ids);
+        *outcome = std::make_shared<core::async::Completer<bool>>();
+        auto held = *outcome;
+        co_return co_await held->future();
+      },
+      &outcome, &removals);
   auto* list = put(new KBFileListWidget("kb", actions));
   list->setData(listing({fileNamed("a"), fileNamed("b"), fileNamed("c")}), std::nullopt, std::nullopt);
   list->setSelectionMode(true);

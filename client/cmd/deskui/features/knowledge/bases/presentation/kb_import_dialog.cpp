@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/kb_import_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -156,11 +157,13 @@ QCoro::Task<bool> requestImportConsent(QWidget* context, QString knowledgeBaseId
   if (container == nullptr) co_return false;
   QPointer<QWidget> guard(context);
   const auto gateway = container->read(kbIngestGatewayProvider);
-  const ImportConsentAsker ask = [guard](QList<ImportDataProcessingTarget> targets) -> QCoro::Task<bool> {
-    // A dialog that went away meanwhile approves nothing.
-    if (!guard) co_return false;
-    co_return co_await showImportDataProcessingConsentDialog(guard, std::move(targets));
-  };
+  const ImportConsentAsker ask = core::async::bindFrame(
+      [](auto guard, QList<ImportDataProcessingTarget> targets) -> QCoro::Task<bool> {
+        // A dialog that went away meanwhile approves nothing.
+        if (!guard) co_return false;
+        co_return co_await showImportDataProcessingConsentDialog(guard, std::move(targets));
+      },
+      guard);
   const auto outcome = co_await requestImportDataProcessingConsent(*gateway, knowledgeBaseId, operationId, ask);
   if (outcome == ImportConsentOutcome::failed && guard) {
     const Texts texts = textsOf(guard);

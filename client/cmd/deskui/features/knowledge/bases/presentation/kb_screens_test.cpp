@@ -12,6 +12,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -21,6 +22,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
 #include "features/knowledge/bases/testing/fake_kb_file_gateway.h"
@@ -177,21 +179,23 @@ TEST_F(KnowledgeScreens, AnEditedBaseShowsTheAnswerAndAPickMadeMeanwhileStays) {
   });
   core::state::attachScope(*host, *container);
   put(new KnowledgeIndexPage);
-  const auto edit = [&](const QString& name) -> QCoro::Task<void> {
-    auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
-    EXPECT_NE(detail, nullptr);
-    if (detail == nullptr) co_return;
-    detail->openEdit();
-    spinFor(100);
-    KnowledgeBaseFormDialog* form = nullptr;
-    for (auto* top : QApplication::topLevelWidgets()) {
-      if (!form) form = top->findChild<KnowledgeBaseFormDialog*>();
-    }
-    EXPECT_NE(form, nullptr);
-    if (form == nullptr) co_return;
-    form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"))->setText(name);
-    co_await form->save();
-  };
+  const auto edit = core::async::bindFrame(
+      [](auto* self, QString name) -> QCoro::Task<void> {
+        auto* detail = self->template find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
+        EXPECT_NE(detail, nullptr);
+        if (detail == nullptr) co_return;
+        detail->openEdit();
+        spinFor(100);
+        KnowledgeBaseFormDialog* form = nullptr;
+        for (auto* top : QApplication::topLevelWidgets()) {
+          if (!form) form = top->findChild<KnowledgeBaseFormDialog*>();
+        }
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) co_return;
+        form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"))->setText(name);
+        co_await form->save();
+      },
+      this);
   auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
   selected.setState(bases->bases[0]);
   spinFor(150);
@@ -810,15 +814,112 @@ TEST_F(KnowledgeScreens, NoPathLeavesBeforeTheConsent) {
   }
 }
 
+// Creates and updates wait for a hold the test lets go, with an answer or a failure.
+class HeldBases final : public KnowledgeBaseGateway {
+ public:
+  explicit HeldBases(std::shared_ptr<FakeKnowledgeBaseGateway> inner) : inner_(std::move(inner)) {}
+  QCoro::Task<QList<KnowledgeBase>> listKnowledgeBases() override { return inner_->listKnowledgeBases(); }
+  QCoro::Task<KnowledgeBase> createKnowledgeBase(KnowledgeBaseChanges v) override {
+    return held(hold, inner_, std::nullopt, std::move(v));
+  }
+  QCoro::Task<KnowledgeBase> updateKnowledgeBase(QString id, KnowledgeBaseChanges v) override {
+    return held(hold, inner_, std::move(id), std::move(v));
+  }
+  QCoro::Task<void> deleteKnowledgeBase(QString id) override { return inner_->deleteKnowledgeBase(std::move(id)); }
+  std::shared_ptr<core::async::Completer<>> hold;
+
+ private:
+  static QCoro::Task<KnowledgeBase> held(std::shared_ptr<core::async::Completer<>> hold,
+                                         std::shared_ptr<FakeKnowledgeBaseGateway> inner, std::optional<QString> id,
+                                         KnowledgeBaseChanges v) {
+    if (hold) co_await hold->wait();
+    if (id) co_return co_await inner->updateKnowledgeBase(*id, std::move(v));
+    co_return co_await inner->createKnowledgeBase(std::move(v));
+  }
+  std::shared_ptr<FakeKnowledgeBaseGateway> inner_;
+};
+
+// The form as the user takes it, from the detail's edit and from the page's create: while its save
+// waits, Escape, a click outside and closing the window leave it open with what was typed; a
+// failure keeps it so; and an answer that comes after its page went crashes nothing.
+TEST_F(KnowledgeScreens, TheFormHoldsWhileItSavesAndOutlivesNothing) {
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "edit" : "create");
+    auto node = std::make_shared<HeldBases>(bases);
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(node)),
+        kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+        kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+    });
+    core::state::attachScope(*host, *container);
+    put(new KnowledgeIndexPage);
+    const auto open = [&]() -> QPointer<core::widgets::ResponsiveDialog> {
+      if (edit) {
+        container->read(selectedKnowledgeBaseProvider.notifier()).setState(bases->bases[0]);
+        spinFor(150);
+        auto* editButton = find<QPushButton>("kb_detail_edit");
+        if (editButton == nullptr) return nullptr;
+        editButton->click();
+      } else {
+        find<QPushButton>("knowledge_create_header")->click();
+      }
+      spinFor(100);
+      return anywhere<core::widgets::ResponsiveDialog>("knowledge_base_form_dialog");
+    };
+    QPointer<core::widgets::ResponsiveDialog> dialog = open();
+    ASSERT_TRUE(dialog);
+    auto* form = dialog->findChild<KnowledgeBaseFormDialog*>();
+    auto* name = form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"));
+    name->setText(QStringLiteral("Typed name"));
+    node->hold = std::make_shared<core::async::Completer<>>();
+    form->saveButton()->click();
+    spinFor(50);
+    EXPECT_TRUE(dialog->saving());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    dialog->close();
+    form->cancelButton()->click();
+    spinFor(50);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Typed name"));
+
+    node->hold->completeError(std::make_exception_ptr(std::runtime_error("busy")));
+    spinFor(100);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(form->saving());
+    EXPECT_EQ(name->text(), QStringLiteral("Typed name"));
+    ASSERT_TRUE(lastFeedback());
+    EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+    // Saved again, and the page's window goes before the answer: nothing is resumed into it.
+    node->hold = std::make_shared<core::async::Completer<>>();
+    form->saveButton()->click();
+    spinFor(50);
+    host.reset();
+    EXPECT_FALSE(dialog);
+    node->hold->complete();
+    spinFor(100);
+    const auto stored = edit ? bases->bases[0] : bases->bases.first();
+    EXPECT_EQ(stored.name, QStringLiteral("Typed name"));
+    SetUp();
+  }
+}
+
 TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
   std::optional<KnowledgeBaseChanges> saved;
   bool fail = true;
   bool closed = false;
-  auto* form = new KnowledgeBaseFormDialog(std::nullopt, [&](KnowledgeBaseChanges v) -> QCoro::Task<void> {
-    if (fail) throw std::runtime_error("busy");
-    saved = v;
-    co_return;
-  });
+  auto* form = new KnowledgeBaseFormDialog(
+      std::nullopt, core::async::bindFrame(
+                        [](auto* saved, auto* fail, KnowledgeBaseChanges v) -> QCoro::Task<void> {
+                          if (*fail) throw std::runtime_error("busy");
+                          *saved = v;
+                          co_return;
+                        },
+                        &saved, &fail));
   QObject::connect(form, &KnowledgeBaseFormDialog::closeRequested, [&closed] { closed = true; });
   put(form);
   core::async::blockingWait(form->save());

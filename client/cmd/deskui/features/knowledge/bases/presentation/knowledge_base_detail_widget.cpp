@@ -2,6 +2,7 @@
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -348,10 +349,10 @@ void KnowledgeBaseDetailWidget::updateView() {
     // The block view takes its texts when made: a new language makes it again.
     if (block && (areaState_ != QLatin1String("blocked") || newTexts)) {
       QPointer<KnowledgeBaseDetailWidget> self(this);
-      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+      auto* view = new core::access::PermissionBlockedView(*block, core::async::bindFrame([](auto self) -> QCoro::Task<void> {
         if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
         co_return;
-      });
+      }, self));
       view->setObjectName(QStringLiteral("kb_detail_access_block"));
       showArea(view, "blocked");
       return;
@@ -432,10 +433,10 @@ void KnowledgeBaseDetailWidget::updateView() {
       };
       (void)task(s, self->kb_.id);
     };
-    actions.removeFiles = [self](QList<QString> ids) -> QCoro::Task<bool> {
+    actions.removeFiles = core::async::bindFrame([](auto self, QList<QString> ids) -> QCoro::Task<bool> {
       if (!self) co_return false;
       co_return co_await self->removeFiles(std::move(ids));
-    };
+    }, self);
     auto* list = new KBFileListWidget(kb_.id, std::move(actions));
     showArea(list, "files");
     files_ = list;
@@ -484,12 +485,18 @@ void KnowledgeBaseDetailWidget::openEdit() {
   auto* container = scope();
   if (container == nullptr) return;
   const KnowledgeBase shown = kb_;
-  (void)showKnowledgeBaseFormDialog(this, shown, [container, shown](KnowledgeBaseChanges values) -> QCoro::Task<void> {
-    const auto stored = co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
-    // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
-    auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
-    if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
-  });
+  (void)showKnowledgeBaseFormDialog(
+      this, shown,
+      core::async::bindFrame(
+          [](core::state::ProviderContainer* container, KnowledgeBase shown,
+             KnowledgeBaseChanges values) -> QCoro::Task<void> {
+            const auto stored =
+                co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
+            // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
+            auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
+            if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
+          },
+          container, shown));
 }
 
 void KnowledgeBaseDetailWidget::openConflicts() { (void)showAnalysisResultConflictsDialog(this, kb_); }

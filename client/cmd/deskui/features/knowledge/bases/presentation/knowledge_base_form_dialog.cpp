@@ -1052,31 +1052,36 @@ QCoro::Task<void> KnowledgeBaseFormDialog::save() {
     tabs_->setCurrentIndex(1);
     co_return;
   }
-  saving_ = true;
-  save_->setBusy(true);
-  cancel_->setEnabled(false);
-  sharingSwitch_->setEnabled(false);
+  setSaving(true);
+  // The dialog frame holds itself open while the save runs and continues only while it lives; the
+  // opener's action is copied into the save's own frame, so nothing of the form is read after it.
   QPointer<KnowledgeBaseFormDialog> self(this);
-  auto* container = scope();
-  const auto values = this->values();
-  try {
-    co_await onSave_(values);
-    if (self) emit self->closeRequested();
-  } catch (...) {
-    const auto error = std::current_exception();
-    if (container != nullptr) {
-      const auto texts = container->read(core::i18n::effectiveI18nProvider);
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                 ui::tr(texts, "kb.operation_failed", "操作失败：{error}",
-                        {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(error))}}));
-    }
-  }
-  if (!self) co_return;
-  saving_ = false;
-  save_->setBusy(false);
-  cancel_->setEnabled(true);
-  sharingSwitch_->setEnabled(true);
+  co_await core::widgets::runDialogSave<void>(
+      this,
+      core::async::bindFrame(
+          [](KnowledgeBaseSave onSave, KnowledgeBaseChanges values) -> QCoro::Task<void> { co_await onSave(values); },
+          onSave_, values()),
+      [self] {
+        self->setSaving(false);
+        emit self->closeRequested();
+      },
+      [self](std::exception_ptr error) {
+        self->setSaving(false);
+        if (auto* container = self->scope(); container != nullptr) {
+          const auto texts = container->read(core::i18n::effectiveI18nProvider);
+          container->read(core::feedback::appFeedbackProvider.notifier())
+              .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     ui::tr(texts, "kb.operation_failed", "操作失败：{error}",
+                            {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(error))}}));
+        }
+      });
+}
+
+void KnowledgeBaseFormDialog::setSaving(bool saving) {
+  saving_ = saving;
+  save_->setBusy(saving);
+  cancel_->setEnabled(!saving);
+  sharingSwitch_->setEnabled(!saving);
 }
 
 QCoro::Task<void> showKnowledgeBaseFormDialog(QWidget* context, std::optional<KnowledgeBase> knowledgeBase,

@@ -99,6 +99,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   [[nodiscard]] KBProviderSelector* embeddingSelector() const { return embeddingSelector_; }
   [[nodiscard]] KBProviderSelector* analysisSelector() const { return analysisSelector_; }
   [[nodiscard]] KBProviderSelector* vlmSelector() const { return vlmSelector_; }
+  // Checks the fields and saves through the opener's action; completes when the save ended.
   QCoro::Task<void> save();
   void setSharing(bool on);
   // The choices as a user makes them.
@@ -126,6 +127,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   void refreshDocumentTypes();
   void describeDocumentType();
   void schedulePreselection();
+  void setSaving(bool saving);
   [[nodiscard]] AnalysisEngineConfig analysisConfig() const;
   [[nodiscard]] bool embeddingLocked() const { return edited_ && edited_->embeddingLocked; }
   [[nodiscard]] bool analysisLocked() const { return edited_ && edited_->documentCount > 0; }

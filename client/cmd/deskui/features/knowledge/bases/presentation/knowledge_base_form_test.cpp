@@ -2,6 +2,7 @@
 #include "features/knowledge/bases/presentation/knowledge_base_form_dialog.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
@@ -79,21 +80,29 @@ class KnowledgeBaseForm : public ::testing::Test {
     using core::state::Ref;
     auto l = lists;
     std::vector<core::state::Override> overrides{
-        features::agent::embeddingProviderListProvider.overrideWith([l](Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-          auto copy = l->embedding;
-          co_return copy;
-        }),
-        features::agent::llmProviderListProvider.overrideWith([l](Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-          if (l->llmFails) throw std::runtime_error("unreachable");
-          auto copy = l->llm;
-          co_return copy;
-        }),
-        features::agent::vlmProviderListProvider.overrideWith([l](Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-          auto copy = l->vlm;
-          co_return copy;
-        }),
-        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
-        kbConstantsGatewayProvider.overrideWithValue(std::shared_ptr<KBConstantsGateway>(std::make_shared<OneDocumentType>())),
+        features::agent::embeddingProviderListProvider.overrideWith(core::async::bindFrame(
+            [](auto l, Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+              auto copy = l->embedding;
+              co_return copy;
+            },
+            l)),
+        features::agent::llmProviderListProvider.overrideWith(core::async::bindFrame(
+            [](auto l, Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+              if (l->llmFails) throw std::runtime_error("unreachable");
+              auto copy = l->llm;
+              co_return copy;
+            },
+            l)),
+        features::agent::vlmProviderListProvider.overrideWith(core::async::bindFrame(
+            [](auto l, Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+              auto copy = l->vlm;
+              co_return copy;
+            },
+            l)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(
+            std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+        kbConstantsGatewayProvider.overrideWithValue(
+            std::shared_ptr<KBConstantsGateway>(std::make_shared<OneDocumentType>())),
     };
     if (look != nullptr) {
       overrides.push_back(
@@ -107,10 +116,12 @@ class KnowledgeBaseForm : public ::testing::Test {
     host->resize(640, look != nullptr ? 1720 : 900);
     auto* layout = new QVBoxLayout(host.get());
     core::state::attachScope(*host, *container);
-    form = new KnowledgeBaseFormDialog(std::move(kb), [this](KnowledgeBaseChanges v) -> QCoro::Task<void> {
-      saved = v;
-      co_return;
-    });
+    form = new KnowledgeBaseFormDialog(std::move(kb), core::async::bindFrame(
+                                                          [](auto* self, KnowledgeBaseChanges v) -> QCoro::Task<void> {
+                                                            self->saved = v;
+                                                            co_return;
+                                                          },
+                                                          this));
     layout->addWidget(form);
     host->show();
     spinFor(150);

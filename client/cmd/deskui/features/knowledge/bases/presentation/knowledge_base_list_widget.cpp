@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/knowledge_base_list_widget.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
@@ -370,10 +371,14 @@ QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& erro
                                                             s->read(features::identity::activeSpaceIdProvider));
     if (block) {
       QPointer<KnowledgeBaseListWidget> self(this);
-      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-        if (self && self->scope()) self->scope()->invalidate(knowledgeBaseListProvider);
-        co_return;
-      });
+      auto* view =
+          new core::access::PermissionBlockedView(*block, core::async::bindFrame(
+                                                              [](auto self) -> QCoro::Task<void> {
+                                                                if (self && self->scope())
+                                                                  self->scope()->invalidate(knowledgeBaseListProvider);
+                                                                co_return;
+                                                              },
+                                                              self));
       view->setObjectName(QStringLiteral("knowledge_list_access_block"));
       return view;
     }
@@ -417,9 +422,13 @@ void KnowledgeBaseListWidget::openEdit(const KnowledgeBase& kb) {
   auto* container = scope();
   if (container == nullptr) return;
   const QString id = kb.id;
-  (void)showKnowledgeBaseFormDialog(this, kb, [container, id](KnowledgeBaseChanges values) -> QCoro::Task<void> {
-    (void)co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(id, values);
-  });
+  (void)showKnowledgeBaseFormDialog(
+      this, kb,
+      core::async::bindFrame(
+          [](auto container, auto id, KnowledgeBaseChanges values) -> QCoro::Task<void> {
+            (void)co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(id, values);
+          },
+          container, id));
 }
 
 void KnowledgeBaseCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/knowledge_index_page.h"
 
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -78,7 +79,7 @@ void KnowledgeIndexPage::refresh() {
     return;
   }
   if (auto* s = scope()) {
-    auto task = [s]() -> QCoro::Task<void> { co_await s->read(knowledgeBaseListProvider.notifier()).refresh(); };
+    auto task = core::async::bindFrame([](auto s) -> QCoro::Task<void> { co_await s->read(knowledgeBaseListProvider.notifier()).refresh(); }, s);
     (void)task();
   }
 }
@@ -86,10 +87,15 @@ void KnowledgeIndexPage::refresh() {
 void KnowledgeIndexPage::openCreate() {
   auto* container = scope();
   if (container == nullptr) return;
-  (void)showKnowledgeBaseFormDialog(this, std::nullopt, [container](KnowledgeBaseChanges values) -> QCoro::Task<void> {
-    const auto created = co_await container->read(knowledgeBaseListProvider.notifier()).createKnowledgeBase(values);
-    container->read(selectedKnowledgeBaseProvider.notifier()).setState(created);
-  });
+  (void)showKnowledgeBaseFormDialog(
+      this, std::nullopt,
+      core::async::bindFrame(
+          [](core::state::ProviderContainer* container, KnowledgeBaseChanges values) -> QCoro::Task<void> {
+            const auto created =
+                co_await container->read(knowledgeBaseListProvider.notifier()).createKnowledgeBase(values);
+            container->read(selectedKnowledgeBaseProvider.notifier()).setState(created);
+          },
+          container));
 }
 
 void KnowledgeIndexPage::attachedToScope() {

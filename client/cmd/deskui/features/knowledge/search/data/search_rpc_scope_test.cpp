@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,16 @@ struct PendingCall {
   std::shared_ptr<core::async::Completer<Answer>> answer = std::make_shared<core::async::Completer<Answer>>();
   int started = 0;
   std::function<QCoro::Task<Answer>(QObject*)> start() {
-    return [this](QObject* context) -> QCoro::Task<Answer> {
-      ++started;
-      auto done = answer;
-      QObject::connect(context, &QObject::destroyed, [done] {
-        if (!done->isCompleted()) done->complete(Answer{grpc::Status(grpc::StatusCode::CANCELLED, "cancelled")});
-      });
-      co_return co_await done->future();
-    };
+    return core::async::bindFrame(
+        [](auto* self, QObject* context) -> QCoro::Task<Answer> {
+          ++self->started;
+          auto done = self->answer;
+          QObject::connect(context, &QObject::destroyed, [done] {
+            if (!done->isCompleted()) done->complete(Answer{grpc::Status(grpc::StatusCode::CANCELLED, "cancelled")});
+          });
+          co_return co_await done->future();
+        },
+        this);
   }
 };
 
@@ -54,9 +57,11 @@ TEST(SearchRpcScopeTest, TheWatchdogCancelsTheWholeScope) {
 TEST(SearchRpcScopeTest, ASuccessThatArrivesAfterCancelIsDropped) {
   auto scope = SearchRpcScope::create();
   auto answer = std::make_shared<core::async::Completer<Answer>>();
-  std::function<QCoro::Task<Answer>(QObject*)> start = [answer](QObject*) -> QCoro::Task<Answer> {
-    co_return co_await answer->future();  // ignores its context: answers late
-  };
+  std::function<QCoro::Task<Answer>(QObject*)> start = core::async::bindFrame(
+      [](auto answer, QObject*) -> QCoro::Task<Answer> {
+        co_return co_await answer->future();  // ignores its context: answers late
+      },
+      answer);
   auto running = scope->run<Answer>(start);
   scope->cancel();
   answer->complete(Answer{grpc::Status::OK});

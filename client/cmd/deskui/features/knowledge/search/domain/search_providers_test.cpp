@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/services/state_error.h"
 #include "features/first_task/domain/first_task_providers.h"
@@ -37,11 +38,13 @@ struct ScriptedPages {
   };
   std::deque<Call> calls;
   SearchPageLoader loader() {
-    return [this](SearchParams params, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<SearchPageResult> {
-      auto answer = std::make_shared<core::async::Completer<SearchPageResult>>();
-      calls.push_back({std::move(params), answer});
-      co_return co_await answer->future();
-    };
+    return core::async::bindFrame(
+        [](auto* self, SearchParams params, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<SearchPageResult> {
+          auto answer = std::make_shared<core::async::Completer<SearchPageResult>>();
+          self->calls.push_back({std::move(params), answer});
+          co_return co_await answer->future();
+        },
+        this);
   }
   void answer(SearchPageResult page) {
     auto call = calls.front();
@@ -273,14 +276,19 @@ TEST(LanProvidersTest, CatalogAndDetailAreTiedToTheAuthority) {
   auto pendingCatalog = std::make_shared<core::async::Completer<LanSearchCatalog>>();
   auto pendingDetail = std::make_shared<core::async::Completer<LanSearchDetail>>();
   ProviderContainer container(
-      {core::services::profileIdentityScopeProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testScope); }),
+      {core::services::profileIdentityScopeProvider.overrideWith(
+           [](core::state::Ref& ref) { return ref.watch(testScope); }),
        searchAuthorityProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testAuthority); }),
-       lanCatalogLoaderProvider.overrideWithValue([pendingCatalog](std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchCatalog> {
-         co_return co_await pendingCatalog->future();
-       }),
-       lanDetailLoaderProvider.overrideWithValue([pendingDetail](SearchResult, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchDetail> {
-         co_return co_await pendingDetail->future();
-       })});
+       lanCatalogLoaderProvider.overrideWithValue(core::async::bindFrame(
+           [](auto pendingCatalog, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchCatalog> {
+             co_return co_await pendingCatalog->future();
+           },
+           pendingCatalog)),
+       lanDetailLoaderProvider.overrideWithValue(core::async::bindFrame(
+           [](auto pendingDetail, SearchResult, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchDetail> {
+             co_return co_await pendingDetail->future();
+           },
+           pendingDetail))});
   auto catalog = container.listen(lanCatalogProvider, [](const core::state::AsyncValue<LanSearchCatalog>&) {});
   const LanDetailKey key{kAuthority, hit("1", SearchResultSource::lan)};
   auto detail = container.listen(lanDetailProvider(key), [](const core::state::AsyncValue<LanSearchDetail>&) {});

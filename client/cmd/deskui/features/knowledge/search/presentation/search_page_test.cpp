@@ -4,6 +4,7 @@
 #include "features/knowledge/search/presentation/search_page.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
@@ -126,10 +127,12 @@ class SearchPageTest : public ::testing::Test {
         knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(bases),
         first_task::firstTaskPreferencesProvider.overrideWithValue(std::make_shared<NoProgress>()),
         searchBehaviorGatewayProvider.overrideWithValue(clicks),
-        searchPathRevealerProvider.overrideWithValue([this](QString path) -> QCoro::Task<bool> {
-          revealed.append(path);
-          co_return false;
-        }),
+        searchPathRevealerProvider.overrideWithValue(core::async::bindFrame(
+            [](auto* self, QString path) -> QCoro::Task<bool> {
+              self->revealed.append(path);
+              co_return false;
+            },
+            this)),
     });
     host = std::make_unique<Panel>(RenderFill::contentPanel);
     core::theme::ThemeScope::set(
@@ -418,10 +421,13 @@ TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
   lan.sourcePath = "/tmp";
   EXPECT_FALSE(canRevealSearchResult(lan));
   bool called = false;
-  EXPECT_FALSE(core::async::blockingWait(revealLocalSearchResult(lan, [&](QString) -> QCoro::Task<bool> {
-    called = true;
-    co_return true;
-  })));
+  EXPECT_FALSE(
+      core::async::blockingWait(revealLocalSearchResult(lan, core::async::bindFrame(
+                                                                 [](auto* called, QString) -> QCoro::Task<bool> {
+                                                                   *called = true;
+                                                                   co_return true;
+                                                                 },
+                                                                 &called))));
   EXPECT_FALSE(called);
 }
 

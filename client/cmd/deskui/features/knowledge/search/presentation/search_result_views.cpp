@@ -1,5 +1,6 @@
 #include "features/knowledge/search/presentation/search_result_views.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -251,13 +252,15 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
       if (!scope) return;
       const auto revealer = scope->read(searchPathRevealerProvider);
       QPointer<SearchResultCard> self(this);
-      auto run = [self, scope, revealer](SearchResult r) -> QCoro::Task<void> {
-        const bool opened = co_await revealLocalSearchResult(std::move(r), revealer);
-        if (!opened && self) {
-          scope->read(core::feedback::appFeedbackProvider.notifier())
-              .error(t(self, "search.cannot_open_folder", "无法打开所在文件夹"));
-        }
-      };
+      auto run = core::async::bindFrame(
+          [](auto self, auto scope, auto revealer, SearchResult r) -> QCoro::Task<void> {
+            const bool opened = co_await revealLocalSearchResult(std::move(r), revealer);
+            if (!opened && self) {
+              scope->read(core::feedback::appFeedbackProvider.notifier())
+                  .error(t(self, "search.cannot_open_folder", "无法打开所在文件夹"));
+            }
+          },
+          self, scope, revealer);
       (void)run(result_);
     });
     header->addWidget(reveal, 0, Qt::AlignTop);

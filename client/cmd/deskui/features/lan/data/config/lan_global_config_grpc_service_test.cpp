@@ -1,6 +1,7 @@
 #include "features/lan/data/config/lan_global_config_grpc_service.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -117,13 +118,15 @@ TEST_F(LanGlobalConfigServiceTest, AConfigurationThatCannotBeReadIsFailedAndNoth
          auth::isLoggedInProvider.overrideWithValue(true),
          identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1"))});
     auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
-    (void)core::async::blockingWait([&]() -> QCoro::Task<bool> {
-      try {
-        (void)co_await container.read(lanShareConfigProvider.future());
-      } catch (...) {
-      }
-      co_return true;
-    }());
+    (void)core::async::blockingWait(core::async::bindFrame(
+        [](auto* container) -> QCoro::Task<bool> {
+          try {
+            (void)co_await container->read(lanShareConfigProvider.future());
+          } catch (...) {
+          }
+          co_return true;
+        },
+        &container)());
     const auto state = container.read(lanShareConfigProvider);
     EXPECT_TRUE(state.hasError());
     EXPECT_FALSE(knownLanConfig(state).has_value());

@@ -1,5 +1,6 @@
 #include "features/lan/data/config/lan_share_path_grpc_service.h"
 
+#include "core/async/frame.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
@@ -55,13 +56,16 @@ QCoro::Task<QList<SharePathEntry>> LanSharePathGrpcService::listSharePaths() {
   QList<SharePathEntry> entries;
   co_await core::paging::walkPages(
       QStringLiteral("listSharePaths"),
-      [this](QString token) -> QCoro::Task<shp_pb::ListShareConfigsResponse> {
-        shp_pb::ListShareConfigsRequest request;
-        request.set_page_token(token.toStdString());
-        const auto stub = client();
-        co_return shareReplyOrThrow(*this, "listSharePaths",
-                                    co_await stub.unary(kShareList, std::move(request), createCallOptions(kShareDeadline)));
-      },
+      core::async::bindFrame(
+          [](auto* self, QString token) -> QCoro::Task<shp_pb::ListShareConfigsResponse> {
+            shp_pb::ListShareConfigsRequest request;
+            request.set_page_token(token.toStdString());
+            const auto stub = self->client();
+            co_return shareReplyOrThrow(
+                *self, "listSharePaths",
+                co_await stub.unary(kShareList, std::move(request), createCallOptions(kShareDeadline)));
+          },
+          this),
       [](const shp_pb::ListShareConfigsResponse& response) {
         return QString::fromStdString(response.next_page_token());
       },

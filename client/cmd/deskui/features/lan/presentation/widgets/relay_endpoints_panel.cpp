@@ -1,5 +1,6 @@
 #include "features/lan/presentation/widgets/relay_endpoints_panel.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -277,9 +278,8 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, this);
   QPointer<core::widgets::ResponsiveDialog> guard(dialog);
-  auto saving = std::make_shared<bool>(false);
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-  connect(save, &QPushButton::clicked, dialog, [self, guard, field, error, service, saving] {
+  connect(save, &QPushButton::clicked, dialog, [self, guard, field, error, service] {
     const QString address = core::utils::trimmed(field->toPlainText());
     if (address.isEmpty()) {
       error->setText(lanTr(guard, "lan.relay_address_required", "请输入 Relay 节点地址"));
@@ -287,26 +287,24 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
       return;
     }
     error->hide();
-    if (*saving) return;
-    *saving = true;
-    [](QPointer<P2PRelayEndpointsPanel> self, QPointer<core::widgets::ResponsiveDialog> guard,
-       std::shared_ptr<P2PEndpointGateway> service, P2PEndpoint endpoint, std::shared_ptr<bool> saving) -> QCoro::Task<void> {
-      try {
-        (void)co_await service->upsertEndpoint(std::move(endpoint));
-        if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
-        if (guard) guard->accept();
-      } catch (...) {
-        *saving = false;
-        const auto failure = std::current_exception();
-        if (self) {
+    // The frame holds the dialog open until the answer; the list is read again whoever is left.
+    (void)guard->runSave<void>(
+        core::async::bindFrame(
+            [](QPointer<P2PRelayEndpointsPanel> self, std::shared_ptr<P2PEndpointGateway> service,
+               P2PEndpoint endpoint) -> QCoro::Task<void> {
+              (void)co_await service->upsertEndpoint(std::move(endpoint));
+              if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+            },
+            self, service, P2PEndpoint::newLocalRelay(address)),
+        [guard] { guard->accept(); },
+        [self](std::exception_ptr failure) {
+          if (!self) return;
           if (auto* feedback = lanFeedback(self)) {
             const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
             feedback->error(told.form, lanTr(self, "lan.relay_save_failed", "保存 Relay 失败：{error}",
-                                  {{"error", told.text}}));
+                                             {{"error", told.text}}));
           }
-        }
-      }
-    }(self, guard, service, P2PEndpoint::newLocalRelay(address), saving);
+        });
   });
   dialog->open();
   field->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/pages/meeting_page.h"
 
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
@@ -298,10 +299,16 @@ void MeetingPage::showBlock(const std::optional<core::access::AccessBlock>& bloc
   blocked_ = nullptr;
   if (!block) return;
   QPointer<MeetingPage> self(this);
-  blocked_ = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-    if (!self) co_return;
-    if (auto* scope = core::state::findScope(self)) co_await scope->read(meetingListProvider.notifier()).refresh();
-  }, blockedHolder_);
+  blocked_ =
+      new core::access::PermissionBlockedView(*block,
+                                              core::async::bindFrame(
+                                                  [](auto self) -> QCoro::Task<void> {
+                                                    if (!self) co_return;
+                                                    if (auto* scope = core::state::findScope(self))
+                                                      co_await scope->read(meetingListProvider.notifier()).refresh();
+                                                  },
+                                                  self),
+                                              blockedHolder_);
   blockedHolder_->layout()->addWidget(blocked_);
 }
 

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/meeting_create_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/theme/spacing.h"
@@ -88,19 +89,36 @@ QCoro::Task<void> MeetingCreateDialog::create() {
   submit_->setBusy(true);
   submit_->setEnabled(false);
   cancel_->setEnabled(false);
-  auto& list = scope->read(meetingListProvider.notifier());
-  const auto created = co_await list.createMeeting(title, core::utils::trimmed(description_->toPlainText()));
-  if (!self || !isVisible()) co_return;
-  if (!created) {
-    creating_ = false;
-    submit_->setBusy(false);
-    submit_->setEnabled(true);
-    cancel_->setEnabled(true);
-    feedback.error(mtr(this, "meeting.create.failed", "创建失败，请检查后端连接"));
-    co_return;
-  }
-  scope->read(selectedMeetingIdProvider.notifier()).setState(created->id);
-  done(QDialog::Accepted);
+  auto* list = &scope->read(meetingListProvider.notifier());
+  const auto restore = [self] {
+    self->creating_ = false;
+    self->submit_->setBusy(false);
+    self->submit_->setEnabled(true);
+    self->cancel_->setEnabled(true);
+  };
+  // The frame holds the dialog open until the answer and continues only while it lives.
+  co_await runSave<std::optional<MeetingInfo>>(
+      core::async::bindFrame(
+          [](auto* list, QString title, QString description) -> QCoro::Task<std::optional<MeetingInfo>> {
+            co_return co_await list->createMeeting(title, description);
+          },
+          list, title, core::utils::trimmed(description_->toPlainText())),
+      [self, scope, restore](std::optional<MeetingInfo> created) {
+        if (!self->isVisible()) return;
+        if (!created) {
+          restore();
+          scope->read(core::feedback::appFeedbackProvider.notifier())
+              .error(mtr(self, "meeting.create.failed", "创建失败，请检查后端连接"));
+          return;
+        }
+        scope->read(selectedMeetingIdProvider.notifier()).setState(created->id);
+        self->done(QDialog::Accepted);
+      },
+      [self, scope, restore](std::exception_ptr) {
+        restore();
+        scope->read(core::feedback::appFeedbackProvider.notifier())
+            .error(mtr(self, "meeting.create.failed", "创建失败，请检查后端连接"));
+      });
 }
 
 }  // namespace features::meeting

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/async/worker.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -637,37 +638,41 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
   registering_ = true;
   register_->setBusy(true);
   applyBusy();
-  holdOpen(true);
-  auto gateway = scope->read(meetingGatewayProvider);
-  try {
-    const auto answer = co_await gateway->registerSpeaker(meetingId_, name, sample_);
-    if (!self) co_return;
-    if (answer.error) {
-      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                     mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
-                         {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
-    } else {
-      if (onRegistered_) onRegistered_();
-      feedback.success(mtr(this, "meeting.speaker.registered_toast", "已注册说话人「{name}」", {{QStringLiteral("name"), name}}));
-      holdOpen(false);
-      done(QDialog::Accepted);
-      co_return;
-    }
-  } catch (...) {
-    registerLog().e(QStringLiteral("注册说话人失败"), core::log::LogError::of(std::current_exception()));
-    const QString error = core::services::publicErrorMessage(std::current_exception());
-    if (self) {
-      core::feedback::postFailure(
-          feedback, core::feedback::publicFailureTold(std::current_exception(),
-                                                         mtr(this, "meeting.speaker.register_error_with_error", "注册异常: {error}",
-                                                             {{QStringLiteral("error"), error}})));
-    }
-  }
-  if (!self) co_return;
-  registering_ = false;
-  holdOpen(false);
-  register_->setBusy(false);
-  applyBusy();
+  const auto restore = [self] {
+    self->registering_ = false;
+    self->register_->setBusy(false);
+    self->applyBusy();
+  };
+  // The frame holds the dialog open until the answer and continues only while it lives.
+  co_await runSave<RegisteredSpeaker>(
+      core::async::bindFrame(
+          [](std::shared_ptr<MeetingGateway> gateway, QString meetingId, QString name,
+             std::optional<QByteArray> sample) -> QCoro::Task<RegisteredSpeaker> {
+            co_return co_await gateway->registerSpeaker(meetingId, name, sample);
+          },
+          scope->read(meetingGatewayProvider), meetingId_, name, sample_),
+      [self, scope, name, restore](RegisteredSpeaker answer) {
+        auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+        if (answer.error) {
+          feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                         mtr(self, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
+                             {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
+          restore();
+          return;
+        }
+        if (self->onRegistered_) self->onRegistered_();
+        feedback.success(mtr(self, "meeting.speaker.registered_toast", "已注册说话人「{name}」", {{QStringLiteral("name"), name}}));
+        self->done(QDialog::Accepted);
+      },
+      [self, scope, restore](std::exception_ptr failure) {
+        registerLog().e(QStringLiteral("注册说话人失败"), core::log::LogError::of(failure));
+        const QString error = core::services::publicErrorMessage(failure);
+        core::feedback::postFailure(
+            scope->read(core::feedback::appFeedbackProvider.notifier()),
+            core::feedback::publicFailureTold(failure, mtr(self, "meeting.speaker.register_error_with_error",
+                                                           "注册异常: {error}", {{QStringLiteral("error"), error}})));
+        restore();
+      });
 }
 
 }  // namespace features::meeting

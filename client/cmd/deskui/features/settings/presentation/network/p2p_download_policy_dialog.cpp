@@ -1,5 +1,6 @@
 #include "features/settings/presentation/network/p2p_download_policy_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
@@ -401,28 +402,30 @@ class P2PDownloadPolicyBody final : public QWidget {
     updateView();
     // The drafts as they are now: edits made while the call runs do not reach the saved policy.
     const auto checked = p2pDownloadPolicySave(draft_, policy_->revision, spaceId_);
-    QString failure;
-    bool saved = false;
     if (const auto* message = std::get_if<QString>(&checked)) {
       // The check's own words reach the user (in the reader's language), not the generic internal failure.
       const char* key = p2pDownloadPolicyRefusalKey(*message);
-      failure = key != nullptr ? core::i18n::tr(this, QString::fromLatin1(key), *message) : *message;
-    } else {
-      try {
-        co_await gateway_->save(std::get<P2PDownloadPolicySave>(checked));
-        saved = true;
-      } catch (...) {
-        failure = core::services::publicErrorMessage(std::current_exception());
-      }
-    }
-    if (!self) co_return;
-    if (saved) {
-      if (onSaved) onSaved();
+      saving_ = false;
+      failure_ = key != nullptr ? core::i18n::tr(this, QString::fromLatin1(key), *message) : *message;
+      updateView();
       co_return;
     }
-    saving_ = false;
-    failure_ = failure;
-    updateView();
+    // The dialog frame holds itself open until the answer; what follows runs only while it lives.
+    co_await core::widgets::runDialogSave<void>(
+        this,
+        core::async::bindFrame(
+            [](std::shared_ptr<P2PDownloadPolicyGateway> gateway, P2PDownloadPolicySave request) -> QCoro::Task<void> {
+              co_await gateway->save(std::move(request));
+            },
+            gateway_, std::get<P2PDownloadPolicySave>(checked)),
+        [self] {
+          if (self->onSaved) self->onSaved();
+        },
+        [self](std::exception_ptr error) {
+          self->saving_ = false;
+          self->failure_ = core::services::publicErrorMessage(error);
+          self->updateView();
+        });
   }
 
  private:
@@ -543,7 +546,6 @@ QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId)
   const QString saveText = settings::tr(context, "common.save", "保存");
   const QString savingText = settings::tr(context, "common.saving", "保存中…");
   body->onStateChanged = [dialog, body, cancel, save, saveText, savingText] {
-    dialog->holdOpen(body->saving());
     cancel->setEnabled(!body->saving());
     save->setEnabled(body->loaded() && !body->saving());
     save->setText(body->saving() ? savingText : saveText);

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/pages/profile_backup_card.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -70,16 +71,17 @@ class ProfileBackupCardTest : public ::testing::Test {
     follows.push_back(container.listen(ss::profileStorageConfigProvider, [](const auto&) {}));
     follows.push_back(container.listen(ss::profileStorageUsageProvider, [](const auto&) {}));
     core::state::attachScope(window, container);
-    card = new ProfileBackupCard(
-        [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-          std::optional<QString> next;
-          if (!folders.empty()) {
-            next = folders.front();
-            folders.pop_front();
-          }
-          co_return next;
-        },
-        &window);
+    card = new ProfileBackupCard(core::async::bindFrame(
+                                     [](auto* self, QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+                                       std::optional<QString> next;
+                                       if (!self->folders.empty()) {
+                                         next = self->folders.front();
+                                         self->folders.pop_front();
+                                       }
+                                       co_return next;
+                                     },
+                                     this),
+                                 &window);
     card->setCardEnabled(true);
     window.resize(800, 600);
     window.show();

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/app_feedback_listener.h"
@@ -49,15 +50,19 @@ class TrustTileTest : public ::testing::Test {
     core::state::attachScope(window_, container_);
     window_.resize(1280, 850);
     OsTrustExportServices services;
-    services.chooseSavePath = [this](QWidget*, QString title, QString suggested) -> QCoro::Task<std::optional<QString>> {
-      suggestions.push_back(suggested);
-      (void)title;
-      co_return std::as_const(savePath);
-    };
-    services.reveal = [this](QString path) -> QCoro::Task<bool> {
-      revealed.push_back(path);
-      co_return revealWorks;
-    };
+    services.chooseSavePath = core::async::bindFrame(
+        [](auto* self, QWidget*, QString title, QString suggested) -> QCoro::Task<std::optional<QString>> {
+          self->suggestions.push_back(suggested);
+          (void)title;
+          co_return std::as_const(self->savePath);
+        },
+        this);
+    services.reveal = core::async::bindFrame(
+        [](auto* self, QString path) -> QCoro::Task<bool> {
+          self->revealed.push_back(path);
+          co_return self->revealWorks;
+        },
+        this);
     tile_ = new OsTrustStatusTile(std::move(services), &window_);
     tile_->resize(800, 80);
     window_.show();

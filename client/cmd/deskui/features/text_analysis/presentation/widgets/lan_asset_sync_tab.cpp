@@ -14,6 +14,7 @@
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/async/clock.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -970,12 +971,15 @@ void LanAnalysisAssetSyncTab::updateView() {
                         if (auto block = core::access::AccessBlock::fromError(
                                 failure, syncText(this, "text_analysis.asset_sync.block_feature", "LAN 分析资产同步"), spaceId)) {
                           QPointer<LanAnalysisAssetSyncTab> self(this);
-                          return new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-                            if (self && self->scope() != nullptr) {
-                              self->scope()->invalidate(features::lan::lanShareConfigProvider);
-                            }
-                            co_return;
-                          });
+                          return new core::access::PermissionBlockedView(
+                              *block, core::async::bindFrame(
+                                          [](auto self) -> QCoro::Task<void> {
+                                            if (self && self->scope() != nullptr) {
+                                              self->scope()->invalidate(features::lan::lanShareConfigProvider);
+                                            }
+                                            co_return;
+                                          },
+                                          self));
                         }
                         return syncHintView(QStringLiteral("error_outline"),
                                             syncText(this, "text_analysis.asset_sync.config_failed", "局域网配置读取失败"),

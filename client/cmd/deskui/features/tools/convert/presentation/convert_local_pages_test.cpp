@@ -2,6 +2,7 @@
 // summary, and format detection with its filters and extension fixes.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/elided_text.h"
 #include "features/tools/convert/presentation/pages/local/batch_image_convert_page.h"
@@ -288,10 +289,12 @@ TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPrev
   page->setFilter(DetectionFilterType::all);
 
   QList<ExtensionFixPreview> shown;
-  page->setFixConfirmation([&shown](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
-    shown = previews;
-    co_return false;
-  });
+  page->setFixConfirmation(core::async::bindFrame(
+      [](auto* shown, QWidget*, QList<ExtensionFixPreview> previews) -> QCoro::Task<bool> {
+        *shown = previews;
+        co_return false;
+      },
+      &shown));
   blockingWait(page->fixAllExtensions());
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0].targetPath, dir.filePath("d/photo (1).jpg"));
@@ -326,10 +329,12 @@ TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
   blockingWait(page->startAnalyze());
   auto gate = std::make_shared<core::async::Completer<bool>>();
   int asked = 0;
-  page->setFixConfirmation([gate, &asked](QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> {
-    ++asked;
-    co_return co_await gate->wait();
-  });
+  page->setFixConfirmation(core::async::bindFrame(
+      [](auto gate, auto* asked, QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> {
+        ++*asked;
+        co_return co_await gate->wait();
+      },
+      gate, &asked));
   auto first = page->fixAllExtensions();
   deskui_testing::runEvents(2);
   EXPECT_TRUE(page->isFixing());
@@ -354,11 +359,13 @@ TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhyOnItsTile) {
   page->addFiles({photo, file("g/shot.png", jpeg)});
   blockingWait(page->startAnalyze());
   QString takenMeanwhile;
-  page->setFixConfirmation([&](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
-    takenMeanwhile = previews.at(0).targetPath;
-    file(QDir(dir.path()).relativeFilePath(takenMeanwhile), "made meanwhile");
-    co_return true;
-  });
+  page->setFixConfirmation(core::async::bindFrame(
+      [](auto* takenMeanwhile, auto* self, QWidget*, QList<ExtensionFixPreview> previews) -> QCoro::Task<bool> {
+        *takenMeanwhile = previews.at(0).targetPath;
+        self->file(QDir(self->dir.path()).relativeFilePath(*takenMeanwhile), "made meanwhile");
+        co_return true;
+      },
+      &takenMeanwhile, this));
   blockingWait(page->fixAllExtensions());
   EXPECT_EQ(takenMeanwhile, dir.filePath("g/photo.jpg"));
   const DetectionFileRef failed = page->files().at(0);

@@ -4,6 +4,7 @@
 // reader meets.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "features/tools/document/presentation/document_tools_page.h"
 #include "features/tools/document/presentation/pages/hub/document_tool_table.h"
@@ -131,11 +132,13 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       {
         CatalogHost host(root, look, 0);
         auto* page = tool(host, "pdf_ocr", [&never](SingleFileToolSpec& spec) {
-          spec.onProcessWithProgress = [&never](QString, QString, std::function<void(double)> progress)
-              -> QCoro::Task<SingleFileToolResult> {
-            progress(0.42);
-            co_return co_await never.wait();
-          };
+          spec.onProcessWithProgress = core::async::bindFrame(
+              [](auto* never, QString, QString,
+                 std::function<void(double)> progress) -> QCoro::Task<SingleFileToolResult> {
+                progress(0.42);
+                co_return co_await never->wait();
+              },
+              &never);
         });
         page->selectFile(files.reportPdf);
         auto run = page->process();

@@ -1,5 +1,6 @@
 #include "features/tools/image/services/batch_code_runner.h"
 
+#include "core/async/frame.h"
 #include "features/tools/image/services/barcode/barcode_symbology.h"
 #include "features/tools/image/testing/image_fixtures.h"
 
@@ -27,11 +28,13 @@ QStringList batchFolderFiles(const QString& folder) {
 
 // Renders a line as its own bytes; "bad…" lines fail like a rejected barcode; a hook runs first.
 BatchCodeRunner::RenderLine batchTestRender(std::function<void(const QString&)> hook = {}) {
-  return [hook](QString line, QString) -> QCoro::Task<QByteArray> {
-    if (hook) hook(line);
-    if (line.startsWith(u"bad")) throw BarcodeException(QStringLiteral("Unable to encode"));
-    co_return line.toUtf8();
-  };
+  return core::async::bindFrame(
+      [](auto hook, QString line, QString) -> QCoro::Task<QByteArray> {
+        if (hook) hook(line);
+        if (line.startsWith(u"bad")) throw BarcodeException(QStringLiteral("Unable to encode"));
+        co_return line.toUtf8();
+      },
+      hook);
 }
 
 TEST(BatchCodeRunner, WritesOneFilePerLineAndCountsFailures) {

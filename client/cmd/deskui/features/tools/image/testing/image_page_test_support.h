@@ -5,6 +5,7 @@
 // a file manager that records what it was asked to show, a wait for the page's worker-thread
 // steps, and a hold on the worker threads (to close a page while its work is in flight).
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/i18n/i18n_providers.h"
@@ -42,19 +43,22 @@ class PageScope final {
   explicit PageScope(std::optional<core::i18n::I18nService> table = std::nullopt)
       : container_({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
                     core::feedback::revealInFileManagerProvider.overrideWithValue(
-                        core::feedback::RevealInFileManager([this](QString path) -> QCoro::Task<bool> {
-                          revealed << path;
-                          co_return true;
-                        }))}),
-        pickers_({.pickFiles = [this](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
-                    fileTitles << title;
-                    pickedExtensions = extensions;
-                    return nextFiles;
-                  },
-                  .pickFolder = [this](const QString& title) -> std::optional<QString> {
-                    folderTitles << title;
-                    return nextFolder;
-                  }}) {
+                        core::feedback::RevealInFileManager(core::async::bindFrame(
+                            [](auto* self, QString path) -> QCoro::Task<bool> {
+                              self->revealed << path;
+                              co_return true;
+                            },
+                            this)))}),
+        pickers_(
+            {.pickFiles = [this](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
+               fileTitles << title;
+               pickedExtensions = extensions;
+               return nextFiles;
+             },
+             .pickFolder = [this](const QString& title) -> std::optional<QString> {
+               folderTitles << title;
+               return nextFolder;
+             }}) {
     core::state::attachScope(host, container_);
     auto* column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 // their call is held.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
@@ -140,106 +141,128 @@ TEST_F(VideoWireTest, EachPageSendsItsFieldsAndNamesItsOutput) {
     QString title;
   } cases[] = {
       {"colour",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoColorAdjustPage>();
-         page->selectFile(input);
-         page->setOutputDir(out);
-         page->setValues(0.123456, 0.5, 1.8);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* out, auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoColorAdjustPage>();
+             page->selectFile(*input);
+             page->setOutputDir(*out);
+             page->setValues(0.123456, 0.5, 1.8);
+             co_await page->process();
+           },
+           &out, &input, this),
        QDir(out).filePath(QStringLiteral("clip_adjusted.mp4")),
        {{"colorAdjust", QJsonObject{{"brightness", 0.123456}, {"contrast", 0.5}, {"saturation", 1.8}}}},
        QStringLiteral("颜色调整完成")},
       {"filter untouched",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoFilterPage>();
-         page->selectFile(input);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoFilterPage>();
+             page->selectFile(*input);
+             co_await page->process();
+           },
+           &input, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_filtered.mp4")),
        {{"videoFilter", QJsonObject{{"filterType", "FILTER_GRAYSCALE"}}}},
        QStringLiteral("滤镜处理完成")},
       {"filter sepia",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoFilterPage>();
-         page->selectFilter(VideoFilterKind::sepia);
-         page->selectFile(input);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoFilterPage>();
+             page->selectFilter(VideoFilterKind::sepia);
+             page->selectFile(*input);
+             co_await page->process();
+           },
+           &input, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_filtered_1.mp4")),
        {{"videoFilter", QJsonObject{{"filterType", "FILTER_SEPIA"}}}},
        QStringLiteral("滤镜处理完成")},
       {"text watermark",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWatermarkPage>(QStringLiteral("text"));
-         co_await page->selectVideo(input);
-         page->setImage(logo);  // kept aside: a text run sends no attachment
-         page->setText(QStringLiteral("  "));
-         page->setFontSize(30.9);
-         page->setPosition(35, 60);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* logo, auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("text"));
+             co_await page->selectVideo(*input);
+             page->setImage(*logo);  // kept aside: a text run sends no attachment
+             page->setText(QStringLiteral("  "));
+             page->setFontSize(30.9);
+             page->setPosition(35, 60);
+             co_await page->process();
+           },
+           &logo, &input, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_watermarked.mp4")),
-       {{"textWatermark", QJsonObject{{"text", "  "}, {"x", 35}, {"y", 60}, {"fontSize", 30}, {"fontColor", "white"}, {"opacity", 0.8}}}},
+       {{"textWatermark",
+         QJsonObject{
+             {"text", "  "}, {"x", 35}, {"y", 60}, {"fontSize", 30}, {"fontColor", "white"}, {"opacity", 0.8}}}},
        QStringLiteral("水印添加成功")},
       {"image watermark",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWatermarkPage>(QStringLiteral("image"));
-         co_await page->selectVideo(input);
-         page->setImage(logo);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* logo, auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("image"));
+             co_await page->selectVideo(*input);
+             page->setImage(*logo);
+             co_await page->process();
+           },
+           &logo, &input, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_watermarked_1.mp4")),
        {{"attachmentFile", logo}, {"imageWatermark", QJsonObject{{"x", 20}, {"y", 20}}}},
        QStringLiteral("水印添加成功")},
       {"picture in picture",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWatermarkPage>(QStringLiteral("video"));
-         co_await page->selectVideo(input);
-         page->setPipVideo(inner);
-         page->setPosition(100, 5);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* inner, auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWatermarkPage>(QStringLiteral("video"));
+             co_await page->selectVideo(*input);
+             page->setPipVideo(*inner);
+             page->setPosition(100, 5);
+             co_await page->process();
+           },
+           &inner, &input, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_watermarked_2.mp4")),
        {{"attachmentFile", inner}, {"pip", QJsonObject{{"x", 100}, {"y", 5}, {"width", 320}, {"height", 240}}}},
        QStringLiteral("水印添加成功")},
       {"background music",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWithAttachmentPage>(tool("bgm"));
-         co_await page->selectVideo(input);
-         page->selectAttachment(music);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* music, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("bgm"));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*music);
+             co_await page->process();
+           },
+           &music, &input, &tool, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_processed.mp4")),
        {{"attachmentFile", music}, {"audioOp", QJsonObject{{"op", "OP_ADD_BGM"}, {"volume", 0.5}}}},
        QStringLiteral("添加完成")},
       {"replaced audio",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWithAttachmentPage>(tool("replace_audio"));
-         co_await page->selectVideo(input);
-         page->selectAttachment(music);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* music, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("replace_audio"));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*music);
+             co_await page->process();
+           },
+           &music, &input, &tool, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_processed_1.mp4")),
        {{"attachmentFile", music}, {"audioOp", QJsonObject{{"op", "OP_REPLACE_AUDIO"}}}},
        QStringLiteral("替换完成")},
       {"burnt subtitle",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWithAttachmentPage>(tool("burn_subtitle"));
-         co_await page->selectVideo(input);
-         page->selectAttachment(subtitle);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* subtitle, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("burn_subtitle"));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*subtitle);
+             co_await page->process();
+           },
+           &subtitle, &input, &tool, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_processed_2.mp4")),
        {{"attachmentFile", subtitle}, {"subtitle", QJsonObject{{"op", "OP_BURN"}}}},
        QStringLiteral("烧录完成")},
       {"subtitle track",
-       [&]() -> QCoro::Task<> {
-         auto* page = host->mount<VideoWithAttachmentPage>(tool("add_subtitle"));
-         co_await page->selectVideo(input);
-         page->selectAttachment(subtitle);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* subtitle, auto* input, auto* tool, auto* self) -> QCoro::Task<> {
+             auto* page = self->host->template mount<VideoWithAttachmentPage>((*tool)("add_subtitle"));
+             co_await page->selectVideo(*input);
+             page->selectAttachment(*subtitle);
+             co_await page->process();
+           },
+           &subtitle, &input, &tool, this),
        QDir(dir.path()).filePath(QStringLiteral("clip_processed_3.mp4")),
        {{"attachmentFile", subtitle}, {"subtitle", QJsonObject{{"op", "OP_ADD_SOFT"}}}},
        QStringLiteral("添加完成")},
@@ -331,27 +354,34 @@ TEST_F(VideoRunsTest, LocalCausesAreNamedBeforeAnythingIsSent) {
     QString expected;
   } cases[] = {
       {"a folder below a file",
-       [&]() -> QCoro::Task<> {
-         auto* page = host.mount<VideoColorAdjustPage>();
-         page->selectFile(input);
-         page->setOutputDir(plain + QStringLiteral("/out"));
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* plain, auto* input, auto* self) -> QCoro::Task<> {
+             auto* page = self->host.template mount<VideoColorAdjustPage>();
+             page->selectFile(*input);
+             page->setOutputDir(*plain + QStringLiteral("/out"));
+             co_await page->process();
+           },
+           &plain, &input, this),
        QStringLiteral("颜色调整失败: 无法写入文件夹：") + plain},
       {"a name over 255 bytes",
-       [&]() -> QCoro::Task<> {
-         auto* page = host.mount<VideoWatermarkPage>(QStringLiteral("text"));
-         co_await page->selectVideo(longInput);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* longInput, auto* self) -> QCoro::Task<> {
+             auto* page = self->host.template mount<VideoWatermarkPage>(QStringLiteral("text"));
+             co_await page->selectVideo(*longInput);
+             co_await page->process();
+           },
+           &longInput, this),
        QStringLiteral("水印失败: 文件名过长：") +
-           QDir::toNativeSeparators(QDir(dir.path()).filePath(QString(240, QLatin1Char('a')) + QStringLiteral("_watermarked.mp4")))},
+           QDir::toNativeSeparators(
+               QDir(dir.path()).filePath(QString(240, QLatin1Char('a')) + QStringLiteral("_watermarked.mp4")))},
       {"a file that is no subtitle file",
-       [&]() -> QCoro::Task<> {
-         auto* page = host.mount<SubtitleTranslatePage>();
-         page->selectFile(garbage);
-         co_await page->process();
-       },
+       core::async::bindFrame(
+           [](auto* garbage, auto* self) -> QCoro::Task<> {
+             auto* page = self->host.template mount<SubtitleTranslatePage>();
+             page->selectFile(*garbage);
+             co_await page->process();
+           },
+           &garbage, this),
        QStringLiteral("翻译失败: 文件格式不正确：") + garbage},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -278,9 +279,11 @@ TEST_F(TranslationStateTest, SubtitlesGoInBatchesOfTwentyWithProgress) {
 TEST_F(TranslationStateTest, CancellingLetsTheBatchInFlightLandAndSendsNoMore) {
   loadCues(45);
   auto hold = std::make_shared<core::async::Completer<void>>();
-  gateway->beforeBatch = [hold](int call) -> QCoro::Task<void> {
-    if (call == 2) co_await hold->wait();
-  };
+  gateway->beforeBatch = core::async::bindFrame(
+      [](auto hold, int call) -> QCoro::Task<void> {
+        if (call == 2) co_await hold->wait();
+      },
+      hold);
   auto run = subtitles().translateAll();
   core::async::drainEvents();
   ASSERT_EQ(gateway->batches.size(), 2);
@@ -298,7 +301,8 @@ TEST_F(TranslationStateTest, CancellingLetsTheBatchInFlightLandAndSendsNoMore) {
 TEST_F(TranslationStateTest, AClearedListNeverGetsTheOldCuesBack) {
   loadCues(30);
   auto hold = std::make_shared<core::async::Completer<void>>();
-  gateway->beforeBatch = [hold](int) -> QCoro::Task<void> { co_await hold->wait(); };
+  gateway->beforeBatch =
+      core::async::bindFrame([](auto hold, int) -> QCoro::Task<void> { co_await hold->wait(); }, hold);
   auto run = subtitles().translateAll();
   core::async::drainEvents();
   subtitles().clear();
@@ -440,9 +444,11 @@ TEST_F(TranslationStateTest, ARunCutShortByTheNodeAgentsLossIsOfferedAgainOnceIt
          auto hold = std::make_shared<core::async::Completer<void>>();
          const int held = static_cast<int>(gateway->batches.size()) + 2;
          gateway->lostBatch = held;
-         gateway->beforeBatch = [hold, held](int call) -> QCoro::Task<void> {
-           if (call == held) co_await hold->wait();
-         };
+         gateway->beforeBatch = core::async::bindFrame(
+             [](auto hold, auto held, int call) -> QCoro::Task<void> {
+               if (call == held) co_await hold->wait();
+             },
+             hold, held);
          auto run = subtitles().translateAll();
          core::async::drainEvents();
          subtitles().cancelTranslation();

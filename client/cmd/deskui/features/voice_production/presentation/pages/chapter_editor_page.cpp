@@ -2,6 +2,7 @@
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
@@ -393,10 +394,13 @@ void ChapterEditorPage::buildState(BodyState kind, const LineListState& state) {
     case BodyState::list:
       break;
     case BodyState::blocked:
-      stateLayout_->addWidget(new core::access::PermissionBlockedView(
-          *vpAccessBlock(this, state.failure, spaceId), [self]() -> QCoro::Task<void> {
-            if (auto* s = self ? self->scope() : nullptr) co_await s->read(lineListProvider.notifier()).load(self->chapterId_);
-          }));
+      stateLayout_->addWidget(
+          new core::access::PermissionBlockedView(*vpAccessBlock(this, state.failure, spaceId),
+                                                  core::async::bindFrame(
+                                                      [](auto self) -> QCoro::Task<void> {
+                                                        if (auto* s = self ? self->scope() : nullptr) co_await s->read(lineListProvider.notifier()).load(self->chapterId_);
+                                                      },
+                                                      self)));
       break;
     case BodyState::loading:
       stateLayout_->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -133,10 +134,12 @@ void ProjectDetailPage::updateView() {
   // Made once; a later block is shown on the same view, so a retry in flight and the focus stay.
   if (blocked_ == nullptr) {
     QPointer<ProjectDetailPage> self(this);
-    blocked_ = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-      if (self) self->refresh();
-      co_return;
-    });
+    blocked_ = new core::access::PermissionBlockedView(*block, core::async::bindFrame(
+                                                                   [](auto self) -> QCoro::Task<void> {
+                                                                     if (self) self->refresh();
+                                                                     co_return;
+                                                                   },
+                                                                   self));
     stack_->addWidget(blocked_);
   } else {
     blocked_->setBlock(*block);

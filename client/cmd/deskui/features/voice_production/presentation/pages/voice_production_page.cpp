@@ -1,5 +1,6 @@
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
@@ -211,7 +212,10 @@ void VoiceProductionPage::showBlock(const std::optional<core::access::AccessBloc
     if (!block) return;
     QPointer<VoiceProductionPage> self(this);
     blockedColumn_->addWidget(new core::access::PermissionBlockedView(
-        *block, [self]() -> QCoro::Task<void> { co_await loadProjectList(self ? self->scope() : nullptr); }, blocked_));
+        *block,
+        core::async::bindFrame(
+            [](auto self) -> QCoro::Task<void> { co_await loadProjectList(self ? self->scope() : nullptr); }, self),
+        blocked_));
   });
 }
 

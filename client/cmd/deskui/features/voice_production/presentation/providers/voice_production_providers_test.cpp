@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 
@@ -74,9 +75,11 @@ TEST(VoiceProductionState, LoadsKeepTheirListClearTheErrorAndDropStaleAnswers) {
 
   // A load clears the error as soon as it starts.
   core::async::Completer<void> hold;
-  gateway.before = [&](const QString& op) -> QCoro::Task<void> {
-    if (op == QStringLiteral("listProjects") || op == QStringLiteral("getChapterLines")) co_await hold.future();
-  };
+  gateway.before = core::async::bindFrame(
+      [](auto* hold, QString op) -> QCoro::Task<void> {
+        if (op == QStringLiteral("listProjects") || op == QStringLiteral("getChapterLines")) co_await hold->future();
+      },
+      &hold);
   auto pending = list.load();
   core::async::drainEvents();
   EXPECT_TRUE(list.state().isLoading);
@@ -90,11 +93,13 @@ TEST(VoiceProductionState, LoadsKeepTheirListClearTheErrorAndDropStaleAnswers) {
   core::async::blockingWait(lines.reload());
   EXPECT_EQ(gateway.count(QStringLiteral("getChapterLines")), 0);
   core::async::Completer<void> first;
-  gateway.before = [&](const QString& op) -> QCoro::Task<void> {
-    if (op == QStringLiteral("getChapterLines") && gateway.count(QStringLiteral("getChapterLines")) == 1) {
-      co_await first.future();
-    }
-  };
+  gateway.before = core::async::bindFrame(
+      [](auto* first, auto* gateway, QString op) -> QCoro::Task<void> {
+        if (op == QStringLiteral("getChapterLines") && gateway->count(QStringLiteral("getChapterLines")) == 1) {
+          co_await first->future();
+        }
+      },
+      &first, &gateway);
   auto slow = lines.load(QStringLiteral("c1"));
   core::async::drainEvents();
   core::async::blockingWait(lines.load(QStringLiteral("c2")));
@@ -124,9 +129,9 @@ struct PlaybackScope {
                          current = player.get();
                          return player;
                        })),
-                   audioFileAccessProvider.overrideWithValue(AudioFileAccess([this](QString path) -> QCoro::Task<bool> {
-                     co_return !refused.contains(path);
-                   }))}),
+                   audioFileAccessProvider.overrideWithValue(AudioFileAccess(core::async::bindFrame(
+                       [](auto* self, QString path) -> QCoro::Task<bool> { co_return !self->refused.contains(path); },
+                       this)))}),
         subscription(container.listen(chapterAudioProvider, [](const ChapterAudioState&) {})) {}
   ChapterAudioNotifier& audio() { return container.read(chapterAudioProvider.notifier()); }
   [[nodiscard]] ChapterAudioState state() { return container.read(chapterAudioProvider); }

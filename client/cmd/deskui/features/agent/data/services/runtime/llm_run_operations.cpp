@@ -3,6 +3,7 @@
 // access.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/file/local_failure.h"
 #include "core/paging/pager.h"
 #include "core/services/state_error.h"
@@ -180,13 +181,15 @@ QCoro::Task<RunInfo> LLMRunService::getRunInfo(QString runId) {
 QCoro::Task<QList<RunInfo>> LLMRunService::listRuns(int pageSize, QString threadId) {
   gateway_.ensureInitialized();
   LLMGrpcService* gateway = &gateway_;
-  auto fetch = [owner = lifetime_.token(), gateway, pageSize,
-                threadId](QString token) -> QCoro::Task<llm_pb::ListRunsResponse> {
-    auto request = protocol::llm::listRunsRequest(threadId, pageSize, token);
-    request.set_include_completed(true);
-    co_return co_await rpc::unary(owner, *gateway, methods::kListRuns, std::move(request),
-                                  logged(kRunReadDeadline, "listRuns"));
-  };
+  auto fetch = core::async::bindFrame(
+      [](auto owner, auto gateway, auto pageSize, auto threadId,
+         QString token) -> QCoro::Task<llm_pb::ListRunsResponse> {
+        auto request = protocol::llm::listRunsRequest(threadId, pageSize, token);
+        request.set_include_completed(true);
+        co_return co_await rpc::unary(owner, *gateway, methods::kListRuns, std::move(request),
+                                      logged(kRunReadDeadline, "listRuns"));
+      },
+      lifetime_.token(), gateway, pageSize, threadId);
   auto check = [gateway](const llm_pb::ListRunsResponse& page) { rpc::requireSuccess(*gateway, page); };
   co_return co_await collectCanonicalRunPages(std::move(fetch), std::move(check));
 }

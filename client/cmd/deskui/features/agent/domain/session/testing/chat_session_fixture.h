@@ -3,6 +3,7 @@
 // A provider container wired to fake chat gateways on the fake clock.
 
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
@@ -65,15 +66,18 @@ struct ChatSession {
         chatSessionGatewaysProvider.overrideWithValue(fakes.gateways()),
         chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
         chatNodeAgentConnectedProvider.overrideWithValue(true),
-        chatMilestonesProvider.overrideWithValue(ChatMilestones{
-            .aiAnswerSucceeded = [marks = fakes.aiAnswerMarks]() -> QCoro::Task<> {
-              ++*marks;
-              co_return;
-            },
-            .resultSaved = [marks = fakes.resultSavedMarks]() -> QCoro::Task<> {
-              ++*marks;
-              co_return;
-            }}),
+        chatMilestonesProvider.overrideWithValue(ChatMilestones{.aiAnswerSucceeded = core::async::bindFrame(
+                                                                    [](auto marks) -> QCoro::Task<> {
+                                                                      ++*marks;
+                                                                      co_return;
+                                                                    },
+                                                                    fakes.aiAnswerMarks),
+                                                                .resultSaved = core::async::bindFrame(
+                                                                    [](auto marks) -> QCoro::Task<> {
+                                                                      ++*marks;
+                                                                      co_return;
+                                                                    },
+                                                                    fakes.resultSavedMarks)}),
         llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
         core::services::profileIdentityScopeProvider.overrideWith(
             [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })};

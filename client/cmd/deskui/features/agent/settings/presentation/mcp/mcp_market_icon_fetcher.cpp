@@ -1,6 +1,7 @@
 #include "features/agent/settings/presentation/mcp/mcp_market_icon_fetcher.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 
 #include <QHostInfo>
 #include <QNetworkAccessManager>
@@ -69,21 +70,23 @@ MarketIconResolver systemMarketIconResolver() {
 }
 
 MarketIconFetcher networkMarketIconFetcher(MarketIconResolver resolve) {
-  return [resolve = std::move(resolve)](QString address, int maxBytes) -> QCoro::Task<std::optional<QByteArray>> {
-    if (!isAllowedMarketIconUrl(address)) co_return std::nullopt;
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid()) co_return std::nullopt;
-    // A public name may still point at this machine or the local network.
-    const QString host = url.host();
-    auto lookup = resolve(host);
-    const auto addresses = co_await std::move(lookup);
-    if (addresses.isEmpty()) co_return std::nullopt;
-    for (const auto& resolved : addresses) {
-      if (!publicAddress(resolved)) co_return std::nullopt;
-    }
-    auto fetching = download(url, maxBytes);
-    co_return co_await std::move(fetching);
-  };
+  return core::async::bindFrame(
+      [](auto resolve, QString address, int maxBytes) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!isAllowedMarketIconUrl(address)) co_return std::nullopt;
+        const QUrl url(address.trimmed(), QUrl::StrictMode);
+        if (!url.isValid()) co_return std::nullopt;
+        // A public name may still point at this machine or the local network.
+        const QString host = url.host();
+        auto lookup = resolve(host);
+        const auto addresses = co_await std::move(lookup);
+        if (addresses.isEmpty()) co_return std::nullopt;
+        for (const auto& resolved : addresses) {
+          if (!publicAddress(resolved)) co_return std::nullopt;
+        }
+        auto fetching = download(url, maxBytes);
+        co_return co_await std::move(fetching);
+      },
+      std::move(resolve));
 }
 
 }  // namespace features::agent

@@ -1,4 +1,5 @@
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/file/picture_cap.h"
 #include "core/i18n/i18n_providers.h"
@@ -372,11 +373,13 @@ TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
 TEST(MCPMarketIcons, NamesThatResolveToPrivateAddressesAreNotFetched) {
   QStringList asked;
   QList<QHostAddress> answer;
-  auto fetch = networkMarketIconFetcher([&](QString host) -> QCoro::Task<QList<QHostAddress>> {
-    asked << host;
-    const auto addresses = answer;
-    co_return addresses;
-  });
+  auto fetch = networkMarketIconFetcher(core::async::bindFrame(
+      [](auto* answer, auto* asked, QString host) -> QCoro::Task<QList<QHostAddress>> {
+        *asked << host;
+        const auto addresses = *answer;
+        co_return addresses;
+      },
+      &answer, &asked));
   struct Case {
     const char* name;
     QList<QHostAddress> addresses;
@@ -436,17 +439,19 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
 
   // Refused addresses never reach the fetcher, and every answer is kept.
   QStringList fetched;
-  MarketIconCache cache([&](QString url, int maxBytes) -> QCoro::Task<std::optional<QByteArray>> {
-    fetched.append(url);
-    EXPECT_EQ(maxBytes, kMarketIconMaxBytes);
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    co_return bytes;
-  });
+  MarketIconCache cache(core::async::bindFrame(
+      [](auto* fetched, QString url, int maxBytes) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched->append(url);
+        EXPECT_EQ(maxBytes, kMarketIconMaxBytes);
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        co_return bytes;
+      },
+      &fetched));
   EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://10.0.0.1/a.png"))));
   // The cache hands out copies: a later read still gets the picture.
   for (int read = 0; read < 3; ++read) {
@@ -496,7 +501,8 @@ TEST(MCPMarketIcons, AGifWhoseScreenIsLargerThanItsFrameIsRefusedAfterAPictureTo
   EXPECT_FALSE(decodeMarketIcon(hostile));
   EXPECT_TRUE(decodeMarketIcon(gif(64, 64)));
   // Through the cache, decoded off the Qt thread; the refusal is kept like any answer.
-  MarketIconCache cache([&](QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return hostile; });
+  MarketIconCache cache(core::async::bindFrame(
+      [](auto* hostile, QString, int) -> QCoro::Task<std::optional<QByteArray>> { co_return *hostile; }, &hostile));
   EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/bomb.gif"))));
   EXPECT_EQ(cache.size(), 1);
   EXPECT_EQ(QImageReader::allocationLimit(), before);

@@ -1,6 +1,7 @@
 #include "features/agent/settings/presentation/providers/edit_provider_dialog.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
@@ -347,27 +348,35 @@ QCoro::Task<bool> EditProviderForm::save() {
     values.manualToolCapabilityOverride =
         ModelToolCapabilityFacts{ModelToolCapabilitySource::manualOverride, manualToolCalls_, manualParallelToolCalls_};
   }
-  std::optional<ProviderMutationResult> result;
-  std::optional<ProviderSettingsFailure> failure;
-  try {
-    auto task = save_(std::move(values));
-    result = co_await std::move(task);
-  } catch (const ProviderSettingsException& e) {
-    failure = e.failure();
-  } catch (...) {
-    reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, std::current_exception());
-    failure = ProviderSettingsFailure::updateProvider;
-  }
-  if (!self) co_return false;
-  setSaving(false);
-  if (failure) {
-    const QString key = providerSettingsFailureMessageKey(*failure);
-    core::feedback::showError(this, core::i18n::tr(this, key, providerMessageFallback(key)));
-    co_return false;
-  }
-  lastReport_ = result->validationReport;
-  scheduleUpdate();
-  co_return result->validationPassed;
+  // The dialog frame holds itself open until the answer; what follows it runs only while the form lives.
+  auto accepted = std::make_shared<bool>(false);
+  co_await core::widgets::runDialogSave<ProviderMutationResult>(
+      this,
+      core::async::bindFrame(
+          [](EditProviderSave save, EditProviderValues values) -> QCoro::Task<ProviderMutationResult> {
+            co_return co_await save(std::move(values));
+          },
+          save_, std::move(values)),
+      [self, accepted](ProviderMutationResult result) {
+        self->setSaving(false);
+        self->lastReport_ = result.validationReport;
+        self->scheduleUpdate();
+        *accepted = result.validationPassed;
+      },
+      [self](std::exception_ptr error) {
+        ProviderSettingsFailure failure = ProviderSettingsFailure::updateProvider;
+        try {
+          std::rethrow_exception(error);
+        } catch (const ProviderSettingsException& e) {
+          failure = e.failure();
+        } catch (...) {
+          reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, error);
+        }
+        self->setSaving(false);
+        const QString key = providerSettingsFailureMessageKey(failure);
+        core::feedback::showError(self, core::i18n::tr(self, key, providerMessageFallback(key)));
+      });
+  co_return *accepted;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // shows for the state it is given, and what reaches the node agent from each action.
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -679,10 +680,13 @@ TEST(ProviderModelField, KeyboardAndInputMethod) {
 
 struct EditFixture : Scope {
   explicit EditFixture(ProviderDetail edited) : provider(std::move(edited)) {
-    form = std::make_unique<EditProviderForm>(provider, [this](EditProviderValues values) -> QCoro::Task<ProviderMutationResult> {
-      saved.append(values);
-      co_return result;
-    });
+    form = std::make_unique<EditProviderForm>(
+        provider, core::async::bindFrame(
+                      [](auto* self, EditProviderValues values) -> QCoro::Task<ProviderMutationResult> {
+                        self->saved.append(values);
+                        co_return self->result;
+                      },
+                      this));
     core::state::attachScope(*form, container);
     form->resize(700, 900);
     form->show();

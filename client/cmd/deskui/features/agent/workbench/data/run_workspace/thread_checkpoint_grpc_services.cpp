@@ -3,6 +3,7 @@
 
 #include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_services.h"
 
+#include "core/async/frame.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/thread_gateway.h"
 #include "features/agent/data/services/runtime/wire_text.h"
@@ -51,61 +52,74 @@ ThreadCheckpointServices processThreadCheckpointServices() { return threadCheckp
 ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads) {
   ThreadGateway* const gateway = &threads;
   return ThreadCheckpointServices{
-      .listUserThreads = [gateway](QString projectId) -> QCoro::Task<QList<CheckpointThread>> {
-        const auto threads = co_await gateway->listUserThreads(projectId);
-        QList<CheckpointThread> out;
-        for (const auto& t : threads) {
-          out.append(CheckpointThread{fromStd(t.thread_id()), t.version(), fromStd(t.active_checkpoint_id())});
-        }
-        co_return out;
-      },
-      .listCheckpoints = [gateway](QString threadId) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
-        const auto list = co_await gateway->listThreadCheckpoints(threadId);
-        QList<ThreadCheckpointRecord> out;
-        for (const auto& c : list) out.append(recordOf(c));
-        co_return out;
-      },
-      .preview = [gateway](QString checkpointId, QString threadId) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
-        const auto p = co_await gateway->previewThreadCheckpointRestore(checkpointId, threadId);
-        ThreadCheckpointRestorePreviewRecord out;
-        out.checkpoint = recordOf(p.checkpoint());
-        out.threadVersion = p.thread_version();
-        out.historyRevision = p.history_revision();
-        out.totalMessageCount = p.total_message_count();
-        out.messagesAfterCheckpoint = p.messages_after_checkpoint();
-        out.modelContextWindow = p.model_context_window();
-        out.preparedHistoryLimit = p.prepared_history_limit();
-        out.recentHistoryTarget = p.recent_history_target();
-        out.currentProviderId = fromStd(p.current_provider_id());
-        out.currentModelName = fromStd(p.current_model_name());
-        out.modelChangedSinceCheckpoint = p.model_changed_since_checkpoint();
-        out.permissionLabel = permissionLabelOf(p.current_permission_profile());
-        out.eligibility = p.eligibility() >= 1 && p.eligibility() <= 2
-                              ? static_cast<ThreadCheckpointEligibility>(p.eligibility())
-                              : ThreadCheckpointEligibility::unspecified;
-        for (const int blocker : p.blockers()) out.blockers.append(blocker);
-        co_return out;
-      },
-      .restore = [gateway](ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
-        auto restoring = gateway->restoreThreadCheckpoint(ThreadCheckpointRestore{
-            .checkpointId = call.checkpointId,
-            .expectedHistoryRevision = call.expectedHistoryRevision,
-            .expectedThreadVersion = call.expectedThreadVersion,
-            .requestId = call.requestId,
-            .threadId = call.threadId});
-        (void)co_await std::move(restoring);
-      },
-      .retry = [gateway](ThreadCheckpointRetryCall call) -> QCoro::Task<> {
-        auto retrying = gateway->retryThreadCheckpoint(ThreadCheckpointRetry{
-            .expectedThreadVersion = call.expectedThreadVersion,
-            .failedCheckpointId = call.failedCheckpointId,
-            .requestId = call.requestId,
-            .threadId = call.threadId});
-        (void)co_await std::move(retrying);
-      },
-      .compact = [gateway](QString threadId, qint64 expectedThreadVersion, QString requestId) -> QCoro::Task<> {
-        (void)co_await gateway->compactThread(expectedThreadVersion, threadId, requestId);
-      }};
+      .listUserThreads = core::async::bindFrame(
+          [](auto gateway, QString projectId) -> QCoro::Task<QList<CheckpointThread>> {
+            const auto threads = co_await gateway->listUserThreads(projectId);
+            QList<CheckpointThread> out;
+            for (const auto& t : threads) {
+              out.append(CheckpointThread{fromStd(t.thread_id()), t.version(), fromStd(t.active_checkpoint_id())});
+            }
+            co_return out;
+          },
+          gateway),
+      .listCheckpoints = core::async::bindFrame(
+          [](auto gateway, QString threadId) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
+            const auto list = co_await gateway->listThreadCheckpoints(threadId);
+            QList<ThreadCheckpointRecord> out;
+            for (const auto& c : list) out.append(recordOf(c));
+            co_return out;
+          },
+          gateway),
+      .preview = core::async::bindFrame(
+          [](auto gateway, QString checkpointId,
+             QString threadId) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
+            const auto p = co_await gateway->previewThreadCheckpointRestore(checkpointId, threadId);
+            ThreadCheckpointRestorePreviewRecord out;
+            out.checkpoint = recordOf(p.checkpoint());
+            out.threadVersion = p.thread_version();
+            out.historyRevision = p.history_revision();
+            out.totalMessageCount = p.total_message_count();
+            out.messagesAfterCheckpoint = p.messages_after_checkpoint();
+            out.modelContextWindow = p.model_context_window();
+            out.preparedHistoryLimit = p.prepared_history_limit();
+            out.recentHistoryTarget = p.recent_history_target();
+            out.currentProviderId = fromStd(p.current_provider_id());
+            out.currentModelName = fromStd(p.current_model_name());
+            out.modelChangedSinceCheckpoint = p.model_changed_since_checkpoint();
+            out.permissionLabel = permissionLabelOf(p.current_permission_profile());
+            out.eligibility = p.eligibility() >= 1 && p.eligibility() <= 2
+                                  ? static_cast<ThreadCheckpointEligibility>(p.eligibility())
+                                  : ThreadCheckpointEligibility::unspecified;
+            for (const int blocker : p.blockers()) out.blockers.append(blocker);
+            co_return out;
+          },
+          gateway),
+      .restore = core::async::bindFrame(
+          [](auto gateway, ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
+            auto restoring = gateway->restoreThreadCheckpoint(
+                ThreadCheckpointRestore{.checkpointId = call.checkpointId,
+                                        .expectedHistoryRevision = call.expectedHistoryRevision,
+                                        .expectedThreadVersion = call.expectedThreadVersion,
+                                        .requestId = call.requestId,
+                                        .threadId = call.threadId});
+            (void)co_await std::move(restoring);
+          },
+          gateway),
+      .retry = core::async::bindFrame(
+          [](auto gateway, ThreadCheckpointRetryCall call) -> QCoro::Task<> {
+            auto retrying = gateway->retryThreadCheckpoint(
+                ThreadCheckpointRetry{.expectedThreadVersion = call.expectedThreadVersion,
+                                      .failedCheckpointId = call.failedCheckpointId,
+                                      .requestId = call.requestId,
+                                      .threadId = call.threadId});
+            (void)co_await std::move(retrying);
+          },
+          gateway),
+      .compact = core::async::bindFrame(
+          [](auto gateway, QString threadId, qint64 expectedThreadVersion, QString requestId) -> QCoro::Task<> {
+            (void)co_await gateway->compactThread(expectedThreadVersion, threadId, requestId);
+          },
+          gateway)};
 }
 
 }  // namespace features::agent

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/chat_dialogs/chat_settings_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -454,31 +455,36 @@ QCoro::Task<> ChatSettingsDialog::save() {
   saveRing_->move((save_->width() - 18) / 2, (save_->height() - 18) / 2);
   saveRing_->show();
   const auto services = scope->read(chatToolbarServicesProvider);
-  auto& list = scope->read(projectListProvider.notifier());
-  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   const ChatSettingsUpdate update = chatSettingsUpdate(values_);
-  const ChatProject given = project_;
-  try {
+  // The list takes the answer whether or not the dialog is still there; only what the dialog shows
+  // waits for it to live (the frame holds it open meanwhile).
+  const auto store = [](auto* list, ChatToolbarServices services, ChatProject given,
+                        ChatSettingsUpdate update) -> QCoro::Task<void> {
     const auto returned = co_await services.updateChatSettings(given.id, update);
     // The node agent's copy names no thread: keep the one on screen.
-    list.upsertProject(returned ? keepShownThread(*returned, given) : withChatSettings(given, update));
-    if (self) {
-      accept();
-      feedback.success(t(this, "llm.feedback.settings_saved", "设置已保存"));
-    }
-  } catch (...) {
-    if (self) {
-      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                     core::i18n::tr(this, QStringLiteral("llm.feedback.settings_save_failed"), QStringLiteral("保存失败: {error}"),
-                                    core::i18n::I18nArgs{{QStringLiteral("error"), services.publicMessage(std::current_exception())}}));
-    }
-  }
-  if (self) {
-    saving_ = false;
-    saveRing_->hide();
-    save_->setText(saveText);
-    save_->setEnabled(true);
-  }
+    list->upsertProject(returned ? keepShownThread(*returned, given) : withChatSettings(given, update));
+  };
+  const auto restore = [self, saveText] {
+    self->saving_ = false;
+    self->saveRing_->hide();
+    self->save_->setText(saveText);
+    self->save_->setEnabled(true);
+  };
+  co_await runSave<void>(
+      core::async::bindFrame(store, &scope->read(projectListProvider.notifier()), services, project_, update),
+      [self, scope, restore] {
+        restore();
+        self->accept();
+        scope->read(core::feedback::appFeedbackProvider.notifier())
+            .success(t(self, "llm.feedback.settings_saved", "设置已保存"));
+      },
+      [self, scope, services, restore](std::exception_ptr error) {
+        restore();
+        scope->read(core::feedback::appFeedbackProvider.notifier())
+            .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   core::i18n::tr(self, QStringLiteral("llm.feedback.settings_save_failed"), QStringLiteral("保存失败: {error}"),
+                                  core::i18n::I18nArgs{{QStringLiteral("error"), services.publicMessage(error)}}));
+      });
 }
 
 QCoro::Task<> showChatSettingsDialog(QWidget* context, ChatProject project) {

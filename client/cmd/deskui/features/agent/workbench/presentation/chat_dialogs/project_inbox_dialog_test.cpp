@@ -1,6 +1,7 @@
 // The project inbox on the fake toolbar services: filters, pages, marking read, opening, and
 // answers that land out of order.
 
+#include "core/async/frame.h"
 #include "features/agent/workbench/presentation/chat_dialogs/project_inbox_dialog.h"
 #include "features/agent/workbench/presentation/toolbar/testing/toolbar_fixture.h"
 
@@ -142,9 +143,11 @@ TEST(ProjectInbox, AnAnswerForAnEarlierFilterIsDropped) {
 
   core::async::Completer<> goal;
   core::async::Completer<> subAgent;
-  h.services.inboxHold = [&](std::optional<int> kind) -> QCoro::Task<> {
-    co_await (kind == 1 ? goal : subAgent).wait();
-  };
+  h.services.inboxHold = core::async::bindFrame(
+      [](auto* subAgent, auto* goal, std::optional<int> kind) -> QCoro::Task<> {
+        co_await (kind == 1 ? *goal : *subAgent).wait();
+      },
+      &subAgent, &goal);
   ASSERT_TRUE(h.press("llm_project_inbox_kind_1"));
   ASSERT_TRUE(h.press("llm_project_inbox_kind_2"));
   subAgent.complete();

@@ -1,5 +1,6 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/feature_guide_card.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -359,10 +360,12 @@ TEST(ChatPage, NewProjectPicksAFolderOrOffersTheSettings) {
     h.page->providers = {provider()};
     auto& page = h.open(1200, 800);
     QStringList titles;
-    page.setDirectoryPicker([&titles](QWidget*, QString title) -> QCoro::Task<std::optional<QString>> {
-      titles.append(title);
-      co_return QStringLiteral("/home/me/site/");
-    });
+    page.setDirectoryPicker(core::async::bindFrame(
+        [](auto* titles, QWidget*, QString title) -> QCoro::Task<std::optional<QString>> {
+          titles->append(title);
+          co_return QStringLiteral("/home/me/site/");
+        },
+        &titles));
     (void)page.createProject();
     h.settle();
     EXPECT_EQ(titles, QStringList{QStringLiteral("选择工作目录")});
@@ -377,10 +380,12 @@ TEST(ChatPage, NewProjectPicksAFolderOrOffersTheSettings) {
     QStringList routes;
     bool picked = false;
     page.setRouteOpener([&routes](QWidget*, const QString& name) { routes.append(name); });
-    page.setDirectoryPicker([&picked](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-      picked = true;
-      co_return std::nullopt;
-    });
+    page.setDirectoryPicker(core::async::bindFrame(
+        [](auto* picked, QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+          *picked = true;
+          co_return std::nullopt;
+        },
+        &picked));
     // The new-task button on an empty list runs the new-project flow.
     (void)page.createTask();
     h.settle();
@@ -423,13 +428,15 @@ TEST(ChatPage, NewTaskUsesTheCurrentOrTheChosenProject) {
     h.settle();
     int asked = 0;
     QStringList offered;
-    page.setWorkspaceChooser([&, choice = c.choice](QWidget*, QList<ChatProject> projects)
-                                 -> QCoro::Task<std::optional<ChatProject>> {
-      ++asked;
-      for (const auto& p : projects) offered.append(p.id);
-      if (!choice) co_return std::nullopt;
-      co_return projects.at(*choice);
-    });
+    page.setWorkspaceChooser(core::async::bindFrame(
+        [](auto* offered, auto* asked, auto choice, QWidget*,
+           QList<ChatProject> projects) -> QCoro::Task<std::optional<ChatProject>> {
+          ++*asked;
+          for (const auto& p : projects) offered->append(p.id);
+          if (!choice) co_return std::nullopt;
+          co_return projects.at(*choice);
+        },
+        &offered, &asked, c.choice));
     (void)page.createTask();
     h.settle();
     EXPECT_EQ(asked, c.asked);
@@ -444,7 +451,11 @@ TEST(ChatPage, WorkspaceDialogRowsAndChoice) {
   const QList<ChatProject> list{projectNamed("p/1", "Launch", " /work/launch/ "), projectNamed("p2", "Notes")};
   for (const bool cancel : {false, true}) {
     std::optional<std::optional<ChatProject>> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await chooseChatWorkspace(&h.host, list); };
+    auto run = core::async::bindFrame(
+        [](auto* list, auto* h, auto* result) -> QCoro::Task<> {
+          *result = co_await chooseChatWorkspace(&h->host, *list);
+        },
+        &list, &h, &result);
     (void)run();
     h.settle();
     auto* dialog = visibleDialog(QStringLiteral("llm_new_task_workspace_dialog"));

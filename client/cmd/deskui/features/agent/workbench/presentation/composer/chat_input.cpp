@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -216,11 +217,13 @@ void ChatInput::attachedToScope() {
 
 void ChatInput::bindState() {
   QPointer<ChatInput> self(this);
-  state_->setSecretRequest([self](QList<SkillSecretInputRequirement> requirements)
-                               -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
-    if (!self) co_return std::nullopt;
-    co_return co_await showSkillSecretInputDialog(self, std::move(requirements));
-  });
+  state_->setSecretRequest(core::async::bindFrame(
+      [](auto self,
+         QList<SkillSecretInputRequirement> requirements) -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
+        if (!self) co_return std::nullopt;
+        co_return co_await showSkillSecretInputDialog(self, std::move(requirements));
+      },
+      self));
   state_->setOpenSettings([self] {
     if (self && self->navigate_) self->navigate_(QStringLiteral("/settings"));
   });

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 
+#include "core/async/frame.h"
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
@@ -79,11 +80,13 @@ ChatInputState::ChatInputState(core::state::ProviderContainer& container, QStrin
       speech_(std::move(speech)) {
   if (speech_) {
     QPointer<ChatInputState> self(this);
-    commandListener_ = std::make_shared<const std::function<QCoro::Task<void>(voice::SpeechWorkbenchCommand)>>(
-        [self](voice::SpeechWorkbenchCommand command) -> QCoro::Task<void> {
-          if (!self) throw stateError(kUnmounted);
-          co_await self->handleSpeechCommand(std::move(command));
-        });
+    commandListener_ =
+        std::make_shared<const std::function<QCoro::Task<void>(voice::SpeechWorkbenchCommand)>>(core::async::bindFrame(
+            [](auto self, voice::SpeechWorkbenchCommand command) -> QCoro::Task<void> {
+              if (!self) throw stateError(kUnmounted);
+              co_await self->handleSpeechCommand(std::move(command));
+            },
+            self));
     speech_->attachWorkbenchCommandListener(commandListener_);
   }
   startDetached(detectSameMachine());

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/file/local_failure.h"
 #include "core/services/state_error.h"
@@ -121,7 +122,8 @@ TEST(ComposerAttachments, ClipboardImageAnswers) {
   };
   for (const auto& c : cases) {
     const auto answer = c.answer;
-    PlatformClipboardImageReader reader([answer]() -> QCoro::Task<std::optional<QVariantMap>> { co_return answer; });
+    PlatformClipboardImageReader reader(core::async::bindFrame(
+        [](auto answer) -> QCoro::Task<std::optional<QVariantMap>> { co_return answer; }, answer));
     EXPECT_EQ(core::async::blockingWait(reader.readImage()), c.expected) << c.name;
   }
   PlatformClipboardImageReader noHost([]() -> QCoro::Task<std::optional<QVariantMap>> {
@@ -176,11 +178,13 @@ TEST(ComposerPaste, ASecondPasteDuringTheReadIsIgnored) {
   out.close();
   auto gate = std::make_shared<core::async::Completer<>>();
   int reads = 0;
-  state.setClipboardReader(PlatformClipboardImageReader([gate, path, &reads]() -> QCoro::Task<std::optional<QVariantMap>> {
-    ++reads;
-    co_await gate->wait();
-    co_return QVariantMap{{"path", path}};
-  }));
+  state.setClipboardReader(PlatformClipboardImageReader(core::async::bindFrame(
+      [](auto gate, auto path, auto* reads) -> QCoro::Task<std::optional<QVariantMap>> {
+        ++*reads;
+        co_await gate->wait();
+        co_return QVariantMap{{"path", path}};
+      },
+      gate, path, &reads)));
   EXPECT_FALSE(state.handleKey(Qt::Key_V, Qt::ControlModifier, false));
   EXPECT_FALSE(state.handleKey(Qt::Key_V, Qt::ControlModifier, false));
   EXPECT_TRUE(state.isPastingImage());
@@ -587,13 +591,15 @@ TEST_F(ComposerSecrets, ValuesAreZeroedOnEveryWayOut) {
     ChatInputState state(h.session.container, {});
     QList<QByteArray> handedOut;
     QList<SkillSecretInputRequirement> asked;
-    state.setSecretRequest([&](QList<SkillSecretInputRequirement> requirements)
-                               -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
-      asked = requirements;
-      QList<RunSkillSecretInput> inputs{{"mailer", "smtp", QByteArray(32, '\x11'), QByteArray("hunter2")}};
-      handedOut.append(inputs[0].value);
-      co_return inputs;
-    });
+    state.setSecretRequest(core::async::bindFrame(
+        [](auto* handedOut, auto* asked,
+           QList<SkillSecretInputRequirement> requirements) -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
+          *asked = requirements;
+          QList<RunSkillSecretInput> inputs{{"mailer", "smtp", QByteArray(32, '\x11'), QByteArray("hunter2")}};
+          handedOut->append(inputs[0].value);
+          co_return inputs;
+        },
+        &handedOut, &asked));
     state.setDraft("mail it");
     if (c.withFolder) state.appendAttachments({folder("src")});
     submit(state);

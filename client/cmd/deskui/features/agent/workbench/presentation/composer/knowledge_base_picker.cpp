@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -275,10 +276,12 @@ QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& contai
     const auto outcome = co_await writes->change(
         projectId, current && current->id == projectId ? current->selectedToolIds : QStringList{},
         [chosenIds](QStringList& ids) { ids = mergeKnowledgeBaseToolIds(ids, chosenIds); },
-        [services, projectId](QStringList ids) -> QCoro::Task<QStringList> {
-          co_await services.updateProjectToolIds(projectId, ids);
-          co_return ids;
-        });
+        core::async::bindFrame(
+            [](auto services, auto projectId, QStringList ids) -> QCoro::Task<QStringList> {
+              co_await services.updateProjectToolIds(projectId, ids);
+              co_return ids;
+            },
+            services, projectId));
     // None: the save already running stores this choice after its own.
     if (!outcome) co_return;
     writes->forget(projectId);

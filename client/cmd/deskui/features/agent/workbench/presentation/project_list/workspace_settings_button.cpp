@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
@@ -154,31 +155,33 @@ WorkspaceDialog buildWorkspaceDialog(QWidget* context, const QString& loadedRoot
   return {built.dialog, field, built.confirm};
 }
 
-// The save of one press; closes the dialog when stored, else says so and keeps it open.
-QCoro::Task<> saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainTextEdit* field,
-                                QPushButton* save, WorkspaceSettingsServices services,
-                                core::state::ProviderContainer* container) {
+// The save of one press; closes the dialog when stored, else says so and keeps it open. The frame
+// holds the dialog open until the answer and continues only while it lives.
+void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainTextEdit* field, QPointer<QPushButton> save,
+                       WorkspaceSettingsServices services, core::state::ProviderContainer* container) {
   const QString value = field->toPlainText().trimmed();
   save->setEnabled(false);
-  std::exception_ptr failure;
-  try {
-    co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!dialog) co_return;
-  save->setEnabled(true);
-  if (!failure) {
-    dialog->done(kSavedCode);
-    co_return;
-  }
-  // The cause is said: past its deadline the root may have been stored after all.
-  workspaceLog().e(QStringLiteral("保存 AI 工作区失败"), core::log::LogError::of(failure));
-  core::feedback::postFailure(
-      container->read(core::feedback::appFeedbackProvider.notifier()),
-      core::feedback::publicFailureTold(failure, core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed_cause"),
-                                                                QStringLiteral("AI 工作区保存失败：{error}"),
-                                                                {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}})));
+  (void)dialog->runSave<void>(
+      core::async::bindFrame(
+          [](WorkspaceSettingsServices services, QString value) -> QCoro::Task<void> {
+            co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+          },
+          services, value),
+      [dialog, save] {
+        if (save) save->setEnabled(true);
+        dialog->done(kSavedCode);
+      },
+      [save, container](std::exception_ptr failure) {
+        if (save) save->setEnabled(true);
+        // The cause is said: past its deadline the root may have been stored after all.
+        workspaceLog().e(QStringLiteral("保存 AI 工作区失败"), core::log::LogError::of(failure));
+        core::feedback::postFailure(
+            container->read(core::feedback::appFeedbackProvider.notifier()),
+            core::feedback::publicFailureTold(
+                failure, core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed_cause"),
+                                        QStringLiteral("AI 工作区保存失败：{error}"),
+                                        {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}})));
+      });
 }
 
 }  // namespace

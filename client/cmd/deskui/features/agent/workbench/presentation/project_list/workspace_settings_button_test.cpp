@@ -2,6 +2,7 @@
 // trimmed text, a failed save that keeps the dialog, a failed read that opens none, and the
 // picker's start folder.
 
+#include "core/async/frame.h"
 #include "features/agent/workbench/presentation/project_list/testing/sidebar_fixture.h"
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
@@ -35,25 +36,30 @@ struct FakeSettings {
   QList<QString> opened;
 
   WorkspaceSettingsServices services() {
-    return {.getSetting = [this](QString) -> QCoro::Task<std::optional<QString>> {
-              ++reads;
-              if (readFailure) std::rethrow_exception(readFailure);
-              const auto value = stored;
-              co_return value;
-            },
-            .setSetting = [this](QString, QString value) -> QCoro::Task<void> {
-              saves.append(value);
-              if (saveSucceeds) {
-                stored = value;
-                co_return;
-              }
-              if (saveFailure) std::rethrow_exception(saveFailure);
-              throw core::services::commonPublicFailureFromError(nullptr);
-            },
-            .pickDirectory = [this](QWidget*, QString initial) {
-              pickerStarts.append(initial);
-              return picked;
-            },
+    return {.getSetting = core::async::bindFrame(
+                [](auto* self, QString) -> QCoro::Task<std::optional<QString>> {
+                  ++self->reads;
+                  if (self->readFailure) std::rethrow_exception(self->readFailure);
+                  const auto value = self->stored;
+                  co_return value;
+                },
+                this),
+            .setSetting = core::async::bindFrame(
+                [](auto* self, QString, QString value) -> QCoro::Task<void> {
+                  self->saves.append(value);
+                  if (self->saveSucceeds) {
+                    self->stored = value;
+                    co_return;
+                  }
+                  if (self->saveFailure) std::rethrow_exception(self->saveFailure);
+                  throw core::services::commonPublicFailureFromError(nullptr);
+                },
+                this),
+            .pickDirectory =
+                [this](QWidget*, QString initial) {
+                  pickerStarts.append(initial);
+                  return picked;
+                },
             .openDirectory = [this](QString path) { opened.append(path); }};
   }
 };

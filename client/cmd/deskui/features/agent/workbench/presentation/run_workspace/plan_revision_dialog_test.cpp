@@ -1,5 +1,6 @@
 // The plan revision history: its states, the lines of a revision and the label tables' unknowns.
 
+#include "core/async/frame.h"
 #include "features/agent/workbench/presentation/run_workspace/plan_revision_dialog.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 
@@ -64,8 +65,11 @@ TEST(PlanRevisionDialog, ANewRevisionKeepsTheTilesAndThePlace) {
     revisions.append({.revision = i, .source = RunPlanRevisionSource::toolResult, .authorKind = RunPlanRevisionAuthorKind::currentAgent,
                       .rationale = QStringLiteral("Reason %1").arg(i), .reconciliation = {.status = RunPlanReconciliationStatus::current}});
   }
-  testing::DialogHarness h({runPlanRevisionHistoryProvider("run-1").overrideWith(
-      [&revisions](core::state::Ref&) -> QCoro::Task<QList<RunPlanRevisionSummary>> { co_return QList<RunPlanRevisionSummary>(revisions); })});
+  testing::DialogHarness h({runPlanRevisionHistoryProvider("run-1").overrideWith(core::async::bindFrame(
+      [](auto* revisions, core::state::Ref&) -> QCoro::Task<QList<RunPlanRevisionSummary>> {
+        co_return QList<RunPlanRevisionSummary>(*revisions);
+      },
+      &revisions))});
   PlanRevisionHistoryView view("run-1", &h.host);
   view.setFixedSize(480, 240);
   h.host.show();

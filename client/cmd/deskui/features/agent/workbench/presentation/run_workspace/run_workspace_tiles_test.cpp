@@ -1,6 +1,7 @@
 // The panel and its stateful tiles on the fake chat session and the fake clock: what they send,
 // what they reload, and when they stop.
 
+#include "core/async/frame.h"
 #include "core/widgets/elided_text.h"
 #include "features/agent/workbench/presentation/run_workspace/project_memory_review_section.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_approval_tile.h"
@@ -540,7 +541,8 @@ std::optional<QString> runDialog(RunWorkspaceHarness& h, const char* key, Open o
                                  const std::function<void(QDialog&)>& drive) {
   h.host.show();
   std::optional<std::optional<QString>> result;
-  auto task = [&]() -> QCoro::Task<> { result = co_await open(); };
+  auto task = core::async::bindFrame([](auto* open, auto* result) -> QCoro::Task<> { *result = co_await (*open)(); },
+                                     &open, &result);
   (void)task();
   h.settle();
   QDialog* dialog = nullptr;

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -382,33 +383,37 @@ QCoro::Task<> ThreadCollaborationDialog::send() {
   const auto services = container->read(threadCollaborationServicesProvider);
   const auto gateways = container->read(chatSessionGatewaysProvider);
   const bool trigger = triggerTurn_;
-  std::exception_ptr failure;
-  try {
-    auto sent = services.send(ThreadMessageSend{.content = message_->toPlainText(),
-                                             .correlationId = correlation_->text(),
-                                             .kind = kindValue_,
-                                             .projectId = project_.id,
-                                             .replyToMessageId = replyTo_->text(),
-                                             .requestId = *requestId_,
-                                             .sourceThreadId = project_.threadId,
-                                             .targetThreadId = targetId_.value_or(QString()),
-                                             .triggerTurn = trigger});
-    co_await std::move(sent);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self || !open_) co_return;
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (failure) {
-    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                   text(this, "llm.collaboration.failed", nullptr,
+  const ThreadMessageSend message{.content = message_->toPlainText(),
+                                  .correlationId = correlation_->text(),
+                                  .kind = kindValue_,
+                                  .projectId = project_.id,
+                                  .replyToMessageId = replyTo_->text(),
+                                  .requestId = *requestId_,
+                                  .sourceThreadId = project_.threadId,
+                                  .targetThreadId = targetId_.value_or(QString()),
+                                  .triggerTurn = trigger};
+  // The frame holds the dialog open until the answer and continues only while it lives.
+  co_await runSave<void>(
+      core::async::bindFrame(
+          [](ThreadCollaborationServices services, ThreadMessageSend message) -> QCoro::Task<void> {
+            co_await services.send(std::move(message));
+          },
+          services, message),
+      [self, container, trigger] {
+        if (!self->open_) return;
+        container->read(core::feedback::appFeedbackProvider.notifier())
+            .success(trigger ? text(self, "llm.collaboration.sent_and_started") : text(self, "llm.collaboration.sent"));
+        self->accept();
+      },
+      [self, container, gateways](std::exception_ptr failure) {
+        if (!self->open_) return;
+        container->read(core::feedback::appFeedbackProvider.notifier())
+            .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   text(self, "llm.collaboration.failed", nullptr,
                         {{QStringLiteral("error"), gateways.failures->publicMessage(failure)}}));
-    sending_ = false;
-    refresh();
-    co_return;
-  }
-  feedback.success(trigger ? text(this, "llm.collaboration.sent_and_started") : text(this, "llm.collaboration.sent"));
-  accept();
+        self->sending_ = false;
+        self->refresh();
+      });
 }
 
 QCoro::Task<> ThreadCollaborationDialog::show(QWidget* context, ChatProject project) {

@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "features/agent/workbench/presentation/skills/skill_dependency_badge.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
@@ -241,12 +242,14 @@ TEST(SkillDependencyDialog, AnInstallDisablesTheButtonsUntilItEnds) {
   QStringList asked;
   SkillDependencyInspectionDialog dialog(
       &host, SkillDependencyInspection{.statuses = {missingMarketServer(), other}},
-      [&](SkillDependencyStatus status) -> QCoro::Task<bool> {
-        asked.append(status.dependency->dependencyId);
-        auto answer = std::make_shared<core::async::Completer<bool>>();
-        answers.append(answer);
-        co_return co_await answer->wait();
-      });
+      core::async::bindFrame(
+          [](auto* answers, auto* asked, SkillDependencyStatus status) -> QCoro::Task<bool> {
+            asked->append(status.dependency->dependencyId);
+            auto answer = std::make_shared<core::async::Completer<bool>>();
+            answers->append(answer);
+            co_return co_await answer->wait();
+          },
+          &answers, &asked));
   dialog.open();
   auto* first = dialog.findChild<QPushButton*>("llm_skill_dependency_install_srv");
   auto* second = dialog.findChild<QPushButton*>("llm_skill_dependency_install_srv2");
@@ -300,12 +303,13 @@ TEST(SkillDependencyInstall, GoesThroughTheScopesReview) {
     QStringList reviewed;
     std::vector<core::state::Override> overrides{skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&gateway))};
     if (c.wired) {
-      overrides.push_back(mcpInstallReviewProvider.overrideWithValue(MCPInstallReview(
-          [&reviewed, answer = c.answer](QWidget*, MCPServerInstallPlan plan)
-              -> QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> {
-            reviewed.append(plan.marketId);
+      overrides.push_back(mcpInstallReviewProvider.overrideWithValue(MCPInstallReview(core::async::bindFrame(
+          [](auto* reviewed, auto answer, QWidget*,
+             MCPServerInstallPlan plan) -> QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> {
+            reviewed->append(plan.marketId);
             co_return answer;
-          })));
+          },
+          &reviewed, c.answer))));
     }
     features::agent::testing::ChatSession session(std::move(overrides));
     QWidget host;

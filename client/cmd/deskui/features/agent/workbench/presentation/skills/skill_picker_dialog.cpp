@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 
@@ -142,12 +143,15 @@ class SkillPickerTile final : public QWidget {
                                 ? std::optional<SkillDependencyInspection>(skills.inspections.value(skill.skillId))
                                 : std::nullopt;
     if (!skill.dependencies.isEmpty() && badge_ == nullptr) {
-      badge_ = new SkillDependencyBadge(inspection, canSelect,
-                                        [install, skillId = skill.skillId](SkillDependencyStatus status) -> QCoro::Task<bool> {
-                                          if (!install) co_return false;
-                                          co_return co_await install(skillId, std::move(status));
-                                        },
-                                        this);
+      badge_ = new SkillDependencyBadge(
+          inspection, canSelect,
+          core::async::bindFrame(
+              [](auto install, auto skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
+                if (!install) co_return false;
+                co_return co_await install(skillId, std::move(status));
+              },
+              install, skill.skillId),
+          this);
       meta_->insertWidget(0, badge_);
     }
     if (badge_ != nullptr) {
@@ -313,10 +317,12 @@ QWidget* centred(QWidget* parent, QWidget** inner, const QString& objectName = {
 void SkillPickerContent::buildBody(QVBoxLayout* column) {
   // Badges made before setInstall() still reach the install given later.
   QPointer<SkillPickerContent> self(this);
-  installVia_ = [self](QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
-    if (!self || !self->install_) co_return false;
-    co_return co_await self->install_(std::move(skillId), std::move(status));
-  };
+  installVia_ = core::async::bindFrame(
+      [](auto self, QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
+        if (!self || !self->install_) co_return false;
+        co_return co_await self->install_(std::move(skillId), std::move(status));
+      },
+      self);
   // Repository sync banner.
   syncBanner_ = new QFrame(this);
   syncBanner_->setObjectName(QStringLiteral("llm_skill_picker_sync_banner"));
@@ -609,10 +615,12 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
   core::widgets::shareScope(dialog, context);
   auto* containerPtr = &container;
   QPointer<SkillPickerDialog> picker(dialog);
-  dialog->content()->setInstall([picker, containerPtr](QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
-    if (!picker) co_return false;
-    co_return co_await installSkillDependency(picker, *containerPtr, std::move(skillId), std::move(status));
-  });
+  dialog->content()->setInstall(core::async::bindFrame(
+      [](auto picker, auto containerPtr, QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
+        if (!picker) co_return false;
+        co_return co_await installSkillDependency(picker, *containerPtr, std::move(skillId), std::move(status));
+      },
+      picker, containerPtr));
   QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, containerPtr] {
     (void)saveSkillSelection(*containerPtr, dialog->projectId(), dialog->content()->selection());
   });

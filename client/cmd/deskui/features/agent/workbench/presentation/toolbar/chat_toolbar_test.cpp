@@ -1,6 +1,7 @@
 // The toolbar, its menu and the chat dialogs on the fake chat session: what each action sends,
 // when it sends nothing, and what the user is told.
 
+#include "core/async/frame.h"
 #include "features/agent/domain/session/message_list.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
 #include "features/agent/domain/session/session_providers.h"
@@ -155,10 +156,12 @@ TEST(ChatToolbarMenu, RemoteControlWithoutARunOnlyInforms) {
   h.openThread();
   bool opened = false;
   LLMToolbarMenu menu(&h.host);
-  menu.setOpeners({.remoteControl = [&opened](QWidget*, RemotePairingScope) -> QCoro::Task<> {
-    opened = true;
-    co_return;
-  }});
+  menu.setOpeners({.remoteControl = core::async::bindFrame(
+                       [](auto* opened, QWidget*, RemotePairingScope) -> QCoro::Task<> {
+                         *opened = true;
+                         co_return;
+                       },
+                       &opened)});
   menu.dispatch("remote_control");
   h.spin();
   EXPECT_FALSE(opened);
@@ -263,10 +266,12 @@ TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
 
 TEST(ChatSettings, ReviewerChoicesFollowAProviderListThatArrivesLater) {
   auto arrival = std::make_shared<core::async::Completer<void>>();
-  ToolbarHarness h({llmProviderListProvider.overrideWith([arrival](core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-    co_await arrival->future();
-    co_return QList<ProviderDetail>{provider("local-good", "Ollama", "m1")};
-  })});
+  ToolbarHarness h({llmProviderListProvider.overrideWith(core::async::bindFrame(
+      [](auto arrival, core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+        co_await arrival->future();
+        co_return QList<ProviderDetail>{provider("local-good", "Ollama", "m1")};
+      },
+      arrival))});
   h.openThread();
   ChatSettingsDialog dialog(&h.host, settingsProject());
   EXPECT_EQ(dialog.reviewerSelector()->count(), 1);
@@ -334,12 +339,14 @@ TEST(ChatToolbar, TheSelectorShowsTheModelWholeOnceTheListArrives) {
   for (const auto& [name, hidden] : {Case{QStringLiteral("Local Ollama"), false}, Case{longName, false},
                                      Case{QStringLiteral("Local Ollama"), true}}) {
     auto arrival = std::make_shared<core::async::Completer<void>>();
-    ToolbarHarness h({llmProviderListProvider.overrideWith([arrival, name](core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-      co_await arrival->future();
-      ProviderDetail local = provider("local", "ollama", "qwen2.5:7b");
-      local.name = name;
-      co_return QList<ProviderDetail>{local};
-    })});
+    ToolbarHarness h({llmProviderListProvider.overrideWith(core::async::bindFrame(
+        [](auto arrival, auto name, core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+          co_await arrival->future();
+          ProviderDetail local = provider("local", "ollama", "qwen2.5:7b");
+          local.name = name;
+          co_return QList<ProviderDetail>{local};
+        },
+        arrival, name))});
     ChatProject project;
     project.providerId = "local";
     h.openThread(project);
@@ -577,8 +584,11 @@ TEST(MemoryHistory, ImportIsConfirmedAndRefusalsAreReported) {
 
 TEST(MemoryHistory, ANewMemoryKeepsTheCardsAndTheFocusedButton) {
   QList<ProjectMemory> memories{ProjectMemory{.itemId = "m1", .text = "First"}, ProjectMemory{.itemId = "m2", .text = "Second"}};
-  ToolbarHarness h({projectMemoryHistoryProvider("p1").overrideWith(
-      [&memories](core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> { co_return QList<ProjectMemory>(memories); })});
+  ToolbarHarness h({projectMemoryHistoryProvider("p1").overrideWith(core::async::bindFrame(
+      [](auto* memories, core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
+        co_return QList<ProjectMemory>(*memories);
+      },
+      &memories))});
   h.openThread();
   auto* dialog = new ProjectMemoryHistoryDialog(&h.host, "p1");
   dialog->open();

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/toolbar/llm_chat_toolbar.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -446,86 +447,97 @@ QCoro::Task<> LLMToolbarMenu::changeCurrentThread(QString failedKey, ThreadChang
 QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
   return changeCurrentThread(
       QStringLiteral("llm.permission_profile.failed"),
-      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
-        QPointer<LLMToolbarMenu> self(this);
-        const auto profiles = distinctConfiguredProfiles(co_await services.listConfiguredPermissionProfiles());
-        if (!self) co_return std::nullopt;
-        const ToolbarPermissionProfileRef current = thread.permissionProfile.value_or(ToolbarPermissionProfileRef{});
-        QList<Choice> choices;
-        QList<ToolbarPermissionProfileRef> refs;
-        for (const auto& [profile, name] : {std::pair{BuiltInPermissionProfile::restricted, "restricted"},
-                                            std::pair{BuiltInPermissionProfile::standard, "standard"},
-                                            std::pair{BuiltInPermissionProfile::autonomous, "autonomous"}}) {
-          const QString key = QStringLiteral("llm.permission_profile.") + QLatin1String(name);
-          const ToolbarPermissionProfileRef ref{profile, {}};
-          choices.append({t(this, key), t(this, key + QStringLiteral("_description")) + QLatin1Char('\n') +
-                                            speechSummary(this, speechDecisionsOfBuiltIn(profile)),
-                          permissionProfileRefKey(ref)});
-          refs.append(ref);
-        }
-        for (const auto& profile : profiles) {
-          const ToolbarPermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
-          choices.append({profile.displayName,
-                          t(this, "llm.permission_profile.configured_description", "Host-configured rules · revision {revision}",
-                            core::i18n::I18nArgs{{QStringLiteral("revision"), QString::number(profile.revision)}}) +
-                              QLatin1Char('\n') + speechSummary(this, speechDecisionsFromRules(profile.rules)),
-                          permissionProfileRefKey(ref)});
-          refs.append(ref);
-        }
-        const auto picked = co_await pickChoice(window(), t(this, "llm.permission_profile.title"),
-                                                t(this, "llm.permission_profile.host_authority_hint"), choices,
-                                                permissionProfileRefKey(current),
-                                                QStringLiteral("llm_permission_profile_dialog"));
-        if (!picked || choices.at(*picked).key == permissionProfileRefKey(current)) co_return std::nullopt;
-        const ToolbarPermissionProfileRef chosen = refs.at(*picked);
-        co_await services.setPermissionProfile(thread.threadId, thread.version, chosen);
-        co_return QStringLiteral("llm.permission_profile.updated");
-      });
+      core::async::bindFrame(
+          [](auto* owner, ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+            QPointer<LLMToolbarMenu> self(owner);
+            const auto profiles = distinctConfiguredProfiles(co_await services.listConfiguredPermissionProfiles());
+            if (!self) co_return std::nullopt;
+            const ToolbarPermissionProfileRef current =
+                thread.permissionProfile.value_or(ToolbarPermissionProfileRef{});
+            QList<Choice> choices;
+            QList<ToolbarPermissionProfileRef> refs;
+            for (const auto& [profile, name] : {std::pair{BuiltInPermissionProfile::restricted, "restricted"},
+                                                std::pair{BuiltInPermissionProfile::standard, "standard"},
+                                                std::pair{BuiltInPermissionProfile::autonomous, "autonomous"}}) {
+              const QString key = QStringLiteral("llm.permission_profile.") + QLatin1String(name);
+              const ToolbarPermissionProfileRef ref{profile, {}};
+              choices.append({t(owner, key),
+                              t(owner, key + QStringLiteral("_description")) + QLatin1Char('\n') +
+                                  speechSummary(owner, speechDecisionsOfBuiltIn(profile)),
+                              permissionProfileRefKey(ref)});
+              refs.append(ref);
+            }
+            for (const auto& profile : profiles) {
+              const ToolbarPermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
+              choices.append({profile.displayName,
+                              t(owner, "llm.permission_profile.configured_description",
+                                "Host-configured rules · revision {revision}",
+                                core::i18n::I18nArgs{{QStringLiteral("revision"), QString::number(profile.revision)}}) +
+                                  QLatin1Char('\n') + speechSummary(owner, speechDecisionsFromRules(profile.rules)),
+                              permissionProfileRefKey(ref)});
+              refs.append(ref);
+            }
+            const auto picked =
+                co_await pickChoice(owner->window(), t(owner, "llm.permission_profile.title"),
+                                    t(owner, "llm.permission_profile.host_authority_hint"), choices,
+                                    permissionProfileRefKey(current), QStringLiteral("llm_permission_profile_dialog"));
+            if (!picked || choices.at(*picked).key == permissionProfileRefKey(current)) co_return std::nullopt;
+            const ToolbarPermissionProfileRef chosen = refs.at(*picked);
+            co_await services.setPermissionProfile(thread.threadId, thread.version, chosen);
+            co_return QStringLiteral("llm.permission_profile.updated");
+          },
+          this));
 }
 
 QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval() {
   return changeCurrentThread(
       QStringLiteral("llm.tool_approval.failed"),
-      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
-        // Static: the table is read again after the dialog's suspension.
-        static constexpr std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
-            {ThreadToolApprovalPolicy::askForRisky, "ask_for_risky"},
-            {ThreadToolApprovalPolicy::askForChanges, "ask_for_changes"},
-            {ThreadToolApprovalPolicy::readOnly, "read_only"},
-            {ThreadToolApprovalPolicy::allowWithinRun, "allow_within_run"}};
-        QList<Choice> choices;
-        for (const auto& [policy, name] : policies) {
-          const QString key = QStringLiteral("llm.tool_approval.") + QLatin1String(name);
-          choices.append({t(this, key), t(this, key + QStringLiteral("_description")),
-                          QString::number(static_cast<int>(policy))});
-        }
-        const QString current = QString::number(static_cast<int>(thread.toolApprovalPolicy));
-        const auto picked = co_await pickChoice(window(), t(this, "llm.tool_approval.title"), QString(), choices, current,
-                                                QStringLiteral("llm_tool_approval_dialog"));
-        if (!picked) co_return std::nullopt;
-        const auto chosen = policies[*picked].first;
-        if (chosen == thread.toolApprovalPolicy) co_return std::nullopt;
-        co_await services.setToolApprovalPolicy(thread.threadId, thread.version, chosen);
-        co_return QStringLiteral("llm.tool_approval.updated");
-      });
+      core::async::bindFrame(
+          [](auto* self, ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+            // Static: the table is read again after the dialog's suspension.
+            static constexpr std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
+                {ThreadToolApprovalPolicy::askForRisky, "ask_for_risky"},
+                {ThreadToolApprovalPolicy::askForChanges, "ask_for_changes"},
+                {ThreadToolApprovalPolicy::readOnly, "read_only"},
+                {ThreadToolApprovalPolicy::allowWithinRun, "allow_within_run"}};
+            QList<Choice> choices;
+            for (const auto& [policy, name] : policies) {
+              const QString key = QStringLiteral("llm.tool_approval.") + QLatin1String(name);
+              choices.append({t(self, key), t(self, key + QStringLiteral("_description")),
+                              QString::number(static_cast<int>(policy))});
+            }
+            const QString current = QString::number(static_cast<int>(thread.toolApprovalPolicy));
+            const auto picked = co_await pickChoice(self->window(), t(self, "llm.tool_approval.title"), QString(),
+                                                    choices, current, QStringLiteral("llm_tool_approval_dialog"));
+            if (!picked) co_return std::nullopt;
+            const auto chosen = policies[*picked].first;
+            if (chosen == thread.toolApprovalPolicy) co_return std::nullopt;
+            co_await services.setToolApprovalPolicy(thread.threadId, thread.version, chosen);
+            co_return QStringLiteral("llm.tool_approval.updated");
+          },
+          this));
 }
 
 QCoro::Task<> LLMToolbarMenu::configureThreadMemory() {
   return changeCurrentThread(
       QStringLiteral("llm.thread_memory.failed"),
-      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
-        const bool enabled = thread.memoryMode != ThreadMemoryMode::disabled;
-        auto* dialog = core::widgets::AppDialog::confirm(
-            window(), t(this, "llm.thread_memory.title"),
-            t(this, enabled ? "llm.thread_memory.enabled_description" : "llm.thread_memory.disabled_description"),
-            t(this, enabled ? "llm.thread_memory.disable" : "llm.thread_memory.enable"),
-            {.cancelLabel = t(this, "common.cancel", "取消"), .confirmKey = QStringLiteral("llm_thread_memory_confirm")});
-        const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
-        if (confirmed != true) co_return std::nullopt;
-        const auto mode = enabled ? ThreadMemoryMode::disabled : ThreadMemoryMode::enabled;
-        co_await services.setMemoryMode(thread.threadId, thread.version, mode);
-        co_return enabled ? QStringLiteral("llm.thread_memory.disabled") : QStringLiteral("llm.thread_memory.enabled");
-      });
+      core::async::bindFrame(
+          [](auto* self, ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+            const bool enabled = thread.memoryMode != ThreadMemoryMode::disabled;
+            auto* dialog = core::widgets::AppDialog::confirm(
+                self->window(), t(self, "llm.thread_memory.title"),
+                t(self, enabled ? "llm.thread_memory.enabled_description" : "llm.thread_memory.disabled_description"),
+                t(self, enabled ? "llm.thread_memory.disable" : "llm.thread_memory.enable"),
+                {.cancelLabel = t(self, "common.cancel", "取消"),
+                 .confirmKey = QStringLiteral("llm_thread_memory_confirm")});
+            const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+            if (confirmed != true) co_return std::nullopt;
+            const auto mode = enabled ? ThreadMemoryMode::disabled : ThreadMemoryMode::enabled;
+            co_await services.setMemoryMode(thread.threadId, thread.version, mode);
+            co_return enabled ? QStringLiteral("llm.thread_memory.disabled")
+                              : QStringLiteral("llm.thread_memory.enabled");
+          },
+          this));
 }
 
 QCoro::Task<> LLMToolbarMenu::compactHistory() {

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
 
+#include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/async/combinators.h"
 #include "core/feedback/app_feedback.h"
@@ -101,15 +102,17 @@ class WakeCycle : public ::testing::Test {
                      std::shared_ptr<voice::VoiceAssistantSettingsGateway>(settings)),
                  features::auth::authStatusProvider.overrideWithValue(
                      features::auth::AuthStatus{.loggedIn = true, .userId = " user-1 "}),
-                 voiceInteractionProjectResolverProvider.overrideWithValue(VoiceInteractionProjectResolver(
-                     [this](QString providerId, QString spaceId) -> QCoro::Task<ChatProject> {
-                       resolved.append({providerId, spaceId});
-                       ChatProject voice;
-                       voice.id = "voice-project";
-                       voice.threadId = "voice-thread";
-                       voice.kind = ProjectKind::voiceInteraction;
-                       co_return voice;
-                     }))}) {
+                 voiceInteractionProjectResolverProvider.overrideWithValue(
+                     VoiceInteractionProjectResolver(core::async::bindFrame(
+                         [](auto* self, QString providerId, QString spaceId) -> QCoro::Task<ChatProject> {
+                           self->resolved.append({providerId, spaceId});
+                           ChatProject voice;
+                           voice.id = "voice-project";
+                           voice.threadId = "voice-thread";
+                           voice.kind = ProjectKind::voiceInteraction;
+                           co_return voice;
+                         },
+                         this)))}) {
     ChatProject project;
     project.id = "p1";
     project.threadId = "t1";

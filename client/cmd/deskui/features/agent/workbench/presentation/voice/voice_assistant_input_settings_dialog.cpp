@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -621,12 +622,18 @@ VoiceAssistantInputSettingsDialog::VoiceAssistantInputSettingsDialog(
   core::widgets::shareScope(this, parent);
   connect(cancel_, &QPushButton::clicked, this, [this] { done(core::widgets::AppDialog::kCancelled); });
   connect(save_, &QPushButton::clicked, this, [this] {
+    // The frame holds the dialog open until the answer and continues only while it lives.
     QPointer<VoiceAssistantInputSettingsDialog> self(this);
-    const auto save = [](QPointer<VoiceAssistantInputSettingsDialog> dialog) -> QCoro::Task<> {
-      const bool accepted = co_await dialog->body_->validateAndSave();
-      if (dialog && accepted) dialog->done(core::widgets::AppDialog::kConfirmed);
-    };
-    (void)save(self);
+    (void)runSave<bool>(
+        core::async::bindFrame(
+            [](QPointer<VoiceAssistantInputSettingsBody> body) -> QCoro::Task<bool> {
+              if (!body) co_return false;
+              co_return co_await body->validateAndSave();
+            },
+            QPointer<VoiceAssistantInputSettingsBody>(body_)),
+        [self](bool accepted) {
+          if (accepted) self->done(core::widgets::AppDialog::kConfirmed);
+        });
   });
   connect(this, &QDialog::finished, this, [this] { body_->closing(); });
 }

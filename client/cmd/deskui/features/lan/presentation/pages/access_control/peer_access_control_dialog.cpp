@@ -1,5 +1,6 @@
 #include "features/lan/presentation/pages/access_control/peer_access_control_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
@@ -109,27 +110,31 @@ QCoro::Task<void> submitAccessRule(std::shared_ptr<AccessDialogState> s, QPointe
   record.ipAddress = ip;
   record.accessMode = s->modes->checkedId() == 1 ? PeerAccessMode::allow : PeerAccessMode::deny;
   record.note = core::utils::trimmed(s->note->toPlainText());
-  try {
-    auto* scope = core::state::findScope(at);
-    if (scope == nullptr) throw std::runtime_error("no scope");
-    auto repository = scope->read(peerAccessControlRepositoryProvider);
-    (void)co_await repository->save(record);
-    if (!s->dialog) co_return;
-    s->saved = true;
-    auto* feedback = lanFeedback(s->dialog);
-    const QString done = lanTr(s->dialog, "lan.access_control_saved", "访问控制设置成功");
-    s->dialog->done(core::widgets::AppDialog::kConfirmed);
-    if (feedback) feedback->success(done);
-  } catch (...) {
-    if (!s->dialog) co_return;
-    const auto error = std::current_exception();
-    if (auto* feedback = lanFeedback(s->dialog)) {
-      const LanFeedbackFailure told = lanFeedbackFailure(s->dialog, error);
-      feedback->error(told.form, lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
-                            {{"error", told.text}}));
-    }
-    setSaving(*s, false);
-  }
+  auto* scope = core::state::findScope(at);
+  auto repository = scope != nullptr ? scope->read(peerAccessControlRepositoryProvider) : nullptr;
+  // The frame holds the dialog open until the answer and continues only while it lives.
+  co_await s->dialog->runSave<void>(
+      core::async::bindFrame(
+          [](std::shared_ptr<PeerAccessControlRepository> repository, PeerAccessControlRecord record) -> QCoro::Task<void> {
+            if (repository == nullptr) throw std::runtime_error("no scope");
+            (void)co_await repository->save(record);
+          },
+          repository, record),
+      [s] {
+        s->saved = true;
+        auto* feedback = lanFeedback(s->dialog);
+        const QString done = lanTr(s->dialog, "lan.access_control_saved", "访问控制设置成功");
+        s->dialog->done(core::widgets::AppDialog::kConfirmed);
+        if (feedback) feedback->success(done);
+      },
+      [s](std::exception_ptr error) {
+        if (auto* feedback = lanFeedback(s->dialog)) {
+          const LanFeedbackFailure told = lanFeedbackFailure(s->dialog, error);
+          feedback->error(told.form, lanTr(s->dialog, "lan.access_control_failed", "设置失败：{error}",
+                                           {{"error", told.text}}));
+        }
+        setSaving(*s, false);
+      });
 }
 
 }  // namespace

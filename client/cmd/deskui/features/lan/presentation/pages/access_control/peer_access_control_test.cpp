@@ -2,6 +2,7 @@
 // (trimmed, with the mode the user left selected), a failed save that keeps the dialog open with
 // what was typed, and an edited rule that starts on its own mode.
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -41,6 +43,7 @@ class AccessRulesFake final : public PeerAccessControlRepository {
   QCoro::Task<std::optional<PeerAccessControlRecord>> find(QString) override { co_return std::nullopt; }
   QCoro::Task<PeerAccessControlRecord> save(PeerAccessControlRecord record) override {
     saved.append(record);
+    if (auto gate = hold) co_await gate->wait();
     if (failNext) {
       failNext = false;
       throw LanServiceRefusal(QStringLiteral("refused"));
@@ -59,6 +62,8 @@ class AccessRulesFake final : public PeerAccessControlRepository {
   QList<PeerAccessControlRecord> saved;
   bool failNext = false;
   bool failRemove = false;
+  // While set, saves wait for it.
+  std::shared_ptr<core::async::Completer<>> hold;
   int lists = 0;
   QStringList removed;
 };
@@ -146,6 +151,40 @@ TEST_F(PeerAccessControlDialogTest, RefusesWhatItCannotSendThenSavesTrimmed) {
   core::async::drainEvents();
   EXPECT_TRUE(shown.isReady());
   EXPECT_EQ(core::async::blockingWait(shown), std::optional<bool>(true));
+}
+
+// While the rule is on its way nothing closes the editor; a failure keeps what was typed, and an
+// answer after the editor went (its window closed) touches nothing.
+TEST_F(PeerAccessControlDialogTest, ASaveHoldsTheEditorAndOutlivesIt) {
+  auto shown = showPeerAccessControlDialog(&host, QString(), std::nullopt);
+  core::async::drainEvents();
+  QPointer<core::widgets::ResponsiveDialog> editor = dialog();
+  ASSERT_TRUE(editor);
+  field("access-control-ip")->setText(QStringLiteral("10.0.0.8"));
+  rules->hold = std::make_shared<core::async::Completer<>>();
+  rules->failNext = true;
+  save();
+  QTest::keyClick(editor, Qt::Key_Escape);
+  editor->close();
+  button("access-control-cancel")->click();
+  core::async::drainEvents();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  rules->hold->complete();
+  core::async::drainEvents();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(field("access-control-ip")->text(), QStringLiteral("10.0.0.8"));
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+  rules->hold = std::make_shared<core::async::Completer<>>();
+  save();
+  delete editor.data();
+  rules->hold->complete();
+  core::async::drainEvents();
+  EXPECT_EQ(rules->saved.size(), 2);
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);  // no word for a closed editor
+  EXPECT_EQ(core::async::blockingWait(shown), std::nullopt);
 }
 
 TEST_F(PeerAccessControlDialogTest, AnEditedRuleKeepsItsIdAndModeAndCancelGivesNoResult) {

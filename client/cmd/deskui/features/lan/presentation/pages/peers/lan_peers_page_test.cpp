@@ -6,6 +6,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -82,10 +83,12 @@ struct ScriptedPasswordPrompt final {
   QList<std::optional<QString>> answers;
   QList<bool> asked;  // hasExistingPassword of each ask
   LanPasswordPrompt prompt() {
-    return [this](QWidget*, bool existing) -> QCoro::Task<std::optional<QString>> {
-      asked.append(existing);
-      co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    };
+    return core::async::bindFrame(
+        [](auto* self, QWidget*, bool existing) -> QCoro::Task<std::optional<QString>> {
+          self->asked.append(existing);
+          co_return self->answers.isEmpty() ? std::nullopt : self->answers.takeFirst();
+        },
+        this);
   }
 };
 
@@ -310,12 +313,14 @@ TEST(LanPeersPageTest, OneScrollAreaHoldsTheWholeHeaderAndAPeerListAsHighAsTheVi
     peers.append(peer);
   }
   nodes.listing.ready = peers;
-  nodes.queryAnswer = [peers](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
-    LanPeerQueryResult result;
-    for (const auto& peer : peers) result.items.append(LanPeerListItem{peer});
-    result.totalCount = static_cast<int>(peers.size());
-    co_return result;
-  };
+  nodes.queryAnswer = core::async::bindFrame(
+      [](auto peers, const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+        LanPeerQueryResult result;
+        for (const auto& peer : peers) result.items.append(LanPeerListItem{peer});
+        result.totalCount = static_cast<int>(peers.size());
+        co_return result;
+      },
+      peers);
   PolicyFake policies;
   testing::FakeP2PMonitorGateway monitor;
   core::state::ProviderContainer container({
@@ -520,12 +525,14 @@ core::widgets::ResponsiveDialog* shownPeerInfo() {
 TEST(LanPeersPageTest, AClickWithNoHoverBeforeItOpensWhatTheRowAndItsButtonsOpen) {
   const LanPeerInfo alpha = testing::testPeer("p1", "Alpha");
   OpenPeersPage open({alpha}, QSize(1040, 750));
-  open.nodes.queryAnswer = [alpha](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
-    LanPeerQueryResult result;
-    result.items.append(LanPeerListItem{alpha});
-    result.totalCount = 1;
-    co_return result;
-  };
+  open.nodes.queryAnswer = core::async::bindFrame(
+      [](auto alpha, const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+        LanPeerQueryResult result;
+        result.items.append(LanPeerListItem{alpha});
+        result.totalCount = 1;
+        co_return result;
+      },
+      alpha);
   open.page->directory()->retryPages();
   open.spin();
   auto* scroll = open.page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
@@ -564,12 +571,14 @@ TEST(LanPeersPageTest, TheDirectoryKeepsItsRowsTheFocusedButtonAndTheScrollWhenP
   auto* directory = open.page->directory();
   QList<LanPeerInfo> listed;
   for (int i = 0; i < 30; ++i) listed.append(testing::testPeer(QStringLiteral("p%1").arg(i), QStringLiteral("Peer %1").arg(i)));
-  open.nodes.queryAnswer = [&listed](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
-    LanPeerQueryResult result;
-    for (const auto& peer : listed) result.items.append(LanPeerListItem{peer});
-    result.totalCount = static_cast<int>(listed.size());
-    co_return result;
-  };
+  open.nodes.queryAnswer = core::async::bindFrame(
+      [](auto* listed, const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+        LanPeerQueryResult result;
+        for (const auto& peer : *listed) result.items.append(LanPeerListItem{peer});
+        result.totalCount = static_cast<int>(listed->size());
+        co_return result;
+      },
+      &listed);
   directory->retryPages();
   open.spin();
   const auto rowOf = [directory](const QString& name) -> QWidget* {

@@ -1,3 +1,4 @@
+#include "core/async/frame.h"
 #include "features/lan/presentation/pages/peers/peer_directory_list.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
@@ -644,16 +645,18 @@ QWidget* PeerDirectoryList::blockedView(const core::access::AccessBlock& block, 
     blocked_->deleteLater();
   }
   QPointer<PeerDirectoryList> self(this);
-  blocked_ = new core::access::PermissionBlockedView(block, [self, pages]() -> QCoro::Task<void> {
-    if (self) {
-      if (pages) {
-        self->retryPages();
-      } else {
-        LanPeerActions::refreshAll(self);
-      }
-    }
-    co_return;
-  });
+  blocked_ = new core::access::PermissionBlockedView(block, core::async::bindFrame(
+                                                                [](auto self, auto pages) -> QCoro::Task<void> {
+                                                                  if (self) {
+                                                                    if (pages) {
+                                                                      self->retryPages();
+                                                                    } else {
+                                                                      LanPeerActions::refreshAll(self);
+                                                                    }
+                                                                  }
+                                                                  co_return;
+                                                                },
+                                                                self, pages));
   blockedFor_ = std::pair(block, pages);
   stateColumn_->addWidget(blocked_, 1);
   return blocked_;

@@ -3,6 +3,7 @@
 // skipped inputs that say why, and pages closed while their held work runs that are not touched
 // when it ends.
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/reveal_in_folder.h"
@@ -80,10 +81,12 @@ class AnalysisPages : public ::testing::Test {
   core::state::ProviderContainer root{
       {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
        core::feedback::revealInFileManagerProvider.overrideWithValue(
-           core::feedback::RevealInFileManager([this](QString shown) -> QCoro::Task<bool> {
-             revealed << shown;
-             co_return true;
-           })),
+           core::feedback::RevealInFileManager(core::async::bindFrame(
+               [](auto* self, QString shown) -> QCoro::Task<bool> {
+                 self->revealed << shown;
+                 co_return true;
+               },
+               this))),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
   QWidget window;
   QVBoxLayout* column = nullptr;

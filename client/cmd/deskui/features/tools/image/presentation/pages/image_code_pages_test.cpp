@@ -3,6 +3,7 @@
 // feedback.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/state/consumer.h"
@@ -144,10 +145,12 @@ class CodePagesTest : public ::testing::Test {
   core::state::ProviderContainer root{
       {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
        core::feedback::revealInFileManagerProvider.overrideWithValue(
-           core::feedback::RevealInFileManager([this](QString shown) -> QCoro::Task<bool> {
-             revealed << shown;
-             co_return true;
-           })),
+           core::feedback::RevealInFileManager(core::async::bindFrame(
+               [](auto* self, QString shown) -> QCoro::Task<bool> {
+                 self->revealed << shown;
+                 co_return true;
+               },
+               this))),
        imageOcrRecognizerProvider.overrideWithValue(ImageOcrRecognizer(
            [this](QString, ImageOcrOptions options) -> QCoro::Task<ImageOcrResult> { return recognize(options); }))}};
 

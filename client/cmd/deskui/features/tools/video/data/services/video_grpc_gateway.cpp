@@ -25,6 +25,12 @@ VideoJobOutcome outcomeOf(const Response& response) {
   return outcome;
 }
 
+// The call's outcome, awaited in a frame of its own: the visitor's lambdas only start the call.
+template <class Response>
+QCoro::Task<VideoJobOutcome> outcome(QCoro::Task<Response> call) {
+  co_return outcomeOf(co_await call);
+}
+
 template <class... F>
 struct JobVisitor : F... {
   using F::operator()...;
@@ -44,73 +50,70 @@ QCoro::Task<VideoJobOutcome> VideoGrpcGateway::run(VideoJob job) {
   co_return co_await std::visit(
       JobVisitor{
           [&s](jobs::Transcode& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcode(j.inputFile, j.outputFile, j.videoBitrateKbps, j.audioBitrateKbps));
+            return outcome(s.transcode(j.inputFile, j.outputFile, j.videoBitrateKbps, j.audioBitrateKbps));
           },
           [&s](jobs::Compress& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeCompress(j.inputFile, j.outputFile));
+            return outcome(s.transcodeCompress(j.inputFile, j.outputFile));
           },
           [&s](jobs::Resize& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeResize(j.inputFile, j.outputFile, j.width, j.height, j.fps));
+            return outcome(s.transcodeResize(j.inputFile, j.outputFile, j.width, j.height, j.fps));
           },
           [&s](jobs::ColorAdjust& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(
-                co_await s.transcodeColorAdjust(j.inputFile, j.outputFile, j.brightness, j.contrast, j.saturation));
+            return outcome(s.transcodeColorAdjust(j.inputFile, j.outputFile, j.brightness, j.contrast, j.saturation));
           },
           [&s](jobs::Crop& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeCrop(j.inputFile, j.outputFile, j.x, j.y, j.width, j.height));
+            return outcome(s.transcodeCrop(j.inputFile, j.outputFile, j.x, j.y, j.width, j.height));
           },
           [&s](jobs::Filter& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeVideoFilter(j.inputFile, j.outputFile, filterTypeOf(j.filter)));
+            return outcome(s.transcodeVideoFilter(j.inputFile, j.outputFile, filterTypeOf(j.filter)));
           },
           [&s](jobs::RotateFlip& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(
-                co_await s.transcodeRotateFlip(j.inputFile, j.outputFile, j.angle, j.flipHorizontal, j.flipVertical));
+            return outcome(s.transcodeRotateFlip(j.inputFile, j.outputFile, j.angle, j.flipHorizontal, j.flipVertical));
           },
           [&s](jobs::Speed& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeSpeed(j.inputFile, j.outputFile, j.speed));
+            return outcome(s.transcodeSpeed(j.inputFile, j.outputFile, j.speed));
           },
           [&s](jobs::Reverse& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeReverse(j.inputFile, j.outputFile));
+            return outcome(s.transcodeReverse(j.inputFile, j.outputFile));
           },
           [&s](jobs::Denoise& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeDenoise(j.inputFile, j.outputFile));
+            return outcome(s.transcodeDenoise(j.inputFile, j.outputFile));
           },
           [&s](jobs::AdjustVolume& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeAdjustVolume(j.inputFile, j.outputFile, j.volume));
+            return outcome(s.transcodeAdjustVolume(j.inputFile, j.outputFile, j.volume));
           },
           [&s](jobs::AddBgm& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeAddBGM(j.inputFile, j.outputFile, j.musicFile));
+            return outcome(s.transcodeAddBGM(j.inputFile, j.outputFile, j.musicFile));
           },
           [&s](jobs::RemoveAudio& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeRemoveAudio(j.inputFile, j.outputFile));
+            return outcome(s.transcodeRemoveAudio(j.inputFile, j.outputFile));
           },
           [&s](jobs::ReplaceAudio& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeReplaceAudio(j.inputFile, j.outputFile, j.audioFile));
+            return outcome(s.transcodeReplaceAudio(j.inputFile, j.outputFile, j.audioFile));
           },
           [&s](jobs::ExtractAudio& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeExtractAudio(j.inputFile, j.outputFile));
+            return outcome(s.transcodeExtractAudio(j.inputFile, j.outputFile));
           },
           [&s](jobs::AddSubtitle& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeAddSubtitle(j.inputFile, j.outputFile, j.burnIn, j.subtitleFile));
+            return outcome(s.transcodeAddSubtitle(j.inputFile, j.outputFile, j.burnIn, j.subtitleFile));
           },
           [&s](jobs::ExtractSubtitle& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeExtractSubtitle(j.inputFile, j.outputFile));
+            return outcome(s.transcodeExtractSubtitle(j.inputFile, j.outputFile));
           },
           [&s](jobs::Pip& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodePip(j.inputFile, j.outputFile, j.innerVideo, j.x, j.y));
+            return outcome(s.transcodePip(j.inputFile, j.outputFile, j.innerVideo, j.x, j.y));
           },
           [&s](jobs::ImageWatermark& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.transcodeImageWatermark(j.inputFile, j.outputFile, j.imageFile, j.x, j.y));
+            return outcome(s.transcodeImageWatermark(j.inputFile, j.outputFile, j.imageFile, j.x, j.y));
           },
           [&s](jobs::TextWatermark& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(
-                co_await s.transcodeTextWatermark(j.inputFile, j.outputFile, j.text, j.x, j.y, j.fontSize));
+            return outcome(s.transcodeTextWatermark(j.inputFile, j.outputFile, j.text, j.x, j.y, j.fontSize));
           },
           [&s](jobs::Clip& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.clip(j.inputFile, j.outputFile, j.startSeconds, j.durationSeconds));
+            return outcome(s.clip(j.inputFile, j.outputFile, j.startSeconds, j.durationSeconds));
           },
           [&s](jobs::Merge& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.mergeVideos(j.inputFiles, j.outputFile));
+            return outcome(s.mergeVideos(j.inputFiles, j.outputFile));
           },
           [&s](jobs::Split& j) -> QCoro::Task<VideoJobOutcome> {
             std::vector<videopb::SplitSegment> segments;
@@ -120,17 +123,16 @@ QCoro::Task<VideoJobOutcome> VideoGrpcGateway::run(VideoJob job) {
               segment.set_start_seconds(plan.startSeconds);
               segment.set_duration_seconds(plan.durationSeconds);
             }
-            co_return outcomeOf(co_await s.splitVideo(j.inputFile, j.outputDir, j.outputExt, std::move(segments)));
+            return outcome(s.splitVideo(j.inputFile, j.outputDir, j.outputExt, std::move(segments)));
           },
           [&s](jobs::ExtractFrames& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.extractFrames(j.inputFile, j.outputDir, j.format, j.fps));
+            return outcome(s.extractFrames(j.inputFile, j.outputDir, j.format, j.fps));
           },
           [&s](jobs::Thumbnail& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(
-                co_await s.generateThumbnail(j.inputFile, j.outputFile, j.atSeconds, j.width, j.height));
+            return outcome(s.generateThumbnail(j.inputFile, j.outputFile, j.atSeconds, j.width, j.height));
           },
           [&s](jobs::VideoToGif& j) -> QCoro::Task<VideoJobOutcome> {
-            co_return outcomeOf(co_await s.videoToGIF(j.inputFile, j.outputFile, j.fps, j.width, j.durationSeconds));
+            return outcome(s.videoToGIF(j.inputFile, j.outputFile, j.fps, j.width, j.durationSeconds));
           },
       },
       job);

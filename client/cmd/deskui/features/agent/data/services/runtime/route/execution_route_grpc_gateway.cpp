@@ -1,5 +1,6 @@
 #include "features/agent/data/services/runtime/route/execution_route_grpc_gateway.h"
 
+#include "core/async/frame.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/paging/pager.h"
@@ -163,16 +164,20 @@ QCoro::Task<QList<ExecutionRouteReceiptView>> ExecutionRouteGrpcGateway::readAnd
   try {
     co_await core::paging::walkPages(
         RouteCursors(QStringLiteral("listExecutionRoutesForRun")),
-        [this, &authority, &readAuthority](std::optional<route_pb::ExecutionRouteRunCursor> after) -> QCoro::Task<ReceivedPage> {
-          const auto stub = client();
-          auto request = protocol::route::listExecutionRoutesForRunRequest(authority.runId, readAuthority, after);
-          const auto result = co_await stub.unary(kListExecutionRoutesForRun, std::move(request),
-                                                  createCallOptions(kPageDeadline));
-          if (!result.ok()) {
-            throw ExecutionRouteFailure(routeFailureCodeOf(static_cast<int>(result.code())), "transport");
-          }
-          co_return receivedPage(result.response);
-        },
+        core::async::bindFrame(
+            [](auto* self, auto* authority, auto* readAuthority,
+               std::optional<route_pb::ExecutionRouteRunCursor> after) -> QCoro::Task<ReceivedPage> {
+              const auto stub = self->client();
+              auto request =
+                  protocol::route::listExecutionRoutesForRunRequest(authority->runId, *readAuthority, after);
+              const auto result =
+                  co_await stub.unary(kListExecutionRoutesForRun, std::move(request), createCallOptions(kPageDeadline));
+              if (!result.ok()) {
+                throw ExecutionRouteFailure(routeFailureCodeOf(static_cast<int>(result.code())), "transport");
+              }
+              co_return receivedPage(result.response);
+            },
+            this, &authority, &readAuthority),
         [&last](const ReceivedPage& page) {
           if (page.next) {
             checkCursor(*page.next, last);

@@ -4,6 +4,7 @@
 // composer's fake services, a project gateway that records what it is asked and can fail its
 // listing, a connection status and a recovery the test drives, and a host window in scope.
 
+#include "core/async/frame.h"
 #include "core/connection/node_agent_connection_state.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/message_snapshot.h"
@@ -110,17 +111,21 @@ struct ChatPageHarness {
       gateways.projects = projects;
       return gateways;
     }));
-    all.push_back(llmProviderListProvider.overrideWith([p](Ref&) -> QCoro::Task<QList<ProviderDetail>> {
-      auto copy = p->providers;
-      co_return copy;
-    }));
+    all.push_back(llmProviderListProvider.overrideWith(core::async::bindFrame(
+        [](auto p, Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+          auto copy = p->providers;
+          co_return copy;
+        },
+        p)));
     all.push_back(chatPageConnectionStatusProvider.overrideWith(
         [](Ref& ref) { return ref.watch(testConnectionStatusProvider); }));
-    all.push_back(conversationRecoveryProvider.overrideWithValue(ConversationRecovery([p]() -> QCoro::Task<> {
-      ++p->recoveries;
-      if (p->recoveryFails) throw std::runtime_error("recovery failed");
-      co_return;
-    })));
+    all.push_back(conversationRecoveryProvider.overrideWithValue(ConversationRecovery(core::async::bindFrame(
+        [](auto p) -> QCoro::Task<> {
+          ++p->recoveries;
+          if (p->recoveryFails) throw std::runtime_error("recovery failed");
+          co_return;
+        },
+        p))));
     all.push_back(composerServicesProvider.overrideWithValue(composer.services()));
     all.push_back(skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)));
     for (auto& o : run_workspace::testing::RunWorkspaceHarness::overrides(data, resolver, subAgents, memory, &connectors)) {

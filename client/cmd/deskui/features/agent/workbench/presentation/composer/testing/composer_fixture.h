@@ -3,6 +3,7 @@
 // A composer state on the fake chat session: fake node-agent services for the composer, a
 // recording guidance submitter and the skill gateway fake.
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
@@ -26,25 +27,30 @@ struct FakeComposerServices final {
 
   ComposerServices services() {
     return ComposerServices{
-        .isSameMachine = [this]() -> QCoro::Task<bool> { co_return sameMachine; },
+        .isSameMachine =
+            core::async::bindFrame([](auto* self) -> QCoro::Task<bool> { co_return self->sameMachine; }, this),
         .localAttachment =
             [](const PendingChatAttachment& a, ComposerAttachmentKind) {
               return ChatAttachment{.name = a.name, .encoded = ("local:" + a.path).toUtf8()};
             },
-        .upload = [this](PendingChatAttachment a, ComposerAttachmentKind, QString) -> QCoro::Task<ChatAttachment> {
-          uploaded.append(a);
-          co_await uploadGate.pass();
-          if (uploadFailure) uploadFailure();
-          co_return ChatAttachment{.name = a.name, .encoded = ("uploaded:" + a.name).toUtf8()};
-        },
+        .upload = core::async::bindFrame(
+            [](auto* self, PendingChatAttachment a, ComposerAttachmentKind, QString) -> QCoro::Task<ChatAttachment> {
+              self->uploaded.append(a);
+              co_await self->uploadGate.pass();
+              if (self->uploadFailure) self->uploadFailure();
+              co_return ChatAttachment{.name = a.name, .encoded = ("uploaded:" + a.name).toUtf8()};
+            },
+            this),
         .isInvalidRequest = [](const std::exception_ptr&) { return false; },
         .leftDataUnchanged = [](const std::exception_ptr&) { return false; },
-        .updateProjectToolIds = [this](QString projectId, QStringList ids) -> QCoro::Task<> {
-          toolIdUpdates.append({projectId, ids});
-          co_await toolIdGate.pass();
-          if (updateFailure) updateFailure();
-          co_return;
-        }};
+        .updateProjectToolIds = core::async::bindFrame(
+            [](auto* self, QString projectId, QStringList ids) -> QCoro::Task<> {
+              self->toolIdUpdates.append({projectId, ids});
+              co_await self->toolIdGate.pass();
+              if (self->updateFailure) self->updateFailure();
+              co_return;
+            },
+            this)};
   }
 };
 
@@ -82,12 +88,13 @@ struct ComposerHarness {
         composerServicesProvider.overrideWithValue(services.services()),
         skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
         projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
-        runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
-            [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
-                   std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
-              guidance.append({runId, content, mode, attachments});
+        runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(core::async::bindFrame(
+            [](auto* self, QString runId, QString content, RunGuidanceRuntimeMode mode,
+               std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
+              self->guidance.append({runId, content, mode, attachments});
               co_return RunGuidanceRuntime{};
-            }))};
+            },
+            this)))};
     for (auto& o : extra) all.push_back(std::move(o));
     return all;
   }

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/references/reference_download.h"
 
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 
 #include <QDir>
@@ -60,18 +61,26 @@ struct Download : ::testing::Test {
     ReferenceFile file{.spaceId = QStringLiteral("space-1"), .fileName = QStringLiteral("a:b/c?.pdf"),
                        .providerPeerIds = {QStringLiteral("peer-1")}};
     ReferenceDownloadUi ui;
-    ui.pickSavePath = [this](QString suggested) -> QCoro::Task<QString> {
-      EXPECT_EQ(suggested, QStringLiteral("a_b_c_.pdf"));
-      ++pickCount;
-      const QString path = picks.isEmpty() ? QString() : picks.takeFirst();
-      co_return path;
-    };
-    ui.confirmTransfer = [this](QString) -> QCoro::Task<std::optional<LawfulUseDeclaration>> {
-      ++declarations;
-      if (!declare) co_return std::nullopt;
-      co_return LawfulUseDeclaration{LawfulUseBasis::licensed, QStringLiteral("en-US"), 1000 + declarations};
-    };
-    ui.approve = [this](QString, TransferApprovalRequest) -> QCoro::Task<TransferApprovalChoice> { co_return choice; };
+    ui.pickSavePath = core::async::bindFrame(
+        [](auto* self, QString suggested) -> QCoro::Task<QString> {
+          EXPECT_EQ(suggested, QStringLiteral("a_b_c_.pdf"));
+          ++self->pickCount;
+          const QString path = self->picks.isEmpty() ? QString() : self->picks.takeFirst();
+          co_return path;
+        },
+        this);
+    ui.confirmTransfer = core::async::bindFrame(
+        [](auto* self, QString) -> QCoro::Task<std::optional<LawfulUseDeclaration>> {
+          ++self->declarations;
+          if (!self->declare) co_return std::nullopt;
+          co_return LawfulUseDeclaration{LawfulUseBasis::licensed, QStringLiteral("en-US"), 1000 + self->declarations};
+        },
+        this);
+    ui.approve = core::async::bindFrame(
+        [](auto* self, QString, TransferApprovalRequest) -> QCoro::Task<TransferApprovalChoice> {
+          co_return self->choice;
+        },
+        this);
     ui.billingNotice = [this](const P2PFileBillingNotice& n) { notices.append(n.kind); };
     ui.completed = [this](const CompletedDownload& done) {
       completions.append(done.destinationPath);

@@ -3,6 +3,7 @@
 // A chat session on fake gateways with the conversation's own seams replaced: a recording
 // approval resolver, a scripted review answer and a recording link opener.
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/theme_context.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
@@ -27,15 +28,17 @@ struct ConversationSession {
   agent::testing::ChatSession chat;
 
   explicit ConversationSession(std::vector<core::state::Override> extra = {})
-      : chat(withSeams(std::move(extra), {runApprovalResolutionGatewayProvider.overrideWithValue(
-                  std::static_pointer_cast<RunApprovalResolutionGateway>(resolver)),
-              fileChangesReviewOpenerProvider.overrideWithValue(ReviewDialogOpener(
-                  [this](QWidget*, FileChangeset) -> QCoro::Task<std::optional<bool>> {
-                    ++reviews;
-                    co_return reviewAnswer;
-                  })),
-              conversationUrlOpenerProvider.overrideWithValue(
-                  std::function<void(const QUrl&)>([this](const QUrl& url) { opened.append(url); }))})) {
+      : chat(withSeams(std::move(extra),
+                       {runApprovalResolutionGatewayProvider.overrideWithValue(
+                            std::static_pointer_cast<RunApprovalResolutionGateway>(resolver)),
+                        fileChangesReviewOpenerProvider.overrideWithValue(ReviewDialogOpener(core::async::bindFrame(
+                            [](auto* self, QWidget*, FileChangeset) -> QCoro::Task<std::optional<bool>> {
+                              ++self->reviews;
+                              co_return self->reviewAnswer;
+                            },
+                            this))),
+                        conversationUrlOpenerProvider.overrideWithValue(
+                            std::function<void(const QUrl&)>([this](const QUrl& url) { opened.append(url); }))})) {
     chat.fakes.runs->runListAnswers = {{}};
   }
 

@@ -5,6 +5,7 @@
 // submitter, with a host widget in the container's scope to parent the dialogs.
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/async/stream.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
@@ -80,40 +81,52 @@ struct FakeCheckpointServices final {
 
   ThreadCheckpointServices services() {
     return ThreadCheckpointServices{
-        .listUserThreads = [this](QString) -> QCoro::Task<QList<CheckpointThread>> {
-          const auto answer = threads;
-          co_return answer;
-        },
-        .listCheckpoints = [this](QString) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
-          ++listings;
-          if (answerEachListing) {
-            auto held = std::make_shared<core::async::Completer<QList<ThreadCheckpointRecord>>>();
-            heldListings.push_back(held);
-            co_return co_await held->wait();
-          }
-          co_await gate.pass();
-          const auto answer = checkpoints;
-          co_return answer;
-        },
-        .preview = [this](QString, QString) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
-          const auto answer = preview;
-          co_return answer;
-        },
-        .restore = [this](ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
-          restores.append(call);
-          if (failMutations) throw FakeFailure("refused");
-          co_return;
-        },
-        .retry = [this](ThreadCheckpointRetryCall call) -> QCoro::Task<> {
-          retries.append(call);
-          if (failMutations) throw FakeFailure("refused");
-          co_return;
-        },
-        .compact = [this](QString, qint64, QString requestId) -> QCoro::Task<> {
-          compactions.append(requestId);
-          if (failMutations) throw FakeFailure("refused");
-          co_return;
-        }};
+        .listUserThreads = core::async::bindFrame(
+            [](auto* self, QString) -> QCoro::Task<QList<CheckpointThread>> {
+              const auto answer = self->threads;
+              co_return answer;
+            },
+            this),
+        .listCheckpoints = core::async::bindFrame(
+            [](auto* self, QString) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
+              ++self->listings;
+              if (self->answerEachListing) {
+                auto held = std::make_shared<core::async::Completer<QList<ThreadCheckpointRecord>>>();
+                self->heldListings.push_back(held);
+                co_return co_await held->wait();
+              }
+              co_await self->gate.pass();
+              const auto answer = self->checkpoints;
+              co_return answer;
+            },
+            this),
+        .preview = core::async::bindFrame(
+            [](auto* self, QString, QString) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
+              const auto answer = self->preview;
+              co_return answer;
+            },
+            this),
+        .restore = core::async::bindFrame(
+            [](auto* self, ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
+              self->restores.append(call);
+              if (self->failMutations) throw FakeFailure("refused");
+              co_return;
+            },
+            this),
+        .retry = core::async::bindFrame(
+            [](auto* self, ThreadCheckpointRetryCall call) -> QCoro::Task<> {
+              self->retries.append(call);
+              if (self->failMutations) throw FakeFailure("refused");
+              co_return;
+            },
+            this),
+        .compact = core::async::bindFrame(
+            [](auto* self, QString, qint64, QString requestId) -> QCoro::Task<> {
+              self->compactions.append(requestId);
+              if (self->failMutations) throw FakeFailure("refused");
+              co_return;
+            },
+            this)};
   }
 };
 
@@ -142,33 +155,42 @@ struct FakeCollaborationServices final {
 
   ThreadCollaborationServices services() {
     return ThreadCollaborationServices{
-        .list = [this](AgentMessageDirection direction, bool attention, QString token, QString,
-                       bool unread) -> QCoro::Task<CollaborationActivityPage> {
-          listings.append({direction, attention, token, unread});
-          const auto answer = pages.value(token);
-          co_return answer;
-        },
-        .markRead = [this](QStringList ids, QString) -> QCoro::Task<> {
-          marked.append(ids);
-          co_await markGate.pass();
-          if (failMarkRead) throw FakeFailure("refused");
-          co_return;
-        },
-        .watch = [this](qint64 after, QString) {
-          watchCursors.append(after);
-          return live->stream();
-        },
-        .send = [this](ThreadMessageSend send) -> QCoro::Task<> {
-          sent.append(send);
-          if (failSend) throw FakeFailure("refused");
-          co_return;
-        },
-        .listProjectThreads = [this](QString) -> QCoro::Task<QList<CollaborationThread>> {
-          if (threadsFailure) std::rethrow_exception(threadsFailure);
-          if (failThreads) throw FakeFailure("unavailable");
-          const auto answer = threads;
-          co_return answer;
-        }};
+        .list = core::async::bindFrame(
+            [](auto* self, AgentMessageDirection direction, bool attention, QString token, QString,
+               bool unread) -> QCoro::Task<CollaborationActivityPage> {
+              self->listings.append({direction, attention, token, unread});
+              const auto answer = self->pages.value(token);
+              co_return answer;
+            },
+            this),
+        .markRead = core::async::bindFrame(
+            [](auto* self, QStringList ids, QString) -> QCoro::Task<> {
+              self->marked.append(ids);
+              co_await self->markGate.pass();
+              if (self->failMarkRead) throw FakeFailure("refused");
+              co_return;
+            },
+            this),
+        .watch =
+            [this](qint64 after, QString) {
+              watchCursors.append(after);
+              return live->stream();
+            },
+        .send = core::async::bindFrame(
+            [](auto* self, ThreadMessageSend send) -> QCoro::Task<> {
+              self->sent.append(send);
+              if (self->failSend) throw FakeFailure("refused");
+              co_return;
+            },
+            this),
+        .listProjectThreads = core::async::bindFrame(
+            [](auto* self, QString) -> QCoro::Task<QList<CollaborationThread>> {
+              if (self->threadsFailure) std::rethrow_exception(self->threadsFailure);
+              if (self->failThreads) throw FakeFailure("unavailable");
+              const auto answer = self->threads;
+              co_return answer;
+            },
+            this)};
   }
 };
 
@@ -193,12 +215,13 @@ struct DialogHarness {
       return gateways;
     }));
     extra.push_back(composerServicesProvider.overrideWithValue(composer.services()));
-    extra.push_back(runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
-        [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
-               std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
-          guidance.append({runId, content, mode, attachments});
+    extra.push_back(runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(core::async::bindFrame(
+        [](auto* self, QString runId, QString content, RunGuidanceRuntimeMode mode,
+           std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
+          self->guidance.append({runId, content, mode, attachments});
           co_return RunGuidanceRuntime{};
-        })));
+        },
+        this))));
     extra.push_back(threadCheckpointServicesProvider.overrideWithValue(checkpoints.services()));
     extra.push_back(threadCollaborationServicesProvider.overrideWithValue(collaboration.services()));
     return extra;

@@ -3,6 +3,7 @@
 // The run workspace panel on the fake chat session: every run state holder answers what the
 // harness holds (counting its loads), and the gateways the tiles change through record their calls.
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -146,36 +147,50 @@ struct RunWorkspaceHarness {
                                                       FakeConnectors* connectors) {
     using core::state::Ref;
     return {
-        currentRunWorkspaceProvider.overrideWith([d](Ref&) -> QCoro::Task<RunWorkspace> {
-          ++d->loads["workspace"];
-          if (d->workspaceFails) throw std::runtime_error("workspace read failed");
-          co_return std::as_const(d->workspace);
-        }),
-        currentRunPlanProvider.overrideWith([d](Ref&) -> QCoro::Task<RunPlan> { co_return std::as_const(d->plan); }),
-        currentRunCostSummaryProvider.overrideWith([d](Ref&) -> QCoro::Task<RunCostSummary> { co_return std::as_const(d->cost); }),
-        currentProjectRuntimeMetricsProvider.overrideWith(
-            [d](Ref&) -> QCoro::Task<RunRuntimeMetricsSummary> { co_return std::as_const(d->metrics); }),
-        currentProjectConceptGraphProvider.overrideWith([d](Ref&) -> QCoro::Task<ProjectConceptGraph> {
-          ++d->loads["graph"];
-          co_return std::as_const(d->graph);
-        }),
-        currentProjectMemoryCandidatesProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<ProjectMemory>> {
-          ++d->loads["memories"];
-          co_return std::as_const(d->memories);
-        }),
-        currentConnectorActionsProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<WireMessageCopy>> {
-          ++d->loads["connectors"];
-          if (d->connectorsFail) throw std::runtime_error("connector list failed");
-          co_return std::as_const(d->connectorRecords);
-        }),
-        pendingRunApprovalsProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<RunApproval>> {
-          ++d->loads["pending"];
-          co_return QList<RunApproval>{};
-        }),
-        currentProjectRunListProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<RunInfo>> {
-          ++d->loads["runs"];
-          co_return QList<RunInfo>{};
-        }),
+        currentRunWorkspaceProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<RunWorkspace> {
+              ++d->loads["workspace"];
+              if (d->workspaceFails) throw std::runtime_error("workspace read failed");
+              co_return std::as_const(d->workspace);
+            },
+            d)),
+        currentRunPlanProvider.overrideWith(
+            core::async::bindFrame([](auto d, Ref&) -> QCoro::Task<RunPlan> { co_return std::as_const(d->plan); }, d)),
+        currentRunCostSummaryProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<RunCostSummary> { co_return std::as_const(d->cost); }, d)),
+        currentProjectRuntimeMetricsProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<RunRuntimeMetricsSummary> { co_return std::as_const(d->metrics); }, d)),
+        currentProjectConceptGraphProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<ProjectConceptGraph> {
+              ++d->loads["graph"];
+              co_return std::as_const(d->graph);
+            },
+            d)),
+        currentProjectMemoryCandidatesProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<QList<ProjectMemory>> {
+              ++d->loads["memories"];
+              co_return std::as_const(d->memories);
+            },
+            d)),
+        currentConnectorActionsProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<QList<WireMessageCopy>> {
+              ++d->loads["connectors"];
+              if (d->connectorsFail) throw std::runtime_error("connector list failed");
+              co_return std::as_const(d->connectorRecords);
+            },
+            d)),
+        pendingRunApprovalsProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<QList<RunApproval>> {
+              ++d->loads["pending"];
+              co_return QList<RunApproval>{};
+            },
+            d)),
+        currentProjectRunListProvider.overrideWith(core::async::bindFrame(
+            [](auto d, Ref&) -> QCoro::Task<QList<RunInfo>> {
+              ++d->loads["runs"];
+              co_return QList<RunInfo>{};
+            },
+            d)),
         // The system's own wording: tests read the fallbacks.
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
         currentRunWatcherProvider.overrideWith([d](Ref&) {
@@ -195,10 +210,14 @@ struct RunWorkspaceHarness {
         connectorGatewayProvider.overrideWithValue(static_cast<ConnectorGateway*>(connectors)),
         runSubAgentControlGatewayProvider.overrideWithValue(std::shared_ptr<RunSubAgentControlGateway>(subAgents)),
         projectMemoryReviewGatewayProvider.overrideWithValue(std::shared_ptr<ProjectMemoryReviewGateway>(memory)),
-        runWorkspaceUrlOpenerProvider.overrideWithValue(RunWorkspaceUrlOpener([d](QString url) -> QCoro::Task<bool> {
-          d->openedUrls.append(url);
-          co_return std::as_const(d->openSucceeds);
-        })),
+        runWorkspaceUrlOpenerProvider.overrideWithValue(
+            RunWorkspaceUrlOpener(
+                core::async::bindFrame(
+                    [](auto d, QString url) -> QCoro::Task<bool> {
+                      d->openedUrls.append(url);
+                      co_return std::as_const(d->openSucceeds);
+                    },
+                    d))),
     };
   }
 

@@ -3,6 +3,7 @@
 // The chat session fakes with recording toolbar services, a host window in the session's scope,
 // and helpers that find and answer the dialogs the toolbar opens.
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
@@ -58,84 +59,119 @@ struct FakeToolbarServices final {
 
   ChatToolbarServices services() {
     ChatToolbarServices s;
-    s.listUserThreads = [this](QString) -> QCoro::Task<QList<ToolbarThread>> { co_return QList<ToolbarThread>(threads); };
-    s.listConfiguredPermissionProfiles = [this]() -> QCoro::Task<QList<ToolbarPermissionProfile>> { co_return QList<ToolbarPermissionProfile>(profiles); };
-    s.setPermissionProfile = [this](QString id, qint64 v, ToolbarPermissionProfileRef ref) -> QCoro::Task<> {
-      if (mutationFailure) mutationFailure();
-      sent.append({"profile", id, v, static_cast<int>(ref.builtIn), ref.configuredProfileId});
-      co_return;
-    };
-    s.setToolApprovalPolicy = [this](QString id, qint64 v, ThreadToolApprovalPolicy p) -> QCoro::Task<> {
-      if (mutationFailure) mutationFailure();
-      sent.append({"tool_approval", id, v, static_cast<int>(p), {}});
-      co_return;
-    };
-    s.setMemoryMode = [this](QString id, qint64 v, ThreadMemoryMode m) -> QCoro::Task<> {
-      if (mutationFailure) mutationFailure();
-      sent.append({"memory", id, v, static_cast<int>(m), {}});
-      co_return;
-    };
-    s.compactThread = [this](QString id, qint64 v) -> QCoro::Task<> {
-      if (mutationFailure) mutationFailure();
-      sent.append({"compact", id, v, 0, {}});
-      co_return;
-    };
-    s.updateChatSettings = [this](QString id, ChatSettingsUpdate update) -> QCoro::Task<std::optional<ChatProject>> {
-      settingsSaves.append({id, update});
-      if (saveAnswer) co_return saveAnswer(id, update);
-      co_return std::nullopt;
-    };
-    s.validateApprovalReviewer = [this](QString id) -> QCoro::Task<ReviewerCompatibility> {
-      reviewerChecks.append(id);
-      if (!reviewer.contains(id)) throw FakeFailure("probe failed");
-      co_return reviewer.value(id);
-    };
-    s.resolveArtifactPath = [this](QString artifactId, bool) -> QCoro::Task<QString> { co_return resolved.value(artifactId); };
-    s.forgetProjectMemory = [this](ProjectMemory memory, QString) -> QCoro::Task<> {
-      if (forgetFailure) forgetFailure();
-      forgotten.append(memory.itemId);
-      co_return;
-    };
+    s.listUserThreads = core::async::bindFrame(
+        [](auto* self, QString) -> QCoro::Task<QList<ToolbarThread>> { co_return QList<ToolbarThread>(self->threads); },
+        this);
+    s.listConfiguredPermissionProfiles = core::async::bindFrame(
+        [](auto* self) -> QCoro::Task<QList<ToolbarPermissionProfile>> {
+          co_return QList<ToolbarPermissionProfile>(self->profiles);
+        },
+        this);
+    s.setPermissionProfile = core::async::bindFrame(
+        [](auto* self, QString id, qint64 v, ToolbarPermissionProfileRef ref) -> QCoro::Task<> {
+          if (self->mutationFailure) self->mutationFailure();
+          self->sent.append({"profile", id, v, static_cast<int>(ref.builtIn), ref.configuredProfileId});
+          co_return;
+        },
+        this);
+    s.setToolApprovalPolicy = core::async::bindFrame(
+        [](auto* self, QString id, qint64 v, ThreadToolApprovalPolicy p) -> QCoro::Task<> {
+          if (self->mutationFailure) self->mutationFailure();
+          self->sent.append({"tool_approval", id, v, static_cast<int>(p), {}});
+          co_return;
+        },
+        this);
+    s.setMemoryMode = core::async::bindFrame(
+        [](auto* self, QString id, qint64 v, ThreadMemoryMode m) -> QCoro::Task<> {
+          if (self->mutationFailure) self->mutationFailure();
+          self->sent.append({"memory", id, v, static_cast<int>(m), {}});
+          co_return;
+        },
+        this);
+    s.compactThread = core::async::bindFrame(
+        [](auto* self, QString id, qint64 v) -> QCoro::Task<> {
+          if (self->mutationFailure) self->mutationFailure();
+          self->sent.append({"compact", id, v, 0, {}});
+          co_return;
+        },
+        this);
+    s.updateChatSettings = core::async::bindFrame(
+        [](auto* self, QString id, ChatSettingsUpdate update) -> QCoro::Task<std::optional<ChatProject>> {
+          self->settingsSaves.append({id, update});
+          if (self->saveAnswer) co_return self->saveAnswer(id, update);
+          co_return std::nullopt;
+        },
+        this);
+    s.validateApprovalReviewer = core::async::bindFrame(
+        [](auto* self, QString id) -> QCoro::Task<ReviewerCompatibility> {
+          self->reviewerChecks.append(id);
+          if (!self->reviewer.contains(id)) throw FakeFailure("probe failed");
+          co_return self->reviewer.value(id);
+        },
+        this);
+    s.resolveArtifactPath =
+        core::async::bindFrame([](auto* self, QString artifactId,
+                                  bool) -> QCoro::Task<QString> { co_return self->resolved.value(artifactId); },
+                               this);
+    s.forgetProjectMemory = core::async::bindFrame(
+        [](auto* self, ProjectMemory memory, QString) -> QCoro::Task<> {
+          if (self->forgetFailure) self->forgetFailure();
+          self->forgotten.append(memory.itemId);
+          co_return;
+        },
+        this);
     s.rebuildProjectMemoryIndex = [](QString) -> QCoro::Task<ProjectMemoryIndexRebuildReport> {
       co_return ProjectMemoryIndexRebuildReport{12, 2};
     };
-    s.previewMemoryImport = [this](QByteArray bytes, QString) -> QCoro::Task<ProjectMemoryImportPreview> {
-      if (!preview) throw FakeFailure("no preview");
-      co_return preview(bytes);
-    };
-    s.importMemories = [this](ProjectMemoryImportPreview p, QString) -> QCoro::Task<> {
-      imported.append(p);
-      co_return;
-    };
-    s.pickMemoryBundle = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
-      co_return pick ? pick() : std::nullopt;
-    };
-    s.listProjectInbox = [this](QString, std::optional<int> kind, QString token, bool unreadOnly) -> QCoro::Task<InboxPage> {
-      inboxKinds.append(kind);
-      if (inboxHold) co_await inboxHold(kind);
-      QList<InboxItem> shown;
-      int unread = 0;
-      for (const auto& item : inbox) {
-        if (!item.read) ++unread;
-        if ((kind && item.kind != *kind) || (unreadOnly && item.read)) continue;
-        shown.append(item);
-      }
-      const int from = token.isEmpty() || inboxRepeats ? 0 : token.toInt();
-      InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
-      if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
-      co_return page;
-    };
-    s.markInboxItemRead = [this](QString itemId, QString) -> QCoro::Task<int> {
-      if (markFailure) markFailure();
-      markedRead.append(itemId);
-      int unread = 0;
-      for (auto& item : inbox) {
-        if (item.itemId == itemId) item.read = true;
-        if (!item.read) ++unread;
-      }
-      co_return unread;
-    };
-    s.listActiveThreads = [this](QString) -> QCoro::Task<QList<ChatThread>> { co_return QList<ChatThread>(activeThreads); };
+    s.previewMemoryImport = core::async::bindFrame(
+        [](auto* self, QByteArray bytes, QString) -> QCoro::Task<ProjectMemoryImportPreview> {
+          if (!self->preview) throw FakeFailure("no preview");
+          co_return self->preview(bytes);
+        },
+        this);
+    s.importMemories = core::async::bindFrame(
+        [](auto* self, ProjectMemoryImportPreview p, QString) -> QCoro::Task<> {
+          self->imported.append(p);
+          co_return;
+        },
+        this);
+    s.pickMemoryBundle = core::async::bindFrame(
+        [](auto* self, QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
+          co_return self->pick ? self->pick() : std::nullopt;
+        },
+        this);
+    s.listProjectInbox = core::async::bindFrame(
+        [](auto* self, QString, std::optional<int> kind, QString token, bool unreadOnly) -> QCoro::Task<InboxPage> {
+          self->inboxKinds.append(kind);
+          if (self->inboxHold) co_await self->inboxHold(kind);
+          QList<InboxItem> shown;
+          int unread = 0;
+          for (const auto& item : self->inbox) {
+            if (!item.read) ++unread;
+            if ((kind && item.kind != *kind) || (unreadOnly && item.read)) continue;
+            shown.append(item);
+          }
+          const int from = token.isEmpty() || self->inboxRepeats ? 0 : token.toInt();
+          InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
+          if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
+          co_return page;
+        },
+        this);
+    s.markInboxItemRead = core::async::bindFrame(
+        [](auto* self, QString itemId, QString) -> QCoro::Task<int> {
+          if (self->markFailure) self->markFailure();
+          self->markedRead.append(itemId);
+          int unread = 0;
+          for (auto& item : self->inbox) {
+            if (item.itemId == itemId) item.read = true;
+            if (!item.read) ++unread;
+          }
+          co_return unread;
+        },
+        this);
+    s.listActiveThreads = core::async::bindFrame(
+        [](auto* self, QString) -> QCoro::Task<QList<ChatThread>> { co_return QList<ChatThread>(self->activeThreads); },
+        this);
     s.publicMessage = [](const std::exception_ptr& error) {
       try {
         std::rethrow_exception(error);

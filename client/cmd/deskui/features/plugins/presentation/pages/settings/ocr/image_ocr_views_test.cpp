@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/local_failure.h"
 #include "core/state/consumer.h"
@@ -566,11 +567,11 @@ struct ShownEngines {
 class InstanceCardsInPlace : public ::testing::Test, protected ShownEngines, protected testing::PluginSettingsTestScope {
  protected:
   InstanceCardsInPlace()
-      : testing::PluginSettingsTestScope(
-            {engineStatusProvider.overrideWith([engines = engines](core::state::Ref&)
-                                                   -> QCoro::Task<std::optional<OcrSupportedEngines>> {
+      : testing::PluginSettingsTestScope({engineStatusProvider.overrideWith(core::async::bindFrame(
+            [](auto engines, core::state::Ref&) -> QCoro::Task<std::optional<OcrSupportedEngines>> {
               co_return *engines;
-            })}) {
+            },
+            engines))}) {
     core::state::attachScope(host, container);
   }
   static OcrEngineInfo engine(const QString& name, const QString& version) {

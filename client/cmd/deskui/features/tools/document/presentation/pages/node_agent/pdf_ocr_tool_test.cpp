@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/pages/node_agent/pdf_ocr_tool.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/frame.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/services/public_failure.h"
@@ -129,10 +130,12 @@ TEST_F(PdfOcrToolTest, ClosingThePageCancelsTheLongStreamAndWritesNothing) {
   auto* closing = new QWidget;
   std::optional<SingleFileToolResult> result;
   // Named, so that the captures outlive the coroutine's first suspension.
-  const auto body = [&]() -> QCoro::Task<void> {
-    result = co_await runPdfOcr(closing, *gateway, {}, "team", dir.filePath("long.pdf"), dir.filePath("long_output.txt"),
-                                {});
-  };
+  const auto body = core::async::bindFrame(
+      [](auto* self, auto* closing, auto* result) -> QCoro::Task<void> {
+        *result = co_await runPdfOcr(*closing, *self->gateway, {}, "team", self->dir.filePath("long.pdf"),
+                                       self->dir.filePath("long_output.txt"), {});
+      },
+      this, &closing, &result);
   auto task = body();
   ASSERT_TRUE(agent.waitForRequests(kOcrMethod, 1));
   core::connection::testing::spinUntil([] { return false; }, 300);

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_batch_watermark/watermark_page.h"
 
 #include "core/async/completer.h"
+#include "core/async/frame.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
@@ -38,11 +39,14 @@ struct HeldWatermarks final {
   std::deque<Call> calls;
 
   BatchWatermarkApply apply() {
-    return [this](QString path, WatermarkPanelValues, std::optional<QString>) -> QCoro::Task<ImageWatermarkResult> {
-      auto done = std::make_shared<core::async::Completer<ImageWatermarkResult>>();
-      calls.push_back({path, done});
-      co_return co_await done->wait();
-    };
+    return core::async::bindFrame(
+        [](auto* self, QString path, WatermarkPanelValues,
+           std::optional<QString>) -> QCoro::Task<ImageWatermarkResult> {
+          auto done = std::make_shared<core::async::Completer<ImageWatermarkResult>>();
+          self->calls.push_back({path, done});
+          co_return co_await done->wait();
+        },
+        this);
   }
   // Ends the oldest held call.
   void finish(bool ok) {

@@ -1,5 +1,6 @@
 #include "features/tools/video/presentation/pages/inline_tools/video_inline_tools.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/local_failure_text.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/pages/inline_tools/video_option_controls.h"
@@ -30,9 +31,11 @@ QCoro::Task<VideoToolRunOutcome> runVideoToolJob(std::shared_ptr<VideoToolsGatew
 
 VideoToolProcess jobProcess(std::shared_ptr<VideoToolsGateway> gateway, std::optional<core::i18n::I18nService> table,
                             std::function<VideoJob(const QString&, const QString&)> makeJob) {
-  return [gateway, makeJob, table](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
-    co_return co_await runVideoToolJob(gateway, makeJob(input, output), table);
-  };
+  return core::async::bindFrame(
+      [](auto gateway, auto makeJob, auto table, QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
+        co_return co_await runVideoToolJob(gateway, makeJob(input, output), table);
+      },
+      gateway, makeJob, table);
 }
 
 struct CaptureSettings {
@@ -139,14 +142,20 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             })};
   } else if (id == QLatin1String("batch_frames") || id == QLatin1String("frames")) {
     auto s = std::make_shared<FramesSettings>();
-    tool = {tx("video_tools.full.batch_frames", "批量截帧"),
-            tx("video_tools.full.batch_frames_page_desc", "按指定帧率批量提取视频帧"), QStringLiteral("burst_mode"),
-            VideoAccent::info, capture, tx("video_tools.full.extract_frames_action", "提取帧"), std::nullopt,
-            [s](QWidget* parent, const QString&) -> QWidget* {
-              return new ExtractFramesOptions(s->fps, s->format, [s](int fps) { s->fps = fps; },
-                                              [s](const QString& f) { s->format = f; }, parent);
-            },
-            [gateway, s, table](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
+    tool = {
+        tx("video_tools.full.batch_frames", "批量截帧"),
+        tx("video_tools.full.batch_frames_page_desc", "按指定帧率批量提取视频帧"),
+        QStringLiteral("burst_mode"),
+        VideoAccent::info,
+        capture,
+        tx("video_tools.full.extract_frames_action", "提取帧"),
+        std::nullopt,
+        [s](QWidget* parent, const QString&) -> QWidget* {
+          return new ExtractFramesOptions(
+              s->fps, s->format, [s](int fps) { s->fps = fps; }, [s](const QString& f) { s->format = f; }, parent);
+        },
+        core::async::bindFrame(
+            [](auto gateway, auto s, auto table, QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
               const QString folder = QFileInfo(output).path();
               const jobs::ExtractFrames job{input, folder, s->format, s->fps};
               if (const auto problem = localJobOutputProblem(job)) {
@@ -157,7 +166,8 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
               VideoToolRunOutcome result = videoToolRunOutcome(outcome);
               result.outputPath = outcome.outputFiles.isEmpty() ? folder : outcome.outputFiles.first();
               co_return result;
-            }};
+            },
+            gateway, s, table)};
   } else if (id == QLatin1String("thumbnail")) {
     auto s = std::make_shared<ThumbnailSettings>();
     tool = {tx("video_tools.full.thumbnail", "生成缩略图"),
@@ -218,11 +228,15 @@ std::optional<VideoAttachmentTool> videoAttachmentTool(const QString& id, const 
   const auto tx = [c](const char* key, const char* fallback) { return videoText(c, key, fallback); };
   const QStringList audio = exts({"mp3", "aac", "wav", "m4a"});
   const QStringList subtitles = exts({"srt", "ass", "vtt"});
-  const auto attach = [gateway, table = videoTable(c)](std::function<VideoJob(const QString&, const QString&, const QString&)> make) {
-    return [gateway, make, table](QString video, QString attachment, QString output) -> QCoro::Task<VideoToolRunOutcome> {
-      co_return co_await runVideoToolJob(gateway, make(video, attachment, output), table);
-    };
-  };
+  const auto attach =
+      [gateway, table = videoTable(c)](std::function<VideoJob(const QString&, const QString&, const QString&)> make) {
+        return core::async::bindFrame(
+            [](auto gateway, auto make, auto table, QString video, QString attachment,
+               QString output) -> QCoro::Task<VideoToolRunOutcome> {
+              co_return co_await runVideoToolJob(gateway, make(video, attachment, output), table);
+            },
+            gateway, make, table);
+      };
   VideoAttachmentTool tool;
   if (id == QLatin1String("bgm")) {
     tool = {tx("video_tools.full.add_bgm", "添加背景音乐"), tx("video_tools.full.add_bgm_desc", "为视频添加背景音乐"),
