@@ -658,14 +658,18 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
 TEST(PluginChannelInitializer, ASignOutInTheFrameOfItsStartStartsNothing) {
   QStringList calls;
   PluginChannelInitializer initializer({
-      [&]() -> QCoro::Task<> {
-        calls << "initialize";
-        co_return;
-      },
-      [&]() -> QCoro::Task<> {
-        calls << "suspend";
-        co_return;
-      },
+      core::async::bindFrame(
+          [](auto* calls) -> QCoro::Task<> {
+            *calls << "initialize";
+            co_return;
+          },
+          &calls),
+      core::async::bindFrame(
+          [](auto* calls) -> QCoro::Task<> {
+            *calls << "suspend";
+            co_return;
+          },
+          &calls),
   });
   initializer.update(true, true);
   initializer.update(true, false);
