@@ -148,7 +148,7 @@ struct LifetimeRig {
             runGuidanceSubmitterProvider.overrideWithValue(held.wrap("submitGuidance", submit)),
             conversationRecoveryProvider.overrideWithValue(held.wrap("recoverConversation", recover)),
             skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
-            projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
+            projectSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSelectionGateway*>(&selection)),
             projectMemoryHistoryProvider("p1").overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
               ++historyLoads;
               co_return QList<ProjectMemory>{ProjectMemory{.itemId = "m1", .text = "prefers tea"}};
