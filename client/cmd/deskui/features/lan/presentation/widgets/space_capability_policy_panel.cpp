@@ -211,7 +211,7 @@ void SpaceCapabilityPolicyPanel::placeItems(int columns, int itemWidth) {
 void SpaceCapabilityPolicyPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
-  const auto record = watch(spacePolicyProvider(spaceId));
+  const auto record = watch(activeSpacePolicyProvider);
   const auto spaces = watch(core::services::workspaceListProvider);
   // The user's set while it is written, else what the node agent holds.
   const auto& shown = record.shown();
