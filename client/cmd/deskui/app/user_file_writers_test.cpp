@@ -211,8 +211,8 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          agent::testing::ChatSession session(
              {inEnglish(), agent::composerServicesProvider.overrideWithValue(services.services()),
               agent::skillGatewayProvider.overrideWithValue(static_cast<agent::SkillGateway*>(&skills)),
-              agent::projectSkillSelectionGatewayProvider.overrideWithValue(
-                  static_cast<agent::ProjectSkillSelectionGateway*>(&selection))});
+              agent::projectSelectionGatewayProvider.overrideWithValue(
+                  static_cast<agent::ProjectSelectionGateway*>(&selection))});
          FeedbackRecorder recorder(session.container, shown);
          agent::ChatInputState state(session.container, {});
          QImage noise(64, 64, QImage::Format_RGB32);

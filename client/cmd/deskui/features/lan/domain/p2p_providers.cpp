@@ -101,21 +101,64 @@ const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
     },
     {.name = "p2pRelayEndpointsProvider"});
 
-const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QString> spacePolicyProvider(
-    [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<SpaceCapabilityPolicy> {
-      auto service = ref.watch(spacePolicyServiceProvider);
-      co_return co_await service->getPolicy(spaceId);
-    },
+namespace {
+
+QCoro::Task<SpaceCapabilityPolicy> readSpacePolicy(std::shared_ptr<SpacePolicyGateway> service, QString spaceId) {
+  co_return co_await service->getPolicy(std::move(spaceId));
+}
+
+QCoro::Task<SpaceCapabilityPolicy> writeSpacePolicy(std::shared_ptr<SpacePolicyGateway> service,
+                                                    SpaceCapabilityPolicy policy) {
+  co_return co_await service->setPolicy(std::move(policy));
+}
+
+QCoro::Task<P2PSpacePolicy> readP2PSpacePolicy(std::shared_ptr<P2PSpacePolicyGateway> service, QString spaceId) {
+  co_return co_await service->getPolicy(std::move(spaceId));
+}
+
+QCoro::Task<P2PSpacePolicy> writeP2PSpacePolicy(std::shared_ptr<P2PSpacePolicyGateway> service, P2PSpacePolicy policy) {
+  co_return co_await service->setPolicy(std::move(policy));
+}
+
+}  // namespace
+
+QCoro::Task<SpaceCapabilityPolicy> SpacePolicyStore::readRecord() {
+  return readSpacePolicy(ref().read(spacePolicyServiceProvider), spaceId_);
+}
+
+QCoro::Task<SpaceCapabilityPolicy> SpacePolicyStore::writeRecord(SpaceCapabilityPolicy policy) {
+  policy.spaceId = spaceId_;
+  return writeSpacePolicy(ref().read(spacePolicyServiceProvider), std::move(policy));
+}
+
+bool SpacePolicyStore::holds(const SpaceCapabilityPolicy& asked, const SpaceCapabilityPolicy& answer) const {
+  auto kept = answer;
+  kept.spaceId = asked.spaceId;
+  return kept == asked;
+}
+
+QCoro::Task<P2PSpacePolicy> P2PSpacePolicyStore::readRecord() {
+  return readP2PSpacePolicy(ref().read(p2pSpacePolicyServiceProvider), spaceId_);
+}
+
+QCoro::Task<P2PSpacePolicy> P2PSpacePolicyStore::writeRecord(P2PSpacePolicy policy) {
+  policy.spaceId = spaceId_;
+  return writeP2PSpacePolicy(ref().read(p2pSpacePolicyServiceProvider), std::move(policy));
+}
+
+bool P2PSpacePolicyStore::holds(const P2PSpacePolicy& asked, const P2PSpacePolicy& answer) const {
+  auto kept = answer;
+  kept.spaceId = asked.spaceId;
+  return kept == asked;
+}
+
+const core::state::Family<core::state::NotifierProvider<SpacePolicyStore>, QString> spacePolicyProvider(
     {.name = "spacePolicyProvider"});
 
-const core::state::Family<core::state::FutureProvider<P2PSpacePolicy>, QString> p2pSpacePolicyProvider(
-    [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<P2PSpacePolicy> {
-      auto service = ref.watch(p2pSpacePolicyServiceProvider);
-      co_return co_await service->getPolicy(spaceId);
-    },
+const core::state::Family<core::state::NotifierProvider<P2PSpacePolicyStore>, QString> p2pSpacePolicyProvider(
     {.name = "p2pSpacePolicyProvider"});
 
-const core::state::Provider<AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicyProvider(
+const core::state::Provider<core::state::RecordState<SpaceCapabilityPolicy>> activeSpacePolicyProvider(
     [](core::state::Ref& ref) {
       const QString spaceId = ref.watch(identity::activeSpaceIdProvider);
       return ref.watch(spacePolicyProvider(spaceId));

@@ -6,6 +6,7 @@
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
 
@@ -50,11 +51,44 @@ extern const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProv
 // The relay endpoints, read again after every invalidation.
 extern const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider;
 
-// One cached policy per space id, for the whole run (until invalidated).
-extern const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QString> spacePolicyProvider;
-extern const core::state::Family<core::state::FutureProvider<P2PSpacePolicy>, QString> p2pSpacePolicyProvider;
+// The two sharing policies of a space: one store per space id for the whole run, shared by every
+// panel that shows them. Each is read when first watched and again after every run of writes; a
+// change goes through the store (core/state/record_store.h), built on the policy as read.
+class SpacePolicyStore final : public core::state::RecordStore<SpaceCapabilityPolicy> {
+ public:
+  explicit SpacePolicyStore(QString spaceId) : spaceId_(std::move(spaceId)) {}
+
+ protected:
+  QCoro::Task<SpaceCapabilityPolicy> readRecord() override;
+  QCoro::Task<SpaceCapabilityPolicy> writeRecord(SpaceCapabilityPolicy policy) override;
+  // The space's id may come back empty; the switches are what was asked.
+  [[nodiscard]] bool holds(const SpaceCapabilityPolicy& asked, const SpaceCapabilityPolicy& answer) const override;
+  [[nodiscard]] bool readsWhenBuilt() const override { return true; }
+  [[nodiscard]] bool readsAfterWrites() const override { return true; }
+
+ private:
+  QString spaceId_;
+};
+
+class P2PSpacePolicyStore final : public core::state::RecordStore<P2PSpacePolicy> {
+ public:
+  explicit P2PSpacePolicyStore(QString spaceId) : spaceId_(std::move(spaceId)) {}
+
+ protected:
+  QCoro::Task<P2PSpacePolicy> readRecord() override;
+  QCoro::Task<P2PSpacePolicy> writeRecord(P2PSpacePolicy policy) override;
+  [[nodiscard]] bool holds(const P2PSpacePolicy& asked, const P2PSpacePolicy& answer) const override;
+  [[nodiscard]] bool readsWhenBuilt() const override { return true; }
+  [[nodiscard]] bool readsAfterWrites() const override { return true; }
+
+ private:
+  QString spaceId_;
+};
+
+extern const core::state::Family<core::state::NotifierProvider<SpacePolicyStore>, QString> spacePolicyProvider;
+extern const core::state::Family<core::state::NotifierProvider<P2PSpacePolicyStore>, QString> p2pSpacePolicyProvider;
 // The capability policy of the active space; follows a change of the active space.
-extern const core::state::Provider<core::state::AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicyProvider;
+extern const core::state::Provider<core::state::RecordState<SpaceCapabilityPolicy>> activeSpacePolicyProvider;
 
 // The access rules; cached after the page closes until invalidated.
 extern const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider;

@@ -386,6 +386,57 @@ TEST_F(ChapterEditorTest, VoiceChangesWhileAWriteIsOnItsWayAreNeitherUndoneByRel
   EXPECT_EQ(panel->valueText(1), QStringLiteral("50%"));
 }
 
+// A voice change the node agent refuses leaves the panel: it shows the stored voice again, says
+// so, and the next change is built on the stored voice, not on the one refused. A change waiting
+// behind a write still goes when its tile goes.
+TEST_F(ChapterEditorTest, AVoiceNotStoredIsShownNoLongerAndAWaitingOneOutlivesItsTile) {
+  page->setEditMode(true);
+  vpSpin(40);
+  QPointer<LineEditorTile> tile = qobject_cast<LineEditorTile*>(page->tileOf(QStringLiteral("l2")));
+  ASSERT_TRUE(tile);
+  tile->setVoicePanelOpen(true);
+  QPointer<LineTtsPanel> panel = tile->findChild<LineTtsPanel*>();
+  ASSERT_TRUE(panel);
+  const auto stored = [&] { return s.gateway.lines[QStringLiteral("c1")].value(1); };
+
+  s.gateway.failing[QStringLiteral("updateLine")] = 1;
+  panel->releaseSlider(0, 1.5);
+  vpSpin();
+  EXPECT_EQ(panel->valueText(0), QStringLiteral("1.00x"));
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+  panel->releaseSlider(1, 0.8);
+  vpSpin();
+  EXPECT_EQ(s.gateway.lastLineChanges.ttsSpeed, 0.0);
+  EXPECT_EQ(stored().ttsVolume, 0.8);
+  EXPECT_EQ(stored().ttsSpeed, 0.0);
+
+  std::deque<std::shared_ptr<core::async::Completer<void>>> held;
+  s.gateway.before = core::async::bindFrame(
+      [](auto* held, QString operation) -> QCoro::Task<void> {
+        if (operation != QStringLiteral("updateLine")) co_return;
+        auto gate = std::make_shared<core::async::Completer<void>>();
+        held->push_back(gate);
+        co_await gate->wait();
+      },
+      &held);
+  panel->releaseSlider(2, 0.3);
+  panel->releaseSlider(0, 1.2);
+  vpSpin();
+  ASSERT_EQ(held.size(), 1U);
+  page->setEditMode(false);
+  vpSpin();
+  EXPECT_FALSE(tile);
+  while (!held.empty()) {
+    auto gate = held.front();
+    held.pop_front();
+    gate->complete();
+    vpSpin();
+  }
+  EXPECT_EQ(stored().ttsPitch, 0.3);
+  EXPECT_EQ(stored().ttsSpeed, 1.2);
+  EXPECT_EQ(stored().ttsVolume, 0.8);
+}
+
 TEST_F(ChapterEditorTest, DetectionSendsLinesOrTheChapterAndShowsWhatItFound) {
   s.gateway.roles[QStringLiteral("p1")] = {RoleInfo{QStringLiteral("Amy")}, RoleInfo{QStringLiteral("Zed")}};
   int done = 0;
@@ -703,9 +754,10 @@ TEST(SynthesisJobs, TheOutputLanguageIsSavedOnTheProject) {
   EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.speed, 1.0);
 }
 
-// The output folder and the language both write the whole project: while one write is on its way
-// and its answer is read back, the other is held (its controls off), then built on what came back.
-TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
+// The output folder and the language both write the project's settings: while one write is on its
+// way the other waits, then goes built on what the user set (the first change included), and each
+// answer is what the page shows.
+TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnIt) {
   for (const bool folderFirst : {true, false}) {
     SCOPED_TRACE(folderFirst ? "folder, then language" : "language, then folder");
     VpPages s;
@@ -734,17 +786,61 @@ TEST(SynthesisJobs, AProjectWriteWaitsForTheOneOnItsWayAndIsBuiltOnItsAnswer) {
     auto first = folderFirst ? folder() : card->choose(QStringLiteral("en-US"));
     vpSpin();
     ASSERT_TRUE(gate);
-    auto refused = folderFirst ? card->choose(QStringLiteral("en-US")) : folder();
-    core::async::blockingWait(std::move(refused));
+    auto second = folderFirst ? card->choose(QStringLiteral("en-US")) : folder();
+    vpSpin();
+    EXPECT_FALSE(second.isReady());
     EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 1);
     gate->complete();
     core::async::blockingWait(std::move(first));
-    vpSpin(30);
-    core::async::blockingWait(folderFirst ? card->choose(QStringLiteral("en-US")) : folder());
+    core::async::blockingWait(std::move(second));
     vpSpin(30);
     EXPECT_EQ(s.gateway.count(QStringLiteral("updateProject")), 2);
+    // The second carries the first change; the language only while the node agent does not hold it yet.
+    EXPECT_TRUE(s.gateway.calls.contains(folderFirst ? QStringLiteral("updateProject p1 /new lang=en-US")
+                                                     : QStringLiteral("updateProject p1 /new")));
     EXPECT_EQ(s.gateway.projects[0].outputDir, QStringLiteral("/new"));
     EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.languageCode, QStringLiteral("en-US"));
+    EXPECT_EQ(s.feedback.last().message, QStringLiteral("输出目录已更新"));
+  }
+}
+
+// "输出目录已更新" is said only when what the node agent answers is the folder asked; another folder
+// is shown and said, a failure keeps the field open with its text.
+TEST(SynthesisJobs, TheOutputFolderIsSaidSavedOnlyWhenTheAnswerHoldsIt) {
+  struct Case {
+    const char* name;
+    std::optional<QString> kept;
+    bool fails;
+    core::feedback::AppFeedbackSeverity told;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"stored as asked", std::nullopt, false, core::feedback::AppFeedbackSeverity::success, "/new"},
+      {"the node agent keeps another folder", QStringLiteral("/elsewhere"), false,
+       core::feedback::AppFeedbackSeverity::warning, "/elsewhere"},
+      {"the write fails", std::nullopt, true, core::feedback::AppFeedbackSeverity::error, "/new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VpPages s;
+    VoiceProductionProject p;
+    p.id = QStringLiteral("p1");
+    p.outputDir = QStringLiteral("/audio");
+    s.gateway.projects = {p};
+    s.gateway.keptOutputDir = c.kept;
+    if (c.fails) s.gateway.failing[QStringLiteral("updateProject")] = 1;
+    s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+    auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+    vpSpin(30);
+    panel->setEditing(true);
+    panel->outputDirEdit()->setText(QStringLiteral("/new"));
+    core::async::blockingWait(panel->saveOutputDir());
+    vpSpin(30);
+    ASSERT_FALSE(s.feedback.isEmpty());
+    EXPECT_EQ(s.feedback.last().severity, c.told);
+    EXPECT_EQ(s.feedback.last().message == QStringLiteral("输出目录已更新"), !c.kept && !c.fails);
+    EXPECT_EQ(panel->outputDirEdit()->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(panel->outputDirEdit()->isVisible(), c.kept || c.fails);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QMap>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace features::voice_production::testing {
@@ -32,6 +33,8 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   QString failureText = QStringLiteral("fake failure");
   // Runs inside every call before it answers; a test can hold a call there.
   std::function<QCoro::Task<void>(const QString& operation)> before;
+  // What the node agent keeps as a project's output folder instead of the one asked, when set.
+  std::optional<QString> keptOutputDir;
   LineChanges lastLineChanges;
   RoleChanges lastRoleChanges;
   CreateProjectArgs lastCreate;
@@ -71,7 +74,7 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
                    (tts ? QStringLiteral(" lang=") + tts->languageCode : QString()));
     for (auto& p : projects) {
       if (p.id != id) continue;
-      p.outputDir = dir;
+      p.outputDir = keptOutputDir.value_or(dir);
       if (tts) p.defaultTtsConfig = *tts;
       co_return VoiceProductionProject(p);  // a copy: co_return moves from what it is given
     }

@@ -11,9 +11,8 @@ const core::state::Provider<SkillGateway*> skillGatewayProvider([](core::state::
 const core::state::Provider<ToolGateway*> toolGatewayProvider([](core::state::Ref&) { return processToolGateway(); },
                                                               {.name = "toolGatewayProvider"});
 
-const core::state::Provider<ProjectSkillSelectionGateway*> projectSkillSelectionGatewayProvider(
-    [](core::state::Ref&) { return processProjectSkillSelectionGateway(); },
-    {.name = "projectSkillSelectionGatewayProvider"});
+const core::state::Provider<ProjectSelectionGateway*> projectSelectionGatewayProvider(
+    [](core::state::Ref&) { return processProjectSelectionGateway(); }, {.name = "projectSelectionGatewayProvider"});
 
 const core::state::StateProvider<int> hostCapabilityRevisionProvider([](core::state::Ref&) { return 0; },
                                                                      {.name = "hostCapabilityRevisionProvider"});

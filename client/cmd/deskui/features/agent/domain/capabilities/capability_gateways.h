@@ -21,16 +21,25 @@ extern const core::state::Provider<MCPFeatureGateway*> mcpFeatureGatewayProvider
 extern const core::state::Provider<SkillGateway*> skillGatewayProvider;
 extern const core::state::Provider<ToolGateway*> toolGatewayProvider;
 
-// Saves a project's selected skills on the node agent; raises when the save fails or is
-// refused. Defined by the capability data library over the agent runtime gateway.
-class ProjectSkillSelectionGateway {
- public:
-  virtual ~ProjectSkillSelectionGateway() = default;
-  // An empty list clears the selection.
-  virtual QCoro::Task<void> saveSelectedSkills(QString projectId, QStringList skillIds) = 0;
+// A project's selected skills and tools (its "kb/" tools included), as the node agent holds them.
+struct ProjectSelection final {
+  QStringList skillIds;
+  QStringList toolIds;
+  bool operator==(const ProjectSelection&) const = default;
 };
-[[nodiscard]] ProjectSkillSelectionGateway* processProjectSkillSelectionGateway();
-extern const core::state::Provider<ProjectSkillSelectionGateway*> projectSkillSelectionGatewayProvider;
+
+// Reads and saves a project's selection on the node agent. Each save stores one list whole (an
+// empty list clears it) and answers the selection the node agent then holds; a failure or a
+// refusal is raised. Defined by the capability data library over the agent runtime gateway.
+class ProjectSelectionGateway {
+ public:
+  virtual ~ProjectSelectionGateway() = default;
+  virtual QCoro::Task<ProjectSelection> readSelection(QString projectId) = 0;
+  virtual QCoro::Task<ProjectSelection> saveSelectedSkills(QString projectId, QStringList skillIds) = 0;
+  virtual QCoro::Task<ProjectSelection> saveSelectedToolIds(QString projectId, QStringList toolIds) = 0;
+};
+[[nodiscard]] ProjectSelectionGateway* processProjectSelectionGateway();
+extern const core::state::Provider<ProjectSelectionGateway*> projectSelectionGatewayProvider;
 
 // Raised by one after every successful change of the host's MCP servers or tools; the skill
 // state reloads the skills with their dependency verdicts when it changes.

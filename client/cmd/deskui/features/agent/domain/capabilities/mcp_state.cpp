@@ -56,13 +56,14 @@ MCPServersState MCPServersNotifier::build() {
 
 QCoro::Task<void> MCPServersNotifier::load() {
   auto alive = token();
+  const int number = ++loadNumber_;
   setState(state().copyWith(true));
   try {
     auto servers = co_await gateway_->listMCPServers();
-    if (alive.isAlive()) setState(MCPServersState{false, std::move(servers), std::nullopt});
+    if (alive.isAlive() && number == loadNumber_) setState(MCPServersState{false, std::move(servers), std::nullopt});
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::loadServers);
-    if (alive.isAlive()) setState(state().copyWith(false, MCPFeatureFailure::loadServers));
+    if (alive.isAlive() && number == loadNumber_) setState(state().copyWith(false, MCPFeatureFailure::loadServers));
   }
 }
 
@@ -265,21 +266,43 @@ QCoro::Task<void> MCPInstallAuditsNotifier::load() {
 
 // ---- Web search ----
 
-WebSearchConfigState WebSearchConfigNotifier::build() {
-  gateway_ = ref().read(mcpFeatureGatewayProvider);
-  return WebSearchConfigState{};
+namespace {
+
+QCoro::Task<WebSearchConfig> readWebSearch(MCPFeatureGateway* gateway) { co_return co_await gateway->getWebSearchConfig(); }
+
+QCoro::Task<WebSearchConfig> writeWebSearch(MCPFeatureGateway* gateway, WebSearchConfig config) {
+  co_return co_await gateway->setWebSearchConfig(std::move(config));
+}
+
+}  // namespace
+
+QCoro::Task<WebSearchConfig> WebSearchConfigNotifier::readRecord() {
+  return readWebSearch(ref().read(mcpFeatureGatewayProvider));
+}
+
+QCoro::Task<WebSearchConfig> WebSearchConfigNotifier::writeRecord(WebSearchConfig config) {
+  return writeWebSearch(ref().read(mcpFeatureGatewayProvider), std::move(config));
+}
+
+bool WebSearchConfigNotifier::holds(const WebSearchConfig& asked, const WebSearchConfig& answer) const {
+  const bool method = answer.httpMethod == asked.httpMethod ||
+                      (asked.httpMethod.isEmpty() && answer.httpMethod == QLatin1String("GET"));
+  const bool results = answer.maxResults == asked.maxResults || (asked.maxResults <= 0 && answer.maxResults == 5);
+  return answer.provider == asked.provider && answer.endpointUrl == asked.endpointUrl && method && results &&
+         answer.enabled == asked.enabled && (asked.apiKey.isEmpty() || answer.hasApiKey);
+}
+
+WebSearchConfigState WebSearchConfigNotifier::present(const core::state::RecordState<WebSearchConfig>& record) const {
+  // A load clears the failure of the one before until it answers.
+  const bool failed = record.readError && !record.reading;
+  return WebSearchConfigState{record.reading, record.stored.value_or(WebSearchConfig{}),
+                              failed ? std::optional<MCPFeatureFailure>(MCPFeatureFailure::loadWebSearch) : std::nullopt};
 }
 
 QCoro::Task<void> WebSearchConfigNotifier::load() {
   auto alive = token();
-  setState(state().copyWith(true));
-  try {
-    auto config = co_await gateway_->getWebSearchConfig();
-    if (alive.isAlive()) setState(WebSearchConfigState{false, std::move(config), std::nullopt});
-  } catch (...) {
-    reportMCPFeatureFailure(MCPFeatureFailure::loadWebSearch);
-    if (alive.isAlive()) setState(state().copyWith(false, MCPFeatureFailure::loadWebSearch));
-  }
+  co_await read();
+  if (alive.isAlive() && state().failure) reportMCPFeatureFailure(MCPFeatureFailure::loadWebSearch);
 }
 
 QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::save(WebSearchConfig config) {
@@ -288,23 +311,13 @@ QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::save(WebS
 
 QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::change(
     std::function<WebSearchConfig(const WebSearchConfig&)> edit) {
-  auto alive = token();
-  auto* gateway = gateway_;
-  try {
-    const auto outcome = co_await writes_.change(
-        QString(), state().config, [edit = std::move(edit)](WebSearchConfig& c) { c = edit(c); },
-        [gateway](WebSearchConfig c) { return gateway->setWebSearchConfig(std::move(c)); });
-    // None: the saves already running take the change.
-    if (!outcome) co_return std::nullopt;
-    if (alive.isAlive()) {
-      setState(WebSearchConfigState{false, outcome->answer, std::nullopt});
-      writes_.forget(QString());
-    }
-  } catch (...) {
-    reportMCPFeatureFailure(MCPFeatureFailure::saveWebSearch);
-    co_return MCPFeatureFailure::saveWebSearch;
-  }
-  co_return std::nullopt;
+  auto task = RecordStore::change([edit = std::move(edit)](WebSearchConfig& c) { c = edit(c); });
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved() || !outcome.newest) co_return std::nullopt;
+  const auto failure =
+      outcome.refusal == core::state::RecordRefusal::notRead ? MCPFeatureFailure::loadWebSearch : MCPFeatureFailure::saveWebSearch;
+  reportMCPFeatureFailure(failure);
+  co_return failure;
 }
 
 }  // namespace features::agent

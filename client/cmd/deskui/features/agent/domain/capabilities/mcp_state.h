@@ -7,7 +7,7 @@
 // holder loads nothing; the pages start the loads. After every successful change of servers or
 // tools the host capability revision goes up by one.
 
-#include "core/state/record_writes.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 
@@ -136,6 +136,8 @@ class MCPServersNotifier final : public core::state::Notifier<MCPServersState> {
   QCoro::Task<void> afterChange();
 
   MCPFeatureGateway* gateway_ = nullptr;
+  // Only the latest load writes: a switch's reload that answers late never shows an older list.
+  int loadNumber_ = 0;
 };
 
 class MCPToolsNotifier final : public core::state::Notifier<MCPToolsState> {
@@ -177,20 +179,29 @@ class MCPInstallAuditsNotifier final : public core::state::Notifier<MCPInstallAu
   MCPFeatureGateway* gateway_ = nullptr;
 };
 
-class WebSearchConfigNotifier final : public core::state::Notifier<WebSearchConfigState> {
+// The node agent's web-search configuration: the one store of that record, shared by the MCP
+// settings page, the composer's web-search button and the chat's send path. The state shows the
+// stored configuration (its key empty): the switches follow the node agent's answers. A change is
+// built on the configuration as read (a press before the first read waits for one), goes after
+// the saves before it, and a read that started before a save's answer never lands over it.
+class WebSearchConfigNotifier final : public core::state::RecordStore<WebSearchConfig, WebSearchConfigState> {
  public:
-  WebSearchConfigState build() override;
   QCoro::Task<void> load();
-  // The stored configuration becomes the state (its key empty); a failure leaves it untouched.
+  // The whole configuration as given; see change.
   QCoro::Task<std::optional<MCPFeatureFailure>> save(WebSearchConfig config);
-  // One change of the configuration, built on what the user set last (a save still in flight
-  // included, never the copy read before it) and written after the saves before it; the answer to
-  // the last becomes the state.
+  // One change of the configuration, applied to what the user set last (a save still in flight
+  // included). None when the node agent stores it, or when a later change speaks for it;
+  // loadWebSearch when the configuration could not be read to build it on; saveWebSearch when
+  // the save failed or the node agent kept another configuration.
   QCoro::Task<std::optional<MCPFeatureFailure>> change(std::function<WebSearchConfig(const WebSearchConfig&)> edit);
 
- private:
-  MCPFeatureGateway* gateway_ = nullptr;
-  core::state::RecordWrites<WebSearchConfig> writes_;
+ protected:
+  QCoro::Task<WebSearchConfig> readRecord() override;
+  QCoro::Task<WebSearchConfig> writeRecord(WebSearchConfig config) override;
+  // The key is kept without being shown; an empty method and a count of 0 or less read back as
+  // "GET" and 5.
+  [[nodiscard]] bool holds(const WebSearchConfig& asked, const WebSearchConfig& answer) const override;
+  [[nodiscard]] WebSearchConfigState present(const core::state::RecordState<WebSearchConfig>& record) const override;
 };
 
 extern const core::state::NotifierProvider<MCPServersNotifier> mcpServersProvider;

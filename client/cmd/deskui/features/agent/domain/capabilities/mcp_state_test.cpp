@@ -161,17 +161,144 @@ TEST(WebSearchState, QuickChangesAreWrittenOneAfterAnotherFromWhatTheUserSet) {
   auto enabling = web.change([](const WebSearchConfig& c) { return c.copyWith({.enabled = true}); });
   auto choosing = web.change([](const WebSearchConfig& c) { return c.copyWith({.provider = WebSearchProviderType::brave}); });
   ASSERT_EQ(f.gateway.webSearchWrites.size(), 1);
-  EXPECT_EQ(core::async::blockingWait(choosing), std::nullopt);
   first->complete();
   ASSERT_EQ(f.gateway.webSearchWrites.size(), 2);
   EXPECT_TRUE(f.gateway.webSearchWrites[1].enabled);
   EXPECT_EQ(f.gateway.webSearchWrites[1].provider, WebSearchProviderType::brave);
+  EXPECT_FALSE(choosing.isReady());  // it answers with the write that carries it
   second->complete();
   EXPECT_EQ(core::async::blockingWait(enabling), std::nullopt);
+  EXPECT_EQ(core::async::blockingWait(choosing), std::nullopt);
   const auto shown = f.container.read(webSearchConfigProvider).config;
   EXPECT_TRUE(shown.enabled);
   EXPECT_EQ(shown.provider, WebSearchProviderType::brave);
   EXPECT_EQ(f.gateway.webSearch, shown);
+}
+
+// The node agent's own set-up, which no press or read may turn into a default or an older copy.
+WebSearchConfig bingSetUp() {
+  WebSearchConfig c;
+  c.provider = WebSearchProviderType::bing;
+  c.endpointUrl = QStringLiteral("https://search.example/v7");
+  c.httpMethod = QStringLiteral("POST");
+  c.maxResults = 9;
+  c.hasApiKey = true;
+  return c;
+}
+
+std::shared_ptr<core::async::Completer<>> held() { return std::make_shared<core::async::Completer<>>(); }
+
+// The composer's web-search button pressed before the configuration was read, or after that read
+// failed: the press waits for a read and flips only enabled on what it brings; when that read
+// fails too nothing is written and the press is refused with loadWebSearch.
+TEST(WebSearchState, APressBeforeTheReadIsBuiltOnWhatTheReadBrings) {
+  struct Case {
+    const char* name;
+    bool earlierReadFails;
+    bool readFails;
+  };
+  const Case cases[] = {
+      {"a press before the read", false, false},
+      {"a press after a failed read", true, false},
+      {"a press after a failed read, whose next read fails too", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holders f;
+    f.gateway.webSearch = bingSetUp();
+    auto& web = f.container.read(webSearchConfigProvider.notifier());
+    if (c.earlierReadFails) {
+      f.gateway.failing = {"getWebSearchConfig"};
+      core::async::blockingWait(web.load());
+      ASSERT_EQ(f.container.read(webSearchConfigProvider).failure, MCPFeatureFailure::loadWebSearch);
+      f.gateway.failing.clear();
+    }
+    const auto read = held();
+    f.gateway.webSearchReadHolds = {read};
+    // As the button does: the flip of what the icon shows, off.
+    const bool next = !f.container.read(webSearchConfigProvider).config.enabled;
+    auto press = web.change([next](const WebSearchConfig& cfg) { return cfg.copyWith({.enabled = next}); });
+    EXPECT_TRUE(f.gateway.webSearchWrites.isEmpty());
+    if (c.readFails) f.gateway.failing = {"getWebSearchConfig"};
+    read->complete();
+    const auto failure = core::async::blockingWait(press);
+    if (c.readFails) {
+      EXPECT_EQ(failure, MCPFeatureFailure::loadWebSearch);
+      EXPECT_TRUE(f.gateway.webSearchWrites.isEmpty());
+      EXPECT_EQ(f.gateway.webSearch, bingSetUp());
+      continue;
+    }
+    EXPECT_EQ(failure, std::nullopt);
+    ASSERT_EQ(f.gateway.webSearchWrites.size(), 1);
+    auto expected = bingSetUp();
+    expected.enabled = true;
+    EXPECT_EQ(f.gateway.webSearchWrites[0], expected);
+    EXPECT_EQ(f.container.read(webSearchConfigProvider).config, expected);
+  }
+}
+
+// 启用联网检索 turned on, then 刷新 (or the chat page's first load) whose read answers after the
+// save's answer with what the node agent held before: the switch stays on, and the next change
+// builds on on.
+TEST(WebSearchState, AReadThatAnswersAfterASaveIsNotShownOverIt) {
+  for (const bool readStartsFirst : {true, false}) {
+    SCOPED_TRACE(readStartsFirst ? "the read started before the save" : "the read started while the save ran");
+    Holders f;
+    f.gateway.webSearch = bingSetUp();
+    auto& web = f.container.read(webSearchConfigProvider.notifier());
+    core::async::blockingWait(web.load());
+    const auto read = held();
+    const auto save = held();
+    f.gateway.webSearchHolds = {save};
+    std::optional<QCoro::Task<void>> refresh;
+    if (readStartsFirst) {
+      f.gateway.webSearchReadHolds = {read};
+      refresh.emplace(web.load());
+    }
+    auto on = web.change([](const WebSearchConfig& cfg) { return cfg.copyWith({.enabled = true}); });
+    if (!readStartsFirst) {
+      f.gateway.webSearchReadHolds = {read};
+      refresh.emplace(web.load());
+    }
+    save->complete();
+    EXPECT_EQ(core::async::blockingWait(on), std::nullopt);
+    EXPECT_TRUE(f.gateway.webSearch.enabled);
+    f.gateway.webSearch = bingSetUp();  // what the held read saw
+    read->complete();
+    core::async::blockingWait(*refresh);
+    EXPECT_TRUE(f.container.read(webSearchConfigProvider).config.enabled);
+    EXPECT_FALSE(f.container.read(webSearchConfigProvider).isLoading);
+    auto fewer = web.change([](const WebSearchConfig& cfg) { return cfg.copyWith({.maxResults = 3}); });
+    ASSERT_EQ(f.gateway.webSearchWrites.size(), 2);
+    EXPECT_TRUE(f.gateway.webSearchWrites[1].enabled);
+  }
+}
+
+// A server's switch reloads the list; a load started before it that answers last never shows
+// its older list.
+TEST(McpServersState, ALateListAnswerDoesNotShowAnOlderList) {
+  Holders f;
+  MCPServer off{"s1", "Files"};
+  off.isEnabled = false;
+  f.gateway.servers = {off};
+  const auto first = held();
+  f.gateway.serverListHolds = {first};
+  auto opening = f.servers().load();
+  MCPServer on = off;
+  on.isEnabled = true;
+  f.gateway.servers = {on};
+  MCPServerUpdate update;
+  update.serverId = "s1";
+  update.isEnabled = true;
+  EXPECT_EQ(core::async::blockingWait(f.servers().updateServer(update)), std::nullopt);
+  ASSERT_EQ(f.container.read(mcpServersProvider).servers.size(), 1);
+  EXPECT_TRUE(f.container.read(mcpServersProvider).servers[0].isEnabled);
+  first->complete();
+  core::async::blockingWait(opening);
+  const auto state = f.container.read(mcpServersProvider);
+  ASSERT_EQ(state.servers.size(), 1);
+  EXPECT_TRUE(state.servers[0].isEnabled);
+  EXPECT_FALSE(state.isLoading);
 }
 
 TEST(McpAuditsState, TheFirstTenRecordsAndTheTotal) {

@@ -209,36 +209,52 @@ QCoro::Task<void> AvailableToolsNotifier::load() {
 
 namespace {
 
-template <class Reader>
-QCoro::Task<void> saveAndApply(Reader& reader, QString projectId, QStringList skillIds) {
-  ProjectSkillSelectionGateway* gateway = reader.read(projectSkillSelectionGatewayProvider);
-  const ProjectSkillsApplied apply = reader.read(projectSkillsAppliedProvider);
-  const auto writes = reader.read(projectSkillSelectionWritesProvider);
-  const auto outcome = co_await writes->change(
-      projectId, skillIds, [skillIds](QStringList& chosen) { chosen = skillIds; },
-      core::async::bindFrame(
-          [](auto gateway, auto projectId, QStringList chosen) -> QCoro::Task<QStringList> {
-            co_await gateway->saveSelectedSkills(projectId, chosen);
-            co_return chosen;
-          },
-          gateway, projectId));
-  // None: a save already running stores this selection after its own and shows it.
-  if (!outcome) co_return;
-  writes->forget(projectId);
-  if (apply) {
-    apply(projectId, outcome->answer);
-  }
+QCoro::Task<QStringList> readSkills(ProjectSelectionGateway* gateway, QString projectId) {
+  co_return (co_await gateway->readSelection(std::move(projectId))).skillIds;
+}
+
+QCoro::Task<QStringList> writeSkills(ProjectSelectionGateway* gateway, QString projectId, QStringList skillIds) {
+  co_return (co_await gateway->saveSelectedSkills(std::move(projectId), std::move(skillIds))).skillIds;
+}
+
+QCoro::Task<QStringList> readToolIds(ProjectSelectionGateway* gateway, QString projectId) {
+  co_return (co_await gateway->readSelection(std::move(projectId))).toolIds;
+}
+
+QCoro::Task<QStringList> writeToolIds(ProjectSelectionGateway* gateway, QString projectId, QStringList toolIds) {
+  co_return (co_await gateway->saveSelectedToolIds(std::move(projectId), std::move(toolIds))).toolIds;
+}
+
+QCoro::Task<core::state::RecordChange<QStringList>> changeSkills(ProjectSkillsStore& store, QStringList skillIds) {
+  return store.change([skillIds](QStringList& chosen) { chosen = skillIds; });
 }
 
 }  // namespace
 
-QCoro::Task<void> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId, QStringList skillIds) {
-  return saveAndApply(ref, std::move(projectId), std::move(skillIds));
+QCoro::Task<QStringList> ProjectSkillsStore::readRecord() {
+  return readSkills(ref().read(projectSelectionGatewayProvider), projectId_);
 }
 
-QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& container, QString projectId,
-                                              QStringList skillIds) {
-  return saveAndApply(container, std::move(projectId), std::move(skillIds));
+QCoro::Task<QStringList> ProjectSkillsStore::writeRecord(QStringList skillIds) {
+  return writeSkills(ref().read(projectSelectionGatewayProvider), projectId_, std::move(skillIds));
+}
+
+QCoro::Task<QStringList> ProjectToolIdsStore::readRecord() {
+  return readToolIds(ref().read(projectSelectionGatewayProvider), projectId_);
+}
+
+QCoro::Task<QStringList> ProjectToolIdsStore::writeRecord(QStringList toolIds) {
+  return writeToolIds(ref().read(projectSelectionGatewayProvider), projectId_, std::move(toolIds));
+}
+
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId,
+                                                                                 QStringList skillIds) {
+  return changeSkills(ref.read(projectSkillsStoreProvider(projectId).notifier()), std::move(skillIds));
+}
+
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::ProviderContainer& container,
+                                                                                 QString projectId, QStringList skillIds) {
+  return changeSkills(container.read(projectSkillsStoreProvider(projectId).notifier()), std::move(skillIds));
 }
 
 }  // namespace features::agent
@@ -252,15 +268,10 @@ const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider({.na
 
 const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider({.name = "availableToolsProvider"});
 
-const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectSkillSelectionWritesProvider(
-    [](core::state::Ref&) { return std::make_shared<core::state::RecordWrites<QStringList>>(); },
-    {.name = "projectSkillSelectionWritesProvider"});
+const core::state::Family<core::state::NotifierProvider<ProjectSkillsStore>, QString> projectSkillsStoreProvider(
+    {.name = "projectSkillsStoreProvider"});
 
-std::optional<QStringList> pendingProjectSelectedSkills(core::state::ProviderContainer& container, const QString& projectId) {
-  return container.read(projectSkillSelectionWritesProvider)->shown(projectId);
-}
-
-const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider(
-    [](core::state::Ref&) { return ProjectSkillsApplied(); }, {.name = "projectSkillsAppliedProvider"});
+const core::state::Family<core::state::NotifierProvider<ProjectToolIdsStore>, QString> projectToolIdsStoreProvider(
+    {.name = "projectToolIdsStoreProvider"});
 
 }  // namespace features::agent

@@ -5,7 +5,7 @@
 // of the community repository sync; the tool catalogue; and the save of a project's skills.
 // The holders live as long as the root scope.
 
-#include "core/state/record_writes.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 #include "features/agent/domain/models/run_info.h"
@@ -96,21 +96,42 @@ class AvailableToolsNotifier final : public core::state::Notifier<AvailableTools
 
 extern const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
 
-// What the chat session does with a stored selection: when its current project has that id,
-// the project list takes a copy with the new skills. Nothing until the chat session provides it.
-using ProjectSkillsApplied = std::function<void(const QString& projectId, const QStringList& skillIds)>;
-extern const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider;
+// The skills and the tools a project selects: two records of the node agent, one store each per
+// project id, shared by the pickers and the chat. A picker that opens on the project as listed
+// seeds the store with it; a save is built on what the store holds (never on an empty list), one
+// at a time, and the store shows the answer; a failed save shows the stored selection again.
+class ProjectSkillsStore final : public core::state::RecordStore<QStringList> {
+ public:
+  explicit ProjectSkillsStore(QString projectId) : projectId_(std::move(projectId)) {}
 
-// Stores the selection, then lets the chat session show it. A failed or refused save reaches
-// the caller and changes nothing locally. Saves of one project go one at a time: one asked while
-// another runs is stored after it, and only the last is shown.
-QCoro::Task<void> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId, QStringList skillIds);
-QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& container, QString projectId,
-                                              QStringList skillIds);
-// The selection a save of the project is still storing; none when no save runs. A picker opened
-// meanwhile starts from it, not from the project's copy read before.
-[[nodiscard]] std::optional<QStringList> pendingProjectSelectedSkills(core::state::ProviderContainer& container,
-                                                                      const QString& projectId);
-extern const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectSkillSelectionWritesProvider;
+ protected:
+  QCoro::Task<QStringList> readRecord() override;
+  QCoro::Task<QStringList> writeRecord(QStringList skillIds) override;
+
+ private:
+  QString projectId_;
+};
+
+class ProjectToolIdsStore final : public core::state::RecordStore<QStringList> {
+ public:
+  explicit ProjectToolIdsStore(QString projectId) : projectId_(std::move(projectId)) {}
+
+ protected:
+  QCoro::Task<QStringList> readRecord() override;
+  QCoro::Task<QStringList> writeRecord(QStringList toolIds) override;
+
+ private:
+  QString projectId_;
+};
+
+extern const core::state::Family<core::state::NotifierProvider<ProjectSkillsStore>, QString> projectSkillsStoreProvider;
+extern const core::state::Family<core::state::NotifierProvider<ProjectToolIdsStore>, QString> projectToolIdsStoreProvider;
+
+// Stores the selection through the project's store. The outcome says what the node agent holds
+// afterwards; the caller shows it on the project (or, when it was not kept, says so).
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId,
+                                                                                 QStringList skillIds);
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::ProviderContainer& container,
+                                                                                 QString projectId, QStringList skillIds);
 
 }  // namespace features::agent

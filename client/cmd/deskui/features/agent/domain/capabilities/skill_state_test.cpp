@@ -225,14 +225,16 @@ TEST(ToolCatalogue, AFailedLoadKeepsTheToolsUntilTheNextSuccess) {
   EXPECT_FALSE(container.read(availableToolsProvider).error.has_value());
 }
 
-class RecordingSelection final : public ProjectSkillSelectionGateway {
+class RecordingSelection final : public ProjectSelectionGateway {
  public:
   bool refuse = false;
   QStringList saved;
   QList<QStringList> asked;
+  ProjectSelection stored{.skillIds = {"x"}};
   // Held saves answer when the test completes them, in turn.
   QList<std::shared_ptr<core::async::Completer<>>> holds;
-  QCoro::Task<void> saveSelectedSkills(QString, QStringList ids) override {
+  QCoro::Task<ProjectSelection> readSelection(QString) override { co_return stored; }
+  QCoro::Task<ProjectSelection> saveSelectedSkills(QString, QStringList ids) override {
     asked.append(ids);
     if (!holds.isEmpty()) {
       auto hold = holds.takeFirst();
@@ -240,25 +242,24 @@ class RecordingSelection final : public ProjectSkillSelectionGateway {
     }
     if (refuse) throw testing::TestFailure();
     saved = ids;
-    co_return;
+    stored.skillIds = ids;
+    co_return stored;
   }
+  QCoro::Task<ProjectSelection> saveSelectedToolIds(QString, QStringList) override { co_return stored; }
 };
 
-TEST(ProjectSkills, ARefusedSaveChangesNothingLocally) {
+TEST(ProjectSkills, ARefusedSaveKeepsTheStoredSelection) {
   RecordingSelection selection;
-  QStringList applied;
-  core::state::ProviderContainer container(
-      {projectSkillSelectionGatewayProvider.overrideWithValue(&selection),
-       projectSkillsAppliedProvider.overrideWithValue(
-           ProjectSkillsApplied([&applied](const QString& project, const QStringList& ids) {
-             applied = QStringList{project} + ids;
-           }))});
+  core::state::ProviderContainer container({projectSelectionGatewayProvider.overrideWithValue(&selection)});
   selection.refuse = true;
-  EXPECT_THROW(core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {"a"})), testing::TestFailure);
-  EXPECT_TRUE(applied.isEmpty());
+  const auto refused = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {"a"}));
+  EXPECT_EQ(refused.refusal, core::state::RecordRefusal::failed);
+  EXPECT_TRUE(refused.error);
+  EXPECT_EQ(container.read(projectSkillsStoreProvider("p1")).shown(), QStringList{"x"});
   selection.refuse = false;
-  core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {}));
-  EXPECT_EQ(applied, QStringList{"p1"});
+  const auto cleared = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {}));
+  EXPECT_TRUE(cleared.saved());
+  EXPECT_EQ(cleared.stored, QStringList{});
   EXPECT_TRUE(selection.saved.isEmpty());
 }
 
@@ -266,25 +267,24 @@ TEST(ProjectSkills, ARefusedSaveChangesNothingLocally) {
 // its save follows the first: the node agent and the project end with the last one chosen.
 TEST(ProjectSkills, ASaveMadeWhileAnotherRunsFollowsItAndTheLastStays) {
   RecordingSelection selection;
-  QList<QStringList> applied;
-  core::state::ProviderContainer container(
-      {projectSkillSelectionGatewayProvider.overrideWithValue(&selection),
-       projectSkillsAppliedProvider.overrideWithValue(
-           ProjectSkillsApplied([&applied](const QString&, const QStringList& ids) { applied.append(ids); }))});
+  core::state::ProviderContainer container({projectSelectionGatewayProvider.overrideWithValue(&selection)});
   const auto first = std::make_shared<core::async::Completer<>>();
   selection.holds = {first};
+  const auto shown = [&container](const QString& id) { return container.read(projectSkillsStoreProvider(id)).shown(); };
   auto saving = updateProjectSelectedSkills(container, "p1", {"a"});
-  EXPECT_EQ(pendingProjectSelectedSkills(container, "p1"), QStringList{"a"});
-  EXPECT_FALSE(pendingProjectSelectedSkills(container, "p2"));
-  core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {"a", "b"}));
+  EXPECT_EQ(shown("p1"), QStringList{"a"});
+  EXPECT_FALSE(shown("p2"));
+  auto next = updateProjectSelectedSkills(container, "p1", {"a", "b"});
   EXPECT_EQ(selection.asked.size(), 1);
-  EXPECT_EQ(pendingProjectSelectedSkills(container, "p1"), (QStringList{"a", "b"}));
+  EXPECT_EQ(shown("p1"), (QStringList{"a", "b"}));
   first->complete();
-  core::async::blockingWait(saving);
+  EXPECT_FALSE(core::async::blockingWait(saving).newest);
+  const auto last = core::async::blockingWait(next);
+  EXPECT_TRUE(last.newest);
+  EXPECT_EQ(last.stored, (QStringList{"a", "b"}));
   EXPECT_EQ(selection.asked, (QList<QStringList>{{"a"}, {"a", "b"}}));
   EXPECT_EQ(selection.saved, (QStringList{"a", "b"}));
-  EXPECT_EQ(applied, (QList<QStringList>{{"a", "b"}}));
-  EXPECT_FALSE(pendingProjectSelectedSkills(container, "p1"));
+  EXPECT_FALSE(container.read(projectSkillsStoreProvider("p1")).writing);
 }
 
 }  // namespace

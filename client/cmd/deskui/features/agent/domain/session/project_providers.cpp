@@ -229,6 +229,23 @@ QCoro::Task<bool> ProjectListNotifier::updateProjectTitle(QString projectId, QSt
   co_return true;
 }
 
+void showStoredProjectFields(core::state::ProviderContainer& container, const QString& projectId,
+                             const ChatProject::Changes& stored) {
+  auto& projects = container.read(projectListProvider.notifier());
+  if (const auto listed = projects.state().valueOrNone()) {
+    for (const ChatProject& project : *listed) {
+      if (project.id == projectId) {
+        projects.upsertProject(project.copyWith(stored));
+        return;
+      }
+    }
+  }
+  auto& current = container.read(currentProjectProvider.notifier());
+  if (const auto shown = currentProjectValue(current.state()); shown && shown->id == projectId) {
+    current.setProject(shown->copyWith(stored));
+  }
+}
+
 void ProjectListNotifier::upsertProject(ChatProject project) {
   auto list = listValue();
   if (!list) return;

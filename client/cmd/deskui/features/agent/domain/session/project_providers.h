@@ -66,6 +66,12 @@ class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatPr
 
 extern const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
 
+// What the node agent now holds for some fields of a project (an answer of its store), put on the
+// listed copy, which also refreshes the current project, or on the current project alone when the
+// list does not hold it.
+void showStoredProjectFields(core::state::ProviderContainer& container, const QString& projectId,
+                             const ChatProject::Changes& stored);
+
 // The project carried with the thread a load chose for it: its thread id and that thread's
 // counters. Without threads the project keeps its own counters and no thread.
 [[nodiscard]] ChatProject withChosenThread(ChatProject project, const QList<ChatThread>& threads,

@@ -150,19 +150,18 @@ struct LifetimeRig {
           co_return;
         },
         this);
-    return {
-        chatToolbarServicesProvider.overrideWithValue(t),
-        composerServicesProvider.overrideWithValue(c),
-        runGuidanceSubmitterProvider.overrideWithValue(held.wrap("submitGuidance", submit)),
-        conversationRecoveryProvider.overrideWithValue(held.wrap("recoverConversation", recover)),
-        skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
-        projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
-        projectMemoryHistoryProvider("p1").overrideWith(core::async::bindFrame(
-            [](auto* self, core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
-              ++self->historyLoads;
-              co_return QList<ProjectMemory>{ProjectMemory{.itemId = "m1", .text = "prefers tea"}};
-            },
-            this))};
+    return {chatToolbarServicesProvider.overrideWithValue(t),
+            composerServicesProvider.overrideWithValue(c),
+            runGuidanceSubmitterProvider.overrideWithValue(held.wrap("submitGuidance", submit)),
+            conversationRecoveryProvider.overrideWithValue(held.wrap("recoverConversation", recover)),
+            skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
+            projectSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSelectionGateway*>(&selection)),
+            projectMemoryHistoryProvider("p1").overrideWith(core::async::bindFrame(
+                [](auto* self, core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> {
+                  ++self->historyLoads;
+                  co_return QList<ProjectMemory>{ProjectMemory{.itemId = "m1", .text = "prefers tea"}};
+                },
+                this))};
   }
 
   // Opens p1 on thread t1, loaded, empty and listed.

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -375,6 +376,57 @@ TEST(LanPolicySwitches, QuickChangesAreWrittenOneAfterAnotherFromWhatTheUserSet)
     EXPECT_EQ(told->message, QString::fromUtf8(c.message));
     EXPECT_EQ(gateway.agent.asked.size(), 2U);
   }
+}
+
+// The space panel closed while its write runs and opened again: the new panel shows what the user
+// set, not the policy read before, and its change goes after the write, built on it. A refused
+// write puts the stored switches back and says so.
+TEST(LanPolicySwitches, APanelOpenedAgainDuringAWriteBuildsOnItAndARefusalShowsTheStoredPolicy) {
+  SlowSpacePolicies gateway;
+  core::state::ProviderContainer container({
+      spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(gateway)),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* column = new QVBoxLayout(&host);
+  host.resize(1100, 400);
+  host.show();
+  const auto open = [&] {
+    auto* panel = new SpaceCapabilityPolicyPanel(&host);
+    column->addWidget(panel);
+    settlePanels();
+    return panel;
+  };
+  const auto toggle = [](QWidget* panel, const char* name) { return panel->findChild<LanSwitch*>(QString::fromLatin1(name)); };
+  auto* first = open();
+  toggle(first, "lan_space_policy_file_share_switch")->click();
+  settlePanels();
+  ASSERT_EQ(gateway.agent.asked.size(), 1U);
+  delete first;
+
+  auto* second = open();
+  auto* files = toggle(second, "lan_space_policy_file_share_switch");
+  auto* kb = toggle(second, "lan_space_policy_kb_search_switch");
+  EXPECT_FALSE(files->isChecked());
+  EXPECT_TRUE(kb->isChecked());
+  kb->click();
+  settlePanels();
+  EXPECT_EQ(gateway.agent.asked.size(), 1U);
+  gateway.agent.answer(0);
+  settlePanels();
+  ASSERT_EQ(gateway.agent.asked.size(), 2U);
+  EXPECT_FALSE(gateway.agent.asked[1].fileShareEnabled);
+  EXPECT_FALSE(gateway.agent.asked[1].kbSearchEnabled);
+  EXPECT_FALSE(container.read(core::feedback::appFeedbackProvider));
+
+  gateway.agent.answers[1]->completeError(std::make_exception_ptr(std::runtime_error("refused")));
+  settlePanels();
+  EXPECT_FALSE(files->isChecked());
+  EXPECT_TRUE(kb->isChecked());  // the stored switch, read again
+  const auto told = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->severity, core::feedback::AppFeedbackSeverity::error);
 }
 
 TEST(LanPolicySwitches, QuickPeerToPeerChangesKeepRemoteAccessAsTheUserSetIt) {

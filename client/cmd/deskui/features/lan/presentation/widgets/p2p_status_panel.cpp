@@ -283,19 +283,18 @@ void P2PStatusPanel::updateView() {
 
   const QString spaceId = watch(identity::activeSpaceIdProvider);
   const auto policy = watch(p2pSpacePolicyProvider(spaceId));
-  // The user's set while it is written, then the node agent's answer while the policy is read again.
-  const auto own = writes_.shown(spaceId);
-  const bool loaded = own || (policy.hasValue() && !policy.isReloading());
-  const bool failed = !loaded && policy.hasError() && !policy.isLoading();
+  // The user's set while it is written, else what the node agent holds.
+  const auto& shown = policy.shown();
+  const bool loaded = shown.has_value();
+  const bool failed = !loaded && policy.readError && !policy.reading;
   policyBox_->setVisible(loaded);
   policyFailed_->setVisible(failed);
   policyBusy_->setVisible(!loaded && !failed);
   if (loaded) {
-    shownPolicy_ = own ? *own : policy.requireValue();
     policySpaceId_ = spaceId;
     policySpace_->setText(spaceId);
-    publish_->setShown(shownPolicy_.publishEnabled);
-    remoteAccess_->setShown(shownPolicy_.remoteAccessEnabled);
+    publish_->setShown(shown->publishEnabled);
+    remoteAccess_->setShown(shown->remoteAccessEnabled);
   }
 }
 
@@ -307,39 +306,18 @@ QCoro::Task<void> P2PStatusPanel::write(QString spaceId, std::function<void(P2PS
   QPointer<P2PStatusPanel> self(this);
   auto* container = scope();
   if (container == nullptr) co_return;
-  auto service = container->read(p2pSpacePolicyServiceProvider);
-  const auto writes = [service](P2PSpacePolicy p) { return service->setPolicy(std::move(p)); };
-  bool answered = false;
-  try {
-    // None: a queue already running takes the change, and its first call reads the policy again.
-    if (!(co_await writes_.change(spaceId, shownPolicy_, std::move(edit), writes))) {
-      if (self) self->scheduleUpdate();
-      co_return;
-    }
-    answered = true;
-  } catch (...) {
-    const auto failure = std::current_exception();
-    if (self) {
-      if (auto* feedback = lanFeedback(self)) {
-        const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
-        feedback->error(told.form, lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
-                              {{"error", told.text}}));
-      }
-    }
+  auto task = container->read(p2pSpacePolicyProvider(spaceId).notifier()).change(std::move(edit));
+  const auto change = co_await std::move(task);
+  // The store reads the policy again after its writes; the switches follow it.
+  if (!self || !change.newest) co_return;
+  const bool refused = change.refusal == core::state::RecordRefusal::failed ||
+                       change.refusal == core::state::RecordRefusal::notRead;
+  if (!refused) co_return;
+  if (auto* feedback = lanFeedback(self)) {
+    const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
+    feedback->error(told.form, lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
+                                     {{"error", told.text}}));
   }
-  if (!self || !self->scope()) co_return;
-  container = self->scope();
-  self->scheduleUpdate();
-  container->invalidate(p2pSpacePolicyProvider(spaceId));
-  if (!answered) co_return;
-  try {
-    (void)co_await container->read(p2pSpacePolicyProvider(spaceId).future());
-  } catch (...) {
-    // The read's failure shows in the panel's failure line.
-  }
-  if (!self) co_return;
-  writes_.forget(spaceId);
-  self->scheduleUpdate();
 }
 
 }  // namespace features::lan_sharing

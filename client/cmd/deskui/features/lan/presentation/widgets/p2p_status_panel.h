@@ -6,7 +6,6 @@
 // runs nor reports a space.
 
 #include "core/state/consumer.h"
-#include "core/state/record_writes.h"
 #include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
@@ -69,8 +68,6 @@ class P2PStatusPanel final : public core::state::ConsumerWidget {
   QWidget* policyFailed_;
   QWidget* policyBusy_;
   QString policySpaceId_;
-  P2PSpacePolicy shownPolicy_;
-  core::state::RecordWrites<P2PSpacePolicy> writes_;
   bool relayOn_ = false;
   P2PRelayEndpointsPanel* relays_;
   bool advancedOpen_ = false;

@@ -210,18 +210,17 @@ void SpaceCapabilityPolicyPanel::placeItems(int columns, int itemWidth) {
 
 void SpaceCapabilityPolicyPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
-  const auto value = watch(activeSpacePolicyProvider);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
+  const auto record = watch(activeSpacePolicyProvider);
   const auto spaces = watch(core::services::workspaceListProvider);
-  // The user's set while it is written, then the node agent's answer while the policy is read again.
-  const auto own = writes_.shown(spaceId);
-  const bool loaded = own || (value.hasValue() && !value.isReloading());
-  const bool failed = !loaded && value.hasError() && !value.isLoading();
+  // The user's set while it is written, else what the node agent holds.
+  const auto& shown = record.shown();
+  const bool loaded = shown.has_value();
+  const bool failed = !loaded && record.readError && !record.reading;
   content_->setVisible(loaded);
   error_->setVisible(failed);
   busy_->setVisible(!loaded && !failed);
   if (loaded) {
-    policy_ = own ? *own : value.requireValue();
     spaceId_ = spaceId;
     spaceName_->setText(resolveWorkspaceName(
         spaces, spaceId,
@@ -231,7 +230,7 @@ void SpaceCapabilityPolicyPanel::updateView() {
     placeItems(measured >= 960 ? 6 : measured >= 560 ? 2 : 1, static_cast<int>(capabilitySwitchWidth(available)));
     for (qsizetype i = 0; i < items_.size(); ++i) {
       auto& item = items_[i];
-      const bool on = policy_.*kCapabilitySwitches[i].flag;
+      const bool on = (*shown).*kCapabilitySwitches[i].flag;
       item.toggle->setShown(on);
       if (item.on != on) {
         item.on = on;
@@ -240,7 +239,7 @@ void SpaceCapabilityPolicyPanel::updateView() {
     }
   } else if (failed) {
     errorText_->setText(lanTr(this, "lan.space_capability_load_failed", "Space 能力开关加载失败: {error}",
-                              {{"error", lanErrorText(this, value.error()->exception)}}));
+                              {{"error", lanErrorText(this, record.readError->exception)}}));
   }
 }
 
@@ -252,47 +251,35 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::write(QString spaceId, std::functi
   QPointer<SpaceCapabilityPolicyPanel> self(this);
   auto* container = scope();
   if (container == nullptr) co_return;
-  auto service = container->read(spacePolicyServiceProvider);
   auto* feedback = &container->read(core::feedback::appFeedbackProvider.notifier());
-  const auto writes = [service](SpaceCapabilityPolicy p) { return service->setPolicy(std::move(p)); };
-  std::optional<core::state::RecordWrites<SpaceCapabilityPolicy>::Outcome> outcome;
-  try {
-    outcome = co_await writes_.change(spaceId, policy_, std::move(edit), writes);
-    // Not the last write of the queue: the call that started it reports.
-    if (!outcome) {
-      if (self) self->scheduleUpdate();
-      co_return;
-    }
-  } catch (...) {
-    if (!self) co_return;
-    const auto failure = std::current_exception();
-    const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
-    feedback->error(told.form, lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
-                          {{"error", told.text}}));
-    container->invalidate(spacePolicyProvider(spaceId));
-    self->scheduleUpdate();
+  auto task = container->read(spacePolicyProvider(spaceId).notifier()).change(std::move(edit));
+  const auto change = co_await std::move(task);
+  // Gone meanwhile, or a later change speaks for this one.
+  if (!self || !change.newest) co_return;
+  if (!change.refusal) {
+    feedback->success(lanTr(self, "lan.space_capability_updated", "已更新当前 Space 的能力开关"));
     co_return;
   }
-  // Gone meanwhile: the answer is dropped, with the panel's scope it may belong to.
-  if (!self) co_return;
-  self->scheduleUpdate();
-  container->invalidate(spacePolicyProvider(spaceId));
-  auto stored = outcome->answer;
-  stored.spaceId = outcome->asked.spaceId;
-  if (stored == outcome->asked) {
-    feedback->success(lanTr(self, "lan.space_capability_updated", "已更新当前 Space 的能力开关"));
-  } else {
-    feedback->warning(lanTr(self, "lan.space_capability_kept_other",
-                            "节点代理保存的能力开关与所选的不同，页面显示节点代理保存的设置"));
+  switch (*change.refusal) {
+    case core::state::RecordRefusal::keptOther:
+      feedback->warning(lanTr(self, "lan.space_capability_kept_other",
+                              "节点代理保存的能力开关与所选的不同，页面显示节点代理保存的设置"));
+      break;
+    case core::state::RecordRefusal::notRead: {
+      const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
+      feedback->error(told.form, lanTr(self, "lan.space_capability_load_failed", "Space 能力开关加载失败: {error}",
+                                       {{"error", told.text}}));
+      break;
+    }
+    case core::state::RecordRefusal::failed: {
+      const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
+      feedback->error(told.form, lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
+                                       {{"error", told.text}}));
+      break;
+    }
+    case core::state::RecordRefusal::gone:
+      break;
   }
-  try {
-    (void)co_await container->read(spacePolicyProvider(spaceId).future());
-  } catch (...) {
-    // The read's failure shows in the panel like any load failure.
-  }
-  if (!self) co_return;
-  writes_.forget(spaceId);
-  self->scheduleUpdate();
 }
 
 }  // namespace features::lan_sharing

@@ -4,7 +4,6 @@
 // compute, knowledge search, analysis asset sync).
 
 #include "core/state/consumer.h"
-#include "core/state/record_writes.h"
 #include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +29,7 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit SpaceCapabilityPolicyPanel(QWidget* parent = nullptr);
-  // Sets the whole policy of the space. Success and failure alike read the stored policy again.
+  // Sets the whole policy of the space through its store, which reads it again afterwards.
   QCoro::Task<void> savePolicy(QString spaceId, SpaceCapabilityPolicy policy);
 
  protected:
@@ -46,7 +45,8 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
     bool on = false;
   };
   void placeItems(int columns, int itemWidth);
-  // One switch's change, built on what the user set before (a set still being written included).
+  // One switch's change, built on what the user set before (a set still being written included);
+  // the newest change of a run says how it ended.
   QCoro::Task<void> write(QString spaceId, std::function<void(SpaceCapabilityPolicy&)> edit);
 
   QWidget* content_;
@@ -57,9 +57,7 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
   QWidget* error_;
   core::widgets::ElidedText* errorText_;
   QWidget* busy_;
-  SpaceCapabilityPolicy policy_;
   QString spaceId_;
-  core::state::RecordWrites<SpaceCapabilityPolicy> writes_;
   int columns_ = 0;
   int lastWidth_ = -1;
 };

@@ -6,6 +6,8 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 
+#include <stdexcept>
+
 namespace features::voice_production {
 
 namespace {
@@ -170,8 +172,93 @@ const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvid
 const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider(
     [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedChapterIdProvider"});
 
-const core::state::StateProvider<bool> projectWriteRunningProvider([](core::state::Ref&) { return false; },
-                                                                  {.name = "projectWriteRunningProvider"});
+VoiceProjectSettings settingsOf(const VoiceProductionProject& project) {
+  return VoiceProjectSettings{project.outputDir, project.defaultTtsConfig};
+}
+
+LineVoice lineVoiceOf(const DialogueLine& line) {
+  return LineVoice{line.ttsVoiceId, line.ttsLanguageCode, line.ttsSpeed, line.ttsVolume, line.ttsPitch};
+}
+
+namespace {
+
+QCoro::Task<VoiceProjectSettings> readProjectSettings(VoiceProductionGateway* gateway, QString projectId) {
+  co_return settingsOf(co_await gateway->getProject(std::move(projectId)));
+}
+
+QCoro::Task<VoiceProjectSettings> writeProjectSettings(VoiceProductionGateway* gateway, QString projectId,
+                                                       VoiceProjectSettings settings, std::optional<TTSConfig> config) {
+  const auto answered = co_await gateway->updateProject(projectId, settings.outputDir, std::move(config));
+  if (!answered.id.isEmpty()) co_return settingsOf(answered);
+  co_return settingsOf(co_await gateway->getProject(std::move(projectId)));
+}
+
+QCoro::Task<LineVoice> readLineVoice(VoiceProductionGateway* gateway, LineVoiceKey key) {
+  const auto page = co_await gateway->getChapterLines(key.first);
+  for (const DialogueLine& line : page.lines) {
+    if (line.id == key.second) co_return lineVoiceOf(line);
+  }
+  throw std::runtime_error("the line is not in its chapter");
+}
+
+QCoro::Task<LineVoice> writeLineVoice(VoiceProductionGateway* gateway, QString lineId, LineVoice voice) {
+  // Every value present: the override is replaced whole, a neutral one cleared.
+  LineChanges changes;
+  changes.ttsVoiceId = voice.voiceId;
+  changes.ttsLanguageCode = voice.languageCode;
+  changes.ttsSpeed = voice.speed;
+  changes.ttsVolume = voice.volume;
+  changes.ttsPitch = voice.pitch;
+  co_return lineVoiceOf(co_await gateway->updateLine(std::move(lineId), std::move(changes)));
+}
+
+}  // namespace
+
+QCoro::Task<VoiceProjectSettings> VoiceProjectSettingsStore::readRecord() {
+  return readProjectSettings(ref().read(voiceProductionGatewayProvider), projectId_);
+}
+
+QCoro::Task<VoiceProjectSettings> VoiceProjectSettingsStore::writeRecord(VoiceProjectSettings settings) {
+  const auto& base = record().stored;
+  std::optional<TTSConfig> config;
+  if (!base || base->defaultTtsConfig != settings.defaultTtsConfig) config = settings.defaultTtsConfig;
+  return writeProjectSettings(ref().read(voiceProductionGatewayProvider), projectId_, std::move(settings), std::move(config));
+}
+
+namespace {
+
+bool sameOnTheWire(double a, double b) { return static_cast<float>(a) == static_cast<float>(b); }
+
+}  // namespace
+
+bool VoiceProjectSettingsStore::holds(const VoiceProjectSettings& asked, const VoiceProjectSettings& answer) const {
+  const auto& a = asked.defaultTtsConfig;
+  const auto& b = answer.defaultTtsConfig;
+  return asked.outputDir == answer.outputDir && a.voiceId == b.voiceId && a.languageCode == b.languageCode &&
+         a.format == b.format && a.sampleRateHz == b.sampleRateHz && sameOnTheWire(a.speed, b.speed) &&
+         sameOnTheWire(a.volume, b.volume) && sameOnTheWire(a.pitch, b.pitch) &&
+         sameOnTheWire(a.emotionIntensity, b.emotionIntensity);
+}
+
+bool LineVoiceStore::holds(const LineVoice& asked, const LineVoice& answer) const {
+  return asked.voiceId == answer.voiceId && asked.languageCode == answer.languageCode &&
+         sameOnTheWire(asked.speed, answer.speed) && sameOnTheWire(asked.volume, answer.volume) &&
+         sameOnTheWire(asked.pitch, answer.pitch);
+}
+
+QCoro::Task<LineVoice> LineVoiceStore::readRecord() {
+  return readLineVoice(ref().read(voiceProductionGatewayProvider), key_);
+}
+
+QCoro::Task<LineVoice> LineVoiceStore::writeRecord(LineVoice voice) {
+  return writeLineVoice(ref().read(voiceProductionGatewayProvider), key_.second, std::move(voice));
+}
+
+const core::state::Family<core::state::NotifierProvider<VoiceProjectSettingsStore>, QString> voiceProjectSettingsProvider(
+    {.name = "voiceProjectSettingsProvider"});
+
+const core::state::Family<core::state::NotifierProvider<LineVoiceStore>, LineVoiceKey> lineVoiceProvider(
+    {.name = "lineVoiceProvider"});
 
 const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider(
     [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {

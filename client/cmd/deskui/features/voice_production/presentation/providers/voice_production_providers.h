@@ -5,6 +5,7 @@
 // synthesis offers. Every failure becomes a display text (publicErrorMessage); the failure itself
 // is kept beside it so that a page can tell an access problem from the rest.
 
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/voice_production/domain/voice_production_gateway.h"
 
@@ -12,6 +13,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace features::voice_production {
 
@@ -87,10 +89,65 @@ extern const core::state::StateProvider<std::optional<QString>> selectedProjectI
 extern const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider;
 
 extern const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider;
-// A write of the selected project's record (output folder, default synthesis language) is on its
-// way or its answer is being read back. Each such write carries the whole record as last read, so
-// the next one waits: sent from the copy read before, it would put back what this one changed.
-extern const core::state::StateProvider<bool> projectWriteRunningProvider;
+
+// What a project keeps for its synthesis: the output folder and the default synthesis settings.
+struct VoiceProjectSettings final {
+  QString outputDir;
+  TTSConfig defaultTtsConfig;
+  bool operator==(const VoiceProjectSettings&) const = default;
+};
+[[nodiscard]] VoiceProjectSettings settingsOf(const VoiceProductionProject& project);
+
+// One store per project id for the settings the synthesis panel writes (output folder, output
+// language): each write is built on the settings as read, after the writes before it, and the
+// node agent's answer (read back when it names no project) says what it holds. The output folder
+// is sent with every write, the synthesis settings only when a change touched them.
+class VoiceProjectSettingsStore final : public core::state::RecordStore<VoiceProjectSettings> {
+ public:
+  explicit VoiceProjectSettingsStore(QString projectId) : projectId_(std::move(projectId)) {}
+
+ protected:
+  QCoro::Task<VoiceProjectSettings> readRecord() override;
+  QCoro::Task<VoiceProjectSettings> writeRecord(VoiceProjectSettings settings) override;
+  // Numbers travel as single precision: compared as such.
+  [[nodiscard]] bool holds(const VoiceProjectSettings& asked, const VoiceProjectSettings& answer) const override;
+
+ private:
+  QString projectId_;
+};
+extern const core::state::Family<core::state::NotifierProvider<VoiceProjectSettingsStore>, QString>
+    voiceProjectSettingsProvider;
+
+// A line's own voice (its synthesis override) as the node agent holds it: an empty id or language
+// and a speed, volume or pitch of 0 are none.
+struct LineVoice final {
+  QString voiceId;
+  QString languageCode;
+  double speed = 0;
+  double volume = 0;
+  double pitch = 0;
+  bool operator==(const LineVoice&) const = default;
+};
+[[nodiscard]] LineVoice lineVoiceOf(const DialogueLine& line);
+
+// One store per (chapter id, line id) for the line's voice, shared by every tile that shows the
+// line: the tile seeds it with the line as listed; a change goes after the writes before it, a
+// failed one shows the stored voice again. Every write carries the whole override, so that what
+// the panel shows is what the node agent holds.
+using LineVoiceKey = std::pair<QString, QString>;
+class LineVoiceStore final : public core::state::RecordStore<LineVoice> {
+ public:
+  explicit LineVoiceStore(LineVoiceKey key) : key_(std::move(key)) {}
+
+ protected:
+  QCoro::Task<LineVoice> readRecord() override;
+  QCoro::Task<LineVoice> writeRecord(LineVoice voice) override;
+  [[nodiscard]] bool holds(const LineVoice& asked, const LineVoice& answer) const override;
+
+ private:
+  LineVoiceKey key_;
+};
+extern const core::state::Family<core::state::NotifierProvider<LineVoiceStore>, LineVoiceKey> lineVoiceProvider;
 
 // Whether the speech synthesis worker runs; a change makes the offer below be read again.
 extern const core::state::Provider<bool> ttsWorkerRunningProvider;

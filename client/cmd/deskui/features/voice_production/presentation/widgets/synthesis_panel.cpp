@@ -253,7 +253,7 @@ void SynthesisPanel::setEditing(bool editing) {
   setVpIcon(edit, editing ? QStringLiteral("check") : QStringLiteral("edit"), VpTone::primary, 18);
   core::widgets::setTipAndName(edit, editing ? vpTr(this, "novel.confirm_save_dir", "确认保存目录")
                                              : vpTr(this, "novel.edit_output_dir", "编辑输出目录"));
-  edit->setEnabled(!saving_ && !otherWrite_);
+  edit->setEnabled(!saving_);
 }
 
 void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject>& project) {
@@ -268,8 +268,7 @@ void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject
 
 void SynthesisPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
-  otherWrite_ = watch(projectWriteRunningProvider) && !saving_;
-  editButton_->setEnabled(!saving_ && !otherWrite_);
+  editButton_->setEnabled(!saving_);
   const auto value = watch(selectedProjectProvider);
   const bool showProject = value.hasValue() && value.requireValue().has_value() && !(value.hasError() && !value.isRefreshing());
   const bool loading = !value.hasValue() && !value.hasError();
@@ -321,32 +320,24 @@ void SynthesisPanel::followProgress(ProjectStatus status) {
 
 namespace {
 
-// One write of the selected project's record, then the project read back; every other such write
-// waits meanwhile, so that the next one is built on what this one left.
-// (QCoro keeps a failure beside the value: a bare exception_ptr cannot be the value.)
-struct ProjectWriteOutcome {
-  std::exception_ptr failure;
-};
+// One change of the project's synthesis settings through its store, which the project as shown
+// seeds; once the node agent answered, the project is read again for the page.
+QCoro::Task<core::state::RecordChange<VoiceProjectSettings>> changeProjectSettings(
+    core::state::ProviderContainer& s, QString projectId, std::optional<VoiceProductionProject> shown,
+    std::function<void(VoiceProjectSettings&)> edit) {
+  auto* scope = &s;
+  auto& store = scope->read(voiceProjectSettingsProvider(projectId).notifier());
+  if (shown && shown->id == projectId) store.seed(settingsOf(*shown));
+  auto task = store.change(std::move(edit));
+  auto change = co_await std::move(task);
+  if (change.refusal != core::state::RecordRefusal::gone) scope->invalidate(selectedProjectProvider);
+  co_return change;
+}
 
-QCoro::Task<ProjectWriteOutcome> writeSelectedProject(core::state::ProviderContainer& s, QString projectId, QString outputDir,
-                                                     std::optional<TTSConfig> config) {
-  s.read(projectWriteRunningProvider.notifier()).setState(true);
-  std::exception_ptr failure;
-  try {
-    (void)co_await s.read(voiceProductionGatewayProvider)->updateProject(projectId, outputDir, std::move(config));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    s.invalidate(selectedProjectProvider);
-    try {
-      (void)co_await s.read(selectedProjectProvider.future());
-    } catch (...) {
-      // A failed read back shows on the page like any failed read of the project.
-    }
-  }
-  s.read(projectWriteRunningProvider.notifier()).setState(false);
-  co_return ProjectWriteOutcome{failure};
+std::optional<VoiceProductionProject> shownProject(core::state::ProviderContainer& s) {
+  const auto value = s.read(selectedProjectProvider);
+  if (!value.hasValue() || !value.requireValue()) return std::nullopt;
+  return *value.requireValue();
 }
 
 }  // namespace
@@ -355,24 +346,37 @@ QCoro::Task<void> SynthesisPanel::saveOutputDir() {
   if (saving_) co_return;
   QPointer<SynthesisPanel> self(this);
   auto* s = scope();
-  if (s == nullptr || s->read(projectWriteRunningProvider)) co_return;
+  if (s == nullptr) co_return;
   const QString dir = core::utils::trimmed(outputField_->text());
   saving_ = true;
   setEditing(true);
-  const auto failure = (co_await writeSelectedProject(*s, projectId_, dir, std::nullopt)).failure;
+  auto task = changeProjectSettings(*s, projectId_, shownProject(*s),
+                                    [dir](VoiceProjectSettings& settings) { settings.outputDir = dir; });
+  const auto change = co_await std::move(task);
   if (!self) co_return;
   saving_ = false;
-  if (failure) {
-    setEditing(true);
-    if (auto* feedback = vpFeedback(self)) {
+  setEditing(true);
+  auto* feedback = vpFeedback(self);
+  using core::state::RecordRefusal;
+  if (change.refusal == RecordRefusal::keptOther) {
+    // Said only when what the node agent holds is the folder asked; the field shows what it holds.
+    outputField_->setText(change.stored ? change.stored->outputDir : QString());
+    if (feedback && change.newest) {
+      feedback->warning(vpTr(self, "novel.project_settings_kept_other",
+                             "节点代理保存的项目设置与所选的不同，页面显示节点代理保存的设置"));
+    }
+    co_return;
+  }
+  if (!change.saved()) {
+    if (feedback && change.newest && change.refusal != RecordRefusal::gone) {
       feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                      vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+                      vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, change.error)}}));
     }
     co_return;
   }
   if (!dir.isEmpty()) (void)core::file::MacosBookmarkService::instance().createAndSave(dir);
   setEditing(false);
-  if (auto* feedback = vpFeedback(self)) feedback->success(vpTr(self, "novel.output_dir_updated", "输出目录已更新"));
+  if (feedback) feedback->success(vpTr(self, "novel.output_dir_updated", "输出目录已更新"));
 }
 
 QCoro::Task<void> SynthesisPanel::startSynthesis() {
@@ -531,8 +535,7 @@ void LanguageSelectorCard::updateView() {
   if (!known) return;
   QList<TTSLanguageInfo> choices{{QString(), QStringLiteral("Auto")}};
   choices.append(caps.requireValue().languages);
-  const bool enabled =
-      !saving_ && !watch(projectWriteRunningProvider) && project.hasValue() && project.requireValue().has_value();
+  const bool enabled = !saving_ && project.hasValue() && project.requireValue().has_value();
   QPointer<LanguageSelectorCard> self(this);
   chipRows_->sync(
       choices, [](const TTSLanguageInfo& language) { return QStringLiteral("lang:") + language.languageCode; },
@@ -558,24 +561,27 @@ QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
   if (saving_) co_return;
   QPointer<LanguageSelectorCard> self(this);
   auto* s = scope();
-  if (s == nullptr || s->read(projectWriteRunningProvider)) co_return;
-  const auto project = s->read(selectedProjectProvider);
-  if (!project.hasValue() || !project.requireValue()) co_return;
-  auto current = *project.requireValue();
-  auto config = current.defaultTtsConfig;
-  config.languageCode = languageCode;
+  if (s == nullptr) co_return;
+  const auto project = shownProject(*s);
+  if (!project) co_return;
   saving_ = true;
   scheduleUpdate();
-  const auto failure = (co_await writeSelectedProject(*s, projectId_, current.outputDir, config)).failure;
+  auto task = changeProjectSettings(*s, projectId_, project, [languageCode](VoiceProjectSettings& settings) {
+    settings.defaultTtsConfig.languageCode = languageCode;
+  });
+  const auto change = co_await std::move(task);
   if (!self) co_return;
   saving_ = false;
   scheduleUpdate();
-  if (failure) {
-    if (auto* feedback = vpFeedback(self)) {
-      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                      vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
-    }
+  auto* feedback = vpFeedback(self);
+  if (!feedback || !change.newest || change.saved() || change.refusal == core::state::RecordRefusal::gone) co_return;
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    feedback->warning(vpTr(self, "novel.project_settings_kept_other",
+                           "节点代理保存的项目设置与所选的不同，页面显示节点代理保存的设置"));
+    co_return;
   }
+  feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                  vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, change.error)}}));
 }
 
 // ---- TTS model ------------------------------------------------------------------------------

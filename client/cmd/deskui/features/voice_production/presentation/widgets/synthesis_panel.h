@@ -94,7 +94,6 @@ class SynthesisPanel final : public core::state::ConsumerWidget {
   std::optional<VoiceProductionProject> project_;
   bool editing_ = false;
   bool saving_ = false;
-  bool otherWrite_ = false;  // the language card's write of the project runs
   core::async::Timer progress_;
 };
 

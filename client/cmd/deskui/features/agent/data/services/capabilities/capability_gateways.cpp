@@ -11,18 +11,45 @@ namespace features::agent {
 
 namespace {
 
-// The save of a project's skills over the agent runtime gateway, which answers the response as
-// received: a response that is not a success is a refused save.
-class RuntimeProjectSkillSelection final : public ProjectSkillSelectionGateway {
+QStringList listOf(const google::protobuf::RepeatedPtrField<std::string>& ids) {
+  QStringList out;
+  for (const auto& id : ids) out.append(QString::fromStdString(id));
+  return out;
+}
+
+ProjectSelection selectionOf(const llm_pb::Project& project) {
+  return ProjectSelection{listOf(project.selected_skill_ids()), listOf(project.selected_tool_ids())};
+}
+
+// A project's selection over the agent runtime gateway, which answers the response as received: a
+// response that is not a success is a refusal, never a read or a save.
+class RuntimeProjectSelection final : public ProjectSelectionGateway {
  public:
-  QCoro::Task<void> saveSelectedSkills(QString projectId, QStringList skillIds) override {
+  QCoro::Task<ProjectSelection> readSelection(QString projectId) override {
     auto& runtime = LLMGrpcService::instance();
+    const auto response = co_await runtime.getProject(std::move(projectId));
+    if (!response.success()) throw runtime.handleCommonError(response.has_error() ? &response.error() : nullptr);
+    co_return selectionOf(response.project());
+  }
+  QCoro::Task<ProjectSelection> saveSelectedSkills(QString projectId, QStringList skillIds) override {
     ProjectUpdate update;
     update.selectedSkillIds = std::move(skillIds);
-    const auto response = co_await runtime.updateProject(std::move(projectId), std::move(update));
-    if (!response.success()) {
-      throw runtime.handleCommonError(response.has_error() ? &response.error() : nullptr);
-    }
+    co_return co_await storeSelection(std::move(projectId), std::move(update));
+  }
+  QCoro::Task<ProjectSelection> saveSelectedToolIds(QString projectId, QStringList toolIds) override {
+    ProjectUpdate update;
+    update.selectedToolIds = std::move(toolIds);
+    co_return co_await storeSelection(std::move(projectId), std::move(update));
+  }
+
+ private:
+  // What the answer says is stored, else what a read of the project says.
+  QCoro::Task<ProjectSelection> storeSelection(QString projectId, ProjectUpdate update) {
+    auto& runtime = LLMGrpcService::instance();
+    const auto response = co_await runtime.updateProject(projectId, std::move(update));
+    if (!response.success()) throw runtime.handleCommonError(response.has_error() ? &response.error() : nullptr);
+    if (response.has_project()) co_return selectionOf(response.project());
+    co_return co_await readSelection(std::move(projectId));
   }
 };
 
@@ -42,8 +69,8 @@ ConfiguredPermissionProfileGateway* processConfiguredPermissionProfileGateway() 
   return &gateway;
 }
 
-ProjectSkillSelectionGateway* processProjectSkillSelectionGateway() {
-  static RuntimeProjectSkillSelection gateway;
+ProjectSelectionGateway* processProjectSelectionGateway() {
+  static RuntimeProjectSelection gateway;
   return &gateway;
 }
 

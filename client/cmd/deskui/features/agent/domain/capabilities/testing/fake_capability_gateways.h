@@ -110,12 +110,20 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   WebSearchConfig webSearch;
   QList<WebSearchConfig> webSearchWrites;
   QList<std::shared_ptr<core::async::Completer<>>> webSearchHolds;
+  // Held reads answer what the node agent held when they were asked, once released; a read of the
+  // configuration fails at its release when it is "failing" then.
+  QList<std::shared_ptr<core::async::Completer<>>> webSearchReadHolds;
+  QList<std::shared_ptr<core::async::Completer<>>> serverListHolds;
   bool cancellationRequested = true;
   QList<std::optional<QString>> targets;
 
   QCoro::Task<QList<MCPServer>> listMCPServers() override {
     enter("listMCPServers");
     auto copy = servers;
+    if (!serverListHolds.isEmpty()) {
+      auto hold = serverListHolds.takeFirst();
+      co_await hold->wait();
+    }
     co_return copy;
   }
   QCoro::Task<MCPServer> addMCPServer(MCPServerAddition) override {
@@ -179,6 +187,11 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   QCoro::Task<WebSearchConfig> getWebSearchConfig() override {
     enter("getWebSearchConfig");
     auto copy = webSearch;
+    if (!webSearchReadHolds.isEmpty()) {
+      auto hold = webSearchReadHolds.takeFirst();
+      co_await hold->wait();
+      if (failing.contains(QStringLiteral("getWebSearchConfig"))) throw TestFailure();
+    }
     co_return copy;
   }
   QCoro::Task<WebSearchConfig> setWebSearchConfig(WebSearchConfig config) override {

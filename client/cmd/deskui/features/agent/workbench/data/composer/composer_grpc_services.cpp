@@ -74,13 +74,6 @@ ComposerServices processComposerServices() {
     return kind == CommonPublicFailureKind::invalidRequest || kind == CommonPublicFailureKind::authorization ||
            kind == CommonPublicFailureKind::authentication;
   };
-  services.updateProjectToolIds = [](QString projectId, QStringList toolIds) -> QCoro::Task<> {
-    ProjectUpdate update;
-    update.selectedToolIds = std::move(toolIds);
-    const auto response = co_await LLMGrpcService::instance().updateProject(std::move(projectId), std::move(update));
-    // A refused save must not read as a stored selection.
-    if (!response.success()) throw core::services::commonPublicFailureFromError(rpc::errorOf(response));
-  };
   return services;
 }
 

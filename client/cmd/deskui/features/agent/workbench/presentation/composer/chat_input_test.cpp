@@ -1,6 +1,9 @@
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 
 #include "core/state/consumer.h"
+#include "core/async/completer.h"
+#include "features/agent/domain/capabilities/mcp_state.h"
+#include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/agent/domain/session/message_snapshot.h"
 #include "features/agent/domain/session/session_providers.h"
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
@@ -51,6 +54,51 @@ struct ComposerView {
   QToolButton* button(const char* name) { return input->findChild<QToolButton*>(QString::fromLatin1(name)); }
   QLabel* failure() { return input->findChild<QLabel*>(QStringLiteral("llm_chat_composer_read_failure")); }
 };
+
+// The composer's 联网搜索 pressed before the web-search configuration was read, or after that read
+// failed: the press waits for a read and what is written is the node agent's set-up with only
+// enabled turned on, never the default configuration.
+TEST(ComposerView, TheWebSearchButtonPressedBeforeTheReadKeepsTheStoredSetUp) {
+  WebSearchConfig bing;
+  bing.provider = WebSearchProviderType::bing;
+  bing.endpointUrl = QStringLiteral("https://search.example/v7");
+  bing.httpMethod = QStringLiteral("POST");
+  bing.maxResults = 9;
+  for (const bool readFailed : {false, true}) {
+    SCOPED_TRACE(readFailed ? "after a failed read" : "before any read");
+    testing::FakeMcpGateway mcp;
+    mcp.webSearch = bing;
+    ComposerHarness h({mcpFeatureGatewayProvider.overrideWithValue(static_cast<MCPFeatureGateway*>(&mcp))});
+    h.openThread();
+    auto& web = h.session.container.read(webSearchConfigProvider.notifier());
+    if (readFailed) {
+      mcp.failing = {"getWebSearchConfig"};
+      core::async::blockingWait(web.load());
+      mcp.failing.clear();
+    }
+    QWidget host;
+    core::state::attachScope(host, h.session.container);
+    auto* input = new ChatInput(std::nullopt, &host);
+    (new QVBoxLayout(&host))->addWidget(input);
+    host.resize(720, 240);
+    host.show();
+    h.session.settle();
+    QApplication::processEvents();
+    const auto read = std::make_shared<core::async::Completer<>>();
+    mcp.webSearchReadHolds = {read};
+    auto* button = input->findChild<QToolButton*>(QStringLiteral("llm-web-search"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    h.session.settle();
+    EXPECT_TRUE(mcp.webSearchWrites.isEmpty());
+    read->complete();
+    h.session.settle();
+    ASSERT_EQ(mcp.webSearchWrites.size(), 1);
+    auto expected = bing;
+    expected.enabled = true;
+    EXPECT_EQ(mcp.webSearchWrites[0], expected);
+  }
+}
 
 // The conversation's state fails while an answer streams: the composer says it cannot read it,
 // and the spinner, 停止 and 发送指引 still follow the run; 停止 ends it and the composer shows so.

@@ -26,8 +26,6 @@ struct ComposerServices final {
   std::function<bool(const std::exception_ptr&)> isInvalidRequest;
   // Authorization, authentication or invalid request: nothing changed on the node agent.
   std::function<bool(const std::exception_ptr&)> leftDataUnchanged;
-  // The project's selected tool ids are replaced (an empty list clears them); a refusal raises.
-  std::function<QCoro::Task<>(QString projectId, QStringList toolIds)> updateProjectToolIds;
 };
 
 [[nodiscard]] ComposerServices processComposerServices();

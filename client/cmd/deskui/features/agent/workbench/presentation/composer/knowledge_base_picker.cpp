@@ -4,7 +4,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/state/record_writes.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
@@ -12,6 +11,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/composer/composer_services.h"
@@ -51,11 +51,6 @@ struct PickerParts {
   QPushButton* selectAll = nullptr;
   QPushButton* clearAll = nullptr;
 };
-
-// The tool ids of each project while their saves run.
-const core::state::Provider<std::shared_ptr<core::state::RecordWrites<QStringList>>> projectToolIdWrites(
-    [](core::state::Ref&) { return std::make_shared<core::state::RecordWrites<QStringList>>(); },
-    {.name = "projectToolIdWrites"});
 
 }  // namespace
 
@@ -253,10 +248,14 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
                        .onPressed = [containerPtr] { containerPtr->invalidate(knowledge_base::knowledgeBaseListProvider); }});
     return;
   }
-  // A save still running holds the newer choice.
-  const auto pending = pendingProjectToolIds(container, project->id);
+  // The project's store holds what a save still running stores, or what the node agent answered
+  // last; the project as listed seeds it when it holds nothing yet. The picker keeps the project it
+  // opened for, whatever becomes current meanwhile.
+  auto& store = container.read(projectToolIdsStoreProvider(project->id).notifier());
+  store.seed(project->selectedToolIds);
+  const auto held = store.record().shown();
   auto* dialog = new KnowledgeBasePickerDialog(context, list.valueOrNone().value_or(QList<KnowledgeBase>{}),
-                                               knowledgeBaseIdsOf(pending ? *pending : project->selectedToolIds));
+                                               knowledgeBaseIdsOf(held ? *held : project->selectedToolIds));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString projectId = project->id;
   QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, projectId, &container] {
@@ -265,46 +264,31 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
   dialog->open();
 }
 
-QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
-                                          QStringList chosenIds) {
-  auto& containerRef = container;
-  const auto current = currentProjectValue(containerRef.read(currentProjectProvider));
-  const auto services = containerRef.read(composerServicesProvider);
-  const auto writes = containerRef.read(projectToolIdWrites);
-  QStringList toolIds;
-  try {
-    const auto outcome = co_await writes->change(
-        projectId, current && current->id == projectId ? current->selectedToolIds : QStringList{},
-        [chosenIds](QStringList& ids) { ids = mergeKnowledgeBaseToolIds(ids, chosenIds); },
-        core::async::bindFrame(
-            [](auto services, auto projectId, QStringList ids) -> QCoro::Task<QStringList> {
-              co_await services.updateProjectToolIds(projectId, ids);
-              co_return ids;
-            },
-            services, projectId));
-    // None: the save already running stores this choice after its own.
-    if (!outcome) co_return;
-    writes->forget(projectId);
-    toolIds = outcome->answer;
-  } catch (...) {
-    const auto error = std::current_exception();
-    const QString message = containerRef.read(chatSessionGatewaysProvider).failures->publicMessage(error);
-    core::feedback::postFailure(containerRef.read(core::feedback::appFeedbackProvider.notifier()),
-                                core::feedback::publicFailureTold(
-                                    error, core::i18n::tr(&containerRef, QStringLiteral("llm.kb_picker.save_failed"),
-                                                          QStringLiteral("知识库选择未保存：{error}"),
-                                                          {{QStringLiteral("error"), message}})));
-    co_return;
-  }
-  const auto now = currentProjectValue(containerRef.read(currentProjectProvider));
-  if (now && now->id == projectId) {
-    containerRef.read(projectListProvider.notifier())
-        .upsertProject(now->copyWith(ChatProject::Changes{.selectedToolIds = toolIds}));
-  }
+namespace {
+
+QCoro::Task<core::state::RecordChange<QStringList>> changeToolIds(ProjectToolIdsStore& store, QStringList chosenIds) {
+  return store.change([chosenIds](QStringList& ids) { ids = mergeKnowledgeBaseToolIds(ids, chosenIds); });
 }
 
-std::optional<QStringList> pendingProjectToolIds(core::state::ProviderContainer& container, const QString& projectId) {
-  return container.read(projectToolIdWrites)->shown(projectId);
+}  // namespace
+
+QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
+                                          QStringList chosenIds) {
+  auto* c = &container;
+  // Built on the project's tool ids as its store holds them, never on an empty list.
+  const auto change = co_await changeToolIds(c->read(projectToolIdsStoreProvider(projectId).notifier()), chosenIds);
+  using core::state::RecordRefusal;
+  if (change.saved() || change.refusal == RecordRefusal::keptOther) {
+    showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedToolIds = *change.stored});
+    co_return;
+  }
+  if (!change.newest || change.refusal == RecordRefusal::gone) co_return;
+  const QString message = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
+  core::feedback::postFailure(c->read(core::feedback::appFeedbackProvider.notifier()),
+                              core::feedback::publicFailureTold(
+                                  change.error, core::i18n::tr(c, QStringLiteral("llm.kb_picker.save_failed"),
+                                                               QStringLiteral("知识库选择未保存：{error}"),
+                                                               {{QStringLiteral("error"), message}})));
 }
 
 }  // namespace features::agent

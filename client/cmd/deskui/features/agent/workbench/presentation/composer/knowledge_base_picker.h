@@ -49,13 +49,10 @@ class KnowledgeBasePickerDialog final : public core::widgets::ResponsiveDialog {
 // Opens the picker for the current project, or says why it cannot.
 void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& container);
 
-// Stores the choice; the local project changes only once the node agent stored it. A refused or
-// failed save is shown and the old choice stays. Saves of one project go one at a time, each
-// built on the tools the one before stores; only the last changes the project.
+// Stores the choice through the project's tool-id store: built on the project's other tools as
+// the store holds them, one save at a time; the project shows what the node agent answered. A
+// refused or failed save is shown and the project keeps what is stored.
 QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
                                           QStringList chosenIds);
-// The tool ids a save of the project is still storing; none when no save runs.
-[[nodiscard]] std::optional<QStringList> pendingProjectToolIds(core::state::ProviderContainer& container,
-                                                               const QString& projectId);
 
 }  // namespace features::agent

@@ -1,7 +1,9 @@
 #include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
 
+#include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
+#include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -51,8 +53,9 @@ TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
   EXPECT_TRUE(stale.selectAllButton()->isHidden());
 }
 
-// The harness's thread open, its project holding these tools.
+// The harness's thread open, its project holding these tools on the node agent and on the page.
 void openWithTools(testing::ComposerHarness& h, const QStringList& toolIds) {
+  h.selection.stored.toolIds = toolIds;
   h.openThread();
   auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
   project.selectedToolIds = toolIds;
@@ -65,16 +68,16 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
   testing::ComposerHarness h;
   openWithTools(h, {"kb/A", "T"});
 
-  h.services.updateFailure = [] { throw testing::FakeFailure("refused"); };
+  h.selection.updateFailure = [] { throw testing::FakeFailure("refused"); };
   core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
-  ASSERT_EQ(h.services.toolIdUpdates.size(), 1);
-  EXPECT_EQ(h.services.toolIdUpdates[0].second, (QStringList{"T", "kb/B"}));
+  ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
+  EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/B"}));
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
             (QStringList{"kb/A", "T"}));
   ASSERT_TRUE(h.lastFeedback().has_value());
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
 
-  h.services.updateFailure = nullptr;
+  h.selection.updateFailure = nullptr;
   core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
   h.session.settle();
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
@@ -87,19 +90,59 @@ TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {
   testing::ComposerHarness h;
   openWithTools(h, {"kb/A", "T"});
 
-  h.services.toolIdGate.hold();
+  const auto shown = [&h] { return h.session.container.read(projectToolIdsStoreProvider("p1")).shown(); };
+  h.selection.toolIdGate.hold();
   auto first = updateProjectKnowledgeBases(h.session.container, "p1", {"B"});
-  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B", "C"}));
-  ASSERT_EQ(h.services.toolIdUpdates.size(), 1);
-  EXPECT_EQ(pendingProjectToolIds(h.session.container, "p1"), (QStringList{"T", "kb/B", "kb/C"}));
-  h.services.toolIdGate.release();
+  auto second = updateProjectKnowledgeBases(h.session.container, "p1", {"B", "C"});
+  ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
+  EXPECT_EQ(shown(), (QStringList{"T", "kb/B", "kb/C"}));
+  h.selection.toolIdGate.release();
   core::async::blockingWait(first);
+  core::async::blockingWait(second);
   h.session.settle();
-  ASSERT_EQ(h.services.toolIdUpdates.size(), 2);
-  EXPECT_EQ(h.services.toolIdUpdates[1].second, (QStringList{"T", "kb/B", "kb/C"}));
+  ASSERT_EQ(h.selection.toolIdUpdates.size(), 2);
+  EXPECT_EQ(h.selection.toolIdUpdates[1].second, (QStringList{"T", "kb/B", "kb/C"}));
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
             (QStringList{"T", "kb/B", "kb/C"}));
-  EXPECT_FALSE(pendingProjectToolIds(h.session.container, "p1"));
+  EXPECT_FALSE(h.session.container.read(projectToolIdsStoreProvider("p1")).writing);
+}
+
+// The picker confirmed after the current project changed or was cleared while it was open: the
+// choice is stored on the project it was opened for, built on that project's other tools, never on
+// an empty list.
+TEST(KnowledgeBasePicker, AChoiceConfirmedAfterTheProjectChangedKeepsThePickersProjectsTools) {
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "the project was cleared" : "another project became current");
+    auto bases = std::make_shared<knowledge_base::testing::FakeKnowledgeBaseGateway>();
+    bases->bases = {pickerBase("A", "Alpha", "", {}, 3), pickerBase("B", "Beta", "", {}, 1)};
+    testing::ComposerHarness h({knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(
+        std::static_pointer_cast<knowledge_base::KnowledgeBaseGateway>(bases))});
+    openWithTools(h, {"kb/A", "T"});
+    (void)core::async::blockingWait(h.session.container.read(knowledge_base::knowledgeBaseListProvider.future()));
+    QWidget host;
+    core::state::attachScope(host, h.session.container);
+    showKnowledgeBasePicker(&host, h.session.container);
+    auto* dialog = host.findChild<KnowledgeBasePickerDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->selection(), QStringList{"A"});
+
+    auto& current = h.session.container.read(currentProjectProvider.notifier());
+    if (cleared) {
+      current.clear();
+    } else {
+      auto other = *currentProjectValue(h.session.container.read(currentProjectProvider));
+      other.id = "p2";
+      other.selectedToolIds = {};
+      current.setProject(other);
+    }
+    h.session.settle();
+    dialog->setChosen("B", true);
+    dialog->accept();
+    h.session.settle();
+    ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
+    EXPECT_EQ(h.selection.toolIdUpdates[0].first, "p1");
+    EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/A", "kb/B"}));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -404,6 +405,54 @@ TEST(SkillPicker, ChoosingASkillKeepsItsBoxFocusedTheTilesAndTheScroll) {
   EXPECT_FALSE(box->isChecked());
   EXPECT_FALSE(tiles[0].isNull());
   EXPECT_TRUE(dialog.content()->selection().isEmpty());
+}
+
+// The picker confirmed twice within one save: the second save follows the first, a picker opened
+// meanwhile starts from the second, and the project ends with the second, as the node agent does.
+// A refused save then leaves the project and the next picker with what is stored.
+TEST(SkillPicker, TwoConfirmsWithinOneSaveEndWithTheSecondAndARefusalChangesNothing) {
+  testing::ComposerHarness h;
+  h.skills.skills = {skill("a", SkillCategory::role, 10), skill("b", SkillCategory::coding, 10)};
+  ChatProject listed;
+  listed.id = "p1";
+  listed.threadId = "t1";
+  h.session.fakes.projects->pages = {ProjectPage{.projects = {ProjectSnapshot{listed, "p1"}}}};
+  h.openThread();
+  (void)core::async::blockingWait(h.session.container.read(projectListProvider.future()));
+  h.session.settle();
+  core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
+  QWidget host;
+  host.resize(900, 700);
+  core::state::attachScope(host, h.session.container);
+  const auto shownOnProject = [&h] {
+    const auto project = currentProjectValue(h.session.container.read(currentProjectProvider));
+    return project ? project->selectedSkillIds : QStringList{"no project"};
+  };
+
+  h.selection.skillGate.hold();
+  auto first = saveSkillSelection(h.session.container, "p1", {"a"});
+  auto second = saveSkillSelection(h.session.container, "p1", {"a", "b"});
+  {
+    SkillPickerDialog meanwhile(&host, "p1");
+    h.session.settle();
+    EXPECT_EQ(meanwhile.content()->selection().join(",").toStdString(), "a,b");
+  }
+  EXPECT_TRUE(shownOnProject().isEmpty());  // nothing shown before the node agent stored it
+  h.selection.skillGate.release();
+  core::async::blockingWait(first);
+  core::async::blockingWait(second);
+  h.session.settle();
+  EXPECT_EQ(h.selection.saved.join(",").toStdString(), "a,b");
+  EXPECT_EQ(shownOnProject().join(",").toStdString(), "a,b");
+
+  h.selection.refuse = true;
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"b"}));
+  h.session.settle();
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(shownOnProject().join(",").toStdString(), "a,b");
+  SkillPickerDialog next(&host, "p1");
+  h.session.settle();
+  EXPECT_EQ(next.content()->selection().join(",").toStdString(), "a,b");
 }
 
 }  // namespace

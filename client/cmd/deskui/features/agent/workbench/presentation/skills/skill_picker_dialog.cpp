@@ -275,6 +275,7 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
   setObjectName(QStringLiteral("llm_skill_picker_dialog"));
   setAccessibleName(skillPickerText(parent, "skill.picker.title", "选择技能"));
   content_ = findChild<SkillPickerContent*>();
+  content_->setProjectId(projectId_);
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_picker_cancel")), &QPushButton::clicked, this,
           [this] { reject(); });
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_picker_confirm")), &QPushButton::clicked, this,
@@ -468,10 +469,18 @@ void SkillPickerContent::updateView() {
   const auto project = currentProjectValue(watch(currentProjectProvider));
   if (!seeded_ && !skills.skills.isEmpty()) {
     seeded_ = true;
-    // A save of this project still running holds the newer selection.
+    // The project's store holds what a save still running stores, or what the node agent answered
+    // last; the project as listed seeds it when it holds nothing yet.
     auto* container = scope();
-    const auto pending = project && container ? pendingProjectSelectedSkills(*container, project->id) : std::nullopt;
-    selection_ = seedSkillSelection(skills, pending ? *pending : project ? project->selectedSkillIds : QStringList{});
+    const QString id = !projectId_.isEmpty() ? projectId_ : project ? project->id : QString();
+    const bool listed = project && project->id == id;
+    std::optional<QStringList> held;
+    if (container && !id.isEmpty()) {
+      auto& store = container->read(projectSkillsStoreProvider(id).notifier());
+      if (listed) store.seed(project->selectedSkillIds);
+      held = store.record().shown();
+    }
+    selection_ = seedSkillSelection(skills, held ? *held : listed ? project->selectedSkillIds : QStringList{});
   }
   QSet<QString> distinct;
   for (const SkillInfo& skill : skills.skills) distinct.insert(skill.skillId);
@@ -568,34 +577,22 @@ void SkillPickerContent::showSync(const RepoSyncState& sync) {
 
 QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {
   auto* c = &container;
-  try {
-    co_await updateProjectSelectedSkills(*c, projectId, skillIds);
-  } catch (...) {
-    // The project keeps its old selection, and the user learns that it did.
-    const auto error = std::current_exception();
-    const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(error);
-    skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);
-    core::feedback::postFailure(
-        c->read(core::feedback::appFeedbackProvider.notifier()),
-        core::feedback::publicFailureTold(error, core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"),
-                                                                QStringLiteral("Skill 选择未保存：{error}"),
-                                                                {{QStringLiteral("error"), reason}})));
+  const auto change = co_await updateProjectSelectedSkills(*c, projectId, skillIds);
+  using core::state::RecordRefusal;
+  // The next run of this project sends what the node agent now holds.
+  if (change.saved() || change.refusal == RecordRefusal::keptOther) {
+    showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedSkillIds = *change.stored});
     co_return;
   }
-  // The next run of this project sends the skills just saved.
-  auto& projects = c->read(projectListProvider.notifier());
-  const auto listed = projects.state().valueOrNone();
-  const bool inList = listed && std::any_of(listed->begin(), listed->end(),
-                                            [&](const ChatProject& p) { return p.id == projectId; });
-  if (inList) {
-    const auto found = std::find_if(listed->begin(), listed->end(), [&](const ChatProject& p) { return p.id == projectId; });
-    projects.upsertProject(found->copyWith(ChatProject::Changes{.selectedSkillIds = skillIds}));
-    co_return;
-  }
-  auto& current = c->read(currentProjectProvider.notifier());
-  if (const auto shown = currentProjectValue(current.state()); shown && shown->id == projectId) {
-    current.setProject(shown->copyWith(ChatProject::Changes{.selectedSkillIds = skillIds}));
-  }
+  if (!change.newest || change.refusal == RecordRefusal::gone) co_return;
+  // The project keeps its stored selection, and the user learns that it did.
+  const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
+  skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);
+  core::feedback::postFailure(
+      c->read(core::feedback::appFeedbackProvider.notifier()),
+      core::feedback::publicFailureTold(change.error, core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"),
+                                                                     QStringLiteral("Skill 选择未保存：{error}"),
+                                                                     {{QStringLiteral("error"), reason}})));
 }
 
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container) {

@@ -38,7 +38,8 @@ class SkillPickerDialog final : public core::widgets::ResponsiveDialog {
   SkillPickerContent* content_ = nullptr;
 };
 
-// The dialog's body; it follows the skill state, the sync state and the current project.
+// The dialog's body; it follows the skill state, the sync state and the current project, and
+// starts from what the store of its project holds.
 class SkillPickerContent final : public core::state::ConsumerWidget {
   Q_OBJECT
 
@@ -46,6 +47,8 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   SkillPickerContent(QPushButton* selectAll, QPushButton* clearAll, QPushButton* confirm, QWidget* parent = nullptr);
   ~SkillPickerContent() override;
 
+  // The project the selection is for; without one, the current project.
+  void setProjectId(QString projectId) { projectId_ = std::move(projectId); }
   [[nodiscard]] const QStringList& selection() const { return selection_; }
   [[nodiscard]] bool isSeeded() const { return seeded_; }
   void setChosen(const QString& skillId, bool chosen);
@@ -65,6 +68,7 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   QPushButton* selectAll_;
   QPushButton* clearAll_;
   QPushButton* confirm_;
+  QString projectId_;
   QStringList selection_;
   bool seeded_ = false;
   QString query_;
@@ -94,8 +98,9 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   QList<SkillCategorySection*> sections_;
 };
 
-// Stores a project's skill selection and, once stored, gives it to the project list and the
-// current project, so the next run sends it; a refused save is shown and changes nothing.
+// Stores a project's skill selection through its store and gives what the node agent answered to
+// the project list and the current project, so the next run sends it; a failed save is shown and
+// the project keeps what is stored.
 QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds);
 
 // Opens the picker for the current project, or warns that there is none.

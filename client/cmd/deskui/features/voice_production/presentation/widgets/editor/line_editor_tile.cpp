@@ -7,6 +7,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "features/voice_production/domain/voice_production_gateway.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
 #include "features/voice_production/presentation/widgets/line_tts_panel.h"
@@ -260,7 +261,7 @@ void LineEditorTile::refresh() {
                               this);
     column_->insertWidget(column_->indexOf(error_), panel_);
     panelValues_ = values;
-  } else if (panel_ != nullptr && values != panelValues_ && !ttsSaving_) {
+  } else if (panel_ != nullptr && values != panelValues_ && !voiceWriting()) {
     // What the node agent now holds for the line; a reload between two writes would bring back a
     // value the next write has yet to carry.
     panelValues_ = values;
@@ -320,44 +321,51 @@ QCoro::Task<void> LineEditorTile::save() {
   if (onReload_) onReload_();
 }
 
+LineVoiceKey LineEditorTile::voiceKey() const {
+  auto* s = vpScope(this);
+  return {s != nullptr ? s->read(lineListProvider.notifier()).chapterId() : QString(), line_.id};
+}
+
+bool LineEditorTile::voiceWriting() const {
+  auto* s = vpScope(this);
+  return s != nullptr && s->read(lineVoiceProvider(voiceKey())).writing;
+}
+
+void LineEditorTile::showVoice(const LineVoice& voice) {
+  if (panel_ == nullptr) return;
+  panel_->setValues(voice.voiceId, voice.languageCode, voice.speed, voice.volume, voice.pitch);
+}
+
 QCoro::Task<void> LineEditorTile::saveTts(LineTtsValues values) {
-  if (ttsSaving_) {
-    ttsNext_ = std::move(values);
-    co_return;
-  }
   QPointer<LineEditorTile> self(this);
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
-  const QString id = line_.id;
-  ttsSaving_ = true;
-  std::optional<LineTtsValues> next = std::move(values);
-  while (next) {
-    LineChanges changes;
-    changes.ttsVoiceId = next->voiceId;
-    changes.ttsLanguageCode = next->languageCode;
-    changes.ttsSpeed = next->speed;
-    changes.ttsVolume = next->volume;
-    changes.ttsPitch = next->pitch;
-    next.reset();
-    std::exception_ptr failure;
-    try {
-      (void)co_await s->read(voiceProductionGatewayProvider)->updateLine(id, changes);
-    } catch (...) {
-      failure = std::current_exception();
+  // The line's store writes it, after the writes before it, also once this tile is gone.
+  auto& store = s->read(lineVoiceProvider(voiceKey()).notifier());
+  store.seed(lineVoiceOf(line_));
+  const LineVoice voice{values.voiceId.value_or(QString()), values.languageCode.value_or(QString()),
+                        values.speed.value_or(0), values.volume.value_or(0), values.pitch.value_or(0)};
+  auto task = store.change([voice](LineVoice& v) { v = voice; });
+  const auto change = co_await std::move(task);
+  if (!self || !change.newest) co_return;
+  using core::state::RecordRefusal;
+  if (change.refusal == RecordRefusal::gone) co_return;
+  // What was not kept leaves the panel: it shows what the node agent holds.
+  if (!change.saved() && change.stored) showVoice(*change.stored);
+  auto* feedback = vpFeedback(self);
+  if (change.refusal == RecordRefusal::keptOther) {
+    if (feedback) {
+      feedback->warning(vpTr(self, "novel.line_voice_kept_other",
+                             "节点代理保存的行级 TTS 配置与所选的不同，面板显示节点代理保存的配置"));
     }
-    if (!self) co_return;
-    next = std::exchange(ttsNext_, std::nullopt);
-    if (!next) ttsSaving_ = false;
-    if (failure) {
-      if (auto* feedback = vpFeedback(self)) {
-        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                        vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
-      }
-      continue;
+  } else if (!change.saved()) {
+    if (feedback) {
+      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, change.error)}}));
     }
-    if (onReload_) onReload_();
-    if (!self) co_return;
+    co_return;
   }
+  if (onReload_) onReload_();
 }
 
 }  // namespace features::voice_production

@@ -6,6 +6,7 @@
 // the voice panel are made when first opened and then shown or hidden.
 
 #include "features/voice_production/domain/models/voice_production_models.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/line_tts_panel.h"
 
 #include <QCoro/QCoroTask>
@@ -48,8 +49,9 @@ class LineEditorTile final : public QFrame {
   void setVoicePanelOpen(bool open);
   void cancelEdit();
   QCoro::Task<void> save();
-  // One voice write at a time: values set while one is on its way go next (the latest only), and
-  // the panel takes the line's reloaded values only once none is left.
+  // Through the line's voice store: one write at a time, values set meanwhile go next, and the
+  // panel takes the line's reloaded values only once none is left. A voice not kept leaves the
+  // panel, which shows the stored one again, and is told.
   QCoro::Task<void> saveTts(LineTtsValues values);
 
   RoleAutocomplete* role = nullptr;
@@ -62,6 +64,9 @@ class LineEditorTile final : public QFrame {
 
  private:
   void initFrom(const DialogueLine& line);
+  [[nodiscard]] LineVoiceKey voiceKey() const;
+  [[nodiscard]] bool voiceWriting() const;
+  void showVoice(const LineVoice& voice);
   // Sets what the line shows on the widgets it has.
   void refresh();
   void ensureForm();
@@ -79,8 +84,6 @@ class LineEditorTile final : public QFrame {
   bool editing_ = false;
   bool voiceOpen_ = false;
   bool saving_ = false;
-  bool ttsSaving_ = false;
-  std::optional<LineTtsValues> ttsNext_;
   QVBoxLayout* column_;
   QHBoxLayout* head_ = nullptr;
   core::widgets::ElidedText* sequence_ = nullptr;

@@ -19,9 +19,6 @@ namespace features::agent::testing {
 struct FakeComposerServices final {
   bool sameMachine = true;
   QList<PendingChatAttachment> uploaded;
-  QList<QPair<QString, QStringList>> toolIdUpdates;
-  std::function<void()> updateFailure;
-  Gate toolIdGate;
   Gate uploadGate;
   std::function<void()> uploadFailure;  // throws when set, once the gate lets the upload end
 
@@ -42,15 +39,7 @@ struct FakeComposerServices final {
             },
             this),
         .isInvalidRequest = [](const std::exception_ptr&) { return false; },
-        .leftDataUnchanged = [](const std::exception_ptr&) { return false; },
-        .updateProjectToolIds = core::async::bindFrame(
-            [](auto* self, QString projectId, QStringList ids) -> QCoro::Task<> {
-              self->toolIdUpdates.append({projectId, ids});
-              co_await self->toolIdGate.pass();
-              if (self->updateFailure) self->updateFailure();
-              co_return;
-            },
-            this)};
+        .leftDataUnchanged = [](const std::exception_ptr&) { return false; }};
   }
 };
 
@@ -61,15 +50,31 @@ struct GuidanceCall final {
   std::optional<QList<ChatAttachment>> attachments;
 };
 
-// Stores a project's skill selection, or refuses it.
-class FakeSkillSelection final : public ProjectSkillSelectionGateway {
+// Stores a project's skills and tool ids, or refuses them; each save waits at its gate. A read
+// answers what was stored last.
+class FakeSkillSelection final : public ProjectSelectionGateway {
  public:
   bool refuse = false;
   QStringList saved;
-  QCoro::Task<void> saveSelectedSkills(QString, QStringList ids) override {
+  QList<QPair<QString, QStringList>> toolIdUpdates;
+  std::function<void()> updateFailure;
+  Gate toolIdGate;
+  ProjectSelection stored;
+  QCoro::Task<ProjectSelection> readSelection(QString) override { co_return stored; }
+  Gate skillGate;
+  QCoro::Task<ProjectSelection> saveSelectedSkills(QString, QStringList ids) override {
+    co_await skillGate.pass();
     if (refuse) throw std::runtime_error("refused");
     saved = ids;
-    co_return;
+    stored.skillIds = ids;
+    co_return stored;
+  }
+  QCoro::Task<ProjectSelection> saveSelectedToolIds(QString projectId, QStringList ids) override {
+    toolIdUpdates.append({projectId, ids});
+    co_await toolIdGate.pass();
+    if (updateFailure) updateFailure();
+    stored.toolIds = ids;
+    co_return stored;
   }
 };
 
@@ -87,7 +92,7 @@ struct ComposerHarness {
     std::vector<core::state::Override> all{
         composerServicesProvider.overrideWithValue(services.services()),
         skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
-        projectSkillSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSkillSelectionGateway*>(&selection)),
+        projectSelectionGatewayProvider.overrideWithValue(static_cast<ProjectSelectionGateway*>(&selection)),
         runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(core::async::bindFrame(
             [](auto* self, QString runId, QString content, RunGuidanceRuntimeMode mode,
                std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {

@@ -1,0 +1,287 @@
+#include "core/state/record_store.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/state/state.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace core::state {
+namespace {
+
+struct Search {
+  QString engine = QStringLiteral("duckduckgo");
+  int results = 5;
+  bool on = false;
+  bool operator==(const Search&) const = default;
+};
+
+// A node agent whose every read and write waits until the test answers it.
+struct HeldNode {
+  std::vector<std::shared_ptr<async::Completer<Search>>> reads;
+  std::vector<Search> asked;
+  std::vector<std::shared_ptr<async::Completer<Search>>> writes;
+
+  void answerRead(std::size_t i, Search s) { reads.at(i)->complete(std::move(s)); }
+  void failRead(std::size_t i) { reads.at(i)->completeError(std::make_exception_ptr(std::runtime_error("unreadable"))); }
+  // The node agent stores what it was asked, unless told otherwise.
+  void answerWrite(std::size_t i) { writes.at(i)->complete(asked.at(i)); }
+  void answerWrite(std::size_t i, Search kept) { writes.at(i)->complete(std::move(kept)); }
+  void failWrite(std::size_t i) { writes.at(i)->completeError(std::make_exception_ptr(std::runtime_error("refused"))); }
+};
+
+const Provider<HeldNode*> nodeProvider([](Ref&) -> HeldNode* { return nullptr; });
+
+QCoro::Task<Search> heldRead(HeldNode* node) {
+  node->reads.push_back(std::make_shared<async::Completer<Search>>());
+  auto answer = node->reads.back();
+  co_return co_await answer->wait();
+}
+
+QCoro::Task<Search> heldWrite(HeldNode* node, Search s) {
+  node->asked.push_back(s);
+  node->writes.push_back(std::make_shared<async::Completer<Search>>());
+  auto answer = node->writes.back();
+  co_return co_await answer->wait();
+}
+
+class SearchStore final : public RecordStore<Search> {
+ protected:
+  QCoro::Task<Search> readRecord() override { return heldRead(ref().read(nodeProvider)); }
+  QCoro::Task<Search> writeRecord(Search s) override { return heldWrite(ref().read(nodeProvider), std::move(s)); }
+};
+
+const NotifierProvider<SearchStore> searchStore({.name = "searchStore"});
+
+const Search kBing{QStringLiteral("bing"), 9, false};
+
+struct Fixture {
+  HeldNode node;
+  std::unique_ptr<ProviderContainer> container =
+      std::make_unique<ProviderContainer>(std::vector<Override>{nodeProvider.overrideWithValue(&node)});
+  SearchStore& store() { return container->read(searchStore.notifier()); }
+  RecordState<Search> state() { return container->read(searchStore); }
+  QCoro::Task<RecordChange<Search>> turnOn() {
+    return store().change([](Search& s) { s.on = true; });
+  }
+};
+
+TEST(RecordStore, AChangeMadeBeforeARecordWasReadIsBuiltOnWhatTheReadBringsOrRefused) {
+  struct Case {
+    const char* name;
+    bool earlierReadFailed;  // a press after a failed read
+    bool readAnswers;
+  };
+  const Case cases[] = {
+      {"before the read, which answers", false, true},
+      {"before the read, which fails", false, false},
+      {"after a failed read, the next answers", true, true},
+      {"after a failed read, the next fails too", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    auto load = f.store().read();
+    if (c.earlierReadFailed) {
+      f.node.failRead(0);
+      ASSERT_TRUE(f.state().readError);
+    }
+    auto press = f.turnOn();
+    ASSERT_EQ(f.node.reads.size(), c.earlierReadFailed ? 2U : 1U);  // the press waits for a read, never a default
+    EXPECT_TRUE(f.node.asked.empty());
+    EXPECT_TRUE(f.state().writing);
+    EXPECT_FALSE(f.state().shown());
+    if (c.readAnswers) {
+      f.node.answerRead(f.node.reads.size() - 1, kBing);
+      ASSERT_EQ(f.node.asked.size(), 1U);
+      EXPECT_EQ(f.node.asked[0], (Search{QStringLiteral("bing"), 9, true}));
+      EXPECT_EQ(f.state().shown(), f.node.asked[0]);
+      f.node.answerWrite(0);
+      const auto outcome = async::blockingWait(press);
+      EXPECT_TRUE(outcome.saved());
+      EXPECT_TRUE(outcome.newest);
+      EXPECT_EQ(f.state().stored, f.node.asked[0]);
+    } else {
+      f.node.failRead(f.node.reads.size() - 1);
+      const auto outcome = async::blockingWait(press);
+      EXPECT_EQ(outcome.refusal, RecordRefusal::notRead);
+      EXPECT_TRUE(outcome.error);
+      EXPECT_TRUE(f.node.asked.empty());
+      EXPECT_EQ(f.state().refusal, RecordRefusal::notRead);
+      EXPECT_FALSE(f.state().writing);
+    }
+  }
+}
+
+TEST(RecordStore, ChangesMadeWhileAWriteRunsGoTogetherInTheNextWrite) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, Search{QStringLiteral("bing"), 9, true});
+  auto first = f.store().change([](Search& s) { s.on = false; });
+  // Two more quick changes while the first is unanswered: each builds on the one before.
+  auto second = f.store().change([](Search& s) { s.results = 3; });
+  auto third = f.store().change([](Search& s) { s.on = true; });
+  ASSERT_EQ(f.node.asked.size(), 1U);
+  EXPECT_EQ(f.node.asked[0], (Search{QStringLiteral("bing"), 9, false}));
+  EXPECT_EQ(f.state().shown(), (Search{QStringLiteral("bing"), 3, true}));
+
+  f.node.answerWrite(0);
+  ASSERT_TRUE(first.isReady());
+  const auto one = async::blockingWait(first);
+  EXPECT_TRUE(one.saved());
+  EXPECT_FALSE(one.newest);  // later changes speak for it
+  ASSERT_EQ(f.node.asked.size(), 2U);
+  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("bing"), 3, true}));
+  EXPECT_FALSE(second.isReady());
+  f.node.answerWrite(1);
+  EXPECT_FALSE(async::blockingWait(second).newest);
+  const auto last = async::blockingWait(third);
+  EXPECT_TRUE(last.saved());
+  EXPECT_TRUE(last.newest);
+  EXPECT_EQ(last.asked, f.node.asked[1]);
+  EXPECT_FALSE(f.state().writing);
+  EXPECT_EQ(f.state().shown(), f.node.asked[1]);
+  // The next change builds on the answer.
+  auto fourth = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  ASSERT_EQ(f.node.asked.size(), 3U);
+  EXPECT_EQ(f.node.asked[2], (Search{QStringLiteral("brave"), 3, true}));
+}
+
+TEST(RecordStore, AReadNeverLandsOverANewerWrite) {
+  enum class Start { beforeTheWrite, whileItRuns, afterItsAnswer };
+  struct Case {
+    const char* name;
+    Start start;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a refresh started before the write answers after it", Start::beforeTheWrite, false},
+      {"a refresh started while it runs answers after it", Start::whileItRuns, false},
+      {"a refresh started after its answer", Start::afterItsAnswer, true},
+  };
+  const Search old{QStringLiteral("bing"), 9, false};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    auto load = f.store().read();
+    f.node.answerRead(0, old);
+    std::optional<QCoro::Task<void>> refresh;
+    if (c.start == Start::beforeTheWrite) refresh.emplace(f.store().read());
+    auto on = f.turnOn();
+    if (c.start == Start::whileItRuns) refresh.emplace(f.store().read());
+    f.node.answerWrite(0);
+    if (c.start == Start::afterItsAnswer) refresh.emplace(f.store().read());
+    // The refresh brings what the node agent held when it read, or what it holds now.
+    f.node.answerRead(1, c.applied ? Search{QStringLiteral("tavily"), 8, true} : old);
+    const Search expected = c.applied ? Search{QStringLiteral("tavily"), 8, true} : f.node.asked[0];
+    EXPECT_EQ(f.state().shown(), expected);
+    EXPECT_FALSE(f.state().reading);
+  }
+  {
+    SCOPED_TRACE("two refreshes answer out of order; a list's older read is offered late");
+    Fixture f;
+    auto older = f.store().read();
+    auto newer = f.store().read();
+    const auto listTicket = nextRecordTicket();
+    f.node.answerRead(1, kBing);
+    f.node.answerRead(0, old);
+    f.store().offer(listTicket, old);
+    EXPECT_EQ(f.state().stored, kBing);
+    f.store().offer(nextRecordTicket(), old);
+    EXPECT_EQ(f.state().stored, old);
+  }
+}
+
+TEST(RecordStore, AFailedWriteShowsTheStoredRecordAgainAndSaysWhatWasNotKept) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  auto first = f.turnOn();
+  auto second = f.store().change([](Search& s) { s.results = 20; });
+  f.node.failWrite(0);
+  // The change built on the refused one is not sent.
+  EXPECT_EQ(f.node.asked.size(), 1U);
+  for (auto* task : {&first, &second}) {
+    const auto outcome = async::blockingWait(*task);
+    EXPECT_EQ(outcome.refusal, RecordRefusal::failed);
+    EXPECT_EQ(outcome.stored, kBing);
+    EXPECT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.newest, task == &second);
+  }
+  EXPECT_EQ(f.state().shown(), kBing);
+  EXPECT_EQ(f.state().refusal, RecordRefusal::failed);
+  EXPECT_EQ(f.state().notKept, (Search{QStringLiteral("bing"), 20, true}));
+  ASSERT_TRUE(f.state().writeError);
+  // The next change builds on the stored record, not on the one not kept, and clears the word.
+  auto third = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  ASSERT_EQ(f.node.asked.size(), 2U);
+  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("brave"), 9, false}));
+  EXPECT_FALSE(f.state().refusal);
+}
+
+TEST(RecordStore, AnAnswerOtherThanAskedIsShownAndTheChangesWaitingGoOnIt) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  auto first = f.store().change([](Search& s) { s.results = 50; });
+  auto second = f.turnOn();
+  f.node.answerWrite(0, Search{QStringLiteral("bing"), 20, false});  // the node agent keeps at most 20
+  const auto one = async::blockingWait(first);
+  EXPECT_EQ(one.refusal, RecordRefusal::keptOther);
+  EXPECT_EQ(one.stored, (Search{QStringLiteral("bing"), 20, false}));
+  ASSERT_EQ(f.node.asked.size(), 2U);
+  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("bing"), 20, true}));
+  f.node.answerWrite(1);
+  EXPECT_TRUE(async::blockingWait(second).saved());
+  EXPECT_EQ(f.state().shown(), (Search{QStringLiteral("bing"), 20, true}));
+}
+
+TEST(RecordStore, AStoreThatGoesDuringAWriteEndsItsChangesAsGone) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  auto first = f.turnOn();
+  auto second = f.store().change([](Search& s) { s.results = 3; });
+  f.container.reset();
+  f.node.answerWrite(0);
+  for (auto* task : {&first, &second}) {
+    EXPECT_EQ(async::blockingWait(*task).refusal, RecordRefusal::gone);
+  }
+  EXPECT_EQ(f.node.asked.size(), 1U);
+}
+
+class ReadingStore final : public RecordStore<Search> {
+ protected:
+  QCoro::Task<Search> readRecord() override { return heldRead(ref().read(nodeProvider)); }
+  QCoro::Task<Search> writeRecord(Search s) override { return heldWrite(ref().read(nodeProvider), std::move(s)); }
+  [[nodiscard]] bool readsWhenBuilt() const override { return true; }
+  [[nodiscard]] bool readsAfterWrites() const override { return true; }
+};
+
+const NotifierProvider<ReadingStore> readingStore({.name = "readingStore"});
+
+TEST(RecordStore, AStoreMayReadWhenFirstWatchedAndAgainAfterItsWrites) {
+  HeldNode node;
+  ProviderContainer container({nodeProvider.overrideWithValue(&node)});
+  auto sub = container.listen(readingStore, [](const RecordState<Search>&) {});
+  EXPECT_TRUE(node.reads.empty());  // not inside the build
+  async::drainEvents();
+  ASSERT_EQ(node.reads.size(), 1U);
+  node.answerRead(0, kBing);
+  for (const bool fails : {false, true}) {
+    auto change = container.read(readingStore.notifier()).change([](Search& s) { s.on = !s.on; });
+    const auto before = node.reads.size();
+    fails ? node.failWrite(node.writes.size() - 1) : node.answerWrite(node.writes.size() - 1);
+    EXPECT_EQ(node.reads.size(), before + 1);
+    node.answerRead(node.reads.size() - 1, kBing);
+    EXPECT_EQ(container.read(readingStore).stored, kBing);
+  }
+}
+
+}  // namespace
+}  // namespace core::state

@@ -1,0 +1,384 @@
+#!/usr/bin/env python3
+"""Fails when a method of proto/ that writes a record has no row in the client's table of record writes.
+
+A write built on a record that was never read (a default sent over what the node agent holds), a
+read that lands over a newer write, a cache per panel: each was found at a site of its own. The
+protocol names every method that writes (Set*, Update*, Upsert*, Save*); the table
+(protocol/record_writes.tsv) says, per method and kind of caller, how App writes it:
+
+  store     the request carries the record, written whole: only through the record's store, a
+            notifier derived from core::state::RecordStore (core/state/record_store.h), which
+            writes only what was read and what the user set;
+  field     one field or flag of the record (a switch, a rename), never the record;
+  id        a choice by id;
+  create    a new record: there is nothing to read;
+  form      a form filled from the record as the page read it sends every field the user saw and set;
+  revision  the request carries the revision of the record as read: the node agent refuses a
+            write built on another;
+  session   a step of a live session (an answer to an offer), no record;
+  action    an action on a record (a decision, a trust level), not the record;
+  unused    no client code calls it.
+
+Every row but a store row says why in its note. The callers are found in the code as the
+followed-methods check finds them (the functions that name the method's descriptor, its path or
+its stub's call, and those that call a function named after the method that only hands it on);
+each caller is listed in one row of its method.
+
+A store row names its store (path/to/file.cpp::Class). From each caller the check climbs the
+functions that call it by name (where they see its declaration) up to the first that no one
+calls so, or to a store's write (Class::writeRecord). Fails when: a
+method lacks a row; a row names a method not in proto/, or one no Set/Update/Upsert/Save method; a
+caller is not listed, or a listed one is none; a non-store row has no note; a store row's caller is
+reached from a function outside every store (it builds the request outside its store); the store
+is no class of its file derived from RecordStore, lacks readRecord or writeRecord, or is not among
+what its callers reach; a function of a store other than its write sends the write (the store
+writes before its read); code other than the store's base calls writeRecord.
+"""
+import argparse
+import pathlib
+import re
+import sys
+from typing import Dict, Iterator, List, NamedTuple, Optional, Set, Tuple
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import proto_reader  # noqa: E402
+from check_followed_methods import Calls, Client, Site  # noqa: E402
+
+WRITE_NAMES = re.compile(r"^(Set|Update|Upsert|Save)[A-Z]")
+COLUMNS = ["method", "writes", "store", "callers", "note"]
+KINDS = {"store", "field", "id", "create", "form", "revision", "session", "action", "unused"}
+DEFAULT_TABLE = "protocol/record_writes.tsv"
+BASE_FILE = "core/state/record_store.h"
+STORE_BASE_RE = re.compile(r"\bRecordStore\s*<")
+CLIMB_DEPTH = 6
+
+
+class Row(NamedTuple):
+    line: int
+    method: str
+    writes: str
+    store: str
+    callers: str
+    note: str
+
+
+class Failure(NamedTuple):
+    method: str
+    problem: str
+    hint: str
+
+    def __str__(self):
+        return f"{self.method}: {self.problem}\n    fix: {self.hint}"
+
+
+def writing_methods(proto: proto_reader.Proto) -> Dict[str, proto_reader.Method]:
+    return {path: m for path, m in sorted(proto.methods.items()) if WRITE_NAMES.match(m.name)}
+
+
+def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
+    rows, failures = [], []
+    header = None
+    for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not raw.strip() or raw.lstrip().startswith("#"):
+            continue
+        cells = raw.split("\t")
+        if header is None:
+            header = cells
+            if header != COLUMNS:
+                failures.append(Failure(f"{path.name}:{n}", "the header is not the table's columns", "\t".join(COLUMNS)))
+                return rows, failures
+            continue
+        if len(cells) != len(COLUMNS):
+            failures.append(Failure(f"{path.name}:{n}", f"{len(cells)} cells where the header has {len(COLUMNS)}",
+                                    "separate the cells with one tab each; leave empty ones empty"))
+            continue
+        rows.append(Row(n, *[c.strip() for c in cells]))
+    if header is None:
+        failures.append(Failure(path.name, "no header line", "\t".join(COLUMNS)))
+    return rows, failures
+
+
+def entries(cell: str) -> List[str]:
+    return [e.strip() for e in cell.split(",") if e.strip()]
+
+
+def area(rel: str) -> str:
+    """The feature (or core area) a file belongs to: features/agent, features/tools/image, core/state."""
+    parts = rel.split("/")
+    depth = 3 if parts[:2] == ["features", "tools"] else 2
+    return "/".join(parts[:depth])
+
+
+class WriteCalls(Calls):
+    """The followed-methods finding of callers, where a caller also sees a declaration through the
+    headers of its own feature that its includes include (a page that reaches its feature's gateway
+    through another header of the feature still calls it). Other features are seen only through
+    direct includes, so that a name two features share does not join their callers."""
+
+    def __init__(self, client: Client, methods):
+        super().__init__(client, methods)
+        self._closure: Dict[str, Set[str]] = {}
+
+    def closure(self, rel: str) -> Set[str]:
+        if rel not in self._closure:
+            home = area(rel)
+            out: Set[str] = set()
+            todo = list(self.includes.get(rel, set()))
+            while todo:
+                inc = todo.pop()
+                if inc in out:
+                    continue
+                out.add(inc)
+                if area(inc) == home:
+                    todo.extend(self.includes.get(inc, set()))
+            self._closure[rel] = out
+        return self._closure[rel]
+
+    def sees(self, caller: Site, files: Set[str]) -> bool:
+        if super().sees(caller, files):
+            return True
+        # Through a feature's own headers only: a base every service shares (core's) joins nothing.
+        own = caller.file.rsplit(".", 1)[0] + ".h"
+        reached = (self.closure(caller.file) | self.closure(own)) & files
+        return any(not f.startswith("core/") for f in reached)
+
+
+class Stores:
+    """The store classes of the client: where each is declared, its functions, and what its write reaches."""
+
+    def __init__(self, calls: Calls):
+        self.calls = calls
+
+    def declared(self, rel: str, cls: str) -> bool:
+        """Whether the file (or its header) declares the class, derived from RecordStore."""
+        header = rel.rsplit(".", 1)[0] + ".h"
+        for r in dict.fromkeys([rel, header]):
+            code = self.calls.code.get(r)
+            if code is None:
+                continue
+            m = re.search(rf"\b(?:class|struct)\s+{re.escape(cls)}\b\s*(?:final\s*)?:([^{{;]*)\{{", code)
+            if m and STORE_BASE_RE.search(m.group(1)):
+                return True
+        return False
+
+    def member(self, rel: str, cls: str, name: str) -> Optional[Site]:
+        header = rel.rsplit(".", 1)[0] + ".h"
+        for r in dict.fromkeys([rel, header]):
+            for f in self.calls.functions(r):
+                if f.name == f"{cls}::{name}" or f.name.endswith(f"::{cls}::{name}"):
+                    return Site(r, f.name)
+        return None
+
+    def write(self, rel: str, cls: str) -> Set[Site]:
+        write = self.member(rel, cls, "writeRecord")
+        return {write} if write else set()
+
+    def functions_of(self, rel: str, cls: str) -> List[Site]:
+        header = rel.rsplit(".", 1)[0] + ".h"
+        out = []
+        for r in dict.fromkeys([rel, header]):
+            for f in self.calls.functions(r):
+                if f.name.startswith(cls + "::") or f"::{cls}::" in f.name:
+                    out.append(Site(r, f.name))
+        return out
+
+
+def climb(calls: WriteCalls, site: Site, stop: Set[Site], depth: int = CLIMB_DEPTH, seen: Optional[Set[Site]] = None) -> Set[Site]:
+    """The functions the site is reached from, by name, up to the first no one calls so or one in stop."""
+    seen = set() if seen is None else seen
+    if site in seen:
+        return set()
+    seen.add(site)
+    if site in stop or depth == 0:
+        return {site}
+    name = site.function.rsplit("::", 1)[-1]
+    files = calls.seen_by(site)
+    ups = {c for c in calls.calling(name) if calls.sees(c, files)} - {site}
+    if not ups:
+        return {site}
+    out = set()
+    for up in ups:
+        out |= climb(calls, up, stop, depth - 1, seen)
+    return out
+
+
+def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -> List[Failure]:
+    proto = proto_reader.Proto(proto_root)
+    want = writing_methods(proto)
+    rows, failures = read_table(table)
+    client = Client(deskui)
+    calls = WriteCalls(client, proto.methods)
+    stores = Stores(calls)
+    found = {path: calls.callers(path) for path in want}
+
+    # Every store named by a row, and what its writes reach.
+    named_stores: Dict[str, Tuple[str, str]] = {}
+    for row in rows:
+        if row.writes == "store":
+            for store in entries(row.store):
+                if "::" in store:
+                    named_stores[store] = tuple(store.split("::", 1))
+    write_paths: Dict[str, Set[Site]] = {}
+    for key, (rel, cls) in named_stores.items():
+        if rel in calls.code and stores.declared(rel, cls):
+            write_paths[key] = stores.write(rel, cls)
+    every_write = set().union(*write_paths.values()) if write_paths else set()
+
+    listed: Dict[str, Set[Tuple[str, str]]] = {}
+    seen_kinds: Set[Tuple[str, str]] = set()
+    for row in rows:
+        failures.extend(check_row(row, want, calls, stores, found, listed, seen_kinds, write_paths, every_write))
+    for path, m in want.items():
+        if path not in {r.method for r in rows}:
+            callers = ",".join(sorted(str(c) for c in found[path])) or ""
+            failures.append(Failure(path, "no row (a method that writes)",
+                                    f"add a row to {DEFAULT_TABLE}: {path}\t<writes>\t<store>\t{callers}\t<note>"))
+            continue
+        short = {(c.file, c.function.rsplit("::", 1)[-1]) for c in found[path]}
+        for c in sorted(found[path]):
+            if (c.file, c.function.rsplit("::", 1)[-1]) not in listed.get(path, set()):
+                failures.append(Failure(path, f"caller {c} is not listed",
+                                        "add it to the callers of the row of its kind (file::function, comma-separated)"))
+        for entry in sorted(listed.get(path, set()) - short):
+            failures.append(Failure(path, f"{entry[0]}::{entry[1]} is no caller of the method",
+                                    "name the functions that open it through its descriptor, its path or its stub"))
+    failures.extend(check_write_hook(calls))
+    return failures
+
+
+def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_kinds, write_paths,
+              every_write) -> Iterator[Failure]:
+    m = row.method
+    if m not in calls.methods:
+        yield Failure(m, f"not a method of proto/ (line {row.line})", 'write the method\'s full path "/package.Service/Method"')
+        return
+    if m not in want:
+        yield Failure(m, "needs no row: no Set, Update, Upsert or Save method", "remove the row")
+        return
+    if row.writes not in KINDS:
+        yield Failure(m, f"writes '{row.writes}' is none of {', '.join(sorted(KINDS))}", "pick one")
+        return
+    if (m, row.writes) in seen_kinds:
+        yield Failure(m, f"a second '{row.writes}' row (line {row.line})", "keep one row per method and kind")
+        return
+    seen_kinds.add((m, row.writes))
+    if row.writes != "store" and not row.note:
+        yield Failure(m, f"a '{row.writes}' row without a note", "say in the note why the write needs no store")
+    if row.writes != "store" and row.store:
+        yield Failure(m, f"a '{row.writes}' row names a store", "leave the store empty, or make it a store row")
+    mine: List[Site] = []
+    for entry in entries(row.callers):
+        if "::" not in entry:
+            yield Failure(m, f"caller '{entry}' is not path/to/file.cpp::Function", "name the file and the function")
+            continue
+        rel, function = entry.split("::", 1)
+        if rel not in calls.client.files:
+            yield Failure(m, f"caller file {rel} does not exist", "name the file that builds the request")
+            continue
+        if not calls.defines(rel, function):
+            yield Failure(m, f"{rel} defines no function {function}", "name the function that builds the request")
+            continue
+        key = (rel, function.rsplit("::", 1)[-1])
+        if key in listed.setdefault(m, set()):
+            yield Failure(m, f"caller {entry} is listed twice", "list each caller in one row of its method")
+        listed[m].add(key)
+        mine += [c for c in found[m] if (c.file, c.function.rsplit("::", 1)[-1]) == key]
+    if row.writes == "unused":
+        if row.callers or found[m]:
+            yield Failure(m, "marked 'unused' but client code calls it", "say how App writes it")
+        return
+    if not row.callers:
+        yield Failure(m, f"a '{row.writes}' row without callers", "name the callers, or mark the method unused")
+    if row.writes == "store":
+        yield from check_store(row, calls, stores, mine, write_paths, every_write)
+
+
+def check_store(row: Row, calls: Calls, stores: Stores, mine: List[Site], write_paths, every_write) -> Iterator[Failure]:
+    m = row.method
+    own: Set[Site] = set()
+    classes: List[Tuple[str, str]] = []
+    if not entries(row.store):
+        yield Failure(m, "a store row without its store", "name the store: path/to/file.cpp::Class")
+        return
+    for store in entries(row.store):
+        if "::" not in store:
+            yield Failure(m, f"store '{store}' is not path/to/file.cpp::Class", "name the store's file and class")
+            return
+        rel, cls = store.split("::", 1)
+        if rel not in calls.code:
+            yield Failure(m, f"store file {rel} does not exist", "name the file that defines the store")
+            return
+        if not stores.declared(rel, cls):
+            yield Failure(m, f"{cls} is no class of {rel} derived from core::state::RecordStore",
+                          "derive the store from RecordStore (core/state/record_store.h)")
+            return
+        for hook in ("readRecord", "writeRecord"):
+            if stores.member(rel, cls, hook) is None:
+                yield Failure(m, f"store {cls} defines no {hook}", f"override {hook}: the base reads before it writes")
+        own |= write_paths.get(store, set())
+        classes.append((rel, cls))
+    names = ", ".join(cls for _, cls in classes)
+    members = {site for rel, cls in classes for site in stores.functions_of(rel, cls)}
+    files = {rel for rel, _ in classes}
+    reached_own = False
+    for caller in mine:
+        for top in sorted(climb(calls, caller, every_write)):
+            if top in own:
+                reached_own = True
+            elif top in every_write:
+                continue
+            elif top in members or top.file in files:
+                yield Failure(m, f"store {names} writes before its read: {top} sends the write outside writeRecord",
+                              "change the record through the base (change), which reads it first; only writeRecord sends")
+            else:
+                yield Failure(m, f"caller {caller} is reached from {top}, outside its store: it builds the request outside {names}",
+                              f"change the record through {names} (its change), not through the gateway")
+    if mine and not reached_own:
+        yield Failure(m, f"store {names} does not write through the row's callers",
+                      "name the store whose writeRecord reaches these callers")
+
+
+def check_write_hook(calls: Calls) -> Iterator[Failure]:
+    """Only the base calls a store's write: a store that calls it itself writes before its read."""
+    call = re.compile(r"(?<![\w:])writeRecord\s*\(")
+    for rel in calls.product:
+        if rel == BASE_FILE or "writeRecord" not in calls.words[rel]:
+            continue
+        for f in calls.functions(rel):
+            if f.name.rsplit("::", 1)[-1] == "writeRecord":
+                continue
+            if call.search(calls.code[rel], f.start, f.end) or re.search(r"->\s*writeRecord\s*\(|\.\s*writeRecord\s*\(",
+                                                                         calls.code[rel][f.start:f.end]):
+                yield Failure(f"{rel}::{f.name}", "calls writeRecord itself: the store writes before its read",
+                              "change the record through the base (change); only the base calls writeRecord")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("deskui", type=pathlib.Path, help="the client's source folder (client/cmd/deskui)")
+    parser.add_argument("--proto", type=pathlib.Path, help="the .proto tree (default: proto/ of the repository)")
+    parser.add_argument("--table", type=pathlib.Path, help=f"the table (default: {DEFAULT_TABLE} under the client)")
+    parser.add_argument("--list", action="store_true", help="print the methods that write and who calls them")
+    args = parser.parse_args(argv[1:])
+    proto_root = args.proto or args.deskui.resolve().parents[2] / "proto"
+    table = args.table or args.deskui / DEFAULT_TABLE
+    if args.list:
+        proto = proto_reader.Proto(proto_root)
+        calls = WriteCalls(Client(args.deskui), proto.methods)
+        for path in writing_methods(proto):
+            print(f"{path}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
+        return 0
+    try:
+        failures = check(proto_root, args.deskui, table)
+    except proto_reader.ProtoError as e:
+        print(f"cannot read proto/: {e}")
+        return 1
+    for f in failures:
+        print(f)
+    if failures:
+        print(f"{len(failures)} problem(s) in {table}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
