@@ -455,20 +455,24 @@ class Calls:
         header = site.file.rsplit(".", 1)[0] + ".h"
         if whole_file and PAGER_RE.search("".join(self.code[r] for r in {site.file, header} if r in self.code)):
             return True
-        # A paging helper that it calls by name (collectMarketPluginPages), defined beside a header
-        # the file includes, two calls deep at most.
+        # A paging helper that it calls by name (collectMarketPluginPages).
+        return any(PAGER_RE.search(b) for b in self.helper_bodies(site))
+
+    def helper_bodies(self, site: Site) -> List[str]:
+        """The bodies of the helpers the function (or what it reaches in its file) calls by name,
+        defined beside a header its file includes, two calls deep at most."""
         own = site.file.rsplit(".", 1)[0] + ".h"
         near = {inc.rsplit(".", 1)[0] + ext for inc in self.includes.get(site.file, set()) | self.includes.get(own, set())
                 for ext in (".cpp", ".h")}
         near = [r for r in near if r in self.code and r != site.file]
         names = {n for s in self.reach(site) for n in self.calls_in(self.body(s))}
+        out: List[str] = []
         for _ in range(2):
             bodies = [self.code[r][f.start:f.end] for r in near if names & self.words[r] for f in self.functions(r)
                       if f.name.rsplit("::", 1)[-1] in names]
-            if any(PAGER_RE.search(b) for b in bodies):
-                return True
+            out += bodies
             names = {n for b in bodies for n in self.calls_in(b)}
-        return False
+        return out
 
     def hands_to(self, reopener: Site, caller: Site, method: str = "", depth: int = 3) -> bool:
         """Whether the reopener opens the caller again: by name within a few calls, through the
@@ -501,9 +505,10 @@ class Calls:
         return [r for r in dict.fromkeys([site.file, header]) if r in self.code]
 
     def listens_to_returns(self, site: Site) -> bool:
-        """Whether the function, what it reaches in its file, or a member of its class (a
-        subscription held from its construction on) hears the node agent's returns."""
-        return any(RETURNS_RE.search(self.body(s)) for s in self.reach(site)) or self.members_listen(site)
+        """Whether the function, what it reaches in its file, a helper it calls by name, or a member
+        of its class (a subscription held from its construction on) hears the node agent's returns."""
+        return any(RETURNS_RE.search(self.body(s)) for s in self.reach(site)) or self.members_listen(site) or \
+            any(RETURNS_RE.search(b) for b in self.helper_bodies(site))
 
     def members_listen(self, site: Site) -> bool:
         parts = site.function.split("::")

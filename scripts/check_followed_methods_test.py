@@ -267,9 +267,21 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             self.assertEqual(status, 1)
             self.assertIn("its caller features/notes/data/notes_client.cpp::NotesWatcher::start does not hear the node "
                           "agent's returns", out)
-            # Heard where the watch is opened, or by a member of its class, it passes.
+            # Heard through a helper of an included file that it calls, or where the watch is opened,
+            # it passes.
+            (copy.root / "deskui/features/notes/data/notes_returns.h").write_text(
+                "void followTheReturns(Ref& ref, Reopener& reopener);\n", encoding="utf-8")
+            (copy.root / "deskui/features/notes/data/notes_returns.cpp").write_text(
+                "void followTheReturns(Ref& ref, Reopener& reopener) {\n  reopener.followReturns(ref);\n}\n",
+                encoding="utf-8")
             copy.edit("deskui/features/notes/data/notes_client.cpp", "  void start() {\n",
-                      "  void start() {\n    reopener_.followReturns(ref());\n")
+                      "  void start() {\n    followTheReturns(ref(), reopener_);\n")
+            self.assertEqual(copy.run()[0], 1)
+            copy.edit("deskui/features/notes/data/notes_client.cpp", '#include "features/notes/data/note_methods.h"\n',
+                      '#include "features/notes/data/note_methods.h"\n#include "features/notes/data/notes_returns.h"\n')
+            self.assertEqual(copy.run(), (0, ""))
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "    followTheReturns(ref(), reopener_);\n",
+                      "    reopener_.followReturns(ref());\n")
             self.assertEqual(copy.run(), (0, ""))
 
     def test_a_once_row_whose_end_starts_a_timer_connected_elsewhere_reopens(self):
