@@ -13,8 +13,7 @@ WatchReopener::WatchReopener(QString stream, paging::ReopenSchedule schedule, Pa
 
 WatchReopener::~WatchReopener() {
   lifetime_.end();
-  wait_.cancel();
-  backAfter_.cancel();
+  cancelWaits();
   returns_.cancel();
 }
 
@@ -49,8 +48,7 @@ std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
   if (phase_ == Phase::ended || (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
     return nullptr;
   }
-  wait_.cancel();
-  backAfter_.cancel();
+  cancelWaits();
   if (pastEnd_ == PastRowEnd::keepsTrying) {
     std::exception_ptr endedNow;
     const auto wait = policy_.nextEvenAfterEnd(cause, endedNow);
@@ -69,8 +67,7 @@ std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
 }
 
 void WatchReopener::hold() {
-  wait_.cancel();
-  backAfter_.cancel();
+  cancelWaits();
   held_ = true;
   phase_ = Phase::ended;
 }
@@ -81,8 +78,7 @@ void WatchReopener::restart() {
 }
 
 void WatchReopener::stop() {
-  wait_.cancel();
-  backAfter_.cancel();
+  cancelWaits();
   policy_.reset();
   held_ = false;
   phase_ = Phase::idle;
@@ -97,11 +93,15 @@ void WatchReopener::returned() {
 }
 
 void WatchReopener::newRow() {
-  wait_.cancel();
-  backAfter_.cancel();
+  cancelWaits();
   policy_.reset();
   held_ = false;
   if (endTold_) endNoLongerHolds();
+}
+
+void WatchReopener::cancelWaits() {
+  wait_.cancel();
+  backAfter_.cancel();
 }
 
 void WatchReopener::openNow() {

@@ -11,8 +11,8 @@
 //
 // The owner opens the call in its open hook and reports what became of it: opened(), delivered(),
 // reopen(cause) on an end, an error or a gap, hold() on an end only a return should undo, stop()
-// on an end nothing should undo. Qt thread only; the hooks run on the loop, never inside a call
-// of the owner's.
+// on an end nothing should undo. Qt thread only; the open hook runs from a wait, a return or the
+// owner's restart(), which calls it before it returns.
 
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
@@ -112,6 +112,7 @@ class WatchReopener final {
 
   void returned();
   void newRow();
+  void cancelWaits();
   void openNow();
   void schedule(std::chrono::milliseconds wait);
   void endNoLongerHolds();

@@ -17,14 +17,7 @@ ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(lanWatchReopener(QStri
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
   const auto alive = lifetime_.token();
-  reopens_.setHooks({.open = [this, alive] {
-                       if (alive && !state().isLoading()) reopen();
-                     },
-                     .back = [this, alive] {
-                       if (alive) lanWatchBack(ref(), endNotice_);
-                     }});
-  reopens_.followReturns(ref());
-  reopens_.stop();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { if (!state().isLoading()) reopen(); });
   ref().onDispose([this] {
     subscription_.cancel();
     reopens_.stop();

@@ -28,14 +28,7 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
   const auto alive = lifetime_.token();
-  reopens_.setHooks({.open = [this, alive] {
-                       if (alive) reopen();
-                     },
-                     .back = [this, alive] {
-                       if (alive) lanWatchBack(ref(), endNotice_);
-                     }});
-  reopens_.followReturns(ref());
-  reopens_.stop();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   startStream();
   co_return peers_;
 }

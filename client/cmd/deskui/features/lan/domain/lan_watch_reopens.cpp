@@ -14,8 +14,18 @@ void tellLanWatchEnded(core::state::Ref& ref, core::paging::WatchEndNotice& noti
               failure, std::move(retry));
 }
 
-void lanWatchBack(core::state::Ref& ref, core::paging::WatchEndNotice& notice) {
-  if (notice.shown()) notice.withdraw(ref.read(core::feedback::appFeedbackProvider.notifier()));
+void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener& reopens,
+                          core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
+                          std::function<void()> reopen) {
+  core::state::Ref owner = ref;
+  reopens.setHooks({.open = [alive, reopen = std::move(reopen)] {
+                      if (alive) reopen();
+                    },
+                    .back = [owner, &notice, alive]() mutable {
+                      if (alive && notice.shown()) notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
+                    }});
+  reopens.followReturns(ref);
+  reopens.stop();
 }
 
 }  // namespace features::lan_sharing

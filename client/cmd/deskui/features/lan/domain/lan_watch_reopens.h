@@ -8,6 +8,7 @@
 // also cuts short a wait still running: the watch reopens at once.
 
 #include "core/async/clock.h"
+#include "core/async/lifetime.h"
 #include "core/connection/watch_reopener.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
@@ -34,7 +35,10 @@ inline constexpr core::paging::ReopenSchedule kLanWatchReopens{.first = core::as
 // notice offers `retry` when given, and leaves through `notice` once the watch is back.
 void tellLanWatchEnded(core::state::Ref& ref, core::paging::WatchEndNotice& notice, const std::exception_ptr& failure,
                        std::function<void()> retry = {});
-// The watch is back: its end notice leaves.
-void lanWatchBack(core::state::Ref& ref, core::paging::WatchEndNotice& notice);
+// A build of a LAN watch's notifier: its reopens start afresh, `reopen` opens it again (after a wait,
+// on the node agent's return, on the retry) while `alive`, and its end notice leaves once it is back.
+void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener& reopens,
+                          core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
+                          std::function<void()> reopen);
 
 }  // namespace features::lan_sharing

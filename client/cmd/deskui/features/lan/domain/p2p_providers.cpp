@@ -15,14 +15,7 @@ P2PStatusNotifier::P2PStatusNotifier() : reopens_(lanWatchReopener(QStringLitera
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
   const auto alive = lifetime_.token();
-  reopens_.setHooks({.open = [this, alive] {
-                       if (alive) reopen();
-                     },
-                     .back = [this, alive] {
-                       if (alive) lanWatchBack(ref(), endNotice_);
-                     }});
-  reopens_.followReturns(ref());
-  reopens_.stop();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   ref().onDispose([this] {
     subscription_.cancel();
     reopens_.stop();

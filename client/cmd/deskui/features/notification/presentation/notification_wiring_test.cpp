@@ -145,17 +145,9 @@ TEST_F(NotificationWiring, AnApprovalPopsUpAfterAnOutageAndAtOnceFromANodeAgentB
   ASSERT_TRUE(advanceUntil(clock, [&] { return approvals().hasEnded(); }));
   ASSERT_TRUE(reload(*agent, scenario("ap-after-restart")));
   const auto restarting = clock.elapsed();
-  auto lastTick = std::chrono::steady_clock::now();
-  const auto realTime = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick));
-    lastTick = now;
-  };
-  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, realTime));
-  ASSERT_TRUE(spinUntil([&] {
-    realTime();
-    return onScreen() == "ap-after-restart";
-  }, 15'000)) << "the ended watch did not follow the node agent that came back";
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, core::update::testing::realTimeOn(clock)));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-after-restart"; }, 1, 15'000))
+      << "the ended watch did not follow the node agent that came back";
   EXPECT_LT(clock.elapsed() - restarting, 30s) << "it waited for its longest wait instead of the return";
   // The approval the old node agent raised left with it.
   EXPECT_TRUE(bell->waitingApprovals().isEmpty());
@@ -177,17 +169,9 @@ TEST_F(NotificationWiring, AnApprovalDialogOpenAcrossARestartLeavesUnansweredAnd
   ASSERT_TRUE(next.open(QIODevice::WriteOnly | QIODevice::Truncate));
   next.write(scenario("ap-new").toUtf8());
   next.close();
-  auto lastTick = std::chrono::steady_clock::now();
-  const auto realTime = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick));
-    lastTick = now;
-  };
-  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, realTime));
-  ASSERT_TRUE(spinUntil([&] {
-    realTime();
-    return onScreen() == "ap-new";
-  }, 15'000)) << "the new node agent's approval did not show";
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, core::update::testing::realTimeOn(clock)));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-new"; }, 1, 15'000))
+      << "the new node agent's approval did not show";
   EXPECT_TRUE(old.isNull() || !old->isVisible()) << "the old node agent's dialog stayed on screen";
   EXPECT_TRUE(bell->waitingApprovals().isEmpty());
   // Its countdown long run out, nothing was answered for the approval the new node agent never

@@ -8,7 +8,6 @@
 
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
-#include "core/connection/fake_node_agent_process.h"
 #include "core/update/node_agent_recovery.h"
 #include "core/update/supervised_fake_node_agent.h"
 
@@ -16,13 +15,10 @@
 
 #include <QFile>
 
-#include <csignal>
-
 namespace features::agent {
 namespace {
 
 using namespace std::chrono_literals;
-using core::connection::testing::spinUntil;
 using core::update::testing::advanceUntil;
 using core::update::testing::SupervisedFakeNodeAgent;
 
@@ -105,17 +101,9 @@ TEST(RunOutageWiring, AnAnswerStreamingThroughA110SecondOutageFinishesOnceTheNod
   scenario.write(answeringAgent(10).toUtf8());
   scenario.close();
   const auto restarting = clock.elapsed();
-  auto lastTick = std::chrono::steady_clock::now();
-  const auto realTime = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick));
-    lastTick = now;
-  };
-  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(agent, recovery, realTime));
-  ASSERT_TRUE(spinUntil([&] {
-    realTime();
-    return done;
-  }, 15'000)) << "the answer did not follow the node agent that came back";
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(agent, recovery, core::update::testing::realTimeOn(clock)));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return done; }, 1, 15'000))
+      << "the answer did not follow the node agent that came back";
   EXPECT_FALSE(failed);
   EXPECT_LT(clock.elapsed() - restarting, 30s);
   EXPECT_EQ(shown.mid(shown.size() - 2), (QStringList{QStringLiteral("t11"), QString()}));
