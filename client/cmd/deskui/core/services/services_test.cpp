@@ -381,7 +381,9 @@ TEST(SystemInfoGrpcService, ANodeAgentThatChangesItsIdOnEveryPingGetsNoMoreCalls
   };
   const auto steady = callsOver(false);
   EXPECT_GT(steady, 11U);
-  EXPECT_EQ(callsOver(true), steady);
+  // Real calls under a moving clock may land a pause apart; a return at each heartbeat would start
+  // a new row every 30 s and cost several calls each time.
+  EXPECT_LE(callsOver(true), steady + 2);
 }
 
 TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedAgain) {
