@@ -226,20 +226,22 @@ def _expand(text: str, macros: Dict[str, Tuple[Optional[List[str]], str]]) -> st
 LAMBDA_RE = re.compile(r"(?<=[(,{])\s*\[[^\[\]{};]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>,\s*&]+?)?\s*\{")
 
 
+def closing(code: str, i: int, opening: str = "{", close: str = "}") -> int:
+    """Where the bracket opened at i closes (the end of the code when it does not)."""
+    depth = 0
+    while i < len(code):
+        depth += code[i] == opening
+        depth -= code[i] == close
+        if depth == 0:
+            break
+        i += 1
+    return i
+
+
 def lambdas(code: str) -> List[str]:
     """The bodies of the lambdas code hands to a call: the handlers a stream's end or error runs, and
     the timers'. A lambda kept in a member (a retry the user presses) is none."""
-    out = []
-    for m in LAMBDA_RE.finditer(code):
-        depth, i = 0, m.end() - 1
-        while i < len(code):
-            depth += code[i] == "{"
-            depth -= code[i] == "}"
-            if depth == 0:
-                break
-            i += 1
-        out.append(code[m.end():i])
-    return out
+    return [code[m.end():closing(code, m.end() - 1)] for m in LAMBDA_RE.finditer(code)]
 
 
 def _joined(literals: str) -> str:
@@ -410,15 +412,7 @@ class Calls:
         for rel in self.files_of(site):
             code = self.code[rel]
             for m in start.finditer(code):
-                depth, i = 0, code.index("(", m.start())
-                end = i
-                while end < len(code):
-                    depth += code[end] == "("
-                    depth -= code[end] == ")"
-                    if depth == 0:
-                        break
-                    end += 1
-                statement = code[m.start():end + 1]
+                statement = code[m.start():closing(code, code.index("(", m.start()), "(", ")") + 1]
                 if "timeout" in statement:
                     out.append(statement)
         return out
@@ -519,14 +513,7 @@ class Calls:
             code = self.code[rel]
             spans = [(f.start, f.end) for f in self.functions(rel)]
             for m in owner.finditer(code):
-                depth, end = 0, m.end() - 1
-                while end < len(code):
-                    depth += code[end] == "{"
-                    depth -= code[end] == "}"
-                    if depth == 0:
-                        break
-                    end += 1
-                for r in RETURNS_RE.finditer(code, m.end(), end):
+                for r in RETURNS_RE.finditer(code, m.end(), closing(code, m.end() - 1)):
                     if not any(a <= r.start() < b for a, b in spans):
                         return True
         return False

@@ -44,6 +44,12 @@ struct FailingWatch {
   int backs = 0;
 };
 
+class WatchReopenerTest : public ::testing::Test {
+ protected:
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+};
+
 int reopensOf(const std::exception_ptr& end) {
   try {
     std::rethrow_exception(end);
@@ -56,9 +62,7 @@ int reopensOf(const std::exception_ptr& end) {
 
 // A row that ends waits for the node agent: nothing opens it until a return, which starts a new
 // row at once; a watch that is running hears the return and goes on.
-TEST(WatchReopener, AnEndedRowWaitsForTheReturnWhichStartsANewRowAtOnce) {
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride use(clock);
+TEST_F(WatchReopenerTest, AnEndedRowWaitsForTheReturnWhichStartsANewRowAtOnce) {
   FailingWatch watch(PastRowEnd::waitsForReturn);
   watch.reopener.restart();
   clock.advance(10s);
@@ -82,9 +86,7 @@ TEST(WatchReopener, AnEndedRowWaitsForTheReturnWhichStartsANewRowAtOnce) {
 }
 
 // The return cuts short a wait still running, and a wait then grows from the start of a row.
-TEST(WatchReopener, TheReturnCutsAWaitShort) {
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride use(clock);
+TEST_F(WatchReopenerTest, TheReturnCutsAWaitShort) {
   FailingWatch watch(PastRowEnd::waitsForReturn);
   watch.reopener.restart();
   clock.advance(150ms);
@@ -101,14 +103,11 @@ TEST(WatchReopener, TheReturnCutsAWaitShort) {
 
 // A watch whose failures the connection may not see goes on at its longest wait past its end; its
 // end no longer holds once a value or a clean stretch comes.
-TEST(WatchReopener, AWatchThatKeepsTryingGoesOnAtItsLongestWaitUntilItIsBack) {
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride use(clock);
+TEST_F(WatchReopenerTest, AWatchThatKeepsTryingGoesOnAtItsLongestWaitUntilItIsBack) {
   FailingWatch watch(PastRowEnd::keepsTrying);
   watch.reopener.restart();
   clock.advance(600ms);
   ASSERT_EQ(watch.ends.size(), 1U);
-  EXPECT_EQ(watch.ends.size(), 1U);
   const auto endedAt = watch.opens.size();
   clock.advance(900ms);
   EXPECT_EQ(watch.opens.size(), endedAt + 3);
@@ -135,9 +134,7 @@ TEST(WatchReopener, AWatchThatKeepsTryingGoesOnAtItsLongestWaitUntilItIsBack) {
 
 // An error and the end of one call are one reopen; a stopped watch stays stopped across a return,
 // a held one starts again on it.
-TEST(WatchReopener, OneReopenPerCallAndOnlyAStopOutlastsAReturn) {
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride use(clock);
+TEST_F(WatchReopenerTest, OneReopenPerCallAndOnlyAStopOutlastsAReturn) {
   FailingWatch watch(PastRowEnd::waitsForReturn);
   watch.staysOpen = true;
   watch.reopener.restart();
