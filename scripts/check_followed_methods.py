@@ -18,12 +18,16 @@ name in its place.
 
 Fails when: a method lacks a row; a row names a method not in proto/ or one that needs no row; a
 caller is not listed, or a listed function is neither a caller nor where the row follows one; a
-`policy` row's caller does not step a ReopenPolicy (itself or through what it calls in its file, or
-through a listed function that reopens it); a `policy` or `once` row's caller opens the method
-again from its own end or error handler without the policy; a `pager` row's caller does not use the
-pager; a `policy` row's way back is not heard (connection: the node agent's returns) or not offered
-(retry: a reset of the policy outside the returns' listener); a `none` row's method is called; a
-named test is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest.
+`policy` row's caller does not step a ReopenPolicy (itself, through a core::connection::WatchReopener
+or a CallWatcher's outage reopener, through what it calls in its file, or through a listed function
+that reopens it); a `policy` or `once` row's caller opens the method again from its own end or error
+handler without the policy (also through a timer that handler starts and whose timeout is
+connected elsewhere, and also a caller of a gateway's function named after the method that follows
+it itself); a `pager` row's caller does not use the pager; a `policy` row's way back is not heard
+(connection: each caller hears the node agent's returns itself, in what it reaches, in a member of
+its class or through a listed owner that opens it again; another listener of the same file does not
+count) or not offered (retry: a reset of the policy outside the returns' listener); a `none` row's
+method is called; a named test is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest.
 `TODO-lead` in `client` or `test` passes only with --allow-todo (rows another change is moving).
 """
 import argparse
@@ -43,7 +47,7 @@ COLUMNS = ["method", "kind", "follows", "way_back", "client", "test", "note"]
 WAYS_BACK = {"connection", "retry", "both"}
 TODO = "TODO-lead"
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
-POLICY_RE = re.compile(r"\bReopenPolicy\b")
+POLICY_RE = re.compile(r"\b(?:ReopenPolicy|WatchReopener)\b")
 PAGER_RE = re.compile(r"\b(?:walkPages|PageCursor|SequenceCursor|BasicPageCursor|tryAdvance)\b")
 TEST_RE = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.M)
 LITERAL_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
@@ -173,8 +177,13 @@ MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
 # Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
 # watcher's own way to them (nodeAgentReturns(), followReturns()).
 RARE_NAME_FILES = 12
-RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|followReturns|followNodeAgentReturns)\s*\(")
-POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext|nextEvenAfterEnd)\s*\("
+# A stream of the returns that an owner was handed (returns_.listen) counts too.
+RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|nodeAgentReturnStream|followReturns|"
+                        r"followOutages|followNodeAgentReturns)\s*\(|\b\w*[rR]eturns_?\s*(?:\.|->)\s*listen\s*\(")
+# A step of a ReopenPolicy, or a reopen of core::connection::WatchReopener (which steps its own).
+POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext|nextEvenAfterEnd|reopen)\s*\("
+# A watcher on the agent's CallWatcher base reopens an outage through its reopener.
+OUTAGE_STEP_RE = re.compile(r"(?<![\w.>:])outage\s*\(")
 
 
 def _macro_bodies(text: str) -> Dict[str, Tuple[Optional[List[str]], str]]:
@@ -217,20 +226,22 @@ def _expand(text: str, macros: Dict[str, Tuple[Optional[List[str]], str]]) -> st
 LAMBDA_RE = re.compile(r"(?<=[(,{])\s*\[[^\[\]{};]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>,\s*&]+?)?\s*\{")
 
 
+def closing(code: str, i: int, opening: str = "{", close: str = "}") -> int:
+    """Where the bracket opened at i closes (the end of the code when it does not)."""
+    depth = 0
+    while i < len(code):
+        depth += code[i] == opening
+        depth -= code[i] == close
+        if depth == 0:
+            break
+        i += 1
+    return i
+
+
 def lambdas(code: str) -> List[str]:
     """The bodies of the lambdas code hands to a call: the handlers a stream's end or error runs, and
     the timers'. A lambda kept in a member (a retry the user presses) is none."""
-    out = []
-    for m in LAMBDA_RE.finditer(code):
-        depth, i = 0, m.end() - 1
-        while i < len(code):
-            depth += code[i] == "{"
-            depth -= code[i] == "}"
-            if depth == 0:
-                break
-            i += 1
-        out.append(code[m.end():i])
-    return out
+    return [code[m.end():closing(code, m.end() - 1)] for m in LAMBDA_RE.finditer(code)]
 
 
 def _joined(literals: str) -> str:
@@ -383,29 +394,51 @@ class Calls:
         return out
 
     def reopens_itself(self, site: Site) -> bool:
-        """Whether what the function reaches in its file opens it again (its end or error handler)."""
+        """Whether what the function reaches in its file opens it again (its end or error handler),
+        also through a timer that a handler starts and whose timeout is connected elsewhere."""
         me = site.function.rsplit("::", 1)[-1]
         pattern = re.compile(rf"{OWN_CALL}{re.escape(me)}\s*\(")
         reached = self.reach(site)
-        return any(pattern.search(handler) for s in reached for handler in lambdas(self.body(s))) or \
-            any(me in MEMBER_RE.findall(self.body(s)) for s in reached)
+        handlers = [handler for s in reached for handler in lambdas(self.body(s))]
+        if any(pattern.search(h) for h in handlers) or any(me in MEMBER_RE.findall(self.body(s)) for s in reached):
+            return True
+        timers = {t for h in handlers for t in re.findall(r"\b([A-Za-z_]\w*)\s*(?:\.|->)\s*start\s*\(", h)}
+        return any(pattern.search(c) or me in MEMBER_RE.findall(c) for t in timers for c in self.timeouts(site, t))
+
+    def timeouts(self, site: Site, timer: str) -> List[str]:
+        """The connect statements of the site's files that hand the timer's timeout to something."""
+        out = []
+        start = re.compile(rf"\bconnect\s*\(\s*&?\s*(?:this\s*->\s*)?{re.escape(timer)}\b")
+        for rel in self.files_of(site):
+            code = self.code[rel]
+            for m in start.finditer(code):
+                statement = code[m.start():closing(code, code.index("(", m.start()), "(", ")") + 1]
+                if "timeout" in statement:
+                    out.append(statement)
+        return out
 
     def steps_policy(self, site: Site) -> bool:
-        """Whether the function, or one it reaches in its file, asks a ReopenPolicy for its next wait."""
+        """Whether the function, or one it reaches in its file, asks a ReopenPolicy (or a WatchReopener,
+        or the outage reopener of a CallWatcher) for its next wait."""
         names = self.policies(site.file)
-        if not names:
+        outages = "followOutages" in self.words.get(site.file, set())
+        if not names and not outages:
             return False
-        step = re.compile(rf"\b(?:{'|'.join(map(re.escape, names))})\s*{POLICY_STEP_RE}")
-        return any(step.search(self.body(s)) for s in self.reach(site))
+        steps = [OUTAGE_STEP_RE] if outages else []
+        if names:
+            steps.append(re.compile(rf"\b(?:{'|'.join(map(re.escape, names))})\s*{POLICY_STEP_RE}"))
+        return any(step.search(self.body(s)) for s in self.reach(site) for step in steps)
 
     def policies(self, rel: str) -> Set[str]:
-        """The names a file (and its header) gives its ReopenPolicy objects."""
+        """The names a file (and its header) gives its ReopenPolicy and WatchReopener objects."""
         header = rel.rsplit(".", 1)[0] + ".h"
         code = "".join(self.code[r] for r in {rel, header} if r in self.code)
-        types = {"ReopenPolicy"} | set(re.findall(r"\busing\s+(\w+)\s*=\s*(?:core::)?(?:paging::)?ReopenPolicy\s*;", code))
+        kinds = r"(?:ReopenPolicy|WatchReopener)"
+        types = {"ReopenPolicy", "WatchReopener"} | set(
+            re.findall(rf"\busing\s+(\w+)\s*=\s*(?:core::)?(?:paging::|connection::)?{kinds}\s*;", code))
         alt = "|".join(sorted(types))
         names = set(re.findall(rf"\b(?:{alt})\s*>?\s*&?\s*([A-Za-z_]\w*)\s*[{{;=(]", code))
-        names |= set(re.findall(r"\b([A-Za-z_]\w*)\s*\(\s*(?:core::)?(?:paging::)?ReopenPolicy\s*\(", code))
+        names |= set(re.findall(rf"\b([A-Za-z_]\w*)\s*\(\s*(?:core::)?(?:paging::|connection::)?{kinds}\s*\(", code))
         return names - {"const", "final"}
 
     def pages(self, site: Site, whole_file: bool = True) -> bool:
@@ -416,20 +449,24 @@ class Calls:
         header = site.file.rsplit(".", 1)[0] + ".h"
         if whole_file and PAGER_RE.search("".join(self.code[r] for r in {site.file, header} if r in self.code)):
             return True
-        # A paging helper that it calls by name (collectMarketPluginPages), defined beside a header
-        # the file includes, two calls deep at most.
+        # A paging helper that it calls by name (collectMarketPluginPages).
+        return any(PAGER_RE.search(b) for b in self.helper_bodies(site))
+
+    def helper_bodies(self, site: Site) -> List[str]:
+        """The bodies of the helpers the function (or what it reaches in its file) calls by name,
+        defined beside a header its file includes, two calls deep at most."""
         own = site.file.rsplit(".", 1)[0] + ".h"
         near = {inc.rsplit(".", 1)[0] + ext for inc in self.includes.get(site.file, set()) | self.includes.get(own, set())
                 for ext in (".cpp", ".h")}
         near = [r for r in near if r in self.code and r != site.file]
         names = {n for s in self.reach(site) for n in self.calls_in(self.body(s))}
+        out: List[str] = []
         for _ in range(2):
             bodies = [self.code[r][f.start:f.end] for r in near if names & self.words[r] for f in self.functions(r)
                       if f.name.rsplit("::", 1)[-1] in names]
-            if any(PAGER_RE.search(b) for b in bodies):
-                return True
+            out += bodies
             names = {n for b in bodies for n in self.calls_in(b)}
-        return False
+        return out
 
     def hands_to(self, reopener: Site, caller: Site, method: str = "", depth: int = 3) -> bool:
         """Whether the reopener opens the caller again: by name within a few calls, through the
@@ -462,7 +499,31 @@ class Calls:
         return [r for r in dict.fromkeys([site.file, header]) if r in self.code]
 
     def listens_to_returns(self, site: Site) -> bool:
-        return any(RETURNS_RE.search(self.code[r]) for r in self.files_of(site))
+        """Whether the function, what it reaches in its file, a helper it calls by name, or a member
+        of its class (a subscription held from its construction on) hears the node agent's returns."""
+        return any(RETURNS_RE.search(self.body(s)) for s in self.reach(site)) or self.members_listen(site) or \
+            any(RETURNS_RE.search(b) for b in self.helper_bodies(site))
+
+    def members_listen(self, site: Site) -> bool:
+        parts = site.function.split("::")
+        if len(parts) < 2:
+            return False
+        owner = re.compile(rf"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?{re.escape(parts[-2])}\b[^;{{()]*\{{")
+        for rel in self.files_of(site):
+            code = self.code[rel]
+            spans = [(f.start, f.end) for f in self.functions(rel)]
+            for m in owner.finditer(code):
+                for r in RETURNS_RE.finditer(code, m.end(), closing(code, m.end() - 1)):
+                    if not any(a <= r.start() < b for a, b in spans):
+                        return True
+        return False
+
+    def hears_returns(self, caller: Site, helpers: List[Site], method: str) -> bool:
+        """Whether the caller hears the returns itself, or through a listed owner that opens it again
+        (the build that follows the returns and starts its watch). Another listener of the file
+        hears them for its own watch only."""
+        return self.listens_to_returns(caller) or any(
+            self.listens_to_returns(h) and self.hands_to(h, caller, method) for h in helpers)
 
     def retry_resets(self, site: Site) -> bool:
         """Whether a function of the files, other than one that follows the node agent's returns, starts
@@ -473,7 +534,8 @@ class Calls:
         if not names:
             return False
         alt = "|".join(map(re.escape, names))
-        start = re.compile(rf"\b(?:{alt})\s*(?:(?:\.|->)\s*reset\s*\(\s*\)|\.\s*emplace\s*\(|=\s*(?:core::)?(?:paging::)?ReopenPolicy\b)")
+        start = re.compile(rf"\b(?:{alt})\s*(?:(?:\.|->)\s*(?:reset|restart)\s*\(\s*\)|\.\s*emplace\s*\(|"
+                           rf"=\s*(?:core::)?(?:paging::)?ReopenPolicy\b)")
         for r in self.files_of(site):
             for f in self.functions(r):
                 body = self.code[r][f.start:f.end]
@@ -504,6 +566,20 @@ class Calls:
     def sees(self, caller: Site, files: Set[str]) -> bool:
         own = caller.file.rsplit(".", 1)[0] + ".h"
         return caller.file in files or bool((self.includes.get(caller.file, set()) | self.includes.get(own, set())) & files)
+
+    def through_gateways(self, path: str) -> Set[Tuple[Site, Site]]:
+        """The callers of a gateway's function named after the method that follows it itself (its
+        reopens go through the policy): (the caller, the gateway's function). Such a caller is not
+        the method's caller, but what it does on the stream's end still counts."""
+        handed = {lower_camel(self.methods[path].name), self.methods[path].name}
+        out = set()
+        for s in self.callers(path):
+            name = s.function.rsplit("::", 1)[-1]
+            if name not in handed:
+                continue
+            files = self.seen_by(s)
+            out |= {(c, s) for c in self.calling(name) if c != s and self.sees(c, files)}
+        return out
 
     def callers(self, path: str) -> Set[Site]:
         handed = {lower_camel(self.methods[path].name), self.methods[path].name}
@@ -702,11 +778,21 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
         if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in reopeners)):
             yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",
                           "follow it through core/paging/pager.h (walkPages, PageCursor, SequenceCursor, tryAdvance)")
+    if row.follows in ("policy", "once"):
+        for up, gateway in sorted(calls.through_gateways(m)):
+            if calls.reopens_itself(up) and not calls.steps_policy(up):
+                yield Failure(m, f"caller {up} reopens it without the policy through {gateway} (its end or error "
+                                 "handler opens it again)",
+                              "leave the reopening to the gateway's policy, or reopen through core::paging::ReopenPolicy "
+                              "and list the caller")
     if row.follows == "policy" and row.way_back in WAYS_BACK:
-        if row.way_back in ("connection", "both") and not any(calls.listens_to_returns(e) for e in entries):
-            yield Failure(m, "its way back is the connection but none of its client files listens to the node agent's returns",
-                          "start an ended row again on nodeAgentReturnsProvider (or the connector's returnStream): reset "
-                          "the policy and reopen now if ended or waiting")
+        if row.way_back in ("connection", "both"):
+            for c in callers:
+                if not calls.hears_returns(c, reopeners + hearers, m):
+                    yield Failure(m, f"its way back is the connection but its caller {c} does not hear the node agent's returns",
+                                  "follow the returns where the watch is opened (a core::connection::WatchReopener's "
+                                  "followReturns, or nodeAgentReturnsProvider / the connector's returnStream), or list the "
+                                  "owner that hears them and opens it again; another listener of the file does not count")
         if row.way_back in ("retry", "both") and not any(calls.retry_resets(e) for e in entries):
             yield Failure(m, "its way back is a retry but no user retry of its client files resets the policy",
                           "let the end notice's retry call ReopenPolicy::reset() and reopen")

@@ -170,7 +170,8 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
              "// The list the page shows", "marked 'none' but client code calls it", ()),
             # Ways back: none heard, no retry, a way back on a row that does not reopen, or none given.
             (watcher, "Subscription back_ = listen(core::connection::nodeAgentReturnsProvider,", "Subscription back_ = listen(other,",
-             "its way back is the connection but none of its client files listens", ()),
+             "its way back is the connection but its caller features/notes/data/notes_client.cpp::NotesWatcher::start "
+             "does not hear the node agent's returns", ()),
             (watcher, "void retry() {\n    policy_.reset();", "void retry() {",
              "its way back is a retry but no user retry of its client files resets the policy", ()),
             (f"deskui/{TABLE}", "UploadNotes\tclient-stream\tonce\t", "UploadNotes\tclient-stream\tonce\tretry",
@@ -223,12 +224,81 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
                       "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });\n",
                       "")
             copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
-            self.assertIn("none of its client files listens", copy.run()[1])
+            self.assertIn("NotesWatcher::start does not hear the node agent's returns", copy.run()[1])
             (copy.root / "deskui/features/notes/domain/notes_bell.cpp").write_text(
                 "void NotesBell::build() {\n  ref().listen(core::connection::nodeAgentReturnsProvider, [this] { watcher_->start(); });\n}\n",
                 encoding="utf-8")
             copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_bell.cpp::NotesBell::build\t")
             self.assertEqual(copy.run(), (0, ""))
+
+    def test_a_caller_through_a_gateway_that_reopens_on_its_own_end_is_found(self):
+        # The gateway's function named after the method follows it through the policy; a new caller
+        # of it that opens it again from its end handler would undo that.
+        with Copy() as copy:
+            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
+                "class NotesClient { Stream watchNotes(); };\n", encoding="utf-8")
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
+                      "Stream NotesClient::watchNotes() {\n  gate_.followReturns(connector().returnStream());\n"
+                      "  return openStream(kWatchNotes, [this] { (void)gate_.reopen(core::paging::ReopenCause::ended); });\n}\n"
+                      "core::connection::WatchReopener gate_{QStringLiteral(\"watchNotes\"), kSchedule};\n\n"
+                      "class NotesWatcher final {")
+            copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t",
+                      "NotesWatcher::start,features/notes/data/notes_client.cpp::NotesClient::watchNotes\t")
+            copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
+                      '#include "features/notes/data/notes_client.h"\n'
+                      "void NotesPanel::follow() { sub_ = client_->watchNotes().listen({}, {}, [this] { show(); }); }\n"
+                      "// The list the page shows")
+            self.assertEqual(copy.run(), (0, ""))
+            copy.edit("deskui/features/notes/domain/notes_list.cpp", "[this] { show(); }", "[this] { follow(); }")
+            status, out = copy.run()
+            self.assertEqual(status, 1)
+            self.assertIn("caller features/notes/domain/notes_list.cpp::NotesPanel::follow reopens it without the policy "
+                          "through features/notes/data/notes_client.cpp::NotesClient::watchNotes", out)
+
+    def test_each_caller_hears_the_returns_itself_not_another_listener_of_its_file(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp",
+                      "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider,",
+                      "  Subscription back_ = listen(other,")
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
+                      "void NotesBadge::build() {\n  followNodeAgentReturns(ref(), [this] { count(); });\n}\n\n"
+                      "class NotesWatcher final {")
+            status, out = copy.run()
+            self.assertEqual(status, 1)
+            self.assertIn("its caller features/notes/data/notes_client.cpp::NotesWatcher::start does not hear the node "
+                          "agent's returns", out)
+            # Heard through a helper of an included file that it calls, or where the watch is opened,
+            # it passes.
+            (copy.root / "deskui/features/notes/data/notes_returns.h").write_text(
+                "void followTheReturns(Ref& ref, Reopener& reopener);\n", encoding="utf-8")
+            (copy.root / "deskui/features/notes/data/notes_returns.cpp").write_text(
+                "void followTheReturns(Ref& ref, Reopener& reopener) {\n  reopener.followReturns(ref);\n}\n",
+                encoding="utf-8")
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "  void start() {\n",
+                      "  void start() {\n    followTheReturns(ref(), reopener_);\n")
+            self.assertEqual(copy.run()[0], 1)
+            copy.edit("deskui/features/notes/data/notes_client.cpp", '#include "features/notes/data/note_methods.h"\n',
+                      '#include "features/notes/data/note_methods.h"\n#include "features/notes/data/notes_returns.h"\n')
+            self.assertEqual(copy.run(), (0, ""))
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "    followTheReturns(ref(), reopener_);\n",
+                      "    reopener_.followReturns(ref());\n")
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_a_once_row_whose_end_starts_a_timer_connected_elsewhere_reopens(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "handlers([this] { done(); })",
+                      "handlers([this] { resend_.start(); })")
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
+                      "NotesClient::NotesClient() {\n  resend_.setSingleShot(true);\n"
+                      "  connect(&resend_, &QTimer::timeout, this, [this] { log(); });\n}\n\nclass NotesWatcher final {")
+            self.assertEqual(copy.run(), (0, ""))
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "[this] { log(); }", "[this] { upload({}); }")
+            status, out = copy.run()
+            self.assertEqual(status, 1)
+            self.assertIn("caller features/notes/data/notes_client.cpp::NotesClient::upload reopens it without the policy", out)
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "this, [this] { upload({}); });",
+                      "this, &NotesClient::upload);")
+            self.assertIn("NotesClient::upload reopens it without the policy", copy.run()[1])
 
     def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
         with Copy() as copy:

@@ -26,6 +26,24 @@ void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onRetur
   ref.listen(nodeAgentReturnsProvider, [onReturn = std::move(onReturn)](const std::uint64_t&) { onReturn(); });
 }
 
+core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref) {
+  // Held by the build's listener: the stream delivers nothing once that build is over.
+  auto source = std::make_shared<core::async::BroadcastStream<std::uint64_t>>(core::async::Delivery::Sync);
+  ref.listen(nodeAgentReturnsProvider, [source](const std::uint64_t& returns) { source->add(returns); });
+  return source->stream();
+}
+
+core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::ProviderContainer& container) {
+  return core::async::Stream<std::uint64_t>([&container](core::async::StreamHandlers<std::uint64_t> handlers) {
+    auto heard = std::make_shared<core::state::ProviderSubscription>(container.listen(
+        nodeAgentReturnsProvider,
+        [onData = std::move(handlers.onData)](const std::uint64_t& returns) {
+          if (onData) onData(returns);
+        }));
+    return core::async::Subscription([heard] { heard->close(); });
+  });
+}
+
 QCoro::Task<bool> ConnectionNotifier::reconnect() {
   auto* connector = connector_ != nullptr ? connector_ : &NodeAgentConnector::instance();
   co_return co_await connector->reconnect();

@@ -42,6 +42,11 @@ extern const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentRe
 // Runs `onReturn` on each return of the node agent while the build of `ref` is current.
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn);
 
+// The node agent's returns as a stream: of the ref's scope while its build is current, or of a
+// container for as long as a listener listens (a widget's watch).
+[[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref);
+[[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::ProviderContainer& container);
+
 // No value until the first status change after the first read.
 extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;
 

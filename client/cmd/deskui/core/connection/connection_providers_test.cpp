@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 
 using core::connection::connectionNotifierProvider;
@@ -113,6 +115,71 @@ TEST(ConnectionProvidersTest, ReturnsCountTheNodeAgentComingBackAndNothingElse) 
   EXPECT_TRUE(core::async::blockingWait(connector.reconnect()));
   ASSERT_TRUE(spinUntil([&] { return returns.size() == 2; }));
   EXPECT_EQ(returns, (std::vector<std::uint64_t>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// A serving ping that names another node id for each of the first few pings.
+QString changingIdScenario() {
+  QStringList rules;
+  for (int i = 1; i <= 6; ++i) {
+    rules << QStringLiteral(R"({"times": 1, "response": {"targetId": "agent-id-%1", "status": "SERVICE_STATUS_SERVING"}})")
+                 .arg(i);
+  }
+  return QStringLiteral(R"({"machineId": "agent-m1", "health": {"status": "SERVICE_STATUS_SERVING"},
+    "methods": {"/vantrel.client.health.HealthService/Ping": [%1]}})")
+      .arg(rules.join(QStringLiteral(",")));
+}
+
+// Heartbeats that find the connection up count a return only for another process: a node id that
+// changes under the same pid is none, one without a pid to compare counts once while the
+// connection stays up, and a new pid counts whatever the id says.
+TEST(ConnectionProvidersTest, AHeartbeatCountsAReturnOnlyForAnotherProcess) {
+  enum class Pid { steady, missing, renewed };
+  const struct {
+    const char* name;
+    QString scenario;
+    Pid pid;
+    std::uint64_t returns;
+  } cases[] = {
+      {"ids change, pid steady", changingIdScenario(), Pid::steady, 0},
+      {"ids change, no pid file", changingIdScenario(), Pid::missing, 1},
+      {"id steady, a new pid", kServing, Pid::renewed, 1},
+      {"id steady, pid steady", kServing, Pid::steady, 0},
+  };
+  const QString ping = QStringLiteral("/vantrel.client.health.HealthService/Ping");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeAgentConnector::resetEndpointForTesting();
+    FakeNodeAgentProcess agent;
+    ASSERT_TRUE(agent.start(c.scenario));
+    const QString pidFile = agent.dataDir() + QStringLiteral("/node_agent/pid");
+    if (c.pid == Pid::missing) ASSERT_TRUE(QFile::remove(pidFile));
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride use(clock);
+    NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+    int answered = 0;
+    auto states = connector.connectionStateStream().listen([&](const NodeAgentConnectionState& s) {
+      if (s.status == NodeAgentConnectionStatus::connected) ++answered;
+    });
+    core::async::blockingWait(connector.initialize());
+    ASSERT_EQ(connector.state().status, NodeAgentConnectionStatus::connected);
+    for (int beat = 1; beat <= 4; ++beat) {
+      if (c.pid == Pid::renewed && beat == 2) {
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("424242\n");
+      }
+      clock.advance(NodeAgentConnector::kHeartbeatPeriod);
+      // Each serving answer publishes the connected state again.
+      ASSERT_TRUE(spinUntil([&] { return answered == beat + 1; }));
+    }
+    EXPECT_EQ(agent.requests(ping).size(), 5U);
+    EXPECT_EQ(connector.state().status, NodeAgentConnectionStatus::connected);
+    EXPECT_EQ(connector.returns(), c.returns);
+  }
 }
 
 }  // namespace

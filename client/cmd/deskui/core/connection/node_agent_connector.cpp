@@ -49,6 +49,16 @@ std::optional<QString> readTrimmed(const QString& path, bool* failed) {
   return utils::trimmed(QString::fromUtf8(file.readAll()));
 }
 
+// A pid file's process id; none when it is missing, unreadable or not a positive number.
+std::optional<qint64> readProcessIdFile(const QString& path) {
+  bool failed = false;
+  const auto text = readTrimmed(path, &failed);
+  if (!text) return std::nullopt;
+  const auto value = utils::parseInt(*text);
+  if (!value || *value < 1) return std::nullopt;
+  return static_cast<qint64>(*value);
+}
+
 std::chrono::microseconds sinceStart(async::Duration start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(async::elapsed() - start);
 }
@@ -81,12 +91,21 @@ NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
         co_return std::nullopt;
       },
       dataDir);
+  files.readProcessId = core::async::bindFrame(
+      [](auto dataDir) -> QCoro::Task<std::optional<qint64>> {
+        co_return readProcessIdFile(QDir(dataDir).filePath(QStringLiteral("node_agent/pid")));
+      },
+      dataDir);
   return files;
 }
 
 NodeAgentFiles defaultNodeAgentFiles() {
   return {[](bool logFailures) { return file::AppDir::readNodeAgentPort(logFailures); },
-          [] { return file::AppDir::readMachineId(); }};
+          [] { return file::AppDir::readMachineId(); },
+          []() -> QCoro::Task<std::optional<qint64>> {
+            const auto folder = file::AppDir::nodeAgentDir();
+            co_return folder ? readProcessIdFile(QDir(*folder).filePath(QStringLiteral("pid"))) : std::nullopt;
+          }};
 }
 
 NodeAgentConnector& NodeAgentConnector::instance() {
@@ -166,6 +185,31 @@ void NodeAgentConnector::createChannel() {
   // Calls still running on the previous connection end there; the stubs follow the channel.
   channel_.rebuild(host(), port());
   newNodeAgent_ = true;
+  idChangeCounted_ = false;
+}
+
+void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId) {
+  // The pid file says best whether the process is another one; a node id that changes under a
+  // process that stays is no new node agent.
+  const bool pidsKnown = processId && processId_;
+  if (pidsKnown && *processId != *processId_) {
+    newNodeAgent_ = true;
+  }
+  if (processId) {
+    processId_ = processId;
+  }
+  if (targetId.empty()) {
+    return;
+  }
+  const auto id = QString::fromStdString(targetId);
+  // Without pids to compare, a new node id counts once while the connection stays up: one that
+  // changes on every ping would otherwise start every watch again at each heartbeat.
+  if (nodeId_ && *nodeId_ != id && !pidsKnown && !idChangeCounted_) {
+    newNodeAgent_ = true;
+    idChangeCounted_ = true;
+  }
+  nodeId_ = id;
+  sameMachine_.reset();
 }
 
 void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
@@ -174,6 +218,9 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   if (state.status == NodeAgentConnectionStatus::connected) {
     everConnected_ = true;
     newNodeAgent_ = false;
+  } else {
+    // The connection lost: its next return counts as one, and so may a new node id after it.
+    idChangeCounted_ = false;
   }
   state_ = state;
   states_.add(state);
@@ -203,14 +250,14 @@ QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
         co_return false;
       }
       if (result.response.status() == health::SERVICE_STATUS_SERVING) {
-        if (!result.response.target_id().empty()) {
-          const auto id = QString::fromStdString(result.response.target_id());
-          if (nodeId_ && *nodeId_ != id) {
-            newNodeAgent_ = true;
+        std::optional<qint64> processId;
+        if (auto read = files_.readProcessId) {
+          processId = co_await read();
+          if (!alive || !isCurrent()) {
+            co_return false;
           }
-          nodeId_ = id;
-          sameMachine_.reset();
         }
+        noteServingNodeAgent(result.response.target_id(), processId);
         updateState(NodeAgentConnectionState::connected());
         co_return true;
       }

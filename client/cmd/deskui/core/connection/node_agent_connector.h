@@ -30,11 +30,14 @@ struct NodeAgentFiles final {
   std::function<QCoro::Task<std::optional<int>>(bool logFailures)> readPort;
   // The machine id, or none.
   std::function<QCoro::Task<std::optional<QString>>()> readMachineId;
+  // The running node agent's process id from its pid file, or none (no such reader: none).
+  std::function<QCoro::Task<std::optional<qint64>>()> readProcessId;
 };
 
 // The files of the client's data directory.
 [[nodiscard]] NodeAgentFiles defaultNodeAgentFiles();
-// The files of a given node-agent data directory ("node_agent/port" and "machine_id" inside it).
+// The files of a given node-agent data directory ("node_agent/port", "node_agent/pid" and
+// "machine_id" inside it).
 [[nodiscard]] NodeAgentFiles nodeAgentFilesIn(const QString& dataDir);
 
 inline constexpr char kNodeAgentNotInitialized[] = "NodeAgentConnector 未初始化，请先调用 initialize()";
@@ -83,9 +86,11 @@ class NodeAgentConnector final {
   // Asynchronous broadcast: neither repeats the current state to a new listener nor drops repeats.
   [[nodiscard]] async::Stream<NodeAgentConnectionState> connectionStateStream() const { return states_.stream(); }
   [[nodiscard]] async::Stream<NodeAgentConnectionStatus> connectionStatusStream() const;
-  // The node agent is back: the connection returned after it was lost, or a new node agent (a new
-  // channel or node id) answered after a restart. Counts every return since the first connect; a
-  // watch whose row ended starts again on it and a page reads again what it read from the old one.
+  // The node agent is back: the connection returned after it was lost, or a new node agent's
+  // process answers (a new channel, a new pid in its pid file; without a pid to compare, a new
+  // node id, at most once while the connection stays up). Counts every return since the first
+  // connect; a watch that is not running starts again on it and a page reads again what it read
+  // from the old one. A heartbeat that finds the same process serving is none.
   [[nodiscard]] std::uint64_t returns() const { return returns_; }
   [[nodiscard]] async::Stream<std::uint64_t> returnStream() const { return returnStream_.stream(); }
 
@@ -111,6 +116,8 @@ class NodeAgentConnector final {
   void startHeartbeat();
   QCoro::Task<> heartbeatTick();
   void updateState(const NodeAgentConnectionState& state);
+  // What a serving ping told of the node agent answering it: whether it is another process.
+  void noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId);
   [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
                                                             const QDateTime& checkTime,
                                                             int serviceStatus) const;
@@ -132,8 +139,11 @@ class NodeAgentConnector final {
   std::optional<int> lastPort_;
   async::BroadcastStream<NodeAgentConnectionState> states_{async::Delivery::Async};
   bool everConnected_ = false;
-  // A new channel or node id since the last connected state: the next one is a return.
+  // A new channel or process since the last connected state: the next one is a return.
   bool newNodeAgent_ = false;
+  std::optional<qint64> processId_;
+  // A node id change already counted since the connection was last lost or rebuilt.
+  bool idChangeCounted_ = false;
   std::uint64_t returns_ = 0;
   async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
   async::Lifetime lifetime_;

@@ -110,6 +110,12 @@ void AppFeedbackNotifier::publish(AppFeedbackEvent event) {
   setState(std::move(event));
 }
 
+void AppFeedbackNotifier::withdraw(std::int64_t sequence) {
+  if (state() && state()->sequence == sequence) {
+    setState(std::nullopt);
+  }
+}
+
 void AppFeedbackNotifier::success(const QString& message, std::optional<QString> title,
                                   std::optional<FeedbackAction> action) {
   AppFeedbackEvent event{.severity = AppFeedbackSeverity::success, .title = std::move(title), .message = message};

@@ -127,6 +127,11 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
 
   // Publishes an event as given, with the next sequence number (label and callback may come apart).
   void publish(AppFeedbackEvent event);
+  // The sequence number of the event published last (0 before the first).
+  [[nodiscard]] std::int64_t lastSequence() const { return counter_; }
+  // The event of that sequence number no longer holds (a watch it said had ended is back): while
+  // it is the latest, it leaves the screen. A later event stays.
+  void withdraw(std::int64_t sequence);
 
  private:
   std::int64_t counter_ = 0;

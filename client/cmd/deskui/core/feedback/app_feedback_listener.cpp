@@ -33,6 +33,8 @@ AppFeedbackListener::AppFeedbackListener(core::state::ProviderContainer& contain
   subscription_ = container.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent>& next) {
     if (next) {
       onEvent(*next);
+    } else {
+      onWithdrawn();
     }
   });
 }
@@ -61,6 +63,16 @@ void AppFeedbackListener::onEvent(const AppFeedbackEvent& event) {
     }
     presenter_->hideCurrent();
     presenter_->show(snackForEvent(*current, texts));
+  });
+}
+
+void AppFeedbackListener::onWithdrawn() {
+  // Only the latest event is withdrawn, and it is the one shown or about to be.
+  pending_.reset();
+  core::async::afterFrame(this, [this] {
+    if (presenter_ != nullptr && !container_->read(appFeedbackProvider)) {
+      presenter_->hideCurrent();
+    }
   });
 }
 

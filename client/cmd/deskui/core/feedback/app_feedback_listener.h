@@ -55,6 +55,7 @@ class AppFeedbackListener final : public QObject {
 
  private:
   void onEvent(const AppFeedbackEvent& event);
+  void onWithdrawn();
 
   core::state::ProviderContainer* container_;
   FeedbackPresenter* presenter_;

@@ -48,6 +48,28 @@ TEST_F(AppFeedbackListenerTest, NavigationDropsPendingAndHidesVisible) {
   EXPECT_EQ(presenter_.log, QStringList({"hide"}));
 }
 
+// A notice that no longer holds leaves the screen, but only while it is the latest one.
+TEST_F(AppFeedbackListenerTest, AWithdrawnNoticeLeavesUnlessAnotherFollowedIt) {
+  notifier().localError("watch ended", std::nullopt, FeedbackAction{"重试", [] {}});
+  const auto ended = notifier().lastSequence();
+  async::drainEvents();
+  presenter_.log.clear();
+  notifier().withdraw(ended);
+  async::drainEvents();
+  EXPECT_EQ(presenter_.log, QStringList({"hide"}));
+  EXPECT_FALSE(container_.read(appFeedbackProvider));
+
+  notifier().localError("watch ended", std::nullopt, FeedbackAction{"重试", [] {}});
+  const auto again = notifier().lastSequence();
+  notifier().info("saved");
+  async::drainEvents();
+  presenter_.log.clear();
+  notifier().withdraw(again);
+  async::drainEvents();
+  EXPECT_TRUE(presenter_.log.isEmpty());
+  EXPECT_EQ(container_.read(appFeedbackProvider)->message, QStringLiteral("saved"));
+}
+
 TEST_F(AppFeedbackListenerTest, ErrorSnackCarriesIdAndGuidance) {
   notifier().error("保存失败", std::nullopt, QString("vt-2002"), std::nullopt, AppFeedbackDataState::unchanged,
                    AppFeedbackRetryState::userRetryAvailable);

@@ -17,8 +17,7 @@ namespace {
 struct StoppedFollowing final {
   QString key;
   QString textTemplate;
-  QString placeholder;
-  int value = 0;
+  core::i18n::I18nArgs args;
 };
 
 std::optional<StoppedFollowing> pagingFailureIn(const std::exception_ptr& error) {
@@ -26,11 +25,15 @@ std::optional<StoppedFollowing> pagingFailureIn(const std::exception_ptr& error)
   try {
     std::rethrow_exception(error);
   } catch (const core::paging::PagingFailure& failure) {
-    return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("max"), failure.maxPages()};
+    return StoppedFollowing{failure.textKey(), failure.textTemplate(), {{QStringLiteral("max"), failure.maxPages()}}};
   } catch (const core::paging::ReopenFailure& failure) {
-    return StoppedFollowing{failure.textKey(), failure.textTemplate(), QStringLiteral("count"), failure.reopens()};
+    // A stream that goes on trying names its wait as well as its reopens.
+    return StoppedFollowing{failure.textKey(),
+                            failure.textTemplate(),
+                            {{QStringLiteral("count"), failure.reopens()},
+                             {QStringLiteral("seconds"), static_cast<qlonglong>(failure.retrySeconds())}}};
   } catch (const core::paging::StreamEnded& ended) {
-    return StoppedFollowing{ended.textKey(), ended.fallbackText(), {}, 0};
+    return StoppedFollowing{ended.textKey(), ended.fallbackText(), {}};
   } catch (...) {
     // Any other failure is not a listing or a stream that was given up.
   }
@@ -65,7 +68,7 @@ CaughtFailure caughtFailure(const std::optional<core::i18n::I18nService>& table,
     return localFailure(table, *local);
   }
   if (const auto paging = pagingFailureIn(error)) {
-    return listingStopped(core::i18n::tr(table, paging->key, paging->textTemplate, {{paging->placeholder, paging->value}}));
+    return listingStopped(core::i18n::tr(table, paging->key, paging->textTemplate, paging->args));
   }
   return {core::services::publicErrorMessage(error)};
 }

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/file/local_failure.h"
 #include "core/paging/pager.h"
+#include "core/paging/reopen_policy.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 
@@ -96,6 +97,26 @@ TEST(CaughtFailure, LocalFailuresSayWhatTheyLeftBehind) {
                                       core::file::LocalFailureCause::diskFull, QStringLiteral("/d/out.png"), "x")));
   EXPECT_EQ(file.localDataState, AppFeedbackDataState::unchanged);
   EXPECT_TRUE(file.text.contains(QStringLiteral("out.png")));
+}
+
+// A stream given up, or one that goes on trying past its row, names every figure its text has.
+TEST(CaughtFailure, AReopenEndFillsItsCountAndItsWait) {
+  using core::paging::ReopenCause;
+  using core::paging::ReopenFailure;
+  const struct {
+    ReopenFailure failure;
+    QString text;
+  } cases[] = {
+      {ReopenFailure(ReopenCause::failed, QStringLiteral("watch"), 10),
+       QStringLiteral("与本地服务的连接接连 10 次中断，已停止重新连接，已显示的内容保留。")},
+      {ReopenFailure(ReopenCause::failed, QStringLiteral("watch"), 10, std::chrono::seconds(30)),
+       QStringLiteral("与本地服务的实时更新接连 10 次中断，之后每 30 秒再试一次，已显示的内容保留。")},
+  };
+  for (const auto& c : cases) {
+    const auto shown = caughtFailure(std::optional<core::i18n::I18nService>(), std::make_exception_ptr(c.failure));
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_EQ(shown.origin, AppFeedbackFailureOrigin::local);
+  }
 }
 
 // The next-step line of a local failure follows its cause; none sends the person to refresh a

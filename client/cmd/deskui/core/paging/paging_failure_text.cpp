@@ -5,6 +5,8 @@
 #include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 
+#include <utility>
+
 namespace core::paging {
 
 QString pagingFailureText(const std::optional<core::i18n::I18nService>& table, const PagingFailure& failure) {
@@ -60,6 +62,26 @@ QString listFailureText(const QWidget* context, const std::exception_ptr& error)
   } catch (...) {
   }
   return core::services::publicErrorMessage(error);
+}
+
+void WatchEndNotice::tell(core::feedback::AppFeedbackNotifier& feedback,
+                          const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& failure,
+                          std::function<void()> retry) {
+  const QString text = listFailureText(table, failure);
+  if (retry) {
+    feedback.localError(text, std::nullopt,
+                        core::feedback::FeedbackAction{
+                            core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")), std::move(retry)},
+                        core::feedback::AppFeedbackDataState::existingResultsPreserved);
+  } else {
+    publishPagingFailure(feedback, text);
+  }
+  sequence_ = feedback.lastSequence();
+}
+
+void WatchEndNotice::withdraw(core::feedback::AppFeedbackNotifier& feedback) {
+  if (sequence_ == 0) return;
+  feedback.withdraw(std::exchange(sequence_, 0));
 }
 
 void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {

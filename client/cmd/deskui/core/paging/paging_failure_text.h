@@ -6,7 +6,9 @@
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -36,5 +38,19 @@ namespace core::paging {
 // A page whose list reports through the app's feedback: an error naming no diagnostic id (no
 // service failed), what was loaded kept.
 void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message);
+
+// The end of a watch's row of reopens, told through the app's feedback: its text, what was shown
+// kept, and the retry that starts a new row. Once the watch is back the notice leaves, unless
+// another came after it.
+class WatchEndNotice final {
+ public:
+  void tell(core::feedback::AppFeedbackNotifier& feedback, const std::optional<core::i18n::I18nService>& table,
+            const std::exception_ptr& failure, std::function<void()> retry);
+  void withdraw(core::feedback::AppFeedbackNotifier& feedback);
+  [[nodiscard]] bool shown() const { return sequence_ != 0; }
+
+ private:
+  std::int64_t sequence_ = 0;
+};
 
 }  // namespace core::paging

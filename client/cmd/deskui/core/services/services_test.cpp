@@ -235,10 +235,11 @@ QString failingWatch(const QString& code) {
 }
 
 // While the node agent fails the watch, each pause doubles up to the longest; a call that brings
-// a figure and ends at once does not make it short again, and ten reopens in a row stop the watch
-// with the failure instead of reopening for ever. The same connection's heartbeats open nothing;
-// the connector connected anew starts a new row, and the figures follow again.
-TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsStopsAfterARowAndFollowsAgainOnANewConnection) {
+// a figure and ends at once does not make it short again, and ten reopens in a row end the row
+// with the failure, after which the watch goes on at its longest pause instead of reopening
+// faster. The same connection's heartbeats open nothing; the connector connected anew starts a
+// new row at once.
+TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsEndsItsRowGoesOnAtItsLongestPauseAndFollowsAgainOnANewConnection) {
   Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
@@ -285,15 +286,25 @@ TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsStopsAfterARowAndFollowsAga
   }
   ASSERT_TRUE(spinUntil([&] { return failure; }));
   EXPECT_FALSE(done);
-  for (int beat = 0; beat < 20; ++beat) {
-    clock.advance(std::chrono::seconds(30));
-    core::async::drainEvents();
+  // Past its row the watch goes on at the longest pause: the node agent answers its pings, and
+  // nothing else would bring the figures back.
+  for (int beat = 1; beat <= 4; ++beat) {
+    ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); })) << beat;
+    EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenMaxDelay) << beat;
+    clock.advance(*clock.nextDue());
+    ASSERT_TRUE(c.agent.waitForRequests(kWatch, 11 + beat));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == static_cast<std::size_t>(4 + beat); })) << beat;
   }
-  EXPECT_EQ(c.agent.requests(kWatch).size(), 11U);
+  spinUntil([] { return false; }, 50);
+  EXPECT_EQ(c.agent.requests(kWatch).size(), 15U);
 
+  // The node agent's return opens it at once, in a new row.
+  ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
   EXPECT_TRUE(core::async::blockingWait(c.connector->reconnect()));
-  ASSERT_TRUE(c.agent.waitForRequests(kWatch, 12));
-  EXPECT_TRUE(spinUntil([&] { return seen.size() == 5; })) << seen.size();
+  ASSERT_TRUE(c.agent.waitForRequests(kWatch, 16));
+  EXPECT_TRUE(spinUntil([&] { return seen.size() == 9; })) << seen.size();
+  ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
+  EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenDelay);
   EXPECT_FALSE(done);
 }
 
@@ -330,6 +341,49 @@ TEST(SystemInfoGrpcService, HeartbeatsOfTheSameConnectionStartNoNewRow) {
   EXPECT_TRUE(stopped);
   EXPECT_GT(heartbeats, 2);
   EXPECT_EQ(c.agent.requests(kWatch).size(), 11U);
+}
+
+// A node agent whose ping names another node id every time is still the same process (its pid
+// file says so): its heartbeats are no returns, so its failing watch, which goes on at its longest
+// pause, gets no more calls than a steady node agent's would.
+TEST(SystemInfoGrpcService, ANodeAgentThatChangesItsIdOnEveryPingGetsNoMoreCallsThanASteadyOne) {
+  const auto callsOver = [](bool changingId) {
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride use(clock);
+    QString methods = QStringLiteral(R"("%1": [{"error": {"code": "UNAVAILABLE"}}])").arg(kWatch);
+    if (changingId) {
+      QStringList pings;
+      for (int i = 1; i <= 40; ++i) {
+        pings << QStringLiteral(R"({"times": 1, "response": {"targetId": "node-%1", "status": "SERVICE_STATUS_SERVING"}})")
+                     .arg(i);
+      }
+      methods += QStringLiteral(R"(, "/vantrel.client.health.HealthService/Ping": [%1])").arg(pings.join(","));
+    }
+    Connected c(scenarioWith(methods));
+    core::services::SystemInfoGrpcService service(*c.connector);
+    int heartbeats = 0;
+    auto beats = c.connector->connectionStateStream().listen([&](const core::connection::NodeAgentConnectionState& s) {
+      if (s.status == core::connection::NodeAgentConnectionStatus::connected) ++heartbeats;
+    });
+    auto sub = service.watchSystemInfo().listen({}, [](std::exception_ptr) {});
+    const auto heartbeat = core::connection::NodeAgentConnector::kHeartbeatPeriod.count();
+    for (int step = 0; step < 400 && clock.elapsed() < std::chrono::minutes(10); ++step) {
+      // Settled: the heartbeat and the watch's pause are both waiting.
+      EXPECT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2; })) << step;
+      const auto due = *clock.nextDue();
+      const bool beat = (clock.elapsed() + due).count() % heartbeat == 0;
+      const int before = heartbeats;
+      clock.advance(due);
+      if (beat) EXPECT_TRUE(spinUntil([&] { return heartbeats > before; })) << step;
+    }
+    EXPECT_EQ(c.connector->returns(), 0U);
+    return c.agent.requests(kWatch).size();
+  };
+  const auto steady = callsOver(false);
+  EXPECT_GT(steady, 11U);
+  // Real calls under a moving clock may land a pause apart; a return at each heartbeat would start
+  // a new row every 30 s and cost several calls each time.
+  EXPECT_LE(callsOver(true), steady + 2);
 }
 
 TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedAgain) {

@@ -2,6 +2,7 @@
 
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
 #include "protocol/common/shared_records.h"
@@ -27,36 +28,41 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
 // One listener's watch: opens the call, and opens it again after a pause when it ends. A call
 // that stayed open a clean stretch (one that ran to its deadline) is followed after the short
 // pause; calls that end or fail early, figures or not, are followed after a pause that doubles
-// each time, and at once when the connector reports the node agent connected again. A row of
-// reopens stops the watch, as does a refusal of the session or of the permission (each new call
-// would only raise the same sign-in or permission prompt again) and a missing channel: the
-// listener is told why, and the node agent's next return starts a new row.
+// each time. A row of reopens is told to the listener once; the node agent may answer its pings
+// all along, so the watch then goes on at its longest pause while listened. A refusal of the
+// session or of the permission (each new call would only raise the same sign-in or permission
+// prompt again) and a missing channel stop it, told likewise. The node agent's return (after an
+// outage, or a new node agent after a restart; not a heartbeat of the same one) opens a watch that
+// is not running at once, in a new row.
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
   std::unique_ptr<connection::ServerStream> call;
-  async::Timer reopen;
-  async::Subscription reconnected;
-  paging::ReopenPolicy reopens{QStringLiteral("WatchSystemInfo"),
-                                paging::ReopenSchedule{.first = SystemInfoGrpcService::kWatchReopenDelay,
-                                                       .step = SystemInfoGrpcService::kWatchReopenDelay,
-                                                       .longest = SystemInfoGrpcService::kWatchReopenMaxDelay,
-                                                       .maxReopens = SystemInfoGrpcService::kWatchMaxReopens,
-                                                       .cleanStretch = SystemInfoGrpcService::kWatchCleanStretch}};
+  connection::WatchReopener reopens{
+      QStringLiteral("WatchSystemInfo"),
+      paging::ReopenSchedule{.first = SystemInfoGrpcService::kWatchReopenDelay,
+                             .longest = SystemInfoGrpcService::kWatchReopenMaxDelay,
+                             .maxReopens = SystemInfoGrpcService::kWatchMaxReopens,
+                             .cleanStretch = SystemInfoGrpcService::kWatchCleanStretch,
+                             .growth = paging::ReopenGrowth::doubling},
+      connection::PastRowEnd::keepsTrying};
   bool cancelled = false;
 
+  void start() {
+    std::weak_ptr<Watch> weak = weak_from_this();
+    reopens.setHooks({.open = [weak] {
+      if (const auto self = weak.lock(); self && !self->cancelled) self->open();
+    }});
+    reopens.followReturns(connector->returnStream());
+    reopens.restart();
+  }
+
   void open() {
-    reopen.cancel();
-    reconnected.cancel();
-    if (cancelled) {
-      return;
-    }
-    // The pauses are longer than the policy's: the clean stretch counts from this attempt.
-    reopens.opened();
     if (!connector->hasChannel()) {
       stop(std::make_exception_ptr(StateError(QString::fromUtf8(kNodeAgentUnavailable))));
       return;
     }
+    reopens.opened();
     si::WatchSystemInfoRequest request;
     request.mutable_interval()->set_seconds(3);
     const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
@@ -66,6 +72,7 @@ struct Watch final : std::enable_shared_from_this<Watch> {
         connection::StreamHandlers<si::SystemInfoResponse>{
             [weak](si::SystemInfoResponse response) {
               if (const auto self = weak.lock(); self && !self->cancelled) {
+                self->reopens.delivered();
                 if (self->handlers.onData) {
                   self->handlers.onData(systemInfoFromResponse(response));
                 }
@@ -84,56 +91,30 @@ struct Watch final : std::enable_shared_from_this<Watch> {
       stop(std::make_exception_ptr(GrpcStatusError(status.status)));
       return;
     }
-    auto delay = SystemInfoGrpcService::kWatchReopenDelay;
-    if (const auto failure =
-            reopens.tryNext(status.ok() ? paging::ReopenCause::ended : paging::ReopenCause::failed, delay)) {
-      stop(failure);
-      return;
+    if (const auto failure = reopens.reopen(status.ok() ? paging::ReopenCause::ended : paging::ReopenCause::failed)) {
+      tell(failure);
     }
-    delay = std::min(SystemInfoGrpcService::kWatchReopenDelay * (1 << std::clamp(reopens.reopens() - 1, 0, 4)),
-                     SystemInfoGrpcService::kWatchReopenMaxDelay);
-    followNewConnection();
-    reopen = async::singleShot(delay, [weak = weak_from_this()] {
-      if (const auto self = weak.lock()) {
-        self->open();
-      }
-    });
   }
 
-  // Tells the listener in a later turn (never inside its own listen) and waits for the node agent
-  // to return.
+  // Waits for the node agent to return, and says why.
   void stop(std::exception_ptr why) {
-    reopen.cancel();
-    reconnected.cancel();
+    reopens.hold();
+    tell(std::move(why));
+  }
+
+  // Tells the listener in a later turn, never inside its own listen.
+  void tell(std::exception_ptr why) {
     std::weak_ptr<Watch> weak = weak_from_this();
     async::post([weak, why] {
       if (const auto self = weak.lock(); self && !self->cancelled && self->handlers.onError) {
         self->handlers.onError(why);
       }
     });
-    followNewConnection();
-  }
-
-  // The node agent back (the connection returned after an outage, or a new node agent after a
-  // restart) is a new start: the watch opens at once with a new row. A heartbeat of the connection
-  // that was there is no return, and taking it for one would start a new row before every row
-  // could end.
-  void followNewConnection() {
-    std::weak_ptr<Watch> weak = weak_from_this();
-    reconnected = connector->returnStream().listen([weak](std::uint64_t) {
-      const auto self = weak.lock();
-      if (!self || self->cancelled) {
-        return;
-      }
-      self->reopens.reset();
-      self->open();
-    });
   }
 
   void cancel() {
     cancelled = true;
-    reopen.cancel();
-    reconnected.cancel();
+    reopens.stop();
     if (call) {
       call->cancel();
     }
@@ -199,7 +180,7 @@ async::Stream<SystemInfo> SystemInfoGrpcService::watchSystemInfo() {
     auto watch = std::make_shared<Watch>();
     watch->connector = connectorPtr;
     watch->handlers = std::move(handlers);
-    watch->open();
+    watch->start();
     return async::Subscription([watch] { watch->cancel(); });
   });
 }

@@ -24,7 +24,8 @@ class SystemInfoGrpcService final : public BaseGrpcService {
  public:
   // The pause before the first reopen of a row; each further reopen of the row doubles it up to
   // the longest one. A call open kWatchCleanStretch without a reopen starts a new row, as one
-  // that ran to its deadline does; ten reopens in a row end the watch.
+  // that ran to its deadline does; ten reopens in a row end the row, which the listener hears,
+  // and the watch goes on at the longest pause.
   static constexpr async::Duration kWatchReopenDelay{2000};
   static constexpr async::Duration kWatchReopenMaxDelay{30000};
   static constexpr async::Duration kWatchCleanStretch{20000};

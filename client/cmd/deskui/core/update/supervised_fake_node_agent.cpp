@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <memory>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -89,6 +92,15 @@ bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& conditio
     ::usleep(1000);
   }
   return true;
+}
+
+std::function<void()> realTimeOn(async::FakeClock& clock) {
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  return [&clock, last] {
+    const auto now = std::chrono::steady_clock::now();
+    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - *last));
+    *last = now;
+  };
 }
 
 std::vector<async::Duration> quickReconnectDelays() {

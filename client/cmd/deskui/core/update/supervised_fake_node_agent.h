@@ -68,6 +68,10 @@ class SupervisedFakeNodeAgent final {
 bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& condition, int speed = 20,
                   int realLimitMs = 60'000);
 
+// A step that moves the fake clock on by the real time passed since the step before (the first
+// since now): what a wait on real processes runs at each turn, so that timers keep real time.
+[[nodiscard]] std::function<void()> realTimeOn(async::FakeClock& clock);
+
 // Kills the running node agent once its pid has been read, as a crash would, and waits until the
 // loss was noticed (the connector left "connected" or the recovery went to work, as heard from
 // their streams, so a quick return is not missed) and a node agent with another pid is connected

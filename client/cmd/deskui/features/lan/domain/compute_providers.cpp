@@ -1,7 +1,6 @@
 #include "features/lan/domain/compute_providers.h"
 
 #include "core/async/completer.h"
-#include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
@@ -13,17 +12,15 @@ namespace features::lan_sharing {
 
 using core::state::AsyncValue;
 
-ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(QStringLiteral("WatchComputeStatus"), kLanWatchReopens) {}
+ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(lanWatchReopener(QStringLiteral("WatchComputeStatus"))) {}
 
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
-  reopens_.reset();
-  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
-    if (alive) restart();
-  });
+  const auto alive = lifetime_.token();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { if (!state().isLoading()) reopen(); });
   ref().onDispose([this] {
     subscription_.cancel();
-    reconnect_.cancel();
+    reopens_.stop();
   });
   co_return co_await init();
 }
@@ -34,7 +31,6 @@ void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
 }
 
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
-  // The waits are longer than the policy's: the clean stretch counts from this attempt.
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
@@ -44,6 +40,7 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
     subscription_ = stream.listen(
         [this, alive, first](const ComputeStatusEvent& event) {
           if (!alive) return;
+          reopens_.delivered();
           if (event.status) {
             if (!first->isCompleted()) {
               first->complete(*event.status);
@@ -102,39 +99,19 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
   }
 }
 
-void ComputeStatusNotifier::restart() {
-  reopens_.reset();
-  reconnect_.cancel();
-  const auto alive = lifetime_.token();
+void ComputeStatusNotifier::reopen() {
   [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
     auto status = co_await self->init();
     if (alive) self->publishStatus(std::move(status));
-  }(this, alive);
+  }(this, lifetime_.token());
 }
 
 void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
-  reconnect_.cancel();
-  if (reopens_.ended()) {
-    return;
-  }
-  auto wait = kInitialReconnectDelay;
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
-    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
-      if (alive && reopens_.ended()) restart();
+  if (const auto failure = reopens_.reopen(cause)) {
+    tellLanWatchEnded(ref(), endNotice_, failure, [this, alive = lifetime_.token()] {
+      if (alive && reopens_.ended()) reopens_.restart();
     });
-    return;
   }
-  delay_ = wait;
-  const auto alive = lifetime_.token();
-  reconnect_ = core::async::singleShot(delay_, [this, alive] {
-    if (!alive || state().isLoading()) {
-      return;
-    }
-    [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-      auto status = co_await self->init();
-      if (alive) self->publishStatus(std::move(status));
-    }(this, alive);
-  });
 }
 
 const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider(

@@ -6,6 +6,8 @@
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/paging/pager.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
@@ -32,8 +34,8 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   QCoro::Task<ComputeStatus> build() override;
 
   // The wait of the reopen scheduled last.
-  [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
-  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] core::async::Duration reconnectDelay() const { return reopens_.lastWait(); }
+  [[nodiscard]] bool reconnectPending() const { return reopens_.waiting(); }
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
@@ -43,13 +45,12 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   QCoro::Task<void> readStatus(std::uint64_t sequence);
   void publishStatus(ComputeStatus status);
   void scheduleReconnect(core::paging::ReopenCause cause);
-  // A new row at once: the notice's retry, or the node agent back after an outage or a restart.
-  void restart();
+  // Opens the watch again and publishes its first status.
+  void reopen();
 
   core::async::Subscription subscription_;
-  core::async::Timer reconnect_;
-  core::async::Duration delay_ = kInitialReconnectDelay;
-  core::paging::ReopenPolicy reopens_;
+  core::connection::WatchReopener reopens_;
+  core::paging::WatchEndNotice endNotice_;
   bool reading_ = false;
   bool readAgain_ = false;
   std::uint64_t published_ = 0;  // raised by every status that reaches the state

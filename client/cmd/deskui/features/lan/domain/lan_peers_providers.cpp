@@ -1,6 +1,5 @@
 #include "features/lan/domain/lan_peers_providers.h"
 
-#include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
@@ -23,16 +22,13 @@ QString lanFailureText(const std::exception_ptr& error) {
   return core::services::publicErrorMessage(error);
 }
 
-LanPeersNotifier::LanPeersNotifier() : reopens_(QStringLiteral("WatchPeers"), kLanWatchReopens) {}
+LanPeersNotifier::LanPeersNotifier() : reopens_(lanWatchReopener(QStringLiteral("WatchPeers"))) {}
 
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
-  // The peers read again from the node agent that is back, in a new row of reopens.
-  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
-    if (alive) (void)refresh();
-  });
-  reopens_.reset();
+  const auto alive = lifetime_.token();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   startStream();
   co_return peers_;
 }
@@ -40,7 +36,19 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
 void LanPeersNotifier::dispose() {
   ++generation_;
   subscription_.cancel();
-  reconnect_.cancel();
+  reopens_.stop();
+}
+
+void LanPeersNotifier::reopen() {
+  if (state().isLoading()) {
+    return;
+  }
+  const bool newRow = reopens_.policy().reopens() == 0;
+  const auto generation = startStream();
+  if (newRow) {
+    // The peers read again from the node agent that is back.
+    loadFallback(generation);
+  }
 }
 
 void LanPeersNotifier::publish(QList<LanPeerInfo> peers) {
@@ -49,7 +57,6 @@ void LanPeersNotifier::publish(QList<LanPeerInfo> peers) {
 }
 
 std::uint64_t LanPeersNotifier::startStream() {
-  // The waits are longer than the policy's: the clean stretch counts from this attempt.
   reopens_.opened();
   subscription_.cancel();
   const std::uint64_t generation = ++generation_;
@@ -80,6 +87,7 @@ void LanPeersNotifier::onEvent(std::uint64_t generation, const LanPeerEvent& eve
     return;
   }
   eventGeneration_ = generation;
+  reopens_.delivered();
   publish(applyPeerEvent(peers_, event));
 }
 
@@ -111,32 +119,17 @@ QCoro::Task<void> LanPeersNotifier::loadFallback(std::uint64_t generation) {
 }
 
 void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
-  reconnect_.cancel();
-  if (reopens_.ended()) {
-    return;
-  }
-  auto wait = kInitialReconnectDelay;
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
-    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
-      if (alive && reopens_.ended()) (void)refresh();
+  if (const auto failure = reopens_.reopen(cause)) {
+    tellLanWatchEnded(ref(), endNotice_, failure, [this, alive = lifetime_.token()] {
+      if (alive && reopens_.ended()) reopens_.restart();
     });
-    return;
   }
-  delay_ = wait;
-  const auto alive = lifetime_.token();
-  reconnect_ = core::async::singleShot(delay_, [this, alive] {
-    if (!alive || state().isLoading()) {
-      return;
-    }
-    startStream();
-  });
 }
 
 QCoro::Task<void> LanPeersNotifier::refresh() {
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
-  reopens_.reset();
-  reconnect_.cancel();
+  reopens_.stop();
   const std::uint64_t generation = startStream();
   auto listed = co_await listOrEmpty();
   if (!alive || generation != generation_) {

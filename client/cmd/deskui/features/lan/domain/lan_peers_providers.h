@@ -6,6 +6,8 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
@@ -20,7 +22,7 @@ namespace features::lan_sharing {
 // Follows the node agent's peer watch; falls back to one listing when the watch cannot be opened
 // or breaks, and reopens it on the LAN watches' schedule (an error and the end of the same stream
 // count as two reopens); at the end of a row the list stays and the user is told, until a
-// refresh. A generation number lets only the newest
+// refresh, the retry or the node agent's return, which read the peers again. A generation number lets only the newest
 // stream and its own fallback change the list; a listing never overwrites what that stream sent.
 // Publishes data, or loading while refresh() runs; never an error (a failed listing is empty).
 class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerInfo>> {
@@ -34,11 +36,14 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   QCoro::Task<void> refresh();
 
   // The wait of the reopen scheduled last.
-  [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
-  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] core::async::Duration reconnectDelay() const { return reopens_.lastWait(); }
+  [[nodiscard]] bool reconnectPending() const { return reopens_.waiting(); }
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
+  // A reopen: the stream again, and in a new row (the retry, the node agent back) the peers read
+  // again; nothing while a refresh runs, which opens its own.
+  void reopen();
   std::uint64_t startStream();
   void onEvent(std::uint64_t generation, const LanPeerEvent& event);
   void onBroken(std::uint64_t generation, core::paging::ReopenCause cause);
@@ -49,12 +54,11 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   void publish(QList<LanPeerInfo> peers);
 
   core::async::Subscription subscription_;
-  core::async::Timer reconnect_;
   QList<LanPeerInfo> peers_;
   std::uint64_t generation_ = 0;
   std::uint64_t eventGeneration_ = 0;
-  core::async::Duration delay_ = kInitialReconnectDelay;
-  core::paging::ReopenPolicy reopens_;
+  core::connection::WatchReopener reopens_;
+  core::paging::WatchEndNotice endNotice_;
   std::shared_ptr<LanNodesGateway> gateway_;
   core::async::Lifetime lifetime_;
 };

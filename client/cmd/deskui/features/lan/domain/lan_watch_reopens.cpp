@@ -3,26 +3,29 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
-#include "core/paging/paging_failure_text.h"
-
 
 namespace features::lan_sharing {
 
-void tellLanWatchEnded(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry) {
+void tellLanWatchEnded(core::state::Ref& ref, core::paging::WatchEndNotice& notice, const std::exception_ptr& failure,
+                       std::function<void()> retry) {
   static const core::log::TaggedLogger logger(QStringLiteral("LanWatch"));
   logger.w(QStringLiteral("a LAN watch is no longer reopened"), core::log::LogError::of(failure));
-  const auto table = ref.read(core::i18n::effectiveI18nProvider);
-  auto& feedback = ref.read(core::feedback::appFeedbackProvider.notifier());
-  const QString message = core::paging::listFailureText(table, failure);
-  if (!retry) {
-    core::paging::publishPagingFailure(feedback, message);
-    return;
-  }
-  feedback.localError(message, std::nullopt,
-                      core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
-                                                                    QStringLiteral("重试")),
-                                                     std::move(retry)},
-                      core::feedback::AppFeedbackDataState::existingResultsPreserved);
+  notice.tell(ref.read(core::feedback::appFeedbackProvider.notifier()), ref.read(core::i18n::effectiveI18nProvider),
+              failure, std::move(retry));
+}
+
+void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener& reopens,
+                          core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
+                          std::function<void()> reopen) {
+  core::state::Ref owner = ref;
+  reopens.setHooks({.open = [alive, reopen = std::move(reopen)] {
+                      if (alive) reopen();
+                    },
+                    .back = [owner, &notice, alive]() mutable {
+                      if (alive && notice.shown()) notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
+                    }});
+  reopens.followReturns(ref);
+  reopens.stop();
 }
 
 }  // namespace features::lan_sharing

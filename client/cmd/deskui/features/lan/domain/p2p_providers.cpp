@@ -1,7 +1,6 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
-#include "core/connection/connection_providers.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -11,23 +10,20 @@ namespace features::lan_sharing {
 
 using core::state::AsyncValue;
 
-P2PStatusNotifier::P2PStatusNotifier() : reopens_(QStringLiteral("WatchP2PStatus"), kLanWatchReopens) {}
+P2PStatusNotifier::P2PStatusNotifier() : reopens_(lanWatchReopener(QStringLiteral("WatchP2PStatus"))) {}
 
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
-  reopens_.reset();
-  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
-    if (alive) restart();
-  });
+  const auto alive = lifetime_.token();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   ref().onDispose([this] {
     subscription_.cancel();
-    reconnect_.cancel();
+    reopens_.stop();
   });
   co_return co_await init();
 }
 
 QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
-  // The waits are longer than the policy's: the clean stretch counts from this attempt.
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
@@ -37,6 +33,7 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
     subscription_ = stream.listen(
         [this, alive, first](const P2PStatus& status) {
           if (!alive) return;
+          reopens_.delivered();
           if (!first->isCompleted()) {
             first->complete(status);
             return;
@@ -61,37 +58,19 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
   co_return co_await first->wait();
 }
 
-void P2PStatusNotifier::restart() {
-  reopens_.reset();
-  reconnect_.cancel();
-  const auto alive = lifetime_.token();
+void P2PStatusNotifier::reopen() {
   [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
     auto status = co_await self->init();
     if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
-  }(this, alive);
+  }(this, lifetime_.token());
 }
 
 void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
-  reconnect_.cancel();
-  if (reopens_.ended()) {
-    return;
-  }
-  auto wait = kInitialReconnectDelay;
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
-    tellLanWatchEnded(ref(), failure, [this, alive = lifetime_.token()] {
-      if (alive && reopens_.ended()) restart();
+  if (const auto failure = reopens_.reopen(cause)) {
+    tellLanWatchEnded(ref(), endNotice_, failure, [this, alive = lifetime_.token()] {
+      if (alive && reopens_.ended()) reopens_.restart();
     });
-    return;
   }
-  delay_ = wait;
-  const auto alive = lifetime_.token();
-  reconnect_ = core::async::singleShot(delay_, [this, alive] {
-    if (!alive) return;
-    [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-      auto status = co_await self->init();
-      if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
-    }(this, alive);
-  });
 }
 
 const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(

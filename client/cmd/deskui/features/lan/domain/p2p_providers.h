@@ -5,6 +5,8 @@
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/record_store.h"
 #include "core/state/state.h"
@@ -28,20 +30,19 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
   QCoro::Task<P2PStatus> build() override;
 
   // The wait of the reopen scheduled last.
-  [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
-  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] core::async::Duration reconnectDelay() const { return reopens_.lastWait(); }
+  [[nodiscard]] bool reconnectPending() const { return reopens_.waiting(); }
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
   QCoro::Task<P2PStatus> init();
+  // Opens the watch again and publishes its first status.
+  void reopen();
   void scheduleReconnect(core::paging::ReopenCause cause);
-  // A new row at once: the notice's retry, or the node agent back after an outage or a restart.
-  void restart();
 
   core::async::Subscription subscription_;
-  core::async::Timer reconnect_;
-  core::async::Duration delay_ = kInitialReconnectDelay;
-  core::paging::ReopenPolicy reopens_;
+  core::connection::WatchReopener reopens_;
+  core::paging::WatchEndNotice endNotice_;
   std::shared_ptr<P2PMonitorGateway> gateway_;
   core::async::Lifetime lifetime_;
 };

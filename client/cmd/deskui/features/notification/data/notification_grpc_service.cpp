@@ -87,14 +87,15 @@ NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConn
       [this](const QString&, WatchCallbacks<int> callbacks) {
         return openWatch(client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
                          std::move(callbacks));
-      });
+      },
+      QString(), connector.returnStream());
   approvals_ = std::make_unique<SharedWatch<ApprovalEvent>>(
       QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
       [this](const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
         return openWatch(client(), kWatchApprovals, wire::approvalsRequest(space), wire::approvalEventOf,
                          std::move(callbacks));
       },
-      QString::fromLatin1(kPublicSpaceId));
+      QString::fromLatin1(kPublicSpaceId), connector.returnStream());
 }
 
 NotificationGrpcService& NotificationGrpcService::instance() {

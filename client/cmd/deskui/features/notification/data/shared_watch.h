@@ -5,7 +5,8 @@
 // stops with the last listener. A row of reopens without a clean stretch between them ends the
 // row: its listeners hear the ReopenFailure once, and the watch goes on trying every
 // kReopens.longest while anybody listens, since nobody sees the approvals or the count stop. A
-// restart (the retry, the node agent back) starts a new row at once. A key (the approvals' space)
+// restart (the retry) starts a new row at once, and so does the node agent's return while the
+// watch waits to reopen (core::connection::WatchReopener). A key (the approvals' space)
 // can change under it: the running call is replaced, and a generation number drops whatever the
 // replaced call still reports, its reconnect included.
 //
@@ -14,6 +15,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/log/log.h"
 #include "core/paging/reopen_policy.h"
 
@@ -51,16 +53,24 @@ class SharedWatch final {
                                                          .maxReopens = 10,
                                                          .cleanStretch = core::async::Duration(30000)};
 
-  SharedWatch(QString methodName, QString tag, Opener opener, QString key = {})
+  // `returns`: the node agent's returns (the connector's returnStream()), each of which starts the
+  // watch again at once while it waits to reopen, past the end of a row included.
+  SharedWatch(QString methodName, QString tag, Opener opener, QString key = {},
+              core::async::Stream<std::uint64_t> returns = {})
       : state_(std::make_shared<State>(methodName)) {
     state_->methodName = std::move(methodName);
     state_->logger = core::log::TaggedLogger(std::move(tag));
     state_->opener = std::move(opener);
     state_->key = std::move(key);
+    std::weak_ptr<State> weak = state_;
+    state_->reopener.setHooks({.open = [weak] {
+      if (auto st = weak.lock()) start(st);
+    }});
+    state_->reopener.followReturns(std::move(returns));
   }
   ~SharedWatch() {
     ++state_->generation;
-    state_->reconnect.cancel();
+    state_->reopener.stop();
     state_->call.cancel();
   }
   SharedWatch(const SharedWatch&) = delete;
@@ -78,7 +88,7 @@ class SharedWatch final {
       auto held = std::make_shared<core::async::Subscription>(std::move(inner));
       ++s->listeners;
       if (s->listeners == 1) {
-        start(s);
+        s->reopener.restart();
       }
       return core::async::Subscription([weak, held] {
         held->cancel();
@@ -109,20 +119,20 @@ class SharedWatch final {
   [[nodiscard]] const QString& key() const { return state_->key; }
   [[nodiscard]] int listenerCount() const { return state_->listeners; }
   [[nodiscard]] bool callOpen() const { return state_->call.isActive(); }
-  [[nodiscard]] bool reconnectPending() const { return state_->reconnect.isActive(); }
-  [[nodiscard]] bool hasEnded() const { return state_->policy.ended(); }
+  [[nodiscard]] bool reconnectPending() const { return state_->reopener.waiting(); }
+  [[nodiscard]] bool hasEnded() const { return state_->reopener.ended(); }
 
  private:
   struct State {
-    explicit State(const QString& method) : policy(method, kReopens) {}
+    explicit State(const QString& method)
+        : reopener(method, kReopens, core::connection::PastRowEnd::keepsTrying) {}
     QString methodName;
-    core::paging::ReopenPolicy policy;
+    core::connection::WatchReopener reopener;
     core::log::TaggedLogger logger{QString()};
     Opener opener;
     QString key;
     core::async::BroadcastStream<T> fanOut{core::async::Delivery::Sync};
     core::async::Subscription call;
-    core::async::Timer reconnect;
     bool connecting = false;
     int listeners = 0;
     std::uint64_t generation = 0;
@@ -130,18 +140,15 @@ class SharedWatch final {
   std::shared_ptr<State> state_;
 
   static void restart(const std::shared_ptr<State>& s) {
-    s->policy.reset();
     ++s->generation;
-    s->reconnect.cancel();
     s->call.cancel();
-    start(s);
+    s->reopener.restart();
   }
 
   static void stopIdle(const std::shared_ptr<State>& s) {
     // A later first listener starts a new row.
-    s->policy.reset();
     ++s->generation;
-    s->reconnect.cancel();
+    s->reopener.stop();
     s->call.cancel();
   }
 
@@ -162,6 +169,7 @@ class SharedWatch final {
     WatchCallbacks<T> callbacks;
     callbacks.onEvent = [current](T event) {
       if (auto st = current()) {
+        st->reopener.delivered();
         st->fanOut.add(event);
       }
     };
@@ -185,7 +193,7 @@ class SharedWatch final {
       s->connecting = false;
       if (s->generation == generation && !*ended) {
         s->call = std::move(call);
-        s->policy.opened();
+        s->reopener.opened();
       }
     } catch (...) {
       s->connecting = false;
@@ -206,31 +214,15 @@ class SharedWatch final {
     }
     // The ended call's handle is dropped without cancelling anything further.
     auto ended = std::move(s->call);
-    s->reconnect.cancel();
     if (s->listeners == 0) {
       return;
     }
-    std::exception_ptr endedNow;
-    const auto wait = s->policy.nextEvenAfterEnd(cause, endedNow);
-    if (endedNow) {
+    if (const auto endedNow = s->reopener.reopen(cause)) {
       s->logger.w(QStringLiteral("%1 流接连重连失败，此后每 30 秒重试").arg(s->methodName),
                   core::log::LogError::of(endedNow));
-      s->fanOut.addError(endedNow);
       // A listener that leaves on hearing the end takes the retry with it.
-      if (s->generation != generation || s->listeners == 0) {
-        ended.cancel();
-        return;
-      }
+      s->fanOut.addError(endedNow);
     }
-    std::weak_ptr<State> weak = s;
-    s->reconnect = core::async::singleShot(wait, [weak, generation] {
-      auto st = weak.lock();
-      if (!st || st->generation != generation) {
-        return;
-      }
-      st->reconnect = core::async::Timer();
-      start(st);
-    });
     // Releasing the ended call after the state is consistent: its cancel is harmless.
     ended.cancel();
   }

@@ -214,5 +214,47 @@ TEST_F(SharedWatchTest, RestartReopensOnlyWhileListened) {
   EXPECT_EQ(fake.open(), 1);
 }
 
+// The node agent's return starts the watch again at once while it waits to reopen, before or past
+// the end of its row, in a new row; a call that runs goes on, and nothing opens while nobody
+// listens (signed out, no provider listens).
+TEST_F(SharedWatchTest, TheNodeAgentsReturnStartsAWatchThatIsNotRunningWhileListened) {
+  core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
+  std::uint64_t back = 0;
+  FakeCalls calls;
+  SharedWatch<int> w{QStringLiteral("WatchThings"), QStringLiteral("Test"), calls.opener(), QString(),
+                     returns.stream()};
+  returns.add(++back);
+  EXPECT_TRUE(calls.calls.empty());
+
+  auto sub = w.stream().listen([](const int&) {}, [](std::exception_ptr) {});
+  ASSERT_EQ(calls.calls.size(), 1u);
+  returns.add(++back);
+  EXPECT_EQ(calls.calls.size(), 1u) << "a running call goes on";
+
+  calls.calls.back()->callbacks.onError(std::make_exception_ptr(std::runtime_error("boom")));
+  ASSERT_TRUE(w.reconnectPending());
+  returns.add(++back);
+  ASSERT_EQ(calls.calls.size(), 2u);
+  EXPECT_FALSE(w.reconnectPending());
+
+  for (int i = 0; i < 100 && !w.hasEnded(); ++i) {
+    calls.calls.back()->callbacks.onDone();
+    if (!w.hasEnded()) clock.advance(5s);
+  }
+  ASSERT_TRUE(w.hasEnded());
+  EXPECT_EQ(*clock.nextDue(), 30s);
+  const auto beforeReturn = calls.calls.size();
+  returns.add(++back);
+  EXPECT_EQ(calls.calls.size(), beforeReturn + 1);
+  EXPECT_FALSE(w.hasEnded());
+  calls.calls.back()->callbacks.onDone();
+  EXPECT_EQ(*clock.nextDue(), 5s) << "a new row";
+
+  sub.cancel();
+  returns.add(++back);
+  clock.advance(1min);
+  EXPECT_EQ(calls.calls.size(), beforeReturn + 1);
+}
+
 }  // namespace
 }  // namespace features::notification

@@ -32,8 +32,9 @@ class NotificationGateway {
   virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) = 0;
 
   // One shared call serves every listener; it runs while somebody listens and is opened again
-  // 5 s after each failure or end. Failures reach the listeners as errors. Each event is the
-  // whole current count, never a difference.
+  // 5 s after each failure or end, and at once when the node agent returns while it waits to.
+  // Failures reach the listeners as errors. Each event is the whole current count, never a
+  // difference.
   [[nodiscard]] virtual core::async::Stream<int> watchUnreadCount() = 0;
   // Reopens the unread-count call when somebody listens; otherwise does nothing.
   virtual void refreshUnreadCountWatch() = 0;

@@ -1,6 +1,5 @@
 #include "features/notification/domain/notification_providers.h"
 
-#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -24,16 +23,6 @@ namespace {
 void tellFailure(core::state::Ref& ref, const std::exception_ptr& failure) {
   core::paging::publishPagingFailure(ref.read(core::feedback::appFeedbackProvider.notifier()),
                                      core::paging::listFailureText(ref.read(core::i18n::effectiveI18nProvider), failure));
-}
-
-// The end of a watch's row, with the retry that starts a new one.
-void tellWatchEnd(core::state::Ref& ref, const std::exception_ptr& failure, std::function<void()> retry) {
-  const auto table = ref.read(core::i18n::effectiveI18nProvider);
-  ref.read(core::feedback::appFeedbackProvider.notifier())
-      .localError(core::paging::listFailureText(table, failure), std::nullopt,
-                  core::feedback::FeedbackAction{
-                      core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")), std::move(retry)},
-                  core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 bool isReopenEnd(const std::exception_ptr& error) {
@@ -219,20 +208,20 @@ int UnreadCountNotifier::build() {
       g->refreshUnreadCountWatch();
     }
   };
-  // The node agent back: a new row at once, whether the watch had ended or waits to reopen.
-  core::connection::followNodeAgentReturns(ref(), reopen);
   auto subscription = std::make_shared<core::async::Subscription>(gateway->watchUnreadCount().listen(
       [this, alive = token()](const int& count) {
         if (alive.isCurrent()) {
+          endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
           setState(count);
         }
       },
       // The count keeps its last value; the watch reconnects by itself, past the end of a row too.
       [this, alive = token(), reopen](std::exception_ptr error) {
         if (alive.isCurrent() && isReopenEnd(error)) {
-          tellWatchEnd(ref(), error, [alive, reopen] {
-            if (alive.isCurrent()) reopen();
-          });
+          endNotice_.tell(ref().read(core::feedback::appFeedbackProvider.notifier()),
+                          ref().read(core::i18n::effectiveI18nProvider), error, [alive, reopen] {
+                            if (alive.isCurrent()) reopen();
+                          });
         }
       }));
   ref().onDispose([subscription] { subscription->cancel(); });
@@ -251,14 +240,7 @@ core::async::Stream<ApprovalEvent> ApprovalStreamNotifier::build(core::state::Re
     });
   }
   const QString spaceId = ref.watch(features::identity::activeSpaceIdProvider);
-  auto gateway = ref.read(notificationGatewayProvider);
-  std::weak_ptr<NotificationGateway> weakGateway = gateway;
-  core::connection::followNodeAgentReturns(ref, [weakGateway] {
-    if (auto g = weakGateway.lock()) {
-      g->refreshApprovalWatch();
-    }
-  });
-  return gateway->watchApprovals(spaceId);
+  return ref.read(notificationGatewayProvider)->watchApprovals(spaceId);
 }
 
 const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(

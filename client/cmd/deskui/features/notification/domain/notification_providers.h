@@ -6,6 +6,7 @@
 
 #include "core/async/stream.h"
 #include "core/paging/pager.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/state/state.h"
 #include "features/notification/domain/notification_gateway.h"
 
@@ -85,6 +86,10 @@ class UnreadCountNotifier final : public core::state::Notifier<int> {
  public:
   int build() override;
   void refresh();
+
+ private:
+  // The end of the watch's row, which leaves with the next count.
+  core::paging::WatchEndNotice endNotice_;
 };
 
 extern const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider;

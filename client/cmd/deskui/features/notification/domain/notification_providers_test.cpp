@@ -240,31 +240,5 @@ TEST(ApprovalEvents, FollowTheSignInAndTheActiveSpace) {
   EXPECT_FALSE(s.gateway->approvals.hasListeners());
 }
 
-// The node agent back (after an outage or a restart) starts both watches again at once, while
-// signed in; signed out nothing is reopened.
-TEST(NotificationWatches, StartAgainWhenTheNodeAgentIsBack) {
-  NotificationScope s;
-  auto unread = s.container.listen(unreadCountProvider, [](const int&) {});
-  auto approvals = s.container.listen(approvalEventProvider, [](const core::state::AsyncValue<ApprovalEvent>&) {});
-  s.nodeAgentBack();
-  EXPECT_EQ(s.gateway->unreadRefreshes, 0);
-  EXPECT_EQ(s.gateway->approvalRefreshes, 0);
-  s.signIn();
-  (void)s.container.read(unreadCountProvider);
-  (void)s.container.read(approvalEventProvider);
-  s.nodeAgentBack();
-  EXPECT_EQ(s.gateway->unreadRefreshes, 1);
-  EXPECT_EQ(s.gateway->approvalRefreshes, 1);
-  s.nodeAgentBack();
-  EXPECT_EQ(s.gateway->unreadRefreshes, 2);
-  EXPECT_EQ(s.gateway->approvalRefreshes, 2);
-  s.signIn(false);
-  (void)s.container.read(unreadCountProvider);
-  (void)s.container.read(approvalEventProvider);
-  s.nodeAgentBack();
-  EXPECT_EQ(s.gateway->unreadRefreshes, 2);
-  EXPECT_EQ(s.gateway->approvalRefreshes, 2);
-}
-
 }  // namespace
 }  // namespace features::notification

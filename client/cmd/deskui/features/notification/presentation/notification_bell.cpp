@@ -2,7 +2,7 @@
 
 #include "core/connection/connection_providers.h"
 #include "core/debug/mcp_debug_keys.h"
-#include "core/feedback/caught_failure.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/reopen_policy.h"
 #include "core/router/router.h"
@@ -57,15 +57,12 @@ void NotificationBell::attachedToScope() {
         std::rethrow_exception(error);
       } catch (const core::paging::ReopenFailure&) {
         QPointer<NotificationBell> self(this);
-        const auto table = read(core::i18n::effectiveI18nProvider);
-        core::feedback::showFailure(
-            this, core::feedback::caughtFailure(this, error),
-            core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")),
-                                           [self] {
-                                             if (self && self->scope() != nullptr) {
-                                               self->read(notificationGatewayProvider)->refreshApprovalWatch();
-                                             }
-                                           }});
+        endNotice_.tell(read(core::feedback::appFeedbackProvider.notifier()), read(core::i18n::effectiveI18nProvider),
+                        error, [self] {
+                          if (self && self->scope() != nullptr) {
+                            self->read(notificationGatewayProvider)->refreshApprovalWatch();
+                          }
+                        });
       } catch (...) {
       }
       return;
@@ -73,6 +70,7 @@ void NotificationBell::attachedToScope() {
     if (next.isLoading() || !next.hasValue()) {
       return;
     }
+    endNotice_.withdraw(read(core::feedback::appFeedbackProvider.notifier()));
     onApprovalEvent(next.requireValue());
   });
   listen(notificationStreamsEnabledProvider, [this](const bool& signedIn) {
@@ -96,19 +94,27 @@ void NotificationBell::endSession() {
 }
 
 void NotificationBell::nodeAgentReturned() {
-  // The node agent announces every approval still pending on the new watch: those waiting here
-  // take their place again when it does, and nothing it no longer asks for stays.
+  // What the node agent asked leaves with it. The one that answers now announces every approval
+  // it still waits for on its watch: those waiting here, and the one on screen, wait again when
+  // it does, without popping up a second time; nothing it does not ask for stays, and nothing is
+  // answered to it that it never asked.
   for (const auto& event : waitingApprovals_) {
     staleWaitingIds_.insert(event.approvalId);
   }
   waitingApprovals_.clear();
   pendingApprovals_.clear();
-  QSet<QString> onScreen;
+  seenApprovalIds_.clear();
   if (approvalDialog_ != nullptr) {
-    onScreen.insert(approvalDialog_->event().approvalId);
+    staleWaitingIds_.insert(approvalDialog_->event().approvalId);
+    // Closed unanswered, and no longer seen: it is not kept as waiting.
+    approvalDialog_->done(QDialog::Rejected);
   }
-  seenApprovalIds_ = onScreen;
   showWaitingApprovals();
+  endNotice_.withdraw(read(core::feedback::appFeedbackProvider.notifier()));
+  if (centre_ != nullptr) {
+    // The open centre shows the list of the node agent that answers now.
+    read(notificationListProvider.notifier()).refresh();
+  }
 }
 
 void NotificationBell::updateView() {

@@ -5,9 +5,11 @@
 // of the active space opens the tool approval dialog, one at a time, in arrival order; an id
 // opens by itself at most once while the bell lives. An approval closed without an answer keeps
 // waiting: the badge counts it and the centre lists it with a button that opens it again. What
-// waits belongs to the session and to the node agent that asked: a sign-out clears it, and after
-// the node agent's return only what it announces again waits again.
+// waits belongs to the session and to the node agent that asked: a sign-out clears it, the
+// dialog on screen included; on the node agent's return the dialog closes unanswered and only
+// what the node agent announces again waits again.
 
+#include "core/paging/paging_failure_text.h"
 #include "core/state/consumer.h"
 #include "features/notification/domain/approval_models.h"
 #include "features/notification/presentation/notification_host.h"
@@ -73,6 +75,8 @@ class NotificationBell final : public core::state::ConsumerWidget {
   QList<ApprovalEvent> pendingApprovals_;
   QList<ApprovalEvent> waitingApprovals_;
   bool approvalDialogOpen_ = false;
+  // The end of the approvals watch's row, until the watch is back.
+  core::paging::WatchEndNotice endNotice_;
 };
 
 }  // namespace features::notification

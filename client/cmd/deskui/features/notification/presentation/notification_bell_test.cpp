@@ -215,6 +215,50 @@ TEST_F(NotificationBellTest, WaitingApprovalsLeaveWithTheSessionAndWithTheNodeAg
   EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-1");
 }
 
+// An approval on screen belongs to the node agent that asked: when the node agent returns the
+// dialog closes unanswered, its countdown answers nothing to the one that answers now, and it
+// waits again only if that one announces it; a new approval pops up; the open centre reads the
+// list again.
+TEST_F(NotificationBellTest, AnApprovalOnScreenLeavesWithItsNodeAgentAndIsNeverAnsweredToTheNextOne) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  scope.signIn();
+  (void)scope.container.read(approvalEventProvider);
+  core::async::drainEvents();
+  scope.gateway->pages.push_back(page({notice("old")}, false, 1));
+  bell->button()->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->centre(), nullptr);
+  const auto listsBefore = scope.gateway->listCalls.size();
+  scope.gateway->approvals.add(approvableEvent("ap-old"));
+  scope.gateway->approvals.add(approvableEvent("ap-queued"));
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  QPointer<ToolApprovalDialog> old = bell->approvalDialog();
+
+  scope.gateway->pages.push_back(page({notice("new")}, false, 1));
+  scope.nodeAgentBack();
+  core::async::drainEvents();
+  EXPECT_TRUE(old.isNull() || !old->isVisible());
+  EXPECT_EQ(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->pendingApprovalCount(), 0);
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  EXPECT_EQ(scope.gateway->listCalls.size(), listsBefore + 1);
+  clock.advance(std::chrono::minutes(5));
+  core::async::drainEvents();
+  EXPECT_TRUE(scope.gateway->respondCalls.isEmpty());
+
+  scope.gateway->approvals.add(approvableEvent("ap-old"));
+  core::async::drainEvents();
+  EXPECT_EQ(bell->approvalDialog(), nullptr) << "announced again, it waits";
+  ASSERT_EQ(bell->waitingApprovals().size(), 1);
+  scope.gateway->approvals.add(approvableEvent("ap-new"));
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-new");
+  EXPECT_TRUE(scope.gateway->respondCalls.isEmpty());
+}
+
 // The end of the approvals watch's row is told with a retry that starts it again.
 TEST_F(NotificationBellTest, TheApprovalWatchsEndOffersARetry) {
   scope.signIn();

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QPointer>
 
 #include <csignal>
 
@@ -144,20 +145,46 @@ TEST_F(NotificationWiring, AnApprovalPopsUpAfterAnOutageAndAtOnceFromANodeAgentB
   ASSERT_TRUE(advanceUntil(clock, [&] { return approvals().hasEnded(); }));
   ASSERT_TRUE(reload(*agent, scenario("ap-after-restart")));
   const auto restarting = clock.elapsed();
-  auto lastTick = std::chrono::steady_clock::now();
-  const auto realTime = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick));
-    lastTick = now;
-  };
-  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, realTime));
-  ASSERT_TRUE(spinUntil([&] {
-    realTime();
-    return onScreen() == "ap-after-restart";
-  }, 15'000)) << "the ended watch did not follow the node agent that came back";
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, core::update::testing::realTimeOn(clock)));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-after-restart"; }, 1, 15'000))
+      << "the ended watch did not follow the node agent that came back";
   EXPECT_LT(clock.elapsed() - restarting, 30s) << "it waited for its longest wait instead of the return";
   // The approval the old node agent raised left with it.
   EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+}
+
+// An approval dialog open when its node agent dies belongs to it: once the node agent that the
+// supervisor starts again answers, the dialog closes unanswered, nothing is answered to the new
+// node agent (which never raised it), and the new node agent's own approval pops up.
+TEST_F(NotificationWiring, AnApprovalDialogOpenAcrossARestartLeavesUnansweredAndTheNewOnesApprovalShows) {
+  QFile first(QString::fromUtf8(qgetenv("FAKE_NODE_AGENT_SCENARIO")));
+  ASSERT_TRUE(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  first.write(scenario("ap-old").toUtf8());
+  first.close();
+  start();
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-old"; })) << "the first approval never popped up";
+  QPointer<ToolApprovalDialog> old = bell->approvalDialog();
+
+  QFile next(QString::fromUtf8(qgetenv("FAKE_NODE_AGENT_SCENARIO")));
+  ASSERT_TRUE(next.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  next.write(scenario("ap-new").toUtf8());
+  next.close();
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, core::update::testing::realTimeOn(clock)));
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-new"; }, 1, 15'000))
+      << "the new node agent's approval did not show";
+  EXPECT_TRUE(old.isNull() || !old->isVisible()) << "the old node agent's dialog stayed on screen";
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  // Its countdown long run out, nothing was answered for the approval the new node agent never
+  // raised (the new one's own countdown answers for it alone).
+  clock.advance(std::chrono::minutes(5));
+  spinUntil([] { return false; }, 200);
+  QFile journal(agent->journal());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  int answeredOld = 0;
+  for (const QByteArray& line : journal.readAll().split('\n')) {
+    answeredOld += line.contains("RespondToApproval") && line.contains("ap-old") ? 1 : 0;
+  }
+  EXPECT_EQ(answeredOld, 0);
 }
 
 }  // namespace

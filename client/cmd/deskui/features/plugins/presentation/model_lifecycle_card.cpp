@@ -3,7 +3,7 @@
 #include "core/async/completer.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
-#include "core/feedback/caught_failure.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/session_scope.h"
@@ -44,7 +44,7 @@ ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, 
 }
 
 ModelLifecycleCard::~ModelLifecycleCard() {
-  reconnect_.cancel();
+  reopens_.stop();
   subscription_.cancel();
   // The install flows resume here and must find the card gone (the QPointer clears only later).
   lifetime_.end();
@@ -57,6 +57,21 @@ ModelLifecycleCard::~ModelLifecycleCard() {
 
 void ModelLifecycleCard::attachedToScope() {
   render();
+  QPointer<ModelLifecycleCard> self(this);
+  reopens_.setHooks({.open = [self] {
+                       if (self && self->inSession()) self->subscribe();
+                     },
+                     .back = [self] {
+                       if (self && self->scope() != nullptr) {
+                         self->endNotice_.withdraw(self->read(core::feedback::appFeedbackProvider.notifier()));
+                       }
+                     }});
+  // The node agent back (after an outage or a restart): the status stream starts a new row at
+  // once when it had ended or waits to reopen, and the models are read again from it.
+  reopens_.followReturns(*scope());
+  listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
+    if (inSession()) (void)loadModels();
+  });
   // The models belong to the session: signed out nothing is read or followed; a sign-out stops the
   // watch and takes the list off the card, a sign-in reads it anew.
   listen(
@@ -70,13 +85,6 @@ void ModelLifecycleCard::attachedToScope() {
         }
       },
       {.fireImmediately = true});
-  // The node agent back (after an outage or a restart): the models are read again from it and the
-  // status stream starts a new row at once, whether it had ended or waits to reopen.
-  listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
-    if (!inSession()) return;
-    (void)loadModels();
-    restartStatusWatch();
-  });
 }
 
 bool ModelLifecycleCard::inSession() {
@@ -89,9 +97,8 @@ void ModelLifecycleCard::leaveSession() {
   ++sessionEpoch_;
   ++generation_;
   ++loadGeneration_;
-  reconnect_.cancel();
+  reopens_.stop();
   subscription_.cancel();
-  reopens_.reset();
   models_.clear();
   ++modelsVersion_;
   quarantines_.clear();
@@ -100,10 +107,7 @@ void ModelLifecycleCard::leaveSession() {
   render();
 }
 
-void ModelLifecycleCard::restartStatusWatch() {
-  reopens_.reset();
-  subscribe();
-}
+void ModelLifecycleCard::restartStatusWatch() { reopens_.restart(); }
 
 QCoro::Task<> ModelLifecycleCard::refresh() {
   if (!inSession()) co_return;
@@ -149,7 +153,6 @@ void ModelLifecycleCard::showModelError(const QString& key, const QString& fallb
 }
 
 void ModelLifecycleCard::subscribe() {
-  reconnect_.cancel();
   subscription_.cancel();
   const int generation = ++generation_;
   try {
@@ -182,38 +185,32 @@ void ModelLifecycleCard::onStatusFailure(const std::exception_ptr& error) {
 }
 
 void ModelLifecycleCard::scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error) {
-  if (reconnect_.isActive() || reopens_.ended()) {
+  if (reopens_.waiting() || reopens_.ended()) {
     return;
   }
-  auto wait = kResubscribeDelay;
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
+  if (const auto failure = reopens_.reopen(cause)) {
     modelLifecycleCardLogger().w(QStringLiteral("model status subscription given up"), core::log::LogError::of(failure));
     QPointer<ModelLifecycleCard> self(this);
-    const int generation = generation_;
-    core::feedback::showFailure(this, core::feedback::caughtFailure(this, failure),
-                                core::feedback::FeedbackAction{pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")),
-                                                               [self, generation] {
-                                                                 // A later start already followed again.
-                                                                 if (self && self->generation_ == generation) {
-                                                                   self->restartStatusWatch();
-                                                                 }
-                                                               }});
+    endNotice_.tell(read(core::feedback::appFeedbackProvider.notifier()), read(core::i18n::effectiveI18nProvider), failure,
+                    [self] {
+                      // A later start already followed again.
+                      if (self && self->reopens_.ended()) self->restartStatusWatch();
+                    });
     return;
   }
-  // Once per row: an unreachable node agent must not raise a message on every attempt, and an
-  // event between two failures does not start a new row.
-  if (error && reopens_.firstOfRow()) {
+  // Once per row, and only for an outage that stands past its first reopen: an unreachable node
+  // agent must not raise a message on every attempt, an event between two failures does not
+  // start a new row, and a node agent back at once shows nothing.
+  const int reopen = reopens_.policy().reopens();
+  if (reopen == 1) {
+    rowFailure_ = error;
+  } else if (reopen == 2 && (error || rowFailure_)) {
+    const auto standing = error ? error : rowFailure_;
     modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing"),
-                                 core::log::LogError::of(error));
+                                 core::log::LogError::of(standing));
     showModelError(QStringLiteral("plugin_manager.model.status_failed"), QStringLiteral("模型状态订阅失败: {error}"),
-                   error);
+                   standing);
   }
-  QPointer<ModelLifecycleCard> self(this);
-  reconnect_ = core::async::singleShot(wait, [self] {
-    if (self) {
-      self->subscribe();
-    }
-  });
 }
 
 void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {

@@ -15,6 +15,8 @@
 #include "core/async/completer.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
@@ -56,7 +58,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] std::int64_t lastSequence() const { return lastSequence_; }
   [[nodiscard]] std::optional<QString> operationOf(const QString& modelId) const { return operations_.operationOf(modelId); }
-  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+  [[nodiscard]] bool reconnectPending() const { return reopens_.waiting(); }
   [[nodiscard]] bool statusStopped() const { return reopens_.ended(); }
 
   // The flows behind the buttons (public for the tabs' tests).
@@ -110,11 +112,14 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   QList<QuarantinedModelSnapshot> quarantines_;
   bool loading_ = false;
   core::async::Subscription subscription_;
-  core::async::Timer reconnect_;
   ModelOperationTracker operations_;
   std::int64_t lastSequence_ = 0;
   std::int64_t requestCounter_ = 0;
-  core::paging::ReopenPolicy reopens_{QStringLiteral("SubscribePluginModelStatus"), kReopens};
+  core::connection::WatchReopener reopens_{QStringLiteral("SubscribePluginModelStatus"), kReopens};
+  // The failure that opened the row of reopens: said only once the outage stands past its first
+  // reopen, so that a stream back at once (a quick restart of the node agent) flashes nothing.
+  std::exception_ptr rowFailure_;
+  core::paging::WatchEndNotice endNotice_;
   int generation_ = 0;
   // Each list load's number, and a count of the changes of models_: an answer is applied only
   // when it is the latest load and nothing replaced the models since it was asked.

@@ -309,7 +309,7 @@ TEST_F(PluginStatusWatch, AFailedWatchEmptiesTheMapAndReopensWithGrowingDelays) 
 
 // A node agent that sends an event on every watch and then fails it: the events do not reset the
 // back-off, the row ends after ten reopens with a notice and goes on at the longest wait, and the
-// retry, a connection that comes back or a new node agent starts over.
+// retry, a connection that comes back or a new node agent starts over a watch that is not running.
 TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   (void)map();
   std::vector<qint64> waits;
@@ -342,6 +342,13 @@ TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   EXPECT_FALSE(watcher.hasStopped());
   (*notice->onAction)();
   EXPECT_EQ(gateway->watches.size(), 13U) << "a stale retry opens nothing more";
+  // A connection that comes back leaves a watch that runs on it alone, and opens one that waits.
+  setConnected(false);
+  settle();
+  setConnected(true);
+  settle();
+  EXPECT_EQ(gateway->watches.size(), 13U);
+  gateway->watches.back()->addError(std::make_exception_ptr(std::runtime_error("cut")));
   setConnected(false);
   settle();
   setConnected(true);

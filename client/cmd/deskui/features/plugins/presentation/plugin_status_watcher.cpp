@@ -22,39 +22,40 @@ const core::log::TaggedLogger& pluginStatusWatcherLogger() {
 PluginStatusMap PluginStatusWatcher::build() {
   ref().onDispose([this] {
     subscription_.cancel();
-    retry_.cancel();
+    reopens_.stop();
     ++generation_;
   });
-  // A connection that comes back, or a new node agent, reopens the watch at once in a new row,
-  // whatever the delay still to run and also after the end of a row.
+  reopens_.setHooks({.open = [this, alive = token()] {
+                       if (alive.isCurrent()) subscribe();
+                     },
+                     .back = [this, alive = token()] {
+                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                     }});
+  reopens_.followReturns(ref());
+  // The first connect is no return: a watch that waited for the connection opens once it is up.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {
-    if (previous != nullptr && !*previous && next) {
-      reopens_.reset();
-      subscribe();
+    if (previous != nullptr && !*previous && next && !reopens_.running()) {
+      reopens_.restart();
     }
   });
-  core::connection::followNodeAgentReturns(ref(), [this] {
-    reopens_.reset();
-    subscribe();
-  });
-  subscribe();
+  reopens_.restart();
   return {};
 }
 
 void PluginStatusWatcher::subscribe() {
   subscription_.cancel();
-  retry_.cancel();
   const int generation = ++generation_;
   if (!ref().read(core::connection::isConnectedProvider)) {
+    reopens_.hold();
     return;
   }
-  // The waits are longer than the policy's: the clean stretch counts from this attempt.
   reopens_.opened();
   try {
     auto stream = ref().read(pluginManagerGatewayProvider)->watchPluginStatus();
     subscription_ = stream.listen(
         [this, generation](const PluginStatusChange& event) {
           if (generation == generation_) {
+            reopens_.delivered();
             onEvent(event);
           }
         },
@@ -80,7 +81,7 @@ void PluginStatusWatcher::onStreamFailed() {
   ++generation_;
   scheduleResubscribe(core::paging::ReopenCause::failed);
   // Logged once per row, not once per attempt.
-  if (reopens_.firstOfRow()) {
+  if (reopens_.policy().firstOfRow()) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch failed; reopening with back-off"));
   }
 }
@@ -89,36 +90,16 @@ void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   subscription_.cancel();
   // Signed in, the plugin pages depend on the map: past the end of a row it is tried again at the
   // longest wait. Signed out, the end is for the retry or the node agent's return.
-  const bool keepTrying = ref().read(features::auth::isLoggedInProvider);
-  if (retry_.isActive() || (reopens_.ended() && !keepTrying)) {
-    return;
-  }
-  auto wait = kFirstRetry;
-  std::exception_ptr failure;
-  if (keepTrying) {
-    wait = reopens_.nextEvenAfterEnd(cause, failure);
-  } else {
-    failure = reopens_.tryNext(cause, wait);
-  }
-  if (failure) {
+  reopens_.setPastRowEnd(ref().read(features::auth::isLoggedInProvider) ? core::connection::PastRowEnd::keepsTrying
+                                                                        : core::connection::PastRowEnd::waitsForReturn);
+  if (const auto failure = reopens_.reopen(cause)) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
-    const auto table = ref().read(core::i18n::effectiveI18nProvider);
-    ref().read(core::feedback::appFeedbackProvider.notifier())
-        .localError(core::paging::listFailureText(table, failure), std::nullopt,
-                    core::feedback::FeedbackAction{core::i18n::tr(table, QStringLiteral("common.retry"),
-                                                                  QStringLiteral("重试")),
-                                                   [this, alive = token()] {
-                                                     // Once followed again the notice is stale.
-                                                     if (!alive.isCurrent() || !reopens_.ended()) return;
-                                                     reopens_.reset();
-                                                     subscribe();
-                                                   }},
-                    core::feedback::AppFeedbackDataState::existingResultsPreserved);
-    if (!keepTrying) {
-      return;
-    }
+    endNotice_.tell(ref().read(core::feedback::appFeedbackProvider.notifier()), ref().read(core::i18n::effectiveI18nProvider),
+                    failure, [this, alive = token()] {
+                      // Once followed again the notice is stale.
+                      if (alive.isCurrent() && reopens_.ended()) reopens_.restart();
+                    });
   }
-  retry_ = core::async::singleShot(wait, [this] { subscribe(); });
 }
 
 void PluginStatusWatcher::onEvent(const PluginStatusChange& event) {

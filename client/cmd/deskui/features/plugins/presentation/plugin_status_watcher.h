@@ -7,11 +7,14 @@
 // delay of 1, 2, 4, 8, 16 and then 30 s.
 // Events do not start a new row, a clean stretch does; ten reopens in a row end the row with a
 // notice and its retry, after which the watch goes on at the longest wait while signed in. The
-// node agent back (after an outage or a restart) reopens it at once in a new row. A failure
-// empties the map until the next events.
+// node agent back (after an outage or a restart) reopens it at once in a new row when it is not
+// running, and its notice leaves once it follows again. A failure empties the map until the next
+// events.
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
@@ -34,7 +37,7 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
 
   void onEvent(const PluginStatusChange& event);
   [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
-  [[nodiscard]] int failuresInARow() const { return reopens_.reopens(); }
+  [[nodiscard]] int failuresInARow() const { return reopens_.policy().reopens(); }
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
@@ -43,9 +46,9 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
   void onStreamFailed();
 
   core::async::Subscription subscription_;
-  core::async::Timer retry_;
   std::set<WorkerType> knownWorkerTypes_;
-  core::paging::ReopenPolicy reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
+  core::paging::WatchEndNotice endNotice_;
   // Bumped by each subscription so that the callbacks of an older one do nothing.
   int generation_ = 0;
 };

@@ -648,22 +648,61 @@ TEST_F(ModelCard, LoadsSubscribesAndFollowsTheStreamWithOneResubscriptionPerOuta
   failing.snapshot = {};
   stream.add(failing);
   EXPECT_EQ(lastFeedback()->message, "safe");
-  // An error and then the end of the same stream re-subscribe once, after a second.
+  // An error and then the end of the same stream re-subscribe once, after a second, and say
+  // nothing yet: the stream may be back at once.
+  const auto before = lastFeedback()->sequence;
   stream.addError(std::make_exception_ptr(std::runtime_error("down")));
   stream.close();
-  const auto shown = lastFeedback()->sequence;
+  EXPECT_EQ(lastFeedback()->sequence, before);
   clock.advance(std::chrono::milliseconds(999));
   EXPECT_EQ(models->subscriptions.size(), 1U);
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_EQ(models->subscriptions.size(), 2U);
   EXPECT_EQ(models->subscribedAfter.back(), 10);
-  // Still failing: re-subscribed a second later each time, but shown once for the outage.
+  // Still failing: the outage stands and is shown, once; re-subscribed later each time.
   models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+  ASSERT_NE(lastFeedback()->sequence, before);
+  EXPECT_TRUE(lastFeedback()->message.startsWith(QString::fromUtf8("模型状态订阅失败"))) << lastFeedback()->message.toStdString();
+  const auto shown = lastFeedback()->sequence;
   clock.advance(std::chrono::milliseconds(1999));
   EXPECT_EQ(models->subscriptions.size(), 2U);
   clock.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(models->subscriptions.size(), 3U);
+  models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
   EXPECT_EQ(lastFeedback()->sequence, shown);
+}
+
+// A restart of the node agent the status stream is back from at once: its failure is never
+// shown, whether the first re-subscription works or the node agent's return comes first; and a
+// row that ended is no longer said once the stream is back.
+TEST_F(ModelCard, AStreamBackAtOnceFlashesNoFailureAndItsEndNoticeLeavesWithIt) {
+  auto card = makeCard();
+  ASSERT_EQ(models->subscriptions.size(), 1U);
+  const auto quiet = lastFeedback() ? std::optional<std::int64_t>(lastFeedback()->sequence) : std::nullopt;
+  const auto sequenceNow = [&] { return lastFeedback() ? std::optional<std::int64_t>(lastFeedback()->sequence) : std::nullopt; };
+  models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("restarting")));
+  clock.advance(ModelLifecycleCard::kResubscribeDelay);
+  ASSERT_EQ(models->subscriptions.size(), 2U);
+  models->subscriptions.back()->add(ModelStatusEvent{});
+  clock.advance(ModelLifecycleCard::kReopens.cleanStretch);
+  EXPECT_EQ(sequenceNow(), quiet);
+  models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("restarting")));
+  nodeAgentBack();
+  pump();
+  ASSERT_EQ(models->subscriptions.size(), 3U);
+  clock.advance(std::chrono::minutes(1));
+  EXPECT_EQ(sequenceNow(), quiet);
+
+  for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
+    models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+    if (const auto due = clock.nextDue()) clock.advance(*due);
+  }
+  ASSERT_TRUE(card->statusStopped());
+  ASSERT_TRUE(lastFeedback().has_value());
+  nodeAgentBack();
+  pump();
+  EXPECT_FALSE(card->statusStopped());
+  EXPECT_FALSE(lastFeedback().has_value()) << "the end notice left";
 }
 
 // A node agent that sends an event (its sequence going back too) before every failure: the

@@ -1,6 +1,5 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
-#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -65,10 +64,14 @@ TaskMap UnifiedTaskMapNotifier::build() {
   const QString spaceId = ref().watch(identity::activeSpaceIdProvider);
   ref().onDispose([this] { stopAll(); });
   // Another space is another stream: the end of the last one's row is forgotten.
-  reopens_.reset();
-  // The node agent back (after an outage, or a new one after a restart): a row that ended or waits
-  // to reopen starts again now; a stream still open goes on.
-  ref().listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) { followAgain(); });
+  reopens_.stop();
+  reopens_.setHooks({.open = [this, alive = token()] {
+                       if (alive.isCurrent()) connect(ref().read(identity::activeSpaceIdProvider));
+                     },
+                     .back = [this, alive = token()] {
+                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                     }});
+  reopens_.followReturns(ref());
   connect(spaceId);
   // A new space starts empty: whoever follows a task of the old one hears it is gone.
   const TaskMap empty;
@@ -121,12 +124,11 @@ void UnifiedTaskMapNotifier::stopAll() {
   ++generation_;
   subscription_.cancel();
   flushTimer_.cancel();
-  reconnectTimer_.cancel();
+  reopens_.stop();
   pending_.clear();
 }
 
 void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
-  // The waits are longer than the policy's: the clean stretch counts from this attempt.
   reopens_.opened();
   subscription_.cancel();
   const quint64 generation = ++generation_;
@@ -137,18 +139,18 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
     const auto failed = std::make_shared<bool>(false);
     const auto openedAt = core::async::elapsed();
     subscription_ = stream.listen(
-        [this, current, spaceId](const TaskEventInfo& event) {
+        [this, current](const TaskEventInfo& event) {
           if (current()) {
-            apply(event, spaceId);
+            apply(event);
           }
         },
-        [this, current, spaceId, failed](std::exception_ptr) {
+        [this, current, failed](std::exception_ptr) {
           if (current()) {
             *failed = true;
-            scheduleReconnect(spaceId, core::paging::ReopenCause::failed, true);
+            scheduleReconnect(core::paging::ReopenCause::failed, true);
           }
         },
-        [this, current, spaceId, failed, openedAt] {
+        [this, current, failed, openedAt] {
           if (!current() || *failed) {
             return;  // a failure already scheduled the next attempt
           }
@@ -156,26 +158,23 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
           // the watch opens again on the policy's short wait. One that ends as soon as it opened
           // backs off like a failure.
           const bool early = core::async::elapsed() - openedAt < kCleanEndMinimumLife;
-          scheduleReconnect(spaceId, core::paging::ReopenCause::ended, early);
+          scheduleReconnect(core::paging::ReopenCause::ended, early);
         });
   } catch (...) {
     // No channel yet: the same back-off as a failed stream.
-    scheduleReconnect(spaceId, core::paging::ReopenCause::failed, true);
+    scheduleReconnect(core::paging::ReopenCause::failed, true);
   }
 }
 
-void UnifiedTaskMapNotifier::scheduleReconnect(const QString& spaceId, core::paging::ReopenCause cause, bool backOff) {
-  reconnectTimer_.cancel();
-  auto wait = core::async::Duration::zero();
-  if (const auto failure = reopens_.tryNext(cause, wait)) {
-    stopFollowing(failure);
-    return;
-  }
+void UnifiedTaskMapNotifier::scheduleReconnect(core::paging::ReopenCause cause, bool backOff) {
+  std::function<core::async::Duration(int)> atLeast;
   if (backOff) {
     const auto random = ref().read(taskRandomSourceProvider);
-    wait = std::max(wait, reconnectDelay(reopens_.reopens() - 1, random ? random->nextUnit() : 0.0));
+    atLeast = [random](int reopen) { return reconnectDelay(reopen - 1, random ? random->nextUnit() : 0.0); };
   }
-  reconnectTimer_ = core::async::singleShot(wait, [this, spaceId] { connect(spaceId); });
+  if (const auto failure = reopens_.reopen(cause, std::move(atLeast))) {
+    stopFollowing(failure);
+  }
 }
 
 void UnifiedTaskMapNotifier::stopFollowing(const std::exception_ptr& failure) {
@@ -184,18 +183,13 @@ void UnifiedTaskMapNotifier::stopFollowing(const std::exception_ptr& failure) {
   static const core::log::TaggedLogger logger(QStringLiteral("UnifiedTaskMap"));
   logger.w(QStringLiteral("task events are no longer followed"), core::log::LogError::of(failure));
   // The map keeps what it shows; the notice says it is no longer live and offers to follow again.
-  const auto table = ref().read(core::i18n::effectiveI18nProvider);
-  ref().read(core::feedback::appFeedbackProvider.notifier())
-      .localError(core::paging::listFailureText(table, failure), std::nullopt,
-                  core::feedback::FeedbackAction{
-                      core::i18n::tr(table, QStringLiteral("common.retry"), QStringLiteral("重试")),
-                      [this, alive = token()] {
-                        if (alive.isCurrent() && reopens_.ended()) refresh();
-                      }},
-                  core::feedback::AppFeedbackDataState::existingResultsPreserved);
+  endNotice_.tell(ref().read(core::feedback::appFeedbackProvider.notifier()), ref().read(core::i18n::effectiveI18nProvider),
+                  failure, [this, alive = token()] {
+                    if (alive.isCurrent() && reopens_.ended()) refresh();
+                  });
 }
 
-void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& spaceId) {
+void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event) {
   if (event.eventType == TaskEventType::resyncRequired) {
     pending_.clear();
     flushTimer_.cancel();
@@ -205,7 +199,7 @@ void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& sp
     if (!state().isEmpty()) {
       publish(TaskMap());
     }
-    scheduleReconnect(spaceId, core::paging::ReopenCause::resync, false);
+    scheduleReconnect(core::paging::ReopenCause::resync, false);
     return;
   }
   if (!event.task) {
@@ -236,22 +230,11 @@ void UnifiedTaskMapNotifier::flush() {
   publish(limitTaskProjectionForDisplay(state().withUpdates(updates), changed));
 }
 
-void UnifiedTaskMapNotifier::followAgain() {
-  if (!reopens_.ended() && !reconnectTimer_.isActive()) {
-    return;
-  }
-  reopens_.reset();
-  reconnectTimer_.cancel();
-  connect(ref().read(identity::activeSpaceIdProvider));
-}
-
 void UnifiedTaskMapNotifier::refresh() {
   pending_.clear();
-  reopens_.reset();
-  reconnectTimer_.cancel();
   publish(TaskMap());
   subscription_.cancel();
-  connect(ref().read(identity::activeSpaceIdProvider));
+  reopens_.restart();
 }
 
 void UnifiedTaskMapNotifier::clearTerminal() {

@@ -3,11 +3,14 @@
 // The one live map of the active space's background tasks, fed by the node agent's task event
 // stream. Events only fill a pending buffer; the map changes at most once per 100 ms flush and
 // is bounded by the display window. A failed, ended or resynced stream is reopened on a growing
-// wait; a row of reopens ends the following with a notice that keeps the map, until a refresh.
-// Each reopened stream asks for snapshots, which refresh the map.
+// wait; a row of reopens ends the following with a notice that keeps the map, until a refresh,
+// its retry or the node agent's return, and the notice leaves once it follows again. Each
+// reopened stream asks for snapshots, which refresh the map.
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/task_monitor/domain/unified_task_gateway.h"
@@ -63,23 +66,21 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   [[nodiscard]] std::shared_ptr<void> watchTask(const QString& id, TaskWatch onChange);
 
   // Reopens in the current row.
-  [[nodiscard]] int attempt() const { return reopens_.reopens(); }
+  [[nodiscard]] int attempt() const { return reopens_.policy().reopens(); }
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
   [[nodiscard]] int pendingCount() const { return pending_.size(); }
   [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
-  [[nodiscard]] bool isReconnectScheduled() const { return reconnectTimer_.isActive(); }
+  [[nodiscard]] bool isReconnectScheduled() const { return reopens_.waiting(); }
 
   // min(3 × 2^attempt, 60) s plus u × 30 % of that, cut to whole seconds.
   [[nodiscard]] static core::async::Duration reconnectDelay(int attempt, double unit);
 
  private:
   void connect(const QString& spaceId);
-  void scheduleReconnect(const QString& spaceId, core::paging::ReopenCause cause, bool backOff);
-  // A new row at once, when the row ended or waits to reopen.
-  void followAgain();
+  void scheduleReconnect(core::paging::ReopenCause cause, bool backOff);
   // The row of reopens ended: the map stays as it is and the user is told.
   void stopFollowing(const std::exception_ptr& failure);
-  void apply(const TaskEventInfo& event, const QString& spaceId);
+  void apply(const TaskEventInfo& event);
   void flush();
   void stopAll();
   void publish(TaskMap next);
@@ -92,10 +93,10 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
 
   core::async::Subscription subscription_;
   core::async::Timer flushTimer_;
-  core::async::Timer reconnectTimer_;
   PendingTasks pending_;
   std::shared_ptr<Watches> watches_ = std::make_shared<Watches>();
-  core::paging::ReopenPolicy reopens_{QStringLiteral("subscribeTaskEvents"), kReopens};
+  core::connection::WatchReopener reopens_{QStringLiteral("subscribeTaskEvents"), kReopens};
+  core::paging::WatchEndNotice endNotice_;
   // Each connect's own number: callbacks of a superseded stream do nothing.
   quint64 generation_ = 0;
 };

@@ -216,7 +216,7 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   const auto resyncs = ref.read(runWatchResyncsProvider);
   resyncs->follow(id);
   // The node agent back (after an outage, or a new one after a restart): the watch of a run still
-  // followed whose row ended, or that failed, follows again as 重新跟随 does.
+  // followed whose resyncs ended, or that failed and ended, follows again as 重新跟随 does.
   const auto failed = std::make_shared<bool>(false);
   ref.listen(core::connection::nodeAgentReturnsProvider, [self, resyncs, failed](const std::uint64_t&) mutable {
     if (!resyncs->end && !*failed) return;
@@ -235,6 +235,7 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
       core::async::Timer wait;
       std::optional<core::async::Duration> lastWorkspaceRefresh;  // none: the first change refreshes
       bool ended = false;  // a resync arrived, maybe before the listen below returned
+      bool erred = false;
     };
     auto watch = std::make_shared<Watch>();
     std::weak_ptr<Watch> weak = watch;
@@ -294,11 +295,17 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
                 if (out.onData) out.onData(signal);
               },
           .onError =
-              [out, failed](std::exception_ptr error) {
-                *failed = true;
+              [out, weak](std::exception_ptr error) {
+                if (auto watch = weak.lock()) watch->erred = true;
                 if (out.onError) out.onError(error);
               },
-          .onDone = [out] { if (out.onDone) out.onDone(); }});
+          // Ended after an error: a return follows again. An error alone is a watch that gave up
+          // its row of outages and follows again by itself once the node agent is back.
+          .onDone =
+              [out, weak, failed] {
+                if (auto watch = weak.lock(); watch && watch->erred) *failed = true;
+                if (out.onDone) out.onDone();
+              }});
       if (watch->ended) watch->source.cancel();
     };
     // A resync asked for a pause before this open.

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/connection/watch_reopener.h"
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
@@ -76,15 +77,14 @@ QCoro::Task<void> KBFileListNotifier::loadAll() {
 
 namespace {
 constexpr int kIngestWatchResumes = 12;
-constexpr core::async::Duration kIngestWatchFirstPause = std::chrono::seconds(2);
-constexpr core::async::Duration kIngestWatchLongestPause = std::chrono::seconds(30);
-// A call open a minute without a cut starts a new row: the 1800 s deadline's cut of a long import
-// is the first of its row, while snapshots between quick cuts are not.
-constexpr core::paging::ReopenSchedule kIngestWatchReopens{.first = kIngestWatchFirstPause,
-                                                           .step = kIngestWatchFirstPause,
-                                                           .longest = kIngestWatchLongestPause,
+// Pauses of 2, 4, 8, 16 s, then 30 s. A call open a minute without a cut starts a new row: the
+// 1800 s deadline's cut of a long import is the first of its row, while snapshots between quick
+// cuts are not.
+constexpr core::paging::ReopenSchedule kIngestWatchReopens{.first = std::chrono::seconds(2),
+                                                           .longest = std::chrono::seconds(30),
                                                            .maxReopens = kIngestWatchResumes,
-                                                           .cleanStretch = std::chrono::minutes(1)};
+                                                           .cleanStretch = std::chrono::minutes(1),
+                                                           .growth = core::paging::ReopenGrowth::doubling};
 }  // namespace
 
 const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
@@ -92,68 +92,59 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
       const auto source = ref.read(kbIngestGatewayProvider)->watchIngestProgress(knowledgeBaseId, batchId);
       core::state::Ref owner = ref;
-      // The node agent back (after an outage, or a new one after a restart): a watch that gave up
-      // on a batch still running, or waits to reopen, is read again now in a new row. A finished
-      // batch is not watched again.
-      const auto behind = std::make_shared<bool>(false);
-      ref.listen(core::connection::nodeAgentReturnsProvider, [owner, behind](const std::uint64_t&) mutable {
-        if (*behind) owner.invalidateSelf();
-      });
+      const auto returns = core::connection::nodeAgentReturnStream(ref);
       return core::async::Stream<IngestBatchProgress>(
-          [source, owner, knowledgeBaseId, behind](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+          [source, owner, knowledgeBaseId, returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+            // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
+            // opened again after a growing pause, so that a long import keeps its live progress;
+            // one that ends with no work left, or fails before any snapshot, ends quietly. The
+            // node agent answering while the watch fails may be all the connection sees, so past
+            // the end of its row, which is told as a failure (its last snapshot would otherwise
+            // read as running for good), it goes on at the longest pause while the page shows it;
+            // the node agent's return opens it again at once, in a new row.
             struct Watch {
               core::async::Subscription inner;
-              core::async::Timer retry;
               bool ended = false;
               // The last snapshot showed work left.
               bool active = false;
-              core::paging::ReopenPolicy reopens{QStringLiteral("WatchIngestProgress"), kIngestWatchReopens};
+              core::connection::WatchReopener reopens{QStringLiteral("WatchIngestProgress"), kIngestWatchReopens,
+                                                      core::connection::PastRowEnd::keepsTrying};
             };
             auto w = std::make_shared<Watch>();
-            const auto end = [w, onDone = out.onDone] {
-              if (std::exchange(w->ended, true)) return;
-              w->retry.cancel();
+            // What the watch keeps refers to it weakly: the subscription below owns it.
+            std::weak_ptr<Watch> weak = w;
+            const auto end = [weak, onDone = out.onDone] {
+              const auto w = weak.lock();
+              if (!w || std::exchange(w->ended, true)) return;
+              w->reopens.stop();
               if (onDone) onDone();
               // Ending from inside the inner stream's own handler: let it return first.
               core::async::post([w] { w->inner.cancel(); });
             };
-            auto open = std::make_shared<std::function<void()>>();
-            std::weak_ptr<std::function<void()>> reopen = open;
-            // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
-            // opened again after a growing pause, so that a long import keeps its live progress;
-            // one that ends with no work left, or fails before any snapshot, ends quietly. Giving
-            // up on a batch that still showed work is a failure: its last snapshot would otherwise
-            // read as running for good.
-            const auto cut = [w, end, reopen, behind, onError = out.onError](core::paging::ReopenCause cause) {
-              if (w->ended) return;
+            const auto cut = [weak, end, onError = out.onError](core::paging::ReopenCause cause) {
+              const auto w = weak.lock();
+              if (!w || w->ended) return;
               if (!w->active) {
                 end();
                 return;
               }
-              *behind = true;
-              auto pause = kIngestWatchFirstPause;
-              if (const auto failure = w->reopens.tryNext(cause, pause)) {
+              if (const auto failure = w->reopens.reopen(cause)) {
                 if (onError) onError(failure);
-                end();
-                return;
               }
               // The cut call is let go before another opens (from outside its own handler).
-              core::async::post([w] { w->inner.cancel(); });
-              pause = std::min<core::async::Duration>(
-                  kIngestWatchFirstPause * (1 << std::clamp(w->reopens.reopens() - 1, 0, 4)), kIngestWatchLongestPause);
-              w->retry = core::async::singleShot(pause, [w, reopen] {
-                if (w->ended) return;
-                if (auto again = reopen.lock()) (*again)();
-              });
+              auto cutCall = std::make_shared<core::async::Subscription>(std::move(w->inner));
+              core::async::post([cutCall] { cutCall->cancel(); });
             };
-            *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId, behind]() mutable {
-              // The pauses are longer than the policy's: the clean stretch counts from here.
+            w->reopens.setHooks({.open = [weak, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+              const auto w = weak.lock();
+              if (!w || w->ended) return;
               w->reopens.opened();
-              *behind = false;
               w->inner = source.listen(
-                  [w, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
-                    if (w->ended) return;
+                  [weak, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
+                    const auto w = weak.lock();
+                    if (!w || w->ended) return;
                     w->active = progress.isActive();
+                    w->reopens.delivered();
                     if (onData) onData(progress);
                     if (!progress.isActive()) {
                       owner.invalidate(kbFileListProvider(knowledgeBaseId));
@@ -162,11 +153,12 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
                   },
                   [cut](std::exception_ptr) { cut(core::paging::ReopenCause::failed); },
                   [cut] { cut(core::paging::ReopenCause::ended); });
-            };
-            (*open)();
-            return core::async::Subscription([w, open] {
+            }});
+            w->reopens.followReturns(returns);
+            w->reopens.restart();
+            return core::async::Subscription([w] {
               w->ended = true;
-              w->retry.cancel();
+              w->reopens.stop();
               w->inner.cancel();
             });
           });

@@ -219,20 +219,26 @@ TEST_F(ResumedProgress, AWatchCutWhileTheBatchRunsIsOpenedAgain) {
   EXPECT_EQ(completedAfter(snapshot(1, 1, 11)), 10);
 }
 
-TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
+// A node agent that stays away: the row's end is told as a failure (no longer read as running),
+// and the watch goes on at its longest pause while the page shows it, since the node agent may
+// answer its pings all along: the batch's progress is followed again once it answers.
+TEST_F(ResumedProgress, AWatchThatKeepsFailingEndsItsRowAndGoesOnAtItsLongestPause) {
   const auto subscription = follow();
   // Each failure comes after the pause before it, as from a node agent that stays away.
   for (int i = 0; i < 20; ++i) {
     cut("down");
     clock.advance(std::chrono::seconds(31));
   }
-  // Not followed any more, and no longer read as running.
   const auto last = container.read(ingestProgressProvider("kb"));
   EXPECT_TRUE(last.hasError());
   EXPECT_FALSE(last.isLoading());
-  ingest->progress.add(snapshot(0, 0, 10));
+  EXPECT_THROW(std::rethrow_exception(last.error()->exception), core::paging::ReopenFailure);
+  cut("down");
   core::async::drainEvents();
-  EXPECT_EQ(container.read(ingestProgressProvider("kb")).valueOrNone()->completedCount, 3);
+  ASSERT_TRUE(clock.nextDue().has_value());
+  EXPECT_EQ(*clock.nextDue(), std::chrono::seconds(30));
+  clock.advance(std::chrono::seconds(30));
+  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 10);
 }
 
 // The node agent back: a watch that gave up on a running batch, or waits out its pause, is read
@@ -264,13 +270,15 @@ TEST_F(ResumedProgress, AGivenUpOrWaitingWatchOpensAgainWhenTheNodeAgentReturns)
 }
 
 // A node agent that sends a snapshot with work left before every cut: the snapshots do not start
-// a new row, so the pauses grow and the row ends with the failure instead of following for ever.
-TEST_F(ResumedProgress, ASnapshotBeforeEveryCutStillGivesUp) {
+// a new row, so the pauses grow and the row ends with the failure instead of following at once
+// for ever.
+TEST_F(ResumedProgress, ASnapshotBeforeEveryCutStillEndsItsRow) {
   const auto subscription = follow();
   QList<qint64> pauses;
   for (int i = 0; i < 50; ++i) {
     cut("closed at once");
     core::async::drainEvents();
+    if (container.read(ingestProgressProvider("kb")).hasError()) break;
     const auto due = clock.nextDue();
     if (!due) break;
     pauses << due->count() / 1000;

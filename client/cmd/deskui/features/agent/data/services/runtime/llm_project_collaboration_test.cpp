@@ -122,19 +122,22 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
 }
 
 // A node agent that sends one new message and then fails after every reopen: a message between
-// failures resets nothing, so the reopens stay paced and the watch ends at its cap, saying why.
-TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheWatchAtItsCap) {
+// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. The
+// end is a pause: the node agent's return opens the watch again at once, from its cursor.
+TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUntilTheNodeAgentReturns) {
   QStringList rules;
-  for (int k = 1; k <= 20; ++k) {
+  for (int k = 1; k <= 6; ++k) {
     rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})").arg(message(k)));
   }
+  rules.append(QStringLiteral(R"({"times": 1, "stream": [%1]})").arg(message(7)));
   GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"), QStringLiteral("[%1]").arg(rules.join(", "))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   std::vector<std::string> errors;
+  std::vector<std::int64_t> seen;
   bool done = false;
   auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
-      {},
+      [&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
       [&](std::exception_ptr e) {
         try {
           std::rethrow_exception(e);
@@ -144,17 +147,26 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheWatchAtItsCap)
       },
       [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
-  for (int i = 0; i < 30 && !done; ++i) {
-    if (!spinUntil([&] { return done || clock.pendingTimers() > 0; }) || done) break;
+  for (int i = 0; i < 30 && errors.empty(); ++i) {
+    if (!spinUntil([&] { return !errors.empty() || clock.pendingTimers() > 0; }) || !errors.empty()) break;
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  ASSERT_TRUE(done);
-  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  EXPECT_EQ(errors, std::vector<std::string>{core::paging::ReopenFailure(core::paging::ReopenCause::failed,
+  ASSERT_EQ(errors, std::vector<std::string>{core::paging::ReopenFailure(core::paging::ReopenCause::failed,
                                                                          QStringLiteral("watchThreadCollaboration"), 5)
                                                  .what()});
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
+  clock.advance(std::chrono::minutes(10));
+  spinUntil([] { return false; }, 100);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
+
+  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  EXPECT_EQ(errors.size(), 1U);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).back().value("afterActivitySequence").toString(), "6");
 }
 
 TEST(ThreadCollaboration, EndingFailuresAndSending) {

@@ -116,7 +116,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
-      followReturns(gateway_.nodeAgentReturns(), &RunEventWatcher::outages_);
+      followOutages(QStringLiteral("watchRun"), LLMRunService::kOutageReopens, gateway_.nodeAgentReturns());
       replayFirst_ ? startReplay() : openWatch();
     }
   }
@@ -188,20 +188,20 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
       return;
     }
-    milliseconds wait{};
-    if (auto end = outages_.tryNext(core::paging::ReopenCause::failed, wait)) {
+    reconnecting_ = true;
+    if (auto end = outage(core::paging::ReopenCause::failed, again)) {
+      // The answer stays interrupted while the watch waits for the node agent to come back.
       logWatchFailure(gateway_, code);
-      sink_->fail(std::move(end));
+      gateway_.logger().w(QStringLiteral("watchRun: 等待本地服务恢复后继续跟随: run=") + runId_,
+                          core::log::LogError::of(end));
       return;
     }
     // Said once an outage: again only after new events came in sequence since the last notice; an
     // event already shown, sent again before each failure, says nothing new.
-    if (outages_.firstOfRow() || freshSinceNotice_) {
+    if (outagePolicy().firstOfRow() || freshSinceNotice_) {
       freshSinceNotice_ = false;
       sink_->deliver(StreamEvent::connectionInterruptedEvent(core::services::grpcPublicFailureFromError(status.status).code()));
     }
-    reconnecting_ = true;
-    retryOutageAfter(wait, again);
   }
 
   void startReplay() {
@@ -269,7 +269,6 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   // Between an outage and the first event or replay of the node agent reached after it.
   bool reconnecting_ = false;
   bool freshSinceNotice_ = false;
-  core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kOutageReopens};
   RunGaps gaps_;
   core::paging::ReopenPolicy failedReplays_{QStringLiteral("getRunSnapshot"), LLMRunService::kFailedReplays};
   RunSnapshotCheck check_;
@@ -323,7 +322,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
-      followReturns(gateway_.nodeAgentReturns(), &RunSignalWatcher::outages_);
+      followOutages(QStringLiteral("watchRun"), LLMRunService::kSignalReopens, gateway_.nodeAgentReturns());
       openWatch();
     }
   }
@@ -399,13 +398,11 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
       return;
     }
-    milliseconds wait{};
-    if (auto end = outages_.tryNext(core::paging::ReopenCause::failed, wait)) {
+    if (auto end = outage(core::paging::ReopenCause::failed, again)) {
+      // Said, not ended: the watch follows again once the node agent is back.
       logWatchFailure(gateway_, code);
-      sink_->fail(std::move(end));
-      return;
+      sink_->error(std::move(end));
     }
-    retryOutageAfter(wait, again);
   }
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {
@@ -448,7 +445,6 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   LLMGrpcService& gateway_;
   QString runId_;
   std::int64_t last_ = 0;
-  core::paging::ReopenPolicy outages_{QStringLiteral("watchRun"), LLMRunService::kSignalReopens};
   RunGaps gaps_;
   RunSnapshotCheck check_;
 };

@@ -400,30 +400,45 @@ TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
 }
 
 // Before every failure the node agent sends again an event already shown: that is nothing new,
-// so the outage is said once, and the row ends at its cap with the outage's own text.
-TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCap) {
+// so the outage is said once, and the row ends at its cap, asking nothing more. The end is a pause:
+// the node agent's return opens the watch again at once, from where it was, and the answer goes on.
+TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilTheNodeAgentReturns) {
   const int cap = LLMRunService::kOutageReopens.maxReopens;
   GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
-                        {kWatchRun, QStringLiteral("[%1, %2]")
+                        {kWatchRun, QStringLiteral("[%1, %2, %3]")
                                         .arg(streamRule({event(1), event(2)}, kUnavailable),
-                                             streamRule({event(2)}, kUnavailable, cap + 20))}});
+                                             streamRule({event(2)}, kUnavailable, cap),
+                                             streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LogCapture log;
   LLMRunService runs(*f.gateway);
   Recorder<StreamEvent> r;
   r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
-  const auto waits = waitsUntilTheEnd(clock, r);
-  ASSERT_TRUE(r.done);
-  ASSERT_EQ(waits.size(), static_cast<std::size_t>(cap));
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < cap; ++i) {
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; })) << i;
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  ASSERT_TRUE(spinUntil([&] { return f.agent.requests(kWatchRun).size() == static_cast<std::size_t>(cap + 1); }));
+  ASSERT_TRUE(spinUntil([&] { return log.containing(QStringLiteral("watchRun 失败: code=UNAVAILABLE")).size() == 1; }));
+  clock.advance(std::chrono::minutes(10));
+  spinUntil([] { return false; }, 100);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  EXPECT_FALSE(r.done);
+  EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(waits.front(), 200ms);
   EXPECT_EQ(waits[4], 1000ms);
   EXPECT_EQ(waits.back(), 5000ms);
-  EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted"}));
-  const core::paging::ReopenFailure end(core::paging::ReopenCause::failed, QStringLiteral("watchRun"), cap);
-  EXPECT_EQ(r.errors, std::vector<std::string>{end.what()});
   EXPECT_EQ(f.agent.requests(kWatchRun).size(), static_cast<std::size_t>(cap + 1));
-  EXPECT_EQ(log.containing(QStringLiteral("watchRun 失败: code=UNAVAILABLE")).size(), 1);
+  EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted"}));
+
+  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return r.done; }));
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted", "t3"}));
+  EXPECT_EQ(f.bodies(kWatchRun).back().value("afterSequence").toString(), "2");
 }
 
 // A watch the node agent ends at once, with nothing: the stream ends, asking nothing more.
@@ -588,6 +603,7 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
   for (int i = 0; i < 6; ++i) {
     failures.append(streamRule({}, kUnavailable));
   }
+  failures.append(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
   GatewayOnFakeAgent g({{kWatchRun, QStringLiteral("[%1]").arg(failures.join(QStringLiteral(", ")))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
@@ -600,10 +616,18 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  ASSERT_TRUE(spinUntil([&] { return d.done; }));
+  // The row's end is said and the watch pauses, asking nothing more until the node agent returns.
+  ASSERT_TRUE(spinUntil([&] { return d.errors.size() == 1U; }));
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  EXPECT_EQ(d.errors.size(), 1U);
+  EXPECT_FALSE(d.done);
+  EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
+  EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
+  ASSERT_TRUE(spinUntil([&] { return d.done; }));
+  EXPECT_EQ(d.errors.size(), 1U);
+  ASSERT_EQ(d.items.size(), 1U);
+  EXPECT_TRUE(d.items[0].runCompleted);
+  EXPECT_EQ(g.agent.requests(kWatchRun).size(), 7U);
 }
 
 // The signal watch's gaps follow the same rules: the second gap in a row waits, and one found

@@ -32,7 +32,8 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
     });
     if (usable) {
       threadId_ = rpc::trim(threadId_);
-      followReturns(service_.nodeAgentReturns(), &CollaborationWatcher::reopens_);
+      followOutages(QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens,
+                    service_.nodeAgentReturns());
       openWatch();
     }
   }
@@ -69,23 +70,26 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
     const int code = static_cast<int>(status.code());
     std::exception_ptr end;
     if (rpc::isReconnectableWatchCode(code)) {
-      std::chrono::milliseconds wait{};
-      end = reopens_.tryNext(core::paging::ReopenCause::failed, wait);
+      end = outage(core::paging::ReopenCause::failed, &CollaborationWatcher::openWatch);
       if (!end) {
-        retryOutageAfter(wait, &CollaborationWatcher::openWatch);
         return;
       }
     }
     service_.logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
                             QString::fromUtf8(core::connection::statusCodeName(code).data()),
                         core::log::LogError::named(QStringLiteral("GrpcError")));
-    sink_->fail(end ? end : std::make_exception_ptr(service_.handleGrpcError(status.status)));
+    if (end) {
+      // Said, not ended: the messages shown stay, and the watch goes on from its cursor once the
+      // node agent is back.
+      sink_->error(std::move(end));
+      return;
+    }
+    sink_->fail(std::make_exception_ptr(service_.handleGrpcError(status.status)));
   }
 
   LLMGrpcService& service_;
   std::int64_t cursor_;
   QString threadId_;
-  core::paging::ReopenPolicy reopens_{QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens};
 };
 
 }  // namespace

@@ -47,7 +47,8 @@ class ThreadCollaborationGateway {
   // Answers the thread's unread count afterwards.
   virtual QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId) = 0;
   // Lazy; each message once, in activity order after the cursor. Reconnects after transient
-  // failures (at most five in a row: 200, 400, 600, 800, 1000 ms).
+  // failures (200, 400, 600, 800, 1000 ms); past five in a row it says so as an error that does not
+  // end the stream and waits for the node agent's return, which reopens it from its cursor.
   [[nodiscard]] virtual core::async::Stream<llm_pb::AgentMessage> watchThreadCollaboration(
       std::int64_t afterActivitySequence, QString threadId) = 0;
   // Never crosses projects: the target thread is read first and must belong to projectId.
@@ -58,7 +59,7 @@ class ThreadCollaborationGrpcGateway final : public ThreadCollaborationGateway {
  public:
   static constexpr int kMaxReconnects = 5;
   static constexpr std::chrono::milliseconds kReconnectStep{200};
-  // 200, 400, 600, 800 and 1000 ms, then the watch ends; a message between failures resets
+  // 200, 400, 600, 800 and 1000 ms, then the row ends; a message between failures resets
   // nothing, only a clean stretch of the watch does.
   static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectStep,
                                                          .step = kReconnectStep,

@@ -8,6 +8,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/stream.h"
 #include "core/connection/rpc_stub.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/reopen_policy.h"
 
 #include <exception>
@@ -81,7 +82,9 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
 
   void cancel() override {
     retry_.cancel();
-    returns_.cancel();
+    if (outages_) {
+      outages_->stop();
+    }
     if (call_) {
       call_->cancel();
     }
@@ -122,35 +125,32 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
     failing([&] { call_ = stub().serverStream(method, std::move(request), std::move(handlers), std::move(options)); });
   }
 
-  // From here on, each return of the node agent (after an outage, or a new one after a restart)
-  // ends the wait of an outage (retryOutageAfter) at once: `outages` starts a new row and the
-  // waiting step runs now.
-  void followReturns(core::async::Stream<std::uint64_t> returns, core::paging::ReopenPolicy Self::*outages) {
+  // From here on the watch's outages go through their own reopener: each waits what `schedule`
+  // answers, a row of them ends in a pause, and each return of the node agent (after an outage, or
+  // a new one after a restart) runs at once, in a new row, the step an outage left waiting, whether
+  // its row ended or it was still waiting.
+  void followOutages(QString stream, core::paging::ReopenSchedule schedule, core::async::Stream<std::uint64_t> returns) {
+    outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule);
     const std::weak_ptr<Self> weak = this->weak_from_this();
-    returns_ = returns.listen([weak, outages](std::uint64_t) {
+    outages_->setHooks({.open = [weak] {
       const auto self = weak.lock();
-      if (!self) {
-        return;
-      }
+      if (!self) return;
       CallWatcher& watcher = *self;
-      if (!watcher.sink_->active() || watcher.outageStep_ == nullptr || !watcher.retry_.isActive()) {
-        return;
-      }
-      watcher.retry_.cancel();
-      ((*self).*outages).reset();
       const auto step = std::exchange(watcher.outageStep_, nullptr);
-      ((*self).*step)();
-    });
+      if (step != nullptr && watcher.sink_->active()) ((*self).*step)();
+    }});
+    outages_->followReturns(std::move(returns));
   }
 
-  // As retryAfter, for the wait of an outage, which the node agent's return cuts short.
-  void retryOutageAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
-    retryAfter(delay, step);
-    outageStep_ = step;
+  // An outage: `again` runs after its wait, or at once on the node agent's return. Answers the
+  // row's end, once a row; the watch then waits for the return with `again` pending.
+  [[nodiscard]] std::exception_ptr outage(core::paging::ReopenCause cause, void (Self::*again)()) {
+    outageStep_ = again;
+    return outages_->reopen(cause);
   }
+  [[nodiscard]] const core::paging::ReopenPolicy& outagePolicy() const { return outages_->policy(); }
 
   void retryAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
-    outageStep_ = nullptr;
     const std::weak_ptr<Self> weak = this->weak_from_this();
     retry_ = core::async::singleShot(delay, [weak, step] {
       if (const auto self = weak.lock()) {
@@ -170,8 +170,8 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
  private:
   std::unique_ptr<core::connection::ServerStream> call_;
   core::async::Timer retry_;
-  core::async::Subscription returns_;
-  // What the pending retry runs when it waits out an outage; null otherwise.
+  std::unique_ptr<core::connection::WatchReopener> outages_;
+  // What the outage's reopen runs; null otherwise.
   void (Self::*outageStep_)() = nullptr;
 };
 

@@ -287,7 +287,9 @@ void ThreadCollaborationActivity::startWatch() {
                      self->cursor_ = m.activitySequence;
                      self->refresh();
                    },
-                   [ended](std::exception_ptr) { ended(); }, [ended] { ended(); });
+                   // An error alone does not end the watch: one that gave up its row follows again
+                   // once the node agent is back. Only its end does.
+                   [](std::exception_ptr) {}, [ended] { ended(); });
 }
 
 void ThreadCollaborationActivity::stopWatch() {

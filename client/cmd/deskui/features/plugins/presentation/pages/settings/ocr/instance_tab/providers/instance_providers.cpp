@@ -96,12 +96,10 @@ MetricsStreamState MetricsStreamNotifier::build() {
   ref().onDispose([this] { stop(); });
   // The node agent back (after an outage, or a new one after a restart): a started stream whose row
   // ended or waits to reopen opens again now, in a new row.
-  ref().listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
-    if (started_ && (reopen_.ended() || reconnectTimer_.isActive())) {
-      reconnectTimer_.cancel();
-      startSubscription(intervalMs_);
-    }
-  });
+  reopen_.setHooks({.open = [this, alive = token()] {
+    if (alive.isAlive()) open(intervalMs_);
+  }});
+  reopen_.followReturns(ref());
   return MetricsStreamState{};
 }
 
@@ -111,13 +109,12 @@ void MetricsStreamNotifier::stop() {
     subscription_->cancel();
     subscription_.reset();
   }
-  reconnectTimer_.cancel();
+  reopen_.stop();
 }
 
 void MetricsStreamNotifier::startSubscription(int intervalMs) {
-  started_ = true;
-  reopen_.reset();
-  open(intervalMs);
+  intervalMs_ = intervalMs;
+  reopen_.restart();
 }
 
 void MetricsStreamNotifier::open(int intervalMs) {
@@ -129,6 +126,7 @@ void MetricsStreamNotifier::open(int intervalMs) {
   }
   const auto client = ref().read(imageMetricsClientProvider);
   if (!client) {
+    reopen_.stop();
     setState(state().copyWith(false, QString::fromLatin1(kMetricsClientIsNull)));
     return;
   }
@@ -144,11 +142,13 @@ void MetricsStreamNotifier::open(int intervalMs) {
                  status.ok() ? QString() : QString::fromUtf8(core::connection::statusCodeName(status.code()).data()));
     };
     subscription_ = client->subscribeMetrics(request, std::move(handlers));
+    reopen_.opened();
     setState(state().copyWith(true));
   } catch (...) {
     const auto error = std::current_exception();
     instanceLog(QStringLiteral("Failed to start metrics subscription: ") + core::log::LogError::of(error).typeName,
                 error);
+    reopen_.stop();
     setState(state().copyWith(false, core::services::publicErrorMessage(error)));
   }
 }
@@ -174,25 +174,19 @@ void MetricsStreamNotifier::onFinished(int generation, bool ok, const QString& p
   }
   subscription_.reset();
   if (ok) {
+    // A clean end is not reopened, not even by the node agent's return.
+    reopen_.stop();
     instanceLog(QStringLiteral("Metrics stream closed"));
     setState(state().copyWith(false));
     return;
   }
   instanceLog(QStringLiteral("Metrics stream exception: ") + failureText);
-  reconnectTimer_.cancel();
-  std::chrono::milliseconds wait{};
-  if (const auto ended = reopen_.tryNext(core::paging::ReopenCause::failed, wait)) {
+  if (const auto ended = reopen_.reopen(core::paging::ReopenCause::failed)) {
     instanceLog(QStringLiteral("Metrics stream given up"), ended);
     setState(state().copyWith(false, core::paging::listFailureText(ref().read(core::i18n::effectiveI18nProvider), ended)));
     return;
   }
   setState(state().copyWith(false, publicMessage));
-  auto alive = token();
-  reconnectTimer_ = core::async::singleShot(wait, [this, alive] {
-    if (alive.isAlive() && state().error) {
-      open(intervalMs_);
-    }
-  });
 }
 
 void MetricsStreamNotifier::updateInterval(int intervalMs) {

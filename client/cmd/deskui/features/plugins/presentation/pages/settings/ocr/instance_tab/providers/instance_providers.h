@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/async/clock.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 #include "features/plugins/domain/image_ocr/ocr_instance_models.h"
@@ -54,7 +55,7 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   // Restarts the stream only while it is connected; otherwise the interval waits for the next start.
   void updateInterval(int intervalMs);
   [[nodiscard]] int intervalMs() const { return intervalMs_; }
-  [[nodiscard]] bool reconnectPending() const { return reconnectTimer_.isActive(); }
+  [[nodiscard]] bool reconnectPending() const { return reopen_.waiting(); }
 
  private:
   void onMessage(int generation, const OcrMetrics& message);
@@ -62,12 +63,10 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   void stop();
   void open(int intervalMs);
 
-  core::paging::ReopenPolicy reopen_{QStringLiteral("ocrMetrics"), kMetricsReopenSchedule};
+  // Opened only once the page started it: only then does the node agent's return open it again.
+  core::connection::WatchReopener reopen_{QStringLiteral("ocrMetrics"), kMetricsReopenSchedule};
   int intervalMs_ = kDefaultMetricsIntervalMs;
-  // The page asked for the stream: only then does the node agent's return open it again.
-  bool started_ = false;
   std::unique_ptr<core::connection::ServerStream> subscription_;
-  core::async::Timer reconnectTimer_;
   int generation_ = 0;
 };
 

@@ -1,0 +1,127 @@
+#include "core/connection/watch_reopener.h"
+
+#include "core/connection/connection_providers.h"
+#include "core/state/state.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace core::connection {
+
+WatchReopener::WatchReopener(QString stream, paging::ReopenSchedule schedule, PastRowEnd pastEnd, PendingWait pending)
+    : policy_(std::move(stream), schedule), pastEnd_(pastEnd), pending_(pending) {}
+
+WatchReopener::~WatchReopener() {
+  lifetime_.end();
+  cancelWaits();
+  returns_.cancel();
+}
+
+void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
+  returns_.cancel();
+  returns_ = returns.listen([this, alive = lifetime_.token()](std::uint64_t) {
+    if (alive) returned();
+  });
+}
+
+void WatchReopener::followReturns(state::Ref& ref) { followReturns(nodeAgentReturnStream(ref)); }
+
+void WatchReopener::followReturns(state::ProviderContainer& container) { followReturns(nodeAgentReturnStream(container)); }
+
+void WatchReopener::opened() {
+  phase_ = Phase::running;
+  policy_.opened();
+  if (endTold_) {
+    // Past the end of a row that keeps trying, a call that stays open is back even with no value.
+    backAfter_ = async::singleShot(policy_.schedule().cleanStretch, [this, alive = lifetime_.token()] {
+      if (alive && phase_ == Phase::running) endNoLongerHolds();
+    });
+  }
+}
+
+void WatchReopener::delivered() {
+  if (endTold_ && phase_ == Phase::running) endNoLongerHolds();
+}
+
+std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
+                                         std::function<std::chrono::milliseconds(int)> atLeast) {
+  if (phase_ == Phase::ended || (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
+    return nullptr;
+  }
+  cancelWaits();
+  if (pastEnd_ == PastRowEnd::keepsTrying) {
+    std::exception_ptr endedNow;
+    const auto wait = policy_.nextEvenAfterEnd(cause, endedNow);
+    if (endedNow) endTold_ = true;
+    schedule(atLeast ? std::max(wait, atLeast(policy_.reopens())) : wait);
+    return endedNow;
+  }
+  std::chrono::milliseconds wait{0};
+  if (auto end = policy_.tryNext(cause, wait)) {
+    phase_ = Phase::ended;
+    endTold_ = true;
+    return end;
+  }
+  schedule(atLeast ? std::max(wait, atLeast(policy_.reopens())) : wait);
+  return nullptr;
+}
+
+void WatchReopener::hold() {
+  cancelWaits();
+  held_ = true;
+  phase_ = Phase::ended;
+}
+
+void WatchReopener::restart() {
+  newRow();
+  openNow();
+}
+
+void WatchReopener::stop() {
+  cancelWaits();
+  policy_.reset();
+  held_ = false;
+  phase_ = Phase::idle;
+}
+
+void WatchReopener::returned() {
+  // A watch still running goes on: the node agent it follows is the one that answers.
+  if (phase_ != Phase::waiting && phase_ != Phase::ended) {
+    return;
+  }
+  restart();
+}
+
+void WatchReopener::newRow() {
+  cancelWaits();
+  policy_.reset();
+  held_ = false;
+  if (endTold_) endNoLongerHolds();
+}
+
+void WatchReopener::cancelWaits() {
+  wait_.cancel();
+  backAfter_.cancel();
+}
+
+void WatchReopener::openNow() {
+  phase_ = Phase::running;
+  if (hooks_.open) hooks_.open();
+}
+
+void WatchReopener::schedule(std::chrono::milliseconds wait) {
+  phase_ = Phase::waiting;
+  lastWait_ = wait;
+  wait_ = async::singleShot(wait, [this, alive = lifetime_.token()] {
+    if (!alive || phase_ != Phase::waiting) return;
+    openNow();
+  });
+}
+
+void WatchReopener::endNoLongerHolds() {
+  endTold_ = false;
+  backAfter_.cancel();
+  if (hooks_.back) hooks_.back();
+}
+
+}  // namespace core::connection
