@@ -7,7 +7,9 @@ if(NOT EXISTS "${CORVANE_SUITES_EXECUTABLE}")
 endif()
 
 string(MAKE_C_IDENTIFIER "${CORVANE_SUITES_TIMEOUT} ${CORVANE_SUITES_ENVIRONMENT}" settings)
-set(signature "# ${settings}")
+# Each suite carries its executable's name as a label, so that a build of some executables runs just theirs
+# (ctest -L, as .ci/sanitized does).
+set(signature "# ${settings} labelled")
 set(listed_signature "")
 if(EXISTS "${CORVANE_SUITES_LIST}")
   file(STRINGS "${CORVANE_SUITES_LIST}" listed_signature LIMIT_COUNT 1)
@@ -47,7 +49,7 @@ if(NOT listed_signature STREQUAL signature OR "${CORVANE_SUITES_EXECUTABLE}" IS_
     string(APPEND content
       "add_test([=[${suite}]=] [=[${CORVANE_SUITES_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${CORVANE_SUITES_WORKING_DIRECTORY}]=]"
-      " TIMEOUT ${timeout} ENVIRONMENT [=[${CORVANE_SUITES_ENVIRONMENT}]=])\n")
+      " TIMEOUT ${timeout} LABELS [=[${CORVANE_SUITES_TARGET}]=] ENVIRONMENT [=[${CORVANE_SUITES_ENVIRONMENT}]=])\n")
   endforeach()
   file(WRITE "${CORVANE_SUITES_LIST}" "${content}")
 endif()
