@@ -84,10 +84,7 @@ inline QString markdownMarkedTable(int rows, int cells, int marks) {
     head += QStringLiteral(" h%1 |").arg(c);
     rule += QStringLiteral("---|");
   }
-  return head + QLatin1Char('
-') + rule + QLatin1Char('
-') + (row + QLatin1Char('
-')).repeated(rows);
+  return head + QLatin1Char('\n') + rule + QLatin1Char('\n') + (row + QLatin1Char('\n')).repeated(rows);
 }
 
 // Paragraphs of a bare autolink repeated ("a@b.c ", "http://a.b ", "www.a.b "), each just short of
