@@ -154,25 +154,28 @@ inline QString withEnd(const QString& text) { return text + QStringLiteral("\n\n
 // Past the limits of outside Markdown, each in its own way.
 inline const std::vector<LargeMarkdown>& largeMarkdownTexts() {
   static const std::vector<LargeMarkdown> texts = {
-      {"2,000-row table", [] { return withEnd(markdownTable(2000)); }},
       {"8,000 list items", [] { return withEnd(markdownList(8000)); }},
       {"2,000 lines quoted 60 deep", [] { return withEnd(markdownQuoted(2000, 60)); }},
       {"5,000-row table", [] { return withEnd(markdownTable(5000)); }},
+      {"table of 1,000 columns", [] { return withEnd(markdownMarkedTable(60, 1000, 0)); }},
       {"2 MB text", [] { return withEnd(markdownParagraphs(2'000'000)); }},
-      {"199,000 characters of emphasis pairs", [] { return withEnd(markdownEmphasisPairs(199'000)); }},
-      {"180,000 characters of nested emphasis", [] { return withEnd(markdownNestedEmphasis(180'000)); }},
       {"2 MB line", [] { return withEnd(markdownSingleLine(2'000'000)); }},
   };
   return texts;
 }
 
-// The largest of each kind within the limits.
+// The largest of each kind within the limits, and the shapes that held other readers for seconds.
 inline const std::vector<LargeMarkdown>& largestWithinLimits() {
   static const std::vector<LargeMarkdown> texts = {
-      {"800-row table", [] { return withEnd(markdownTable(798)); }},  // with its header and delimiter rows
+      {"2,000-row table", [] { return withEnd(markdownTable(2000)); }},
       {"1,500 list items", [] { return withEnd(markdownList(1495)); }},
       {"2,000 lines quoted 24 deep", [] { return withEnd(markdownQuoted(2000, 24)); }},
       {"190,000 characters", [] { return withEnd(markdownParagraphs(190'000)); }},
+      {"199,000 characters of emphasis pairs", [] { return withEnd(markdownEmphasisPairs(199'000)); }},
+      {"180,000 characters of nested emphasis", [] { return withEnd(markdownNestedEmphasis(180'000)); }},
+      {"45,000 emphasis pairs after a fence with a backtick", [] { return withEnd(markdownAfterFakeFence(QStringLiteral("```a`\n"), 45'000)); }},
+      {"797 rows of marked cells", [] { return withEnd(markdownMarkedTable(797, 4, 30)); }},
+      {"nine paragraphs of bare e-mail links", [] { return withEnd(markdownBareLinkParagraphs(QStringLiteral("a@b.c "), 9, 19'990)); }},
   };
   return texts;
 }

@@ -208,9 +208,10 @@ TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
   }
 }
 
-// A streaming tail is read on the Qt thread only while its inline marks cost little: a paragraph
-// of emphasis as long goes to the worker, its segment showing what it showed until the read is in.
-TEST(MarkdownView, ATailOfManyInlineMarksIsReadOnTheWorker) {
+// A streaming tail is read on the Qt thread whatever its marks (the reader is linear); a change
+// longer than a tail goes to a read of its own, its segment showing what it showed until the read
+// is in.
+TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   MarkdownView view;
   view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
   const QString plain = QStringLiteral("word ").repeated(200);
@@ -218,11 +219,15 @@ TEST(MarkdownView, ATailOfManyInlineMarksIsReadOnTheWorker) {
   EXPECT_FALSE(view.isReading()) << "few marks: read at once";
   const QString marked = plain + QStringLiteral("*em* word ").repeated(160);  // 2,600 characters
   view.setMarkdown(marked);
-  EXPECT_TRUE(view.isReading()) << "many marks: read on the worker";
+  EXPECT_FALSE(view.isReading()) << "many marks: read at once too";
+  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
+  const QString longer = marked + QStringLiteral("*em* word ").repeated(600);
+  view.setMarkdown(longer);
+  EXPECT_TRUE(view.isReading()) << "a longer change: read off the Qt thread";
   ASSERT_NE(view.segmentDocument(0), nullptr);
   EXPECT_TRUE(view.shownText().startsWith(QStringLiteral("word word"))) << "the last read stays on show";
   ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
-  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
+  EXPECT_EQ(view.shownText().size(), QString(longer).remove(QLatin1Char('*')).trimmed().size());
   EXPECT_FALSE(view.refusal().has_value());
 }
 
