@@ -28,6 +28,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/outside_markdown.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/agent/workbench/presentation/conversation/artifacts/document_preview_page.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -255,8 +256,10 @@ Outcome minutesStreaming(const QString& text) {
   line.text = QStringLiteral("hello");
   lines.utterances.push_back(line);
   gateway->utterancePages.push_back(lines);
+  // Signed in: the minutes of a session leave with its sign-out.
   core::state::ProviderContainer container{
-      {mt::meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<mt::MeetingGateway>(gateway))}};
+      {mt::meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<mt::MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true)}};
   auto host = window();
   core::state::attachScope(*host, container);
   (void)core::async::blockingWait(container.read(mt::meetingListProvider.future()));
