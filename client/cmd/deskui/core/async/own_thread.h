@@ -10,9 +10,7 @@
 #include <QFuture>
 #include <QPromise>
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -21,32 +19,15 @@ namespace core::async {
 
 template <class F, class R = std::invoke_result_t<std::decay_t<F>>>
 QCoro::Task<R> runOnOwnThread(F&& work) {
-  using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
-  struct Outcome {
-    std::optional<Stored> value;
-    std::exception_ptr error;
-  };
-  auto promise = std::make_shared<QPromise<Outcome>>();
-  QFuture<Outcome> future = promise->future();
+  auto promise = std::make_shared<QPromise<detail::WorkOutcome<R>>>();
+  QFuture<detail::WorkOutcome<R>> future = promise->future();
   promise->start();
   std::thread([promise, work = std::forward<F>(work)]() mutable {
-    Outcome out;
-    try {
-      if constexpr (std::is_void_v<R>) {
-        work();
-        out.value.emplace(true);
-      } else {
-        out.value.emplace(work());
-      }
-    } catch (...) {
-      out.error = std::current_exception();
-    }
-    promise->addResult(std::move(out));
+    promise->addResult(detail::runCaught<R>(work));
     promise->finish();
   }).detach();
-  Outcome out = co_await detail::LaterTurnFutureAwaiter<Outcome>(std::move(future));
-  if (out.error) std::rethrow_exception(out.error);
-  if constexpr (!std::is_void_v<R>) co_return std::move(*out.value);
+  auto out = co_await detail::LaterTurnFutureAwaiter<detail::WorkOutcome<R>>(std::move(future));
+  co_return detail::takeOutcome(out);
 }
 
 }  // namespace core::async

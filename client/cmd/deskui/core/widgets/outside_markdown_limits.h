@@ -24,8 +24,9 @@ inline constexpr int kOutsideMarkdownMaxDepth = 24;
 // delimiter row gives its cells for every line up to the next blank one.
 inline constexpr qint64 kOutsideMarkdownMaxTableCells = 40000;
 // A piece of a text the chat lays out at once, in characters of the document read: past it the
-// text is shown plain, in pieces (Qt lays out a document whole; 160,000 characters took 80 ms).
-inline constexpr qsizetype kOutsideMarkdownMaxParagraphChars = 20000;
+// text is shown plain, in pieces (Qt lays out a document whole; a paragraph of 160,000 characters
+// took 84 ms, a list of 1,500 items in 45,000 characters under 30 ms).
+inline constexpr qsizetype kOutsideMarkdownMaxPieceChars = 50000;
 // A read that takes longer is dropped for the plain text.
 inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{2000};
 

@@ -337,7 +337,7 @@ void MarkdownView::startRead() {
             auto out = std::make_shared<ReadPieces>();
             for (const PieceSource& source : sources) {
               auto document = readPiece(source, style, &abandoned);
-              if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxParagraphChars) {
+              if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxPieceChars) {
                 out->tooLong = true;
               }
               // Read here; laid out and painted on the Qt thread.
@@ -387,6 +387,10 @@ void MarkdownView::startRead() {
 void MarkdownView::showPlainFrom(const QString& text) {
   plainFrom_ = text;
   if (!text_.startsWith(plainFrom_)) {
+    // Replaced meanwhile: the segments the read was for are read again, for the new text.
+    for (auto& segment : segments_) {
+      if (!segment.current) segment.readRun = 0;
+    }
     readChanged();
     return;
   }

@@ -231,6 +231,27 @@ TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   EXPECT_FALSE(view.refusal().has_value());
 }
 
+// A paragraph read into more than the chat lays out at once shows plain, in pieces, and so does the
+// text as it grows; another text is read as Markdown again.
+TEST(MarkdownView, AParagraphTooLongToLayOutAtOnceShowsPlainAsItGrows) {
+  MarkdownView view;
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  const QString paragraph = QStringLiteral("*em* word ").repeated(8000);  // 64,000 characters read, one paragraph
+  view.setMarkdown(paragraph);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  ASSERT_EQ(view.refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(view.shownText().startsWith(core::widgets::outsideMarkdownRefusalLine(&view, *view.refusal())));
+  EXPECT_TRUE(view.shownText().contains(QStringLiteral("*em* word *em*"))) << "plain: the marks as they read";
+  view.setMarkdown(paragraph + QStringLiteral("more *text*"));
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_EQ(view.refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("more *text*")));
+  view.setMarkdown(QStringLiteral("**short**"));
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_FALSE(view.refusal().has_value());
+  EXPECT_EQ(view.shownText(), QStringLiteral("short"));
+}
+
 // Shown plain, a line of megabytes goes into documents of a block's worth each (a document is laid
 // out whole), cut at spaces where there are some, its text all there.
 TEST(MarkdownView, APlainLineIsShownInPiecesOfABlocksWorth) {
