@@ -343,6 +343,23 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   EXPECT_EQ(styled, 5);
 }
 
+// Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
+// which is never cut into blocks) wraps anywhere, as plain text does; prose wraps at its words.
+TEST(OutsideMarkdown, AWordlessRunWrapsAnywhereInMarkdownToo) {
+  const struct {
+    QString text;
+    QTextOption::WrapMode wrap;
+  } cases[] = {
+      {QStringLiteral("a|b\n-|-\n") + QStringLiteral("\\|").repeated(3000), QTextOption::WrapAnywhere},
+      {QStringLiteral("| a | b |\n|---|---|\n| words of a cell | and more |\n"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  for (const auto& c : cases) {
+    const OutsideMarkdownRead read = readOutsideMarkdown(c.text, OutsideMarkdownOptions{});
+    EXPECT_FALSE(read.refusal);
+    EXPECT_EQ(read.document->defaultTextOption().wrapMode(), c.wrap) << c.text.left(20).toStdString();
+  }
+}
+
 // The read happens on a thread of its own, never the shared pool's (with every thread of the pool
 // busy it still ends); its document comes back without a parent, owned by the awaiting thread,
 // where it is laid out.
