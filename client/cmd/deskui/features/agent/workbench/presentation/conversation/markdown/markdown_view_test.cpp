@@ -231,6 +231,20 @@ TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   EXPECT_FALSE(view.refusal().has_value());
 }
 
+// A run of thousands of characters without a space wraps anywhere (Qt looks for a word boundary to
+// the paragraph's end before it breaks a line), prose at its words.
+TEST(MarkdownView, AWordlessRunWrapsAnywhere) {
+  for (const auto& [text, wrap] : {std::pair{QStringLiteral("<a").repeated(3000), QTextOption::WrapAnywhere},
+                                   std::pair{QStringLiteral("some *words* ").repeated(300), QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+    MarkdownView view;
+    view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    view.setMarkdown(text);
+    ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+    ASSERT_NE(view.segmentDocument(0), nullptr);
+    EXPECT_EQ(view.segmentDocument(0)->defaultTextOption().wrapMode(), wrap) << text.left(12).toStdString();
+  }
+}
+
 // A paragraph read into more than the chat lays out at once shows plain, in pieces, and so does the
 // text as it grows; another text is read as Markdown again.
 TEST(MarkdownView, AParagraphTooLongToLayOutAtOnceShowsPlainAsItGrows) {
