@@ -9,6 +9,8 @@ PACKAGES=(
   # desktop client
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
+  # outside Markdown's reader: CommonMark with GitHub's extensions
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
   # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
   libxcb1-dev
   # node-agent protocol

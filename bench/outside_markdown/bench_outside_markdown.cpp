@@ -13,16 +13,22 @@
 // 10 ms (far faster than a model writes), and the Markdown editor opening the text as a file (its
 // own taking in counts too). Beside them the plain baseline: Qt's Markdown reader and layout on the
 // Qt thread, as the views read before (its time is the stall).
-// The target: no stall over 50 ms for any input, where the reads on the Qt thread took seconds
-// (a 5,000-row table in the browser over a minute).
+// Then the shapes an audit found past the mark model: a first line that only looks like a code
+// fence (a backtick in its info string, indented four spaces, ended by a carriage return) before
+// 10,000 and 45,000 emphasis pairs; a 797-row table of 4 cells with 30 marks each; nine paragraphs
+// of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit.
+// The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
+// where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
-// `bench_outside_markdown [view] [input]` runs one cell of the table; without arguments, all.
+// `bench_outside_markdown [view] [input]` runs the cells whose names match (regular expressions);
+// without arguments, all.
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/outside_markdown.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/agent/workbench/presentation/conversation/artifacts/document_preview_page.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -38,6 +44,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -47,6 +54,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,28 +66,52 @@ namespace dt = features::document_tools;
 using deskui_testing::kLargeMarkdownEnd;
 
 struct Input {
-  const char* name;
-  QString (*make)();
+  QString name;
+  std::function<QString()> make;
 };
 
-const Input kInputs[] = {
-    {"table_800", [] { return deskui_testing::markdownTable(798); }},
-    {"list_1500", [] { return deskui_testing::markdownList(1495); }},
-    {"quoted_24", [] { return deskui_testing::markdownQuoted(2000, 24); }},
-    {"text_200k", [] { return deskui_testing::markdownParagraphs(190'000); }},
-    {"table_2000", [] { return deskui_testing::markdownTable(2000); }},
-    {"list_8000", [] { return deskui_testing::markdownList(8000); }},
-    {"quoted_60", [] { return deskui_testing::markdownQuoted(2000, 60); }},
-    {"table_5000", [] { return deskui_testing::markdownTable(5000); }},
-    {"text_2mb", [] { return deskui_testing::markdownParagraphs(2'000'000); }},
-    {"em_20k", [] { return deskui_testing::markdownEmphasisPairs(20'000); }},
-    {"em_199k", [] { return deskui_testing::markdownEmphasisPairs(199'000); }},
-    {"nested_180k", [] { return deskui_testing::markdownNestedEmphasis(180'000); }},
-    {"line_2mb", [] { return deskui_testing::markdownSingleLine(2'000'000); }},
-    {"paras_3900", [] { return deskui_testing::markdownEmphasisParagraphs(3, 3'900); }},
-    // The most emphasis a paragraph may hold: 2,400 marks in 18,000 characters, twice.
-    {"em_within", [] { return (QStringLiteral("*em* word word ").repeated(1200) + QStringLiteral("\n\n")).repeated(2); }},
-};
+// Characters of each of the reader's pathological shapes: near the size limit.
+constexpr qsizetype kPathologicalChars = 190'000;
+
+std::vector<Input> inputs() {
+  std::vector<Input> out = {
+      {"table_800", [] { return deskui_testing::markdownTable(798); }},
+      {"list_1500", [] { return deskui_testing::markdownList(1495); }},
+      {"quoted_24", [] { return deskui_testing::markdownQuoted(2000, 24); }},
+      {"text_200k", [] { return deskui_testing::markdownParagraphs(190'000); }},
+      {"table_2000", [] { return deskui_testing::markdownTable(2000); }},
+      {"list_8000", [] { return deskui_testing::markdownList(8000); }},
+      {"quoted_60", [] { return deskui_testing::markdownQuoted(2000, 60); }},
+      {"table_5000", [] { return deskui_testing::markdownTable(5000); }},
+      {"text_2mb", [] { return deskui_testing::markdownParagraphs(2'000'000); }},
+      {"em_20k", [] { return deskui_testing::markdownEmphasisPairs(20'000); }},
+      {"em_199k", [] { return deskui_testing::markdownEmphasisPairs(199'000); }},
+      {"nested_180k", [] { return deskui_testing::markdownNestedEmphasis(180'000); }},
+      {"line_2mb", [] { return deskui_testing::markdownSingleLine(2'000'000); }},
+      {"paras_3900", [] { return deskui_testing::markdownEmphasisParagraphs(3, 3'900); }},
+      // The most emphasis a paragraph could hold under the limits of the mark model: 2,400 marks in
+      // 18,000 characters, twice.
+      {"em_within", [] { return (QStringLiteral("*em* word word ").repeated(1200) + QStringLiteral("\n\n")).repeated(2); }},
+  };
+  // Lines that only look like a code fence's opening, then 10,000 (40 kB) and 45,000 emphasis pairs.
+  for (const auto& [name, fence] : {std::pair{"fence_tick", QStringLiteral("```a`\n")},
+                                    std::pair{"fence_indented", QStringLiteral("    ```\n")},
+                                    std::pair{"fence_cr", QStringLiteral("```\r")}}) {
+    for (const int pairs : {10'000, 45'000}) {
+      out.push_back({QStringLiteral("%1_%2k").arg(QLatin1String(name)).arg(pairs / 1000),
+                     [fence, pairs] { return deskui_testing::markdownAfterFakeFence(fence, pairs); }});
+    }
+  }
+  out.push_back({"table_797x4x30", [] { return deskui_testing::markdownMarkedTable(797, 4, 30); }});
+  for (const auto& [name, link] : {std::pair{"bare_email", QStringLiteral("a@b.c ")}, std::pair{"bare_http", QStringLiteral("http://a.b ")},
+                                   std::pair{"bare_www", QStringLiteral("www.a.b ")}}) {
+    out.push_back({QLatin1String(name), [link] { return deskui_testing::markdownBareLinkParagraphs(link, 9, 19'990); }});
+  }
+  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(kPathologicalChars)) {
+    out.push_back({QStringLiteral("cm_") + QLatin1String(name), [text] { return text; }});
+  }
+  return out;
+}
 
 struct Outcome {
   qint64 stallMs = -1;
@@ -223,8 +256,10 @@ Outcome minutesStreaming(const QString& text) {
   line.text = QStringLiteral("hello");
   lines.utterances.push_back(line);
   gateway->utterancePages.push_back(lines);
+  // Signed in: the minutes of a session leave with its sign-out.
   core::state::ProviderContainer container{
-      {mt::meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<mt::MeetingGateway>(gateway))}};
+      {mt::meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<mt::MeetingGateway>(gateway)),
+       features::auth::isLoggedInProvider.overrideWithValue(true)}};
   auto host = window();
   core::state::attachScope(*host, container);
   (void)core::async::blockingWait(container.read(mt::meetingListProvider.future()));
@@ -302,14 +337,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
   const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
-  std::printf("%-16s %-12s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");
+  std::printf("%-16s %-22s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");
   for (const View& view : kViews) {
-    if (!onlyView.isEmpty() && onlyView != QLatin1String(view.name)) continue;
-    for (const Input& input : kInputs) {
-      if (!onlyInput.isEmpty() && onlyInput != QLatin1String(input.name)) continue;
+    if (!onlyView.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyView)).match(QLatin1String(view.name)).hasMatch()) continue;
+    for (const Input& input : inputs()) {
+      if (!onlyInput.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyInput)).match(input.name).hasMatch()) continue;
       const QString text = deskui_testing::withEnd(input.make());
       const Outcome out = view.run(text);
-      std::printf("%-16s %-12s %12lld %12lld %6s\n", view.name, input.name, out.stallMs, out.shownMs, out.whole ? "yes" : "NO");
+      std::printf("%-16s %-22s %12lld %12lld %6s\n", view.name, qPrintable(input.name), out.stallMs, out.shownMs, out.whole ? "yes" : "NO");
       std::fflush(stdout);
     }
   }

@@ -43,37 +43,43 @@ class LaterTurnFutureAwaiter final {
   QFuture<T> future_;
 };
 
+// What work left: its value or its exception, carried across threads as a value.
+template <class R>
+struct WorkOutcome {
+  std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+  std::exception_ptr error;
+};
+
+template <class R, class F>
+WorkOutcome<R> runCaught(F& work) {
+  WorkOutcome<R> out;
+  try {
+    if constexpr (std::is_void_v<R>) {
+      work();
+      out.value.emplace(true);
+    } else {
+      out.value.emplace(work());
+    }
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+  return out;
+}
+
+template <class R>
+R takeOutcome(WorkOutcome<R>& out) {
+  if (out.error) std::rethrow_exception(out.error);
+  if constexpr (!std::is_void_v<R>) return std::move(*out.value);
+}
+
 }  // namespace detail
 
 template <class F, class R = std::invoke_result_t<std::decay_t<F>>>
 QCoro::Task<R> runOnWorker(F&& work) {
-  using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
-  struct Outcome {
-    std::optional<Stored> value;
-    std::exception_ptr error;
-  };
   // QtConcurrent carries only QException across threads, so every failure travels as a value.
-  auto future = QtConcurrent::run([work = std::forward<F>(work)]() mutable {
-    Outcome out;
-    try {
-      if constexpr (std::is_void_v<R>) {
-        work();
-        out.value.emplace(true);
-      } else {
-        out.value.emplace(work());
-      }
-    } catch (...) {
-      out.error = std::current_exception();
-    }
-    return out;
-  });
-  Outcome out = co_await detail::LaterTurnFutureAwaiter<Outcome>(std::move(future));
-  if (out.error) {
-    std::rethrow_exception(out.error);
-  }
-  if constexpr (!std::is_void_v<R>) {
-    co_return std::move(*out.value);
-  }
+  auto future = QtConcurrent::run([work = std::forward<F>(work)]() mutable { return detail::runCaught<R>(work); });
+  auto out = co_await detail::LaterTurnFutureAwaiter<detail::WorkOutcome<R>>(std::move(future));
+  co_return detail::takeOutcome(out);
 }
 
 }  // namespace core::async

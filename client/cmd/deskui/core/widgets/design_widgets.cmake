@@ -14,6 +14,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   dialog_safety.cpp dialog_safety.h
   plain_text.cpp plain_text.h
   outside_markdown.cpp outside_markdown.h outside_markdown_read.cpp
+  outside_markdown_tree.cpp outside_markdown_tree.h
   outside_markdown_limits.cpp outside_markdown_limits.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
@@ -44,6 +45,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   responsive_dialog_test.cpp
   plain_text_test.cpp
   outside_markdown_test.cpp
+  outside_markdown_tree_test.cpp
   design_widgets_test.cpp
   app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp

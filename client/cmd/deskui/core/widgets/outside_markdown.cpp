@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/event_loop.h"
 #include "core/log/log.h"
+#include "core/widgets/outside_markdown_tree.h"
 
 #include <QList>
 #include <QPainter>
@@ -22,12 +23,7 @@ namespace core::widgets {
 
 namespace {
 
-// The one name an image of outside Markdown keeps: the document holds its picture, so no other
-// name is ever looked up.
-const QUrl& placeholderName() {
-  static const QUrl name(QStringLiteral("corvane-inert:image"));
-  return name;
-}
+const QUrl& placeholderName() { return outsideImagePlaceholderName(); }
 
 const core::log::TaggedLogger& markdownLog() {
   static const core::log::TaggedLogger log(QStringLiteral("OutsideMarkdown"));
@@ -139,11 +135,9 @@ InertTextDocument* InertTextDocument::clone(QObject* parent) const {
 
 QVariant InertTextDocument::loadResource(int type, const QUrl&) { return placeholderFor(type); }
 
-void setOutsideMarkdown(InertTextDocument& document, const QString& markdown) {
-  // plain-text-ok: the one parse of outside Markdown, raw HTML off, on a document that loads nothing
-  document.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                 QTextDocument::MarkdownNoHTML));
-  replaceNamedImages(document);
+void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned) {
+  // The one reading of outside Markdown, raw HTML as text, on a document that loads nothing.
+  buildOutsideMarkdown(document, markdown, abandoned);
 }
 
 OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)

@@ -9,15 +9,20 @@
 // one. Links are drawn; a browser follows one only when given an opener, and then only to http
 // and https.
 //
-// Reading it never holds the Qt thread: a view reads on a worker (readOutsideMarkdownOnWorker), and
-// a text past the limits of outside_markdown_limits.h is shown as plain text under a line that says
-// why. Only the layout of what is shown happens on the Qt thread; for it a long table is cut into
-// tables of a few dozen rows with the same columns, and a long paragraph into blocks of a few
-// thousand characters, because Qt lays out a table or a block whole.
+// It is read by cmark-gfm (outside_markdown_tree.h), linear on any input, and the view's document is
+// built from its tree. Reading it never holds the Qt thread nor the shared pool: a view reads on a
+// thread of its own within a budget (readOutsideMarkdownOnWorker, readOutsideMarkdownWithinBudget),
+// past which the text is shown plain, and a text past the limits of outside_markdown_limits.h is
+// shown as plain text under a line that says why. Only the layout of what is shown happens on the
+// Qt thread; for it a long table is cut into tables of a few dozen rows with the same columns, and
+// a long paragraph into blocks of a few thousand characters, because Qt lays out a table or a block
+// whole.
 //
 // scripts/check_plain_texts.py refuses setMarkdown, setHtml and a stock QTextBrowser elsewhere.
 
 #include "core/async/clock.h"
+#include "core/async/combinators.h"
+#include "core/async/own_thread.h"
 #include "core/widgets/outside_markdown_limits.h"
 
 #include <QCoro/QCoroTask>
@@ -28,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,8 +58,8 @@ class InertTextDocument final : public QTextDocument {
 
 // Reads outside Markdown (GitHub's dialect) into document, raw HTML as text, each image as its alt
 // text (the placeholder when it has none). On the calling thread and without limits: views read
-// through readOutsideMarkdown below.
-void setOutsideMarkdown(InertTextDocument& document, const QString& markdown);
+// through readOutsideMarkdown below. Raises OutsideMarkdownAbandoned once abandoned is set.
+void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned = nullptr);
 
 // Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
 // thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
@@ -107,10 +113,45 @@ struct OutsideMarkdownRead final {
 
 // Reads text into a new document on the calling thread: as outside Markdown when it is within the
 // limits, else as plain text under the refusal's line; long tables and paragraphs cut for the layout.
-[[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options);
+// With refusal, plain under that refusal's line whatever the text. Raises OutsideMarkdownAbandoned
+// once abandoned is set.
+[[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options,
+                                                      std::optional<OutsideMarkdownRefusal> refusal = std::nullopt,
+                                                      const std::atomic<bool>* abandoned = nullptr);
 
-// readOutsideMarkdown on a worker thread. The document is created and filled there, then handed to
-// the awaiting thread (its thread affinity moved), without a parent. Raises what the read raised.
+namespace detail {
+// The flags of the reads still running: the application's end sets them all and waits a moment
+// for reads that build a document, so that none touches Qt once it is gone.
+[[nodiscard]] std::shared_ptr<std::atomic<bool>> outsideReadStarted();
+void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned);
+}  // namespace detail
+
+// Runs read on a thread of its own (never the shared pool) and gives it kOutsideMarkdownReadBudget
+// on the clock: its result, or none when the budget passes first. The read is then abandoned: its
+// flag is set, a read that checks it stops there, and nothing waits for it or for its thread.
+template <class R, class F>
+[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read) {
+  auto abandoned = detail::outsideReadStarted();
+  auto run = core::async::runOnOwnThread([abandoned, read = std::move(read)]() mutable -> R {
+    struct Ended {
+      std::shared_ptr<std::atomic<bool>> flag;
+      ~Ended() { detail::outsideReadEnded(flag); }
+    } ended{abandoned};
+    return read(*abandoned);
+  });
+  std::optional<R> out;
+  try {
+    out = co_await core::async::withTimeout(std::move(run), kOutsideMarkdownReadBudget);
+  } catch (const core::async::TimeoutError&) {
+    abandoned->store(true);
+  }
+  co_return out;
+}
+
+// readOutsideMarkdown on a thread of its own within the budget; past it, the text plain under the
+// line that it is too large, read on another thread. The document is created and filled there,
+// then handed to the awaiting thread (its thread affinity moved), without a parent. Raises what
+// the read raised.
 [[nodiscard]] QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options);
 
 // A read-only, selectable view of outside Markdown.

@@ -1,14 +1,16 @@
 #pragma once
 
-// How much outside Markdown any view reads as Markdown. Qt's reader takes time that grows with the
-// square of a table's rows and of a list's items, and its layout with the nesting of quotes and
-// lists: a 2,000-row table, 8,000 list items or lines quoted 60 deep took seconds, a 5,000-row
-// table in a browser over a minute. A text past one of these limits is shown as plain text, under
-// a line that says why (outsideMarkdownRefusalLine).
+// How much outside Markdown any view reads as Markdown. The reader is linear on any input, so what
+// is left to bound is what the text makes: its size, the nesting that the layout indents (quotes
+// and lists 60 deep squeeze each line to a few characters, and each costs a layout of its own),
+// and the cells of its tables (a header of thousands of columns gives every row as many cells). A
+// text past one of these is shown as plain text, under a line that says why
+// (outsideMarkdownRefusalLine). A read that still outruns its budget shows plain too.
 
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -16,32 +18,23 @@ class QWidget;
 namespace core::widgets {
 
 inline constexpr qsizetype kOutsideMarkdownMaxChars = 200000;
-inline constexpr int kOutsideMarkdownMaxTableRows = 800;
-inline constexpr int kOutsideMarkdownMaxListItems = 1500;
 // Quotes and lists together, counted on one line ("> - > item" is three deep).
 inline constexpr int kOutsideMarkdownMaxDepth = 24;
-// Qt's reader takes time that grows with the square of a paragraph's inline marks (emphasis,
-// strikethrough, code, link and autolink openers, escapes, entities): 4,000 emphasis marks in one
-// paragraph took 0.6 s, 8,000 nested ones 4 s, while the same marks in short paragraphs took
-// milliseconds. A paragraph (a table row, a heading and a list item each count as one) may hold
-// this many, and the squares of all paragraphs together may reach kOutsideMarkdownMaxInlineCost,
-// a read of about a quarter of a second.
-inline constexpr qsizetype kOutsideMarkdownMaxInlineMarks = 2500;
-inline constexpr qint64 kOutsideMarkdownMaxInlineCost =
-    2 * static_cast<qint64>(kOutsideMarkdownMaxInlineMarks) * kOutsideMarkdownMaxInlineMarks;
-// A paragraph is laid out whole in the chat: past this many characters it is shown plain, in pieces.
-inline constexpr qsizetype kOutsideMarkdownMaxParagraphChars = 20000;
+// Cells all the text's tables may make, counted from above: each line that could be a table's
+// delimiter row gives its cells for every line up to the next blank one.
+inline constexpr qint64 kOutsideMarkdownMaxTableCells = 40000;
+// A piece of a text the chat lays out at once, in characters of the document read: past it the
+// text is shown plain, in pieces (Qt lays out a document whole; a paragraph of 160,000 characters
+// took 84 ms, a list of 1,500 items in 45,000 characters under 30 ms).
+inline constexpr qsizetype kOutsideMarkdownMaxPieceChars = 50000;
+// A read that takes longer is dropped for the plain text.
+inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{2000};
 
 enum class OutsideMarkdownRefusal { tooLarge, tooDeep };
 
-// Why text is not read as Markdown: its size, table rows, list items, a paragraph's length or its
-// inline marks (too large), or its nesting (too deep). None when it is within every limit. Linear
-// in the text, safe on any thread.
+// Why text is not read as Markdown: its size or its tables' cells (too large), or its nesting (too
+// deep). None when it is within every limit. Linear in the text, safe on any thread.
 [[nodiscard]] std::optional<OutsideMarkdownRefusal> outsideMarkdownRefusal(QStringView markdown);
-
-// The squares of the inline marks of each paragraph of markdown, added up: what its read costs
-// beyond its length. Linear in the text.
-[[nodiscard]] qint64 outsideMarkdownInlineCost(QStringView markdown);
 
 // The line shown above a text shown plain for that reason, in the language of context's scope.
 [[nodiscard]] QString outsideMarkdownRefusalLine(const QWidget* context, OutsideMarkdownRefusal refusal);

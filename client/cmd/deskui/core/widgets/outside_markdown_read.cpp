@@ -1,8 +1,10 @@
-// Reading outside Markdown for a view: the limits first, then the read (on a worker), then long
-// tables cut for the layout.
+// Reading outside Markdown for a view: the limits first, then the read (on a thread of its own,
+// within its budget), then long tables cut for the layout.
 
-#include "core/async/worker.h"
 #include "core/widgets/outside_markdown.h"
+#include "core/widgets/outside_markdown_tree.h"
+
+#include <QCoreApplication>
 
 #include <QList>
 #include <QTextBlock>
@@ -13,6 +15,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace core::widgets {
 
@@ -213,13 +218,66 @@ OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
   return options;
 }
 
-OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options) {
+namespace {
+
+struct RunningReads final {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::set<std::shared_ptr<std::atomic<bool>>> flags;
+};
+
+RunningReads& runningReads() {
+  static auto* reads = new RunningReads;  // never destroyed: threads that end after exit still reach it
+  return *reads;
+}
+
+// A read inside the reader's parse checks its flag as soon as it is out: the wait is for those
+// that build a document.
+void abandonRunningReads() {
+  RunningReads& reads = runningReads();
+  std::unique_lock lock(reads.mutex);
+  for (const auto& flag : reads.flags) flag->store(true);
+  reads.ended.wait_for(lock, std::chrono::milliseconds(500), [&reads] { return reads.flags.empty(); });
+}
+
+void throwIfAbandoned(const std::atomic<bool>* abandoned) {
+  if (abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
+}
+
+}  // namespace
+
+namespace detail {
+
+std::shared_ptr<std::atomic<bool>> outsideReadStarted() {
+  static const bool atExit = [] {
+    if (QCoreApplication::instance() != nullptr) qAddPostRoutine(abandonRunningReads);
+    return true;
+  }();
+  (void)atExit;
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  RunningReads& reads = runningReads();
+  const std::lock_guard lock(reads.mutex);
+  reads.flags.insert(flag);
+  return flag;
+}
+
+void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned) {
+  RunningReads& reads = runningReads();
+  const std::lock_guard lock(reads.mutex);
+  reads.flags.erase(abandoned);
+  reads.ended.notify_all();
+}
+
+}  // namespace detail
+
+OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options,
+                                        std::optional<OutsideMarkdownRefusal> refusal, const std::atomic<bool>* abandoned) {
   OutsideMarkdownRead out;
   out.document = std::make_unique<InertTextDocument>();
   InertTextDocument& document = *out.document;
   document.setUndoRedoEnabled(false);
   if (options.font) document.setDefaultFont(*options.font);
-  out.refusal = outsideMarkdownRefusal(text);
+  out.refusal = refusal ? refusal : outsideMarkdownRefusal(text);
   out.textRead = text.size();
   if (out.refusal) {
     if (options.plainAtOnceChars > 0 && text.size() > options.plainAtOnceChars) {
@@ -235,8 +293,15 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
     cutLongBlocks(document);
     return out;
   }
-  setOutsideMarkdown(document, text);
+  // A run of thousands of characters without a space (in a table cell, which is never cut) wraps
+  // anywhere, as plain text does: a 95,000-character cell held the window for over a second.
+  QTextOption wrap = document.defaultTextOption();
+  wrap.setWrapMode(plainWrapModeFor(text));
+  document.setDefaultTextOption(wrap);
+  setOutsideMarkdown(document, text, abandoned);
+  throwIfAbandoned(abandoned);
   if (options.style) options.style(document);
+  throwIfAbandoned(abandoned);
   // After the style, so that a header row styled as one stays the first piece's alone.
   cutLongTables(document);
   cutLongBlocks(document);
@@ -245,13 +310,21 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
 
 QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options) {
   QThread* home = QThread::currentThread();
-  auto carried = co_await core::async::runOnWorker([text = std::move(text), options = std::move(options), home] {
-    auto out = std::make_shared<Carried>(Carried{readOutsideMarkdown(text, options)});
-    // Created and filled here; from now on the awaiting thread's, which lays it out and paints it.
-    out->read.document->moveToThread(home);
-    return out;
+  const auto readAs = [text, options, home](std::optional<OutsideMarkdownRefusal> refusal) {
+    return [text, options, home, refusal](const std::atomic<bool>& abandoned) {
+      auto out = std::make_shared<Carried>(Carried{readOutsideMarkdown(text, options, refusal, &abandoned)});
+      // Created and filled here; from now on the awaiting thread's, which lays it out and paints it.
+      out->read.document->moveToThread(home);
+      return out;
+    };
+  };
+  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<Carried>>(readAs(std::nullopt));
+  // Past its budget: the text as it reads, which costs its length.
+  if (!read) read = co_await core::async::runOnOwnThread([plain = readAs(OutsideMarkdownRefusal::tooLarge)] {
+    const std::atomic<bool> kept{false};
+    return plain(kept);
   });
-  co_return std::move(carried->read);
+  co_return std::move((*read)->read);
 }
 
 }  // namespace core::widgets

@@ -1,6 +1,7 @@
 #include "core/widgets/outside_markdown.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "testing/named_pipe_probe.h"
 
@@ -17,7 +18,10 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <QThreadPool>
+
 #include <atomic>
+#include <future>
 
 namespace core::widgets {
 namespace {
@@ -223,66 +227,45 @@ TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
 }
 
 
-// The limits, at their edges: table rows and list items count every line that makes one (outside
-// fenced code), nesting counts quotes and lists opened on one line, a rule of markers is no list.
+// The limits, at their edges: the size, the nesting (quotes and lists opened on one line, counted
+// on every line, whatever line before it looks like a fence; a rule of markers is no list), and the
+// cells tables may make (each line that could be a delimiter row, times the lines up to the next
+// blank one and its header). What the reader reads in linear time is no limit: table rows, list
+// items and inline marks of any number, in any shape.
 TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
   using R = std::optional<OutsideMarkdownRefusal>;
   const QString row = QStringLiteral("| a | b |\n");
+  const QString wide = QStringLiteral("|a").repeated(200) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(200) + QStringLiteral("|\n");
   const struct {
     QString text;
     R refusal;
   } cases[] = {
-      {row.repeated(kOutsideMarkdownMaxTableRows), std::nullopt},
-      {row.repeated(kOutsideMarkdownMaxTableRows + 1), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("```\n") + row.repeated(5000) + QStringLiteral("```\n"), std::nullopt},
-      {QStringLiteral("- item\n").repeated(kOutsideMarkdownMaxListItems), std::nullopt},
-      {QStringLiteral("1. item\n").repeated(kOutsideMarkdownMaxListItems + 1), OutsideMarkdownRefusal::tooLarge},
+      {QString(kOutsideMarkdownMaxChars, QLatin1Char('a')), std::nullopt},
+      {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
+      {(QString(98, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 100), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth) + QStringLiteral("deep\n"), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"), std::nullopt},
-      {(QString(98, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 100), std::nullopt},
-      {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
-      // A paragraph's length, its lines joined until a blank line.
-      {QStringLiteral("a\n").repeated(kOutsideMarkdownMaxParagraphChars / 2), std::nullopt},
-      {QStringLiteral("a\n").repeated(kOutsideMarkdownMaxParagraphChars / 2 + 1), OutsideMarkdownRefusal::tooLarge},
-      // Inline marks of one paragraph, also quoted over many lines; code and autolinks weigh double.
-      {QStringLiteral("*em* ").repeated(kOutsideMarkdownMaxInlineMarks / 2), std::nullopt},
-      {QStringLiteral("*em* ").repeated(kOutsideMarkdownMaxInlineMarks / 2 + 1), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("> *em* word\n").repeated(kOutsideMarkdownMaxInlineMarks / 2 + 1), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("`c` ").repeated(kOutsideMarkdownMaxInlineMarks / 4 + 1), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("*_").repeated(kOutsideMarkdownMaxInlineMarks / 2) + QStringLiteral("x"), std::nullopt},
-      {QStringLiteral("*_").repeated(45000) + QStringLiteral("x") + QStringLiteral("_*").repeated(45000), OutsideMarkdownRefusal::tooLarge},
-      // An underscore inside a word opens nothing; marks in fenced code are not read as marks.
-      {QStringLiteral("a_b_c_d ").repeated(2000), std::nullopt},
-      {QStringLiteral("```\n") + QStringLiteral("*em* ").repeated(5000) + QStringLiteral("\n```\n"), std::nullopt},
-      // The same marks in paragraphs, items, headings or table rows of their own are read fast, up to
-      // the document's sum of squares.
-      {QStringLiteral("*em* word *em* word\n\n").repeated(5000), std::nullopt},
-      {QStringLiteral("- *em* word *em* word\n").repeated(1000), std::nullopt},
-      {QStringLiteral("# *em* word *em* word\n").repeated(5000), std::nullopt},
-      {QStringLiteral("| a | b |\n|---|---|\n") + QStringLiteral("| *e* `c` | **s** [l](x) |\n").repeated(790), std::nullopt},
-      {QStringLiteral("1. *em* word *em* word\n").repeated(1400), std::nullopt},
-      // Lines that only look like blocks of their own go on the paragraph before them: pipes without a
-      // delimiter row, "#" without a space, an ordered marker other than 1 after a paragraph's line.
-      {QStringLiteral("| *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("#tag *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
-      {QStringLiteral("text\n") + QStringLiteral("2. *em* *em* *em* *em*\n").repeated(700), OutsideMarkdownRefusal::tooLarge},
-      {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(3), std::nullopt},
-      {(QStringLiteral("*em* ").repeated(1000) + QStringLiteral("\n\n")).repeated(4), OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("text\r") + QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1), OutsideMarkdownRefusal::tooDeep},
+      // A line that only looks like a fence hides nothing after it, nor does code.
+      {QStringLiteral("```a`\n") + QStringLiteral("- ").repeated(30) + QStringLiteral("x\n"), OutsideMarkdownRefusal::tooDeep},
+      {QStringLiteral("```\n") + QStringLiteral("- ").repeated(30) + QStringLiteral("x\n```\n"), OutsideMarkdownRefusal::tooDeep},
+      // Cells: a delimiter row of 201 pipes may give 202 a row, from the header to the next blank line.
+      {wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 202 - 2), std::nullopt},
+      {wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
+      {(wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 500) + QStringLiteral("\n")).repeated(2), std::nullopt},
+      {QStringLiteral("> ") + wide + QStringLiteral("> |b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
+      // What is read in linear time: rows, items, marks of any number.
+      {QStringLiteral("| a | b |\n|---|---|\n") + row.repeated(5000), std::nullopt},
+      {QStringLiteral("- item\n").repeated(20000), std::nullopt},
+      {QStringLiteral("*em* ").repeated(39000), std::nullopt},
+      {QStringLiteral("*_").repeated(45000) + QStringLiteral("x") + QStringLiteral("_*").repeated(45000), std::nullopt},
+      {QStringLiteral("a@b.c ").repeated(30000), std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.text.left(24).toStdString() << " (" << c.text.size() << ")";
   }
-}
-
-// What a read costs beyond its length: the squares of each paragraph's marks, added up.
-TEST(OutsideMarkdown, InlineCostCountsEachParagraphsMarks) {
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("plain words")), 0);
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a* and `b`")), 6 * 6);
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("*a*\n*b*\n\n- *c*\n- [d](e)")), 4 * 4 + 2 * 2 + 2 * 2);
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("| *a* | b |\n|---|---|\n| *c* | d |\n| *e* | f |")), 2 * 2 + 2 * 2 + 2 * 2);
-  EXPECT_EQ(outsideMarkdownInlineCost(QStringLiteral("# *a*\n*b*\n2. *c*")), 2 * 2 + 4 * 4);
 }
 
 int tableRowsOf(const QTextDocument& document, QList<int>* each = nullptr) {
@@ -325,9 +308,11 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   }
   QString rejoined = cut.document->toPlainText().mid(options.tooLargeLine.size() + 1);
   EXPECT_EQ(rejoined.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(line).remove(QLatin1Char(' ')));
-  const OutsideMarkdownRead large = readOutsideMarkdown(QStringLiteral("| a |\n").repeated(900), options);
+  const QString wide = QStringLiteral("|a").repeated(1000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(1000) +
+                       QStringLiteral("|\n") + QStringLiteral("| a |\n").repeated(60);
+  const OutsideMarkdownRead large = readOutsideMarkdown(wide, options);
   EXPECT_EQ(large.refusal, OutsideMarkdownRefusal::tooLarge);
-  EXPECT_TRUE(large.document->toPlainText().startsWith(QStringLiteral("too large\n| a |\n")));
+  EXPECT_TRUE(large.document->toPlainText().startsWith(QStringLiteral("too large\n|a|a|")));
 
   QString table = QStringLiteral("# Rows\n\n| n | text |\n|---|---|\n");
   for (int i = 0; i < 130; ++i) table += QStringLiteral("| %1 | **row %1** |\n").arg(i);
@@ -358,18 +343,101 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   EXPECT_EQ(styled, 5);
 }
 
-// The read happens on a worker; its document comes back without a parent, owned by the awaiting
-// thread, where it is laid out.
-TEST(OutsideMarkdown, AReadOnAWorkerHandsItsDocumentToTheAwaitingThread) {
+// Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
+// which is never cut into blocks) wraps anywhere, as plain text does; prose wraps at its words.
+TEST(OutsideMarkdown, AWordlessRunWrapsAnywhereInMarkdownToo) {
+  const struct {
+    QString text;
+    QTextOption::WrapMode wrap;
+  } cases[] = {
+      {QStringLiteral("a|b\n-|-\n") + QStringLiteral("\\|").repeated(3000), QTextOption::WrapAnywhere},
+      {QStringLiteral("| a | b |\n|---|---|\n| words of a cell | and more |\n"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  for (const auto& c : cases) {
+    const OutsideMarkdownRead read = readOutsideMarkdown(c.text, OutsideMarkdownOptions{});
+    EXPECT_FALSE(read.refusal);
+    EXPECT_EQ(read.document->defaultTextOption().wrapMode(), c.wrap) << c.text.left(20).toStdString();
+  }
+}
+
+// The read happens on a thread of its own, never the shared pool's (with every thread of the pool
+// busy it still ends); its document comes back without a parent, owned by the awaiting thread,
+// where it is laid out.
+TEST(OutsideMarkdown, AReadOnAThreadOfItsOwnHandsItsDocumentToTheAwaitingThread) {
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  std::promise<void> free;
+  const std::shared_future<void> freed = free.get_future().share();
+  std::atomic<int> busy = 0;
+  for (int i = 0; i < pool.maxThreadCount(); ++i) {
+    pool.start([freed, &busy] {
+      ++busy;
+      freed.wait();
+    });
+  }
+  while (busy.load() < pool.maxThreadCount()) QThread::msleep(1);
   OutsideMarkdownOptions options;
   std::atomic<QThread*> readOn = nullptr;
   options.style = [&readOn](QTextDocument&) { readOn = QThread::currentThread(); };
   const OutsideMarkdownRead read = core::async::blockingWait(readOutsideMarkdownOnWorker(QStringLiteral("# Title"), options));
+  free.set_value();
+  pool.waitForDone();
   ASSERT_NE(read.document, nullptr);
   EXPECT_NE(readOn.load(), QThread::currentThread());
   EXPECT_EQ(read.document->thread(), QThread::currentThread());
   EXPECT_EQ(read.document->parent(), nullptr);
   EXPECT_EQ(read.document->toPlainText(), QStringLiteral("Title"));
+  EXPECT_EQ(read.document->firstBlock().blockFormat().headingLevel(), 1);
+}
+
+QCoro::Task<> readInto(std::optional<OutsideMarkdownRead>& out, QString text, OutsideMarkdownOptions options) {
+  out = co_await readOutsideMarkdownOnWorker(std::move(text), std::move(options));
+}
+
+// A read that outruns its budget (on the clock) is dropped for the text shown plain under the line
+// that it is too large, and it holds nothing the next read needs: a read started while it still
+// runs ends first.
+TEST(OutsideMarkdown, AReadPastItsBudgetShowsPlainAndHoldsNothingTheNextNeeds) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  OutsideMarkdownOptions options;
+  options.tooLargeLine = QStringLiteral("too large");
+  std::atomic<int> stuck = 0;
+  options.style = [released, &stuck](QTextDocument& document) {
+    if (document.toPlainText() != QStringLiteral("stuck")) return;
+    ++stuck;
+    released.wait();
+  };
+  std::optional<OutsideMarkdownRead> first;
+  auto reading = readInto(first, QStringLiteral("**stuck**"), options);
+  while (stuck.load() == 0) QThread::msleep(1);
+
+  const OutsideMarkdownRead next = core::async::blockingWait(readOutsideMarkdownOnWorker(QStringLiteral("*next*"), options));
+  EXPECT_FALSE(next.refusal);
+  EXPECT_EQ(next.document->toPlainText(), QStringLiteral("next"));
+  EXPECT_FALSE(first.has_value());
+
+  fake.advance(kOutsideMarkdownReadBudget - core::async::Duration(1));
+  EXPECT_FALSE(first.has_value()) << "within its budget";
+  fake.advance(core::async::Duration(1));
+  QElapsedTimer timer;
+  timer.start();
+  while (!first && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->refusal, OutsideMarkdownRefusal::tooLarge);
+  EXPECT_EQ(first->document->toPlainText(), QStringLiteral("too large\n**stuck**"));
+  release.set_value();
+  // The abandoned read ends on its own; its document is never shown.
+  timer.restart();
+  while (timer.elapsed() < 100) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(stuck.load(), 1);
 }
 
 // The newest text wins: a read of a text that a newer one replaced is never shown, while one that
@@ -427,7 +495,7 @@ TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndT
 // once, whole, every character in order; a text without spaces wraps anywhere, prose at its words.
 TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
   const QString prose = QStringLiteral("words of a line\n").repeated(20000);
-  const QString wordless = QStringLiteral("*_").repeated(45000);
+  const QString wordless = QStringLiteral("*_").repeated(kOutsideMarkdownMaxChars / 2 + 1);
   for (const auto& [text, wrap] : {std::pair{prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
                                    std::pair{wordless, QTextOption::WrapAnywhere}}) {
     OutsideMarkdownBrowser browser;

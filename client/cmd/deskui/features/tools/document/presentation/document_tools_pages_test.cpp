@@ -1055,7 +1055,7 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("still typing")));
 
   // A small text nested 5,000 deep (quotes, or lists opened on one line) is refused for its depth,
-  // and says so; a small table of too many rows is too large.
+  // and says so; a small table of too many cells is too large.
   const struct {
     QString text;
     core::widgets::OutsideMarkdownRefusal refusal;
@@ -1063,7 +1063,9 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
       {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("- ").repeated(2500) + QStringLiteral("deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
       {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), core::widgets::OutsideMarkdownRefusal::tooDeep},
-      {QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000), core::widgets::OutsideMarkdownRefusal::tooLarge},
+      {QStringLiteral("|a").repeated(200) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(200) + QStringLiteral("|\n") +
+           QStringLiteral("|x\n").repeated(300),
+       core::widgets::OutsideMarkdownRefusal::tooLarge},
   };
   for (const auto& r : refused) {
     page->editor()->setPlainText(QStringLiteral("# Fits\n"));

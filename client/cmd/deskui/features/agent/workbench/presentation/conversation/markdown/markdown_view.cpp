@@ -2,7 +2,6 @@
 
 #include "core/async/clock.h"
 #include "core/async/event_loop.h"
-#include "core/async/worker.h"
 #include "core/log/log.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/outside_markdown.h"
@@ -30,11 +29,9 @@ namespace {
 
 constexpr int kSegmentGap = 6;
 // Changed segments of at most this many characters in all are read on the Qt thread at once: a
-// streaming answer's tail, in a fraction of a millisecond. More goes to the worker.
+// streaming answer's tail. The reader is linear: the worst shape of this length reads, is built and
+// styled in a few milliseconds. More goes to a read on a thread of its own.
 constexpr qsizetype kReadHereChars = 4000;
-// Nor more inline marks than this cost (outsideMarkdownInlineCost), a read of a few milliseconds: a
-// tail of 3,900 characters of emphasis took 150 ms to read.
-constexpr qint64 kReadHereInlineCost = 300 * 300;
 // Lines of a text shown plain per document.
 constexpr int kPlainLines = 64;
 // Layout per call past the first few thousand characters; the rest follows in later turns. A short
@@ -53,14 +50,19 @@ struct PieceSource {
   bool notice;
 };
 
-std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::optional<ChatMarkdownStyleSheet>& style) {
+std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::optional<ChatMarkdownStyleSheet>& style,
+                                         const std::atomic<bool>* abandoned = nullptr) {
   // An image it names shows as its alt text or a placeholder; raw HTML shows as the text it is.
   auto document = std::make_unique<core::widgets::InertTextDocument>();
   document->setUndoRedoEnabled(false);
   if (piece.plain) {
     document->setPlainText(piece.text);
   } else {
-    core::widgets::setOutsideMarkdown(*document, piece.text);
+    // A long run without a space wraps anywhere: Qt looks for a word boundary to the paragraph's end.
+    QTextOption wrap = document->defaultTextOption();
+    wrap.setWrapMode(core::widgets::plainWrapModeFor(piece.text));
+    document->setDefaultTextOption(wrap);
+    core::widgets::setOutsideMarkdown(*document, piece.text, abandoned);
   }
   if (style) applyChatMarkdownStyle(*document, *style);
   if (piece.notice) {
@@ -87,9 +89,11 @@ std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::op
   return document;
 }
 
-// Carries the documents of one read back from the worker: QFuture wants a result it can copy.
+// Carries the documents of one read back from its thread: QFuture wants a result it can copy.
 struct ReadPieces {
   std::vector<std::pair<PieceSource, std::unique_ptr<QTextDocument>>> pieces;
+  // A piece came out longer than the chat lays out at once.
+  bool tooLong = false;
 };
 
 // What a screen reader reads of a message: its text as shown, asked for only when it asks (a
@@ -211,7 +215,9 @@ void MarkdownView::setMarkdown(const QString& text) {
   // text shows none of the last one's meanwhile.
   const bool grows = !text_.isEmpty() && text.startsWith(text_);
   text_ = text;
-  const auto refusal = core::widgets::outsideMarkdownRefusal(text_);
+  auto refusal = core::widgets::outsideMarkdownRefusal(text_);
+  // A text whose read outran its budget, or made a piece too long to lay out, stays plain as it grows.
+  if (!refusal && !plainFrom_.isEmpty() && text_.startsWith(plainFrom_)) refusal = core::widgets::OutsideMarkdownRefusal::tooLarge;
   if (refusal != refusal_) segments_.clear();
   refusal_ = refusal;
   std::vector<Segment> wanted;
@@ -290,13 +296,11 @@ void MarkdownView::setMarkdown(const QString& text) {
 
 void MarkdownView::readChanged() {
   qsizetype unread = 0;
-  qint64 unreadCost = 0;
   for (const auto& segment : segments_) {
     if (segment.current || segment.readRun != 0) continue;
     unread += segment.lead.size() + segment.body.size() + segment.close.size();
-    if (unread <= kReadHereChars && !segment.plain) unreadCost += core::widgets::outsideMarkdownInlineCost(segment.body);
   }
-  if (unread > 0 && unread <= kReadHereChars && unreadCost <= kReadHereInlineCost) {
+  if (unread > 0 && unread <= kReadHereChars) {
     const auto style = styled_ ? std::optional(style_) : std::nullopt;
     for (size_t i = 0; i < segments_.size(); ++i) {
       Segment& segment = segments_[i];
@@ -327,27 +331,39 @@ void MarkdownView::startRead() {
   }
   if (sources.empty()) return;
   reading_ = true;
-  [](QPointer<MarkdownView> self, std::vector<PieceSource> sources, std::optional<ChatMarkdownStyleSheet> style) -> QCoro::Task<> {
-    std::shared_ptr<ReadPieces> read;
+  [](QPointer<MarkdownView> self, QString text, std::vector<PieceSource> sources,
+     std::optional<ChatMarkdownStyleSheet> style) -> QCoro::Task<> {
+    std::optional<std::shared_ptr<ReadPieces>> read;
+    bool failed = false;
     try {
-      read = co_await core::async::runOnWorker([sources = std::move(sources), style, home = QThread::currentThread()] {
-        auto out = std::make_shared<ReadPieces>();
-        for (const PieceSource& source : sources) {
-          auto document = readPiece(source, style);
-          // Read here; laid out and painted on the Qt thread.
-          document->moveToThread(home);
-          out->pieces.emplace_back(source, std::move(document));
-        }
-        return out;
-      });
+      read = co_await core::widgets::readOutsideMarkdownWithinBudget<std::shared_ptr<ReadPieces>>(
+          [sources = std::move(sources), style, home = QThread::currentThread()](const std::atomic<bool>& abandoned) {
+            auto out = std::make_shared<ReadPieces>();
+            for (const PieceSource& source : sources) {
+              auto document = readPiece(source, style, &abandoned);
+              if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxPieceChars) {
+                out->tooLong = true;
+              }
+              // Read here; laid out and painted on the Qt thread.
+              document->moveToThread(home);
+              out->pieces.emplace_back(source, std::move(document));
+            }
+            return out;
+          });
     } catch (...) {
+      failed = true;
       static const core::log::TaggedLogger log(QStringLiteral("MarkdownView"));
       log.w(QStringLiteral("read failed"), core::log::LogError::of(std::current_exception()));
     }
     if (!self) co_return;
     self->reading_ = false;
+    if (!failed && (!read || (*read)->tooLong)) {
+      // Past its budget, or a piece too long to lay out at once: the text shows plain, in pieces.
+      self->showPlainFrom(text);
+      co_return;
+    }
     if (read) {
-      for (auto& [source, document] : read->pieces) {
+      for (auto& [source, document] : (*read)->pieces) {
         if (source.index >= self->segments_.size()) continue;
         Segment& segment = self->segments_[source.index];
         // The run taken before the read: a segment changed since (or restyled) waits for its own.
@@ -359,8 +375,7 @@ void MarkdownView::startRead() {
         segment.gridWidth = -1;
         ++self->parsed_;
       }
-    }
-    if (!read) {
+    } else {
       // Not tried again for the same text: its segments show nothing (the failure is logged).
       for (auto& segment : self->segments_) {
         if (segment.current || segment.readRun == 0) continue;
@@ -370,7 +385,22 @@ void MarkdownView::startRead() {
       }
     }
     self->readChanged();
-  }(this, std::move(sources), styled_ ? std::optional(style_) : std::nullopt);
+  }(this, text_, std::move(sources), styled_ ? std::optional(style_) : std::nullopt);
+}
+
+void MarkdownView::showPlainFrom(const QString& text) {
+  plainFrom_ = text;
+  if (!text_.startsWith(plainFrom_)) {
+    // Replaced meanwhile: the segments the read was for are read again, for the new text.
+    for (auto& segment : segments_) {
+      if (!segment.current) segment.readRun = 0;
+    }
+    readChanged();
+    return;
+  }
+  const QString current = text_;
+  text_.clear();
+  setMarkdown(current);
 }
 
 void MarkdownView::shown() {

@@ -1,17 +1,19 @@
 #pragma once
 
-// Read-only Markdown, drawn from Qt's own Markdown reader one segment per document. A new text
+// Read-only Markdown, read by the reader of outside Markdown one segment per document. A new text
 // re-reads and re-lays out only the segments that changed (while an answer streams: its tail),
 // so a long answer costs little per update; a long table or code block is read in pieces of
 // rows (markdown_segments.h), the pieces of a table sharing the columns of its first. Links are
 // drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
 // (an image) is read from disk.
 //
-// The Qt thread reads only a few small changed segments itself (a streaming answer's tail, when
-// its inline marks cost little); more is read on a worker, one read at a time, the segment showing what it showed until its read
-// is in (or nothing, when the text was replaced by another). A text past the limits of outside
-// Markdown shows as plain text under a line that says why, in documents of a block's worth each. Segments are laid out a few
-// milliseconds' worth per turn, top first, so a long answer never holds the window either.
+// The Qt thread reads only a few small changed segments itself (a streaming answer's tail); more is
+// read on a thread of its own within the budget of outside Markdown, one read at a time, the
+// segment showing what it showed until its read is in (or nothing, when the text was replaced by
+// another). A text past the limits of outside Markdown, read past its budget, or with a piece too
+// long to lay out at once shows as plain text under a line that says why, in documents of a
+// block's worth each. Segments are laid out a few milliseconds' worth per turn, top first, so a
+// long answer never holds the window either.
 
 #include "core/async/clock.h"
 #include "core/widgets/outside_markdown_limits.h"
@@ -95,6 +97,8 @@ class MarkdownView final : public QWidget {
   // on the worker.
   void readChanged();
   void startRead();
+  // Shows text, and every text that continues it, as plain text.
+  void showPlainFrom(const QString& text);
   void shown();
   void layoutTo(int width) const;
   void layoutLater() const;
@@ -103,6 +107,8 @@ class MarkdownView final : public QWidget {
 
   QString text_;
   std::optional<core::widgets::OutsideMarkdownRefusal> refusal_;
+  // A text read past its budget, or into a piece too long to lay out: it and what continues it show plain.
+  QString plainFrom_;
   mutable std::vector<Segment> segments_;
   ChatMarkdownStyleSheet style_;
   bool styled_ = false;

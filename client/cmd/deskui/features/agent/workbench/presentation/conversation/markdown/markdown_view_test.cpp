@@ -208,9 +208,10 @@ TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
   }
 }
 
-// A streaming tail is read on the Qt thread only while its inline marks cost little: a paragraph
-// of emphasis as long goes to the worker, its segment showing what it showed until the read is in.
-TEST(MarkdownView, ATailOfManyInlineMarksIsReadOnTheWorker) {
+// A streaming tail is read on the Qt thread whatever its marks (the reader is linear); a change
+// longer than a tail goes to a read of its own, its segment showing what it showed until the read
+// is in.
+TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   MarkdownView view;
   view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
   const QString plain = QStringLiteral("word ").repeated(200);
@@ -218,12 +219,51 @@ TEST(MarkdownView, ATailOfManyInlineMarksIsReadOnTheWorker) {
   EXPECT_FALSE(view.isReading()) << "few marks: read at once";
   const QString marked = plain + QStringLiteral("*em* word ").repeated(160);  // 2,600 characters
   view.setMarkdown(marked);
-  EXPECT_TRUE(view.isReading()) << "many marks: read on the worker";
+  EXPECT_FALSE(view.isReading()) << "many marks: read at once too";
+  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
+  const QString longer = marked + QStringLiteral("*em* word ").repeated(600);
+  view.setMarkdown(longer);
+  EXPECT_TRUE(view.isReading()) << "a longer change: read off the Qt thread";
   ASSERT_NE(view.segmentDocument(0), nullptr);
   EXPECT_TRUE(view.shownText().startsWith(QStringLiteral("word word"))) << "the last read stays on show";
   ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
-  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
+  EXPECT_EQ(view.shownText().size(), QString(longer).remove(QLatin1Char('*')).trimmed().size());
   EXPECT_FALSE(view.refusal().has_value());
+}
+
+// A run of thousands of characters without a space wraps anywhere (Qt looks for a word boundary to
+// the paragraph's end before it breaks a line), prose at its words.
+TEST(MarkdownView, AWordlessRunWrapsAnywhere) {
+  for (const auto& [text, wrap] : {std::pair{QStringLiteral("<a").repeated(3000), QTextOption::WrapAnywhere},
+                                   std::pair{QStringLiteral("some *words* ").repeated(300), QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+    MarkdownView view;
+    view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    view.setMarkdown(text);
+    ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+    ASSERT_NE(view.segmentDocument(0), nullptr);
+    EXPECT_EQ(view.segmentDocument(0)->defaultTextOption().wrapMode(), wrap) << text.left(12).toStdString();
+  }
+}
+
+// A paragraph read into more than the chat lays out at once shows plain, in pieces, and so does the
+// text as it grows; another text is read as Markdown again.
+TEST(MarkdownView, AParagraphTooLongToLayOutAtOnceShowsPlainAsItGrows) {
+  MarkdownView view;
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  const QString paragraph = QStringLiteral("*em* word ").repeated(8000);  // 64,000 characters read, one paragraph
+  view.setMarkdown(paragraph);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  ASSERT_EQ(view.refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(view.shownText().startsWith(core::widgets::outsideMarkdownRefusalLine(&view, *view.refusal())));
+  EXPECT_TRUE(view.shownText().contains(QStringLiteral("*em* word *em*"))) << "plain: the marks as they read";
+  view.setMarkdown(paragraph + QStringLiteral("more *text*"));
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_EQ(view.refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("more *text*")));
+  view.setMarkdown(QStringLiteral("**short**"));
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+  EXPECT_FALSE(view.refusal().has_value());
+  EXPECT_EQ(view.shownText(), QStringLiteral("short"));
 }
 
 // Shown plain, a line of megabytes goes into documents of a block's worth each (a document is laid
