@@ -80,8 +80,8 @@ QByteArray le(quint32 v, int width) {
 
 bool makeJpeg(const QString& path) {
   it::JpegRowEncoder encoder(kWidth, kHeight, 90);
-  std::vector<uchar> bgr(size_t(kWidth) * 3);
-  std::vector<QRgb> row(size_t(kWidth));
+  std::vector<uchar> bgr(static_cast<size_t>(kWidth) * 3);
+  std::vector<QRgb> row(static_cast<size_t>(kWidth));
   for (int y = 0; y < kHeight; ++y) {
     patternRow(y, kWidth, bgr.data());
     for (int x = 0; x < kWidth; ++x) row[size_t(x)] = qRgb(bgr[size_t(x) * 3 + 2], bgr[size_t(x) * 3 + 1], bgr[size_t(x) * 3]);
@@ -146,7 +146,7 @@ bool makeGif(const QString& path) {
   for (int i = 0; i < 256; ++i) map->Colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
   bool ok = gif && EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> line(size_t(kWidth));
+  std::vector<GifPixelType> line(static_cast<size_t>(kWidth));
   for (int y = 0; ok && y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) line[size_t(x)] = GifPixelType((x / 64 + y / 64) * 29);
     ok = EGifPutLine(gif, line.data(), kWidth) == GIF_OK;

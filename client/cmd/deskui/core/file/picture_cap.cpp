@@ -46,6 +46,7 @@ CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecode
                                   .fitInside = options.fitInside,
                                   .fit = options.fit,
                                   .keepGrey = options.keepGrey,
+                                  .luma = options.luma,
                                   .autoTransform = options.autoTransform});
   if (read.canvas.isValid()) out.check.canvas = read.canvas;
   if (!read.admitted && read.canvas.isValid()) {

@@ -59,6 +59,8 @@ struct PictureDecodeOptions final {
   bool autoTransform = false;
   // A grey PNG or JPEG without alpha as Format_Grayscale8; off: Format_RGB32 or Format_ARGB32 only.
   bool keepGrey = true;
+  // Every picture as its Format_Grayscale8 luma (picture_reader.h).
+  bool luma = false;
 };
 
 struct CheckedPicture final {

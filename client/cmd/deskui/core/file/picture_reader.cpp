@@ -38,7 +38,7 @@ Decode pngDecode(const QByteArray& bytes, const PictureReadRequest& request) {
         admitted = request.admit(size);
         return admitted;
       },
-      request.fitInside, request.fit);
+      request.fitInside, request.fit, request.luma);
   out.canvas = png.size;
   out.admitted = admitted;
   out.image = std::move(png.image);
@@ -46,6 +46,21 @@ Decode pngDecode(const QByteArray& bytes, const PictureReadRequest& request) {
 }
 
 bool swapsSides(int orientation) { return orientation >= 5; }
+
+// Rec. 601 luma, as the code readers weigh colours; the colour picture goes as soon as it is read.
+QImage lumaOf(QImage image) {
+  if (image.format() == QImage::Format_Grayscale8) return image;
+  QImage grey(image.size(), QImage::Format_Grayscale8);
+  if (grey.isNull()) return {};
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* out = grey.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      out[x] = uchar((306 * qRed(in[x]) + 601 * qGreen(in[x]) + 117 * qBlue(in[x]) + 512) >> 10);
+    }
+  }
+  return grey;
+}
 
 // As the toolkit applies an EXIF orientation: mirrored, then turned a quarter where it says so.
 QImage oriented(QImage image, int orientation) {
@@ -111,6 +126,7 @@ PictureRead readPicture(const QByteArray& bytes, const QByteArray& format, const
       if (image.format() != format) image.convertTo(format);
     }
   }
+  if (request.luma) image = lumaOf(std::move(image));
   out.image = oriented(std::move(image), orientation);
   return out;
 }

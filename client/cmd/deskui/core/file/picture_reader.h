@@ -48,6 +48,9 @@ struct PictureReadRequest final {
   // A grey PNG or JPEG without alpha as Format_Grayscale8; else every picture is Format_RGB32 or
   // Format_ARGB32 (straight alpha).
   bool keepGrey = false;
+  // Every picture as Format_Grayscale8, its Rec. 601 luma with alpha dropped (for a reader of
+  // luminance alone: decoded one byte a pixel where the format's library can).
+  bool luma = false;
   // The orientation of its header applied (the box is then the turned picture's).
   bool autoTransform = false;
 };

@@ -139,8 +139,9 @@ Decode jpegDecode(const QByteArray& bytes, const PictureReadRequest& request) {
   out.admitted = true;
   if (!read) return out;
   const J_COLOR_SPACE space = r.info.jpeg_color_space;
-  const bool grey = space == JCS_GRAYSCALE && request.keepGrey;
   const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+  // libjpeg gives the luma of a YCbCr or RGB picture itself; CMYK is left to the reader.
+  const bool grey = (space == JCS_GRAYSCALE && request.keepGrey) || (request.luma && !cmyk);
   r.info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   r.info.dct_method = JDCT_ISLOW;
   r.info.do_fancy_upsampling = TRUE;

@@ -51,7 +51,13 @@ bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, PngRowsHeader* h
   header->depth = png_get_bit_depth(r.png, r.info);
   png_set_expand(r.png);
   png_set_scale_16(r.png);
-  const bool oneChannel = keepGrey && grey && !alpha;
+  const bool luma = layout == PngRowLayout::luma;
+  if (luma) {
+    png_set_strip_alpha(r.png);
+    if (!grey) png_set_rgb_to_gray_fixed(r.png, PNG_ERROR_ACTION_NONE, 29900, 58700);
+  }
+  const bool oneChannel = luma || (keepGrey && grey && !alpha);
+  const bool keptAlpha = alpha && !luma;
   if (!oneChannel) {
     if (grey) png_set_gray_to_rgb(r.png);
     if (layout == PngRowLayout::qrgb) {
@@ -63,16 +69,16 @@ bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, PngRowsHeader* h
   png_read_update_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
-  const int channels = oneChannel ? 1 : layout == PngRowLayout::qrgb || alpha ? 4 : 3;
+  const int channels = oneChannel ? 1 : layout == PngRowLayout::qrgb || keptAlpha ? 4 : 3;
   // What the rows will hold, as libpng says after its transformations: the only layout trusted.
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || png_get_bit_depth(r.png, r.info) != 8 ||
       png_get_channels(r.png, r.info) != channels || png_get_rowbytes(r.png, r.info) != size_t(width) * size_t(channels) ||
-      ((png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0) != alpha) {
+      ((png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0) != keptAlpha) {
     return false;
   }
   header->size = QSize(int(width), int(height));
   header->grey = oneChannel;
-  header->alpha = alpha;
+  header->alpha = keptAlpha;
   return true;
 }
 
@@ -163,7 +169,7 @@ PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepG
 }
 
 PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<bool(QSize)>& admit, QSize fitInside,
-                    Qt::AspectRatioMode fit) {
+                    Qt::AspectRatioMode fit, bool luma) {
   PngDecode decode;
   QImage& image = decode.image;
   QSize size;
@@ -223,7 +229,7 @@ PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<
       ++counts[ox];
     }
   };
-  const PngRowsRead read = readPngRows(bytes, PngRowLayout::qrgb, keepGrey, start, sink);
+  const PngRowsRead read = readPngRows(bytes, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, start, sink);
   if (read == PngRowsRead::read && out != size) flush();
   if (read != PngRowsRead::read) image = QImage();
   return decode;

@@ -19,6 +19,7 @@ namespace core::file {
 enum class PngRowLayout {
   qrgb,    // 4 bytes a pixel as QRgb in memory (Format_ARGB32 straight alpha, or RGB32 with 0xFF)
   rgb,     // 3 bytes R, G, B (alpha handed apart, see PngRowSink)
+  luma,    // 1 byte a pixel: Rec. 601 luma of any picture, alpha dropped
 };
 
 // The rows as libpng will hand them, after the transformations were set.
@@ -59,7 +60,8 @@ struct PngDecode final {
   QSize size;  // as libpng read it, once it did
   bool stopped = false;
 };
+// luma: any picture as Format_Grayscale8 (Rec. 601, alpha dropped).
 [[nodiscard]] PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<bool(QSize)>& admit,
-                                  QSize fitInside = {}, Qt::AspectRatioMode fit = Qt::KeepAspectRatio);
+                                  QSize fitInside = {}, Qt::AspectRatioMode fit = Qt::KeepAspectRatio, bool luma = false);
 
 }  // namespace core::file

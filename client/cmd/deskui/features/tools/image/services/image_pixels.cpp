@@ -42,14 +42,15 @@ QImage bareImageOf(QImage image) {
 }
 
 // The one reader, within the cap, of the formats the tools take.
-QImage toolDecode(const QByteArray& bytes, bool keepGrey, QSize fitInside = {}) {
+QImage toolDecode(const QByteArray& bytes, bool keepGrey, QSize fitInside = {}, bool luma = false) {
   const QByteArray format = detectImageFormat(bytes);
   if (format.isEmpty()) return {};
   const core::file::PictureLimits limits{.formats = kImageToolFormats};
   return core::file::readPicture(bytes, format,
                                  {.admit = [&limits](QSize canvas) { return core::file::pictureFits(canvas, limits); },
                                   .fitInside = fitInside,
-                                  .keepGrey = keepGrey})
+                                  .keepGrey = keepGrey,
+                                  .luma = luma})
       .image;
 }
 
@@ -61,6 +62,8 @@ QImage decodeImage(const QByteArray& bytes) {
   // Straight into the working format (RGB32 or ARGB32): no second copy of a large picture.
   return toolDecode(bytes, false);
 }
+
+QImage decodeImageLuma(const QByteArray& bytes) { return toolDecode(bytes, true, {}, true); }
 
 QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
   return toolDecode(bytes, true, QSize(maxSide, maxSide));

@@ -48,6 +48,10 @@ inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp
 // The same decode with a grey picture kept as Format_Grayscale8 (facts about the stored picture).
 [[nodiscard]] QImage decodeImageAsStored(const QByteArray& bytes);
 
+// The same decode as Format_Grayscale8 luma (Rec. 601, alpha dropped), one byte a pixel where the
+// format's library decodes so: for a reader of luminance alone.
+[[nodiscard]] QImage decodeImageLuma(const QByteArray& bytes);
+
 // A small picture for previews: decoded at about maxSide on its longer side (JPEG and PNG reduced
 // while they are read); a null image when the bytes are no picture.
 [[nodiscard]] QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide);

@@ -110,6 +110,10 @@ QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path) {
   return supportDecodeWithin(bytes, path, &decodeImageAsStored);
 }
 
+QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path) {
+  return supportDecodeWithin(bytes, path, &decodeImageLuma);
+}
+
 QImage decodeImageBytes(const QByteArray& bytes, const QString& path) { return supportDecodeWithin(bytes, path, &decodeImage); }
 
 QImage decodeImageFile(const QString& path) { return decodeImageBytes(readImageFile(path), path); }

@@ -60,6 +60,8 @@ struct ImageHeader final {
 [[nodiscard]] QImage decodeImageBytes(const QByteArray& bytes, const QString& path);
 // The same in the format the decoder produced (facts about the stored picture).
 [[nodiscard]] QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path);
+// The same as its luma, one byte a pixel (decodeImageLuma).
+[[nodiscard]] QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path);
 
 // A preview of about maxSide on its longer side, within the cap, of a file that holds its whole
 // picture. Raises what reading the file and readImageHeader raise, ImageTooLargeError over the cap

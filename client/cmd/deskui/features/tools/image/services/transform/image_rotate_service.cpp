@@ -7,6 +7,8 @@
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
+#include <vector>
+
 namespace features::image_tools {
 
 ImageRotateResult ImageRotateResult::failure(const QString& message) {
@@ -71,6 +73,51 @@ QImage ImageRotateService::mirrored(const QImage& image, bool horizontal, bool v
   return out;
 }
 
+namespace {
+
+// The picture turned by quarter turns and mirrored within its own buffer, so that a picture at the
+// pixel cap is never held twice: a quarter turn is a transposition that follows each cycle of the
+// permutation once (a bit a pixel marks where it has been), then a mirror. The same pixels as
+// rotated() and mirrored().
+QImage turnedInPlace(QImage image, int angle, bool horizontal, bool vertical) {
+  image = ensureWorkingImage(image);
+  const int w = image.width();
+  const int h = image.height();
+  const bool quarter = angle == 90 || angle == 270;
+  if (quarter && image.bytesPerLine() != qsizetype(w) * 4) {
+    image = ImageRotateService::rotated(image, angle);
+    return horizontal || vertical ? ImageRotateService::mirrored(image, horizontal, vertical) : image;
+  }
+  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+  if (quarter) {
+    // Source pixel i = y × w + x goes to x × h + y: the cycles of i → i × h mod (n − 1).
+    const qint64 n = qint64(w) * h;
+    std::vector<bool> moved(size_t(n), false);
+    for (qint64 start = 1; start < n - 1; ++start) {
+      if (moved[size_t(start)]) continue;
+      qint64 at = start;
+      QRgb carried = pixels[at];
+      do {
+        const qint64 next = (at * h) % (n - 1);
+        std::swap(carried, pixels[next]);
+        moved[size_t(next)] = true;
+        at = next;
+      } while (at != start);
+    }
+    auto* holder = new QImage(std::move(image));
+    image = QImage(holder->bits(), h, w, qsizetype(h) * 4, holder->format(),
+                   [](void* held) { delete static_cast<QImage*>(held); }, holder);
+    // Transposed: a quarter turn clockwise mirrors it left to right, anticlockwise top to bottom.
+    image.mirror(angle == 90, angle == 270);
+  } else if (angle == 180) {
+    image.mirror(true, true);
+  }
+  if (horizontal || vertical) image.mirror(horizontal, vertical);
+  return image;
+}
+
+}  // namespace
+
 QCoro::Task<ImageRotateResult> ImageRotateService::transform(ImageRotateRequest request) const {
   co_return co_await core::async::runOnWorker(
       [request = std::move(request)] { return instance().transformNow(request); });
@@ -86,13 +133,8 @@ ImageRotateResult ImageRotateService::transformNow(const ImageRotateRequest& req
     if (!imageInputExists(request.inputPath)) {
       return imageToolFailedResult<ImageRotateResult>(inputMissingError(request.inputPath));
     }
-    QImage image = decodeImageFile(request.inputPath);
-    if (request.angle != 0) {
-      image = rotated(image, request.angle);
-    }
-    if (request.flipHorizontal || request.flipVertical) {
-      image = mirrored(image, request.flipHorizontal, request.flipVertical);
-    }
+    const QImage image =
+        turnedInPlace(decodeImageFile(request.inputPath), request.angle, request.flipHorizontal, request.flipVertical);
     const auto encoded = ImageOutputEncoder::encode(image, request.inputPath, request.outputPath, request.quality);
     const QString written = core::file::SafeOutputFile::writeBytes(
         encoded.resolvePath(QStringLiteral("_rotated"), request.inputPath, request.outputPath), encoded.bytes);
