@@ -37,12 +37,21 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, PngRowsHeader* header, int* passes) {
+// Admitted by the size png_read_info read, before png_read_update_info makes libpng's row buffers.
+bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit, PngRowsHeader* header,
+              int* passes, bool* stopped) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_set_read_fn(r.png, &r.source, pngRead);
   // Any size libpng can read: the caller decides what it takes.
   png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(r.png, r.info);
+  const png_uint_32 readWidth = png_get_image_width(r.png, r.info);
+  const png_uint_32 readHeight = png_get_image_height(r.png, r.info);
+  if (readWidth == 0 || readHeight == 0 || readWidth > 0x7FFFFFFF || readHeight > 0x7FFFFFFF) return false;
+  if (!admit(QSize(int(readWidth), int(readHeight)))) {
+    *stopped = true;
+    return false;
+  }
   const int colour = png_get_color_type(r.png, r.info);
   // A transparency chunk libpng dropped (a wrong length) is no transparency.
   const bool transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
@@ -69,6 +78,7 @@ bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, PngRowsHeader* h
   png_read_update_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
+  if (width != readWidth || height != readHeight) return false;
   const int channels = oneChannel ? 1 : layout == PngRowLayout::qrgb || keptAlpha ? 4 : 3;
   // What the rows will hold, as libpng says after its transformations: the only layout trusted.
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || png_get_bit_depth(r.png, r.info) != 8 ||
@@ -117,20 +127,15 @@ std::optional<QSize> pngSize(const QByteArray& bytes) {
   return QSize(int(width), int(height));
 }
 
-std::optional<PngRowsHeader> pngRowsHeader(const QByteArray& bytes, bool keepGrey) {
+PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit,
+                        const PngRowsStart& start, const PngRowSink& sink) {
   PngReader r;
   PngRowsHeader header;
   int passes = 1;
-  if (!pngOpen(r, bytes) || !pngStart(r, PngRowLayout::qrgb, keepGrey, &header, &passes)) return std::nullopt;
-  return header;
-}
-
-PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey, const PngRowsStart& start,
-                        const PngRowSink& sink) {
-  PngReader r;
-  PngRowsHeader header;
-  int passes = 1;
-  if (!pngOpen(r, bytes) || !pngStart(r, layout, keepGrey, &header, &passes)) return PngRowsRead::refused;
+  bool stopped = false;
+  if (!pngOpen(r, bytes) || !pngStart(r, layout, keepGrey, admit, &header, &passes, &stopped)) {
+    return stopped ? PngRowsRead::stopped : PngRowsRead::refused;
+  }
   if (!start(header)) return PngRowsRead::stopped;
   const size_t width = size_t(header.size.width());
   const int height = header.size.height();
@@ -191,13 +196,13 @@ PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<
     std::fill(sums.begin(), sums.end(), 0);
     std::fill(counts.begin(), counts.end(), 0);
   };
+  const auto admitted = [&](QSize read) {
+    decode.size = read;
+    decode.stopped = !admit(read);
+    return !decode.stopped;
+  };
   const auto start = [&](const PngRowsHeader& header) {
     size = header.size;
-    decode.size = size;
-    if (!admit(size)) {
-      decode.stopped = true;
-      return false;
-    }
     channels = header.grey ? 1 : 4;
     const QImage::Format format =
         header.grey ? QImage::Format_Grayscale8 : header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -229,7 +234,8 @@ PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<
       ++counts[ox];
     }
   };
-  const PngRowsRead read = readPngRows(bytes, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, start, sink);
+  const PngRowsRead read =
+      readPngRows(bytes, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, admitted, start, sink);
   if (read == PngRowsRead::read && out != size) flush();
   if (read != PngRowsRead::read) image = QImage();
   return decode;

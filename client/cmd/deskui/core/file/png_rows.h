@@ -33,11 +33,11 @@ struct PngRowsHeader final {
 // The size libpng read from the header chunk, also when it refuses what follows (a header alone).
 [[nodiscard]] std::optional<QSize> pngSize(const QByteArray& bytes);
 
-// The header as libpng reads it (no pixel decoded); none when libpng refuses it.
-[[nodiscard]] std::optional<PngRowsHeader> pngRowsHeader(const QByteArray& bytes, bool keepGrey = true);
-
-// Called once libpng read the header, before any row is read or any buffer for them is made:
-// false stops the read (the picture is not wanted at that size).
+// Called with the size libpng read from the header, before libpng or the caller makes any buffer
+// for its rows: false stops the read (the picture is not wanted at that size).
+using PngRowsAdmit = std::function<bool(QSize size)>;
+// Called once the admitted picture's rows are set up, before the first is read (the caller makes
+// its buffer for them here): false stops the read.
 using PngRowsStart = std::function<bool(const PngRowsHeader& header)>;
 // One row, top to bottom: `samples` in the layout asked for (1 byte a pixel when header.grey),
 // `alpha` one byte a pixel when header.alpha and the layout is rgb, else null.
@@ -47,7 +47,7 @@ enum class PngRowsRead { read, stopped, refused };
 
 // Refused when libpng refuses the data. keepGrey: a grey picture without alpha comes as 1 byte a pixel.
 [[nodiscard]] PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey,
-                                      const PngRowsStart& start, const PngRowSink& sink);
+                                      const PngRowsAdmit& admit, const PngRowsStart& start, const PngRowSink& sink);
 
 // The picture as Format_RGB32 or Format_ARGB32 (Format_Grayscale8 for a grey picture without alpha
 // when keepGrey), with no text, colour space or resolution; fitInside: reduced by averaging each

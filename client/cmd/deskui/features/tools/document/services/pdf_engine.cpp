@@ -75,11 +75,11 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
   size_t width = 0;
   size_t channels = 3;
   bool tooLarge = false;
+  const auto admit = [&](QSize size) {
+    tooLarge = !pdfImageFits(size);
+    return !tooLarge;
+  };
   const auto start = [&](const core::file::PngRowsHeader& header) {
-    if (!pdfImageFits(header.size)) {
-      tooLarge = true;
-      return false;
-    }
     width = size_t(header.size.width());
     const size_t height = size_t(header.size.height());
     channels = header.grey ? 1 : 3;
@@ -94,7 +94,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
     std::memcpy(page.data.data() + size_t(y) * width * channels, samples, width * channels);
     if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
   };
-  const core::file::PngRowsRead read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true, start, sink);
+  const core::file::PngRowsRead read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true, admit, start, sink);
   if (tooLarge) refuseOversizedImage(path);
   if (read != core::file::PngRowsRead::read) {
     page.data.clear();
