@@ -94,9 +94,10 @@ std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& e
 
 namespace {
 
-// The formats the local engine decodes by content; anything else (an SVG, which can name files, or
-// a WebP, which goes to the node agent) is no picture to it.
-const QByteArrayList kConvertFormats{"png", "jpeg", "bmp", "gif", "tiff"};
+// The raster formats the conversion pages take (a WebP is converted by the node agent, but its
+// thumbnail and its check are made here), read by content; anything else, an SVG above all (it
+// can name files), is no picture to them.
+const QByteArrayList kConvertFormats{"png", "jpeg", "bmp", "gif", "tiff", "webp"};
 
 bool convertFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kConvertFormats}); }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Reading pictures within a pixel cap: PNG, JPEG, BMP, GIF and TIFF by content, through the one
-// reader (core/file/picture_reader.h), whose library reads the size before any pixel is decoded,
-// so a file that only claims a huge size costs nothing. Any other content, an SVG above all (it
-// can name files), is no picture here. Pure file work, meant for a worker thread.
+// Reading pictures within a pixel cap: PNG, JPEG, BMP, GIF, TIFF and WebP by content, through the
+// one reader (core/file/picture_reader.h), whose library reads the size before any pixel is
+// decoded, so a file that only claims a huge size costs nothing. Any other content, an SVG above
+// all (it can name files), is no picture here. Pure file work, meant for a worker thread.
 
 #include "core/file/picture_cap.h"
 #include "core/i18n/i18n_service.h"
