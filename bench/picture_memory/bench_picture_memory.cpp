@@ -8,7 +8,7 @@
 // The pictures are written a row at a time into a temporary folder: PNGs of 16-bit grey of
 // 17000 × 17588 (299 MP), 16-bit RGBA of 17000 × 17300 (294 MP), 8-bit RGB of 17000 × 17588 and a
 // 1-bit grey of 17000 × 17000 (a 59 KB file); and 17000 × 17588 in each other format the readers
-// take (baseline JPEG, uncompressed TIFF and BMP, GIF) and a 16383 × 16383 WebP (its largest).
+// take (baseline JPEG, uncompressed TIFF and BMP, GIF) and a lossless 16383 × 16383 WebP (its largest).
 // Every tool that takes a picture runs on the 8-bit RGB PNG, the main ones on every PNG, and the
 // readers of each format on that format; images to PDF takes four of the 16-bit grey ones.
 
@@ -156,7 +156,7 @@ bool makeGif(const QString& path) {
   return ok;
 }
 
-// WebP's largest side; the encoder takes the picture whole (in this maker process only).
+// WebP's largest side, lossless; the encoder takes the picture whole (in this maker process only).
 bool makeWebp(const QString& path) {
   constexpr int side = 16383;
   std::vector<uchar> rgb(size_t(side) * side * 3);
@@ -167,7 +167,9 @@ bool makeWebp(const QString& path) {
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
-  config.quality = 60;
+  // Lossless: a lossy file this large passes the size VP8 gives its first partition.
+  config.lossless = 1;
+  config.quality = 0;
   config.method = 0;
   picture.width = side;
   picture.height = side;

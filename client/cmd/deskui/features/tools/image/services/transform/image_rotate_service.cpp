@@ -7,6 +7,7 @@
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace features::image_tools {
@@ -79,6 +80,21 @@ namespace {
 // pixel cap is never held twice: a quarter turn is a transposition that follows each cycle of the
 // permutation once (a bit a pixel marks where it has been), then a mirror. The same pixels as
 // rotated() and mirrored().
+// Mirrored where the pixels lie (the toolkit's own in-place mirror copies a buffer it does not own).
+void mirrorRows(QImage& image, bool horizontal, bool vertical) {
+  const int w = image.width();
+  const int h = image.height();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
+  if (horizontal) {
+    for (int y = 0; y < h; ++y) std::reverse(row(y), row(y) + w);
+  }
+  if (vertical) {
+    for (int y = 0; y < h / 2; ++y) std::swap_ranges(row(y), row(y) + w, row(h - 1 - y));
+  }
+}
+
 QImage turnedInPlace(QImage image, int angle, bool horizontal, bool vertical) {
   image = ensureWorkingImage(image);
   const int w = image.width();
@@ -108,11 +124,11 @@ QImage turnedInPlace(QImage image, int angle, bool horizontal, bool vertical) {
     image = QImage(holder->bits(), h, w, qsizetype(h) * 4, holder->format(),
                    [](void* held) { delete static_cast<QImage*>(held); }, holder);
     // Transposed: a quarter turn clockwise mirrors it left to right, anticlockwise top to bottom.
-    image.mirror(angle == 90, angle == 270);
+    mirrorRows(image, angle == 90, angle == 270);
   } else if (angle == 180) {
-    image.mirror(true, true);
+    mirrorRows(image, true, true);
   }
-  if (horizontal || vertical) image.mirror(horizontal, vertical);
+  mirrorRows(image, horizontal, vertical);
   return image;
 }
 
