@@ -3,6 +3,7 @@
 //
 //   bench_picture_memory                  the table
 //   bench_picture_memory --only TOOL      the rows of one tool
+//   bench_picture_memory --picture NAME   the rows of one picture (grey16, jpeg, tiff, ...)
 //   bench_picture_memory --op OP ARGS...  one run (the table starts each as its own process)
 //
 // The pictures are written a row at a time into a temporary folder: PNGs of 16-bit grey of
@@ -297,6 +298,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   const QString only = argc >= 3 && QByteArray(argv[1]) == "--only" ? QString::fromLocal8Bit(argv[2]) : QString();
+  const QString onlyPicture = argc >= 3 && QByteArray(argv[1]) == "--picture" ? QString::fromLocal8Bit(argv[2]) : QString();
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   for (const Picture& p : pictures()) {
+    if (!onlyPicture.isEmpty() && onlyPicture != QLatin1String(p.name)) continue;
     std::vector<const char*> tools;
     for (const char* tool : p.tools) {
       if (only.isEmpty() || only == QLatin1String(tool)) tools.push_back(tool);
