@@ -21,7 +21,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   gstreamer1.0-pulseaudio libnice-dev libopus-dev pulseaudio pulseaudio-utils
   # local media and document tools: images, EXIF, barcodes and QR codes, PDF, Chinese text, audio
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libgif-dev libwebp-dev libexiv2-dev libqrencode-dev libzxing-dev
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libgif-dev libwebp-dev libtiff-dev libexiv2-dev libqrencode-dev libzxing-dev
   libqpdf-dev qt6-pdf-dev libopencc-dev opencc unicode-data qt6-multimedia-dev
   # updater
   libcurl4-openssl-dev libssl-dev openssl libarchive-dev nlohmann-json3-dev libcpp-httplib-dev

@@ -1,84 +1,288 @@
 // Peak resident memory of each picture tool on pictures at the pixel cap, each tool on each
-// picture as a fresh process (wait4), against the 2.5 GB every tool keeps under.
+// picture as a fresh process (wait4), against the 1.6 GB every tool keeps under.
 //
 //   bench_picture_memory                  the table
+//   bench_picture_memory --only TOOL      the rows of one tool
+//   bench_picture_memory --picture NAME   the rows of one picture (grey16, jpeg, tiff, ...)
 //   bench_picture_memory --op OP ARGS...  one run (the table starts each as its own process)
 //
-// The pictures are PNGs written a row at a time into a temporary folder: 16-bit grey of
-// 17000 × 17588 (299 MP), 16-bit RGBA of 17000 × 17300 (294 MP), 8-bit RGB of 17000 × 17588, and a
-// 1-bit grey of 17000 × 17000 (a 59 KB file). Images to PDF takes four of the 16-bit grey ones.
+// The pictures are written a row at a time into a temporary folder: PNGs of 16-bit grey of
+// 17000 × 17588 (299 MP), 16-bit RGBA of 17000 × 17300 (294 MP), 8-bit RGB of 17000 × 17588 and a
+// 1-bit grey of 17000 × 17000 (a 59 KB file); and 17000 × 17588 in each other format the readers
+// take (baseline JPEG, uncompressed TIFF and BMP, GIF) and a lossless 16383 × 16383 WebP (its largest).
+// Every tool that takes a picture runs on the 8-bit RGB PNG, the main ones on every PNG, and the
+// readers of each format on that format; images to PDF takes four of the 16-bit grey ones.
 
 #include "common/process_measure.h"
 #include "core/async/wait.h"
+#include "core/file/picture_cap.h"
+#include "features/tools/convert/services/image_convert_service.h"
 #include "features/tools/document/services/pdf_service.h"
+#include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
+#include "features/tools/image/presentation/pages/image_overlay/overlay_actions.h"
+#include "features/tools/image/services/analysis/image_color_analysis_service.h"
+#include "features/tools/image/services/analysis/image_info_service.h"
+#include "features/tools/image/services/encoding/jpeg_rows.h"
+#include "features/tools/image/services/image_compress_service.h"
 #include "features/tools/image/services/image_effect_service.h"
 #include "features/tools/image/services/image_qrcode_service.h"
+#include "features/tools/image/services/image_resize_service.h"
 #include "features/tools/image/services/image_service_support.h"
+#include "features/tools/image/services/image_stitch_service.h"
 #include "features/tools/image/services/image_watermark_service.h"
+#include "features/tools/image/services/optimization/image_metadata_remove_service.h"
+#include "features/tools/image/services/transform/image_crop_service.h"
+#include "features/tools/image/services/transform/image_rotate_service.h"
 #include "testing/streamed_png.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <gif_lib.h>
+#include <webp/encode.h>
+
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
 namespace it = features::image_tools;
 namespace dt = features::document_tools;
+namespace ct = features::convert_tools;
 using deskui_testing::PngColour;
 using deskui_testing::PngShape;
 
-constexpr double kTargetMb = 2.5 * 1024;
+constexpr double kTargetMb = 1.6 * 1024;
+constexpr int kWidth = 17000;
+constexpr int kHeight = 17588;
+
+// The pattern every picture of another format shows, a row at a time (B, G, R).
+void patternRow(int y, int width, uchar* bgr) {
+  for (int x = 0; x < width; ++x) {
+    bgr[x * 3] = uchar((x / 64 + y / 64) * 29);
+    bgr[x * 3 + 1] = uchar(x / 64 * 13);
+    bgr[x * 3 + 2] = uchar(y / 64 * 7);
+  }
+}
+
+bool writeAll(QFile& file, const QByteArray& bytes) { return file.write(bytes) == bytes.size(); }
+
+QByteArray le(quint32 v, int width) {
+  QByteArray out;
+  for (int i = 0; i < width; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
+bool makeJpeg(const QString& path) {
+  it::JpegRowEncoder encoder(kWidth, kHeight, 90);
+  std::vector<uchar> bgr(static_cast<size_t>(kWidth) * 3);
+  std::vector<QRgb> row(static_cast<size_t>(kWidth));
+  for (int y = 0; y < kHeight; ++y) {
+    patternRow(y, kWidth, bgr.data());
+    for (int x = 0; x < kWidth; ++x) row[size_t(x)] = qRgb(bgr[size_t(x) * 3 + 2], bgr[size_t(x) * 3 + 1], bgr[size_t(x) * 3]);
+    encoder.writeRows(reinterpret_cast<const uchar*>(row.data()), qsizetype(kWidth) * 4, 1);
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && writeAll(file, encoder.finish());
+}
+
+// One uncompressed RGB strip, as the conversion tool writes a TIFF.
+bool makeTiff(const QString& path) {
+  const quint32 n = quint32(kWidth) * kHeight * 3;
+  QByteArray head = "II*" + QByteArray(1, '\0') + le(8, 4) + le(10, 2);
+  const auto entry = [&](int tag, int type, quint32 count, quint32 value) { head += le(tag, 2) + le(type, 2) + le(count, 4) + le(value, 4); };
+  entry(256, 4, 1, kWidth);
+  entry(257, 4, 1, kHeight);
+  entry(258, 3, 3, 134);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 2);
+  entry(273, 4, 1, 140);
+  entry(277, 3, 1, 3);
+  entry(278, 4, 1, kHeight);
+  entry(279, 4, 1, n);
+  entry(284, 3, 1, 1);
+  head += le(0, 4) + le(8, 2) + le(8, 2) + le(8, 2);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !writeAll(file, head)) return false;
+  QByteArray row(kWidth * 3, '\0');
+  for (int y = 0; y < kHeight; ++y) {
+    patternRow(y, kWidth, reinterpret_cast<uchar*>(row.data()));
+    for (int x = 0; x < kWidth; ++x) std::swap(row[x * 3], row[x * 3 + 2]);
+    if (!writeAll(file, row)) return false;
+  }
+  return true;
+}
+
+bool makeBmp(const QString& path) {
+  const quint32 stride = (quint32(kWidth) * 3 + 3) / 4 * 4;
+  const quint32 n = stride * kHeight;
+  const QByteArray head = "BM" + le(54 + n, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(kWidth, 4) + le(kHeight, 4) + le(1, 2) +
+                          le(24, 2) + le(0, 4) + le(n, 4) + QByteArray(16, '\0');
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !writeAll(file, head)) return false;
+  QByteArray row(int(stride), '\0');
+  for (int y = kHeight - 1; y >= 0; --y) {
+    patternRow(y, kWidth, reinterpret_cast<uchar*>(row.data()));
+    if (!writeAll(file, row)) return false;
+  }
+  return true;
+}
+
+int gifOut(GifFileType* gif, const GifByteType* data, int n) {
+  return static_cast<QFile*>(gif->UserData)->write(reinterpret_cast<const char*>(data), n) == n ? n : 0;
+}
+
+bool makeGif(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&file, gifOut, &error);
+  ColorMapObject* map = GifMakeMapObject(256, nullptr);
+  for (int i = 0; i < 256; ++i) map->Colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+  bool ok = gif && EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> line(static_cast<size_t>(kWidth));
+  for (int y = 0; ok && y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) line[size_t(x)] = GifPixelType((x / 64 + y / 64) * 29);
+    ok = EGifPutLine(gif, line.data(), kWidth) == GIF_OK;
+  }
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  GifFreeMapObject(map);
+  return ok;
+}
+
+// WebP's largest side, lossless; the encoder takes the picture whole (in this maker process only).
+bool makeWebp(const QString& path) {
+  constexpr int side = 16383;
+  std::vector<uchar> rgb(size_t(side) * side * 3);
+  for (int y = 0; y < side; ++y) {
+    uchar* row = rgb.data() + size_t(y) * side * 3;
+    patternRow(y, side, row);
+  }
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
+  // Lossless: a lossy file this large passes the size VP8 gives its first partition.
+  config.lossless = 1;
+  config.quality = 0;
+  config.method = 0;
+  picture.width = side;
+  picture.height = side;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const bool ok = WebPPictureImportBGR(&picture, rgb.data(), side * 3) && WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  std::vector<uchar>().swap(rgb);
+  QFile file(path);
+  const bool written = ok && file.open(QIODevice::WriteOnly) &&
+                       file.write(reinterpret_cast<const char*>(writer.mem), qint64(writer.size)) == qint64(writer.size);
+  WebPMemoryWriterClear(&writer);
+  return written;
+}
 
 struct Picture {
   const char* name;
-  PngShape shape;
+  const char* suffix;
+  std::function<bool(const QString&)> make;
+  // The tools run on it.
+  std::vector<const char*> tools;
 };
 
-const Picture kPictures[] = {
-    {"grey16", {17000, 17588, PngColour::grey, 16}},
-    {"rgba16", {17000, 17300, PngColour::rgba, 16}},
-    {"rgb8", {17000, 17588, PngColour::rgb, 8}},
-    {"mono1", {17000, 17000, PngColour::grey, 1}},
-};
+bool pngOf(PngShape shape, const QString& path) { return deskui_testing::writeStreamedPngFile(shape, path); }
+
+// Every tool that takes a picture.
+const std::vector<const char*> kEveryTool{"decode", "preview", "checked", "info", "colours", "qr", "watermark", "effects",
+                                          "resize", "crop", "rotate", "compress", "metadata", "stitch", "overlay", "gif",
+                                          "convert"};
+
+const std::vector<Picture>& pictures() {
+  static const std::vector<Picture> all{
+      {"grey16", "png", [](const QString& p) { return pngOf({17000, 17588, PngColour::grey, 16}, p); },
+       {"decode", "preview", "checked", "qr", "watermark", "effects", "convert"}},
+      {"rgba16", "png", [](const QString& p) { return pngOf({17000, 17300, PngColour::rgba, 16}, p); },
+       {"decode", "preview", "checked", "qr", "watermark", "effects", "convert"}},
+      {"rgb8", "png", [](const QString& p) { return pngOf({kWidth, kHeight, PngColour::rgb, 8}, p); }, kEveryTool},
+      {"mono1", "png", [](const QString& p) { return pngOf({17000, 17000, PngColour::grey, 1}, p); }, {"qr", "preview"}},
+      {"jpeg", "jpg", makeJpeg, {"decode", "preview", "checked", "qr", "watermark", "convert"}},
+      {"gif", "gif", makeGif, {"decode", "preview", "checked", "qr", "convert"}},
+      {"bmp", "bmp", makeBmp, {"decode", "preview", "checked", "qr", "convert"}},
+      {"webp", "webp", makeWebp, {"decode", "preview", "checked", "qr"}},
+      {"tiff", "tif", makeTiff, {"checked", "convert"}},
+  };
+  return all;
+}
+
+int ok(bool done) { return done ? 0 : 1; }
 
 int runOne(const QStringList& args) {
   const QString op = args.value(0);
   if (op == u"make") {
-    for (const Picture& p : kPictures) {
-      if (args.value(1) == QLatin1String(p.name)) return deskui_testing::writeStreamedPngFile(p.shape, args.value(2)) ? 0 : 1;
+    for (const Picture& p : pictures()) {
+      if (args.value(1) == QLatin1String(p.name)) return ok(p.make(args.value(2)));
     }
     return 2;
   }
   const QString in = args.value(1);
   const QString out = args.value(2);
-  if (op == u"decode") return it::decodeImageFile(in).isNull() ? 1 : 0;
-  if (op == u"preview") return it::loadCheckedThumbnail(in, 1024).isNull() ? 1 : 0;
+  const QString folder = QFileInfo(out).absolutePath();
+  if (op == u"decode") return ok(!it::decodeImageFile(in).isNull());
+  if (op == u"preview") return ok(!it::loadCheckedPreview(in, 1024).preview.isNull());
+  if (op == u"checked") {
+    // The one reader as the chat attachment, the market icon's and the embedding's callers use it.
+    QFile file(in);
+    return ok(file.open(QIODevice::ReadOnly) && !core::file::decodeCheckedPicture(file.readAll()).image.isNull());
+  }
+  if (op == u"info") return ok(it::ImageInfoService::instance().inspectNow(in).width > 0);
+  if (op == u"colours") return ok(!it::ImageColorAnalysisService::instance().analyzeNow(in, 8).colors.isEmpty());
   if (op == u"watermark") {
-    return it::ImageWatermarkService::instance()
-                   .addTextWatermarkNow({.inputPath = in, .text = QStringLiteral("Corvane"), .outputPath = out}, nullptr)
-                   .success
-               ? 0
-               : 1;
+    return ok(it::ImageWatermarkService::instance()
+                  .addTextWatermarkNow({.inputPath = in, .text = QStringLiteral("Corvane"), .outputPath = out}, nullptr)
+                  .success);
   }
   if (op == u"effects") {
-    return it::ImageEffectService::instance().applyEffectsNow({.inputPath = in, .outputPath = out, .brightness = 10}).success
-               ? 0
-               : 1;
+    return ok(it::ImageEffectService::instance().applyEffectsNow({.inputPath = in, .outputPath = out, .brightness = 10}).success);
   }
   if (op == u"qr") {
     // No code in the picture: a decode that finds none is the run the tool makes.
     const auto result = it::ImageQRCodeService::instance().decodeFileNow(in);
-    return result.success || result.errorMessage == QStringLiteral("未识别到二维码内容") ? 0 : 1;
+    return ok(result.success || result.errorMessage == QStringLiteral("未识别到二维码内容"));
   }
+  if (op == u"resize") return ok(it::ImageResizeService::instance().resizeNow({.inputPath = in, .width = 1024, .height = 1024, .outputPath = out}).success);
+  if (op == u"crop") {
+    return ok(it::ImageCropService::instance().cropNow({.inputPath = in, .rect = {0.1, 0.1, 0.5, 0.5}, .outputPath = out}).success);
+  }
+  if (op == u"rotate") return ok(it::ImageRotateService::instance().transformNow({.inputPath = in, .angle = 90, .outputPath = out}).success);
+  if (op == u"compress") return ok(it::ImageCompressService::instance().compressNow({.inputPath = in, .quality = 80, .outputPath = out}).success);
+  if (op == u"metadata") return ok(it::ImageMetadataRemoveService::instance().removeNow({.inputPath = in, .outputDir = folder}).success);
+  if (op == u"stitch") {
+    return ok(it::ImageStitchService::instance().stitchByPathsNow({.imagePaths = {in, in}, .outputPath = out}).success);
+  }
+  if (op == u"overlay") {
+    const auto layer = it::OverlayActions::loadImageNow(in);
+    if (!layer.item) return 1;
+    return ok(!it::OverlayActions::composeNow({.layers = {*layer.item, *layer.item}}).isNull());
+  }
+  if (op == u"gif") {
+    const auto frame = it::GifActions::loadFrameNow(in, 100);
+    if (!frame.item) return 1;
+    return ok(!it::GifActions::createGifNow({.outputBaseName = QStringLiteral("made"), .frames = {*frame.item},
+                                             .outputFolder = folder, .resize = true, .targetHeight = 512, .targetWidth = 512})
+                   .isEmpty());
+  }
+  if (op == u"convert") return ok(ct::ImageConvertService::convertNow(in, false, out, 85, ct::ImageOutputFormat::jpg).success);
   if (op == u"pdf") {
     const QStringList inputs = args.mid(2);
     const auto made = core::async::blockingWait(dt::PdfService::instance().imagesToPdf(true, inputs, in, dt::PdfImagePageSize::a4),
                                                  std::chrono::minutes(30));
-    return made.success ? 0 : 1;
+    return ok(made.success);
   }
   return 2;
 }
@@ -93,6 +297,8 @@ int main(int argc, char** argv) {
     return runOne(args);
   }
   QCoreApplication app(argc, argv);
+  const QString only = argc >= 3 && QByteArray(argv[1]) == "--only" ? QString::fromLocal8Bit(argv[2]) : QString();
+  const QString onlyPicture = argc >= 3 && QByteArray(argv[1]) == "--picture" ? QString::fromLocal8Bit(argv[2]) : QString();
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -105,28 +311,38 @@ int main(int argc, char** argv) {
     std::printf("%-10s %-10s %8d %10.0f  %s\n", tool, picture, m.exitCode, m.peakMb, fits ? "" : "OVER");
     std::fflush(stdout);
   };
-  for (const Picture& p : kPictures) {
-    const QString path = dir.filePath(QString::fromLatin1(p.name) + ".png");
+  for (const Picture& p : pictures()) {
+    if (!onlyPicture.isEmpty() && onlyPicture != QLatin1String(p.name)) continue;
+    std::vector<const char*> tools;
+    for (const char* tool : p.tools) {
+      if (only.isEmpty() || only == QLatin1String(tool)) tools.push_back(tool);
+    }
+    const bool pdf = (only.isEmpty() || only == u"pdf") && (QByteArray(p.name) == "grey16" || QByteArray(p.name) == "jpeg");
+    if (tools.empty() && !pdf) continue;
+    const QString path = dir.filePath(QString::fromLatin1(p.name) + "." + QString::fromLatin1(p.suffix));
     if (corvane_bench::runMeasured({self, "--op", "make", p.name, path}).exitCode != 0) {
       std::fprintf(stderr, "cannot make %s\n", p.name);
       return 2;
     }
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    const bool bomb = p.shape.depth == 1;
-    for (const char* tool : bomb ? std::initializer_list<const char*>{"qr", "preview"}
-                                 : std::initializer_list<const char*>{"decode", "preview", "watermark", "effects", "qr"}) {
+    for (const char* tool : tools) {
       report(tool, p.name, corvane_bench::runMeasured({self, "--op", tool, path, out}));
       QFile::remove(out);
+      for (const QString& made : QDir(dir.path()).entryList({"out*", "made*", "*_clean*"}, QDir::Files)) QFile::remove(dir.filePath(made));
     }
+    if (pdf) {
+      // Four pictures into one PDF.
+      QStringList run{self, "--op", "pdf", dir.filePath("out.pdf")};
+      for (int i = 0; i < 4; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("%1_%2.%3").arg(QString::fromLatin1(p.name)).arg(i).arg(QString::fromLatin1(p.suffix)));
+        QFile::copy(path, copy);
+        run.append(copy);
+      }
+      report("pdf x4", p.name, corvane_bench::runMeasured(run));
+      for (int i = 0; i < 4; ++i) QFile::remove(run.at(4 + i));
+      QFile::remove(dir.filePath("out.pdf"));
+    }
+    QFile::remove(path);
   }
-  // Four 16-bit grey pictures into one PDF.
-  const QString grey = dir.filePath("grey16.png");
-  QStringList pdf{self, "--op", "pdf", dir.filePath("out.pdf")};
-  for (int i = 0; i < 4; ++i) {
-    const QString copy = dir.filePath(QStringLiteral("grey16_%1.png").arg(i));
-    QFile::copy(grey, copy);
-    pdf.append(copy);
-  }
-  report("pdf x4", "grey16", corvane_bench::runMeasured(pdf));
   return over == 0 ? 0 : 1;
 }

@@ -471,7 +471,10 @@ class PlainSearch final {
       writeFuzzFile(written, input);
       keepFound(options_, input);
       ADD_FAILURE() << "on the input \"" << escapedFuzzInput(input) << "\" (written to " << written.string() << "; "
-                    << (run < 0 ? std::string("a corpus entry") : seedAdvice(options_, seed_, run)) << ")";
+                    << (run < 0 ? std::string("a corpus entry")
+                                : seedAdvice(options_, seed_, run) + "; once mended, keep it as a fixed case in " +
+                                      options_.corpus.string())
+                    << ")";
       return false;
     }
     bool fresh = false;

@@ -1,11 +1,14 @@
 #pragma once
 
 // The one pixel cap and the one way App decodes a picture it did not make: the bytes are checked
-// whole and their true canvas read from the header (a GIF's screen and every frame) before any
-// pixel is decoded, and only such a checked decode may allocate past the toolkit's own limit, for
-// as long as it runs. Safe on any thread; meant for a worker (a decode may take seconds).
+// whole, their format's own library reads their canvas (a GIF's screen and every frame), and the
+// decode admits that same size against the cap and the caller's limits before it allocates a
+// buffer of exactly that size (core/file/picture_reader.h). The toolkit's decoders never run on
+// them, so its process-wide allocation limit stays as it is and two decodes at once share nothing.
+// Safe on any thread; meant for a worker (a decode may take seconds).
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QSize>
 #include <QtGlobal>
@@ -16,37 +19,26 @@ namespace core::file {
 
 // The most pixels a picture may have to be decoded anywhere in the app (300 million: a
 // 16000 × 16000 photo fits; larger ones would need gigabytes per copy). Compared with the canvas
-// its header claims, before any pixel is read.
+// its library reads, before any pixel is read.
 inline constexpr qint64 kMaxPicturePixels = 300'000'000;
 
-// The toolkit's decoders refuse a picture whose pixels pass its allocation limit (128 MB by default
-// in Qt 6.4, counted at 4 bytes a pixel or more whatever the picture's depth: a 6000 × 6000 grey
-// PNG), which a valid picture within the cap can need many times over. While an allowance lives,
-// the toolkit's process-wide limit is raised to what a decode of `canvas` needs (8 bytes a pixel,
-// for 16-bit pictures); when the last one ends, the limit is what it was before. Never lowers the
-// limit. Take one only after the canvas was checked (checkPicture).
-class PictureDecodeAllowance final {
- public:
-  explicit PictureDecodeAllowance(QSize canvas);
-  ~PictureDecodeAllowance();
-  PictureDecodeAllowance(const PictureDecodeAllowance&) = delete;
-  PictureDecodeAllowance& operator=(const PictureDecodeAllowance&) = delete;
-
- private:
-  int megabytes_;
-};
-
 enum class PictureRefusal {
-  notPicture,  // no format App decodes, or a header without a size
+  notPicture,  // no format the caller reads, or a header without a size
   incomplete,  // the bytes end before their picture
   tooLarge,    // the canvas passes the caller's limits
-  undecodable, // checked, but the decoder refused the data
+  undecodable, // checked, but the library refused the data
 };
 
 struct PictureLimits final {
   qint64 maxPixels = kMaxPicturePixels;  // never above kMaxPicturePixels
   int maxSide = 0;                       // 0: no limit on a side
+  // The formats read, as pictureFormatOf names them; empty: every one of them. Bytes of any other
+  // format (an SVG, which can name files) are no picture.
+  QByteArrayList formats;
 };
+
+// Whether a canvas is within the limits (and the cap), by checked arithmetic.
+[[nodiscard]] bool pictureFits(QSize canvas, const PictureLimits& limits);
 
 struct PictureCheck final {
   QByteArray format;  // as pictureFormatOf names it
@@ -56,7 +48,7 @@ struct PictureCheck final {
 };
 
 // The completeness check and the canvas against the limits, without decoding a pixel.
-[[nodiscard]] PictureCheck checkPicture(const QByteArray& bytes, PictureLimits limits = {});
+[[nodiscard]] PictureCheck checkPicture(const QByteArray& bytes, const PictureLimits& limits = {});
 
 struct PictureDecodeOptions final {
   PictureLimits limits;
@@ -65,6 +57,10 @@ struct PictureDecodeOptions final {
   // KeepAspectRatioByExpanding: decoded to cover the box instead.
   Qt::AspectRatioMode fit = Qt::KeepAspectRatio;
   bool autoTransform = false;
+  // A grey PNG or JPEG without alpha as Format_Grayscale8; off: Format_RGB32 or Format_ARGB32 only.
+  bool keepGrey = true;
+  // Every picture as its Format_Grayscale8 luma (picture_reader.h).
+  bool luma = false;
 };
 
 struct CheckedPicture final {
@@ -72,8 +68,8 @@ struct CheckedPicture final {
   PictureCheck check;
 };
 
-// checkPicture, then the first frame decoded under an allowance for its canvas; a PNG in 8-bit
-// samples, grey as Format_Grayscale8.
+// checkPicture, then the first frame decoded by its format's library in 8-bit samples:
+// Format_RGB32 or Format_ARGB32 (straight alpha), grey as Format_Grayscale8 where asked.
 [[nodiscard]] CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecodeOptions& options = {});
 
 }  // namespace core::file

@@ -2,6 +2,7 @@
 
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
+#include "core/file/picture_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -175,7 +177,12 @@ qint64 pngRawBound(Bytes ihdr) {
   const int colour = ihdr[9];
   const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
   const qint64 row = (width * channels * depth + 7) / 8 + 1;
-  return (ihdr[12] != 0 ? 8 : 1) * row * height;
+  // Called within the pixel cap only; saturated all the same, never wrapped.
+  qint64 bound = 0;
+  if (__builtin_mul_overflow(row, height, &bound) || __builtin_mul_overflow(bound, ihdr[12] != 0 ? 8 : 1, &bound)) {
+    return std::numeric_limits<qint64>::max();
+  }
+  return bound;
 }
 
 // The image data is one zlib stream across the IDAT chunks; a file cut at a chunk boundary and
@@ -237,7 +244,7 @@ bool pngWhole(Bytes d, qsizetype n) {
     }
     Bytes type = d + i + 4;
     if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && !data && !overCap) {
-      overCap = qint64(extentBe32(d + i + 8)) * extentBe32(d + i + 12) > kMaxPicturePixels;
+      overCap = !picture_readers::checkedArea(extentBe32(d + i + 8), extentBe32(d + i + 12), kMaxPicturePixels);
       if (!overCap) data.emplace(pngRawBound(d + i + 8));
     } else if (std::memcmp(type, "IDAT", 4) == 0 && data) {
       data->feed(d + i + 8, length);
@@ -342,7 +349,10 @@ bool bmpWhole(Bytes d, qsizetype n) {
     return true;
   }
   const qint64 stride = (std::llabs(width) * bits + 31) / 32 * 4;
-  return n >= dataStart + stride * std::llabs(height);
+  // Rows that no file could hold are not all there.
+  qint64 rows = 0;
+  if (__builtin_mul_overflow(stride, std::llabs(height), &rows)) return false;
+  return n - dataStart >= rows;
 }
 
 // Every chunk inside the RIFF size is there whole: a file cut at a chunk boundary and given a
@@ -443,151 +453,15 @@ bool tiffWhole(Bytes d, qsizetype n) {
   return true;
 }
 
-// ---- canvas sizes from headers ----
-
-std::optional<QSize> canvasOf(qint64 width, qint64 height) {
-  if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return std::nullopt;
-  return QSize(static_cast<int>(width), static_cast<int>(height));
-}
-
-std::optional<QSize> pngCanvas(Bytes d, qsizetype n) {
-  if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return std::nullopt;
-  return canvasOf(extentBe32(d + 16), extentBe32(d + 20));
-}
-
-// The first frame header (SOF0 … SOF15 but DHT, JPG and DAC); segments walked by their lengths.
-std::optional<QSize> jpegCanvas(Bytes d, qsizetype n) {
-  qsizetype i = 2;
-  while (i + 4 <= n) {
-    if (d[i] != 0xFF) return std::nullopt;
-    const unsigned char marker = d[i + 1];
-    if (marker == 0xFF) {
-      ++i;
-      continue;
-    }
-    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      i += 2;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    const qsizetype length = (qsizetype(d[i + 2]) << 8) | d[i + 3];
-    if (length < 2) return std::nullopt;
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      if (i + 9 > n || length < 7) return std::nullopt;
-      return canvasOf((qint64(d[i + 7]) << 8) | d[i + 8], (qint64(d[i + 5]) << 8) | d[i + 6]);
-    }
-    i += 2 + length;
-  }
-  return std::nullopt;
-}
-
-// The logical screen grown to every frame's right and bottom edge; frames past a cut are not seen,
-// and the completeness check refuses such a file.
-std::optional<QSize> gifCanvas(Bytes d, qsizetype n) {
-  if (n < 13) return std::nullopt;
-  qint64 width = extentLe16(d + 6);
-  qint64 height = extentLe16(d + 8);
-  const auto tableBytes = [](unsigned char packed) { return (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0; };
-  qsizetype i = 13 + tableBytes(d[10]);
-  const auto skipSubBlocks = [&]() {
-    while (i < n) {
-      const int size = d[i++];
-      if (size == 0) return true;
-      i += size;
-    }
-    return false;
-  };
-  bool frame = false;
-  while (i < n) {
-    const unsigned char introducer = d[i++];
-    if (introducer == 0x21) {
-      ++i;  // the label
-      if (!skipSubBlocks()) break;
-    } else if (introducer == 0x2C) {
-      if (i + 9 > n) break;
-      width = std::max<qint64>(width, qint64(extentLe16(d + i)) + extentLe16(d + i + 4));
-      height = std::max<qint64>(height, qint64(extentLe16(d + i + 2)) + extentLe16(d + i + 6));
-      frame = true;
-      const unsigned char packed = d[i + 8];
-      i += 9 + tableBytes(packed) + 1;
-      if (!skipSubBlocks()) break;
-    } else {
-      break;
-    }
-  }
-  if (!frame) return std::nullopt;
-  return canvasOf(width, height);
-}
-
-std::optional<QSize> bmpCanvas(Bytes d, qsizetype n) {
-  if (n < 26) return std::nullopt;
-  if (extentLe32(d + 14) == 12) return canvasOf(extentLe16(d + 18), extentLe16(d + 20));
-  if (n < 26 + 4) return std::nullopt;
-  return canvasOf(std::llabs(static_cast<qint32>(extentLe32(d + 18))), std::llabs(static_cast<qint32>(extentLe32(d + 22))));
-}
-
-// VP8X names the canvas; a simple file names its one frame in its VP8 or VP8L header.
-std::optional<QSize> webpCanvas(Bytes d, qsizetype n) {
-  if (n < 30) return std::nullopt;
-  Bytes chunk = d + 12;
-  Bytes data = chunk + 8;
-  if (std::memcmp(chunk, "VP8X", 4) == 0) {
-    const qint64 w = 1 + (qint64(data[4]) | (qint64(data[5]) << 8) | (qint64(data[6]) << 16));
-    const qint64 h = 1 + (qint64(data[7]) | (qint64(data[8]) << 8) | (qint64(data[9]) << 16));
-    return canvasOf(w, h);
-  }
-  if (std::memcmp(chunk, "VP8 ", 4) == 0) {
-    if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A) return std::nullopt;
-    return canvasOf(extentLe16(data + 6) & 0x3FFF, extentLe16(data + 8) & 0x3FFF);
-  }
-  if (std::memcmp(chunk, "VP8L", 4) == 0) {
-    if (data[0] != 0x2F) return std::nullopt;
-    const quint32 bits = extentLe32(data + 1);
-    return canvasOf(1 + (bits & 0x3FFF), 1 + ((bits >> 14) & 0x3FFF));
-  }
-  return std::nullopt;
-}
-
-std::optional<QSize> tiffCanvas(Bytes d, qsizetype n) {
-  if (n < 8) return std::nullopt;
-  const bool little = d[0] == 'I';
-  const auto u16 = [&](qint64 at) -> qint64 { return little ? extentLe16(d + at) : (quint32(d[at]) << 8) | d[at + 1]; };
-  const auto u32 = [&](qint64 at) -> qint64 { return little ? extentLe32(d + at) : extentBe32(d + at); };
-  const qint64 directory = u32(4);
-  if (directory + 2 > n) return std::nullopt;
-  const qint64 entries = u16(directory);
-  if (directory + 2 + entries * 12 > n) return std::nullopt;
-  qint64 width = 0;
-  qint64 height = 0;
-  for (qint64 k = 0; k < entries; ++k) {
-    const qint64 entry = directory + 2 + k * 12;
-    const qint64 tag = u16(entry);
-    if (tag != 256 && tag != 257) continue;
-    const qint64 value = u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
-    (tag == 256 ? width : height) = value;
-  }
-  return canvasOf(width, height);
-}
-
 }  // namespace
 
 std::optional<QSize> pictureCanvasSize(const QByteArray& bytes, const QByteArray& format) {
-  const auto* d = reinterpret_cast<Bytes>(bytes.constData());
-  const qsizetype n = bytes.size();
-  if (format == "png") return pngCanvas(d, n);
-  if (format == "jpeg") return jpegCanvas(d, n);
-  if (format == "gif") return gifCanvas(d, n);
-  if (format == "bmp") return bmpCanvas(d, n);
-  if (format == "webp") return webpCanvas(d, n);
-  if (format == "tiff") return tiffCanvas(d, n);
-  return std::nullopt;
+  const std::optional<PictureHeader> header = readPictureHeader(bytes, format);
+  if (!header) return std::nullopt;
+  return header->canvas;
 }
 
 std::optional<QSize> pictureCanvasSize(const QByteArray& bytes) { return pictureCanvasSize(bytes, pictureFormatOf(bytes)); }
-
-namespace {
-
-}  // namespace
 
 bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
   const auto* d = reinterpret_cast<Bytes>(bytes.constData());

@@ -33,12 +33,10 @@ namespace core::file {
 // With the format read from the bytes.
 [[nodiscard]] bool pictureDataIsWhole(const QByteArray& bytes);
 
-// The canvas a decoder allocates for the bytes, read from their header alone, before any decode.
-// A GIF decodes into its logical screen, so the larger of that screen and the extent of every
-// frame counts (a 64 × 64 frame on a 16383 × 16383 screen costs the screen); a JPEG its frame
-// header; PNG, BMP and WebP their headers (a WebP's canvas when it has one); a TIFF its first
-// directory, the one that is read. Empty when the header is cut off, names no size or the format
-// is none of pictureFormatOf's.
+// The canvas a decode allocates, as the format's own library reads it from the header
+// (core/file/picture_reader.h): a GIF's logical screen grown to every frame, a WebP's canvas, the
+// picture's size otherwise. Empty when the library reads no size or the format is none of
+// pictureFormatOf's.
 [[nodiscard]] std::optional<QSize> pictureCanvasSize(const QByteArray& bytes, const QByteArray& format);
 [[nodiscard]] std::optional<QSize> pictureCanvasSize(const QByteArray& bytes);
 

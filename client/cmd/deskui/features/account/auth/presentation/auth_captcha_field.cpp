@@ -1,6 +1,6 @@
 #include "features/account/auth/presentation/auth_captcha_field.h"
 
-#include "core/file/picture_data.h"
+#include "core/file/picture_cap.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -121,8 +121,8 @@ void AuthCaptchaField::setCaptcha(const std::optional<AuthCaptcha>& captcha, boo
     boxStack_->setCurrentIndex(1);
     return;
   }
-  const QImage decoded =
-      core::file::pictureDataIsWhole(captcha->imagePng) ? QImage::fromData(captcha->imagePng, "PNG") : QImage();
+  // A PNG from the node agent, through the one reader: checked whole and within the cap.
+  const QImage decoded = core::file::decodeCheckedPicture(captcha->imagePng, {.limits = {.formats = {"png"}}}).image;
   // An image that does not decode, or is cut short, keeps the previous one on screen.
   if (!decoded.isNull()) {
     image_->setPixmap(QPixmap::fromImage(decoded));

@@ -3,12 +3,10 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
-#include "core/file/png_rows.h"
+#include "core/file/picture_reader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -16,25 +14,6 @@
 namespace features::convert_tools {
 
 namespace {
-
-// The reader reports a GIF's first frame; the picture is as large as its logical screen.
-QSize convertHeaderSize(QImageReader& reader, const QByteArray& head, const QString& path) {
-  if (!reader.canRead()) throw ConvertImageError::damaged(path);
-  QSize size = reader.size();
-  if (size.isValid() && reader.format() == "gif" && head.size() >= 10) {
-    const int width = static_cast<uchar>(head[6]) | (static_cast<uchar>(head[7]) << 8);
-    const int height = static_cast<uchar>(head[8]) | (static_cast<uchar>(head[9]) << 8);
-    size = size.expandedTo(QSize(width, height));
-  }
-  if (!size.isValid() || size.isEmpty()) throw ConvertImageError::damaged(path);
-  return size;
-}
-
-void refuseOverConvertCap(QSize size, const QString& path) {
-  if (static_cast<qint64>(size.width()) * size.height() > kMaxConvertImagePixels) {
-    throw ConvertImageError::tooLarge(path, size);
-  }
-}
 
 // The centred part with the cover's proportions, scaled to it: no intermediate larger than the
 // picture, however thin it is.
@@ -115,51 +94,48 @@ std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& e
 
 namespace {
 
-QSize convertCanvas(const QByteArray& bytes);
+// The raster formats the conversion pages take (a WebP is converted by the node agent, but its
+// thumbnail and its check are made here), read by content; anything else, an SVG above all (it
+// can name files), is no picture to them.
+const QByteArrayList kConvertFormats{"png", "jpeg", "bmp", "gif", "tiff", "webp"};
 
-// The whole bytes after the header was found within the cap: what the device holds beyond it is
-// read only for a picture that may be decoded.
+bool convertFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kConvertFormats}); }
+
+// The whole bytes, checked: a format the engine decodes, a header its library reads within the
+// cap, and the picture all there.
 QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
-  const qint64 start = device.pos();
-  const QByteArray head = device.peek(16);
-  try {
-    QImageReader reader;
-    reader.setDecideFormatFromContent(true);
-    reader.setDevice(&device);
-    refuseOverConvertCap(convertHeaderSize(reader, head, path), path);
-  } catch (const ConvertImageError& e) {
-    // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
-    if (e.kind() == ConvertImageError::Kind::damaged && !core::file::pictureFormatOf(head).isEmpty() &&
-        device.seek(start) && !core::file::pictureDataIsWhole(device.readAll())) {
-      throw ConvertImageError::incomplete(path);
-    }
-    throw;
-  }
-  if (!device.seek(start)) throw ConvertImageError::damaged(path);
   QByteArray bytes = device.readAll();
-  if (!core::file::pictureDataIsWhole(bytes)) throw ConvertImageError::incomplete(path);
-  // Every frame of a GIF counts, not only the screen and the first.
-  refuseOverConvertCap(convertCanvas(bytes), path);
+  const core::file::PictureCheck check = core::file::checkPicture(bytes, {.formats = kConvertFormats});
+  switch (check.refusal.value_or(core::file::PictureRefusal::undecodable)) {
+    case core::file::PictureRefusal::notPicture:
+      throw ConvertImageError::damaged(path);
+    case core::file::PictureRefusal::incomplete:
+      throw ConvertImageError::incomplete(path);
+    case core::file::PictureRefusal::tooLarge:
+      throw ConvertImageError::tooLarge(path, check.canvas);
+    case core::file::PictureRefusal::undecodable:
+      break;
+  }
   return bytes;
 }
 
-// What a decode of the checked bytes may allocate: within the cap, checked above.
-QSize convertCanvas(const QByteArray& bytes) { return core::file::pictureCanvasSize(bytes).value_or(QSize()); }
+// The first frame by the one reader, admitted within the cap by the size its library reads.
+QImage convertRead(const QByteArray& bytes, const QString& path, QSize cover) {
+  const core::file::PictureRead read =
+      core::file::readPicture(bytes, core::file::pictureFormatOf(bytes),
+                              {.admit = convertFits,
+                               .fitInside = cover,
+                               .fit = Qt::KeepAspectRatioByExpanding,
+                               .autoTransform = !cover.isEmpty()});
+  if (!read.admitted && read.canvas.isValid()) throw ConvertImageError::tooLarge(path, read.canvas);
+  if (read.image.isNull()) throw ConvertImageError::damaged(path);
+  return read.image;
+}
 
 }  // namespace
 
 QImage decodeConvertImage(QIODevice& device, const QString& path) {
-  const QByteArray bytes = convertCheckedBytes(device, path);
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader;
-  reader.setDecideFormatFromContent(true);
-  reader.setDevice(&buffer);
-  const core::file::PictureDecodeAllowance allowance(convertCanvas(bytes).expandedTo(reader.size()));
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
-  return image;
+  return convertRead(convertCheckedBytes(device, path), path, {});
 }
 
 QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
@@ -173,32 +149,8 @@ ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
       throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
     }
-    const QByteArray bytes = convertCheckedBytes(file, path);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray head = buffer.peek(16);
-    QImageReader reader;
-    reader.setDecideFormatFromContent(true);
-    reader.setDevice(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = convertHeaderSize(reader, head, path);
-    refuseOverConvertCap(size, path);
-    const core::file::PictureDecodeAllowance allowance(convertCanvas(bytes).expandedTo(size));
-    // The header's size is the stored one; a quarter turn swaps the cover it must fill.
-    const bool quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize stored = quarterTurn ? cover.transposed() : cover;
-    if (reader.format() == "png" && !quarterTurn) {
-      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
-      const QImage reduced = core::file::decodePngImage(bytes, true, stored, Qt::KeepAspectRatioByExpanding);
-      if (reduced.isNull()) throw ConvertImageError::damaged(path);
-      return {convertCoverOf(reduced, cover), {}};
-    }
-    const QSize scaled = size.scaled(stored, Qt::KeepAspectRatioByExpanding);
-    if (scaled.width() < size.width() && scaled.height() < size.height()) reader.setScaledSize(scaled);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
-    return {convertCoverOf(image, cover), {}};
+    const QImage reduced = convertRead(convertCheckedBytes(file, path), path, cover);
+    return {convertCoverOf(reduced, cover), {}};
   } catch (...) {
     // No cover: the tile shows its placeholder; the conversion reads the file itself.
     return {{}, std::current_exception()};

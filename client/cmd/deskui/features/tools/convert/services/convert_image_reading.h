@@ -1,8 +1,9 @@
 #pragma once
 
-// Reading pictures within a pixel cap: the size comes from the header before any pixel is
-// decoded, so a file that only claims a huge size costs nothing. Pure file work, meant for a
-// worker thread (a decode may take seconds).
+// Reading pictures within a pixel cap: PNG, JPEG, BMP, GIF, TIFF and WebP by content, through the
+// one reader (core/file/picture_reader.h), whose library reads the size before any pixel is
+// decoded, so a file that only claims a huge size costs nothing. Any other content, an SVG above
+// all (it can name files), is no picture here. Pure file work, meant for a worker thread.
 
 #include "core/file/picture_cap.h"
 #include "core/i18n/i18n_service.h"
@@ -54,7 +55,8 @@ class ConvertImageError final : public std::runtime_error {
 // The picture failure inside a caught exception, if it is one.
 [[nodiscard]] std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error);
 
-// The picture the device holds, by content (the extension is not consulted). Raises
+// The picture the device holds, by content (the extension is not consulted), as Format_RGB32 or
+// Format_ARGB32. Raises
 // ConvertImageError: tooLarge from the header before anything is decoded, incomplete when the
 // bytes end before the picture (the completeness check every picture passes), damaged when it is
 // no picture or its data cannot be decoded.

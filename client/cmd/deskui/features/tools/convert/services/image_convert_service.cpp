@@ -129,7 +129,7 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
                                        QStringLiteral("cannot read ") + inputPath);
     }
     const qint64 inputSize = file.size();
-    // Straight from the file: the header is checked before a byte of pixel data is read.
+    // Checked by the format's own library before any pixel is decoded.
     const QImage image = decodeConvertImage(file, inputPath);
     file.close();
     const QByteArray encoded = encodeLocal(image, format, lossless, quality);

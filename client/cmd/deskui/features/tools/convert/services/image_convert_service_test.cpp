@@ -10,6 +10,7 @@
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/services/convert_image_reading.h"
 #include "testing/cut_pictures.h"
+#include "testing/named_pipe_probe.h"
 #include "testing/scripted_node_agent.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,35 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
         break;
     }
   }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+}
+
+// An SVG names files: by content or by name, the engine takes none, so nothing it names is read
+// (a local picture, a named pipe that would hold the worker for ever) and nothing is written.
+TEST(ImageConvertService, AnSvgIsNoPictureAndWhatItNamesIsNeverOpened) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
+  QTemporaryDir dir;
+  const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                         "width='64' height='64'><image xlink:href='" + QUrl::fromLocalFile(probe.folder() + "/red.png").toEncoded() +
+                         "' width='64' height='64'/><image href='" + QUrl::fromLocalFile(probe.path()).toEncoded() +
+                         "' width='64' height='64'/></svg>";
+  for (const char* name : {"drawing.svg", "drawing.png", "drawing.tif"}) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(svg);
+    file.close();
+    const auto result = ImageConvertService::convertNow(path, false, dir.filePath("out/o.png"), 85, ImageOutputFormat::png);
+    EXPECT_FALSE(result.success) << name;
+    const auto picture = convertImageErrorOf(result.cause);
+    ASSERT_TRUE(picture) << name;
+    EXPECT_EQ(picture->kind(), ConvertImageError::Kind::damaged) << name;
+    const ConvertThumbnailOutcome thumbnail = checkedConvertThumbnail(path, QSize(48, 48));
+    EXPECT_TRUE(thumbnail.image.isNull()) << name;
+    EXPECT_TRUE(convertImageErrorOf(thumbnail.problem)) << name;
+  }
+  EXPECT_EQ(probe.opens(), 0);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
 }
 

@@ -4,15 +4,14 @@
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/picture_reader.h"
 #include "core/file/png_rows.h"
 #include "core/modules/module_loader.h"
 #include "features/tools/document/services/pdf_module_abi.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,49 +32,6 @@ const pdf_module::PdfModuleTable& pdfModule() {
   return module.table();
 }
 
-// The frame of a baseline or progressive JPEG: size, components and sample precision.
-struct JpegFrame final {
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  int precision = 0;
-};
-
-std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
-    return std::nullopt;
-  }
-  qsizetype i = 2;
-  while (i + 4 <= n) {
-    if (d[i] != 0xFF) {
-      return std::nullopt;
-    }
-    const unsigned char marker = d[i + 1];
-    if (marker == 0xFF) {
-      ++i;
-      continue;
-    }
-    const int length = (d[i + 2] << 8) | d[i + 3];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (i + 10 > n) {
-        return std::nullopt;
-      }
-      return JpegFrame{.width = (d[i + 7] << 8) | d[i + 8],
-                       .height = (d[i + 5] << 8) | d[i + 6],
-                       .components = d[i + 9],
-                       .precision = d[i + 4]};
-    }
-    if (marker == 0xD9 || marker == 0xDA) {
-      return std::nullopt;
-    }
-    i += 2 + length;
-  }
-  return std::nullopt;
-}
-
 std::string stdBytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
 QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -85,69 +41,79 @@ QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_ca
                                    QStringLiteral("cannot decode the image ") + path + QStringLiteral(": ") + why);
 }
 
-// A picture larger than this is refused from its header, before any pixel is decoded (the image
-// tools may have raised the toolkit's own allocation limit for the whole process).
-constexpr qint64 kMaxPdfImagePixels = core::file::kMaxPicturePixels;
+// The formats images to PDF takes (PNG and JPEG pictures); any other bytes are no image here.
+const QByteArrayList kPdfImageFormats{"png", "jpeg"};
 
-// The canvas a decode allocates (a GIF's screen and every frame), read from the header; for a
-// format the check does not parse, what the toolkit's reader says.
-QSize decodeCanvas(const QByteArray& bytes, QImageReader& reader) {
-  return core::file::pictureCanvasSize(bytes).value_or(reader.size());
+[[noreturn]] void refuseOversizedImage(const QString& path) {
+  throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
+                                   QStringLiteral("image too large to embed: ") + path);
 }
 
-void refuseOversizedImage(const QSize& size, const QString& path) {
-  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
-    throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
-                                     QStringLiteral("image too large to embed: ") + path);
+bool pdfImageFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kPdfImageFormats}); }
+
+// The one check, with its refusals as the engine names them.
+core::file::PictureCheck checkedPdfImage(const QByteArray& bytes, const QString& path) {
+  const core::file::PictureCheck check = core::file::checkPicture(bytes, {.formats = kPdfImageFormats});
+  switch (check.refusal.value_or(core::file::PictureRefusal::undecodable)) {
+    case core::file::PictureRefusal::notPicture:
+      undecodable(path, QStringLiteral("not a PNG or JPEG picture"));
+    case core::file::PictureRefusal::incomplete:
+      throw core::file::LocalFileError(core::file::LocalFailureCause::pictureIncomplete, path,
+                                       QStringLiteral("picture cut short: ") + path);
+    case core::file::PictureRefusal::tooLarge:
+      refuseOversizedImage(path);
+    case core::file::PictureRefusal::undecodable:
+      break;
   }
+  return check;
 }
 
 // A PNG's rows straight into the page's samples, never held decoded whole: 8-bit RGB (grey as
-// grey) and a soft mask when it has transparency. False when libpng refuses the data.
-bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes) {
-  const std::optional<core::file::PngRowsHeader> header = core::file::pngRowsHeader(bytes);
-  if (!header) return false;
-  const bool grey = header->grey && !header->alpha;
-  const size_t width = static_cast<size_t>(header->size.width());
-  const size_t height = static_cast<size_t>(header->size.height());
-  const size_t channels = grey ? 1 : 3;
-  page.data.assign(width * height * channels, '\0');
-  if (header->alpha) page.alpha.assign(width * height, '\0');
-  const bool read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true,
-                                            [&](int y, const uchar* samples, const uchar* alpha) {
-                                              std::memcpy(page.data.data() + size_t(y) * width * channels, samples,
-                                                          width * channels);
-                                              if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
-                                            });
-  if (!read) {
+// grey) and a soft mask when it has transparency, in the layout libpng hands its rows in. False
+// when libpng refuses the data.
+bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
+  size_t width = 0;
+  size_t channels = 3;
+  bool tooLarge = false;
+  const auto admit = [&](QSize size) {
+    tooLarge = !pdfImageFits(size);
+    return !tooLarge;
+  };
+  const auto start = [&](const core::file::PngRowsHeader& header) {
+    width = size_t(header.size.width());
+    const size_t height = size_t(header.size.height());
+    channels = header.grey ? 1 : 3;
+    page.data.assign(width * height * channels, '\0');
+    if (header.alpha) page.alpha.assign(width * height, '\0');
+    page.width = header.size.width();
+    page.height = header.size.height();
+    page.colourSpace = header.grey ? "/DeviceGray" : "/DeviceRGB";
+    return true;
+  };
+  const auto sink = [&](int y, const uchar* samples, const uchar* alpha) {
+    std::memcpy(page.data.data() + size_t(y) * width * channels, samples, width * channels);
+    if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
+  };
+  const core::file::PngRowsRead read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true, admit, start, sink);
+  if (tooLarge) refuseOversizedImage(path);
+  if (read != core::file::PngRowsRead::read) {
     page.data.clear();
     page.alpha.clear();
     return false;
   }
-  page.width = header->size.width();
-  page.height = header->size.height();
-  page.colourSpace = grey ? "/DeviceGray" : "/DeviceRGB";
   page.dct = false;
   return true;
 }
 
-// Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
-// the image has transparency.
+// Pixels as the one reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask
+// when the image has transparency.
 void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  const QSize canvas = decodeCanvas(bytes, reader);
-  refuseOversizedImage(canvas, path);
-  QImage image;
-  {
-    const core::file::PictureDecodeAllowance allowance(canvas);
-    image = reader.read();
-  }
+  core::file::CheckedPicture decoded = core::file::decodeCheckedPicture(
+      bytes, {.limits = {.formats = kPdfImageFormats}, .autoTransform = true, .keepGrey = false});
+  if (decoded.check.refusal == core::file::PictureRefusal::tooLarge) refuseOversizedImage(path);
+  QImage image = std::move(decoded.image);
   if (image.isNull()) {
-    undecodable(path, reader.errorString());
+    undecodable(path, QStringLiteral("the picture's data does not decode"));
   }
   if (image.hasAlphaChannel()) {
     const QImage mask = image.convertToFormat(QImage::Format_Alpha8);
@@ -170,38 +136,35 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
 
 // Whether every scan of a JPEG decodes, read at an eighth of its size: the same entropy-coded
 // data as a whole decode, without the pixels a large picture would need.
-bool jpegDecodes(QImageReader& reader, const JpegFrame& frame) {
-  reader.setScaledSize(QSize(std::max(1, frame.width / 8), std::max(1, frame.height / 8)));
-  return !reader.read().isNull();
+bool jpegDecodes(const QByteArray& bytes, QSize size) {
+  return !core::file::decodeCheckedPicture(bytes, {.limits = {.formats = kPdfImageFormats},
+                                                   .fitInside = (size / 8).expandedTo(QSize(1, 1))})
+              .image.isNull();
 }
 
 // A cut JPEG would be embedded as it is and show a grey block where its rows are missing.
 qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) {
   core::file::requireWholePicture(bytes, path);
+  const core::file::PictureCheck check = checkedPdfImage(bytes, path);
   qpdf_backend::ImagePage page;
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader probe(&buffer);
-  refuseOversizedImage(decodeCanvas(bytes, probe), path);
-  if (probe.format() == "jpeg") {
-    const auto frame = jpegFrame(bytes);
+  if (check.format == "jpeg") {
+    const std::optional<core::file::JpegFrame> frame = core::file::readJpegFrame(bytes);
     const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
-                       probe.transformation() == QImageIOHandler::TransformationNone;
+                       frame->orientation == 1 && frame->size == check.canvas;
     if (plain) {
       // Decoding once proves the data is a readable image before it is embedded unchanged.
-      if (!jpegDecodes(probe, *frame)) {
-        undecodable(path, probe.errorString());
+      if (!jpegDecodes(bytes, frame->size)) {
+        undecodable(path, QStringLiteral("the JPEG data does not decode"));
       }
       page.data = stdBytes(bytes);
-      page.width = frame->width;
-      page.height = frame->height;
+      page.width = frame->size.width();
+      page.height = frame->size.height();
       page.colourSpace = frame->components == 1 ? "/DeviceGray" : "/DeviceRGB";
       page.dct = true;
       return page;
     }
   }
-  if (probe.format() == "png" && pngInto(page, bytes)) {
+  if (check.format == "png" && pngInto(page, bytes, path)) {
     return page;
   }
   decodeInto(page, bytes, path);
@@ -383,37 +346,21 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
 PdfImageInspection inspectPdfImage(const QString& path, int side) {
   try {
     const QByteArray bytes = core::file::readWholePicture(path);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const QSize canvas = decodeCanvas(bytes, reader);
-    if (!size.isValid() || size.isEmpty()) {
-      undecodable(path, reader.errorString());
-    }
-    if (static_cast<qint64>(canvas.width()) * canvas.height() > kMaxPdfImagePixels) {
+    const core::file::CheckedPicture thumbnail = core::file::decodeCheckedPicture(
+        bytes, {.limits = {.formats = kPdfImageFormats},
+                .fitInside = QSize(side, side),
+                .fit = Qt::KeepAspectRatioByExpanding,
+                .autoTransform = true});
+    if (thumbnail.check.refusal == core::file::PictureRefusal::tooLarge) {
       return {{}, PdfProblem{.kind = PdfProblem::Kind::local,
                              .path = path,
                              .cause = core::file::LocalFailureCause::tooLarge,
-                             .pictureSize = canvas}};
+                             .pictureSize = thumbnail.check.canvas}};
     }
-    if (reader.format() == "png") {
-      // Reduced as its rows arrive: the toolkit decodes a PNG whole before it scales it.
-      QImage reduced = core::file::decodePngImage(bytes, true, QSize(side, side), Qt::KeepAspectRatioByExpanding);
-      if (reduced.isNull()) undecodable(path, QStringLiteral("PNG data"));
-      return {reduced, std::nullopt};
+    if (thumbnail.image.isNull()) {
+      undecodable(path, QStringLiteral("not a PNG or JPEG picture that decodes"));
     }
-    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
-    // Where the toolkit cannot scale as it reads, it decodes whole first, and its default limit
-    // would call a valid large picture no picture.
-    const core::file::PictureDecodeAllowance allowance(canvas);
-    const QImage thumbnail = reader.read();
-    if (thumbnail.isNull()) {
-      undecodable(path, reader.errorString());
-    }
-    return {thumbnail, std::nullopt};
+    return {thumbnail.image, std::nullopt};
   } catch (const core::file::LocalFileError& e) {
     return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = e.cause()}};
   }

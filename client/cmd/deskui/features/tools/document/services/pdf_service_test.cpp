@@ -391,6 +391,41 @@ TEST_F(PdfServiceTest, ImagesToPdfShowsEachImagesOwnPixels) {
   }
 }
 
+// A grey PNG's transparency chunk is what libpng takes of it: one of the wrong length is dropped
+// (the picture is grey, one sample a pixel) and one of the right length makes its grey clear.
+TEST_F(PdfServiceTest, ImagesToPdfTakesAGreyPngsTransparencyAsLibpngReadsIt) {
+  QImage grey(200, 100, QImage::Format_Grayscale8);
+  grey.fill(64);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(grey.save(&buffer, "PNG"));
+  ASSERT_EQ(png.mid(12, 4), "IHDR");
+  const struct {
+    const char* name;
+    QByteArray trns;
+    QColor shown;
+  } cases[] = {
+      {"wrong_length.png", QByteArray::fromHex("00400040"), QColor(64, 64, 64)},
+      {"wrong_length_long.png", QByteArray(64, '\x40'), QColor(64, 64, 64)},
+      {"clear_grey.png", QByteArray::fromHex("0040"), Qt::white},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(path(c.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png.left(33) + deskui_testing::streamed_png_detail::chunk("tRNS", c.trns) + png.mid(33));
+    file.close();
+    const QString output = path(QString::fromLatin1(c.name) + ".pdf");
+    const PdfResult r = await(engine.imagesToPdf(true, {path(c.name)}, output, PdfImagePageSize::a4));
+    ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+    const QList<QByteArray> pages = await(engine.renderAllPages(output, {}, 595));
+    ASSERT_EQ(pages.size(), 1);
+    const QColor got = QImage::fromData(pages.at(0), "PNG").pixelColor(300, 421);
+    EXPECT_LE(std::abs(got.red() - c.shown.red()) + std::abs(got.blue() - c.shown.blue()), 8) << got.name().toStdString();
+  }
+}
+
 // The document goes into the output file piece by piece: a write that fails on the way is the
 // output's failure (named by its path), never the document's, and leaves no file behind.
 TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {

@@ -108,8 +108,9 @@ QrEncodeOutcome encodeQr(const QByteArray& utf8, char level, QrSymbol& symbol) {
   return QrEncodeOutcome::encoded;
 }
 
-std::optional<QString> readQr(const unsigned char* pixels, int width, int height, int bytesPerLine) {
-  const ZXing::ImageView view(pixels, width, height, ZXing::ImageFormat::RGBX, bytesPerLine);
+std::optional<QString> readQr(const unsigned char* pixels, int width, int height, int bytesPerLine, bool grey) {
+  const ZXing::ImageView view(pixels, width, height, grey ? ZXing::ImageFormat::Lum : ZXing::ImageFormat::BGRX,
+                              bytesPerLine);
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);

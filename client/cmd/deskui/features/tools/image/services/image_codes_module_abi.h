@@ -16,7 +16,7 @@
 
 namespace features::image_tools::image_codes_module {
 
-inline constexpr unsigned kImageCodesModuleAbiVersion = 1;
+inline constexpr unsigned kImageCodesModuleAbiVersion = 2;
 inline constexpr char kImageCodesModuleFileName[] = "libcorvane_image_codes.so";
 inline constexpr char kImageCodesModuleEntryName[] = "corvane_image_codes_module";
 
@@ -42,8 +42,9 @@ struct ImageCodesModuleTable {
   std::optional<int> (*exifOrientation)(const QByteArray& bytes) = nullptr;
   // Byte mode, level 'L', 'M', 'Q' or 'H'; the symbol is set when the outcome is encoded.
   QrEncodeOutcome (*encodeQr)(const QByteArray& utf8, char level, QrSymbol& symbol) = nullptr;
-  // The text of the QR code in 32-bit RGBX pixels; none when none is found.
-  std::optional<QString> (*readQr)(const unsigned char* pixels, int width, int height, int bytesPerLine) = nullptr;
+  // The text of the QR code; none when none is found. Grey: one byte a pixel; else 4 bytes B, G, R,
+  // X a pixel (a QImage of Format_RGB32 or ARGB32), read where they lie.
+  std::optional<QString> (*readQr)(const unsigned char* pixels, int width, int height, int bytesPerLine, bool grey) = nullptr;
 
   [[nodiscard]] bool complete() const {
     return readExif != nullptr && exifOrientation != nullptr && encodeQr != nullptr && readQr != nullptr;

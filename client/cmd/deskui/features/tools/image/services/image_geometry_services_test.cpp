@@ -163,5 +163,23 @@ TEST_F(GeometryFiles, RotateChecksTheAngleFirstAndWritesTheTurnedPicture) {
   EXPECT_EQ(fromWebp.outputPath, dir.filePath("w_rotated.png"));
 }
 
+// The service turns the picture within its own buffer: every pixel lands where the copying
+// turn and mirror put it, for each angle and mirror, on a picture that is not square.
+TEST_F(GeometryFiles, RotateInPlaceGivesTheSamePixelsAsTheCopyingTurn) {
+  const QImage picture = itt::gradientImage(7, 3);
+  const QString input = put("t.png", encodePng(picture, 6));
+  for (const int angle : {0, 90, 180, 270}) {
+    for (const auto& [horizontal, vertical] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+      SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(angle).arg(horizontal).arg(vertical).toStdString());
+      const auto result = ImageRotateService::instance().transformNow(
+          {.inputPath = input, .angle = angle, .flipHorizontal = horizontal, .flipVertical = vertical,
+           .outputPath = dir.filePath(QStringLiteral("t_%1_%2%3.png").arg(angle).arg(horizontal).arg(vertical))});
+      ASSERT_TRUE(result.success);
+      const QImage expected = ImageRotateService::mirrored(ImageRotateService::rotated(picture, angle), horizontal, vertical);
+      EXPECT_EQ(outputOf(result.outputPath).convertToFormat(expected.format()), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace features::image_tools

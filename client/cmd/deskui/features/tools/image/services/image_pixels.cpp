@@ -2,13 +2,9 @@
 
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
-#include "core/file/png_rows.h"
-#include "features/tools/image/services/encoding/jpeg_rows.h"
+#include "core/file/picture_reader.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_tool_errors.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <cstring>
 #include <optional>
@@ -30,30 +26,11 @@ QImage ensureWorkingImage(const QImage& image) {
 }
 
 QByteArray detectImageFormat(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-  static const QList<QByteArray> supported{"jpeg", "png", "gif", "bmp", "webp"};
-  return supported.contains(format) ? format : QByteArray();
+  const QByteArray format = core::file::pictureFormatOf(bytes);
+  return kImageToolFormats.contains(format) ? format : QByteArray();
 }
 
 namespace {
-
-// The canvas a decode of the bytes allocates, when it is within the cap; else none, and nothing is
-// decoded (the toolkit's GIF reader tells the first frame's size but decodes into the screen).
-std::optional<QSize> cappedCanvas(const QByteArray& bytes, QImageReader& reader) {
-  const QSize canvas = core::file::pictureCanvasSize(bytes).value_or(decodedSizeOf(reader, bytes.left(16)));
-  if (!canvas.isValid() || qint64(canvas.width()) * canvas.height() > core::file::kMaxPicturePixels) return std::nullopt;
-  return canvas;
-}
-
-bool cappedPng(const QByteArray& bytes) {
-  const std::optional<QSize> canvas = core::file::pictureCanvasSize(bytes, "png");
-  return canvas && qint64(canvas->width()) * canvas->height() <= core::file::kMaxPicturePixels;
-}
 
 // The pixels of a picture only this call holds, under a fresh image that carries no text, colour
 // space or resolution: the buffer itself, not a copy of it.
@@ -64,95 +41,32 @@ QImage bareImageOf(QImage image) {
                 [](void* held) { delete static_cast<QImage*>(held); }, holder);
 }
 
+// The one reader, within the cap, of the formats the tools take.
+QImage toolDecode(const QByteArray& bytes, bool keepGrey, QSize fitInside = {}, bool luma = false) {
+  const QByteArray format = detectImageFormat(bytes);
+  if (format.isEmpty()) return {};
+  const core::file::PictureLimits limits{.formats = kImageToolFormats};
+  return core::file::readPicture(bytes, format,
+                                 {.admit = [&limits](QSize canvas) { return core::file::pictureFits(canvas, limits); },
+                                  .fitInside = fitInside,
+                                  .keepGrey = keepGrey,
+                                  .luma = luma})
+      .image;
+}
+
 }  // namespace
 
-QImage decodeImageAsStored(const QByteArray& bytes) {
-  const QByteArray format = detectImageFormat(bytes);
-  if (format.isEmpty()) {
-    return {};
-  }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QImageReader reader(&buffer, format);
-  reader.setAutoTransform(false);
-  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
-  if (!canvas) {
-    return {};
-  }
-  const core::file::PictureDecodeAllowance allowance(*canvas);
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) {
-    return {};
-  }
-  return image;
-}
+QImage decodeImageAsStored(const QByteArray& bytes) { return toolDecode(bytes, true); }
 
 QImage decodeImage(const QByteArray& bytes) {
-  // JPEG and PNG straight into the working format: the toolkit's decode (8 bytes a pixel for a
-  // 16-bit PNG) plus a working copy otherwise.
-  const QByteArray format = detectImageFormat(bytes);
-  if (format == "jpeg") {
-    QImage direct = decodeJpegImage(bytes);
-    if (!direct.isNull()) {
-      return direct;
-    }
-  }
-  if (format == "png" && cappedPng(bytes)) {
-    QImage direct = core::file::decodePngImage(bytes, false);
-    if (!direct.isNull()) {
-      return direct;
-    }
-  }
-  return workingImageOf(decodeImageAsStored(bytes));
+  // Straight into the working format (RGB32 or ARGB32): no second copy of a large picture.
+  return toolDecode(bytes, false);
 }
+
+QImage decodeImageLuma(const QByteArray& bytes) { return toolDecode(bytes, true, {}, true); }
 
 QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
-  const QByteArray format = detectImageFormat(bytes);
-  if (format.isEmpty()) {
-    return {};
-  }
-  // Reduced as the rows arrive: the toolkit decodes a PNG whole before it scales it.
-  if (format == "png" && cappedPng(bytes)) {
-    QImage reduced = core::file::decodePngImage(bytes, true, QSize(maxSide, maxSide));
-    if (!reduced.isNull()) {
-      return reduced;
-    }
-  }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QImageReader reader(&buffer, format);
-  reader.setAutoTransform(false);
-  const QSize size = decodedSizeOf(reader, bytes.left(16));
-  if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
-    reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-  }
-  const std::optional<QSize> canvas = cappedCanvas(bytes, reader);
-  if (!canvas) {
-    return {};
-  }
-  const core::file::PictureDecodeAllowance allowance(*canvas);
-  QImage image;
-  if (!reader.read(&image)) {
-    return {};
-  }
-  return image;
-}
-
-QSize decodedSizeOf(QImageReader& reader, const QByteArray& head) {
-  QSize size = reader.size();
-  if (size.isValid() && reader.format() == "gif" && head.size() >= 10) {
-    const int width = static_cast<uchar>(head[6]) | (static_cast<uchar>(head[7]) << 8);
-    const int height = static_cast<uchar>(head[8]) | (static_cast<uchar>(head[9]) << 8);
-    if (width > 0) size.setWidth(width);
-    if (height > 0) size.setHeight(height);
-  }
-  return size;
+  return toolDecode(bytes, true, QSize(maxSide, maxSide));
 }
 
 QImage newWorkingImage(int width, int height, bool withAlpha) {

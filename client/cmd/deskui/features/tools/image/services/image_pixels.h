@@ -9,6 +9,7 @@
 // Everything here is pure and may run on a worker thread.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QString>
 
@@ -16,8 +17,6 @@
 #include <cmath>
 #include <functional>
 #include <vector>
-
-class QImageReader;
 
 namespace features::image_tools {
 
@@ -35,22 +34,27 @@ namespace features::image_tools {
   return static_cast<int>(std::clamp<long long>(std::llround(value), 0, 255));
 }
 
-// The formats the tools decode, found from the content: "jpeg", "png", "gif", "bmp", "webp";
-// empty for anything else (other decoders of the toolkit, such as SVG, are never run on input).
+// The formats the tools decode, by their signatures.
+inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp"};
+
+// The format of kImageToolFormats the content is in; empty for anything else (an SVG, which can
+// name files, or any other format the toolkit would read, is never decoded from input).
 [[nodiscard]] QByteArray detectImageFormat(const QByteArray& bytes);
 
-// Decodes by content with the toolkit's automatic orientation off; the first frame of an
-// animation. A null image when the bytes are not a picture of a supported format.
+// Decoded by content through the one reader (core/file/picture_reader.h) within the pixel cap,
+// orientation not applied; the first frame of an animation, as Format_RGB32 or Format_ARGB32. A
+// null image when the bytes are not a picture of a supported format, pass the cap or do not decode.
 [[nodiscard]] QImage decodeImage(const QByteArray& bytes);
-// The same decode in the format the decoder produced (for facts about the stored picture).
+// The same decode with a grey picture kept as Format_Grayscale8 (facts about the stored picture).
 [[nodiscard]] QImage decodeImageAsStored(const QByteArray& bytes);
 
-// A small picture for previews: decoded by content at about maxSide on its longer side (the
-// decoder scales JPEG while reading); a null image when the bytes are no picture.
+// The same decode as Format_Grayscale8 luma (Rec. 601, alpha dropped), one byte a pixel where the
+// format's library decodes so: for a reader of luminance alone.
+[[nodiscard]] QImage decodeImageLuma(const QByteArray& bytes);
+
+// A small picture for previews: decoded at about maxSide on its longer side (JPEG and PNG reduced
+// while they are read); a null image when the bytes are no picture.
 [[nodiscard]] QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide);
-// The size a decode of the reader's picture has; head: the file's first bytes. The toolkit's GIF
-// reader tells the size of the first frame but decodes into the picture's logical screen.
-[[nodiscard]] QSize decodedSizeOf(QImageReader& reader, const QByteArray& head);
 
 // The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
 // colour space or resolution carried along.

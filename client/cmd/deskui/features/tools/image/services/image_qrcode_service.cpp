@@ -1,7 +1,6 @@
 #include "features/tools/image/services/image_qrcode_service.h"
 
 #include "core/async/worker.h"
-#include "core/file/png_rows.h"
 #include "features/tools/image/services/image_codes.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
@@ -13,10 +12,13 @@ namespace features::image_tools {
 
 namespace {
 
-// Converted in place where the caller handed the picture over and its depth allows it.
+// Read where it lies: grey as one byte a pixel, anything else in the 32-bit working format
+// (converted in place where the caller handed the picture over and its depth allows it).
 std::optional<QString> qrReadOnce(QImage image) {
-  const QImage rgba = std::move(image).convertToFormat(QImage::Format_RGBA8888);
-  return imageCodesModule().readQr(rgba.constBits(), rgba.width(), rgba.height(), static_cast<int>(rgba.bytesPerLine()));
+  const bool grey = image.format() == QImage::Format_Grayscale8;
+  const QImage pixels = grey ? std::move(image) : workingImageOf(std::move(image));
+  return imageCodesModule().readQr(pixels.constBits(), pixels.width(), pixels.height(),
+                                   static_cast<int>(pixels.bytesPerLine()), grey);
 }
 
 }  // namespace
@@ -51,12 +53,9 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
     const QByteArray bytes = readImageFile(path);
-    // Refused by its header over the cap, before any decode; a PNG comes in 8-bit samples (grey
-    // stays one byte a pixel) instead of the toolkit's 8 bytes a pixel for 16-bit ones.
-    const ImageHeader header = readImageHeader(bytes, path);
-    if (header.tooLarge()) throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
-    QImage image = header.format == "png" ? core::file::decodePngImage(bytes, true) : QImage();
-    if (image.isNull()) image = decodeStoredImageBytes(bytes, path);
+    // Refused by its header over the cap, before any decode; read as the luma the code reader
+    // weighs, one byte a pixel.
+    QImage image = decodeLumaImageBytes(bytes, path);
     // A picture too large for the doubled retry is handed over whole, so it is never held twice.
     const bool retries = static_cast<qint64>(image.width()) * image.height() * 4 <= kMaxRetryPixels;
     const std::optional<QString> text = retries ? decodeImage(image) : qrReadOnce(std::move(image));

@@ -2,13 +2,12 @@
 
 #include "core/file/local_failure.h"
 #include "core/file/picture_data.h"
+#include "core/file/picture_reader.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,24 +19,18 @@ namespace {
 using core::file::LocalFailureCause;
 using core::file::LocalFileError;
 
-ImageHeader supportHeaderOf(QIODevice* device, const QString& path) {
-  const QByteArray head = device->peek(16);
-  const QByteArray format = QImageReader::imageFormat(device).toLower();
-  static const QList<QByteArray> supported{"jpeg", "png", "gif", "bmp", "webp"};
-  if (!supported.contains(format)) {
-    throw ImageUnreadableError(path);
-  }
-  QImageReader reader(device, format);
-  reader.setAutoTransform(false);
+// The header as the format's own library reads it; ImageUnreadableError when it reads none or the
+// bytes are of no format the tools take.
+ImageHeader supportHeaderOf(const QByteArray& bytes, const QString& path) {
+  const QByteArray format = detectImageFormat(bytes);
+  const std::optional<core::file::PictureHeader> read =
+      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(bytes, format);
+  if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
-  header.size = decodedSizeOf(reader, head);
-  if (!header.size.isValid() || header.size.isEmpty()) {
-    throw ImageUnreadableError(path);
-  }
-  if (reader.supportsAnimation()) {
-    header.frameCount = std::max(1, reader.imageCount());
-  }
+  header.size = read->canvas;
+  header.canvas = read->canvas;
+  header.frameCount = std::max(1, read->frames);
   return header;
 }
 
@@ -71,33 +64,29 @@ QByteArray readImageFile(const QString& path) {
 
 QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
 
-ImageHeader readImageHeader(const QString& path) {
-  QFile file(path);
+namespace {
+
+ImageHeader supportHeaderOrCut(const QByteArray& bytes, const QString& path) {
   try {
-    return supportHeaderOf(supportOpenForReading(file, path), path);
+    return supportHeaderOf(bytes, path);
   } catch (const ImageUnreadableError&) {
     // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
-    if (!file.seek(0) || core::file::pictureFormatOf(file.peek(16)).isEmpty()) throw;
-    if (!core::file::pictureDataIsWhole(file.readAll())) throw ImageIncompleteError(path);
+    if (!core::file::pictureFormatOf(bytes).isEmpty() && !core::file::pictureDataIsWhole(bytes)) {
+      throw ImageIncompleteError(path);
+    }
     throw;
   }
 }
 
+}  // namespace
+
+ImageHeader readImageHeader(const QString& path) { return supportHeaderOrCut(readImageFile(path), path); }
+
 ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  ImageHeader header;
-  try {
-    header = supportHeaderOf(&buffer, path);
-  } catch (const ImageUnreadableError&) {
-    if (!core::file::pictureDataIsWhole(bytes)) throw ImageIncompleteError(path);
-    throw;
-  }
+  ImageHeader header = supportHeaderOrCut(bytes, path);
   if (!core::file::pictureDataIsWhole(bytes, header.format)) {
     throw ImageIncompleteError(path);
   }
-  header.canvas = core::file::pictureCanvasSize(bytes, header.format).value_or(header.size).expandedTo(header.size);
   return header;
 }
 
@@ -119,6 +108,10 @@ QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage 
 
 QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path) {
   return supportDecodeWithin(bytes, path, &decodeImageAsStored);
+}
+
+QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path) {
+  return supportDecodeWithin(bytes, path, &decodeImageLuma);
 }
 
 QImage decodeImageBytes(const QByteArray& bytes, const QString& path) { return supportDecodeWithin(bytes, path, &decodeImage); }

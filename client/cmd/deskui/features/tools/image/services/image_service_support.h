@@ -28,12 +28,11 @@ inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);
 
-// What the header of a picture says, read without decoding its pixels.
+// What the header of a picture says, read by its format's own library without decoding its pixels.
 struct ImageHeader final {
   QByteArray format;  // "jpeg", "png", "gif", "bmp" or "webp"
+  // What a decode allocates and gives: a GIF's screen grown to its every frame, the size otherwise.
   QSize size;
-  // What a decode allocates: a GIF's screen grown to its every frame (read from encoded bytes);
-  // the size otherwise.
   QSize canvas;
   int frameCount = 1;  // above 1 for an animation
   [[nodiscard]] bool animated() const { return frameCount > 1; }
@@ -50,7 +49,7 @@ struct ImageHeader final {
 // picture of a supported format or its header gives no size. Encoded bytes are also checked to
 // hold the whole picture by the one completeness check (core/file/picture_data.h;
 // ImageIncompleteError when they end before it does): every decode of the tools starts there, so
-// none shows a cut picture as if it were whole. The file's header alone is read for a list's sizes.
+// none shows a cut picture as if it were whole. A file's header alone is checked for a list's sizes.
 [[nodiscard]] ImageHeader readImageHeader(const QString& path);
 [[nodiscard]] ImageHeader readImageHeader(const QByteArray& bytes, const QString& path);
 
@@ -61,6 +60,8 @@ struct ImageHeader final {
 [[nodiscard]] QImage decodeImageBytes(const QByteArray& bytes, const QString& path);
 // The same in the format the decoder produced (facts about the stored picture).
 [[nodiscard]] QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path);
+// The same as its luma, one byte a pixel (decodeImageLuma).
+[[nodiscard]] QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path);
 
 // A preview of about maxSide on its longer side, within the cap, of a file that holds its whole
 // picture. Raises what reading the file and readImageHeader raise, ImageTooLargeError over the cap

@@ -231,8 +231,8 @@ TEST_F(ImageServiceSupport, PngsOfEveryDepthDecodeToTheToolkitsWorkingPixels) {
 }
 
 // The toolkit keeps one allocation limit for the whole process, which any code may lower (the QR
-// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode, and
-// the limit is raised only while a checked decode runs, never left raised for other readers.
+// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode
+// (their own libraries decode them, not the toolkit), and no decode moves the limit.
 TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft) {
   const int before = QImageReader::allocationLimit();
   const QString small = file("small.png", encodePng(itt::gradientImage(16, 16), 6));

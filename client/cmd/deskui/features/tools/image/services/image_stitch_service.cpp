@@ -161,12 +161,13 @@ namespace {
 constexpr int kStitchBandRows = 32;
 
 // One input: its file bytes and, for a JPEG, rows decoded only while the canvas passes over it;
-// other formats are decoded whole when read, as before.
+// other formats are decoded whole when the canvas reaches them and let go once it has passed, so
+// only the pictures a band crosses are held.
 struct StitchInput {
   QString path;
   QByteArray bytes;
-  QImage decoded;  // when not streamed
-  QSize size;      // as decoded
+  bool whole = false;  // decoded whole, not streamed
+  QSize size;          // as its header (and so its decode) says
   QSize placedSize;
   QPoint at;
   std::unique_ptr<ImageRowStream> stream;
@@ -174,8 +175,13 @@ struct StitchInput {
   bool unreadable = false;
 
   void open() {
-    stream = decoded.isNull() ? ImageRowStream::openJpeg(bytes) : ImageRowStream::ofImage(decoded);
-    decoded = QImage();
+    if (whole) {
+      const QImage decoded = decodeImageBytes(bytes, path);
+      if (decoded.size() != size) throw ImageUnreadableError(path);
+      stream = ImageRowStream::ofImage(decoded);
+    } else {
+      stream = ImageRowStream::openJpeg(bytes);
+    }
     bytes.clear();  // the stream keeps what it reads from
     if (placedSize != size) {
       stream->setOutput(placedSize, QRect(QPoint(0, 0), placedSize));
@@ -259,16 +265,14 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
         if (header && header->withinPixelCap()) {
           input.size = QSize(header->width(), header->height());
         } else {
-          input.decoded = decodeImageBytes(input.bytes, path);
+          if (checked.tooLarge()) throw ImageTooLargeError(path, checked.canvas, kMaxImagePixels);
+          input.size = checked.size;
+          input.whole = true;
         }
       } catch (const ImageUnreadableError&) {
         ImageStitchResult failed = ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
         failed.error = std::current_exception();
         return failed;
-      }
-      if (!input.decoded.isNull()) {
-        input.size = input.decoded.size();
-        input.bytes.clear();
       }
       inputs.push_back(std::move(input));
     }

@@ -83,13 +83,19 @@ QImage OverlayActions::composeNow(const OverlayRequest& request) {
   } catch (const ImageUnreadableError&) {
     throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
   }
+  // The canvas is the base's own buffer where it can be (the decode carries no text, colour space
+  // or resolution), and the base goes before a canvas of its own is made: a picture at the pixel
+  // cap is not held twice.
   QImage canvas;
   if (!base.isVisible) {
-    canvas = newWorkingImage(decodedBase.width(), decodedBase.height(), true);
+    const QSize size = decodedBase.size();
+    decodedBase = QImage();
+    canvas = newWorkingImage(size.width(), size.height(), true);
   } else if (base.opacity < 1) {
     canvas = overlayWithOpacity(decodedBase, base.opacity);
+    decodedBase = QImage();
   } else {
-    canvas = workingImage(decodedBase);
+    canvas = std::move(decodedBase);
   }
   for (qsizetype i = 1; i < request.layers.size(); ++i) {
     const OverlayImage& layer = request.layers.at(i);
@@ -102,7 +108,7 @@ QImage OverlayActions::composeNow(const OverlayRequest& request) {
     } catch (const ImageUnreadableError&) {
       continue;  // a damaged layer is left out; one over the cap ends the run
     }
-    image = layer.opacity < 1 ? overlayWithOpacity(image, layer.opacity) : ensureWorkingImage(image);
+    if (layer.opacity < 1) image = overlayWithOpacity(image, layer.opacity);
     const QPointF offset = calculateOffset(canvas.size(), image.size(), request.position);
     // A layer wider or taller than the canvas is squeezed to it along that axis.
     const int width = std::min(canvas.width(), image.width());

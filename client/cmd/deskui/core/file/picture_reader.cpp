@@ -1,0 +1,134 @@
+#include "core/file/picture_reader.h"
+
+#include "core/file/png_rows.h"
+
+#include <QTransform>
+
+namespace core::file {
+
+namespace picture_readers {
+
+std::optional<qint64> checkedArea(qint64 width, qint64 height, qint64 limit) {
+  if (width <= 0 || height <= 0) return std::nullopt;
+  qint64 area = 0;
+  if (__builtin_mul_overflow(width, height, &area) || area > limit) return std::nullopt;
+  return area;
+}
+
+}  // namespace picture_readers
+
+namespace {
+
+using namespace picture_readers;
+
+std::optional<PictureHeader> pngHeader(const QByteArray& bytes) {
+  const std::optional<QSize> size = pngSize(bytes);
+  if (!size) return std::nullopt;
+  PictureHeader header;
+  header.canvas = *size;
+  return header;
+}
+
+Decode pngDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+  Decode out;
+  bool admitted = false;
+  PngDecode png = decodePng(
+      bytes, request.keepGrey,
+      [&](QSize size) {
+        admitted = request.admit(size);
+        return admitted;
+      },
+      request.fitInside, request.fit, request.luma);
+  out.canvas = png.size;
+  out.admitted = admitted;
+  out.image = std::move(png.image);
+  return out;
+}
+
+bool swapsSides(int orientation) { return orientation >= 5; }
+
+// Rec. 601 luma, as the code readers weigh colours; the colour picture goes as soon as it is read.
+QImage lumaOf(QImage image) {
+  if (image.format() == QImage::Format_Grayscale8) return image;
+  QImage grey(image.size(), QImage::Format_Grayscale8);
+  if (grey.isNull()) return {};
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* out = grey.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      out[x] = uchar((306 * qRed(in[x]) + 601 * qGreen(in[x]) + 117 * qBlue(in[x]) + 512) >> 10);
+    }
+  }
+  return grey;
+}
+
+// As the toolkit applies an EXIF orientation: mirrored, then turned a quarter where it says so.
+QImage oriented(QImage image, int orientation) {
+  switch (orientation) {
+    case 2:
+      return std::move(image).mirrored(true, false);
+    case 3:
+      return std::move(image).mirrored(true, true);
+    case 4:
+      return std::move(image).mirrored(false, true);
+    case 5:
+      return std::move(image).mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+      return image.transformed(QTransform().rotate(90));
+    case 7:
+      return std::move(image).mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+      return image.transformed(QTransform().rotate(270));
+    default:
+      return image;
+  }
+}
+
+}  // namespace
+
+std::optional<PictureHeader> readPictureHeader(const QByteArray& bytes, const QByteArray& format) {
+  if (format == "png") return pngHeader(bytes);
+  if (format == "jpeg") return jpegHeader(bytes);
+  if (format == "gif") return gifHeader(bytes);
+  if (format == "bmp") return bmpHeader(bytes);
+  if (format == "webp") return webpHeader(bytes);
+  if (format == "tiff") return tiffHeader(bytes);
+  return std::nullopt;
+}
+
+PictureRead readPicture(const QByteArray& bytes, const QByteArray& format, const PictureReadRequest& request) {
+  int orientation = 1;
+  PictureReadRequest asked = request;
+  if (request.autoTransform && format == "jpeg") {
+    const std::optional<PictureHeader> header = jpegHeader(bytes);
+    orientation = header ? header->orientation : 1;
+    if (swapsSides(orientation)) asked.fitInside = request.fitInside.transposed();
+  }
+  Decode decode;
+  if (format == "png") decode = pngDecode(bytes, asked);
+  else if (format == "jpeg") decode = jpegDecode(bytes, asked);
+  else if (format == "gif") decode = gifDecode(bytes, asked);
+  else if (format == "bmp") decode = bmpDecode(bytes, asked);
+  else if (format == "webp") decode = webpDecode(bytes, asked);
+  else if (format == "tiff") decode = tiffDecode(bytes, asked);
+  PictureRead out;
+  out.canvas = decode.canvas;
+  out.admitted = decode.admitted;
+  if (!decode.admitted || decode.image.isNull()) return out;
+  QImage image = std::move(decode.image);
+  if (!asked.fitInside.isEmpty()) {
+    // What the decoder left larger than the box is scaled down the rest of the way.
+    const QSize want = decode.canvas.scaled(asked.fitInside, asked.fit).expandedTo(QSize(1, 1)).boundedTo(decode.canvas);
+    if (image.width() > want.width() || image.height() > want.height()) {
+      const QImage::Format format = image.format();
+      image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      // The toolkit scales straight alpha as premultiplied: handed back as it was decoded.
+      if (image.format() != format) image.convertTo(format);
+    }
+  }
+  if (request.luma) image = lumaOf(std::move(image));
+  out.image = oriented(std::move(image), orientation);
+  return out;
+}
+
+}  // namespace core::file

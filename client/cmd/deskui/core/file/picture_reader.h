@@ -1,0 +1,94 @@
+#pragma once
+
+// The one reader of pictures App did not make: each format decoded by its own library (libpng,
+// libjpeg-turbo, giflib, libwebp, libtiff; BMP by a reader of ours), its size taken from what that
+// same library read, admitted against the caller's limits before any buffer for its pixels is
+// made, and decoded into a buffer of exactly that size. No decode of the toolkit runs, so its
+// process-wide allocation limit is never raised, and two decodes at once share nothing. Safe on
+// any thread; meant for a worker (a decode may take seconds).
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+namespace core::file {
+
+// What a format's library read from the header, before any pixel.
+struct PictureHeader final {
+  // What a decode allocates: a GIF's logical screen grown to its every frame, an animated WebP's
+  // canvas, the picture's size otherwise.
+  QSize canvas;
+  int frames = 1;
+  // EXIF or TIFF orientation, 1 to 8 (1: as stored).
+  int orientation = 1;
+};
+
+// By the format's own library; none when it reads no size there.
+[[nodiscard]] std::optional<PictureHeader> readPictureHeader(const QByteArray& bytes, const QByteArray& format);
+
+// A JPEG's frame as libjpeg reads it, for a writer that embeds the bytes unchanged.
+struct JpegFrame final {
+  QSize size;
+  int components = 0;
+  int precision = 0;
+  int orientation = 1;
+};
+[[nodiscard]] std::optional<JpegFrame> readJpegFrame(const QByteArray& bytes);
+
+struct PictureReadRequest final {
+  // Sees the canvas the library read, before any pixel buffer is made: false refuses the picture.
+  std::function<bool(QSize)> admit;
+  // Reduced while or after decoding to fit inside this box (cover it with
+  // KeepAspectRatioByExpanding); never larger than the picture. Empty: whole.
+  QSize fitInside;
+  Qt::AspectRatioMode fit = Qt::KeepAspectRatio;
+  // A grey PNG or JPEG without alpha as Format_Grayscale8; else every picture is Format_RGB32 or
+  // Format_ARGB32 (straight alpha).
+  bool keepGrey = false;
+  // Every picture as Format_Grayscale8, its Rec. 601 luma with alpha dropped (for a reader of
+  // luminance alone: decoded one byte a pixel where the format's library can).
+  bool luma = false;
+  // The orientation of its header applied (the box is then the turned picture's).
+  bool autoTransform = false;
+};
+
+struct PictureRead final {
+  QImage image;            // null when refused or undecodable
+  QSize canvas;            // as the library read it, when it did
+  bool admitted = false;   // the canvas passed admit
+};
+
+// The first frame of the bytes in `format` ("jpeg", "png", "gif", "bmp", "webp", "tiff").
+[[nodiscard]] PictureRead readPicture(const QByteArray& bytes, const QByteArray& format, const PictureReadRequest& request);
+
+namespace picture_readers {
+
+// The per-format halves of readPicture and readPictureHeader. A decoder calls admit with the size
+// its library read before it allocates; fitInside is a hint a decoder may use to decode smaller.
+struct Decode final {
+  QImage image;
+  QSize canvas;
+  bool admitted = false;
+};
+
+std::optional<PictureHeader> jpegHeader(const QByteArray& bytes);
+Decode jpegDecode(const QByteArray& bytes, const PictureReadRequest& request);
+std::optional<PictureHeader> gifHeader(const QByteArray& bytes);
+Decode gifDecode(const QByteArray& bytes, const PictureReadRequest& request);
+std::optional<PictureHeader> webpHeader(const QByteArray& bytes);
+Decode webpDecode(const QByteArray& bytes, const PictureReadRequest& request);
+std::optional<PictureHeader> tiffHeader(const QByteArray& bytes);
+Decode tiffDecode(const QByteArray& bytes, const PictureReadRequest& request);
+std::optional<PictureHeader> bmpHeader(const QByteArray& bytes);
+Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request);
+
+// width × height, or none when either is not positive or the product passes `limit`: the one
+// multiplication of header numbers every reader uses.
+[[nodiscard]] std::optional<qint64> checkedArea(qint64 width, qint64 height, qint64 limit);
+
+}  // namespace picture_readers
+
+}  // namespace core::file

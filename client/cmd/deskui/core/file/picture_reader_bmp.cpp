@@ -1,0 +1,201 @@
+// BMP by a reader of ours (the format has no library of its own): one pass over the header gives
+// the size that is admitted and the buffer that is filled, so no second reading can differ. Every
+// number of the header is taken in 64 bits and bounded before it is used as an offset or a size.
+
+#include "core/file/picture_reader.h"
+
+#include <bit>
+#include <cstring>
+
+namespace core::file::picture_readers {
+
+namespace {
+
+struct BmpLayout {
+  qint64 width = 0;
+  qint64 height = 0;  // positive
+  bool topDown = false;
+  int bits = 0;
+  quint32 coding = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 and 6 bit fields
+  qint64 dataStart = 0;
+  qint64 paletteStart = 0;
+  int paletteEntries = 0;
+  int paletteEntryBytes = 4;
+  quint32 masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+};
+
+quint32 le(const uchar* d, qint64 at, int width) {
+  quint32 v = 0;
+  for (int i = 0; i < width; ++i) v |= quint32(d[at + i]) << (8 * i);
+  return v;
+}
+
+std::optional<BmpLayout> bmpLayout(const uchar* d, qint64 n) {
+  if (n < 26 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
+  BmpLayout b;
+  b.dataStart = le(d, 10, 4);
+  const qint64 headerSize = le(d, 14, 4);
+  if (headerSize == 12) {
+    b.width = le(d, 18, 2);
+    b.height = le(d, 20, 2);
+    b.bits = int(le(d, 24, 2));
+    b.paletteEntryBytes = 3;
+  } else if (headerSize >= 40 && n >= 54) {
+    b.width = qint32(le(d, 18, 4));
+    const qint64 height = qint32(le(d, 22, 4));
+    b.topDown = height < 0;
+    b.height = height < 0 ? -height : height;  // in 64 bits: INT_MIN turns positive
+    b.bits = int(le(d, 28, 2));
+    b.coding = le(d, 30, 4);
+    const qint64 used = le(d, 46, 4);
+    if (b.bits <= 8) b.paletteEntries = int(used > 0 && used < (qint64(1) << b.bits) ? used : (qint64(1) << b.bits));
+  } else {
+    return std::nullopt;
+  }
+  qint64 after = 14 + headerSize;
+  if (b.coding == 3 || b.coding == 6) {
+    const int count = b.coding == 6 || headerSize >= 56 ? 4 : 3;
+    // Masks inside a longer header, or right after a 40-byte one.
+    if (n < 54 + 4 * count) return std::nullopt;
+    for (int i = 0; i < count; ++i) b.masks[i] = le(d, 54 + 4 * i, 4);
+    if (headerSize == 40) after += 4 * count;
+  } else if (b.bits == 16) {
+    b.masks[0] = 0x7C00;
+    b.masks[1] = 0x03E0;
+    b.masks[2] = 0x001F;
+  } else if (b.bits == 32) {
+    b.masks[0] = 0x00FF0000;
+    b.masks[1] = 0x0000FF00;
+    b.masks[2] = 0x000000FF;
+  }
+  if (headerSize == 12 && b.bits <= 8) b.paletteEntries = 1 << b.bits;
+  b.paletteStart = after;
+  const bool known = (b.coding == 0 && (b.bits == 1 || b.bits == 4 || b.bits == 8 || b.bits == 16 || b.bits == 24 || b.bits == 32)) ||
+                     (b.coding == 1 && b.bits == 8) || (b.coding == 2 && b.bits == 4) ||
+                     ((b.coding == 3 || b.coding == 6) && (b.bits == 16 || b.bits == 32));
+  if (!known || b.width <= 0 || b.height <= 0 || b.width > 0x7FFFFFFF || b.height > 0x7FFFFFFF) return std::nullopt;
+  if ((b.coding == 1 || b.coding == 2) && b.topDown) return std::nullopt;
+  return b;
+}
+
+// A sample under a mask, scaled to 8 bits.
+struct Channel {
+  quint32 mask = 0;
+  int shift = 0;
+  quint32 top = 0;
+  explicit Channel(quint32 m) : mask(m), shift(m ? std::countr_zero(m) : 0), top(m ? (m >> shift) : 0) {}
+  [[nodiscard]] int of(quint32 pixel) const { return top == 0 ? 0 : int(((pixel & mask) >> shift) * 255u / top); }
+};
+
+}  // namespace
+
+std::optional<PictureHeader> bmpHeader(const QByteArray& bytes) {
+  const auto layout = bmpLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+  if (!layout) return std::nullopt;
+  PictureHeader header;
+  header.canvas = QSize(int(layout->width), int(layout->height));
+  return header;
+}
+
+Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+  Decode out;
+  const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+  const qint64 n = bytes.size();
+  const std::optional<BmpLayout> found = bmpLayout(d, n);
+  if (!found) return out;
+  const BmpLayout& b = *found;
+  out.canvas = QSize(int(b.width), int(b.height));
+  if (!request.admit(out.canvas)) return out;
+  out.admitted = true;
+  QRgb palette[256];
+  std::fill(std::begin(palette), std::end(palette), qRgb(0, 0, 0));
+  if (b.paletteEntries > 0) {
+    if (b.paletteStart > n || (n - b.paletteStart) / b.paletteEntryBytes < b.paletteEntries) return out;
+    for (int i = 0; i < b.paletteEntries; ++i) {
+      const uchar* e = d + b.paletteStart + qint64(i) * b.paletteEntryBytes;
+      palette[i] = qRgb(e[2], e[1], e[0]);
+    }
+  }
+  if (b.dataStart <= 0 || b.dataStart > n) return out;
+  const bool alpha = b.masks[3] != 0;
+  QImage image(out.canvas, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return out;
+  const int width = int(b.width);
+  const int height = int(b.height);
+  const auto rowOf = [&](qint64 y) { return reinterpret_cast<QRgb*>(image.scanLine(int(b.topDown ? y : height - 1 - y))); };
+  if (b.coding == 1 || b.coding == 2) {
+    image.fill(palette[0]);
+    const bool four = b.coding == 2;
+    qint64 i = b.dataStart;
+    qint64 x = 0;
+    qint64 y = 0;
+    const auto put = [&](int index) {
+      if (x < width && y < height) rowOf(y)[x] = palette[index];
+      ++x;
+    };
+    while (y < height) {
+      if (n - i < 2) return out;
+      const int count = d[i];
+      const int value = d[i + 1];
+      i += 2;
+      if (count > 0) {
+        for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+      } else if (value == 0) {
+        x = 0;
+        ++y;
+      } else if (value == 1) {
+        break;
+      } else if (value == 2) {
+        if (n - i < 2) return out;
+        x += d[i];
+        y += d[i + 1];
+        i += 2;
+      } else {
+        const qint64 bytesUsed = four ? (value + 1) / 2 : value;
+        if (n - i < bytesUsed) return out;
+        for (int k = 0; k < value; ++k) {
+          const int byte = d[i + (four ? k / 2 : k)];
+          put(four ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
+        }
+        i += (bytesUsed + 1) / 2 * 2;
+      }
+    }
+    out.image = std::move(image);
+    return out;
+  }
+  const qint64 stride = (b.width * b.bits + 31) / 32 * 4;
+  if ((n - b.dataStart) / stride < b.height) return out;
+  const Channel red(b.masks[0]);
+  const Channel green(b.masks[1]);
+  const Channel blue(b.masks[2]);
+  const Channel alphaChannel(b.masks[3]);
+  for (qint64 y = 0; y < height; ++y) {
+    const uchar* row = d + b.dataStart + y * stride;
+    QRgb* target = rowOf(y);
+    for (qint64 x = 0; x < width; ++x) {
+      switch (b.bits) {
+        case 1:
+          target[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
+          break;
+        case 4:
+          target[x] = palette[(row[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F];
+          break;
+        case 8:
+          target[x] = palette[row[x]];
+          break;
+        case 24:
+          target[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+          break;
+        default: {
+          const quint32 pixel = b.bits == 16 ? le(row, x * 2, 2) : le(row, x * 4, 4);
+          target[x] = qRgba(red.of(pixel), green.of(pixel), blue.of(pixel), alpha ? alphaChannel.of(pixel) : 255);
+          break;
+        }
+      }
+    }
+  }
+  out.image = std::move(image);
+  return out;
+}
+
+}  // namespace core::file::picture_readers
