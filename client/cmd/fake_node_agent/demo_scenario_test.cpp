@@ -12,6 +12,7 @@
 #include <grpcpp/generic/generic_stub.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -92,9 +93,9 @@ class DemoScenario : public FakeNodeAgent {
     startDemo();
   }
 
-  llm::Run send(const std::string& question) {
+  llm::Run send(const std::string& question, const std::string& threadId = "thread-demo-1") {
     llm::StartRunRequest request;
-    request.mutable_chat_request()->set_thread_id("thread-demo-1");
+    request.mutable_chat_request()->set_thread_id(threadId);
     request.mutable_chat_request()->set_user_message(question);
     request.set_request_id("request-" + question);
     llm::StartRunResponse answer;
@@ -118,13 +119,53 @@ class DemoScenario : public FakeNodeAgent {
     return events;
   }
 
-  std::vector<llm::Message> history() {
+  std::vector<llm::Message> history(const std::string& threadId = "thread-demo-1") {
     llm::ListThreadMessagesRequest request;
-    request.set_thread_id("thread-demo-1");
+    request.set_thread_id(threadId);
     llm::ListThreadMessagesResponse answer;
     EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreadMessages(context().get(), request, &answer).ok());
     EXPECT_EQ(answer.total_count(), answer.messages_size());
     return {answer.messages().begin(), answer.messages().end()};
+  }
+
+  llm::Thread create(const std::string& title) {
+    llm::CreateThreadRequest request;
+    request.set_request_id("create-" + title);
+    request.set_project_id("proj-demo");
+    request.set_kind(llm::THREAD_KIND_USER);
+    request.set_title(title);
+    llm::CreateThreadResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->CreateThread(context().get(), request, &answer).ok());
+    return answer.thread();
+  }
+
+  // The project's threads as the sidebar (a lifecycle filter) and the chat page (the tree) list them.
+  std::map<std::string, std::string> listed(llm::ThreadLifecycleFilter filter = llm::THREAD_LIFECYCLE_FILTER_ACTIVE) {
+    llm::ListThreadsRequest request;
+    request.set_project_id("proj-demo");
+    request.set_lifecycle_filter(filter);
+    llm::ListThreadsResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreads(context().get(), request, &answer).ok());
+    EXPECT_EQ(answer.total_count(), answer.threads_size());
+    std::map<std::string, std::string> titles;
+    for (const auto& thread : answer.threads()) titles[thread.thread_id()] = thread.title();
+    return titles;
+  }
+  std::set<std::string> tree() {
+    llm::ListThreadTreeRequest request;
+    request.set_project_id("proj-demo");
+    llm::ListThreadTreeResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreadTree(context().get(), request, &answer).ok());
+    std::set<std::string> ids;
+    for (const auto& thread : answer.threads()) ids.insert(thread.thread_id());
+    return ids;
+  }
+  llm::Thread get(const std::string& threadId) {
+    llm::GetThreadRequest request;
+    request.set_thread_id(threadId);
+    llm::GetThreadResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->GetThread(context().get(), request, &answer).ok());
+    return answer.thread();
   }
 
   std::set<std::string> runsOfThread() {
@@ -182,6 +223,45 @@ TEST_F(DemoScenario, EverySendIsItsOwnTurnAndTheThreadKeepsThemAll) {
   expectEveryTurn("after a restart");
   // Ids handed out before the restart are never handed out again.
   EXPECT_EQ(ids.count(send("第四个问题").run_id()), 0u);
+}
+
+// A new task is listed beside the seeded ones, opens as itself and keeps its turns, also after a restart,
+// and a second one is another task.
+TEST_F(DemoScenario, ANewTaskIsListedAndKeptAcrossARestart) {
+  startDemo();
+  const auto seeded = listed();
+  ASSERT_FALSE(seeded.empty());
+  const auto task = create("新的任务");
+  ASSERT_FALSE(task.thread_id().empty());
+  EXPECT_EQ(task.title(), "新的任务");
+  EXPECT_EQ(seeded.count(task.thread_id()), 0u) << "a new task took a listed id";
+  const auto run = send("新任务的问题", task.thread_id());
+
+  const auto expectKept = [&](const char* when) {
+    const auto now = listed();
+    EXPECT_EQ(now.size(), seeded.size() + 1) << when;
+    ASSERT_EQ(now.count(task.thread_id()), 1u) << when;
+    EXPECT_EQ(now.at(task.thread_id()), "新的任务") << when;
+    for (const auto& [id, title] : seeded) EXPECT_EQ(now.count(id), 1u) << when << ": " << id;
+    EXPECT_EQ(tree().count(task.thread_id()), 1u) << when;
+    const auto opened = get(task.thread_id());
+    EXPECT_EQ(opened.thread_id(), task.thread_id()) << when;
+    EXPECT_EQ(opened.title(), "新的任务") << when;
+    EXPECT_EQ(opened.project_id(), "proj-demo") << when;
+    const auto messages = history(task.thread_id());
+    ASSERT_EQ(messages.size(), 2u) << when << ": the new task holds its own turn only";
+    EXPECT_EQ(messages[0].message_id(), run.user_message_id()) << when;
+    EXPECT_EQ(messages[0].thread_id(), task.thread_id()) << when;
+    EXPECT_EQ(listed(llm::THREAD_LIFECYCLE_FILTER_ARCHIVED).count(task.thread_id()), 0u) << when;
+  };
+  expectKept("while running");
+  restartDemo();
+  expectKept("after a restart");
+
+  const auto second = create("另一个任务");
+  EXPECT_NE(second.thread_id(), task.thread_id());
+  EXPECT_EQ(listed().size(), seeded.size() + 2);
+  EXPECT_TRUE(history(second.thread_id()).empty());
 }
 
 // What one page shows of a figure, beside what another page (or the same answer) shows of it.

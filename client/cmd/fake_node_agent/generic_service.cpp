@@ -400,7 +400,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
     }
     auto reply = nlohmann::json::parse(text, nullptr, false);
     if (withKept) {
-      addKept(reply, rule_->withKept, firstRequest(), service_.memory());
+      // Kept records name the ids as handed out, so they are matched with the request as it came.
+      nlohmann::json asSent = firstRequest();
+      renameIds(asSent, ids_);
+      addKept(reply, rule_->withKept, asSent, service_.memory());
     }
     renameIds(reply, ids_);
     std::unique_ptr<pb::Message> message(
