@@ -490,6 +490,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     return notices.size() > before ? notices.back().message : QString();
   };
   const QString notWritable = QStringLiteral("无法写入文件夹");
+  const QString writableStep = QStringLiteral("下一步：选择一个可以写入的文件夹后重试。");
 
   // The single-file tools check before the node agent is asked: a name over 255 bytes, an unreadable input.
   auto* tool = mount<SingleFileToolPage>(SingleFileToolSpec{
@@ -516,6 +517,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     tool->pickOutputDir();
     testing::await(tool->process());
     expectPlain(*tool->statusMessage(), notWritable);
+    EXPECT_TRUE(tool->statusMessage()->contains(writableStep)) << tool->statusMessage()->toStdString();
     // The failure was about that folder: another one chosen, its line goes.
     dialogs->folderAnswers = {dir.path()};
     tool->pickOutputDir();
@@ -555,9 +557,23 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   auto* split = mount<PDFSplitPage>();
   testing::await(split->loadFile(plainPdf));
   split->setOutputFolder(readOnly);
+  before = notices.size();
   testing::await(split->startSplit());
   ASSERT_TRUE(split->result() && split->result()->message);
   expectPlain(*split->result()->message, notWritable);
+  // Said once, in the banner with its own next step: no bar repeats it.
+  EXPECT_TRUE(split->result()->message->contains(writableStep)) << split->result()->message->toStdString();
+  EXPECT_EQ(notices.size(), before);
+  auto* extract = mount<PDFExtractPage>();
+  testing::await(extract->loadFile(plainPdf));
+  extract->quickSelect(PDFExtractPage::Quick::all);
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("pages.pdf"))};
+  before = notices.size();
+  testing::await(extract->startExtract());
+  ASSERT_TRUE(extract->result() && extract->result()->message);
+  expectPlain(*extract->result()->message, notWritable);
+  EXPECT_TRUE(extract->result()->message->contains(writableStep)) << extract->result()->message->toStdString();
+  EXPECT_EQ(notices.size(), before);
   auto* merge = mount<PDFMergePage>();
   testing::await(merge->addFilesFromPaths({plainPdf}));
   dialogs->folderAnswers = {readOnly};

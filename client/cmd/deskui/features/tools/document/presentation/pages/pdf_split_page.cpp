@@ -463,8 +463,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
     const qint64 files = r.outputFiles ? r.outputFiles->size() : 0;
     const QString dirName = QFileInfo(*folder).fileName();
     if (!r.success) {
-      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), pdfFailureText(r), std::nullopt,
-                              std::nullopt};
+      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), pdfFailureWithNextStep(r),
+                              std::nullopt, std::nullopt};
     } else {
       const QString first = r.outputFiles && !r.outputFiles->isEmpty() ? r.outputFiles->first() : *folder;
       if (!r.hasWarnings()) {
@@ -482,24 +482,16 @@ QCoro::Task<> PDFSplitPage::startSplit() {
                                 first, *folder};
       }
     }
+    // The result banner is the run's one word on it, a failure's next step included: no bar repeats it.
     scheduleUpdate();
-    // The result banner is the run's one confirmation; a failure's bar adds what to do about it.
-    if (!r.success) {
-      if (auto* fb = feedback()) {
-        fb->localError(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
-                         {{QStringLiteral("error"), pdfFailureText(r)}}));
-      }
-    }
   } catch (...) {
     if (!alive) {
       co_return;
     }
-    const QString message = failureText(std::current_exception());
     splitting_ = false;
-    result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), message, std::nullopt, std::nullopt};
+    result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")),
+                            failureWithNextStep(std::current_exception()), std::nullopt, std::nullopt};
     scheduleUpdate();
-    postFailure(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}),
-                std::current_exception());
   }
 }
 
