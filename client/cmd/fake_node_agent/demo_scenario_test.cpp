@@ -354,8 +354,21 @@ TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
                        static_cast<double>(running.size()), 0});
   }
 
-  // Voice production: a project's synthesized chapters are those whose lines are all synthesized, and
-  // a chapter half synthesized means the project is synthesizing.
+  // Voice production: the card's chapter count and progress text, the synthesis tab's counters and the
+  // percentage beside their bars (each the status's fraction of those counters) read what the chapter
+  // list shows; a chapter's line counts (its "合成 N%") are its lines; a project's synthesized chapters
+  // are those whose lines are all synthesized, and a chapter half synthesized means the project is
+  // synthesizing.
+  const auto progressOf = [](const std::string& status, double total, double annotated, double synthesized) {
+    const auto ratio = [total](double part) { return total < 1 ? 0.0 : part / total; };
+    if (status == "PROJECT_STATUS_SPLITTING") return 0.05;
+    if (status == "PROJECT_STATUS_SPLIT_DONE") return 0.10;
+    if (status == "PROJECT_STATUS_PROCESSING") return 0.10 + 0.40 * ratio(annotated);
+    if (status == "PROJECT_STATUS_READY") return 0.50;
+    if (status == "PROJECT_STATUS_SYNTHESIZING") return 0.50 + 0.50 * ratio(synthesized);
+    if (status == "PROJECT_STATUS_COMPLETED") return 1.0;
+    return 0.0;
+  };
   const auto projects =
       callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListProjects", {});
   ASSERT_FALSE(projects.empty());
@@ -366,11 +379,37 @@ TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
     if (chapters.empty()) continue;
     double whole = 0;
     double partial = 0;
-    for (const auto& chapter : chapters[0].value("chapters", nlohmann::json::array())) {
+    double annotated = 0;
+    const auto listed = chapters[0].value("chapters", nlohmann::json::array());
+    for (const auto& chapter : listed) {
       const double lines = number(chapter, "totalLines");
       const double done = number(chapter, "synthesizedLines");
       if (lines > 0 && done == lines) ++whole;
       if (done > 0 && done < lines) ++partial;
+      const std::string status = chapter.value("status", std::string());
+      if (status == "CHAPTER_STATUS_READY" || status == "CHAPTER_STATUS_SYNTHESIZING" || status == "CHAPTER_STATUS_COMPLETED") {
+        ++annotated;
+      }
+      if (lines == 0) continue;
+      const auto read = callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionEditorService/GetChapterLines",
+                                 {{"projectId", id}, {"chapterId", chapter.value("chapterId", std::string())}});
+      if (read.empty()) continue;
+      const auto shown = read[0].value("lines", nlohmann::json::array());
+      double completed = 0;
+      for (const auto& line : shown) completed += line.value("synthStatus", std::string()) == "LINE_STATUS_COMPLETED" ? 1 : 0;
+      const std::string where = id + " " + chapter.value("chapterId", std::string());
+      figures.push_back({where + ": 行 (chapter list) vs the editor's lines", lines, static_cast<double>(shown.size())});
+      figures.push_back({where + ": 合成 % (chapter list) vs the editor's lines", 100 * done / lines,
+                         shown.empty() ? 0.0 : 100 * completed / static_cast<double>(shown.size()), 0.5});
+    }
+    const double total = number(project, "totalChapters");
+    const std::string status = project.value("status", std::string());
+    if (total > 0 || !listed.empty()) {
+      figures.push_back({id + ": 章 (card) and 总章节 (synthesis tab) vs its chapters", total, static_cast<double>(listed.size())});
+      figures.push_back({id + ": 已标注 vs its chapters", number(project, "processedChapters"), annotated});
+      figures.push_back({id + ": progress % beside the bars vs its chapters",
+                         100 * progressOf(status, total, number(project, "processedChapters"), number(project, "synthesizedChapters")),
+                         100 * progressOf(status, static_cast<double>(listed.size()), annotated, whole), 0.05});
     }
     if (whole + partial == 0) continue;  // chapters without lines keep the counters they were given
     figures.push_back({id + ": 已合成 vs its chapters", number(project, "synthesizedChapters"), whole});
