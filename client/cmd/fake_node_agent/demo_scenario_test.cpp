@@ -134,7 +134,7 @@ class DemoScenario : public FakeNodeAgent {
     request.set_project_id("proj-demo");
     request.set_kind(llm::THREAD_KIND_USER);
     request.set_title(title);
-    llm::CreateThreadResponse answer;
+    llm::ThreadResponse answer;
     EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->CreateThread(context().get(), request, &answer).ok());
     return answer.thread();
   }
@@ -163,7 +163,7 @@ class DemoScenario : public FakeNodeAgent {
   llm::Thread get(const std::string& threadId) {
     llm::GetThreadRequest request;
     request.set_thread_id(threadId);
-    llm::GetThreadResponse answer;
+    llm::ThreadResponse answer;
     EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->GetThread(context().get(), request, &answer).ok());
     return answer.thread();
   }
@@ -240,7 +240,7 @@ TEST_F(DemoScenario, ANewTaskIsListedAndKeptAcrossARestart) {
   const auto expectKept = [&](const char* when) {
     const auto now = listed();
     EXPECT_EQ(now.size(), seeded.size() + 1) << when;
-    ASSERT_EQ(now.count(task.thread_id()), 1u) << when;
+    ASSERT_EQ(now.count(task.thread_id()), 1u) << when << ": " << task.thread_id() << " among " << [&] { std::string all; for (const auto& [id, title] : now) all += id + " "; return all; }();
     EXPECT_EQ(now.at(task.thread_id()), "新的任务") << when;
     for (const auto& [id, title] : seeded) EXPECT_EQ(now.count(id), 1u) << when << ": " << id;
     EXPECT_EQ(tree().count(task.thread_id()), 1u) << when;

@@ -399,13 +399,14 @@ class Call final : public grpc::ServerGenericBidiReactor {
       return bytes;
     }
     auto reply = nlohmann::json::parse(text, nullptr, false);
+    renameIds(reply, ids_);
     if (withKept) {
-      // Kept records name the ids as handed out, so they are matched with the request as it came.
+      // Kept records name the ids as handed out already: they are matched with the request as it
+      // came, and added after the scripted part took this call's names.
       nlohmann::json asSent = firstRequest();
       renameIds(asSent, ids_);
       addKept(reply, rule_->withKept, asSent, service_.memory());
     }
-    renameIds(reply, ids_);
     std::unique_ptr<pb::Message> message(
         pb::MessageFactory::generated_factory()->GetPrototype(method_->output_type())->New());
     if (!pb::util::JsonStringToMessage(reply.dump(), message.get()).ok()) {
