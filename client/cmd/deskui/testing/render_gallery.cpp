@@ -127,6 +127,8 @@ QStringList noticeCovers(const QWidget& host, const QWidget& notice) {
     QString label = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty()) {
       label += QStringLiteral(" \"") + button->text() + QLatin1Char('"');
+    } else if (const auto* text = qobject_cast<const QLabel*>(widget); text != nullptr && !text->text().isEmpty()) {
+      label += QStringLiteral(" \"") + text->text() + QLatin1Char('"');
     }
     covered << label;
   }

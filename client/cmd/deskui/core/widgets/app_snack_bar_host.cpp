@@ -1,6 +1,8 @@
 #include "core/widgets/app_snack_bar_host.h"
 
 #include "core/theme/reduced_motion.h"
+#include "core/theme/text_role_of.h"
+#include "core/widgets/accessible_role_of.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -34,6 +37,8 @@ constexpr int kClearGap = 8;
 constexpr int kMinWidth = 320;
 constexpr int kSideMin = 16;
 constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
+// The smaller side from which a graphic is a picture the page shows rather than an icon.
+constexpr int kPictureSide = 80;
 constexpr const char* kCrowded = "deskuiSnackBarCrowded";
 
 // Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
@@ -88,10 +93,45 @@ bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
          widget->width() * widget->height() * 8 < surface->width() * surface->height();
 }
 
+// What a person looks at stays in sight as a control does: a picture the page previews (a widget
+// read as a graphic, a label that shows a picture) and a heading (a headline or title). One as large
+// as half the surface is the page itself, which no bar could keep clear of.
+bool snackLookedAt(const QWidget* widget, const QWidget* surface) {
+  if (widget->width() * widget->height() * 2 >= surface->width() * surface->height()) return false;
+  // A picture, not an icon or an emblem beside a text.
+  const bool picture = std::min(widget->width(), widget->height()) >= kPictureSide;
+  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Graphic) return picture;
+  const auto* label = qobject_cast<const QLabel*>(widget);
+  if (label == nullptr) return false;
+  if (!label->pixmap().isNull()) return picture;
+  using core::theme::TextRole;
+  const auto role = core::theme::textRoleOf(label);
+  return role && (*role == TextRole::headlineSmall || *role == TextRole::titleLarge || *role == TextRole::titleMedium) &&
+         !label->text().trimmed().isEmpty();
+}
+
+// How much a bar keeps clear of, from all it can to what it always does.
+enum class Clearance { everything, inSight, essentials };
+
+QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, Clearance clearance) {
+  QList<const QWidget*> out;
+  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->window() != surface->window()) continue;
+    const bool kept = widget->property(kKeptClear).toBool() || snackMainButton(widget) || snackControlInUse(widget, surface) ||
+                      (clearance != Clearance::essentials && snackLookedAt(widget, surface)) ||
+                      (clearance == Clearance::everything && snackEnabledControl(widget, surface));
+    if (!kept) continue;
+    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
+    // Only what is on screen: a banner scrolled out of view holds no place.
+    if (!widget->visibleRegion().isEmpty()) out.append(widget);
+  }
+  return out;
+}
+
 // The parts of surface that a bar stands clear of, in its coordinates.
-QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, bool controls) {
+QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, Clearance clearance) {
   QList<QRect> out;
-  for (const QWidget* widget : snackBarsStandClearOf(surface, bar, controls)) {
+  for (const QWidget* widget : standClearOf(surface, bar, clearance)) {
     out.append(snackBarShownPart(widget, surface));
   }
   return out;
@@ -163,18 +203,7 @@ QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
 }
 
 QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar, bool controls) {
-  QList<const QWidget*> out;
-  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
-    if (!widget->isVisible() || widget->window() != surface->window()) continue;
-    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) &&
-        !(controls && snackEnabledControl(widget, surface)) && !snackControlInUse(widget, surface)) {
-      continue;
-    }
-    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
-    // Only what is on screen: a banner scrolled out of view holds no place.
-    if (!widget->visibleRegion().isEmpty()) out.append(widget);
-  }
-  return out;
+  return standClearOf(surface, bar, controls ? Clearance::everything : Clearance::inSight);
 }
 
 bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toBool(); }
@@ -495,12 +524,22 @@ void AppSnackBarHost::standClear(AppSnackBar* bar) {
     return bar->layout() != nullptr && bar->layout()->hasHeightForWidth() ? bar->layout()->totalHeightForWidth(width)
                                                                            : bar->sizeHint().height();
   };
-  const QList<QRect> everything = keptClearIn(surface, bar, true);
+  const auto covers = [](const QList<QRect>& kept, const QRect& at) {
+    return std::any_of(kept.cbegin(), kept.cend(), [&at](const QRect& r) { return r.intersects(at); });
+  };
+  const QList<QRect> everything = keptClearIn(surface, bar, Clearance::everything);
   QRect shown = snackBarClearPlace(placed, everything, left, right, kMinWidth, heightFor);
-  const bool crowded = std::any_of(everything.cbegin(), everything.cend(), [&shown](const QRect& r) { return r.intersects(shown); });
-  // A page with no room clear of every control: the bar still keeps clear of what the page marked,
-  // its main action and the control in use, as it always could.
-  if (crowded) shown = snackBarClearPlace(placed, keptClearIn(surface, bar, false), left, right, kMinWidth, heightFor);
+  const bool crowded = covers(everything, shown);
+  // A page with no room clear of every control: the bar still keeps clear of what the person looks
+  // at (a preview, a heading), what the page marked, its main action and the control in use; with
+  // no room for that either, of the last three, as it always could.
+  if (crowded) {
+    const QList<QRect> inSight = keptClearIn(surface, bar, Clearance::inSight);
+    shown = snackBarClearPlace(placed, inSight, left, right, kMinWidth, heightFor);
+    if (covers(inSight, shown)) {
+      shown = snackBarClearPlace(placed, keptClearIn(surface, bar, Clearance::essentials), left, right, kMinWidth, heightFor);
+    }
+  }
   bar->setProperty(kCrowded, crowded);
   if (shown == placed) return;
   if (shown.width() != placed.width()) bar->setFixedWidth(shown.width());
