@@ -94,32 +94,38 @@ bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
 }
 
 // What a person looks at stays in sight as a control does: a picture the page previews (a widget
-// read as a graphic, a label that shows a picture) and a heading (a headline or title). One as large
-// as half the surface is the page itself, which no bar could keep clear of.
-bool snackLookedAt(const QWidget* widget, const QWidget* surface) {
+// read as a graphic, a label that shows a picture; one as large as half the surface is the page
+// itself, which no bar could keep clear of) and a heading (a headline or title).
+bool snackPreview(const QWidget* widget, const QWidget* surface) {
   if (widget->width() * widget->height() * 2 >= surface->width() * surface->height()) return false;
   // A picture, not an icon or an emblem beside a text.
-  const bool picture = std::min(widget->width(), widget->height()) >= kPictureSide;
-  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Graphic) return picture;
+  if (std::min(widget->width(), widget->height()) < kPictureSide) return false;
+  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Graphic) return true;
   const auto* label = qobject_cast<const QLabel*>(widget);
-  if (label == nullptr) return false;
-  if (!label->pixmap().isNull()) return picture;
-  using core::theme::TextRole;
-  const auto role = core::theme::textRoleOf(label);
-  return role && (*role == TextRole::headlineSmall || *role == TextRole::titleLarge || *role == TextRole::titleMedium) &&
-         !label->text().trimmed().isEmpty();
+  return label != nullptr && !label->pixmap().isNull();
 }
 
-// How much a bar keeps clear of, from all it can to what it always does.
-enum class Clearance { everything, inSight, essentials };
+bool snackHeading(const QWidget* widget) {
+  const auto* label = qobject_cast<const QLabel*>(widget);
+  if (label == nullptr || label->text().trimmed().isEmpty()) return false;
+  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Heading) return true;
+  using core::theme::TextRole;
+  const auto role = core::theme::textRoleOf(label);
+  return role && (*role == TextRole::headlineSmall || *role == TextRole::titleLarge || *role == TextRole::titleMedium);
+}
+
+// How much a bar keeps clear of, from all it can to what it always does: on a crowded page a control
+// or a heading is covered before a preview, and the rest of a part the page keeps in reach (a
+// settings panel, marked whole) before the picture it edits.
+enum class Clearance { everything, inSight, pictures, essentials };
 
 QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, Clearance clearance) {
   QList<const QWidget*> out;
   for (const QWidget* widget : surface->findChildren<QWidget*>()) {
     if (!widget->isVisible() || widget->window() != surface->window()) continue;
-    const bool kept = widget->property(kKeptClear).toBool() || snackMainButton(widget) || snackControlInUse(widget, surface) ||
-                      (clearance != Clearance::essentials && snackLookedAt(widget, surface)) ||
-                      (clearance == Clearance::everything && snackEnabledControl(widget, surface));
+    const bool kept = (clearance != Clearance::pictures && widget->property(kKeptClear).toBool()) || snackMainButton(widget) ||
+                      snackControlInUse(widget, surface) || (clearance != Clearance::essentials && snackPreview(widget, surface)) ||
+                      (clearance == Clearance::everything && (snackEnabledControl(widget, surface) || snackHeading(widget)));
     if (!kept) continue;
     if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     // Only what is on screen: a banner scrolled out of view holds no place.
@@ -202,11 +208,13 @@ QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
   return widget->visibleRegion().boundingRect().translated(widget->mapTo(surface, QPoint(0, 0)));
 }
 
-QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar, bool controls) {
-  return standClearOf(surface, bar, controls ? Clearance::everything : Clearance::inSight);
-}
+bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toInt() > 0; }
 
-bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toBool(); }
+QList<const QWidget*> snackBarKeepsClearOf(const QWidget* surface, const QWidget* bar) {
+  const auto reached = static_cast<Clearance>(bar != nullptr ? bar->property(kCrowded).toInt() : 0);
+  // A bar that had to give up a preview still owes it: that is a page to lay out anew.
+  return standClearOf(surface, bar, reached == Clearance::essentials ? Clearance::inSight : reached);
+}
 
 void keepSnackBarsClearOf(QWidget* widget) {
   if (widget == nullptr || widget->property(kKeptClear).toBool()) return;
@@ -524,23 +532,25 @@ void AppSnackBarHost::standClear(AppSnackBar* bar) {
     return bar->layout() != nullptr && bar->layout()->hasHeightForWidth() ? bar->layout()->totalHeightForWidth(width)
                                                                            : bar->sizeHint().height();
   };
+  Clearance reached = Clearance::everything;
   const auto covers = [](const QList<QRect>& kept, const QRect& at) {
     return std::any_of(kept.cbegin(), kept.cend(), [&at](const QRect& r) { return r.intersects(at); });
   };
   const QList<QRect> everything = keptClearIn(surface, bar, Clearance::everything);
   QRect shown = snackBarClearPlace(placed, everything, left, right, kMinWidth, heightFor);
   const bool crowded = covers(everything, shown);
-  // A page with no room clear of every control: the bar still keeps clear of what the person looks
-  // at (a preview, a heading), what the page marked, its main action and the control in use; with
-  // no room for that either, of the last three, as it always could.
+  // A page with no room clear of every control and heading: the bar still keeps clear of a preview,
+  // what the page marked, its main action and the control in use; with no room for that, of all
+  // but the marks; with none for that either, of the last three, as it always could.
   if (crowded) {
-    const QList<QRect> inSight = keptClearIn(surface, bar, Clearance::inSight);
-    shown = snackBarClearPlace(placed, inSight, left, right, kMinWidth, heightFor);
-    if (covers(inSight, shown)) {
-      shown = snackBarClearPlace(placed, keptClearIn(surface, bar, Clearance::essentials), left, right, kMinWidth, heightFor);
+    for (const Clearance next : {Clearance::inSight, Clearance::pictures, Clearance::essentials}) {
+      reached = next;
+      const QList<QRect> kept = keptClearIn(surface, bar, next);
+      shown = snackBarClearPlace(placed, kept, left, right, kMinWidth, heightFor);
+      if (!covers(kept, shown)) break;
     }
   }
-  bar->setProperty(kCrowded, crowded);
+  bar->setProperty(kCrowded, static_cast<int>(reached));
   if (shown == placed) return;
   if (shown.width() != placed.width()) bar->setFixedWidth(shown.width());
   bar->setGeometry(shown);
