@@ -118,10 +118,11 @@ TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
   EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("处理失败: 文件名过长"))) << scope.last()->message.toStdString();
   EXPECT_FALSE(scope.last()->message.contains("VT-"));
   // Its next step is its cause's own, not the general "try again as the message says".
-  ASSERT_TRUE(scope.last()->errorGuidance);
-  EXPECT_EQ(scope.last()->errorGuidance->localNextStep, core::feedback::LocalNextStep::shortenName);
+  ASSERT_TRUE(scope.last()->guidance);
+  EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::shortenName);
   // A folder that takes no file: another folder.
-  if (QFileInfo("/sys/kernel").isDir() && !QFileInfo("/sys/kernel").isWritable()) {
+  // Root writes anywhere it may change permissions; sysfs still refuses new files.
+  if (QFile probe("/sys/kernel/probe.tmp"); QFileInfo("/sys/kernel").isDir() && !probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     page->edit([](WatermarkPanelValues& v) {
       v.suffix = "_watermarked";
       v.outputDirMode = "custom";
@@ -130,8 +131,8 @@ TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
     scope.posted.clear();
     page->applyWatermark();
     ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
-    ASSERT_TRUE(scope.last()->errorGuidance);
-    EXPECT_EQ(scope.last()->errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder)
+    ASSERT_TRUE(scope.last()->guidance);
+    EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder)
         << scope.last()->message.toStdString();
     page->edit([](WatermarkPanelValues& v) { v.outputDirMode = "same"; }, false);
   }
@@ -146,8 +147,8 @@ TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
   EXPECT_FALSE(scope.last()->message.contains("Cannot parse")) << scope.last()->message.toStdString();
   EXPECT_TRUE(scope.last()->message.contains("broken.png")) << scope.last()->message.toStdString();
-  ASSERT_TRUE(scope.last()->errorGuidance);
-  EXPECT_EQ(scope.last()->errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
+  ASSERT_TRUE(scope.last()->guidance);
+  EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
 }
 
 // A picture over the size the tools read is refused with the step that fits it: a smaller picture.
