@@ -12,6 +12,7 @@
 #include <grpcpp/generic/generic_stub.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -92,9 +93,9 @@ class DemoScenario : public FakeNodeAgent {
     startDemo();
   }
 
-  llm::Run send(const std::string& question) {
+  llm::Run send(const std::string& question, const std::string& threadId = "thread-demo-1") {
     llm::StartRunRequest request;
-    request.mutable_chat_request()->set_thread_id("thread-demo-1");
+    request.mutable_chat_request()->set_thread_id(threadId);
     request.mutable_chat_request()->set_user_message(question);
     request.set_request_id("request-" + question);
     llm::StartRunResponse answer;
@@ -118,13 +119,53 @@ class DemoScenario : public FakeNodeAgent {
     return events;
   }
 
-  std::vector<llm::Message> history() {
+  std::vector<llm::Message> history(const std::string& threadId = "thread-demo-1") {
     llm::ListThreadMessagesRequest request;
-    request.set_thread_id("thread-demo-1");
+    request.set_thread_id(threadId);
     llm::ListThreadMessagesResponse answer;
     EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreadMessages(context().get(), request, &answer).ok());
     EXPECT_EQ(answer.total_count(), answer.messages_size());
     return {answer.messages().begin(), answer.messages().end()};
+  }
+
+  llm::Thread create(const std::string& title) {
+    llm::CreateThreadRequest request;
+    request.set_request_id("create-" + title);
+    request.set_project_id("proj-demo");
+    request.set_kind(llm::THREAD_KIND_USER);
+    request.set_title(title);
+    llm::ThreadResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->CreateThread(context().get(), request, &answer).ok());
+    return answer.thread();
+  }
+
+  // The project's threads as the sidebar (a lifecycle filter) and the chat page (the tree) list them.
+  std::map<std::string, std::string> listed(llm::ThreadLifecycleFilter filter = llm::THREAD_LIFECYCLE_FILTER_ACTIVE) {
+    llm::ListThreadsRequest request;
+    request.set_project_id("proj-demo");
+    request.set_lifecycle_filter(filter);
+    llm::ListThreadsResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreads(context().get(), request, &answer).ok());
+    EXPECT_EQ(answer.total_count(), answer.threads_size());
+    std::map<std::string, std::string> titles;
+    for (const auto& thread : answer.threads()) titles[thread.thread_id()] = thread.title();
+    return titles;
+  }
+  std::set<std::string> tree() {
+    llm::ListThreadTreeRequest request;
+    request.set_project_id("proj-demo");
+    llm::ListThreadTreeResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->ListThreadTree(context().get(), request, &answer).ok());
+    std::set<std::string> ids;
+    for (const auto& thread : answer.threads()) ids.insert(thread.thread_id());
+    return ids;
+  }
+  llm::Thread get(const std::string& threadId) {
+    llm::GetThreadRequest request;
+    request.set_thread_id(threadId);
+    llm::ThreadResponse answer;
+    EXPECT_TRUE(llm::ThreadService::NewStub(channel_)->GetThread(context().get(), request, &answer).ok());
+    return answer.thread();
   }
 
   std::set<std::string> runsOfThread() {
@@ -182,6 +223,45 @@ TEST_F(DemoScenario, EverySendIsItsOwnTurnAndTheThreadKeepsThemAll) {
   expectEveryTurn("after a restart");
   // Ids handed out before the restart are never handed out again.
   EXPECT_EQ(ids.count(send("第四个问题").run_id()), 0u);
+}
+
+// A new task is listed beside the seeded ones, opens as itself and keeps its turns, also after a restart,
+// and a second one is another task.
+TEST_F(DemoScenario, ANewTaskIsListedAndKeptAcrossARestart) {
+  startDemo();
+  const auto seeded = listed();
+  ASSERT_FALSE(seeded.empty());
+  const auto task = create("新的任务");
+  ASSERT_FALSE(task.thread_id().empty());
+  EXPECT_EQ(task.title(), "新的任务");
+  EXPECT_EQ(seeded.count(task.thread_id()), 0u) << "a new task took a listed id";
+  const auto run = send("新任务的问题", task.thread_id());
+
+  const auto expectKept = [&](const char* when) {
+    const auto now = listed();
+    EXPECT_EQ(now.size(), seeded.size() + 1) << when;
+    ASSERT_EQ(now.count(task.thread_id()), 1u) << when << ": " << task.thread_id() << " among " << [&] { std::string all; for (const auto& [id, title] : now) all += id + " "; return all; }();
+    EXPECT_EQ(now.at(task.thread_id()), "新的任务") << when;
+    for (const auto& [id, title] : seeded) EXPECT_EQ(now.count(id), 1u) << when << ": " << id;
+    EXPECT_EQ(tree().count(task.thread_id()), 1u) << when;
+    const auto opened = get(task.thread_id());
+    EXPECT_EQ(opened.thread_id(), task.thread_id()) << when;
+    EXPECT_EQ(opened.title(), "新的任务") << when;
+    EXPECT_EQ(opened.project_id(), "proj-demo") << when;
+    const auto messages = history(task.thread_id());
+    ASSERT_EQ(messages.size(), 2u) << when << ": the new task holds its own turn only";
+    EXPECT_EQ(messages[0].message_id(), run.user_message_id()) << when;
+    EXPECT_EQ(messages[0].thread_id(), task.thread_id()) << when;
+    EXPECT_EQ(listed(llm::THREAD_LIFECYCLE_FILTER_ARCHIVED).count(task.thread_id()), 0u) << when;
+  };
+  expectKept("while running");
+  restartDemo();
+  expectKept("after a restart");
+
+  const auto second = create("另一个任务");
+  EXPECT_NE(second.thread_id(), task.thread_id());
+  EXPECT_EQ(listed().size(), seeded.size() + 2);
+  EXPECT_TRUE(history(second.thread_id()).empty());
 }
 
 // What one page shows of a figure, beside what another page (or the same answer) shows of it.
@@ -274,8 +354,21 @@ TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
                        static_cast<double>(running.size()), 0});
   }
 
-  // Voice production: a project's synthesized chapters are those whose lines are all synthesized, and
-  // a chapter half synthesized means the project is synthesizing.
+  // Voice production: the card's chapter count and progress text, the synthesis tab's counters and the
+  // percentage beside their bars (each the status's fraction of those counters) read what the chapter
+  // list shows; a chapter's line counts (its "合成 N%") are its lines; a project's synthesized chapters
+  // are those whose lines are all synthesized, and a chapter half synthesized means the project is
+  // synthesizing.
+  const auto progressOf = [](const std::string& status, double total, double annotated, double synthesized) {
+    const auto ratio = [total](double part) { return total < 1 ? 0.0 : part / total; };
+    if (status == "PROJECT_STATUS_SPLITTING") return 0.05;
+    if (status == "PROJECT_STATUS_SPLIT_DONE") return 0.10;
+    if (status == "PROJECT_STATUS_PROCESSING") return 0.10 + 0.40 * ratio(annotated);
+    if (status == "PROJECT_STATUS_READY") return 0.50;
+    if (status == "PROJECT_STATUS_SYNTHESIZING") return 0.50 + 0.50 * ratio(synthesized);
+    if (status == "PROJECT_STATUS_COMPLETED") return 1.0;
+    return 0.0;
+  };
   const auto projects =
       callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListProjects", {});
   ASSERT_FALSE(projects.empty());
@@ -286,11 +379,37 @@ TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
     if (chapters.empty()) continue;
     double whole = 0;
     double partial = 0;
-    for (const auto& chapter : chapters[0].value("chapters", nlohmann::json::array())) {
+    double annotated = 0;
+    const auto listed = chapters[0].value("chapters", nlohmann::json::array());
+    for (const auto& chapter : listed) {
       const double lines = number(chapter, "totalLines");
       const double done = number(chapter, "synthesizedLines");
       if (lines > 0 && done == lines) ++whole;
       if (done > 0 && done < lines) ++partial;
+      const std::string status = chapter.value("status", std::string());
+      if (status == "CHAPTER_STATUS_READY" || status == "CHAPTER_STATUS_SYNTHESIZING" || status == "CHAPTER_STATUS_COMPLETED") {
+        ++annotated;
+      }
+      if (lines == 0) continue;
+      const auto read = callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionEditorService/GetChapterLines",
+                                 {{"projectId", id}, {"chapterId", chapter.value("chapterId", std::string())}});
+      if (read.empty()) continue;
+      const auto shown = read[0].value("lines", nlohmann::json::array());
+      double completed = 0;
+      for (const auto& line : shown) completed += line.value("synthStatus", std::string()) == "LINE_STATUS_COMPLETED" ? 1 : 0;
+      const std::string where = id + " " + chapter.value("chapterId", std::string());
+      figures.push_back({where + ": 行 (chapter list) vs the editor's lines", lines, static_cast<double>(shown.size())});
+      figures.push_back({where + ": 合成 % (chapter list) vs the editor's lines", 100 * done / lines,
+                         shown.empty() ? 0.0 : 100 * completed / static_cast<double>(shown.size()), 0.5});
+    }
+    const double total = number(project, "totalChapters");
+    const std::string status = project.value("status", std::string());
+    if (total > 0 || !listed.empty()) {
+      figures.push_back({id + ": 章 (card) and 总章节 (synthesis tab) vs its chapters", total, static_cast<double>(listed.size())});
+      figures.push_back({id + ": 已标注 vs its chapters", number(project, "processedChapters"), annotated});
+      figures.push_back({id + ": progress % beside the bars vs its chapters",
+                         100 * progressOf(status, total, number(project, "processedChapters"), number(project, "synthesizedChapters")),
+                         100 * progressOf(status, static_cast<double>(listed.size()), annotated, whole), 0.05});
     }
     if (whole + partial == 0) continue;  // chapters without lines keep the counters they were given
     figures.push_back({id + ": 已合成 vs its chapters", number(project, "synthesizedChapters"), whole});

@@ -399,10 +399,14 @@ class Call final : public grpc::ServerGenericBidiReactor {
       return bytes;
     }
     auto reply = nlohmann::json::parse(text, nullptr, false);
-    if (withKept) {
-      addKept(reply, rule_->withKept, firstRequest(), service_.memory());
-    }
     renameIds(reply, ids_);
+    if (withKept) {
+      // Kept records name the ids as handed out already: they are matched with the request as it
+      // came, and added after the scripted part took this call's names.
+      nlohmann::json asSent = firstRequest();
+      renameIds(asSent, ids_);
+      addKept(reply, rule_->withKept, asSent, service_.memory());
+    }
     std::unique_ptr<pb::Message> message(
         pb::MessageFactory::generated_factory()->GetPrototype(method_->output_type())->New());
     if (!pb::util::JsonStringToMessage(reply.dump(), message.get()).ok()) {

@@ -169,8 +169,9 @@ void parseMemory(const nlohmann::json& raw, const std::string& where, Rule& rule
     };
     if (!spec.is_object() || !spec.contains("collection") || !spec.at("collection").is_string() ||
         !spec.contains("into") || !pointer("into") || !pointer("count") ||
-        !spec.value("where", nlohmann::json::object()).is_object()) {
-      throw ScenarioError(where + ": withKept is {\"collection\", \"into\": \"/pointer\", \"where\", \"count\"}");
+        !spec.value("where", nlohmann::json::object()).is_object() ||
+        (spec.contains("one") && !spec.at("one").is_boolean())) {
+      throw ScenarioError(where + ": withKept is {\"collection\", \"into\": \"/pointer\", \"where\", \"count\", \"one\"}");
     }
     rule.withKept = spec;
   }

@@ -10,12 +10,18 @@
 //   "keep"      [{"collection": "<name>", "record": <template>}]: records added on answering; the
 //               template expands against the request (see live_store.h) and takes the fresh ids.
 //   "withKept"  {"collection": "<name>", "into": "/pointer", "where": {"field": "/request pointer"},
-//               "count": "/pointer"}: the answer lists the kept records whose fields equal the
-//               request's (appended to the array at "into"), and adds their number to "count".
+//               "count": "/pointer", "one": false}: the answer lists the kept records whose fields
+//               equal the request's (appended to the array at "into"), and adds their number to
+//               "count"; with "one", the last of them stands at "into" instead (a Get of one record).
+//
+// The memory file is a journal: each change is one appended line, and the whole state is written
+// anew (one line) only once enough lines have gathered. Each collection keeps its latest records and
+// the names its answers handed out, up to a bound, so the file stays small however long a demo runs.
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +38,12 @@ bool renameIds(nlohmann::json& value, const IdNames& names);
 
 class ScenarioMemory final {
  public:
+  // Records kept per collection and handed-out names remembered; the oldest go first.
+  static constexpr std::size_t kKeptPerCollection = 500;
+  static constexpr std::size_t kNamesKept = 4000;
+  // Appended lines after which the file is written anew as one line.
+  static constexpr int kLinesBeforeCompaction = 200;
+
   // Reads what an earlier run kept; writes every change there (none without a file).
   void keepIn(std::filesystem::path file);
 
@@ -44,13 +56,17 @@ class ScenarioMemory final {
   [[nodiscard]] std::vector<nlohmann::json> kept(const std::string& collection) const;
 
  private:
-  void save() const;
+  void apply(const nlohmann::json& change);
+  void record(const nlohmann::json& change);
+  void compact();
 
   mutable std::mutex mutex_;
   std::filesystem::path file_;
+  int lines_ = 0;  // lines of the file after its first
   std::map<std::string, int> counters_;     // original -> last number handed out
   std::map<std::string, std::string> originals_;  // handed-out name -> original
-  std::map<std::string, std::vector<nlohmann::json>> kept_;
+  std::deque<std::string> nameOrder_;             // handed-out names, oldest first
+  std::map<std::string, std::deque<nlohmann::json>> kept_;
 };
 
 // The reply JSON with the kept records a "withKept" spec lists for this request.

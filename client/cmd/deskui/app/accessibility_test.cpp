@@ -19,6 +19,7 @@
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/presentation/auth_login_dialog.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
+#include "features/agent/workbench/presentation/toolbar/llm_chat_toolbar.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
 #include "features/shell/bars/user_menu_button.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
@@ -306,6 +307,27 @@ TEST_F(AppAccessibility, SignInAndAccountDialogs) {
   settle();
   ASSERT_NE(shownDialog(), nullptr);
   EXPECT_TRUE(problems().isEmpty()) << lines(problems());
+}
+
+// A dialog that a page opens on the window, as the chat toolbar's menu does, reads the table: its
+// title, options and buttons are texts, not keys.
+TEST_F(AppAccessibility, ADialogOpenedOnTheWindowReadsTheTable) {
+  for (const Language language : {Language::LANGUAGE_EN_US, Language::LANGUAGE_ZH_CN}) {
+    open(1700, language);
+    signIn();
+    go(QStringLiteral("/llm"));
+    auto* toolbar = window->findChild<features::agent::LLMToolbarMenu*>();
+    ASSERT_NE(toolbar, nullptr);
+    auto* entry = toolbar->menu()->findChild<QAction*>(QStringLiteral("llm_diagnostic_export"));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    settle();
+    auto* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "llm_diagnostic_export_dialog");
+    EXPECT_TRUE(problems().isEmpty()) << lines(problems());
+    closeDialogs();
+  }
 }
 
 TEST_F(AppAccessibility, StorageSetUpPages) {

@@ -11,6 +11,7 @@
 #include "core/keyboard/app_shortcut_bindings.h"
 #include "core/log/log.h"
 #include "core/router/location.h"
+#include "core/state/consumer.h"
 #include "core/startup/startup_trace.h"
 #include "core/telemetry/telemetry_transport.h"
 #include "core/theme/app_style.h"
@@ -78,6 +79,9 @@ QString applicationTitle(core::state::ProviderContainer& scope) {
 CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions options, QWidget* parent)
     : QWidget(parent), scope_(&scope), options_(std::move(options)) {
   setObjectName(QStringLiteral("corvane_app"));
+  // Dialogs are the window's children, and pages open them with the window as their context: the
+  // window reads the application's scope too, or their texts would show as keys.
+  if (options_.window != nullptr) core::state::attachScope(*options_.window, *scope_);
   setupTheme();
   setupMenuBarTheme();
   setupRouter();

@@ -119,14 +119,15 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
 QStringList noticeCovers(const QWidget& host, const QWidget& notice) {
   const QRect at(notice.mapTo(&host, QPoint(0, 0)), notice.size());
   QStringList covered;
-  // On a page with no room clear of every control the bar still covers nothing the page marked,
-  // its main action or the control in use.
-  const bool crowded = core::widgets::snackBarCrowded(&notice);
-  for (const QWidget* widget : core::widgets::snackBarsStandClearOf(&host, &notice, !crowded)) {
+  // On a page with no room clear of every control and heading the bar still covers no preview, its
+  // main action or the control in use, and where it can, nothing the page marked.
+  for (const QWidget* widget : core::widgets::snackBarKeepsClearOf(&host, &notice)) {
     if (!core::widgets::snackBarShownPart(widget, &host).intersects(at)) continue;
     QString label = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty()) {
       label += QStringLiteral(" \"") + button->text() + QLatin1Char('"');
+    } else if (const auto* text = qobject_cast<const QLabel*>(widget); text != nullptr && !text->text().isEmpty()) {
+      label += QStringLiteral(" \"") + text->text() + QLatin1Char('"');
     }
     covered << label;
   }

@@ -86,10 +86,10 @@ struct RenderChecks {
   bool snackBar = false;
 };
 
-// What a notice shown over host covers of what must stay in sight: every enabled control, and a
-// result or bar the page keeps clear (snackBarsStandClearOf); on a page that leaves no room clear of
-// every control (said in the log), what it marked, its main action and the control in use. Names,
-// with a button's text; empty when nothing.
+// What a notice shown over host covers of what must stay in sight: every enabled control, a picture
+// the page previews, a heading, and a result or bar the page keeps clear; on a page that leaves no
+// room clear of every control (said in the log), what the bar had room to keep clear of, a preview
+// always among it (snackBarKeepsClearOf). Names, with a button's or heading's text; empty when nothing.
 [[nodiscard]] QStringList noticeCovers(const QWidget& host, const QWidget& notice);
 
 // Shows a snack bar over host where the shell would (above where its status bar would be), as after

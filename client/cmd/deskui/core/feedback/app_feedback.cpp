@@ -43,6 +43,10 @@ constexpr StepText kLocalStepTexts[] = {
     {LocalNextStep::completeSetup, "common.error_guidance.next.complete_setup", "下一步：先完成所需的设置，再重试。"},
     {LocalNextStep::checkSystemOpener, "common.error_guidance.next.system_opener",
      "下一步：检查系统的默认打开方式（如默认浏览器）后重试。"},
+    {LocalNextStep::smallerPicture, "common.error_guidance.next.smaller_picture",
+     "下一步：选择一张尺寸较小的图片，或先把这张图片缩小后再试。"},
+    {LocalNextStep::pasteAgain, "common.error_guidance.next.paste_again",
+     "下一步：释放磁盘空间后再粘贴一次；仍然失败时，把图片另存为文件后添加该文件。"},
 };
 
 const StepText& localNextStepText(LocalNextStep step) {
@@ -84,14 +88,21 @@ QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance, const s
       break;
   }
   if (guidance.localNextStep && *guidance.localNextStep != LocalNextStep::refresh) {
-    const auto& step = localNextStepText(*guidance.localNextStep);
-    lines.append(tr(step.key, step.fallback));
+    lines.append(localNextStepLine(*guidance.localNextStep, texts));
   } else if (guidance.retryState == AppFeedbackRetryState::automatic) {
     lines.append(tr("common.error_guidance.next.wait", "下一步：等待自动重试；长时间无变化时刷新状态或联系支持。"));
   } else {
     lines.append(tr("common.error_guidance.next.refresh", "下一步：先刷新状态，再决定是否重试或联系支持。"));
   }
   return lines;
+}
+
+QString localNextStepLine(LocalNextStep step, const std::optional<i18n::I18nService>& texts) {
+  if (step == LocalNextStep::refresh) return {};
+  const auto& entry = localNextStepText(step);
+  const QString key = QString::fromLatin1(entry.key);
+  const QString fallback = QString::fromUtf8(entry.fallback);
+  return texts ? texts->tr(key, fallback) : i18n::trWithoutTable(key, fallback);
 }
 
 namespace {

@@ -49,6 +49,10 @@ enum class LocalNextStep {
   waitForCurrent,
   completeSetup,
   checkSystemOpener,
+  // A picture over the size the tools read: a smaller one, or this one made smaller first.
+  smallerPicture,
+  // A pasted picture that could not be kept: the paste has no folder to choose, only room to make.
+  pasteAgain,
   // Load the list again (a listing that was stopped); the service step's text.
   refresh,
 };
@@ -86,6 +90,9 @@ inline constexpr auto kDefaultDiagnosticId = "VT-2000";
 // The data line, the retry line and the next-step line, looked up in the table (fallbacks without one).
 [[nodiscard]] QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance,
                                              const std::optional<i18n::I18nService>& texts);
+// The next-step line of a local failure alone ("下一步：…"), for a text that says its failure itself
+// (a result banner) instead of a snack bar; empty for a step of its own kind (refresh).
+[[nodiscard]] QString localNextStepLine(LocalNextStep step, const std::optional<i18n::I18nService>& texts);
 
 struct FeedbackAction final {
   QString label;

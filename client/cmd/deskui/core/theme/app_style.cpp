@@ -1,4 +1,5 @@
 #include "core/theme/app_style.h"
+#include "core/theme/text_role_of.h"
 
 #include "core/persistence/save_file.h"
 #include "core/theme/material_icons.h"
@@ -365,6 +366,11 @@ QString buildAppStyleSheet(const ThemeData& theme, double textScale) {
                       "QAbstractSpinBox[tightTextBox=\"true\"], QPushButton[tightTextBox=\"true\"]"),
        QStringLiteral("padding-top: 0px; padding-bottom: 0px;"));
   return css;
+}
+
+std::optional<TextRole> textRoleOf(const QWidget* widget) {
+  const QVariant v = widget != nullptr ? widget->property(kTextRoleProperty) : QVariant();
+  return v.isValid() ? std::optional<TextRole>(static_cast<TextRole>(v.toInt())) : std::nullopt;
 }
 
 void setTextRole(QWidget* widget, TextRole role) {

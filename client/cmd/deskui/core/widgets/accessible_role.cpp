@@ -1,4 +1,5 @@
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/accessible_role_of.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -251,6 +252,11 @@ void installRoleFactory() {
 }
 
 }  // namespace
+
+std::optional<QAccessible::Role> accessibleRoleSet(const QWidget* widget) {
+  const QVariant role = widget != nullptr ? widget->property(kRoleProperty) : QVariant();
+  return role.isValid() ? std::optional<QAccessible::Role>(static_cast<QAccessible::Role>(role.toInt())) : std::nullopt;
+}
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
   installRoleFactory();

@@ -1,6 +1,8 @@
 #include "core/widgets/app_snack_bar_host.h"
 
 #include "core/theme/reduced_motion.h"
+#include "core/theme/text_role_of.h"
+#include "core/widgets/accessible_role_of.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -34,6 +37,8 @@ constexpr int kClearGap = 8;
 constexpr int kMinWidth = 320;
 constexpr int kSideMin = 16;
 constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
+// The smaller side from which a graphic is a picture the page shows rather than an icon.
+constexpr int kPictureSide = 80;
 constexpr const char* kCrowded = "deskuiSnackBarCrowded";
 
 // Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
@@ -88,10 +93,51 @@ bool snackControlInUse(const QWidget* widget, const QWidget* surface) {
          widget->width() * widget->height() * 8 < surface->width() * surface->height();
 }
 
+// What a person looks at stays in sight as a control does: a picture the page previews (a widget
+// read as a graphic, a label that shows a picture; one as large as half the surface is the page
+// itself, which no bar could keep clear of) and a heading (a headline or title).
+bool snackPreview(const QWidget* widget, const QWidget* surface) {
+  if (widget->width() * widget->height() * 2 >= surface->width() * surface->height()) return false;
+  // A picture, not an icon or an emblem beside a text.
+  if (std::min(widget->width(), widget->height()) < kPictureSide) return false;
+  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Graphic) return true;
+  const auto* label = qobject_cast<const QLabel*>(widget);
+  return label != nullptr && !label->pixmap().isNull();
+}
+
+bool snackHeading(const QWidget* widget) {
+  const auto* label = qobject_cast<const QLabel*>(widget);
+  if (label == nullptr || label->text().trimmed().isEmpty()) return false;
+  if (core::widgets::accessibleRoleSet(widget) == QAccessible::Heading) return true;
+  using core::theme::TextRole;
+  const auto role = core::theme::textRoleOf(label);
+  return role && (*role == TextRole::headlineSmall || *role == TextRole::titleLarge || *role == TextRole::titleMedium);
+}
+
+// How much a bar keeps clear of, from all it can to what it always does: on a crowded page a control
+// or a heading is covered before a preview, and the rest of a part the page keeps in reach (a
+// settings panel, marked whole) before the picture it edits.
+enum class Clearance { everything, inSight, pictures, essentials };
+
+QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, Clearance clearance) {
+  QList<const QWidget*> out;
+  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->window() != surface->window()) continue;
+    const bool kept = (clearance != Clearance::pictures && widget->property(kKeptClear).toBool()) || snackMainButton(widget) ||
+                      snackControlInUse(widget, surface) || (clearance != Clearance::essentials && snackPreview(widget, surface)) ||
+                      (clearance == Clearance::everything && (snackEnabledControl(widget, surface) || snackHeading(widget)));
+    if (!kept) continue;
+    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
+    // Only what is on screen: a banner scrolled out of view holds no place.
+    if (!widget->visibleRegion().isEmpty()) out.append(widget);
+  }
+  return out;
+}
+
 // The parts of surface that a bar stands clear of, in its coordinates.
-QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, bool controls) {
+QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, Clearance clearance) {
   QList<QRect> out;
-  for (const QWidget* widget : snackBarsStandClearOf(surface, bar, controls)) {
+  for (const QWidget* widget : standClearOf(surface, bar, clearance)) {
     out.append(snackBarShownPart(widget, surface));
   }
   return out;
@@ -162,22 +208,13 @@ QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
   return widget->visibleRegion().boundingRect().translated(widget->mapTo(surface, QPoint(0, 0)));
 }
 
-QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar, bool controls) {
-  QList<const QWidget*> out;
-  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
-    if (!widget->isVisible() || widget->window() != surface->window()) continue;
-    if (!widget->property(kKeptClear).toBool() && !snackMainButton(widget) &&
-        !(controls && snackEnabledControl(widget, surface)) && !snackControlInUse(widget, surface)) {
-      continue;
-    }
-    if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
-    // Only what is on screen: a banner scrolled out of view holds no place.
-    if (!widget->visibleRegion().isEmpty()) out.append(widget);
-  }
-  return out;
-}
+bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toInt() > 0; }
 
-bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toBool(); }
+QList<const QWidget*> snackBarKeepsClearOf(const QWidget* surface, const QWidget* bar) {
+  const auto reached = static_cast<Clearance>(bar != nullptr ? bar->property(kCrowded).toInt() : 0);
+  // A bar that had to give up a preview still owes it: that is a page to lay out anew.
+  return standClearOf(surface, bar, reached == Clearance::essentials ? Clearance::inSight : reached);
+}
 
 void keepSnackBarsClearOf(QWidget* widget) {
   if (widget == nullptr || widget->property(kKeptClear).toBool()) return;
@@ -495,13 +532,25 @@ void AppSnackBarHost::standClear(AppSnackBar* bar) {
     return bar->layout() != nullptr && bar->layout()->hasHeightForWidth() ? bar->layout()->totalHeightForWidth(width)
                                                                            : bar->sizeHint().height();
   };
-  const QList<QRect> everything = keptClearIn(surface, bar, true);
+  Clearance reached = Clearance::everything;
+  const auto covers = [](const QList<QRect>& kept, const QRect& at) {
+    return std::any_of(kept.cbegin(), kept.cend(), [&at](const QRect& r) { return r.intersects(at); });
+  };
+  const QList<QRect> everything = keptClearIn(surface, bar, Clearance::everything);
   QRect shown = snackBarClearPlace(placed, everything, left, right, kMinWidth, heightFor);
-  const bool crowded = std::any_of(everything.cbegin(), everything.cend(), [&shown](const QRect& r) { return r.intersects(shown); });
-  // A page with no room clear of every control: the bar still keeps clear of what the page marked,
-  // its main action and the control in use, as it always could.
-  if (crowded) shown = snackBarClearPlace(placed, keptClearIn(surface, bar, false), left, right, kMinWidth, heightFor);
-  bar->setProperty(kCrowded, crowded);
+  const bool crowded = covers(everything, shown);
+  // A page with no room clear of every control and heading: the bar still keeps clear of a preview,
+  // what the page marked, its main action and the control in use; with no room for that, of all
+  // but the marks; with none for that either, of the last three, as it always could.
+  if (crowded) {
+    for (const Clearance next : {Clearance::inSight, Clearance::pictures, Clearance::essentials}) {
+      reached = next;
+      const QList<QRect> kept = keptClearIn(surface, bar, next);
+      shown = snackBarClearPlace(placed, kept, left, right, kMinWidth, heightFor);
+      if (!covers(kept, shown)) break;
+    }
+  }
+  bar->setProperty(kCrowded, static_cast<int>(reached));
   if (shown == placed) return;
   if (shown.width() != placed.width()) bar->setFixedWidth(shown.width());
   bar->setGeometry(shown);

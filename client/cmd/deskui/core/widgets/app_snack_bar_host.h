@@ -36,8 +36,9 @@ namespace core::widgets {
 
 // While widget shows, snack bars stand clear of it: a page's bottom bar, its result, a control it
 // keeps in reach. Bars also stand clear of every enabled control (a button, a field, a choice, a
-// slider, whatever the keyboard reaches; not a scroll bar or a large area) and of the control in
-// use (the focus widget, unless it is a large area). A bar that would cover
+// slider, whatever the keyboard reaches; not a scroll bar or a large area), of what the person
+// looks at (a picture the page previews, a heading) and of the control in use (the focus widget,
+// unless it is a large area). A bar that would cover
 // one steps aside within the content or rises above it (see snackBarClearPlace), and comes back
 // once the widget goes.
 void keepSnackBarsClearOf(QWidget* widget);
@@ -46,14 +47,13 @@ void keepSnackBarsClearOf(QWidget* widget);
 // bar and its gaps above the status bar), so that the bar stands there rather than over the page.
 inline constexpr int kSnackBarRoom = 96;
 
-// What bars on surface stand clear of now (shown, on screen), bar's own parts left out; and the part
-// of one that is on screen, in surface's coordinates. Without `controls`, what a bar keeps clear of
-// even on a page with no room clear of every control: what the page marked, its main action and the
-// control in use.
-[[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr,
-                                                          bool controls = true);
-// Whether the page under a placed bar left it no room clear of every enabled control.
+// Whether the page under a placed bar left it no room clear of every enabled control and heading.
 [[nodiscard]] bool snackBarCrowded(const QWidget* bar);
+// What a placed bar had room to stand clear of on surface (shown, on screen; the bar's own parts
+// left out), a preview always among it: on a crowded page it may cover a control or a heading,
+// then the rest of a part the page marked, never a preview. And the part of a widget that is on
+// screen, in surface's coordinates.
+[[nodiscard]] QList<const QWidget*> snackBarKeepsClearOf(const QWidget* surface, const QWidget* bar);
 [[nodiscard]] QRect snackBarShownPart(const QWidget* widget, const QWidget* surface);
 
 // Where a bar placed at `placed` stands clear of `blocked` (all in its surface's coordinates): at

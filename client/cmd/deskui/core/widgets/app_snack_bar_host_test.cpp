@@ -4,7 +4,9 @@
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
 #include "core/theme/reduced_motion.h"
+#include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -357,6 +361,77 @@ TEST_F(AppSnackBarHostTest, StandsClearOfEveryEnabledControlButNotOfWhatCannotBe
     host.removeCurrent();
     delete control;
   }
+}
+
+// What a person looks at stays in sight: a picture the page previews and a heading; an icon beside a
+// text does not hold a bar off, nor a picture as large as the page. Where a crowded page leaves no
+// room clear of its controls, the bar covers one of them before a preview.
+TEST_F(AppSnackBarHostTest, StandsClearOfWhatThePersonLooksAt) {
+  core::theme::setReducedMotion(true);
+  const QMargins margin = host.margin();
+  const int rowTop = 800 - margin.bottom() - 52;
+  const auto picture = [this](QSize size) {
+    auto* label = new QLabel(&window);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::darkCyan);
+    label->setPixmap(pixmap);
+    return static_cast<QWidget*>(label);
+  };
+  const auto graphic = [this] {
+    auto* preview = new QWidget(&window);
+    setAccessibleRole(preview, QAccessible::Graphic);
+    return preview;
+  };
+  const auto heading = [this](core::theme::TextRole role) {
+    auto* label = new QLabel(QStringLiteral("拼接预览"), &window);
+    core::theme::setTextRole(label, role);
+    return static_cast<QWidget*>(label);
+  };
+  const struct {
+    const char* what;
+    std::function<QWidget*()> make;
+    QRect at;
+    bool keptClear;
+  } cases[] = {
+      {"a preview drawn by the page", graphic, QRect(340, rowTop - 200, 600, 280), true},
+      {"a picture shown by a label", [&] { return picture({400, 240}); }, QRect(440, rowTop - 180, 400, 240), true},
+      {"a heading", [&] { return heading(core::theme::TextRole::titleMedium); }, QRect(560, rowTop + 10, 160, 28), true},
+      {"an icon", [&] { return picture({24, 24}); }, QRect(620, rowTop + 12, 24, 24), false},
+      {"body text", [&] { return heading(core::theme::TextRole::bodyMedium); }, QRect(560, rowTop + 10, 160, 28), false},
+      {"a picture the size of the page", graphic, QRect(0, 0, 1280, 800), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget* shown = c.make();
+    shown->setGeometry(c.at);
+    shown->show();
+    host.enqueue(AppSnackBar::info(&window, QStringLiteral("已保存")));
+    ASSERT_NE(host.current(), nullptr);
+    const QRect bar(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size());
+    EXPECT_EQ(bar.intersects(c.at), !c.keptClear) << bar.x() << "," << bar.y();
+    host.removeCurrent();
+    delete shown;
+  }
+
+  // A row of buttons across the bottom and a preview above it: the bar covers a button, not the preview.
+  QList<QWidget*> crowd;
+  for (int x = 0; x < 1280; x += 128) {
+    auto* button = new QPushButton(QStringLiteral("设置"), &window);
+    button->setGeometry(x, rowTop - 60, 120, 112);
+    button->show();
+    crowd.append(button);
+  }
+  QWidget* preview = graphic();
+  preview->setGeometry(340, 0, 600, rowTop - 70);
+  preview->show();
+  host.enqueue(AppSnackBar::info(&window, QStringLiteral("已保存")));
+  ASSERT_NE(host.current(), nullptr);
+  const QRect bar(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size());
+  EXPECT_TRUE(snackBarCrowded(host.current()));
+  EXPECT_FALSE(bar.intersects(preview->geometry()));
+  host.removeCurrent();
+  qDeleteAll(crowd);
+  delete preview;
 }
 
 // Where a 560 × 52 bar at the bottom of a 1000 × 700 surface stands beside what it keeps clear of.

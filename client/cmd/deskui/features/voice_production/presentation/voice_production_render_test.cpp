@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QScrollArea>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -181,6 +182,30 @@ void vpExpectEndClearOf(QWidget* page, const char* buttonName, const char* entry
   EXPECT_FALSE(at(last).intersects(at(button))) << buttonName << " over the last " << entryClass;
 }
 
+// No button of the list's entries lies under the floating button, from the top of the list to its end.
+void vpExpectButtonsClearOf(QWidget* page, const char* buttonName) {
+  auto* button = page->findChild<QWidget*>(QString::fromLatin1(buttonName));
+  ASSERT_NE(button, nullptr) << buttonName;
+  QWidget* holder = button->parentWidget();
+  QScrollArea* list = nullptr;
+  for (auto* area : holder->findChildren<QScrollArea*>()) {
+    if (area->isVisible() && (list == nullptr || area->height() > list->height())) list = area;
+  }
+  ASSERT_NE(list, nullptr) << buttonName;
+  const QRect floating(button->mapTo(holder, QPoint(0, 0)), button->size());
+  auto* bar = list->verticalScrollBar();
+  for (int at = bar->minimum();; at = std::min(bar->maximum(), at + std::max(1, bar->pageStep() / 2))) {
+    bar->setValue(at);
+    vpRenderSpin(60);
+    for (const auto* under : list->widget()->findChildren<QAbstractButton*>()) {
+      if (!under->isVisible() || under->visibleRegion().isEmpty()) continue;
+      const QRect shown = under->visibleRegion().boundingRect().translated(under->mapTo(holder, QPoint(0, 0)));
+      EXPECT_FALSE(shown.intersects(floating)) << buttonName << " over " << under->objectName().toStdString() << " at " << at;
+    }
+    if (at >= bar->maximum()) break;
+  }
+}
+
 // Every screen in both languages of one window size and one light or dark look; each size and look
 // is a test of its own, so that each keeps its own time limit.
 void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
@@ -252,6 +277,7 @@ void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
         [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
         [](QWidget* page) -> QWidget* {
           vpExpectEndClearOf(page, "voice_quick_add", "features::voice_production::SelectableLineTile");
+          vpExpectButtonsClearOf(page, "voice_quick_add");
           return nullptr;
         },
         size);

@@ -362,6 +362,41 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
 }
 
+// A range that holds no page of the file is said once, in the result banner, with the file's page
+// count and what to type instead, before the user is asked for an output folder.
+TEST_F(DocumentPagesTest, SplitSaysARangeWithoutPagesOnceBeforeAskingForAFolder) {
+  auto* page = mount<PDFSplitPage>();
+  testing::await(page->loadFile(numberedPdf(QStringLiteral("three.pdf"), 3)));
+  ASSERT_EQ(page->pageCount(), 3);
+  page->setSplitMode(SplitMode::byRange);
+  const struct {
+    const char* range;
+    QStringList says;
+  } cases[] = {
+      {"7-9", {QStringLiteral("7-9"), QStringLiteral("3 页"), QStringLiteral("1 到 3")}},
+      {"9-7, 12", {QStringLiteral("9-7, 12"), QStringLiteral("3 页")}},
+      {" , ", {QStringLiteral("1-5, 8, 10-15")}},
+      {"abc", {QStringLiteral("1-5, 8, 10-15")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    page->setRangeText(QString::fromUtf8(c.range));
+    testing::await(page->startSplit());
+    ASSERT_TRUE(page->result());
+    EXPECT_FALSE(page->result()->success);
+    for (const auto& part : c.says) {
+      EXPECT_TRUE(page->result()->message.value_or(QString()).contains(part)) << page->result()->message->toStdString();
+    }
+    EXPECT_TRUE(dialogs->asked.isEmpty()) << "asked for a folder";
+    EXPECT_TRUE(notices.empty()) << notices.back().message.toStdString();
+  }
+  // A range with one page of the file goes on to the folder (a cancel here).
+  page->setRangeText(QStringLiteral("2-9"));
+  testing::await(page->startSplit());
+  ASSERT_EQ(dialogs->asked.size(), 1);
+  EXPECT_EQ(dialogs->asked.first().kind, "folder");
+}
+
 // A split's result banner is its one confirmation: no bar repeats it. A bar shown meanwhile stands
 // clear of the start button and of the banner, in the room of a 1280 × 850 and of a 1000 × 660 window.
 TEST_F(DocumentPagesTest, SplitReportCoversNeitherTheStartButtonNorTheResultBanner) {
@@ -455,6 +490,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     return notices.size() > before ? notices.back().message : QString();
   };
   const QString notWritable = QStringLiteral("无法写入文件夹");
+  const QString writableStep = QStringLiteral("下一步：选择一个可以写入的文件夹后重试。");
 
   // The single-file tools check before the node agent is asked: a name over 255 bytes, an unreadable input.
   auto* tool = mount<SingleFileToolPage>(SingleFileToolSpec{
@@ -481,6 +517,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
     tool->pickOutputDir();
     testing::await(tool->process());
     expectPlain(*tool->statusMessage(), notWritable);
+    EXPECT_TRUE(tool->statusMessage()->contains(writableStep)) << tool->statusMessage()->toStdString();
     // The failure was about that folder: another one chosen, its line goes.
     dialogs->folderAnswers = {dir.path()};
     tool->pickOutputDir();
@@ -520,9 +557,23 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   auto* split = mount<PDFSplitPage>();
   testing::await(split->loadFile(plainPdf));
   split->setOutputFolder(readOnly);
+  before = notices.size();
   testing::await(split->startSplit());
   ASSERT_TRUE(split->result() && split->result()->message);
   expectPlain(*split->result()->message, notWritable);
+  // Said once, in the banner with its own next step: no bar repeats it.
+  EXPECT_TRUE(split->result()->message->contains(writableStep)) << split->result()->message->toStdString();
+  EXPECT_EQ(notices.size(), before);
+  auto* extract = mount<PDFExtractPage>();
+  testing::await(extract->loadFile(plainPdf));
+  extract->quickSelect(PDFExtractPage::Quick::all);
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("pages.pdf"))};
+  before = notices.size();
+  testing::await(extract->startExtract());
+  ASSERT_TRUE(extract->result() && extract->result()->message);
+  expectPlain(*extract->result()->message, notWritable);
+  EXPECT_TRUE(extract->result()->message->contains(writableStep)) << extract->result()->message->toStdString();
+  EXPECT_EQ(notices.size(), before);
   auto* merge = mount<PDFMergePage>();
   testing::await(merge->addFilesFromPaths({plainPdf}));
   dialogs->folderAnswers = {readOnly};

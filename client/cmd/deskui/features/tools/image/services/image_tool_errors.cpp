@@ -111,6 +111,29 @@ core::feedback::AppFeedbackFailureOrigin imageToolFailureOrigin(const std::excep
   }
 }
 
+core::feedback::CaughtFailure imageToolFailure(const std::exception_ptr& error, QString text) {
+  using core::feedback::LocalNextStep;
+  if (imageToolFailureOrigin(error) != core::feedback::AppFeedbackFailureOrigin::local) {
+    return core::feedback::publicFailureTold(error, std::move(text));
+  }
+  LocalNextStep step = LocalNextStep::retry;
+  if (const auto local = core::file::localFailureOf(error)) {
+    step = local->cause() == core::file::LocalFailureCause::tooLarge ? LocalNextStep::smallerPicture
+                                                                     : core::feedback::localNextStepFor(local->cause());
+  } else {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ImageTooLargeError&) {
+      step = LocalNextStep::smallerPicture;
+    } catch (const ImageUnreadableError&) {
+      step = LocalNextStep::chooseAnotherFile;
+    } catch (...) {
+      // A refusal of the tool's own (an argument, a format it does not write): its text says what to change.
+    }
+  }
+  return core::feedback::localRefusal(std::move(text), step);
+}
+
 QString imageToolErrorMessage(const QWidget* context, const std::exception_ptr& error) {
   std::optional<core::i18n::I18nService> table;
   try {

@@ -5,6 +5,7 @@
 // failure into a result; the analysis services raise these.
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QSize>
@@ -118,6 +119,17 @@ template <class Result>
     return imageToolErrorMessage(context, result.error);
   }
   return result.errorMessage.value_or(fallback);
+}
+
+// A failure as a page posts it, told in the page's text: a service's explains itself; one on this
+// machine carries the next step its cause calls for (free space for a full disk, another folder for
+// one that cannot be written, a smaller picture for one too large), not a general "try again".
+[[nodiscard]] core::feedback::CaughtFailure imageToolFailure(const std::exception_ptr& error, QString text);
+// A failed result's (the tool's own refusal when it kept no failure).
+template <class Result>
+[[nodiscard]] core::feedback::CaughtFailure imageToolResultFailure(const Result& result, QString text) {
+  return result.error ? imageToolFailure(result.error, std::move(text))
+                      : core::feedback::localRefusal(std::move(text), core::feedback::LocalNextStep::retry);
 }
 
 // A failed result of the service's record type, from a caught failure.

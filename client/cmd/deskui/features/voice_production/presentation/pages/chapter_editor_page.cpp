@@ -38,6 +38,12 @@ using core::theme::Insets;
 using core::theme::Spacing;
 
 namespace features::voice_production {
+namespace {
+
+constexpr int kAddButtonSide = 52;
+constexpr int kAddButtonInset = 24;
+
+}  // namespace
 
 ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QString title, QWidget* parent)
     : ConsumerWidget(parent), projectId_(std::move(projectId)), chapterId_(std::move(chapterId)), title_(std::move(title)) {
@@ -110,7 +116,7 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
 
   add_ = core::widgets::themedPushButton(this, QStringLiteral("voice_quick_add"), QString(), QStringLiteral("add"),
                                          "filled");
-  add_->setFixedSize(52, 52);
+  add_->setFixedSize(kAddButtonSide, kAddButtonSide);
   core::i18n::followTexts(add_, [this](const auto&) {
     add_->setToolTip(vpTr(this, "novel.quick_add_line", "快速新增台词行"));
     add_->setAccessibleName(add_->toolTip());
@@ -238,7 +244,7 @@ void ChapterEditorPage::resizeEvent(QResizeEvent* event) {
 
 void ChapterEditorPage::placeAddButton() {
   const int bottom = (quickSlot_->isVisible() ? quickSlot_->height() : 0) + (selectionBar_->isVisible() ? selectionBar_->height() : 0);
-  add_->move(width() - add_->width() - 24, height() - bottom - add_->height() - 24);
+  add_->move(width() - add_->width() - kAddButtonInset, height() - bottom - add_->height() - kAddButtonInset);
   add_->raise();
 }
 
@@ -273,7 +279,9 @@ void ChapterEditorPage::buildBody() {
   body_->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget(body_);
   content_ = new QVBoxLayout(content);
-  content_->setContentsMargins(16, 4, 16, 96);
+  // The floating add button stands at the right over the list: the rows end left of it, so that no
+  // row's play or delete lies under it at any scroll position; the last row scrolls up above it.
+  content_->setContentsMargins(16, 4, kAddButtonSide + kAddButtonInset + Spacing::md, 96);
   content_->setSpacing(Spacing::md);
   state_ = new QWidget(content);
   stateLayout_ = new QVBoxLayout(state_);

@@ -583,12 +583,25 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   pastingImage_ = false;
   if (unwritten) {
     const auto table = container_.read(core::i18n::effectiveI18nProvider);
+    // The copy the paste keeps lies in a folder of the program's own: a failure to write it is the
+    // paste's, and a folder to choose is not what the paste offers.
+    using Cause = core::file::LocalFailureCause;
+    const Cause cause = unwritten->cause();
+    const bool keeping = cause == Cause::folderNotWritable || cause == Cause::diskFull || cause == Cause::writeFailed ||
+                         cause == Cause::nameTooLong;
     const QString what = unwritten->path().isEmpty()
                              ? core::i18n::tr(table, QStringLiteral("chat.input.clipboard_image"), QStringLiteral("剪贴板中的图片"))
                              : unwritten->path();
-    core::feedback::postFailure(container_.read(core::feedback::appFeedbackProvider.notifier()),
-                                core::feedback::localFailure(table, *unwritten)
-                                    .told(core::feedback::localFailureText(table, unwritten->cause(), what)));
+    auto failure = core::feedback::localFailure(table, *unwritten).told(core::feedback::localFailureText(table, cause, what));
+    if (keeping) {
+      failure.text = cause == Cause::diskFull
+                         ? core::i18n::tr(table, QStringLiteral("chat.input.clipboard_image_disk_full"),
+                                          QStringLiteral("磁盘空间已满，无法保存剪贴板中的图片"))
+                         : core::i18n::tr(table, QStringLiteral("chat.input.clipboard_image_not_kept"),
+                                          QStringLiteral("无法保存剪贴板中的图片：程序的临时文件夹无法写入"));
+      failure.localNextStep = core::feedback::LocalNextStep::pasteAgain;
+    }
+    core::feedback::postFailure(container_.read(core::feedback::appFeedbackProvider.notifier()), failure);
     co_return;
   }
   if (!image) co_return;

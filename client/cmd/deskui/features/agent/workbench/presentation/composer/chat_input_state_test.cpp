@@ -252,6 +252,35 @@ TEST(ComposerPaste, AnEncodedPictureIsCheckedWholeBeforeItIsAttached) {
   QGuiApplication::clipboard()->clear();
 }
 
+// The copy a paste keeps cannot be written (a full disk, a folder the program may not write): the
+// failure is the paste's, named as such, and its step asks for no folder, which a paste never offers.
+TEST(ComposerPaste, APictureThatCannotBeKeptIsNamedAsThePaste) {
+  using Cause = core::file::LocalFailureCause;
+  const ClipboardImageChannel full = []() -> QCoro::Task<std::optional<QVariantMap>> {
+    throw core::file::LocalFileError(Cause::diskFull, QStringLiteral("/data/clipboard_images/clipboard-1.png"), "full");
+    co_return std::nullopt;
+  };
+  const ClipboardImageChannel locked = []() -> QCoro::Task<std::optional<QVariantMap>> {
+    throw core::file::LocalFileError(Cause::folderNotWritable, QStringLiteral("/data/clipboard_images"), "locked");
+    co_return std::nullopt;
+  };
+  for (const auto& channel : {full, locked}) {
+    ComposerHarness h;
+    ChatInputState state(h.session.container, {});
+    state.setClipboardReader(PlatformClipboardImageReader(channel));
+    core::async::blockingWait(state.pasteClipboardImage());
+    EXPECT_TRUE(state.pendingAttachments().isEmpty());
+    const auto shown = h.lastFeedback();
+    ASSERT_TRUE(shown && shown->errorGuidance);
+    EXPECT_TRUE(shown->message.contains("剪贴板中的图片")) << shown->message.toStdString();
+    EXPECT_FALSE(shown->message.contains("clipboard_images")) << shown->message.toStdString();
+    EXPECT_EQ(shown->errorGuidance->localNextStep, core::feedback::LocalNextStep::pasteAgain);
+    for (const auto& line : core::feedback::errorGuidanceLines(*shown->errorGuidance, std::nullopt)) {
+      EXPECT_FALSE(line.contains("文件夹")) << line.toStdString();
+    }
+  }
+}
+
 class ComposerSend : public ::testing::Test {
  protected:
   void SetUp() override { h.openThread(); }

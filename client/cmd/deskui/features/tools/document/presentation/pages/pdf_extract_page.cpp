@@ -352,8 +352,8 @@ QCoro::Task<> PDFExtractPage::startExtract() {
     const QString written = r.outputPath.value_or(requested);
     const QString count = QString::number(r.pageCount.value_or(pages.size()));
     if (!r.success) {
-      result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), pdfFailureText(r),
-                              std::nullopt, std::nullopt};
+      result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")),
+                              pdfFailureWithNextStep(r), std::nullopt, std::nullopt};
     } else if (!r.hasWarnings()) {
       result_ = ProcessResult{true, t("document_tools.extract_complete", QStringLiteral("Extraction complete")),
                               t("document_tools.extract_complete_detail", QStringLiteral("Extracted {count} pages to {path}"),
@@ -373,21 +373,17 @@ QCoro::Task<> PDFExtractPage::startExtract() {
         fb->warning(t("document_tools.extract_partially_complete", QStringLiteral("Partial extraction complete")));
       } else if (r.success) {
         fb->success(t("document_tools.extract_complete", QStringLiteral("Extraction complete")));
-      } else {
-        fb->localError(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                    {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
+      // A failure is said once, by the result banner with its next step: no bar repeats it.
     }
   } catch (...) {
     if (!alive) {
       co_return;
     }
-    const QString message = failureText(std::current_exception());
     processing_ = false;
-    result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), message, std::nullopt, std::nullopt};
+    result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")),
+                            failureWithNextStep(std::current_exception()), std::nullopt, std::nullopt};
     scheduleUpdate();
-    postFailure(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                  {{QStringLiteral("error"), message}}), std::current_exception());
   }
 }
 

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using core::theme::Insets;
@@ -421,6 +422,13 @@ QCoro::Task<> PDFSplitPage::startSplit() {
   if (!filePath_ || splitting_) {
     co_return;
   }
+  // A range that gives no page is said before the user is asked where to write.
+  if (const auto problem = rangeProblem()) {
+    result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), *problem, std::nullopt,
+                            std::nullopt};
+    scheduleUpdate();
+    co_return;
+  }
   const auto alive = this->alive();
   std::optional<QString> folder = outputFolder_;
   if (!folder) {
@@ -455,8 +463,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
     const qint64 files = r.outputFiles ? r.outputFiles->size() : 0;
     const QString dirName = QFileInfo(*folder).fileName();
     if (!r.success) {
-      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), pdfFailureText(r), std::nullopt,
-                              std::nullopt};
+      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), pdfFailureWithNextStep(r),
+                              std::nullopt, std::nullopt};
     } else {
       const QString first = r.outputFiles && !r.outputFiles->isEmpty() ? r.outputFiles->first() : *folder;
       if (!r.hasWarnings()) {
@@ -474,25 +482,36 @@ QCoro::Task<> PDFSplitPage::startSplit() {
                                 first, *folder};
       }
     }
+    // The result banner is the run's one word on it, a failure's next step included: no bar repeats it.
     scheduleUpdate();
-    // The result banner is the run's one confirmation; a failure's bar adds what to do about it.
-    if (!r.success) {
-      if (auto* fb = feedback()) {
-        fb->localError(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
-                         {{QStringLiteral("error"), pdfFailureText(r)}}));
-      }
-    }
   } catch (...) {
     if (!alive) {
       co_return;
     }
-    const QString message = failureText(std::current_exception());
     splitting_ = false;
-    result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), message, std::nullopt, std::nullopt};
+    result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")),
+                            failureWithNextStep(std::current_exception()), std::nullopt, std::nullopt};
     scheduleUpdate();
-    postFailure(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}),
-                std::current_exception());
   }
+}
+
+std::optional<QString> PDFSplitPage::rangeProblem() const {
+  if (mode_ != SplitMode::byRange) return std::nullopt;
+  const auto ranges = PageRange::parse(rangeText_);
+  if (ranges.isEmpty()) {
+    return t("document_tools.split_range_missing", QStringLiteral("没有读到页面范围。请按“例如: 1-5, 8, 10-15”的格式填写后再试。"));
+  }
+  // A file whose pages could not be counted is left to the engine, which says what it finds.
+  if (pageCount_ < 1) return std::nullopt;
+  const bool anyPage = std::any_of(ranges.begin(), ranges.end(), [this](const PageRange& r) {
+    return std::min(r.start, r.end) <= pageCount_ && std::max(r.start, r.end) >= 1;
+  });
+  if (anyPage) return std::nullopt;
+  QStringList written;
+  for (const auto& r : ranges) written.append(r.start == r.end ? QString::number(r.start) : QStringLiteral("%1-%2").arg(r.start).arg(r.end));
+  return t("document_tools.split_range_beyond_pdf",
+           QStringLiteral("页面范围 {range} 超出了这个 PDF 的页数：它共有 {count} 页。请改为 1 到 {count} 之间的页码后再试。"),
+           {{QStringLiteral("range"), written.join(QStringLiteral(", "))}, {QStringLiteral("count"), QString::number(pageCount_)}});
 }
 
 void PDFSplitPage::render() {

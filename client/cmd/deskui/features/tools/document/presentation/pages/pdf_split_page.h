@@ -65,6 +65,8 @@ class PDFSplitPage final : public DocumentToolPage {
   void loadThumbnails(QString path, std::uint64_t load);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void placeCustomField(bool compact);
+  // Why the range text gives no page of the loaded file to write, or nothing when it gives one.
+  [[nodiscard]] std::optional<QString> rangeProblem() const;
 
   std::optional<QString> filePath_;
   std::optional<QString> fileName_;

@@ -131,10 +131,12 @@ QCoro::Task<> SingleFileToolPage::process() {
   const QString folder = single_file_tool::outputFolderFor(input, outputDir_);
   const bool withProgress = static_cast<bool>(spec_.onProcessWithProgress);
   const auto current = [this, alive, run] { return alive && runGeneration_ == run && !cancelRequested_; };
-  const auto fail = [this](const QString& reason) {
+  // The result card is where the failure is said: with the next step its cause calls for.
+  const auto fail = [this](const QString& reason, core::feedback::LocalNextStep step) {
     status_ = ProcessStatus::failed;
-    statusMessage_ = t("document_tools.processing_failed", QStringLiteral("处理失败: {error}"),
-                       {{QStringLiteral("error"), reason.trimmed().isEmpty() ? unknownError() : reason}});
+    statusMessage_ = withNextStep(t("document_tools.processing_failed", QStringLiteral("处理失败: {error}"),
+                                    {{QStringLiteral("error"), reason.trimmed().isEmpty() ? unknownError() : reason}}),
+                                  step);
   };
   try {
     // A few calls to the file system: what would stop the run locally is said before it starts.
@@ -169,12 +171,17 @@ QCoro::Task<> SingleFileToolPage::process() {
                            {{QStringLiteral("path"), QFileInfo(result.outputPath).fileName()}});
         if (withProgress) progress_ = 1;
       } else {
-        fail(result.problem ? problemText(*result.problem) : result.errorMessage.value_or(QString()));
+        fail(result.problem ? problemText(*result.problem) : result.errorMessage.value_or(QString()),
+             result.problem ? localNextStep(*result.problem) : core::feedback::LocalNextStep::retry);
       }
     }
   } catch (...) {
     if (!alive) co_return;
-    if (current()) fail(failureText(std::current_exception()));
+    const auto error = std::current_exception();
+    if (current()) {
+      fail(failureText(error), failureOrigin(error) == core::feedback::AppFeedbackFailureOrigin::local ? localNextStep(error)
+                                                                                                   : core::feedback::LocalNextStep::retry);
+    }
   }
   if (current()) {
     isProcessing_ = false;

@@ -108,6 +108,38 @@ QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {
   return result.problem ? problemText(*result.problem) : result.error.value_or(QString());
 }
 
+core::feedback::LocalNextStep DocumentToolPage::localNextStep(const PdfProblem& problem) {
+  using core::feedback::LocalNextStep;
+  switch (problem.kind) {
+    case PdfProblem::Kind::local:
+      if (problem.cause == core::file::LocalFailureCause::tooLarge && problem.pictureSize.isValid()) {
+        return LocalNextStep::smallerPicture;
+      }
+      return core::feedback::localNextStepFor(problem.cause);
+    case PdfProblem::Kind::encrypted:
+    case PdfProblem::Kind::damaged:
+    case PdfProblem::Kind::noPages:
+      return LocalNextStep::chooseAnotherFile;
+  }
+  return LocalNextStep::retry;
+}
+
+QString DocumentToolPage::withNextStep(const QString& failure, core::feedback::LocalNextStep step) const {
+  // Another try is what any failure allows: only a step of the cause's own is worth its line.
+  if (step == core::feedback::LocalNextStep::retry) return failure;
+  const QString line = core::feedback::localNextStepLine(step, table_);
+  return line.isEmpty() ? failure : failure + QLatin1Char('\n') + line;
+}
+
+QString DocumentToolPage::pdfFailureWithNextStep(const PdfResult& result) const {
+  return result.problem ? withNextStep(problemText(*result.problem), localNextStep(*result.problem)) : pdfFailureText(result);
+}
+
+QString DocumentToolPage::failureWithNextStep(const std::exception_ptr& error) const {
+  const QString text = failureText(error);
+  return failureOrigin(error) == core::feedback::AppFeedbackFailureOrigin::local ? withNextStep(text, localNextStep(error)) : text;
+}
+
 QString DocumentToolPage::unusableFilesText(const QStringList& problems) const {
   return t("document_tools.unusable_files", QStringLiteral("{count} 个文件无法处理，请先移除：{files}"),
            {{QStringLiteral("count"), QString::number(problems.size())},

@@ -62,6 +62,14 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.
   [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
   [[nodiscard]] QString problemText(const PdfProblem& problem) const;
+  // What the person can do about what a file or the engine's writer met (free space, another
+  // folder, another file), or another try.
+  [[nodiscard]] static core::feedback::LocalNextStep localNextStep(const PdfProblem& problem);
+  // A failure said once, in a page's own result banner rather than a bar: its text and, under it,
+  // the next step its cause calls for (none for a cause without a step of its own).
+  [[nodiscard]] QString withNextStep(const QString& failure, core::feedback::LocalNextStep step) const;
+  [[nodiscard]] QString pdfFailureWithNextStep(const PdfResult& result) const;
+  [[nodiscard]] QString failureWithNextStep(const std::exception_ptr& error) const;
   // A run that listed files it cannot take does not start: "{count} 个文件无法处理，请先移除：" and
   // each file's problem.
   [[nodiscard]] QString unusableFilesText(const QStringList& problems) const;

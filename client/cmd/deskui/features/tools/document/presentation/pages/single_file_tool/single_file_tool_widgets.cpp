@@ -257,8 +257,12 @@ void SingleFileToolPage::renderWidgets() {
   // Ready panel (wide two-column layout).
   readyPanel_->setVisible(layout_ == Layout::twoColumnWide);
   paintSingleFileIconTile(readyIcon_, spec_.icon, accent, 72, 36, true);
-  readyTitle_->setText(t("document_tools.ready", QStringLiteral("准备就绪")));
-  readyHint_->setText(t("document_tools.ready_hint", QStringLiteral("配置选项后点击按钮开始处理")));
+  // Beside a file marked as failed the panel does not call the run ready: it says what to do first.
+  const bool failed = status_ == ProcessStatus::failed;
+  readyTitle_->setText(failed ? t("document_tools.ready_after_failure", QStringLiteral("未能完成处理"))
+                              : t("document_tools.ready", QStringLiteral("准备就绪")));
+  readyHint_->setText(failed ? t("document_tools.ready_after_failure_hint", QStringLiteral("按结果中的说明处理后，再点击按钮重新开始"))
+                             : t("document_tools.ready_hint", QStringLiteral("配置选项后点击按钮开始处理")));
   optionsTitle_->setText(t("document_tools.processing_options", QStringLiteral("处理选项")));
   optionsHost_->setVisible(layout_ != Layout::singleColumn);
 

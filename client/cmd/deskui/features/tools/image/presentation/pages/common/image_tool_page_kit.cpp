@@ -163,8 +163,7 @@ QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QStrin
   if (!failed) {
     reportSaved(texts.successTitle, QString(), written);
   } else {
-    notifier->error(imageToolFailureOrigin(failed), text(texts.failureKey, texts.failureFallback, {{"error", failure}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(*notifier, imageToolFailure(failed, text(texts.failureKey, texts.failureFallback, {{"error", failure}})));
   }
 }
 

@@ -339,8 +339,7 @@ QCoro::Task<> ImageCropPage::loadImage(QString path) {
     fileName_.reset();
     refreshCropFigures();
     if (auto* notifier = feedback()) {
-      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem),
-                      std::nullopt, std::nullopt, kImageToolServiceForm);
+      core::feedback::postFailure(*notifier, imageToolFailure(outcome.problem, imageToolErrorMessage(this, outcome.problem)));
     }
     co_return;
   }
@@ -390,9 +389,9 @@ QCoro::Task<> ImageCropPage::applyCrop() {
                      {{"width", result.width.value_or(0)}, {"height", result.height.value_or(0)}}),
                 QString(), result.outputPath.value_or(output));
   } else if (auto* notifier = feedback()) {
-    notifier->error(imageToolResultOrigin(result), text("image_tools.crop.failed", "裁剪失败: {error}",
-                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(
+        *notifier, imageToolResultFailure(result, text("image_tools.crop.failed", "裁剪失败: {error}",
+                                                       {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}})));
   }
 }
 

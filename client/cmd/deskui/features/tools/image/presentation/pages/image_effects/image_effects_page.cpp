@@ -743,9 +743,8 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
                                   : title,
                 result.outputPath.value_or(QString()));
   } else if (auto* notifier = feedback()) {
-    notifier->error(imageToolResultOrigin(result), text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
-                         {{"error", imageToolResultError(this, result)}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(*notifier, imageToolResultFailure(result, text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
+                                                                              {{"error", imageToolResultError(this, result)}})));
   }
 }
 

@@ -807,9 +807,9 @@ QCoro::Task<> ImageResizePage::applyResize() {
                       {"size", QString::number(kib, 'f', 1)}}),
                 result.outputPath.value_or(QString()), notes);
   } else if (auto* notifier = feedback()) {
-    notifier->error(imageToolResultOrigin(result), text("image_tools.resize.process_failed", "处理失败: {error}",
-                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(
+        *notifier, imageToolResultFailure(result, text("image_tools.resize.process_failed", "处理失败: {error}",
+                                                       {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}})));
   }
 }
 

@@ -475,8 +475,7 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path) {
     fileName_.reset();
     refreshTransform();
     if (auto* notifier = feedback()) {
-      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem),
-                      std::nullopt, std::nullopt, kImageToolServiceForm);
+      core::feedback::postFailure(*notifier, imageToolFailure(outcome.problem, imageToolErrorMessage(this, outcome.problem)));
     }
     co_return;
   }
@@ -527,9 +526,9 @@ QCoro::Task<> ImageRotatePage::applyTransform() {
   if (result.success) {
     reportSaved(description, QString(), result.outputPath.value_or(output));
   } else if (auto* notifier = feedback()) {
-    notifier->error(imageToolResultOrigin(result), text("image_tools.rotate.failed_with_error", "处理失败: {error}",
-                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(
+        *notifier, imageToolResultFailure(result, text("image_tools.rotate.failed_with_error", "处理失败: {error}",
+                                                       {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}})));
   }
 }
 

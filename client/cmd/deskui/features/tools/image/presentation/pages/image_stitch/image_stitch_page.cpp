@@ -455,13 +455,13 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
   auto token = alive();
   ImageStitchResult result;
   QString thrown;
-  auto origin = core::feedback::AppFeedbackFailureOrigin::local;
+  std::exception_ptr thrownError;
   try {
     // The selection as it stands now: later edits on the page never reach this run.
     result = co_await StitchActions::doStitch(selectedImages(), run);
   } catch (...) {
     thrown = imageToolErrorMessage(std::current_exception());
-    origin = imageToolFailureOrigin(std::current_exception());
+    thrownError = std::current_exception();
   }
   if (!token || !self) {
     co_return;
@@ -479,9 +479,8 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
   } else {
     const QString error = !thrown.isEmpty() ? thrown
                                             : imageToolResultError(this, result, text("image_tools.stitch.unknown_error", "未知错误"));
-    notifier->error(thrown.isEmpty() ? imageToolResultOrigin(result) : origin,
-                    text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    const QString said = text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}});
+    core::feedback::postFailure(*notifier, thrown.isEmpty() ? imageToolResultFailure(result, said) : imageToolFailure(thrownError, said));
   }
 }
 

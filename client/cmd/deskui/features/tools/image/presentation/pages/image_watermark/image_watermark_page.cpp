@@ -433,9 +433,8 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark() {
     reportSaved(text("image_tools.watermark.complete", "水印添加完成！"),
                 text("image_tools.effects.output_file", "输出文件：{path}", {{"path", QDir::toNativeSeparators(written)}}), written);
   } else {
-    notifier->error(imageToolResultOrigin(result),
-                    text("image_tools.watermark.failed", "处理失败: {error}", {{"error", imageToolResultError(this, result)}}),
-                    std::nullopt, std::nullopt, kImageToolServiceForm);
+    core::feedback::postFailure(*notifier, imageToolResultFailure(result, text("image_tools.watermark.failed", "处理失败: {error}",
+                                                                              {{"error", imageToolResultError(this, result)}})));
   }
 }
 

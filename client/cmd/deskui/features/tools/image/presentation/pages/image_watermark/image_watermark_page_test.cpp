@@ -3,7 +3,9 @@
 #include "features/tools/image/presentation/pages/image_batch_watermark/watermark_settings.h"
 #include "features/tools/image/presentation/pages/image_watermark/watermark_painter.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
+#include "core/file/local_failure.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/services/watermark_bitmap_font.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
@@ -115,6 +117,25 @@ TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
   EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("处理失败: 文件名过长"))) << scope.last()->message.toStdString();
   EXPECT_FALSE(scope.last()->message.contains("VT-"));
+  // Its next step is its cause's own, not the general "try again as the message says".
+  ASSERT_TRUE(scope.last()->guidance);
+  EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::shortenName);
+  // A folder that takes no file: another folder.
+  // Root writes anywhere it may change permissions; sysfs still refuses new files.
+  if (QFile probe("/sys/kernel/probe.tmp"); QFileInfo("/sys/kernel").isDir() && !probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    page->edit([](WatermarkPanelValues& v) {
+      v.suffix = "_watermarked";
+      v.outputDirMode = "custom";
+      v.customOutputDir = "/sys/kernel";
+    }, false);
+    scope.posted.clear();
+    page->applyWatermark();
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
+    ASSERT_TRUE(scope.last()->guidance);
+    EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder)
+        << scope.last()->message.toStdString();
+    page->edit([](WatermarkPanelValues& v) { v.outputDirMode = "same"; }, false);
+  }
 
   // A picture that does not decode names the file, not a library's English text.
   const QString broken = itt::writeFile(dir.filePath("broken.png"), "not a picture");
@@ -126,6 +147,31 @@ TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
   EXPECT_FALSE(scope.last()->message.contains("Cannot parse")) << scope.last()->message.toStdString();
   EXPECT_TRUE(scope.last()->message.contains("broken.png")) << scope.last()->message.toStdString();
+  ASSERT_TRUE(scope.last()->guidance);
+  EXPECT_EQ(scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
+}
+
+// A picture over the size the tools read is refused with the step that fits it: a smaller picture.
+TEST(ImageToolFailure, ATooLargePictureAsksForASmallerOne) {
+  using core::feedback::LocalNextStep;
+  const struct {
+    const char* what;
+    std::exception_ptr error;
+    LocalNextStep step;
+  } cases[] = {
+      {"too large", std::make_exception_ptr(ImageTooLargeError("big.png", QSize(30000, 30000), 100000000)),
+       LocalNextStep::smallerPicture},
+      {"a full disk", std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::diskFull, "/out", "full")),
+       LocalNextStep::freeSpace},
+      {"a read-only folder",
+       std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::folderNotWritable, "/out", "ro")),
+       LocalNextStep::chooseWritableFolder},
+  };
+  for (const auto& c : cases) {
+    const auto failure = imageToolFailure(c.error, QStringLiteral("处理失败"));
+    EXPECT_EQ(failure.origin, core::feedback::AppFeedbackFailureOrigin::local) << c.what;
+    EXPECT_EQ(failure.localNextStep, c.step) << c.what;
+  }
 }
 
 TEST_F(ImageWatermarkPageFlow, ImageModeNeedsAWatermarkAndCustomOutputAsksForAFolder) {
