@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "features/lan/domain/lan_watch_reopens.h"
@@ -18,12 +19,16 @@ ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(QStringLiteral("WatchC
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
   reopens_.reset();
-  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
-    if (alive) restart();
-  });
+  // A read still on its way belongs to the build before.
+  ++published_;
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
+  });
+  // The status is watched in a session only: a sign-out ends the watch and clears it.
+  if (!core::services::followSession(ref())) co_return ComputeStatus::empty();
+  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
+    if (alive) restart();
   });
   co_return co_await init();
 }
@@ -164,16 +169,19 @@ QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
 
 QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::build() {
   ++generation_;
+  // The receipts belong to the session: signed out none is read or held.
+  if (!core::services::followSession(ref())) co_return LanComputeAuditState{};
   co_return co_await loadFirstPage();
 }
 
 QCoro::Task<void> LanComputeAuditNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   const auto alive = lifetime_.token();
-  ++generation_;
+  const std::uint64_t generation = ++generation_;
   setState(AsyncValue<LanComputeAuditState>::loading());
   auto work = [this] { return loadFirstPage(); };
   auto next = co_await core::state::guard<LanComputeAuditState>(work);
-  if (alive) setState(std::move(next));
+  if (alive && generation == generation_) setState(std::move(next));
 }
 
 QCoro::Task<void> LanComputeAuditNotifier::loadMore() {

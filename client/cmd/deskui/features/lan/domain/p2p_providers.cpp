@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/connection/connection_providers.h"
+#include "core/services/session_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -16,12 +17,14 @@ P2PStatusNotifier::P2PStatusNotifier() : reopens_(QStringLiteral("WatchP2PStatus
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
   reopens_.reset();
-  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
-    if (alive) restart();
-  });
   ref().onDispose([this] {
     subscription_.cancel();
     reconnect_.cancel();
+  });
+  // The status is watched in a session only: a sign-out ends the watch and clears it.
+  if (!core::services::followSession(ref())) co_return P2PStatus{};
+  core::connection::followNodeAgentReturns(ref(), [this, alive = lifetime_.token()] {
+    if (alive) restart();
   });
   co_return co_await init();
 }
@@ -97,6 +100,7 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
 const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<P2PEndpoint>> {
       auto service = ref.watch(p2pEndpointServiceProvider);
+      if (!core::services::followSession(ref)) co_return QList<P2PEndpoint>{};
       co_return co_await service->listEndpoints();
     },
     {.name = "p2pRelayEndpointsProvider"});
@@ -104,6 +108,7 @@ const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
 const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QString> spacePolicyProvider(
     [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<SpaceCapabilityPolicy> {
       auto service = ref.watch(spacePolicyServiceProvider);
+      if (!core::services::followSession(ref)) co_return SpaceCapabilityPolicy{};
       co_return co_await service->getPolicy(spaceId);
     },
     {.name = "spacePolicyProvider"});
@@ -111,6 +116,7 @@ const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QS
 const core::state::Family<core::state::FutureProvider<P2PSpacePolicy>, QString> p2pSpacePolicyProvider(
     [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<P2PSpacePolicy> {
       auto service = ref.watch(p2pSpacePolicyServiceProvider);
+      if (!core::services::followSession(ref)) co_return P2PSpacePolicy{};
       co_return co_await service->getPolicy(spaceId);
     },
     {.name = "p2pSpacePolicyProvider"});
@@ -125,6 +131,7 @@ const core::state::Provider<AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicy
 const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<PeerAccessControlRecord>> {
       auto repository = ref.watch(peerAccessControlRepositoryProvider);
+      if (!core::services::followSession(ref)) co_return QList<PeerAccessControlRecord>{};
       co_return co_await repository->list();
     },
     {.name = "peerAccessControlListProvider"});
@@ -132,6 +139,7 @@ const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessCont
 const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider(
     [](core::state::Ref& ref, const BrowseParams& params) -> QCoro::Task<RemoteDirectoryResult> {
       auto service = ref.watch(lanRemoteBrowserServiceProvider);
+      if (!core::services::followSession(ref)) co_return RemoteDirectoryResult{};
       co_return co_await service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
     },
     {.name = "remoteBrowseProvider"});
