@@ -26,6 +26,14 @@ Session sessionForCall(core::state::Ref& ref) {
   return session;
 }
 
+// Signed out: the list of the session before is dropped (a failure would keep it as its previous
+// value) and the refusal stands in its place.
+template <class T>
+[[noreturn]] void leaveSession(core::state::AsyncNotifier<T>& notifier) {
+  notifier.setState(core::state::AsyncValue<T>::loading());
+  std::rethrow_exception(core::services::signedOutFailure());
+}
+
 // An answer lands only in the session that asked for it.
 bool sameSession(core::state::Ref& ref, const Session& asked) {
   return ref.read(core::services::sessionScopeProvider) == asked;
@@ -36,7 +44,7 @@ bool sameSession(core::state::Ref& ref, const Session& asked) {
 QCoro::Task<QList<CategoryEntry>> ClassifierListNotifier::build() {
   if (!core::services::followSession(ref())) {
     entries_.clear();
-    std::rethrow_exception(core::services::signedOutFailure());
+    leaveSession(*this);
   }
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
@@ -176,7 +184,7 @@ QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() {
   const int number = ++loadNumber_;
   if (!core::services::followSession(ref())) {
     itemsById_.clear();
-    std::rethrow_exception(core::services::signedOutFailure());
+    leaveSession(*this);
   }
   co_return co_await load(number);
 }

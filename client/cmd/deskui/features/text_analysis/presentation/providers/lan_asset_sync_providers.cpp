@@ -135,8 +135,8 @@ const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, La
     lanAnalysisAssetSyncDiffProvider(
         [](core::state::Ref& ref, const LanAnalysisAssetSyncDiffQuery& query) -> QCoro::Task<AnalysisAssetDiffView> {
           auto* service = ref.read(lanAnalysisAssetSyncServiceProvider);
-          // A peer's assets are compared in a session only, as its peers are listed.
-          if (!core::services::followSession(ref)) std::rethrow_exception(core::services::signedOutFailure());
+          // A peer's assets are compared in a session only, as its peers are listed (none signed out).
+          if (!core::services::followSession(ref)) co_return AnalysisAssetDiffView{};
           co_return co_await service->diffWithPeer(query.peerId, query.spaceId, query.language,
                                                    analysisAssetTypesOf(query.scope));
         },
