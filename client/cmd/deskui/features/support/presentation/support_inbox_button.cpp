@@ -47,7 +47,7 @@ void SupportInboxButton::attachedToScope() {
   listen(core::services::sessionScopeProvider,
          [this](const std::optional<core::services::SessionScope>* previous,
                 const std::optional<core::services::SessionScope>& next) {
-           if (previous != nullptr && *previous != next && next) refresh();
+           if (next && (previous == nullptr || *previous != next)) refresh();
          });
 }
 
