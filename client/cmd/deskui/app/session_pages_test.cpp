@@ -148,7 +148,7 @@ class CountingTranslationGateway final : public tr::TranslationFacadeGateway {
   }
   core::async::Stream<tr::FileTranslationEvent> translateFileStream(tr::FileTranslationRequest) override {
     ++calls;
-    return {};
+    return files.stream();
   }
   core::async::Stream<tr::FileTranslationEvent> translateFileWithLLM(tr::FileTranslationRequest, QString) override {
     ++calls;
@@ -159,6 +159,8 @@ class CountingTranslationGateway final : public tr::TranslationFacadeGateway {
     co_return tr::LanguageDetection{};
   }
   QCoro::Task<QList<tr::LanguageInfo>> getSupportedLanguages() override { co_return QList<tr::LanguageInfo>{}; }
+  // Every file stream: open until the test ends it.
+  core::async::BroadcastStream<tr::FileTranslationEvent> files{core::async::Delivery::Sync};
   int calls = 0;
 };
 
@@ -357,6 +359,29 @@ TEST_F(SessionPages, AVoiceProductionListAnsweredAfterASignOutLandsNowhere) {
   signIn(c, true);
   EXPECT_EQ(page.gateway.count(QStringLiteral("listProjects")), 2);
   EXPECT_EQ(c.read(vp::projectListProvider).projects.size(), 1);
+}
+
+// A file translation streaming when the session ends: the stream is closed at once, its file
+// leaves with the list, and nothing is offered to run again.
+TEST_F(SessionPages, ASignOutEndsAFileTranslationInFlight) {
+  TranslationPage page;
+  auto overrides = features::identity::testing::sessionFollowing(sessionPagesSignedIn);
+  for (auto& fake : page.fakes()) overrides.push_back(std::move(fake));
+  ProviderContainer c(std::move(overrides));
+  auto shown = c.listen(tr::fileTranslationProvider, [](const auto&) {});
+  auto& files = c.read(tr::fileTranslationProvider.notifier());
+  files.addFiles({{QStringLiteral("txt"), QStringLiteral("a.txt"), QStringLiteral("/tmp/a.txt")}});
+  auto running = files.translateAll();
+  settle();
+  ASSERT_TRUE(page.gateway->files.hasListeners());
+
+  signIn(c, false);
+  EXPECT_FALSE(page.gateway->files.hasListeners()) << "the stream stayed open after the sign-out";
+  core::async::blockingWait(std::move(running));
+  settle();
+  EXPECT_TRUE(c.read(tr::fileTranslationProvider).files.isEmpty());
+  EXPECT_FALSE(c.read(tr::fileTranslationProvider).isTranslatingAll);
+  EXPECT_EQ(page.gateway->calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SignInOnlyPages, SessionPages,
