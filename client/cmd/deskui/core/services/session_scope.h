@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <exception>
 #include <optional>
 
 namespace core::services {
@@ -25,5 +26,9 @@ extern const core::state::Provider<std::optional<SessionScope>> sessionScopeProv
 // reader at once (what it held leaves) and a sign-in reads anew. False while signed out: the
 // reader then calls nothing and holds nothing.
 [[nodiscard]] bool followSession(core::state::Ref& ref);
+
+// What a sign-in-only read raises when a page that shows it without a guard asks while signed
+// out: the refusal the node agent would give (the page shows its sign-in block), with no call.
+[[nodiscard]] std::exception_ptr signedOutFailure();
 
 }  // namespace core::services

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "features/lan/domain/lan_watch_reopens.h"
@@ -16,11 +17,20 @@ ComputeStatusNotifier::ComputeStatusNotifier() : reopens_(lanWatchReopener(QStri
 
 QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   gateway_ = ref().watch(lanComputeServiceProvider);
-  const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { if (!state().isLoading()) reopen(); });
+  // A read still on its way belongs to the build before.
+  ++published_;
   ref().onDispose([this] {
     subscription_.cancel();
     reopens_.stop();
+  });
+  // The status is watched in a session only: a sign-out ends the watch and clears it.
+  if (!core::services::followSession(ref())) {
+    reopens_.stop();
+    co_return ComputeStatus::empty();
+  }
+  const auto alive = lifetime_.token();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] {
+    if (!state().isLoading()) reopen();
   });
   co_return co_await init();
 }
@@ -141,16 +151,19 @@ QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
 
 QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::build() {
   ++generation_;
+  // The receipts belong to the session: signed out none is read or held.
+  if (!core::services::followSession(ref())) co_return LanComputeAuditState{};
   co_return co_await loadFirstPage();
 }
 
 QCoro::Task<void> LanComputeAuditNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   const auto alive = lifetime_.token();
-  ++generation_;
+  const std::uint64_t generation = ++generation_;
   setState(AsyncValue<LanComputeAuditState>::loading());
   auto work = [this] { return loadFirstPage(); };
   auto next = co_await core::state::guard<LanComputeAuditState>(work);
-  if (alive) setState(std::move(next));
+  if (alive && generation == generation_) setState(std::move(next));
 }
 
 QCoro::Task<void> LanComputeAuditNotifier::loadMore() {

@@ -1,6 +1,7 @@
 #include "features/lan/domain/lan_peers_providers.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
 
@@ -27,6 +28,12 @@ LanPeersNotifier::LanPeersNotifier() : reopens_(lanWatchReopener(QStringLiteral(
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
+  // The peers belong to the session: signed out the watch stays closed and none is held.
+  if (!core::services::followSession(ref())) {
+    reopens_.stop();
+    peers_.clear();
+    co_return peers_;
+  }
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   startStream();
@@ -127,6 +134,7 @@ void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
 }
 
 QCoro::Task<void> LanPeersNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
   reopens_.stop();
@@ -145,6 +153,7 @@ QCoro::Task<void> LanPeersNotifier::refresh() {
 const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPeerQuery> lanPeerQueryProvider(
     [](core::state::Ref& ref, const LanPeerQuery& query) -> QCoro::Task<LanPeerQueryResult> {
       auto gateway = ref.watch(lanNodesServiceProvider);
+      if (!core::services::followSession(ref)) co_return LanPeerQueryResult{};
       co_return co_await gateway->queryPeers(query.spaceId, query.view, query.query, query.pageToken);
     },
     {.name = "lanPeerQueryProvider", .autoDispose = true});
@@ -152,6 +161,7 @@ const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPe
 const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider(
     [](core::state::Ref& ref) -> QCoro::Task<NetworkStatusInfo> {
       auto gateway = ref.watch(networkStatusServiceProvider);
+      if (!core::services::followSession(ref)) co_return NetworkStatusInfo{};
       co_return co_await gateway->getStatus();
     },
     {.name = "lanNetworkStatusProvider", .autoDispose = true});
@@ -167,6 +177,11 @@ bool looksLikeIpv4Address(const QString& text) {
   return pattern.match(text).hasMatch();
 }
 
+PeerSearchState PeerSearchNotifier::build() {
+  (void)core::services::followSession(ref());
+  return {};
+}
+
 void PeerSearchNotifier::setMode(PeerSearchMode mode) {
   auto next = state();
   next.mode = mode;
@@ -175,6 +190,7 @@ void PeerSearchNotifier::setMode(PeerSearchMode mode) {
 
 QCoro::Task<void> PeerSearchNotifier::search(QString text) {
   const QString trimmed = core::utils::trimmed(text);
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   if (trimmed.isEmpty()) {
     setState(state().clearResults());
     co_return;
@@ -187,18 +203,19 @@ QCoro::Task<void> PeerSearchNotifier::search(QString text) {
   const bool byAddress = looksLikeIpv4Address(trimmed);
   const PeerSearchMode mode = byAddress ? starting.mode : PeerSearchMode::local;
   const auto alive = lifetime_.token();
+  const auto asked = token();
   auto gateway = ref().read(lanNodesServiceProvider);
   try {
     const auto found = co_await gateway->searchPeers(mode, byAddress ? trimmed : QString(),
                                                      byAddress ? QString() : trimmed);
-    if (!alive) co_return;
+    if (!alive || !asked.isCurrent()) co_return;
     auto next = state();
     next.isSearching = false;
     next.results = found.peers;
     next.errorMsg = found.peers.isEmpty() ? std::optional<QString>(QString::fromLatin1(kPeerNotFound)) : std::nullopt;
     setState(next);
   } catch (...) {
-    if (!alive) co_return;
+    if (!alive || !asked.isCurrent()) co_return;
     auto next = state();
     next.isSearching = false;
     next.errorMsg = core::services::publicErrorMessage(std::current_exception());

@@ -95,7 +95,9 @@ struct PeerSearchState final {
 
 class PeerSearchNotifier final : public core::state::Notifier<PeerSearchState> {
  public:
-  PeerSearchState build() override { return {}; }
+  // A search and its results belong to the session: a sign-out clears them and drops an answer
+  // still on its way; signed out nothing is searched.
+  PeerSearchState build() override;
   // An address searches in the chosen mode, anything else by node id in local mode.
   QCoro::Task<void> search(QString text);
   void setMode(PeerSearchMode mode);

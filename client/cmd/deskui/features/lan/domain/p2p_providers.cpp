@@ -1,6 +1,7 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
+#include "core/services/session_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -14,12 +15,17 @@ P2PStatusNotifier::P2PStatusNotifier() : reopens_(lanWatchReopener(QStringLitera
 
 QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
   gateway_ = ref().watch(p2pMonitorServiceProvider);
-  const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   ref().onDispose([this] {
     subscription_.cancel();
     reopens_.stop();
   });
+  // The status is watched in a session only: a sign-out ends the watch and clears it.
+  if (!core::services::followSession(ref())) {
+    reopens_.stop();
+    co_return P2PStatus{};
+  }
+  const auto alive = lifetime_.token();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   co_return co_await init();
 }
 
@@ -76,6 +82,7 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
 const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<P2PEndpoint>> {
       auto service = ref.watch(p2pEndpointServiceProvider);
+      if (!core::services::followSession(ref)) co_return QList<P2PEndpoint>{};
       co_return co_await service->listEndpoints();
     },
     {.name = "p2pRelayEndpointsProvider"});
@@ -147,6 +154,7 @@ const core::state::Provider<core::state::RecordState<SpaceCapabilityPolicy>> act
 const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<PeerAccessControlRecord>> {
       auto repository = ref.watch(peerAccessControlRepositoryProvider);
+      if (!core::services::followSession(ref)) co_return QList<PeerAccessControlRecord>{};
       co_return co_await repository->list();
     },
     {.name = "peerAccessControlListProvider"});
@@ -154,6 +162,7 @@ const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessCont
 const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider(
     [](core::state::Ref& ref, const BrowseParams& params) -> QCoro::Task<RemoteDirectoryResult> {
       auto service = ref.watch(lanRemoteBrowserServiceProvider);
+      if (!core::services::followSession(ref)) co_return RemoteDirectoryResult{};
       co_return co_await service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
     },
     {.name = "remoteBrowseProvider"});

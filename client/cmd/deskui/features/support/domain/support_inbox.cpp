@@ -1,7 +1,7 @@
 #include "features/support/domain/support_inbox.h"
 
 #include "core/async/combinators.h"
-#include "features/account/auth/domain/auth_providers.h"
+#include "core/services/session_scope.h"
 #include "features/support/domain/support_repository.h"
 
 #include <algorithm>
@@ -20,8 +20,15 @@ void SupportInboxNotifier::updateFromCases(const QList<SupportCase>& reporter, c
   setState(SupportInboxState::of(unacknowledged(reporter), unacknowledged(target), state().loading));
 }
 
+SupportInboxState SupportInboxNotifier::build() {
+  // A refresh of the session before is superseded with it.
+  refreshing_ = false;
+  (void)core::services::followSession(ref());
+  return {};
+}
+
 QCoro::Task<> SupportInboxNotifier::refresh() {
-  if (refreshing_ || !ref().read(auth::isLoggedInProvider)) {
+  if (refreshing_ || !ref().read(core::services::sessionScopeProvider)) {
     co_return;
   }
   auto alive = token();
@@ -34,17 +41,13 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
     auto received = listAllSupportCases(repository, SupportCaseDeliveryRole::target);
     const auto reporter = co_await std::move(mine);
     const auto target = co_await std::move(received);
-    if (alive.isAlive()) {
-      if (ref().read(auth::isLoggedInProvider)) {
-        updateFromCases(reporter, target);
-      } else {
-        setState({});
-      }
+    if (alive.isCurrent()) {
+      updateFromCases(reporter, target);
     }
   } catch (...) {
     // The call path has logged what deserved it; the inbox keeps its counts.
   }
-  if (alive.isAlive()) {
+  if (alive.isCurrent()) {
     refreshing_ = false;
     setState(state().copyWith(false));
   }

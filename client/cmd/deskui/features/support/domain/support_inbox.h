@@ -30,9 +30,10 @@ struct SupportInboxState final {
 
 class SupportInboxNotifier final : public core::state::Notifier<SupportInboxState> {
  public:
-  SupportInboxState build() override { return {}; }
+  // The counts belong to the session: a sign-out sets them to zero at once.
+  SupportInboxState build() override;
   // Re-reads both lists while signed in; one refresh at a time, never throws, and a failure
-  // keeps the counts. A sign-out meanwhile leaves them at zero.
+  // keeps the counts. An answer that comes after a sign-out changes nothing.
   QCoro::Task<> refresh();
   // Counts the unacknowledged cases of each list, so the badge follows what the page shows.
   void updateFromCases(const QList<SupportCase>& reporter, const QList<SupportCase>& target);

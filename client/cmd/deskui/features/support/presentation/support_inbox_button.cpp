@@ -7,7 +7,7 @@
 #include "core/router/router.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/unread_badge_button.h"
-#include "features/account/auth/domain/auth_providers.h"
+#include "core/services/session_scope.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
 
@@ -43,16 +43,12 @@ void SupportInboxButton::attachedToScope() {
       self->refresh();
     }
   });
-  listen(auth::isLoggedInProvider, [this](const bool* previous, const bool& next) {
-    if (previous != nullptr && *previous == next) {
-      return;
-    }
-    if (next) {
-      refresh();
-    } else if (auto* container = scope()) {
-      container->read(supportInboxProvider.notifier()).clear();
-    }
-  });
+  // A new session counts its own cases; a sign-out has cleared the counts in the inbox itself.
+  listen(core::services::sessionScopeProvider,
+         [this](const std::optional<core::services::SessionScope>* previous,
+                const std::optional<core::services::SessionScope>& next) {
+           if (next && (previous == nullptr || *previous != next)) refresh();
+         });
 }
 
 void SupportInboxButton::refresh() {

@@ -4,7 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/widgets/unread_badge_button.h"
-#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
 #include "features/support/testing/fake_support_repository.h"
@@ -22,6 +22,13 @@ using features::support::SupportCase;
 using features::support::SupportCaseDeliveryRole;
 
 inline const core::state::StateProvider<bool> signedIn([](core::state::Ref&) { return true; });
+
+// Signed in while `signedIn` holds, with the session derived as App derives it.
+std::vector<core::state::Override> signedInWith(std::shared_ptr<features::support::SupportRepository> repository) {
+  auto overrides = features::identity::testing::sessionFollowing(signedIn);
+  overrides.push_back(features::support::supportRepositoryProvider.overrideWithValue(std::move(repository)));
+  return overrides;
+}
 
 QList<SupportCase> cases(int unread, int read) {
   QList<SupportCase> out;
@@ -57,11 +64,7 @@ class SupportInboxTest : public ::testing::Test {
   core::async::FakeClock clock_;
   core::async::ScopedClockOverride useClock_{clock_};
   std::shared_ptr<FakeSupportRepository> fake_ = std::make_shared<FakeSupportRepository>();
-  core::state::ProviderContainer container_{{
-      features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(signedIn); }),
-      features::support::supportRepositoryProvider.overrideWithValue(
-          std::shared_ptr<features::support::SupportRepository>(fake_)),
-  }};
+  core::state::ProviderContainer container_{signedInWith(fake_)};
   QWidget window_;
 };
 
@@ -141,10 +144,7 @@ TEST_F(SupportInboxTest, AFailedOrOverlappingRefreshKeepsTheCountsAndASignOutMea
   auto gated = std::make_shared<Gated>();
   gated->pages = fake_->pages;
   gated->gate = gate;
-  core::state::ProviderContainer scope({
-      features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(signedIn); }),
-      features::support::supportRepositoryProvider.overrideWithValue(std::shared_ptr<features::support::SupportRepository>(gated)),
-  });
+  core::state::ProviderContainer scope(signedInWith(gated));
   auto& gatedInbox = scope.read(supportInboxProvider.notifier());
   auto running = gatedInbox.refresh();
   EXPECT_TRUE(scope.read(supportInboxProvider).loading);

@@ -4,6 +4,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 
 namespace features::classifier_manager {
 
@@ -14,10 +15,41 @@ QString classifierText(core::state::Ref& ref, const QString& key, const QString&
 
 QString classifierFailureText(const std::exception_ptr& failure) { return core::services::publicErrorMessage(failure); }
 
+namespace {
+
+using Session = std::optional<core::services::SessionScope>;
+
+// The categories and reviews are the signed-in user's: signed out nothing is asked or held.
+Session sessionForCall(core::state::Ref& ref) {
+  auto session = ref.read(core::services::sessionScopeProvider);
+  if (!session) std::rethrow_exception(core::services::signedOutFailure());
+  return session;
+}
+
+// Signed out: the list of the session before is dropped (a failure would keep it as its previous
+// value) and the refusal stands in its place.
+template <class T>
+[[noreturn]] void leaveSession(core::state::AsyncNotifier<T>& notifier) {
+  notifier.setState(core::state::AsyncValue<T>::loading());
+  std::rethrow_exception(core::services::signedOutFailure());
+}
+
+// An answer lands only in the session that asked for it.
+bool sameSession(core::state::Ref& ref, const Session& asked) {
+  return ref.read(core::services::sessionScopeProvider) == asked;
+}
+
+}  // namespace
+
 QCoro::Task<QList<CategoryEntry>> ClassifierListNotifier::build() {
+  if (!core::services::followSession(ref())) {
+    entries_.clear();
+    leaveSession(*this);
+  }
+  auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   auto entries = co_await service->listMyCategories();
-  entries_ = entries;
+  if (alive.isCurrent()) entries_ = entries;
   co_return entries;
 }
 
@@ -25,10 +57,11 @@ void ClassifierListNotifier::publish() { setState(core::state::AsyncValue<QList<
 
 QCoro::Task<> ClassifierListNotifier::addCategory(EmbeddingModelRef model, QList<LabelNode> labels,
                                                   QStringList sampleTexts, bool share) {
+  const auto session = sessionForCall(ref());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->submitCategory(model, labels, sampleTexts, share);
-  if (!alive.isAlive()) {
+  if (!alive.isAlive() || !sameSession(ref(), session)) {
     co_return;
   }
   entries_.append(CategoryEntry{labels, sampleTexts, model, share});
@@ -43,6 +76,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
   if (at == entries_.cend()) {
     throw CategoryNotListed();
   }
+  const auto session = sessionForCall(ref());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   const CategoryEntry old = *at;
@@ -66,7 +100,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
         // Not restored: the provider reads again below and shows what the node agent holds.
       }
       if (!restored) {
-        if (alive.isAlive()) {
+        if (alive.isAlive() && sameSession(ref(), session)) {
           // Gone on the node agent: no later edit may find it here while the list is read again.
           entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                         [&](const CategoryEntry& entry) { return entry.isSameCategory(old); }),
@@ -78,7 +112,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
     }
     std::rethrow_exception(failure);
   }
-  if (!alive.isAlive()) {
+  if (!alive.isAlive() || !sameSession(ref(), session)) {
     co_return;
   }
   const CategoryEntry updated{labels, sampleTexts, model, share};
@@ -93,10 +127,11 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
 }
 
 QCoro::Task<> ClassifierListNotifier::removeCategory(EmbeddingModelRef model, QStringList labelCodes) {
+  const auto session = sessionForCall(ref());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->removeCategory(model, labelCodes);
-  if (!alive.isAlive()) {
+  if (!alive.isAlive() || !sameSession(ref(), session)) {
     co_return;
   }
   // What the node agent removes is the codes, so every model's entry with one goes here too.
@@ -145,9 +180,17 @@ QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::load(int number) {
   co_return sorted();
 }
 
-QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() { co_return co_await load(++loadNumber_); }
+QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() {
+  const int number = ++loadNumber_;
+  if (!core::services::followSession(ref())) {
+    itemsById_.clear();
+    leaveSession(*this);
+  }
+  co_return co_await load(number);
+}
 
 QCoro::Task<> ReviewItemsNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   auto alive = token();
   const int number = ++loadNumber_;
   setState(core::state::AsyncValue<QList<ReviewItem>>::loading().copyWithPrevious(state(), true));
@@ -164,10 +207,11 @@ QCoro::Task<ReviewItem> ReviewItemsNotifier::getById(QString reviewId) {
       co_return item;
     }
   }
+  const auto session = sessionForCall(ref());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   const ReviewItem item = co_await service->getReviewItem(reviewId);
-  if (alive.isAlive()) {
+  if (alive.isAlive() && sameSession(ref(), session)) {
     put(item);
     setState(core::state::AsyncValue<QList<ReviewItem>>::data(sorted()));
   }
@@ -175,10 +219,11 @@ QCoro::Task<ReviewItem> ReviewItemsNotifier::getById(QString reviewId) {
 }
 
 QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
+  const auto session = sessionForCall(ref());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->voteReview(approve, item.reviewId);
-  if (!alive.isAlive()) {
+  if (!alive.isAlive() || !sameSession(ref(), session)) {
     co_return;
   }
   ++loadNumber_;

@@ -3,9 +3,9 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/services/session_scope.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
 namespace features::lan {
@@ -81,7 +81,12 @@ const core::state::Provider<bool> lanShareScopeSyncProvider(
           keep.read(lanShareScopeEpochProvider.notifier()).advance();
         });
       };
-      ref.listen(auth::isLoggedInProvider, [schedule](const bool*, const bool&) mutable { schedule(); });
+      // A sign-in, a sign-out or another account is a new session.
+      ref.listen(core::services::sessionScopeProvider,
+                 [schedule](const std::optional<core::services::SessionScope>* previous,
+                            const std::optional<core::services::SessionScope>& next) mutable {
+                   if (previous == nullptr || *previous != next) schedule();
+                 });
       ref.listen(identity::activeSpaceIdProvider, [schedule](const QString* previous, const QString& next) mutable {
         if (previous == nullptr || *previous != next) schedule();
       });
@@ -127,14 +132,14 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
 QCoro::Task<void> LanShareNotifier::reload(core::state::BuildToken alive) {
   auto next =
       co_await core::state::guard<LanGlobalConfig>([this] { return load(); }, QStringLiteral("lanShareConfigProvider"));
-  if (alive.isAlive()) setState(std::move(next));
+  if (alive.isCurrent()) setState(std::move(next));
 }
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
   (void)ref().watch(lanShareScopeSyncProvider);
   (void)ref().watch(lanShareScopeEpochProvider);
   // Outside a signed-in space the node agent is not asked: there the channel is off.
-  if (!ref().read(auth::isLoggedInProvider)) co_return LanGlobalConfig{};
+  if (!ref().read(core::services::sessionScopeProvider)) co_return LanGlobalConfig{};
   if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
   co_return co_await load();
 }

@@ -95,7 +95,8 @@ using LanShareConfigLoader = std::function<QCoro::Task<LanGlobalConfig>()>;
 // Where the configuration is loaded from; the configuration service unless overridden.
 extern const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider;
 
-// Advanced once per turn in which the signed-in state or the active space changed.
+// Advanced once per turn in which the session (a sign-in, a sign-out, another account) or the
+// active space changed.
 class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
  public:
   int build() override { return 0; }
@@ -103,7 +104,7 @@ class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
 };
 extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
 
-// Building it installs the listeners of the sign-in state and the active space; its value means
+// Building it installs the listeners of the session and the active space; its value means
 // nothing. Changes of one turn are gathered behind one zero-delay timer.
 extern const core::state::Provider<bool> lanShareScopeSyncProvider;
 

@@ -8,6 +8,7 @@
 #include "core/services/state_error.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/lan/domain/config/local_share_paths.h"
 #include "testing/failing_calls.h"
 
@@ -73,14 +74,19 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
 inline const StateProvider<bool> lanTestSignedIn([](auto&) { return true; }, {.name = "lanTestSignedIn"});
 inline const StateProvider<QString> lanTestSpace([](auto&) { return QStringLiteral("space-1"); }, {.name = "lanTestSpace"});
 
+// Signed in while lanTestSignedIn holds, the session derived as App derives it.
+std::vector<core::state::Override> signedInScope(std::vector<core::state::Override> overrides) {
+  for (auto& entry : identity::testing::sessionFollowing(lanTestSignedIn)) overrides.push_back(std::move(entry));
+  return overrides;
+}
+
 class LanShareConfigTest : public ::testing::Test {
  protected:
   LanShareConfigTest()
       : use(clock),
-        container({lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
-                   auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(lanTestSignedIn); }),
-                   identity::activeSpaceIdProvider.overrideWith(
-                       [](core::state::Ref& ref) { return ref.watch(lanTestSpace); })}) {
+        container(signedInScope(
+            {lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
+             identity::activeSpaceIdProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(lanTestSpace); })})) {
     gateway->stored.peerCount = 4;
     gateway->stored.securityNotice = QStringLiteral("notice");
     gateway->stored.passwordHint = QStringLiteral("hint");

@@ -1,6 +1,7 @@
 #include "features/lan/domain/config/local_share_paths.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/services/session_scope.h"
 #include "features/lan/domain/config/lan_share_config.h"
 
 namespace features::lan {
@@ -16,14 +17,19 @@ QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::load() {
   co_return out;
 }
 
-QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() { co_return co_await load(); }
+// The shares were read in a session: a sign-out takes them off at once, and signed out none is read.
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() {
+  if (!core::services::followSession(ref())) co_return QList<SharedPathInfo>();
+  co_return co_await load();
+}
 
 QCoro::Task<void> LocalSharePathsNotifier::refresh() {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   auto alive = token();
   setState(AsyncValue<QList<SharedPathInfo>>::loading());
   auto work = [this] { return load(); };
   auto next = co_await core::state::guard<QList<SharedPathInfo>>(work);
-  if (alive.isAlive()) setState(std::move(next));
+  if (alive.isCurrent()) setState(std::move(next));
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifier::addPath(QString name, QString path,
@@ -33,7 +39,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifie
     auto service = ref().read(lanSharePathServiceProvider);
     co_await service->createSharePath(isFile, path, name, suffix);
     auto list = co_await load();
-    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+    if (alive.isCurrent()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
   } catch (...) {
     co_return core::feedback::caughtFailure(ref().read(core::i18n::effectiveI18nProvider), std::current_exception());
   }
@@ -46,7 +52,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifie
     auto service = ref().read(lanSharePathServiceProvider);
     co_await service->deleteSharePath(shareId);
     auto list = co_await load();
-    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+    if (alive.isCurrent()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
   } catch (...) {
     co_return core::feedback::caughtFailure(ref().read(core::i18n::effectiveI18nProvider), std::current_exception());
   }

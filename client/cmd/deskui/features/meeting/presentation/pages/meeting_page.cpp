@@ -3,12 +3,12 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/async/frame.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/services/session_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -341,7 +341,8 @@ void MeetingPage::applySummary(const std::optional<QString>& selected, bool visi
 void MeetingPage::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto recording = watch(recordingStateProvider);
-  const bool signedIn = watch(features::auth::isLoggedInProvider);
+  // The page shows its prompt as soon as the session ends, as every sign-in-only read follows it.
+  const bool signedIn = watch(core::services::sessionScopeProvider).has_value();
   const auto lastError = watch(recordingLastErrorProvider);
   core::widgets::setPlainText(
       safetyText_, lastError.value_or(mtr(table, "meeting.recording.local_stop_available", "权限状态已变化；你仍可立即关闭本机麦克风。")));

@@ -780,8 +780,13 @@ namespace features::meeting {
 const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvider(
     [](core::state::Ref&) { return grpcMeetingGateway(); }, {.name = "meetingGatewayProvider"});
 
+// The meeting picked in a session leaves with its sign-out.
 const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedMeetingIdProvider"});
+    [](core::state::Ref& ref) {
+      (void)core::services::followSession(ref);
+      return std::optional<QString>();
+    },
+    {.name = "selectedMeetingIdProvider"});
 
 const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider({.name = "meetingListProvider"});
 

@@ -7,6 +7,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "features/lan/domain/lan_peers_providers.h"
 
 namespace features::text_analysis {
@@ -134,6 +135,8 @@ const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, La
     lanAnalysisAssetSyncDiffProvider(
         [](core::state::Ref& ref, const LanAnalysisAssetSyncDiffQuery& query) -> QCoro::Task<AnalysisAssetDiffView> {
           auto* service = ref.read(lanAnalysisAssetSyncServiceProvider);
+          // A peer's assets are compared in a session only, as its peers are listed (none signed out).
+          if (!core::services::followSession(ref)) co_return AnalysisAssetDiffView{};
           co_return co_await service->diffWithPeer(query.peerId, query.spaceId, query.language,
                                                    analysisAssetTypesOf(query.scope));
         },
@@ -173,6 +176,7 @@ void LanAnalysisAssetSyncOperationNotifier::refreshAfterChange(const QString& la
 QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestView asset, QString language, QString peerId,
                                                           AnalysisSyncPolicy policy, AnalysisAssetSyncScope scope,
                                                           QString spaceId) {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   auto alive = token();
   const auto kept = state().policy;
   setState({true, std::nullopt, std::nullopt, kept});
@@ -205,6 +209,7 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestV
 QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language, QStringList peerIds,
                                                                AnalysisAssetSyncScope scope, QString spaceId,
                                                                bool allEligible) {
+  if (!ref().read(core::services::sessionScopeProvider)) co_return;
   auto alive = token();
   const auto policy = state().policy;
   setState({true, std::nullopt, std::nullopt, policy});

@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
@@ -92,7 +93,25 @@ QString readSubtitleText(const QString& path) {
   return text;
 }
 
+bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
+
 }  // namespace
+
+TextTranslationState TextTranslationNotifier::build() {
+  (void)core::services::followSession(ref());
+  return {};
+}
+
+LanguageDetectState LanguageDetectNotifier::build() {
+  (void)core::services::followSession(ref());
+  return {};
+}
+
+SubtitleTranslationState SubtitleTranslationNotifier::build() {
+  (void)core::services::followSession(ref());
+  nextRun();
+  return {};
+}
 
 const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<LanguageInfo>> {
@@ -115,7 +134,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
   for (const auto& text : state().texts) {
     if (!core::utils::isBlank(text)) batch.append(text);
   }
-  if (batch.isEmpty()) co_return;
+  if (batch.isEmpty() || !signedIn(ref())) co_return;
   {
     auto s = state();
     s.isTranslating = true;
@@ -137,7 +156,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
         const QString source = state().sourceLanguage;
         auto answer =
             co_await service->translateWithLLM(config->providerId, translationUuid(), source, state().targetLanguage, text);
-        if (!alive.isAlive()) co_return;
+        if (!alive.isCurrent()) co_return;
         if (answer.errorMessage) {
           refused = answer.errorMessage;
           break;
@@ -149,7 +168,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
     } else {
       auto answer = co_await service->translateBatch(state().sourceLanguage, state().targetLanguage, batch,
                                                      translationUuid());
-      if (!alive.isAlive()) co_return;
+      if (!alive.isCurrent()) co_return;
       if (answer.errorMessage) {
         refused = answer.errorMessage;
       } else {
@@ -163,7 +182,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive()) co_return;
+  if (!alive.isCurrent()) co_return;
   if (failure) {
     failTranslation(translationFailureText(ref(), "translation.error_translate_failed", "翻译失败: {error}", failure));
     co_return;
@@ -252,7 +271,7 @@ void LanguageDetectNotifier::setInputText(QString text) {
 
 QCoro::Task<void> LanguageDetectNotifier::detect() {
   const QString text = state().inputText;
-  if (core::utils::isBlank(text)) co_return;
+  if (core::utils::isBlank(text) || !signedIn(ref())) co_return;
   {
     auto s = state();
     s.isDetecting = true;
@@ -269,7 +288,7 @@ QCoro::Task<void> LanguageDetectNotifier::detect() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive()) co_return;
+  if (!alive.isCurrent()) co_return;
   auto s = state();
   s.isDetecting = false;
   if (failure) {
@@ -346,7 +365,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
   for (const auto& item : state().files) {
     if (item.status == FileTranslateStatus::idle) waiting.append(item);
   }
-  if (waiting.isEmpty()) co_return;
+  if (waiting.isEmpty() || !signedIn(ref())) co_return;
   const auto alive = token();
   {
     auto s = state();
@@ -355,7 +374,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
   }
   for (const auto& item : waiting) {
     co_await translateSingleFile(item);
-    if (!alive.isAlive()) co_return;
+    if (!alive.isCurrent()) co_return;
   }
   auto s = state();
   s.isTranslatingAll = false;
@@ -363,6 +382,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
 }
 
 QCoro::Task<void> FileTranslationNotifier::retranslateFile(QString id) {
+  if (!signedIn(ref())) co_return;
   std::optional<FileTranslateItem> fresh;
   updateFile(id, [&fresh](FileTranslateItem& item) {
     FileTranslateItem again;
@@ -381,13 +401,13 @@ void FileTranslationNotifier::offerAgainWhenBack(const QString& id) {
   if (!interrupted_.contains(id)) interrupted_.append(id);
   if (returnWatch_) return;
   returnWatch_ = translationReturnWatch(ref(), [this, alive = token()] {
-    if (!alive.isAlive()) return;
+    if (!alive.isCurrent()) return;
     returnWatch_.reset();
     const QStringList ids = std::exchange(interrupted_, {});
     offerTranslationAgain(ref(), QStringLiteral("translation.file_run_interrupted"),
                           QStringLiteral("文件翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。"),
                           [this, alive, ids] {
-                            if (alive.isAlive()) (void)translateAgain(ids);
+                            if (alive.isCurrent()) (void)translateAgain(ids);
                           });
   });
 }
@@ -402,11 +422,9 @@ QCoro::Task<void> FileTranslationNotifier::translateAgain(QStringList ids) {
     });
     if (!failed) continue;
     co_await retranslateFile(id);
-    if (!alive.isAlive()) co_return;
+    if (!alive.isCurrent()) co_return;
   }
 }
-
-namespace {
 
 // What one file's answer stream has brought. Paragraphs are collected and joined once at the end.
 struct FileTranslationFold final {
@@ -420,6 +438,8 @@ struct FileTranslationFold final {
   core::async::Completer<void> ended;
 };
 
+namespace {
+
 void finishFileTranslationFold(const std::shared_ptr<FileTranslationFold>& fold) {
   if (fold->finished) return;
   fold->finished = true;
@@ -429,6 +449,16 @@ void finishFileTranslationFold(const std::shared_ptr<FileTranslationFold>& fold)
 }
 
 }  // namespace
+
+FileTranslationState FileTranslationNotifier::build() {
+  (void)core::services::followSession(ref());
+  interrupted_.clear();
+  returnWatch_.reset();
+  for (const auto& stream : std::exchange(streams_, {})) {
+    if (const auto fold = stream.lock()) finishFileTranslationFold(fold);
+  }
+  return {};
+}
 
 QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem item) {
   const auto alive = token();
@@ -487,6 +517,8 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
     };
     handlers.onDone = [fold] { finishFileTranslationFold(fold); };
     subscription = stream.listen(std::move(handlers));
+    std::erase_if(streams_, [](const auto& stream) { return stream.expired(); });
+    streams_.push_back(fold);
   } catch (...) {
     fold->failure = std::current_exception();
     fold->finished = true;
@@ -494,7 +526,7 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
   }
   co_await fold->ended.wait();
   subscription.cancel();
-  if (!alive.isAlive()) co_return;
+  if (!alive.isCurrent()) co_return;
   if (fold->failure) {
     const bool lost = core::services::lostNodeAgent(fold->failure);
     const QString message = lost ? translationInterruptedText(ref()) : translationCaughtText(ref(), fold->failure);
@@ -535,13 +567,13 @@ quint64 SubtitleTranslationNotifier::nextRun() {
 
 void SubtitleTranslationNotifier::offerAgainWhenBack(quint64 run) {
   returnWatch_ = translationReturnWatch(ref(), [this, alive = token(), run] {
-    if (!alive.isAlive()) return;
+    if (!alive.isCurrent()) return;
     returnWatch_.reset();
     offerTranslationAgain(ref(), QStringLiteral("translation.subtitle_run_interrupted"),
                           QStringLiteral("字幕翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。"),
                           [this, alive, run] {
                             // Only the same cues, and not over a run of the user's own.
-                            if (alive.isAlive() && run == run_ && !state().isTranslating) (void)translateAll();
+                            if (alive.isCurrent() && run == run_ && !state().isTranslating) (void)translateAll();
                           });
   });
 }
@@ -561,7 +593,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive() || load != run_) co_return;
+  if (!alive.isCurrent() || load != run_) co_return;
   auto s = state();
   if (failure) {
     s.errorMessage = translationFailureText(ref(), "translation.error_file_read_failed", "读取文件失败: {error}", failure);
@@ -580,7 +612,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
 }
 
 QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
-  if (state().entries.isEmpty()) co_return;
+  if (state().entries.isEmpty() || !signedIn(ref())) co_return;
   const auto alive = token();
   const quint64 run = nextRun();
   {
@@ -603,7 +635,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
       for (qsizetype j = 0; j < length; ++j) texts.append(working.at(position + j).originalText);
       auto answer = co_await service->translateBatch(state().sourceLanguage, state().targetLanguage, texts,
                                                      translationUuid());
-      if (!alive.isAlive() || run != run_) co_return;
+      if (!alive.isCurrent() || run != run_) co_return;
       if (answer.errorMessage) {
         auto s = state();
         s.isTranslating = false;
@@ -626,7 +658,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive() || run != run_) co_return;
+  if (!alive.isCurrent() || run != run_) co_return;
   auto s = state();
   // A run the user stopped is not offered again.
   const bool stopped = !s.isTranslating;
@@ -671,8 +703,13 @@ const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translati
 const core::state::StateProvider<TranslationMode> translationModeProvider(
     [](core::state::Ref&) { return TranslationMode::plugin; }, {.name = "translationModeProvider"});
 
+// The provider picked names one of the session's providers: it leaves with the sign-out.
 const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider(
-    [](core::state::Ref&) { return std::optional<LLMTranslationConfig>(); }, {.name = "llmTranslationConfigProvider"});
+    [](core::state::Ref& ref) {
+      (void)core::services::followSession(ref);
+      return std::optional<LLMTranslationConfig>();
+    },
+    {.name = "llmTranslationConfigProvider"});
 
 const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider(
     {.name = "textTranslationProvider"});

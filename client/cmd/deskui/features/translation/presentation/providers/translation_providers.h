@@ -4,7 +4,9 @@
 // choice that the text and file tabs share. They live for the whole run (work survives leaving
 // the page) and never throw to the page: a failure is stored as text. A file or subtitle run that
 // the node agent's loss cut short is offered again, once the node agent is back, by its holder
-// (not its tab, which may be gone by then).
+// (not its tab, which may be gone by then). What they hold belongs to the session: a sign-out
+// empties them at once, stops their runs and drops every answer still on its way, and signed out
+// they send nothing.
 
 #include "core/state/state.h"
 #include "features/translation/domain/models/translation_models.h"
@@ -14,12 +16,15 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace core::services {
 class NodeAgentReturnWatch;
 }
 
 namespace features::translation {
+
+struct FileTranslationFold;
 
 extern const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider;
 
@@ -31,7 +36,7 @@ extern const core::state::StateProvider<std::optional<LLMTranslationConfig>> llm
 
 class TextTranslationNotifier final : public core::state::Notifier<TextTranslationState> {
  public:
-  TextTranslationState build() override { return {}; }
+  TextTranslationState build() override;
   // The texts that are not blank, together: one batch on the plugin, one request per text on an
   // LLM provider.
   QCoro::Task<void> translate();
@@ -51,7 +56,7 @@ extern const core::state::NotifierProvider<TextTranslationNotifier> textTranslat
 
 class LanguageDetectNotifier final : public core::state::Notifier<LanguageDetectState> {
  public:
-  LanguageDetectState build() override { return {}; }
+  LanguageDetectState build() override;
   void setInputText(QString text);
   QCoro::Task<void> detect();
 };
@@ -61,7 +66,7 @@ class FileTranslationNotifier final : public core::state::Notifier<FileTranslati
  public:
   FileTranslationNotifier();
   ~FileTranslationNotifier() override;
-  FileTranslationState build() override { return {}; }
+  FileTranslationState build() override;
   void addFiles(const QList<FileToTranslate>& files);
   void removeFile(const QString& id);
   // Translates the files waiting at this moment, one after another.
@@ -83,6 +88,8 @@ class FileTranslationNotifier final : public core::state::Notifier<FileTranslati
 
   QStringList interrupted_;
   std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
+  // The file streams in flight, ended by a sign-out.
+  std::vector<std::weak_ptr<FileTranslationFold>> streams_;
 };
 extern const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider;
 
@@ -91,7 +98,7 @@ class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleT
  public:
   SubtitleTranslationNotifier();
   ~SubtitleTranslationNotifier() override;
-  SubtitleTranslationState build() override { return {}; }
+  SubtitleTranslationState build() override;
   QCoro::Task<void> loadSrtFile(QString path, QString fileName);
   QCoro::Task<void> translateAll();
   // The batch in flight still lands; the run stops before the next one.

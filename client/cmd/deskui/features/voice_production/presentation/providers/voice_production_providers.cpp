@@ -1,10 +1,12 @@
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 
+#include "core/async/clock.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/plugin_channel_manager.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 
 #include <stdexcept>
 
@@ -47,9 +49,42 @@ QCoro::Task<void> loadList(core::state::Notifier<State>& holder, core::state::Bu
   holder.setState(done);
 }
 
+// In a build: follows the session, and once signed in again reads what was asked for before, in
+// a later turn (a build publishes only its own state).
+void followSessionReading(core::state::Ref& ref, core::state::BuildToken alive, bool asked, std::function<void()> read) {
+  if (core::services::followSession(ref) && asked) {
+    core::async::singleShot(core::async::Duration(0), [alive, read = std::move(read)] {
+      if (alive.isCurrent()) read();
+    }).detach();
+  }
+}
+
+bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
+
 }  // namespace
 
+ProjectListState ProjectListNotifier::build() {
+  // A load of the session before writes nothing.
+  ++loadNumber_;
+  followSessionReading(ref(), token(), asked_, [this] { (void)load(); });
+  return {};
+}
+
+ChapterListState ChapterListNotifier::build() {
+  ++loadNumber_;
+  followSessionReading(ref(), token(), projectId_.has_value(), [this] { (void)load(*projectId_); });
+  return {};
+}
+
+LineListState LineListNotifier::build() {
+  ++loadNumber_;
+  followSessionReading(ref(), token(), !chapterId_.isEmpty(), [this] { (void)reload(); });
+  return {};
+}
+
 QCoro::Task<void> ProjectListNotifier::load() {
+  asked_ = true;
+  if (!signedIn(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ProjectPage>()> fetch = [gateway] { return gateway->listProjects(); };
   std::function<void(ProjectListState&, const ProjectPage&)> store = [](ProjectListState& state, const ProjectPage& page) {
@@ -92,6 +127,8 @@ QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString p
 }
 
 QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
+  projectId_ = projectId;
+  if (!signedIn(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ChapterPage>()> fetch = [gateway, projectId] { return gateway->listChapters(projectId); };
   std::function<void(ChapterListState&, const ChapterPage&)> store = [](ChapterListState& state, const ChapterPage& page) {
@@ -103,6 +140,7 @@ QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
 
 QCoro::Task<void> LineListNotifier::load(QString chapterId) {
   chapterId_ = chapterId;
+  if (!signedIn(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
   std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
@@ -126,6 +164,7 @@ const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvider(
       (void)ref.watch(ttsWorkerRunningProvider);
       (void)ref.watch(core::connection::isConnectedProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      if (!core::services::followSession(ref)) co_return TTSCapabilities{};
       try {
         co_return co_await gateway->getTTSCapabilities();
       } catch (...) {
@@ -140,6 +179,7 @@ const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
       (void)ref.watch(ttsWorkerRunningProvider);
       (void)ref.watch(core::connection::isConnectedProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      if (!core::services::followSession(ref)) co_return QList<TTSModelInfo>{};
       try {
         co_return co_await gateway->getTTSModels();
       } catch (...) {
@@ -162,6 +202,7 @@ const core::state::NotifierProvider<LineListNotifier> lineListProvider({.name = 
 const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      if (!core::services::followSession(ref)) co_return QList<RoleInfo>{};
       co_return co_await gateway->listRoles(projectId);
     },
     {.name = "roleListProvider"});
@@ -264,7 +305,7 @@ const core::state::FutureProvider<std::optional<VoiceProductionProject>> selecte
     [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {
       const auto id = ref.watch(selectedProjectIdProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!id) co_return std::nullopt;
+      if (!core::services::followSession(ref) || !id) co_return std::nullopt;
       co_return co_await gateway->getProject(*id);
     },
     {.name = "selectedProjectProvider"});

@@ -42,9 +42,11 @@ struct LineListState final {
   bool operator==(const LineListState&) const = default;
 };
 
+// The lists belong to the session: a sign-out empties them at once and drops every load in flight;
+// signed out nothing is read; a new sign-in reads again what was asked for last.
 class ProjectListNotifier final : public core::state::Notifier<ProjectListState> {
  public:
-  ProjectListState build() override { return {}; }
+  ProjectListState build() override;
   // Keeps the projects while loading and after a failure; a new load clears the error at once.
   QCoro::Task<void> load();
   // Removes the project only when the node agent deleted it: a refusal (success false) or a failure
@@ -53,21 +55,23 @@ class ProjectListNotifier final : public core::state::Notifier<ProjectListState>
 
  private:
   int loadNumber_ = 0;
+  bool asked_ = false;
 };
 
 class ChapterListNotifier final : public core::state::Notifier<ChapterListState> {
  public:
-  ChapterListState build() override { return {}; }
+  ChapterListState build() override;
   // Only the latest load writes: a slow answer for a project opened before never shows.
   QCoro::Task<void> load(QString projectId);
 
  private:
+  std::optional<QString> projectId_;
   int loadNumber_ = 0;
 };
 
 class LineListNotifier final : public core::state::Notifier<LineListState> {
  public:
-  LineListState build() override { return {}; }
+  LineListState build() override;
   // Remembers the chapter; only the latest load writes.
   QCoro::Task<void> load(QString chapterId);
   // The remembered chapter again; nothing before the first load.
