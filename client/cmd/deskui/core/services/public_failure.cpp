@@ -7,6 +7,7 @@
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
 #include "core/paging/stream_ended.h"
+#include "core/state/session.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
 
@@ -414,6 +415,10 @@ QString publicErrorMessage(const std::exception_ptr& error) {
       return e.fallbackText();
     } catch (const core::paging::StreamEnded& e) {
       return e.fallbackText();
+    } catch (const core::state::SessionEnded&) {
+      return CommonPublicFailure(vantrel::client::common::ERROR_CODE_UNAUTHORIZED,
+                                 CommonPublicFailureKind::authentication, false)
+          .safeFallbackMessage();
     } catch (...) {
     }
   }

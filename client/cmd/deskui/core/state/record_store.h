@@ -14,7 +14,10 @@
 // - a failed write drops the changes built on it, shows the stored record again and keeps what
 //   was not kept (refusal, notKept) for the page to say;
 // - a change is saved only when the answer holds what was asked (holds()); otherwise the answer
-//   is shown and the change comes back keptOther.
+//   is shown and the change comes back keptOther;
+// - the record belongs to the session (sessionScopeProvider): a sign-out or another sign-in
+//   starts the store from nothing, what the last session had on its way lands nowhere, and while
+//   signed out nothing is read and a change is refused (notRead, SessionEnded).
 //
 //   class PolicyStore final : public core::state::RecordStore<Policy> {
 //    public:
@@ -37,6 +40,7 @@
 #include "core/async/event_loop.h"
 #include "core/state/async_value.h"
 #include "core/state/notifier.h"
+#include "core/state/session.h"
 
 #include <QtGlobal>
 
@@ -107,8 +111,17 @@ class RecordStore : public Notifier<State> {
   RecordStore& operator=(const RecordStore&) = delete;
 
   State build() final {
+    // The record belongs to the session it was read in: another session (a sign-out, a sign-in,
+    // another account) starts from nothing, what the last one still had on its way lands nowhere
+    // (its changes come back gone), and while signed out nothing is read.
+    const auto session = this->ref().watch(sessionScopeProvider);
+    if (core_->built && core_->session != session) {
+      std::exchange(core_, std::make_shared<Core>())->owner = nullptr;
+    }
     core_->owner = this;
-    if (readsWhenBuilt() && !core_->state.stored && core_->reads == 0) {
+    core_->built = true;
+    core_->session = session;
+    if (session && readsWhenBuilt() && !core_->state.stored && core_->reads == 0) {
       // After the build: a read that answers at once must not publish inside it.
       std::weak_ptr<Core> weak = core_;
       core::async::post([weak] {
@@ -126,7 +139,7 @@ class RecordStore : public Notifier<State> {
 
   // A read made elsewhere (a list that holds the record), started at ticket: applied as a read.
   void offer(RecordTicket ticket, T record) {
-    if (apply(*core_, ticket, std::move(record))) publish(*core_);
+    if (core_->session && apply(*core_, ticket, std::move(record))) publish(*core_);
   }
   // The record as a page read it elsewhere (the list a picker opens from), taken only while the
   // store holds none: no write of this store can be newer.
@@ -175,6 +188,8 @@ class RecordStore : public Notifier<State> {
     quint64 runs = 0;
     bool inFlight = false;
     RecordTicket basis = 0;  // the read or answer the stored record comes from
+    bool built = false;
+    std::optional<SessionScope> session;  // none: signed out, nothing is read
     int reads = 0;
     std::shared_ptr<async::Completer<>> settled;  // when no read runs any more
   };
@@ -214,7 +229,7 @@ class RecordStore : public Notifier<State> {
   }
 
   static QCoro::Task<void> readInto(std::shared_ptr<Core> core) {
-    if (!core->owner) co_return;
+    if (!core->owner || !core->session) co_return;
     const RecordTicket ticket = nextRecordTicket();
     if (core->reads++ == 0) core->settled = std::make_shared<async::Completer<>>();
     core->state.reading = true;
@@ -271,6 +286,7 @@ class RecordStore : public Notifier<State> {
       if (!core->state.stored) {
         RecordChange<T> refused{.refusal = core->owner ? RecordRefusal::notRead : RecordRefusal::gone};
         if (core->state.readError) refused.error = core->state.readError->exception;
+        if (!core->session) refused.error = std::make_exception_ptr(SessionEnded());
         core->state.refusal = refused.refusal;
         endRun(*core, std::move(refused));
         co_return;

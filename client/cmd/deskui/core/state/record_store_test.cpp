@@ -283,5 +283,48 @@ TEST(RecordStore, AStoreMayReadWhenFirstWatchedAndAgainAfterItsWrites) {
   }
 }
 
+// The session the test signs in and out of: each sign-in is a new generation.
+const StateProvider<std::optional<SessionScope>> testSession(
+    [](Ref&) { return std::optional<SessionScope>(SessionScope{1}); });
+
+std::optional<SessionScope> followTestSession(Ref& ref) { return ref.watch(testSession); }
+
+TEST(RecordStore, ARecordLeavesWithItsSessionAndWhatTheLastHadOnItsWayLandsNowhere) {
+  HeldNode node;
+  ProviderContainer container(
+      {nodeProvider.overrideWithValue(&node), sessionScopeProvider.overrideWith(followTestSession)});
+  auto sub = container.listen(searchStore, [](const RecordState<Search>&) {});
+  auto& store = container.read(searchStore.notifier());
+  auto load = store.read();
+  node.answerRead(0, kBing);
+  ASSERT_EQ(container.read(searchStore).stored, kBing);
+  // A write on its way and a read started before the sign-out.
+  auto press = store.change([](Search& s) { s.on = true; });
+  auto late = container.read(searchStore.notifier()).read();
+  ASSERT_EQ(node.writes.size(), 1U);
+
+  container.read(testSession.notifier()).setState(std::nullopt);
+  EXPECT_EQ(container.read(searchStore), RecordState<Search>{});
+  node.answerWrite(0);
+  node.answerRead(1, kBing);
+  EXPECT_EQ(async::blockingWait(press).refusal, RecordRefusal::gone);
+  EXPECT_EQ(container.read(searchStore), RecordState<Search>{});
+
+  // Signed out: nothing is read, and a change is refused without a call.
+  auto signedOut = container.read(searchStore.notifier()).change([](Search& s) { s.on = false; });
+  const auto refused = async::blockingWait(signedOut);
+  EXPECT_EQ(refused.refusal, RecordRefusal::notRead);
+  EXPECT_TRUE(refused.error);
+  EXPECT_EQ(node.reads.size(), 2U);
+  EXPECT_EQ(node.writes.size(), 1U);
+
+  // The next sign-in reads anew.
+  container.read(testSession.notifier()).setState(SessionScope{2});
+  auto again = container.read(searchStore.notifier()).read();
+  ASSERT_EQ(node.reads.size(), 3U);
+  node.answerRead(2, kBing);
+  EXPECT_EQ(container.read(searchStore).stored, kBing);
+}
+
 }  // namespace
 }  // namespace core::state
