@@ -23,6 +23,7 @@ struct PngShape final {
   int height = 1;
   PngColour colour = PngColour::rgb;
   int depth = 8;  // bits a sample (an index for a palette)
+  QByteArray transparency;  // the data of a tRNS chunk; none when empty
 
   [[nodiscard]] int channels() const {
     switch (colour) {
@@ -75,6 +76,7 @@ inline bool writeStreamedPng(const PngShape& shape, const std::function<void(con
     }
     sink(chunk("PLTE", palette));
   }
+  if (!shape.transparency.isEmpty()) sink(chunk("tRNS", shape.transparency));
   z_stream z{};
   // Run lengths only: the rows below repeat in bands, so that hundreds of megapixels take a second.
   if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;

@@ -1,7 +1,12 @@
-// WebP by libwebp: the canvas and frames as its demuxer reads them, the first frame decoded by the
-// library straight into its place on a canvas of that size (transparent around it).
+// WebP by libwebp: the canvas as the library reads it from the file's first bytes, the frames as
+// the file's chunks count them, the first frame decoded by the library straight into its place on
+// a canvas of that size (transparent around it). The library decodes from memory only: a file is
+// read whole for a decode, never for its header.
 
 #include "core/file/picture_reader.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -17,37 +22,61 @@ struct Demuxer final {
   ~Demuxer() { WebPDemuxDelete(demux); }
 };
 
+// The bytes the library reads the canvas from: the file's header and its first chunks.
+constexpr qint64 kWebpHeadBytes = 64 * 1024;
+
+quint32 webpLe32(const uchar* at) {
+  return quint32(at[0]) | (quint32(at[1]) << 8) | (quint32(at[2]) << 16) | (quint32(at[3]) << 24);
+}
+
+// The animation frames inside the RIFF size, by their chunk headers alone.
+int webpFrameChunks(const PictureSource& source) {
+  PictureWindow window(source);
+  const uchar* riff = window.span(0, 12);
+  if (riff == nullptr) return 0;
+  const qint64 end = std::min<qint64>(source.size(), 8 + qint64(webpLe32(riff + 4)));
+  int frames = 0;
+  for (qint64 at = 12; at + 8 <= end;) {
+    const uchar* chunk = window.span(at, 8);
+    if (chunk == nullptr) break;
+    if (std::memcmp(chunk, "ANMF", 4) == 0) ++frames;
+    const qint64 size = webpLe32(chunk + 4);
+    at += 8 + size + (size & 1);
+  }
+  return frames;
+}
+
 // The canvas from the file's header alone (a file whose frames are missing still names it), and
-// the frames as the demuxer counts them.
-std::optional<PictureHeader> webpCanvas(const QByteArray& bytes) {
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+// the frames as its chunks count them.
+std::optional<PictureHeader> webpCanvas(const PictureSource& source) {
+  const QByteArray head = source.read(0, kWebpHeadBytes);
   WebPBitstreamFeatures features{};
-  const VP8StatusCode status = WebPGetFeatures(data, size_t(bytes.size()), &features);
+  const VP8StatusCode status =
+      WebPGetFeatures(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), &features);
   if ((status != VP8_STATUS_OK && status != VP8_STATUS_NOT_ENOUGH_DATA) ||
       !checkedArea(features.width, features.height, qint64(1) << 62)) {
     return std::nullopt;
   }
   PictureHeader header;
   header.canvas = QSize(features.width, features.height);
-  if (features.has_animation) {
-    const WebPData whole{data, size_t(bytes.size())};
-    const Demuxer d{WebPDemux(&whole)};
-    if (d.demux != nullptr) header.frames = std::max<int>(1, int(WebPDemuxGetI(d.demux, WEBP_FF_FRAME_COUNT)));
-  }
+  if (features.has_animation) header.frames = std::max(1, webpFrameChunks(source));
+  header.alpha = features.has_alpha != 0;
+  header.channels = header.alpha ? 4 : 3;
   return header;
 }
 
 }  // namespace
 
-std::optional<PictureHeader> webpHeader(const QByteArray& bytes) { return webpCanvas(bytes); }
+std::optional<PictureHeader> webpHeader(const PictureSource& source) { return webpCanvas(source); }
 
-Decode webpDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+Decode webpDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
-  const std::optional<PictureHeader> header = webpCanvas(bytes);
+  const std::optional<PictureHeader> header = webpCanvas(source);
   if (!header) return out;
   out.canvas = header->canvas;
   if (!request.admit(out.canvas)) return out;
   out.admitted = true;
+  const QByteArray bytes = source.whole();
   const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
   const Demuxer d{WebPDemux(&data)};
   if (d.demux == nullptr || qint64(WebPDemuxGetI(d.demux, WEBP_FF_CANVAS_WIDTH)) != out.canvas.width() ||
