@@ -3,6 +3,7 @@
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
 #include "testing/gif_frames.h"
+#include "testing/streamed_png.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -246,18 +247,28 @@ TEST(PictureReader, TwoDecodesAtOnceEachKeepToTheirOwnLimit) {
 
 // Every format through the one reader: whole, it decodes to its own pixels at its own size; cut at
 // any of these places, it is refused and nothing is decoded.
+// A file is read as the bytes in memory are: the same check, the same pixels, whole and reduced.
+CheckedPicture decodedFromFile(const QByteArray& bytes, const PictureDecodeOptions& options = {}) {
+  QBuffer file;
+  file.setData(bytes);
+  file.open(QIODevice::ReadOnly);
+  return decodeCheckedPicture(PictureSource(file), options);
+}
+
 TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
   const struct {
     const char* format;
     bool alpha;
     bool exact;  // lossless: the pixels come back as written
+    bool interlaced = false;
   } cases[] = {
-      {"png", true, true}, {"jpeg", false, false}, {"gif", false, false},
-      {"bmp", false, true}, {"webp", true, true},  {"tiff", true, true},
+      {"png", true, true}, {"png", true, true, true}, {"jpeg", false, false}, {"gif", false, false},
+      {"bmp", false, true}, {"webp", true, true},      {"tiff", true, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (c.interlaced ? " interlaced" : ""));
     const QImage source = sample({40, 30}, c.alpha);
-    const QByteArray bytes = encodedAs(source, c.format);
+    const QByteArray bytes = c.interlaced ? deskui_testing::interlacedPng(source) : encodedAs(source, c.format);
     ASSERT_EQ(pictureFormatOf(bytes), QByteArray(c.format));
     const CheckedPicture whole = decodeCheckedPicture(bytes, {.keepGrey = false});
     ASSERT_FALSE(whole.image.isNull()) << c.format;
@@ -277,13 +288,16 @@ TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
       }
     }
     EXPECT_EQ(off, 0) << c.format;
-    EXPECT_EQ(decodeCheckedPicture(bytes, {.fitInside = QSize(10, 10)}).image.size(), QSize(40, 30).scaled(10, 10, Qt::KeepAspectRatio))
-        << c.format;
+    const CheckedPicture reduced = decodeCheckedPicture(bytes, {.fitInside = QSize(10, 10)});
+    EXPECT_EQ(reduced.image.size(), QSize(40, 30).scaled(10, 10, Qt::KeepAspectRatio)) << c.format;
+    EXPECT_EQ(decodedFromFile(bytes, {.keepGrey = false}).image, whole.image);
+    EXPECT_EQ(decodedFromFile(bytes, {.fitInside = QSize(10, 10)}).image, reduced.image);
     for (const qsizetype at : {qsizetype(6), qsizetype(20), bytes.size() / 2, bytes.size() - 9}) {
-      const CheckedPicture cut = decodeCheckedPicture(bytes.left(at));
-      EXPECT_TRUE(cut.image.isNull()) << c.format << " cut at " << at;
-      EXPECT_TRUE(cut.check.refusal == PictureRefusal::incomplete || cut.check.refusal == PictureRefusal::notPicture)
-          << c.format << " cut at " << at;
+      for (const CheckedPicture& cut : {decodeCheckedPicture(bytes.left(at)), decodedFromFile(bytes.left(at))}) {
+        EXPECT_TRUE(cut.image.isNull()) << c.format << " cut at " << at;
+        EXPECT_TRUE(cut.check.refusal == PictureRefusal::incomplete || cut.check.refusal == PictureRefusal::notPicture)
+            << c.format << " cut at " << at;
+      }
     }
   }
 }
