@@ -302,6 +302,46 @@ TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
   }
 }
 
+// A reader of luminance alone gets one byte a pixel of every format, the luma of the colours the
+// picture decodes to (each library's own weights where it gives the luma: within a step or two).
+TEST(PictureReader, LumaOfEveryFormatIsThatOfItsColours) {
+  // A JPEG's luma is its own Y channel, which its colours only match where the chroma is smooth.
+  QImage smooth(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) smooth.setPixel(x, y, qRgb(x * 6, y * 8, 100));
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"png", encodedAs(sample({40, 30}, true), "png")},
+      {"png grey", encodedAs(sample({40, 30}, false).convertToFormat(QImage::Format_Grayscale8), "png")},
+      {"jpeg", encodedAs(smooth, "jpeg")},
+      {"gif", encodedAs(sample({40, 30}, false), "gif")},
+      {"bmp", encodedAs(sample({40, 30}, false), "bmp")},
+      {"webp lossless", encodedAs(sample({40, 30}, true), "webp")},
+      {"tiff", encodedAs(sample({40, 30}, true), "tiff")},
+      {"gif small frame", deskui_testing::gifWithFrames(6, 5, {{1, 2, 3, 2}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckedPicture colours = decodeCheckedPicture(c.bytes, {.keepGrey = false});
+    const CheckedPicture luma = decodeCheckedPicture(c.bytes, {.luma = true});
+    ASSERT_FALSE(colours.image.isNull());
+    ASSERT_EQ(luma.image.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(luma.image.size(), colours.image.size());
+    int worst = 0;
+    for (int y = 0; y < luma.image.height(); ++y) {
+      for (int x = 0; x < luma.image.width(); ++x) {
+        const QRgb p = colours.image.pixel(x, y);
+        const int expected = (306 * qRed(p) + 601 * qGreen(p) + 117 * qBlue(p) + 512) >> 10;
+        worst = std::max(worst, std::abs(int(luma.image.constScanLine(y)[x]) - expected));
+      }
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
 // A picker's formats: anything else is no picture, an SVG above all, whatever its name.
 TEST(PictureReader, OnlyTheFormatsACallerReadsAreRead) {
   const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
