@@ -302,6 +302,44 @@ TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
   }
 }
 
+// A device that counts what the readers take from it, as a file would give it.
+class CountingBuffer final : public QBuffer {
+ public:
+  qint64 taken = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 n) override {
+    const qint64 got = QBuffer::readData(data, n);
+    taken += std::max<qint64>(0, got);
+    return got;
+  }
+};
+
+// A pick's check reads a file's header, not its pixels: a window or two of a file of megabytes. A
+// GIF is left out: the descriptors of its frames lie past each frame's data, walked a window at a time.
+TEST(PictureReader, AHeaderReadTakesNoMoreOfAFileThanTheHeader) {
+  QImage noise(1200, 900, QImage::Format_ARGB32);
+  quint32 state = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) row[x] = state = state * 1664525u + 1013904223u;
+  }
+  for (const char* format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
+    SCOPED_TRACE(format);
+    CountingBuffer file;
+    file.setData(encodedAs(QByteArray(format) == "jpeg" || QByteArray(format) == "bmp"
+                               ? noise.convertToFormat(QImage::Format_RGB32)
+                               : noise,
+                           format));
+    ASSERT_GT(file.size(), 512 * 1024);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<PictureHeader> header = readPictureHeader(PictureSource(file), format);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->canvas, QSize(1200, 900));
+    EXPECT_LE(file.taken, 128 * 1024) << file.size();
+  }
+}
+
 // A reader of luminance alone gets one byte a pixel of every format, the luma of the colours the
 // picture decodes to (each library's own weights where it gives the luma: within a step or two).
 TEST(PictureReader, LumaOfEveryFormatIsThatOfItsColours) {
