@@ -236,9 +236,9 @@ int runOne(const QStringList& args) {
   if (op == u"decode") return ok(!it::decodeImageFile(in).isNull());
   if (op == u"preview") return ok(!it::loadCheckedPreview(in, 1024).preview.isNull());
   if (op == u"checked") {
-    // The one reader as the chat attachment, the market icon's and the embedding's callers use it.
-    QFile file(in);
-    return ok(file.open(QIODevice::ReadOnly) && !core::file::decodeCheckedPicture(file.readAll()).image.isNull());
+    // The one reader as the chat attachment uses it on a file (the market icon's and the
+    // embedding's callers hold small bytes).
+    return ok(!core::file::decodeCheckedPicture(core::file::PictureSource::openFile(in)).image.isNull());
   }
   if (op == u"info") return ok(it::ImageInfoService::instance().inspectNow(in).width > 0);
   if (op == u"colours") return ok(!it::ImageColorAnalysisService::instance().analyzeNow(in, 8).colors.isEmpty());
@@ -268,7 +268,7 @@ int runOne(const QStringList& args) {
   if (op == u"overlay") {
     const auto layer = it::OverlayActions::loadImageNow(in);
     if (!layer.item) return 1;
-    return ok(!it::OverlayActions::composeNow({.layers = {*layer.item, *layer.item}}).isNull());
+    return ok(!it::OverlayActions::doOverlayNow({.layers = {*layer.item, *layer.item}, .outputFolder = folder}).isEmpty());
   }
   if (op == u"gif") {
     const auto frame = it::GifActions::loadFrameNow(in, 100);
@@ -328,7 +328,9 @@ int main(int argc, char** argv) {
     for (const char* tool : tools) {
       report(tool, p.name, corvane_bench::runMeasured({self, "--op", tool, path, out}));
       QFile::remove(out);
-      for (const QString& made : QDir(dir.path()).entryList({"out*", "made*", "*_clean*"}, QDir::Files)) QFile::remove(dir.filePath(made));
+      for (const QString& made : QDir(dir.path()).entryList({"out*", "made*", "*_clean*", "overlay*"}, QDir::Files)) {
+        QFile::remove(dir.filePath(made));
+      }
     }
     if (pdf) {
       // Four pictures into one PDF.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QString>
 
@@ -23,6 +24,7 @@ struct PngShape final {
   int height = 1;
   PngColour colour = PngColour::rgb;
   int depth = 8;  // bits a sample (an index for a palette)
+  QByteArray transparency;  // the data of a tRNS chunk; none when empty
 
   [[nodiscard]] int channels() const {
     switch (colour) {
@@ -75,6 +77,7 @@ inline bool writeStreamedPng(const PngShape& shape, const std::function<void(con
     }
     sink(chunk("PLTE", palette));
   }
+  if (!shape.transparency.isEmpty()) sink(chunk("tRNS", shape.transparency));
   z_stream z{};
   // Run lengths only: the rows below repeat in bands, so that hundreds of megapixels take a second.
   if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
@@ -113,6 +116,37 @@ inline QByteArray streamedPng(const PngShape& shape) {
   QByteArray bytes;
   if (!writeStreamedPng(shape, [&bytes](const QByteArray& piece) { bytes.append(piece); })) return {};
   return bytes;
+}
+
+// The picture as an interlaced (Adam7) 8-bit RGBA PNG, each pass's rows unfiltered.
+inline QByteArray interlacedPng(const QImage& picture) {
+  using namespace streamed_png_detail;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  QByteArray header;
+  be32(header, static_cast<quint32>(image.width()));
+  be32(header, static_cast<quint32>(image.height()));
+  header.append(QByteArray::fromHex("0806000001"));
+  QByteArray raw;
+  static constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  for (const auto& pass : kPass) {
+    if (pass[0] >= image.width() || pass[1] >= image.height()) continue;
+    for (int y = pass[1]; y < image.height(); y += pass[3]) {
+      raw.append('\0');
+      for (int x = pass[0]; x < image.width(); x += pass[2]) {
+        const QRgb p = image.pixel(x, y);
+        raw.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p))).append(char(qAlpha(p)));
+      }
+    }
+  }
+  QByteArray packed(static_cast<qsizetype>(compressBound(static_cast<uLong>(raw.size()))), '\0');
+  uLongf size = static_cast<uLongf>(packed.size());
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+               static_cast<uLong>(raw.size())) != Z_OK) {
+    return {};
+  }
+  packed.truncate(static_cast<qsizetype>(size));
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
 }
 
 inline bool writeStreamedPngFile(const PngShape& shape, const QString& path) {

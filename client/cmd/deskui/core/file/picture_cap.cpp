@@ -13,35 +13,35 @@ bool pictureFits(QSize canvas, const PictureLimits& limits) {
   return limits.maxSide <= 0 || (canvas.width() <= limits.maxSide && canvas.height() <= limits.maxSide);
 }
 
-PictureCheck checkPicture(const QByteArray& bytes, const PictureLimits& limits) {
+PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits) {
   PictureCheck check;
-  check.format = pictureFormatOf(bytes);
+  check.format = pictureFormatOf(source);
   if (check.format.isEmpty() || (!limits.formats.isEmpty() && !limits.formats.contains(check.format))) {
     check.refusal = PictureRefusal::notPicture;
     return check;
   }
-  const std::optional<PictureHeader> header = readPictureHeader(bytes, check.format);
+  const std::optional<PictureHeader> header = readPictureHeader(source, check.format);
   if (!header) {
     // A header cut off is a picture cut short, not another kind of file.
-    check.refusal = !pictureDataIsWhole(bytes, check.format) ? PictureRefusal::incomplete : PictureRefusal::notPicture;
+    check.refusal = !pictureDataIsWhole(source, check.format) ? PictureRefusal::incomplete : PictureRefusal::notPicture;
     return check;
   }
   check.canvas = header->canvas;
   if (!pictureFits(check.canvas, limits)) {
     check.refusal = PictureRefusal::tooLarge;
-  } else if (!pictureDataIsWhole(bytes, check.format)) {
+  } else if (!pictureDataIsWhole(source, check.format)) {
     check.refusal = PictureRefusal::incomplete;
   }
   return check;
 }
 
-CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecodeOptions& options) {
+CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDecodeOptions& options) {
   CheckedPicture out;
-  out.check = checkPicture(bytes, options.limits);
+  out.check = checkPicture(source, options.limits);
   if (!out.check.fits()) return out;
   // The decode admits the size its own library reads, whatever the check above found.
   const PictureLimits& limits = options.limits;
-  PictureRead read = readPicture(bytes, out.check.format,
+  PictureRead read = readPicture(source, out.check.format,
                                  {.admit = [&limits](QSize canvas) { return pictureFits(canvas, limits); },
                                   .fitInside = options.fitInside,
                                   .fit = options.fit,

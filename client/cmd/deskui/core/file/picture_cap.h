@@ -5,7 +5,10 @@
 // decode admits that same size against the cap and the caller's limits before it allocates a
 // buffer of exactly that size (core/file/picture_reader.h). The toolkit's decoders never run on
 // them, so its process-wide allocation limit stays as it is and two decodes at once share nothing.
-// Safe on any thread; meant for a worker (a decode may take seconds).
+// Safe on any thread; meant for a worker (a decode may take seconds). A file source is read where
+// the check and the decode need it, never held whole beside the picture.
+
+#include "core/file/picture_source.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -48,7 +51,7 @@ struct PictureCheck final {
 };
 
 // The completeness check and the canvas against the limits, without decoding a pixel.
-[[nodiscard]] PictureCheck checkPicture(const QByteArray& bytes, const PictureLimits& limits = {});
+[[nodiscard]] PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits = {});
 
 struct PictureDecodeOptions final {
   PictureLimits limits;
@@ -70,6 +73,7 @@ struct CheckedPicture final {
 
 // checkPicture, then the first frame decoded by its format's library in 8-bit samples:
 // Format_RGB32 or Format_ARGB32 (straight alpha), grey as Format_Grayscale8 where asked.
-[[nodiscard]] CheckedPicture decodeCheckedPicture(const QByteArray& bytes, const PictureDecodeOptions& options = {});
+[[nodiscard]] CheckedPicture decodeCheckedPicture(const PictureSource& source,
+                                                  const PictureDecodeOptions& options = {});
 
 }  // namespace core::file

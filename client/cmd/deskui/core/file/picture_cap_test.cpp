@@ -3,6 +3,7 @@
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
 #include "testing/gif_frames.h"
+#include "testing/streamed_png.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -246,18 +247,28 @@ TEST(PictureReader, TwoDecodesAtOnceEachKeepToTheirOwnLimit) {
 
 // Every format through the one reader: whole, it decodes to its own pixels at its own size; cut at
 // any of these places, it is refused and nothing is decoded.
+// A file is read as the bytes in memory are: the same check, the same pixels, whole and reduced.
+CheckedPicture decodedFromFile(const QByteArray& bytes, const PictureDecodeOptions& options = {}) {
+  QBuffer file;
+  file.setData(bytes);
+  file.open(QIODevice::ReadOnly);
+  return decodeCheckedPicture(PictureSource(file), options);
+}
+
 TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
   const struct {
     const char* format;
     bool alpha;
     bool exact;  // lossless: the pixels come back as written
+    bool interlaced = false;
   } cases[] = {
-      {"png", true, true}, {"jpeg", false, false}, {"gif", false, false},
-      {"bmp", false, true}, {"webp", true, true},  {"tiff", true, true},
+      {"png", true, true}, {"png", true, true, true}, {"jpeg", false, false}, {"gif", false, false},
+      {"bmp", false, true}, {"webp", true, true},      {"tiff", true, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (c.interlaced ? " interlaced" : ""));
     const QImage source = sample({40, 30}, c.alpha);
-    const QByteArray bytes = encodedAs(source, c.format);
+    const QByteArray bytes = c.interlaced ? deskui_testing::interlacedPng(source) : encodedAs(source, c.format);
     ASSERT_EQ(pictureFormatOf(bytes), QByteArray(c.format));
     const CheckedPicture whole = decodeCheckedPicture(bytes, {.keepGrey = false});
     ASSERT_FALSE(whole.image.isNull()) << c.format;
@@ -277,14 +288,95 @@ TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
       }
     }
     EXPECT_EQ(off, 0) << c.format;
-    EXPECT_EQ(decodeCheckedPicture(bytes, {.fitInside = QSize(10, 10)}).image.size(), QSize(40, 30).scaled(10, 10, Qt::KeepAspectRatio))
-        << c.format;
+    const CheckedPicture reduced = decodeCheckedPicture(bytes, {.fitInside = QSize(10, 10)});
+    EXPECT_EQ(reduced.image.size(), QSize(40, 30).scaled(10, 10, Qt::KeepAspectRatio)) << c.format;
+    EXPECT_EQ(decodedFromFile(bytes, {.keepGrey = false}).image, whole.image);
+    EXPECT_EQ(decodedFromFile(bytes, {.fitInside = QSize(10, 10)}).image, reduced.image);
     for (const qsizetype at : {qsizetype(6), qsizetype(20), bytes.size() / 2, bytes.size() - 9}) {
-      const CheckedPicture cut = decodeCheckedPicture(bytes.left(at));
-      EXPECT_TRUE(cut.image.isNull()) << c.format << " cut at " << at;
-      EXPECT_TRUE(cut.check.refusal == PictureRefusal::incomplete || cut.check.refusal == PictureRefusal::notPicture)
-          << c.format << " cut at " << at;
+      for (const CheckedPicture& cut : {decodeCheckedPicture(bytes.left(at)), decodedFromFile(bytes.left(at))}) {
+        EXPECT_TRUE(cut.image.isNull()) << c.format << " cut at " << at;
+        EXPECT_TRUE(cut.check.refusal == PictureRefusal::incomplete || cut.check.refusal == PictureRefusal::notPicture)
+            << c.format << " cut at " << at;
+      }
     }
+  }
+}
+
+// A device that counts what the readers take from it, as a file would give it.
+class CountingBuffer final : public QBuffer {
+ public:
+  qint64 taken = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 n) override {
+    const qint64 got = QBuffer::readData(data, n);
+    taken += std::max<qint64>(0, got);
+    return got;
+  }
+};
+
+// A pick's check reads a file's header, not its pixels: a window or two of a file of megabytes. A
+// GIF is left out: the descriptors of its frames lie past each frame's data, walked a window at a time.
+TEST(PictureReader, AHeaderReadTakesNoMoreOfAFileThanTheHeader) {
+  QImage noise(1200, 900, QImage::Format_ARGB32);
+  quint32 state = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) row[x] = state = state * 1664525u + 1013904223u;
+  }
+  for (const char* format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
+    SCOPED_TRACE(format);
+    CountingBuffer file;
+    file.setData(encodedAs(QByteArray(format) == "jpeg" || QByteArray(format) == "bmp"
+                               ? noise.convertToFormat(QImage::Format_RGB32)
+                               : noise,
+                           format));
+    ASSERT_GT(file.size(), 512 * 1024);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<PictureHeader> header = readPictureHeader(PictureSource(file), format);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->canvas, QSize(1200, 900));
+    EXPECT_LE(file.taken, 128 * 1024) << file.size();
+  }
+}
+
+// A reader of luminance alone gets one byte a pixel of every format, the luma of the colours the
+// picture decodes to (each library's own weights where it gives the luma: within a step or two).
+TEST(PictureReader, LumaOfEveryFormatIsThatOfItsColours) {
+  // A JPEG's luma is its own Y channel, which its colours only match where the chroma is smooth.
+  QImage smooth(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) smooth.setPixel(x, y, qRgb(x * 6, y * 8, 100));
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"png", encodedAs(sample({40, 30}, true), "png")},
+      {"png grey", encodedAs(sample({40, 30}, false).convertToFormat(QImage::Format_Grayscale8), "png")},
+      {"jpeg", encodedAs(smooth, "jpeg")},
+      {"gif", encodedAs(sample({40, 30}, false), "gif")},
+      {"bmp", encodedAs(sample({40, 30}, false), "bmp")},
+      {"webp lossless", encodedAs(sample({40, 30}, true), "webp")},
+      {"tiff", encodedAs(sample({40, 30}, true), "tiff")},
+      {"gif small frame", deskui_testing::gifWithFrames(6, 5, {{1, 2, 3, 2}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckedPicture colours = decodeCheckedPicture(c.bytes, {.keepGrey = false});
+    const CheckedPicture luma = decodeCheckedPicture(c.bytes, {.luma = true});
+    ASSERT_FALSE(colours.image.isNull());
+    ASSERT_EQ(luma.image.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(luma.image.size(), colours.image.size());
+    int worst = 0;
+    for (int y = 0; y < luma.image.height(); ++y) {
+      for (int x = 0; x < luma.image.width(); ++x) {
+        const QRgb p = colours.image.pixel(x, y);
+        const int expected = (306 * qRed(p) + 601 * qGreen(p) + 117 * qBlue(p) + 512) >> 10;
+        worst = std::max(worst, std::abs(int(luma.image.constScanLine(y)[x]) - expected));
+      }
+    }
+    EXPECT_LE(worst, 2);
   }
 }
 

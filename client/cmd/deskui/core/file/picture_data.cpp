@@ -1,5 +1,6 @@
 #include "core/file/picture_data.h"
 
+#include "core/file/jpeg_source.h"
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_reader.h"
@@ -36,35 +37,44 @@ quint32 extentLe32(Bytes at) {
 }
 quint32 extentLe16(Bytes at) { return quint32(at[0]) | (quint32(at[1]) << 8); }
 
+// One byte of the source, or -1 past its end.
+int byteAt(PictureWindow& w, qint64 at) {
+  const uchar* b = w.span(at, 1);
+  return b != nullptr ? *b : -1;
+}
+
 // Marker segments by their lengths; a scan's entropy-coded data runs to the next marker that is
 // neither a stuffed 0xFF nor a restart marker.
-bool jpegWhole(Bytes d, qsizetype n) {
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+bool jpegWhole(PictureWindow& w) {
+  const qint64 n = w.size();
+  const uchar* soi = w.span(0, 4);
+  if (soi == nullptr || soi[0] != 0xFF || soi[1] != 0xD8) {
     return false;
   }
-  qsizetype i = 2;
+  qint64 i = 2;
   while (i < n) {
-    if (d[i] != 0xFF) {
+    if (byteAt(w, i) != 0xFF) {
       ++i;  // stray bytes between segments, which decoders pass over
       continue;
     }
-    while (i < n && d[i] == 0xFF) {
+    while (i < n && byteAt(w, i) == 0xFF) {
       ++i;
     }
     if (i >= n) {
       return false;
     }
-    const unsigned char marker = d[i++];
+    const int marker = byteAt(w, i++);
     if (marker == 0xD9) {
       return true;
     }
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
       continue;  // no length of their own
     }
-    if (i + 2 > n) {
+    const uchar* size = w.span(i, 2);
+    if (size == nullptr) {
       return false;
     }
-    const qsizetype length = (qsizetype(d[i]) << 8) | d[i + 1];
+    const qint64 length = (qint64(size[0]) << 8) | size[1];
     if (length < 2 || i + length > n) {
       return false;
     }
@@ -73,15 +83,21 @@ bool jpegWhole(Bytes d, qsizetype n) {
       continue;
     }
     for (;;) {
-      const void* found = std::memchr(d + i, 0xFF, static_cast<size_t>(n - i));
-      if (found == nullptr) {
+      qint64 count = 0;
+      const uchar* run = w.some(i, n - i, &count);
+      if (run == nullptr) {
         return false;
       }
-      i = static_cast<Bytes>(found) - d;
+      const void* found = std::memchr(run, 0xFF, static_cast<size_t>(count));
+      if (found == nullptr) {
+        i += count;
+        continue;
+      }
+      i += static_cast<Bytes>(found) - run;
       if (i + 1 >= n) {
         return false;
       }
-      const unsigned char next = d[i + 1];
+      const int next = byteAt(w, i + 1);
       if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
         i += 2;
         continue;
@@ -117,12 +133,12 @@ void jpegQuiet(j_common_ptr) {}
 
 // Header read and decoding set up for the cheapest pass that still reads every scan's data: an
 // eighth of the size, the fast transform, grey where the picture allows it.
-bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const QByteArray& bytes) {
+bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const PictureSource& source) {
   if (setjmp(listener->jump)) {
     return false;
   }
   jpeg_create_decompress(info);
-  jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  readJpegFrom(info, source);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK ||
       static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels) {
     return false;
@@ -153,14 +169,14 @@ bool jpegReadAll(jpeg_decompress_struct* info, JpegListener* listener, JSAMPROW 
 }
 
 // A fatal error is no sign of missing data: the decoders that take the picture in refuse it then.
-bool jpegDecodesWhole(const QByteArray& bytes) {
+bool jpegDecodesWhole(const PictureSource& source) {
   JpegListener listener;
   jpeg_decompress_struct info{};
   info.err = jpeg_std_error(&listener.manager);
   listener.manager.error_exit = jpegFatal;
   listener.manager.emit_message = jpegMessage;
   listener.manager.output_message = jpegQuiet;
-  if (jpegStart(&info, &listener, bytes)) {
+  if (jpegStart(&info, &listener, source)) {
     std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
     (void)jpegReadAll(&info, &listener, row.data());
   }
@@ -219,6 +235,7 @@ class PngDataStream final {
     }
   }
   [[nodiscard]] bool whole() const { return seen_ && ended_; }
+  [[nodiscard]] bool ended() const { return ended_; }
 
  private:
   z_stream stream_{};
@@ -229,25 +246,37 @@ class PngDataStream final {
   unsigned char sink_[16384];
 };
 
-bool pngWhole(Bytes d, qsizetype n) {
+bool pngWhole(PictureWindow& w) {
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (n < 8 || std::memcmp(d, kSignature, 8) != 0) {
+  const qint64 n = w.size();
+  const uchar* signature = w.span(0, 8);
+  if (signature == nullptr || std::memcmp(signature, kSignature, 8) != 0) {
     return false;
   }
   std::optional<PngDataStream> data;
   bool overCap = false;
-  qsizetype i = 8;
+  qint64 i = 8;
   while (i + 12 <= n) {
-    const qint64 length = extentBe32(d + i);
+    const uchar* head = w.span(i, 8);
+    const qint64 length = extentBe32(head);
     if (i + 12 + length > n) {
       return false;
     }
-    Bytes type = d + i + 4;
+    char type[4];
+    std::memcpy(type, head + 4, 4);
     if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && !data && !overCap) {
-      overCap = !picture_readers::checkedArea(extentBe32(d + i + 8), extentBe32(d + i + 12), kMaxPicturePixels);
-      if (!overCap) data.emplace(pngRawBound(d + i + 8));
+      const uchar* ihdr = w.span(i + 8, 13);
+      overCap = !picture_readers::checkedArea(extentBe32(ihdr), extentBe32(ihdr + 4), kMaxPicturePixels);
+      if (!overCap) data.emplace(pngRawBound(ihdr));
     } else if (std::memcmp(type, "IDAT", 4) == 0 && data) {
-      data->feed(d + i + 8, length);
+      for (qint64 at = i + 8, left = length; left > 0 && !data->ended();) {
+        qint64 count = 0;
+        const uchar* piece = w.some(at, left, &count);
+        if (piece == nullptr) return false;
+        data->feed(piece, count);
+        at += count;
+        left -= count;
+      }
     } else if (std::memcmp(type, "IEND", 4) == 0) {
       // A picture over the pixel cap is not inflated here (no decoder of App takes it in), nor one
       // without its header (the decoders refuse it).
@@ -260,18 +289,20 @@ bool pngWhole(Bytes d, qsizetype n) {
 
 // A missing trailer after a complete frame is tolerated (some writers leave it out); bytes that
 // are no block at all are left to the decoder.
-bool gifWhole(Bytes d, qsizetype n) {
-  if (n < 13) {
+bool gifWhole(PictureWindow& w) {
+  const qint64 n = w.size();
+  const uchar* screen = w.span(0, 13);
+  if (screen == nullptr) {
     return false;
   }
-  const auto tableBytes = [](unsigned char packed) { return (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0; };
-  qsizetype i = 13 + tableBytes(d[10]);
+  const auto tableBytes = [](int packed) { return (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0; };
+  qint64 i = 13 + tableBytes(screen[10]);
   const auto subBlocks = [&]() {
     for (;;) {
       if (i >= n) {
         return false;
       }
-      const int size = d[i++];
+      const int size = byteAt(w, i++);
       if (size == 0) {
         return true;
       }
@@ -286,7 +317,7 @@ bool gifWhole(Bytes d, qsizetype n) {
     if (i >= n) {
       return frame;
     }
-    const unsigned char introducer = d[i++];
+    const int introducer = byteAt(w, i++);
     if (introducer == 0x3B) {
       return true;
     }
@@ -302,7 +333,7 @@ bool gifWhole(Bytes d, qsizetype n) {
       if (i + 9 > n) {
         return false;
       }
-      const unsigned char packed = d[i + 8];
+      const int packed = byteAt(w, i + 8);
       i += 9 + tableBytes(packed);
       if (i + 1 > n) {
         return false;
@@ -318,7 +349,9 @@ bool gifWhole(Bytes d, qsizetype n) {
   }
 }
 
-bool bmpWhole(Bytes d, qsizetype n) {
+bool bmpWhole(PictureWindow& w) {
+  const qint64 n = w.size();
+  const uchar* d = w.span(0, std::min<qint64>(n, 34));
   if (n < 26 || d[0] != 'B' || d[1] != 'M') {
     return false;
   }
@@ -357,18 +390,19 @@ bool bmpWhole(Bytes d, qsizetype n) {
 
 // Every chunk inside the RIFF size is there whole: a file cut at a chunk boundary and given a
 // smaller RIFF size still ends its last chunk early.
-bool webpWhole(Bytes d, qsizetype n) {
-  if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) {
+bool webpWhole(PictureWindow& w) {
+  const uchar* riff = w.span(0, 12);
+  if (riff == nullptr || std::memcmp(riff, "RIFF", 4) != 0) {
     return false;
   }
-  const qint64 end = 8 + static_cast<qint64>(extentLe32(d + 4));
-  if (n < end) {
+  const qint64 end = 8 + static_cast<qint64>(extentLe32(riff + 4));
+  if (w.size() < end) {
     return false;
   }
   bool chunk = false;
   qint64 i = 12;
   while (i + 8 <= end) {
-    const qint64 size = extentLe32(d + i + 4);
+    const qint64 size = extentLe32(w.span(i + 4, 4));
     if (i + 8 + size > end) {
       return false;
     }
@@ -382,13 +416,21 @@ bool webpWhole(Bytes d, qsizetype n) {
 // or tile it names; writers put the first directory after the picture's data, so a file cut short
 // loses it. BigTIFF, a directory chain that loops and one that names more strips than the file
 // has bytes are left to the decoder, so the walk costs at most about the file's size.
-bool tiffWhole(Bytes d, qsizetype n) {
+bool tiffWhole(PictureWindow& w) {
+  const qint64 n = w.size();
   if (n < 8) {
     return false;
   }
-  const bool little = d[0] == 'I';
-  const auto u16 = [&](qint64 at) -> qint64 { return little ? extentLe16(d + at) : (quint32(d[at]) << 8) | d[at + 1]; };
-  const auto u32 = [&](qint64 at) -> qint64 { return little ? extentLe32(d + at) : extentBe32(d + at); };
+  const bool little = *w.span(0, 1) == 'I';
+  // Read only where the walk has checked the bytes are there.
+  const auto u16 = [&](qint64 at) -> qint64 {
+    const uchar* d = w.span(at, 2);
+    return d == nullptr ? 0 : little ? extentLe16(d) : (quint32(d[0]) << 8) | d[1];
+  };
+  const auto u32 = [&](qint64 at) -> qint64 {
+    const uchar* d = w.span(at, 4);
+    return d == nullptr ? 0 : little ? extentLe32(d) : extentBe32(d);
+  };
   if (u16(2) != 42) {
     return true;
   }
@@ -455,23 +497,24 @@ bool tiffWhole(Bytes d, qsizetype n) {
 
 }  // namespace
 
-std::optional<QSize> pictureCanvasSize(const QByteArray& bytes, const QByteArray& format) {
-  const std::optional<PictureHeader> header = readPictureHeader(bytes, format);
+std::optional<QSize> pictureCanvasSize(const PictureSource& source, const QByteArray& format) {
+  const std::optional<PictureHeader> header = readPictureHeader(source, format);
   if (!header) return std::nullopt;
   return header->canvas;
 }
 
-std::optional<QSize> pictureCanvasSize(const QByteArray& bytes) { return pictureCanvasSize(bytes, pictureFormatOf(bytes)); }
+std::optional<QSize> pictureCanvasSize(const PictureSource& source) {
+  return pictureCanvasSize(source, pictureFormatOf(source));
+}
 
-bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
-  const auto* d = reinterpret_cast<Bytes>(bytes.constData());
-  const qsizetype n = bytes.size();
-  if (format == "jpeg") return jpegWhole(d, n) && jpegDecodesWhole(bytes);
-  if (format == "png") return pngWhole(d, n);
-  if (format == "gif") return gifWhole(d, n);
-  if (format == "bmp") return bmpWhole(d, n);
-  if (format == "webp") return webpWhole(d, n);
-  if (format == "tiff") return tiffWhole(d, n);
+bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
+  PictureWindow w(source);
+  if (format == "jpeg") return jpegWhole(w) && jpegDecodesWhole(source);
+  if (format == "png") return pngWhole(w);
+  if (format == "gif") return gifWhole(w);
+  if (format == "bmp") return bmpWhole(w);
+  if (format == "webp") return webpWhole(w);
+  if (format == "tiff") return tiffWhole(w);
   return true;
 }
 
@@ -489,7 +532,9 @@ QByteArray pictureFormatOf(const QByteArray& bytes) {
   return {};
 }
 
-bool pictureDataIsWhole(const QByteArray& bytes) { return pictureDataIsWhole(bytes, pictureFormatOf(bytes)); }
+QByteArray pictureFormatOf(const PictureSource& source) { return pictureFormatOf(source.read(0, 16)); }
+
+bool pictureDataIsWhole(const PictureSource& source) { return pictureDataIsWhole(source, pictureFormatOf(source)); }
 
 void requireWholePicture(const QByteArray& bytes, const QString& path) {
   if (!pictureDataIsWhole(bytes)) {
@@ -522,8 +567,7 @@ std::optional<LocalFileError> cutPictureFile(const QString& path) {
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || pictureFormatOf(file.peek(16)).isEmpty()) {
     return std::nullopt;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError || pictureDataIsWhole(bytes)) {
+  if (pictureDataIsWhole(PictureSource(file))) {
     return std::nullopt;
   }
   return LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);

@@ -8,6 +8,7 @@
 // to hear the decoder's own word on missing data.
 
 #include "core/file/local_failure.h"
+#include "core/file/picture_source.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -19,6 +20,7 @@ namespace core::file {
 
 // "jpeg", "png", "gif", "bmp", "webp" or "tiff" by the bytes' signature; empty for anything else.
 [[nodiscard]] QByteArray pictureFormatOf(const QByteArray& bytes);
+[[nodiscard]] QByteArray pictureFormatOf(const PictureSource& source);
 
 // format as pictureFormatOf names it (any other is taken as whole).
 // JPEG: the end-of-image marker follows the last scan, and the decoder runs out of data in no scan
@@ -28,17 +30,18 @@ namespace core::file {
 // buffer, never held), then the IEND chunk is there whole. GIF: the data does not end inside a
 // block. BMP: the pixel rows the header names are all there (uncompressed rows; other codings only
 // reach their data). WebP: the RIFF size is all there and so is every chunk inside it. TIFF: each
-// directory, its values and the strips or tiles it names lie inside the data.
-[[nodiscard]] bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format);
+// directory, its values and the strips or tiles it names lie inside the data. A file is walked
+// through a small window, never held.
+[[nodiscard]] bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format);
 // With the format read from the bytes.
-[[nodiscard]] bool pictureDataIsWhole(const QByteArray& bytes);
+[[nodiscard]] bool pictureDataIsWhole(const PictureSource& source);
 
 // The canvas a decode allocates, as the format's own library reads it from the header
 // (core/file/picture_reader.h): a GIF's logical screen grown to every frame, a WebP's canvas, the
 // picture's size otherwise. Empty when the library reads no size or the format is none of
 // pictureFormatOf's.
-[[nodiscard]] std::optional<QSize> pictureCanvasSize(const QByteArray& bytes, const QByteArray& format);
-[[nodiscard]] std::optional<QSize> pictureCanvasSize(const QByteArray& bytes);
+[[nodiscard]] std::optional<QSize> pictureCanvasSize(const PictureSource& source, const QByteArray& format);
+[[nodiscard]] std::optional<QSize> pictureCanvasSize(const PictureSource& source);
 
 // Raises LocalFileError (pictureIncomplete, naming path) when the bytes end before their picture.
 void requireWholePicture(const QByteArray& bytes, const QString& path);

@@ -21,19 +21,34 @@ namespace {
 
 using namespace picture_readers;
 
-std::optional<PictureHeader> pngHeader(const QByteArray& bytes) {
-  const std::optional<QSize> size = pngSize(bytes);
-  if (!size) return std::nullopt;
+// As the picture decodes at its stored depth: a palette's and a grey picture's of 2 or 4 bits' values
+// as 8-bit colours, a transparent colour as alpha; a 1-bit picture as such.
+std::optional<PictureHeader> pngHeader(const PictureSource& source) {
+  const std::optional<PngStored> stored = readPngStored(source);
+  if (!stored) return std::nullopt;
   PictureHeader header;
-  header.canvas = *size;
+  header.canvas = stored->size;
+  const int colour = stored->colourType;
+  const bool alphaChannel = (colour & 4) != 0;
+  header.alpha = alphaChannel || stored->transparency;
+  if (stored->depth == 1) {
+    header.bitsPerChannel = 1;
+    header.channels = 1;
+  } else if (colour == 0 && stored->depth >= 8 && !stored->transparency) {
+    header.bitsPerChannel = stored->depth;
+    header.channels = 1;
+  } else {
+    header.bitsPerChannel = stored->depth == 16 ? 16 : 8;
+    header.channels = header.alpha ? 4 : 3;
+  }
   return header;
 }
 
-Decode pngDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+Decode pngDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
   bool admitted = false;
   PngDecode png = decodePng(
-      bytes, request.keepGrey,
+      source, request.keepGrey,
       [&](QSize size) {
         admitted = request.admit(size);
         return admitted;
@@ -86,31 +101,31 @@ QImage oriented(QImage image, int orientation) {
 
 }  // namespace
 
-std::optional<PictureHeader> readPictureHeader(const QByteArray& bytes, const QByteArray& format) {
-  if (format == "png") return pngHeader(bytes);
-  if (format == "jpeg") return jpegHeader(bytes);
-  if (format == "gif") return gifHeader(bytes);
-  if (format == "bmp") return bmpHeader(bytes);
-  if (format == "webp") return webpHeader(bytes);
-  if (format == "tiff") return tiffHeader(bytes);
+std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
+  if (format == "png") return pngHeader(source);
+  if (format == "jpeg") return jpegHeader(source);
+  if (format == "gif") return gifHeader(source);
+  if (format == "bmp") return bmpHeader(source);
+  if (format == "webp") return webpHeader(source);
+  if (format == "tiff") return tiffHeader(source);
   return std::nullopt;
 }
 
-PictureRead readPicture(const QByteArray& bytes, const QByteArray& format, const PictureReadRequest& request) {
+PictureRead readPicture(const PictureSource& source, const QByteArray& format, const PictureReadRequest& request) {
   int orientation = 1;
   PictureReadRequest asked = request;
   if (request.autoTransform && format == "jpeg") {
-    const std::optional<PictureHeader> header = jpegHeader(bytes);
+    const std::optional<PictureHeader> header = jpegHeader(source);
     orientation = header ? header->orientation : 1;
     if (swapsSides(orientation)) asked.fitInside = request.fitInside.transposed();
   }
   Decode decode;
-  if (format == "png") decode = pngDecode(bytes, asked);
-  else if (format == "jpeg") decode = jpegDecode(bytes, asked);
-  else if (format == "gif") decode = gifDecode(bytes, asked);
-  else if (format == "bmp") decode = bmpDecode(bytes, asked);
-  else if (format == "webp") decode = webpDecode(bytes, asked);
-  else if (format == "tiff") decode = tiffDecode(bytes, asked);
+  if (format == "png") decode = pngDecode(source, asked);
+  else if (format == "jpeg") decode = jpegDecode(source, asked);
+  else if (format == "gif") decode = gifDecode(source, asked);
+  else if (format == "bmp") decode = bmpDecode(source, asked);
+  else if (format == "webp") decode = webpDecode(source, asked);
+  else if (format == "tiff") decode = tiffDecode(source, asked);
   PictureRead out;
   out.canvas = decode.canvas;
   out.admitted = decode.admitted;

@@ -4,8 +4,11 @@
 // libjpeg-turbo, giflib, libwebp, libtiff; BMP by a reader of ours), its size taken from what that
 // same library read, admitted against the caller's limits before any buffer for its pixels is
 // made, and decoded into a buffer of exactly that size. No decode of the toolkit runs, so its
-// process-wide allocation limit is never raised, and two decodes at once share nothing. Safe on
+// process-wide allocation limit is never raised, and two decodes at once share nothing. Bytes come
+// from memory or from a file read where the reader needs them (core/file/picture_source.h). Safe on
 // any thread; meant for a worker (a decode may take seconds).
+
+#include "core/file/picture_source.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -24,10 +27,17 @@ struct PictureHeader final {
   int frames = 1;
   // EXIF or TIFF orientation, 1 to 8 (1: as stored).
   int orientation = 1;
+  // The first frame as the header says it decodes at its stored depth: bits a channel (16 for a
+  // 16-bit PNG, 1 for a 1-bit one), its channels (a palette's colours and a transparent colour
+  // expanded: 3, or 4 with alpha) and whether any pixel may be transparent.
+  int bitsPerChannel = 8;
+  int channels = 3;
+  bool alpha = false;
 };
 
-// By the format's own library; none when it reads no size there.
-[[nodiscard]] std::optional<PictureHeader> readPictureHeader(const QByteArray& bytes, const QByteArray& format);
+// By the format's own library, reading no more of the source than its header needs (a GIF's
+// frame descriptors, a WebP's chunk headers); none when it reads no size there.
+[[nodiscard]] std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format);
 
 // A JPEG's frame as libjpeg reads it, for a writer that embeds the bytes unchanged.
 struct JpegFrame final {
@@ -36,7 +46,7 @@ struct JpegFrame final {
   int precision = 0;
   int orientation = 1;
 };
-[[nodiscard]] std::optional<JpegFrame> readJpegFrame(const QByteArray& bytes);
+[[nodiscard]] std::optional<JpegFrame> readJpegFrame(const PictureSource& source);
 
 struct PictureReadRequest final {
   // Sees the canvas the library read, before any pixel buffer is made: false refuses the picture.
@@ -61,8 +71,10 @@ struct PictureRead final {
   bool admitted = false;   // the canvas passed admit
 };
 
-// The first frame of the bytes in `format` ("jpeg", "png", "gif", "bmp", "webp", "tiff").
-[[nodiscard]] PictureRead readPicture(const QByteArray& bytes, const QByteArray& format, const PictureReadRequest& request);
+// The first frame of the source in `format` ("jpeg", "png", "gif", "bmp", "webp", "tiff"). A file is
+// read as the rows are decoded (a WebP, whose library decodes from memory, is read whole).
+[[nodiscard]] PictureRead readPicture(const PictureSource& source, const QByteArray& format,
+                                      const PictureReadRequest& request);
 
 namespace picture_readers {
 
@@ -74,16 +86,16 @@ struct Decode final {
   bool admitted = false;
 };
 
-std::optional<PictureHeader> jpegHeader(const QByteArray& bytes);
-Decode jpegDecode(const QByteArray& bytes, const PictureReadRequest& request);
-std::optional<PictureHeader> gifHeader(const QByteArray& bytes);
-Decode gifDecode(const QByteArray& bytes, const PictureReadRequest& request);
-std::optional<PictureHeader> webpHeader(const QByteArray& bytes);
-Decode webpDecode(const QByteArray& bytes, const PictureReadRequest& request);
-std::optional<PictureHeader> tiffHeader(const QByteArray& bytes);
-Decode tiffDecode(const QByteArray& bytes, const PictureReadRequest& request);
-std::optional<PictureHeader> bmpHeader(const QByteArray& bytes);
-Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request);
+std::optional<PictureHeader> jpegHeader(const PictureSource& source);
+Decode jpegDecode(const PictureSource& source, const PictureReadRequest& request);
+std::optional<PictureHeader> gifHeader(const PictureSource& source);
+Decode gifDecode(const PictureSource& source, const PictureReadRequest& request);
+std::optional<PictureHeader> webpHeader(const PictureSource& source);
+Decode webpDecode(const PictureSource& source, const PictureReadRequest& request);
+std::optional<PictureHeader> tiffHeader(const PictureSource& source);
+Decode tiffDecode(const PictureSource& source, const PictureReadRequest& request);
+std::optional<PictureHeader> bmpHeader(const PictureSource& source);
+Decode bmpDecode(const PictureSource& source, const PictureReadRequest& request);
 
 // width × height, or none when either is not positive or the product passes `limit`: the one
 // multiplication of header numbers every reader uses.

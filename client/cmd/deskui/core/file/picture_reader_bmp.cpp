@@ -1,15 +1,23 @@
 // BMP by a reader of ours (the format has no library of its own): one pass over the header gives
 // the size that is admitted and the buffer that is filled, so no second reading can differ. Every
 // number of the header is taken in 64 bits and bounded before it is used as an offset or a size.
+// Rows are read from the source one at a time, top row first, and reduced as they come where a
+// smaller picture is asked for; a run-length coded picture is read through from its start.
 
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_rows.h"
+
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace core::file::picture_readers {
 
 namespace {
+
+// The file header, the longest info header and the masks after a short one.
+constexpr qint64 kBmpHeadBytes = 14 + 124 + 16;
 
 struct BmpLayout {
   qint64 width = 0;
@@ -89,19 +97,75 @@ struct Channel {
 
 }  // namespace
 
-std::optional<PictureHeader> bmpHeader(const QByteArray& bytes) {
-  const auto layout = bmpLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+std::optional<PictureHeader> bmpHeader(const PictureSource& source) {
+  const QByteArray head = source.read(0, kBmpHeadBytes);
+  const auto layout = bmpLayout(reinterpret_cast<const uchar*>(head.constData()), head.size());
   if (!layout) return std::nullopt;
   PictureHeader header;
   header.canvas = QSize(int(layout->width), int(layout->height));
+  // A palette's colours decode to 8-bit RGB, but a 1-bit picture stays one.
+  header.alpha = layout->masks[3] != 0;
+  header.bitsPerChannel = layout->bits == 1 ? 1 : 8;
+  header.channels = layout->bits == 1 ? 1 : header.alpha ? 4 : 3;
   return header;
 }
 
-Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+namespace {
+
+// A run-length coded picture, read through from its start into the whole canvas.
+bool bmpRuns(const BmpLayout& b, const PictureSource& source, const QRgb* palette, QImage& image) {
+  PictureWindow window(source);
+  image.fill(palette[0]);
+  const bool four = b.coding == 2;
+  const int width = int(b.width);
+  const int height = int(b.height);
+  qint64 i = b.dataStart;
+  qint64 x = 0;
+  qint64 y = 0;
+  const auto put = [&](int index) {
+    if (x < width && y < height) reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - y)))[x] = palette[index];
+    ++x;
+  };
+  while (y < height) {
+    const uchar* pair = window.span(i, 2);
+    if (pair == nullptr) return false;
+    const int count = pair[0];
+    const int value = pair[1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      const uchar* delta = window.span(i, 2);
+      if (delta == nullptr) return false;
+      x += delta[0];
+      y += delta[1];
+      i += 2;
+    } else {
+      const qint64 bytesUsed = four ? (value + 1) / 2 : value;
+      const uchar* run = window.span(i, bytesUsed);
+      if (run == nullptr) return false;
+      for (int k = 0; k < value; ++k) {
+        const int byte = run[four ? k / 2 : k];
+        put(four ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
+      }
+      i += (bytesUsed + 1) / 2 * 2;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Decode bmpDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
-  const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
-  const qint64 n = bytes.size();
-  const std::optional<BmpLayout> found = bmpLayout(d, n);
+  const qint64 n = source.size();
+  const QByteArray head = source.read(0, kBmpHeadBytes);
+  const std::optional<BmpLayout> found = bmpLayout(reinterpret_cast<const uchar*>(head.constData()), head.size());
   if (!found) return out;
   const BmpLayout& b = *found;
   out.canvas = QSize(int(b.width), int(b.height));
@@ -111,67 +175,40 @@ Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request) {
   std::fill(std::begin(palette), std::end(palette), qRgb(0, 0, 0));
   if (b.paletteEntries > 0) {
     if (b.paletteStart > n || (n - b.paletteStart) / b.paletteEntryBytes < b.paletteEntries) return out;
+    const QByteArray entries = source.read(b.paletteStart, qint64(b.paletteEntries) * b.paletteEntryBytes);
+    if (entries.size() != qsizetype(b.paletteEntries) * b.paletteEntryBytes) return out;
     for (int i = 0; i < b.paletteEntries; ++i) {
-      const uchar* e = d + b.paletteStart + qint64(i) * b.paletteEntryBytes;
+      const auto* e = reinterpret_cast<const uchar*>(entries.constData()) + qint64(i) * b.paletteEntryBytes;
       palette[i] = qRgb(e[2], e[1], e[0]);
     }
   }
   if (b.dataStart <= 0 || b.dataStart > n) return out;
   const bool alpha = b.masks[3] != 0;
-  QImage image(out.canvas, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  if (image.isNull()) return out;
-  const int width = int(b.width);
-  const int height = int(b.height);
-  const auto rowOf = [&](qint64 y) { return reinterpret_cast<QRgb*>(image.scanLine(int(b.topDown ? y : height - 1 - y))); };
+  const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   if (b.coding == 1 || b.coding == 2) {
-    image.fill(palette[0]);
-    const bool four = b.coding == 2;
-    qint64 i = b.dataStart;
-    qint64 x = 0;
-    qint64 y = 0;
-    const auto put = [&](int index) {
-      if (x < width && y < height) rowOf(y)[x] = palette[index];
-      ++x;
-    };
-    while (y < height) {
-      if (n - i < 2) return out;
-      const int count = d[i];
-      const int value = d[i + 1];
-      i += 2;
-      if (count > 0) {
-        for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
-      } else if (value == 0) {
-        x = 0;
-        ++y;
-      } else if (value == 1) {
-        break;
-      } else if (value == 2) {
-        if (n - i < 2) return out;
-        x += d[i];
-        y += d[i + 1];
-        i += 2;
-      } else {
-        const qint64 bytesUsed = four ? (value + 1) / 2 : value;
-        if (n - i < bytesUsed) return out;
-        for (int k = 0; k < value; ++k) {
-          const int byte = d[i + (four ? k / 2 : k)];
-          put(four ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
-        }
-        i += (bytesUsed + 1) / 2 * 2;
-      }
-    }
+    QImage image(out.canvas, format);
+    if (image.isNull() || !bmpRuns(b, source, palette, image)) return out;
     out.image = std::move(image);
     return out;
   }
   const qint64 stride = (b.width * b.bits + 31) / 32 * 4;
   if ((n - b.dataStart) / stride < b.height) return out;
+  const int width = int(b.width);
+  const int height = int(b.height);
+  QImage image(reducedSize(out.canvas, request.fitInside, request.fit), request.luma ? QImage::Format_Grayscale8 : format);
+  if (image.isNull()) return out;
+  PictureRowSink sink(image, out.canvas, request.luma);
   const Channel red(b.masks[0]);
   const Channel green(b.masks[1]);
   const Channel blue(b.masks[2]);
   const Channel alphaChannel(b.masks[3]);
+  std::vector<uchar> stored(static_cast<size_t>(stride));
+  std::vector<QRgb> decoded(static_cast<size_t>(width));
   for (qint64 y = 0; y < height; ++y) {
-    const uchar* row = d + b.dataStart + y * stride;
-    QRgb* target = rowOf(y);
+    const qint64 fileRow = b.topDown ? y : height - 1 - y;
+    if (source.read(b.dataStart + fileRow * stride, stored.data(), stride) != stride) return out;
+    const uchar* row = stored.data();
+    QRgb* target = decoded.data();
     for (qint64 x = 0; x < width; ++x) {
       switch (b.bits) {
         case 1:
@@ -193,7 +230,9 @@ Decode bmpDecode(const QByteArray& bytes, const PictureReadRequest& request) {
         }
       }
     }
+    sink.add(int(y), decoded.data());
   }
+  sink.finish();
   out.image = std::move(image);
   return out;
 }

@@ -13,24 +13,20 @@ namespace core::file::picture_readers {
 namespace {
 
 struct GifSource {
-  const uchar* data = nullptr;
-  size_t size = 0;
-  size_t at = 0;
+  const PictureSource* source = nullptr;
+  qint64 at = 0;
 };
 
 int gifRead(GifFileType* gif, GifByteType* out, int n) {
-  auto* source = static_cast<GifSource*>(gif->UserData);
-  const size_t wanted = n > 0 ? size_t(n) : 0;
-  const size_t count = std::min(wanted, source->size - source->at);
-  std::memcpy(out, source->data + source->at, count);
-  source->at += count;
+  auto* from = static_cast<GifSource*>(gif->UserData);
+  const qint64 count = n > 0 ? from->source->read(from->at, out, n) : 0;
+  from->at += count;
   return int(count);
 }
 
 class GifReader final {
  public:
-  explicit GifReader(const QByteArray& bytes)
-      : source_{reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0} {
+  explicit GifReader(const PictureSource& source) : source_{&source, 0} {
     int error = 0;
     gif_ = DGifOpen(&source_, gifRead, &error);
   }
@@ -87,19 +83,26 @@ class GifReader final {
   GifFileType* gif_ = nullptr;
 };
 
-// The screen grown to each frame's right and bottom edge, and the count of frames.
-std::optional<PictureHeader> gifWalk(const QByteArray& bytes) {
-  GifReader reader(bytes);
+// The screen grown to each frame's right and bottom edge, and the count of frames; the first frame
+// decodes with alpha when it has a transparent colour or leaves part of the canvas unpainted.
+std::optional<PictureHeader> gifWalk(const PictureSource& source) {
+  GifReader reader(source);
   GifFileType* gif = reader.get();
   if (gif == nullptr) return std::nullopt;
   qint64 width = gif->SWidth;
   qint64 height = gif->SHeight;
   int frames = 0;
   GifImageDesc frame{};
+  GifImageDesc first{};
   int transparent = -1;
+  bool firstTransparent = false;
   while (reader.nextFrame(&frame, &transparent)) {
     width = std::max<qint64>(width, qint64(frame.Left) + frame.Width);
     height = std::max<qint64>(height, qint64(frame.Top) + frame.Height);
+    if (frames == 0) {
+      first = frame;
+      firstTransparent = transparent >= 0;
+    }
     ++frames;
     if (!reader.skipFrameData()) break;
   }
@@ -107,21 +110,23 @@ std::optional<PictureHeader> gifWalk(const QByteArray& bytes) {
   PictureHeader header;
   header.canvas = QSize(int(width), int(height));
   header.frames = frames;
+  header.alpha = firstTransparent || first.Left != 0 || first.Top != 0 || first.Width != width || first.Height != height;
+  header.channels = header.alpha ? 4 : 3;
   return header;
 }
 
 }  // namespace
 
-std::optional<PictureHeader> gifHeader(const QByteArray& bytes) { return gifWalk(bytes); }
+std::optional<PictureHeader> gifHeader(const PictureSource& source) { return gifWalk(source); }
 
-Decode gifDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+Decode gifDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
-  const std::optional<PictureHeader> header = gifWalk(bytes);
+  const std::optional<PictureHeader> header = gifWalk(source);
   if (!header) return out;
   out.canvas = header->canvas;
   if (!request.admit(out.canvas)) return out;
   out.admitted = true;
-  GifReader reader(bytes);
+  GifReader reader(source);
   GifFileType* gif = reader.get();
   GifImageDesc frame{};
   int transparent = -1;

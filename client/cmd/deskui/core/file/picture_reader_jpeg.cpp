@@ -4,6 +4,8 @@
 
 #include "core/file/picture_reader.h"
 
+#include "core/file/jpeg_source.h"
+
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -39,10 +41,10 @@ struct JpegReader {
 };
 
 // The header read; a fatal error after the frame header still leaves the size libjpeg read.
-bool readerJpegHeader(JpegReader* r, const QByteArray& bytes) {
+bool readerJpegHeader(JpegReader* r, const PictureSource& source) {
   if (setjmp(r->errors.jump)) return false;
   jpeg_create_decompress(&r->info);
-  jpeg_mem_src(&r->info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  readJpegFrom(&r->info, source);
   jpeg_save_markers(&r->info, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&r->info, TRUE) == JPEG_HEADER_OK;
 }
@@ -102,13 +104,15 @@ bool readerJpegRows(JpegReader* r, QImage* image, std::vector<uchar>* cmyk) {
   return true;
 }
 
-std::optional<PictureHeader> jpegHeader(const QByteArray& bytes) {
+std::optional<PictureHeader> jpegHeader(const PictureSource& source) {
   JpegReader r;
-  const bool read = readerJpegHeader(&r, bytes);
+  const bool read = readerJpegHeader(&r, source);
   if (r.info.image_width == 0 || r.info.image_height == 0) return std::nullopt;
   PictureHeader header;
   header.canvas = QSize(int(r.info.image_width), int(r.info.image_height));
   if (read) header.orientation = exifOrientation(r.info);
+  // Grey stays one channel; colour, CMYK included, decodes to RGB.
+  header.channels = r.info.num_components == 1 ? 1 : 3;
   return header;
 }
 
@@ -116,9 +120,9 @@ std::optional<PictureHeader> jpegHeader(const QByteArray& bytes) {
 
 namespace core::file {
 
-std::optional<JpegFrame> readJpegFrame(const QByteArray& bytes) {
+std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
   picture_readers::JpegReader r;
-  if (!picture_readers::readerJpegHeader(&r, bytes)) return std::nullopt;
+  if (!picture_readers::readerJpegHeader(&r, source)) return std::nullopt;
   return JpegFrame{.size = QSize(int(r.info.image_width), int(r.info.image_height)),
                    .components = r.info.num_components,
                    .precision = r.info.data_precision,
@@ -129,10 +133,10 @@ std::optional<JpegFrame> readJpegFrame(const QByteArray& bytes) {
 
 namespace core::file::picture_readers {
 
-Decode jpegDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+Decode jpegDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
   JpegReader r;
-  const bool read = readerJpegHeader(&r, bytes);
+  const bool read = readerJpegHeader(&r, source);
   if (r.info.image_width == 0 || r.info.image_height == 0) return out;
   out.canvas = QSize(int(r.info.image_width), int(r.info.image_height));
   if (!request.admit(out.canvas)) return out;

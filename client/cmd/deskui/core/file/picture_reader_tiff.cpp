@@ -1,10 +1,11 @@
 // TIFF by libtiff: the first directory as libtiff reads it (a tag named twice counts as libtiff
 // takes it, not as a second reading of the bytes would), decoded by libtiff's RGBA reader into a
-// buffer of that size, top row first.
+// buffer of that size, top row first. A file is read through libtiff's client procedures, a strip
+// or tile at a time, never mapped or held whole.
 
 #include "core/file/picture_reader.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include <tiffio.h>
 
@@ -15,17 +16,17 @@ namespace {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's ABGR words are R, G, B, A bytes");
 
 struct TiffSource {
-  const char* data = nullptr;
+  const PictureSource* source = nullptr;
   toff_t size = 0;
   toff_t at = 0;
 };
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t n) {
-  auto* source = static_cast<TiffSource*>(handle);
-  if (n <= 0 || source->at >= source->size) return 0;
-  const toff_t count = std::min<toff_t>(toff_t(n), source->size - source->at);
-  std::memcpy(out, source->data + source->at, size_t(count));
-  source->at += count;
+  auto* from = static_cast<TiffSource*>(handle);
+  if (n <= 0 || from->at >= from->size) return 0;
+  const toff_t wanted = std::min<toff_t>(toff_t(n), from->size - from->at);
+  const qint64 count = from->source->read(qint64(from->at), out, qint64(wanted));
+  from->at += toff_t(count);
   return tmsize_t(count);
 }
 tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
@@ -40,10 +41,13 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
 }
 int tiffClose(thandle_t) { return 0; }
 toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+// Bytes in memory are handed over as they are; a file is read, not mapped.
 int tiffMap(thandle_t handle, void** base, toff_t* size) {
-  auto* source = static_cast<TiffSource*>(handle);
-  *base = const_cast<char*>(source->data);
-  *size = source->size;
+  auto* from = static_cast<TiffSource*>(handle);
+  const uchar* memory = from->source->memory();
+  if (memory == nullptr) return 0;
+  *base = const_cast<uchar*>(memory);
+  *size = from->size;
   return 1;
 }
 void tiffUnmap(thandle_t, void*, toff_t) {}
@@ -51,7 +55,7 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 class TiffReader final {
  public:
-  explicit TiffReader(const QByteArray& bytes) : source_{bytes.constData(), toff_t(bytes.size()), 0} {
+  explicit TiffReader(const PictureSource& source) : source_{&source, toff_t(source.size()), 0} {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
@@ -77,6 +81,13 @@ class TiffReader final {
     return QSize(int(width), int(height));
   }
 
+  // Samples beyond the colour ones, which libtiff's RGBA reader takes as alpha.
+  [[nodiscard]] bool extraSamples() const {
+    uint16_t extra = 0;
+    uint16_t* kinds = nullptr;
+    return TIFFGetFieldDefaulted(tiff_, TIFFTAG_EXTRASAMPLES, &extra, &kinds) == 1 && extra > 0;
+  }
+
  private:
   TiffSource source_;
   TIFF* tiff_ = nullptr;
@@ -84,18 +95,20 @@ class TiffReader final {
 
 }  // namespace
 
-std::optional<PictureHeader> tiffHeader(const QByteArray& bytes) {
-  const TiffReader reader(bytes);
+std::optional<PictureHeader> tiffHeader(const PictureSource& source) {
+  const TiffReader reader(source);
   const std::optional<QSize> size = reader.size();
   if (!size) return std::nullopt;
   PictureHeader header;
   header.canvas = *size;
+  header.alpha = reader.extraSamples();
+  header.channels = header.alpha ? 4 : 3;
   return header;
 }
 
-Decode tiffDecode(const QByteArray& bytes, const PictureReadRequest& request) {
+Decode tiffDecode(const PictureSource& source, const PictureReadRequest& request) {
   Decode out;
-  const TiffReader reader(bytes);
+  const TiffReader reader(source);
   const std::optional<QSize> size = reader.size();
   if (!size) return out;
   out.canvas = *size;
@@ -103,9 +116,7 @@ Decode tiffDecode(const QByteArray& bytes, const PictureReadRequest& request) {
   out.admitted = true;
   char why[1024];
   if (TIFFRGBAImageOK(reader.get(), why) != 1) return out;
-  uint16_t extra = 0;
-  uint16_t* kinds = nullptr;
-  const bool alpha = TIFFGetFieldDefaulted(reader.get(), TIFFTAG_EXTRASAMPLES, &extra, &kinds) == 1 && extra > 0;
+  const bool alpha = reader.extraSamples();
   // libtiff's reader hands premultiplied words; as bytes R, G, B, A.
   QImage image(out.canvas, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
   if (image.isNull() || image.bytesPerLine() != qsizetype(out.canvas.width()) * 4) return out;

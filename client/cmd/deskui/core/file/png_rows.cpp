@@ -1,5 +1,7 @@
 #include "core/file/png_rows.h"
 
+#include "core/file/picture_rows.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -14,16 +16,16 @@ namespace {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QRgb rows are written as BGRA bytes");
 
 struct PngSource {
-  const uchar* data = nullptr;
-  size_t size = 0;
-  size_t at = 0;
+  PictureSource source;
+  qint64 at = 0;
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (n > source->size - source->at) png_error(png, "end of data");
-  std::memcpy(out, source->data + source->at, n);
-  source->at += n;
+  auto* from = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (qint64(n) > from->source.size() - from->at || from->source.read(from->at, out, qint64(n)) != qint64(n)) {
+    png_error(png, "end of data");
+  }
+  from->at += qint64(n);
 }
 
 void pngFatal(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -98,12 +100,12 @@ bool pngRow(PngReader& r, uchar* row) {
   return true;
 }
 
-bool pngOpen(PngReader& r, const QByteArray& bytes) {
+bool pngOpen(PngReader& r, const PictureSource& source) {
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFatal, pngQuiet);
   if (!r.png) return false;
   r.info = png_create_info_struct(r.png);
   if (!r.info) return false;
-  r.source = {reinterpret_cast<const uchar*>(bytes.constData()), static_cast<size_t>(bytes.size()), 0};
+  r.source = {source, 0};
   return true;
 }
 
@@ -117,85 +119,106 @@ bool pngInfo(PngReader& r) {
 
 }  // namespace
 
-std::optional<QSize> pngSize(const QByteArray& bytes) {
+std::optional<PngStored> readPngStored(const PictureSource& source) {
   PngReader r;
-  if (!pngOpen(r, bytes)) return std::nullopt;
+  if (!pngOpen(r, source)) return std::nullopt;
   (void)pngInfo(r);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return std::nullopt;
-  return QSize(int(width), int(height));
+  return PngStored{.size = QSize(int(width), int(height)),
+                   .colourType = png_get_color_type(r.png, r.info),
+                   .depth = png_get_bit_depth(r.png, r.info),
+                   .transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0};
 }
 
-PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit,
-                        const PngRowsStart& start, const PngRowSink& sink) {
-  PngReader r;
+struct PngRowReader::State {
+  PngReader reader;
   PngRowsHeader header;
   int passes = 1;
+  size_t rowBytes = 0;
+  int next = 0;
+  // An interlaced picture's rows, once its passes are read.
+  std::vector<uchar> all;
+};
+
+PngRowReader::PngRowReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngRowReader::~PngRowReader() = default;
+
+std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, PngRowLayout layout, bool keepGrey,
+                                                 const PngRowsAdmit& admit, PngRowsRead* why) {
+  auto state = std::make_unique<State>();
   bool stopped = false;
-  if (!pngOpen(r, bytes) || !pngStart(r, layout, keepGrey, admit, &header, &passes, &stopped)) {
-    return stopped ? PngRowsRead::stopped : PngRowsRead::refused;
+  if (!pngOpen(state->reader, source) ||
+      !pngStart(state->reader, layout, keepGrey, admit, &state->header, &state->passes, &stopped)) {
+    if (why) *why = stopped ? PngRowsRead::stopped : PngRowsRead::refused;
+    return nullptr;
   }
+  state->rowBytes = png_get_rowbytes(state->reader.png, state->reader.info);
+  if (why) *why = PngRowsRead::read;
+  return std::unique_ptr<PngRowReader>(new PngRowReader(std::move(state)));
+}
+
+const PngRowsHeader& PngRowReader::header() const { return state_->header; }
+
+size_t PngRowReader::rowBytes() const { return state_->rowBytes; }
+
+bool PngRowReader::readRow(uchar* row) {
+  State& s = *state_;
+  const int height = s.header.size.height();
+  if (s.next >= height) return false;
+  if (s.passes == 1) {
+    if (!pngRow(s.reader, row)) return false;
+  } else {
+    if (s.all.empty()) {
+      s.all.resize(s.rowBytes * size_t(height));
+      for (int pass = 0; pass < s.passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+          if (!pngRow(s.reader, s.all.data() + s.rowBytes * size_t(y))) return false;
+        }
+      }
+    }
+    std::memcpy(row, s.all.data() + s.rowBytes * size_t(s.next), s.rowBytes);
+  }
+  ++s.next;
+  return true;
+}
+
+PngRowsRead readPngRows(const PictureSource& source, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit,
+                        const PngRowsStart& start, const PngRowSink& sink) {
+  PngRowsRead why = PngRowsRead::refused;
+  const std::unique_ptr<PngRowReader> reader = PngRowReader::open(source, layout, keepGrey, admit, &why);
+  if (!reader) return why;
+  const PngRowsHeader& header = reader->header();
   if (!start(header)) return PngRowsRead::stopped;
   const size_t width = size_t(header.size.width());
-  const int height = header.size.height();
-  const size_t rowBytes = png_get_rowbytes(r.png, r.info);
   // The rgb layout with alpha comes from libpng as RGBA and is split here.
   const bool split = layout == PngRowLayout::rgb && header.alpha;
   std::vector<uchar> samples(split ? width * 3 : 0);
   std::vector<uchar> alphas(split ? width : 0);
-  const auto hand = [&](int y, const uchar* row) {
+  std::vector<uchar> row(reader->rowBytes());
+  for (int y = 0; y < header.size.height(); ++y) {
+    if (!reader->readRow(row.data())) return PngRowsRead::refused;
     if (!split) {
-      sink(y, row, nullptr);
-      return;
+      sink(y, row.data(), nullptr);
+      continue;
     }
     for (size_t x = 0; x < width; ++x) {
-      std::memcpy(&samples[x * 3], row + x * 4, 3);
+      std::memcpy(&samples[x * 3], &row[x * 4], 3);
       alphas[x] = row[x * 4 + 3];
     }
     sink(y, samples.data(), alphas.data());
-  };
-  if (passes == 1) {
-    std::vector<uchar> row(rowBytes);
-    for (int y = 0; y < height; ++y) {
-      if (!pngRow(r, row.data())) return PngRowsRead::refused;
-      hand(y, row.data());
-    }
-  } else {
-    std::vector<uchar> all(rowBytes * size_t(height));
-    for (int pass = 0; pass < passes; ++pass) {
-      for (int y = 0; y < height; ++y) {
-        if (!pngRow(r, all.data() + rowBytes * size_t(y))) return PngRowsRead::refused;
-      }
-    }
-    for (int y = 0; y < height; ++y) hand(y, all.data() + rowBytes * size_t(y));
   }
   return PngRowsRead::read;
 }
 
-PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<bool(QSize)>& admit, QSize fitInside,
+PngDecode decodePng(const PictureSource& source, bool keepGrey, const std::function<bool(QSize)>& admit, QSize fitInside,
                     Qt::AspectRatioMode fit, bool luma) {
   PngDecode decode;
   QImage& image = decode.image;
   QSize size;
-  QSize out;
   int channels = 4;
-  // Reduction state, made once the size is known.
-  std::vector<int> column;
-  std::vector<quint64> sums;
-  std::vector<quint32> counts;
-  int outRow = 0;
-  const auto flush = [&] {
-    uchar* line = image.scanLine(outRow);
-    for (int ox = 0; ox < out.width(); ++ox) {
-      const quint64 n = std::max<quint32>(1, counts[size_t(ox)]);
-      for (int c = 0; c < channels; ++c) {
-        line[size_t(ox) * channels + c] = uchar((sums[size_t(ox) * channels + c] + n / 2) / n);
-      }
-    }
-    std::fill(sums.begin(), sums.end(), 0);
-    std::fill(counts.begin(), counts.end(), 0);
-  };
+  std::optional<picture_readers::ReducingRows> reducing;
   const auto admitted = [&](QSize read) {
     decode.size = read;
     decode.stopped = !admit(read);
@@ -206,37 +229,22 @@ PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<
     channels = header.grey ? 1 : 4;
     const QImage::Format format =
         header.grey ? QImage::Format_Grayscale8 : header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    out = fitInside.isEmpty() ? size : size.scaled(fitInside, fit).expandedTo(QSize(1, 1)).boundedTo(size);
+    const QSize out = picture_readers::reducedSize(size, fitInside, fit);
     image = QImage(out, format);
     if (image.isNull()) return false;
-    if (out != size) {
-      column.resize(size_t(size.width()));
-      for (int x = 0; x < size.width(); ++x) column[size_t(x)] = int(qint64(x) * out.width() / size.width());
-      sums.assign(size_t(out.width()) * channels, 0);
-      counts.assign(size_t(out.width()), 0);
-    }
+    if (out != size) reducing.emplace(image, size, channels);
     return true;
   };
   const auto sink = [&](int y, const uchar* row, const uchar*) {
-    if (out == size) {
+    if (reducing) {
+      reducing->add(y, row);
+    } else {
       std::memcpy(image.scanLine(y), row, size_t(size.width()) * channels);
-      return;
-    }
-    // Each output pixel is the mean of the input pixels whose box it covers.
-    const int target = int(qint64(y) * out.height() / size.height());
-    if (target != outRow) {
-      flush();
-      outRow = target;
-    }
-    for (int x = 0; x < size.width(); ++x) {
-      const size_t ox = size_t(column[size_t(x)]);
-      for (int c = 0; c < channels; ++c) sums[ox * channels + c] += row[size_t(x) * channels + c];
-      ++counts[ox];
     }
   };
   const PngRowsRead read =
-      readPngRows(bytes, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, admitted, start, sink);
-  if (read == PngRowsRead::read && out != size) flush();
+      readPngRows(source, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, admitted, start, sink);
+  if (read == PngRowsRead::read && reducing) reducing->finish();
   if (read != PngRowsRead::read) image = QImage();
   return decode;
 }

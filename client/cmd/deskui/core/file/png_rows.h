@@ -5,13 +5,17 @@
 // rounding (as the toolkit's own 16 → 8 conversion does), palettes and low depths are expanded,
 // transparency becomes an alpha channel. A picture that is not interlaced is read a row at a time;
 // an interlaced one needs its rows held while its passes fill them. Every size and layout is the
-// one libpng read and will hand over, never a second reading of the header. Any thread.
+// one libpng read and will hand over, never a second reading of the header. The bytes are read
+// from their source as libpng asks for them. Any thread.
+
+#include "core/file/picture_source.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace core::file {
@@ -30,8 +34,15 @@ struct PngRowsHeader final {
   int depth = 8;       // of the stored samples
 };
 
-// The size libpng read from the header chunk, also when it refuses what follows (a header alone).
-[[nodiscard]] std::optional<QSize> pngSize(const QByteArray& bytes);
+// What libpng read of the header chunks before the image data, also when it refuses what follows
+// (a header alone).
+struct PngStored final {
+  QSize size;
+  int colourType = 0;  // PNG_COLOR_TYPE_*
+  int depth = 8;
+  bool transparency = false;  // a tRNS chunk libpng took
+};
+[[nodiscard]] std::optional<PngStored> readPngStored(const PictureSource& source);
 
 // Called with the size libpng read from the header, before libpng or the caller makes any buffer
 // for its rows: false stops the read (the picture is not wanted at that size).
@@ -45,8 +56,34 @@ using PngRowSink = std::function<void(int y, const uchar* samples, const uchar* 
 
 enum class PngRowsRead { read, stopped, refused };
 
+// The rows one at a time, as a caller asks for them. An interlaced picture's rows are held from the
+// first row on, while its passes fill them; any other is read a row at a time.
+class PngRowReader final {
+ public:
+  // Null when libpng refuses the header or admit says no (why tells which). keepGrey: a grey picture
+  // without alpha comes as 1 byte a pixel. The reader keeps its own copy of the source.
+  [[nodiscard]] static std::unique_ptr<PngRowReader> open(const PictureSource& source, PngRowLayout layout,
+                                                          bool keepGrey, const PngRowsAdmit& admit,
+                                                          PngRowsRead* why = nullptr);
+  ~PngRowReader();
+  PngRowReader(const PngRowReader&) = delete;
+  PngRowReader& operator=(const PngRowReader&) = delete;
+
+  [[nodiscard]] const PngRowsHeader& header() const;
+  // The bytes of one row as libpng hands it: the layout's, 4 a pixel for rgb with alpha (R, G, B, A).
+  [[nodiscard]] size_t rowBytes() const;
+  // The next row, top to bottom; false when libpng refuses the data.
+  bool readRow(uchar* row);
+
+  struct State;
+
+ private:
+  explicit PngRowReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 // Refused when libpng refuses the data. keepGrey: a grey picture without alpha comes as 1 byte a pixel.
-[[nodiscard]] PngRowsRead readPngRows(const QByteArray& bytes, PngRowLayout layout, bool keepGrey,
+[[nodiscard]] PngRowsRead readPngRows(const PictureSource& source, PngRowLayout layout, bool keepGrey,
                                       const PngRowsAdmit& admit, const PngRowsStart& start, const PngRowSink& sink);
 
 // The picture as Format_RGB32 or Format_ARGB32 (Format_Grayscale8 for a grey picture without alpha
@@ -61,7 +98,7 @@ struct PngDecode final {
   bool stopped = false;
 };
 // luma: any picture as Format_Grayscale8 (Rec. 601, alpha dropped).
-[[nodiscard]] PngDecode decodePng(const QByteArray& bytes, bool keepGrey, const std::function<bool(QSize)>& admit,
+[[nodiscard]] PngDecode decodePng(const PictureSource& source, bool keepGrey, const std::function<bool(QSize)>& admit,
                                   QSize fitInside = {}, Qt::AspectRatioMode fit = Qt::KeepAspectRatio, bool luma = false);
 
 }  // namespace core::file

@@ -101,11 +101,10 @@ const QByteArrayList kConvertFormats{"png", "jpeg", "bmp", "gif", "tiff", "webp"
 
 bool convertFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kConvertFormats}); }
 
-// The whole bytes, checked: a format the engine decodes, a header its library reads within the
-// cap, and the picture all there.
-QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
-  QByteArray bytes = device.readAll();
-  const core::file::PictureCheck check = core::file::checkPicture(bytes, {.formats = kConvertFormats});
+// Checked: a format the engine decodes, a header its library reads within the cap, and the
+// picture all there (a file is walked through, not held).
+void convertCheck(const core::file::PictureSource& source, const QString& path) {
+  const core::file::PictureCheck check = core::file::checkPicture(source, {.formats = kConvertFormats});
   switch (check.refusal.value_or(core::file::PictureRefusal::undecodable)) {
     case core::file::PictureRefusal::notPicture:
       throw ConvertImageError::damaged(path);
@@ -116,13 +115,13 @@ QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
     case core::file::PictureRefusal::undecodable:
       break;
   }
-  return bytes;
 }
 
 // The first frame by the one reader, admitted within the cap by the size its library reads.
-QImage convertRead(const QByteArray& bytes, const QString& path, QSize cover) {
+QImage convertRead(const core::file::PictureSource& source, const QString& path, QSize cover) {
+  convertCheck(source, path);
   const core::file::PictureRead read =
-      core::file::readPicture(bytes, core::file::pictureFormatOf(bytes),
+      core::file::readPicture(source, core::file::pictureFormatOf(source),
                               {.admit = convertFits,
                                .fitInside = cover,
                                .fit = Qt::KeepAspectRatioByExpanding,
@@ -135,7 +134,7 @@ QImage convertRead(const QByteArray& bytes, const QString& path, QSize cover) {
 }  // namespace
 
 QImage decodeConvertImage(QIODevice& device, const QString& path) {
-  return convertRead(convertCheckedBytes(device, path), path, {});
+  return convertRead(core::file::PictureSource(device), path, {});
 }
 
 QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
@@ -149,7 +148,7 @@ ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
       throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
     }
-    const QImage reduced = convertRead(convertCheckedBytes(file, path), path, cover);
+    const QImage reduced = convertRead(core::file::PictureSource(file), path, cover);
     return {convertCoverOf(reduced, cover), {}};
   } catch (...) {
     // No cover: the tile shows its placeholder; the conversion reads the file itself.

@@ -56,7 +56,7 @@ class ConvertImageError final : public std::runtime_error {
 [[nodiscard]] std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error);
 
 // The picture the device holds, by content (the extension is not consulted), as Format_RGB32 or
-// Format_ARGB32. Raises
+// Format_ARGB32; the device (a file) is read where the check and the decode need it. Raises
 // ConvertImageError: tooLarge from the header before anything is decoded, incomplete when the
 // bytes end before the picture (the completeness check every picture passes), damaged when it is
 // no picture or its data cannot be decoded.

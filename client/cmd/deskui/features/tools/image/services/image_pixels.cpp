@@ -25,9 +25,9 @@ QImage ensureWorkingImage(const QImage& image) {
   return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ? image : workingImage(image);
 }
 
-QByteArray detectImageFormat(const QByteArray& bytes) {
-  const QByteArray format = core::file::pictureFormatOf(bytes);
-  return kImageToolFormats.contains(format) ? format : QByteArray();
+QByteArray detectImageFormat(const core::file::PictureSource& source, const QByteArrayList& formats) {
+  const QByteArray format = core::file::pictureFormatOf(source);
+  return formats.contains(format) ? format : QByteArray();
 }
 
 namespace {
@@ -42,11 +42,12 @@ QImage bareImageOf(QImage image) {
 }
 
 // The one reader, within the cap, of the formats the tools take.
-QImage toolDecode(const QByteArray& bytes, bool keepGrey, QSize fitInside = {}, bool luma = false) {
-  const QByteArray format = detectImageFormat(bytes);
+QImage toolDecode(const core::file::PictureSource& source, bool keepGrey, QSize fitInside = {}, bool luma = false,
+                  const QByteArrayList& formats = kImageToolFormats) {
+  const QByteArray format = detectImageFormat(source, formats);
   if (format.isEmpty()) return {};
-  const core::file::PictureLimits limits{.formats = kImageToolFormats};
-  return core::file::readPicture(bytes, format,
+  const core::file::PictureLimits limits{.formats = formats};
+  return core::file::readPicture(source, format,
                                  {.admit = [&limits](QSize canvas) { return core::file::pictureFits(canvas, limits); },
                                   .fitInside = fitInside,
                                   .keepGrey = keepGrey,
@@ -56,17 +57,17 @@ QImage toolDecode(const QByteArray& bytes, bool keepGrey, QSize fitInside = {}, 
 
 }  // namespace
 
-QImage decodeImageAsStored(const QByteArray& bytes) { return toolDecode(bytes, true); }
+QImage decodeImageAsStored(const core::file::PictureSource& source) { return toolDecode(source, true); }
 
-QImage decodeImage(const QByteArray& bytes) {
+QImage decodeImage(const core::file::PictureSource& source) {
   // Straight into the working format (RGB32 or ARGB32): no second copy of a large picture.
-  return toolDecode(bytes, false);
+  return toolDecode(source, false);
 }
 
-QImage decodeImageLuma(const QByteArray& bytes) { return toolDecode(bytes, true, {}, true); }
+QImage decodeImageLuma(const core::file::PictureSource& source) { return toolDecode(source, true, {}, true); }
 
-QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
-  return toolDecode(bytes, true, QSize(maxSide, maxSide));
+QImage decodeImageThumbnail(const core::file::PictureSource& source, int maxSide, const QByteArrayList& formats) {
+  return toolDecode(source, true, QSize(maxSide, maxSide), false, formats);
 }
 
 QImage newWorkingImage(int width, int height, bool withAlpha) {

@@ -8,6 +8,8 @@
 //
 // Everything here is pure and may run on a worker thread.
 
+#include "core/file/picture_source.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QImage>
@@ -37,24 +39,27 @@ namespace features::image_tools {
 // The formats the tools decode, by their signatures.
 inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp"};
 
-// The format of kImageToolFormats the content is in; empty for anything else (an SVG, which can
-// name files, or any other format the toolkit would read, is never decoded from input).
-[[nodiscard]] QByteArray detectImageFormat(const QByteArray& bytes);
+// The format of `formats` the content is in; empty for anything else (an SVG, which can name
+// files, or any other format the toolkit would read, is never decoded from input).
+[[nodiscard]] QByteArray detectImageFormat(const core::file::PictureSource& source,
+                                           const QByteArrayList& formats = kImageToolFormats);
 
 // Decoded by content through the one reader (core/file/picture_reader.h) within the pixel cap,
 // orientation not applied; the first frame of an animation, as Format_RGB32 or Format_ARGB32. A
 // null image when the bytes are not a picture of a supported format, pass the cap or do not decode.
-[[nodiscard]] QImage decodeImage(const QByteArray& bytes);
-// The same decode with a grey picture kept as Format_Grayscale8 (facts about the stored picture).
-[[nodiscard]] QImage decodeImageAsStored(const QByteArray& bytes);
+// A file source is read as the picture is decoded.
+[[nodiscard]] QImage decodeImage(const core::file::PictureSource& source);
+// The same decode with a grey picture kept as Format_Grayscale8.
+[[nodiscard]] QImage decodeImageAsStored(const core::file::PictureSource& source);
 
 // The same decode as Format_Grayscale8 luma (Rec. 601, alpha dropped), one byte a pixel where the
 // format's library decodes so: for a reader of luminance alone.
-[[nodiscard]] QImage decodeImageLuma(const QByteArray& bytes);
+[[nodiscard]] QImage decodeImageLuma(const core::file::PictureSource& source);
 
-// A small picture for previews: decoded at about maxSide on its longer side (JPEG and PNG reduced
-// while they are read); a null image when the bytes are no picture.
-[[nodiscard]] QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide);
+// A small picture for previews: decoded at about maxSide on its longer side (reduced while it is
+// read where the format allows); a null image when the bytes are no picture of `formats`.
+[[nodiscard]] QImage decodeImageThumbnail(const core::file::PictureSource& source, int maxSide,
+                                          const QByteArrayList& formats = kImageToolFormats);
 
 // The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
 // colour space or resolution carried along.

@@ -52,10 +52,9 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
     if (!QFileInfo(path).isFile()) {
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
-    const QByteArray bytes = readImageFile(path);
     // Refused by its header over the cap, before any decode; read as the luma the code reader
-    // weighs, one byte a pixel.
-    QImage image = decodeLumaImageBytes(bytes, path);
+    // weighs, one byte a pixel, with the file read as it is decoded.
+    QImage image = decodeLumaImageBytes(openImageFile(path), path);
     // A picture too large for the doubled retry is handed over whole, so it is never held twice.
     const bool retries = static_cast<qint64>(image.width()) * image.height() * 4 <= kMaxRetryPixels;
     const std::optional<QString> text = retries ? decodeImage(image) : qrReadOnce(std::move(image));

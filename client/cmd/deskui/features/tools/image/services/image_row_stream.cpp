@@ -1,7 +1,10 @@
 #include "features/tools/image/services/image_row_stream.h"
 
+#include "core/file/picture_cap.h"
+#include "core/file/png_rows.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_tool_errors.h"
 
 #include <cstring>
 
@@ -10,16 +13,28 @@ namespace features::image_tools {
 ImageRowStream::ImageRowStream() = default;
 ImageRowStream::~ImageRowStream() = default;
 
-std::unique_ptr<ImageRowStream> ImageRowStream::openJpeg(const QByteArray& bytes) {
-  auto decoder = JpegRowDecoder::open(bytes);
+std::unique_ptr<ImageRowStream> ImageRowStream::openJpeg(const core::file::PictureSource& source) {
+  auto decoder = JpegRowDecoder::open(source);
   if (!decoder) {
     return nullptr;
   }
   std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
-  stream->bytes_ = bytes;
   stream->size_ = QSize(decoder->width(), decoder->height());
   stream->window_ = QRect(QPoint(0, 0), stream->size_);
   stream->decoder_ = std::move(decoder);
+  return stream;
+}
+
+std::unique_ptr<ImageRowStream> ImageRowStream::openPng(const core::file::PictureSource& source) {
+  auto png = core::file::PngRowReader::open(source, core::file::PngRowLayout::qrgb, false,
+                                            [](QSize size) { return core::file::pictureFits(size, {}); });
+  if (!png) {
+    return nullptr;
+  }
+  std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
+  stream->size_ = png->header().size;
+  stream->window_ = QRect(QPoint(0, 0), stream->size_);
+  stream->png_ = std::move(png);
   return stream;
 }
 
@@ -31,9 +46,11 @@ std::unique_ptr<ImageRowStream> ImageRowStream::ofImage(const QImage& image) {
   return stream;
 }
 
-QSize ImageRowStream::sourceSize() const { return decoder_ ? QSize(decoder_->width(), decoder_->height()) : image_.size(); }
+QSize ImageRowStream::sourceSize() const {
+  return decoder_ ? QSize(decoder_->width(), decoder_->height()) : png_ ? png_->header().size : image_.size();
+}
 
-bool ImageRowStream::hasAlpha() const { return !decoder_ && image_.hasAlphaChannel(); }
+bool ImageRowStream::hasAlpha() const { return png_ ? png_->header().alpha : !decoder_ && image_.hasAlphaChannel(); }
 
 void ImageRowStream::setOutput(QSize size, QRect window) {
   size_ = size;
@@ -53,6 +70,12 @@ QSize ImageRowStream::outputSize() const { return window_.size(); }
 void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
   if (decoder_) {
     decoder_->readRows(first, stride, count);
+  } else if (png_) {
+    for (int i = 0; i < count; ++i) {
+      if (!png_->readRow(first + stride * i)) {
+        throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("PNG data unreadable"));
+      }
+    }
   } else {
     const qsizetype bytes = static_cast<qsizetype>(image_.width()) * 4;
     for (int i = 0; i < count; ++i) {
@@ -62,9 +85,26 @@ void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
   sourceNext_ += count;
 }
 
+void ImageRowStream::skipSourceRows(int count) {
+  if (count <= 0) {
+    return;
+  }
+  if (decoder_) {
+    decoder_->skipRows(count);
+  } else {
+    std::vector<QRgb> scratch(static_cast<size_t>(png_->header().size.width()));
+    for (int i = 0; i < count; ++i) {
+      if (!png_->readRow(reinterpret_cast<uchar*>(scratch.data()))) {
+        throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("PNG data unreadable"));
+      }
+    }
+  }
+  sourceNext_ += count;
+}
+
 // Rows are asked for in order that never goes back by more than the two held.
 const QRgb* ImageRowStream::sourceRow(int y) {
-  if (!decoder_) {
+  if (!decoding()) {
     return reinterpret_cast<const QRgb*>(image_.constScanLine(y));
   }
   for (int i = 0; i < 2; ++i) {
@@ -72,10 +112,7 @@ const QRgb* ImageRowStream::sourceRow(int y) {
       return held_[i].data();
     }
   }
-  if (sourceNext_ < y) {
-    decoder_->skipRows(y - sourceNext_);
-    sourceNext_ = y;
-  }
+  skipSourceRows(y - sourceNext_);
   // Replace the older of the two.
   const int slot = heldRow_[0] < heldRow_[1] ? 0 : 1;
   readSourceRows(reinterpret_cast<uchar*>(held_[slot].data()), 0, 1);
@@ -88,11 +125,8 @@ void ImageRowStream::readRows(uchar* first, qsizetype stride, int count) {
     const int y = window_.y() + next_;
     auto* out = reinterpret_cast<QRgb*>(first + stride * i);
     if (!resampler_) {
-      if (decoder_) {
-        if (sourceNext_ < y) {
-          decoder_->skipRows(y - sourceNext_);
-          sourceNext_ = y;
-        }
+      if (decoding()) {
+        skipSourceRows(y - sourceNext_);
         if (window_.x() == 0 && window_.width() == size_.width()) {
           readSourceRows(reinterpret_cast<uchar*>(out), 0, 1);
           continue;

@@ -1,9 +1,12 @@
 #pragma once
 
-// The rows of one input picture, top to bottom, at a chosen size: a JPEG decoded as the rows are
-// asked for (never held whole), or a picture already decoded; resized with the bilinear
-// arithmetic of resizeLinear when the size differs. Only a window of columns and rows of the
-// resized picture may be asked for (the crop of a fill). Pure; any one thread at a time.
+// The rows of one input picture, top to bottom, at a chosen size: a JPEG or PNG decoded as the
+// rows are asked for (never held whole; an interlaced PNG holds its rows for its passes), or a
+// picture already decoded; resized with the bilinear arithmetic of resizeLinear when the size
+// differs. Only a window of columns and rows of the resized picture may be asked for (the crop of
+// a fill). Pure; any one thread at a time.
+
+#include "core/file/picture_source.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,14 +18,25 @@
 
 namespace features::image_tools {
 
+}  // namespace features::image_tools
+
+namespace core::file {
+class PngRowReader;
+}  // namespace core::file
+
+namespace features::image_tools {
+
 class JpegRowDecoder;
 class LinearRowResampler;
 
 class ImageRowStream final {
  public:
   // A JPEG the row decoder takes, else none (the caller decodes the whole picture instead). The
-  // stream keeps a reference to the bytes.
-  [[nodiscard]] static std::unique_ptr<ImageRowStream> openJpeg(const QByteArray& bytes);
+  // stream keeps the source.
+  [[nodiscard]] static std::unique_ptr<ImageRowStream> openJpeg(const core::file::PictureSource& source);
+  // A PNG libpng reads within the pixel cap, in the working format's rows (QRgb, straight alpha);
+  // else none. The stream keeps the source.
+  [[nodiscard]] static std::unique_ptr<ImageRowStream> openPng(const core::file::PictureSource& source);
   [[nodiscard]] static std::unique_ptr<ImageRowStream> ofImage(const QImage& image);
   ~ImageRowStream();
 
@@ -31,7 +45,7 @@ class ImageRowStream final {
   // Resize to size, then keep the window (within size); at most once, before the first row.
   void setOutput(QSize size, QRect window);
   [[nodiscard]] QSize outputSize() const;
-  // The next count rows of the window into first, first + stride, …. A damaged JPEG raises
+  // The next count rows of the window into first, first + stride, …. A damaged JPEG or PNG raises
   // ImageToolError (state).
   void readRows(uchar* first, qsizetype stride, int count);
   // All rows of the window as a new picture.
@@ -41,9 +55,11 @@ class ImageRowStream final {
   ImageRowStream();
   const QRgb* sourceRow(int y);
   void readSourceRows(uchar* first, qsizetype stride, int count);
+  void skipSourceRows(int count);
+  [[nodiscard]] bool decoding() const { return decoder_ || png_; }
 
-  QByteArray bytes_;  // what the decoder reads from
   std::unique_ptr<JpegRowDecoder> decoder_;
+  std::unique_ptr<core::file::PngRowReader> png_;
   QImage image_;
   QSize size_;
   QRect window_;

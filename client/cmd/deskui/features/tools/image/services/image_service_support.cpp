@@ -20,17 +20,20 @@ using core::file::LocalFailureCause;
 using core::file::LocalFileError;
 
 // The header as the format's own library reads it; ImageUnreadableError when it reads none or the
-// bytes are of no format the tools take.
-ImageHeader supportHeaderOf(const QByteArray& bytes, const QString& path) {
-  const QByteArray format = detectImageFormat(bytes);
+// bytes are of no format the caller takes.
+ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
+  const QByteArray format = detectImageFormat(source, formats);
   const std::optional<core::file::PictureHeader> read =
-      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(bytes, format);
+      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(source, format);
   if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
   header.size = read->canvas;
   header.canvas = read->canvas;
   header.frameCount = std::max(1, read->frames);
+  header.bitsPerChannel = read->bitsPerChannel;
+  header.channels = read->channels;
+  header.alpha = read->alpha;
   return header;
 }
 
@@ -62,16 +65,25 @@ QByteArray readImageFile(const QString& path) {
   return bytes;
 }
 
+core::file::PictureSource openImageFile(const QString& path) {
+  if (!imageInputExists(path)) {
+    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
+  }
+  return core::file::PictureSource::openFile(path);
+}
+
 QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
 
 namespace {
 
-ImageHeader supportHeaderOrCut(const QByteArray& bytes, const QString& path) {
+ImageHeader supportHeaderOrCut(const core::file::PictureSource& source, const QString& path,
+                               const QByteArrayList& formats) {
   try {
-    return supportHeaderOf(bytes, path);
+    return supportHeaderOf(source, path, formats);
   } catch (const ImageUnreadableError&) {
     // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
-    if (!core::file::pictureFormatOf(bytes).isEmpty() && !core::file::pictureDataIsWhole(bytes)) {
+    const QByteArray format = core::file::pictureFormatOf(source);
+    if (!format.isEmpty() && !core::file::pictureDataIsWhole(source, format)) {
       throw ImageIncompleteError(path);
     }
     throw;
@@ -80,11 +92,13 @@ ImageHeader supportHeaderOrCut(const QByteArray& bytes, const QString& path) {
 
 }  // namespace
 
-ImageHeader readImageHeader(const QString& path) { return supportHeaderOrCut(readImageFile(path), path); }
+ImageHeader readImageHeader(const QString& path, const QByteArrayList& formats) {
+  return supportHeaderOrCut(openImageFile(path), path, formats);
+}
 
-ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
-  ImageHeader header = supportHeaderOrCut(bytes, path);
-  if (!core::file::pictureDataIsWhole(bytes, header.format)) {
+ImageHeader readImageHeader(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
+  ImageHeader header = supportHeaderOrCut(source, path, formats);
+  if (!core::file::pictureDataIsWhole(source, header.format)) {
     throw ImageIncompleteError(path);
   }
   return header;
@@ -92,12 +106,13 @@ ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
 
 namespace {
 
-QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage (*decode)(const QByteArray&)) {
-  const ImageHeader header = readImageHeader(bytes, path);
+QImage supportDecodeWithin(const core::file::PictureSource& source, const QString& path,
+                           QImage (*decode)(const core::file::PictureSource&)) {
+  const ImageHeader header = readImageHeader(source, path);
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  QImage image = decode(bytes);
+  QImage image = decode(source);
   if (image.isNull()) {
     throw ImageUnreadableError(path);
   }
@@ -106,25 +121,27 @@ QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage 
 
 }  // namespace
 
-QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path) {
-  return supportDecodeWithin(bytes, path, &decodeImageAsStored);
+QImage decodeStoredImageBytes(const core::file::PictureSource& source, const QString& path) {
+  return supportDecodeWithin(source, path, &decodeImageAsStored);
 }
 
-QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path) {
-  return supportDecodeWithin(bytes, path, &decodeImageLuma);
+QImage decodeLumaImageBytes(const core::file::PictureSource& source, const QString& path) {
+  return supportDecodeWithin(source, path, &decodeImageLuma);
 }
 
-QImage decodeImageBytes(const QByteArray& bytes, const QString& path) { return supportDecodeWithin(bytes, path, &decodeImage); }
+QImage decodeImageBytes(const core::file::PictureSource& source, const QString& path) {
+  return supportDecodeWithin(source, path, &decodeImage);
+}
 
-QImage decodeImageFile(const QString& path) { return decodeImageBytes(readImageFile(path), path); }
+QImage decodeImageFile(const QString& path) { return decodeImageBytes(openImageFile(path), path); }
 
-QImage decodeCheckedThumbnail(const QString& path, int maxSide) {
-  const QByteArray bytes = readImageFile(path);
-  const ImageHeader header = readImageHeader(bytes, path);
+QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArrayList& formats) {
+  const core::file::PictureSource source = openImageFile(path);
+  const ImageHeader header = readImageHeader(source, path, formats);
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  QImage image = decodeImageThumbnail(bytes, maxSide);
+  QImage image = decodeImageThumbnail(source, maxSide, formats);
   if (image.isNull()) {
     throw ImageUnreadableError(path);
   }
@@ -140,14 +157,14 @@ QImage loadCheckedThumbnail(const QString& path, int maxSide) {
   }
 }
 
-CheckedPreview loadCheckedPreview(const QString& path, int maxSide) {
+CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {
   CheckedPreview out;
   try {
-    out.header = readImageHeader(path);
+    out.header = readImageHeader(path, formats);
     if (out.header->tooLarge()) {
       throw ImageTooLargeError(path, out.header->size, kMaxImagePixels);
     }
-    out.preview = decodeCheckedThumbnail(path, maxSide);
+    out.preview = decodeCheckedThumbnail(path, maxSide, formats);
   } catch (...) {
     out.problem = std::current_exception();
   }

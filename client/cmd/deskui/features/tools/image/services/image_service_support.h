@@ -1,12 +1,15 @@
 #pragma once
 
-// Steps the editing services and pages share: is there an input file, read it whole, read its
-// header, decode it within the pixel cap. Pure file and pixel work, safe on a worker thread (and
-// meant for one: a decode may take seconds).
+// Steps the editing services and pages share: is there an input file, read it whole or open it
+// for reading where a decode needs it, read its header, decode it within the pixel cap. Pure file
+// and pixel work, safe on a worker thread (and meant for one: a decode may take seconds).
 
 #include "core/file/picture_cap.h"
+#include "core/file/picture_source.h"
+#include "features/tools/image/services/image_pixels.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,16 +28,22 @@ inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 [[nodiscard]] bool imageInputExists(const QString& path);
 // The whole file; raises core::file::LocalFileError (missing, not readable) when it cannot be read.
 [[nodiscard]] QByteArray readImageFile(const QString& path);
+// The file open for the readers, which read it where they need it; raises what readImageFile raises.
+[[nodiscard]] core::file::PictureSource openImageFile(const QString& path);
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);
 
 // What the header of a picture says, read by its format's own library without decoding its pixels.
 struct ImageHeader final {
-  QByteArray format;  // "jpeg", "png", "gif", "bmp" or "webp"
+  QByteArray format;  // "jpeg", "png", "gif", "bmp" or "webp" ("tiff" where a caller takes it)
   // What a decode allocates and gives: a GIF's screen grown to its every frame, the size otherwise.
   QSize size;
   QSize canvas;
   int frameCount = 1;  // above 1 for an animation
+  // How the first frame decodes at its stored depth (core::file::PictureHeader).
+  int bitsPerChannel = 8;
+  int channels = 3;
+  bool alpha = false;
   [[nodiscard]] bool animated() const { return frameCount > 1; }
   [[nodiscard]] qint64 pixels() const { return static_cast<qint64>(size.width()) * size.height(); }
   [[nodiscard]] qint64 canvasPixels() const {
@@ -44,39 +53,44 @@ struct ImageHeader final {
   [[nodiscard]] bool tooLarge() const { return canvasPixels() > kMaxImagePixels; }
 };
 
-// The header of the file or of encoded bytes (path names the file in errors). Raises
-// core::file::LocalFileError when the file cannot be read and ImageUnreadableError when it is no
-// picture of a supported format or its header gives no size. Encoded bytes are also checked to
-// hold the whole picture by the one completeness check (core/file/picture_data.h;
-// ImageIncompleteError when they end before it does): every decode of the tools starts there, so
-// none shows a cut picture as if it were whole. A file's header alone is checked for a list's sizes.
-[[nodiscard]] ImageHeader readImageHeader(const QString& path);
-[[nodiscard]] ImageHeader readImageHeader(const QByteArray& bytes, const QString& path);
+// The header of the file or of encoded bytes (path names the file in errors), in one of `formats`.
+// Raises core::file::LocalFileError when the file cannot be read and ImageUnreadableError when it
+// is no picture of those formats or its header gives no size. A file's header alone is read (for a
+// list's sizes), no more of the file than the header needs. A source is also checked to hold the
+// whole picture by the one completeness check (core/file/picture_data.h; ImageIncompleteError when
+// it ends before it does): every decode of the tools starts there, so none shows a cut picture as
+// if it were whole.
+[[nodiscard]] ImageHeader readImageHeader(const QString& path, const QByteArrayList& formats = kImageToolFormats);
+[[nodiscard]] ImageHeader readImageHeader(const core::file::PictureSource& source, const QString& path,
+                                          const QByteArrayList& formats = kImageToolFormats);
 
 // The first frame in the working format, decoded only after the header was found within
 // kMaxImagePixels. Raises what readImageHeader raises, ImageTooLargeError over the cap and
-// ImageUnreadableError when the pixel data is damaged or cut short.
+// ImageUnreadableError when the pixel data is damaged or cut short. A file is read as it is decoded.
 [[nodiscard]] QImage decodeImageFile(const QString& path);
-[[nodiscard]] QImage decodeImageBytes(const QByteArray& bytes, const QString& path);
-// The same in the format the decoder produced (facts about the stored picture).
-[[nodiscard]] QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path);
+[[nodiscard]] QImage decodeImageBytes(const core::file::PictureSource& source, const QString& path);
+// The same with a grey picture kept as Format_Grayscale8 (decodeImageAsStored).
+[[nodiscard]] QImage decodeStoredImageBytes(const core::file::PictureSource& source, const QString& path);
 // The same as its luma, one byte a pixel (decodeImageLuma).
-[[nodiscard]] QImage decodeLumaImageBytes(const QByteArray& bytes, const QString& path);
+[[nodiscard]] QImage decodeLumaImageBytes(const core::file::PictureSource& source, const QString& path);
 
-// A preview of about maxSide on its longer side, within the cap, of a file that holds its whole
-// picture. Raises what reading the file and readImageHeader raise, ImageTooLargeError over the cap
-// and ImageUnreadableError when the pixel data does not decode.
-[[nodiscard]] QImage decodeCheckedThumbnail(const QString& path, int maxSide);
+// A preview of about maxSide on its longer side, within the cap, of a file of one of `formats` that
+// holds its whole picture. Raises what opening the file and readImageHeader raise,
+// ImageTooLargeError over the cap and ImageUnreadableError when the pixel data does not decode.
+[[nodiscard]] QImage decodeCheckedThumbnail(const QString& path, int maxSide,
+                                            const QByteArrayList& formats = kImageToolFormats);
 // The same, a null image on any of those failures.
 [[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
 
 // What a page learns of a file it opens: the header when it could be read (also for a picture
 // that cannot be used, so its own size can be named), a preview, or why the file cannot be used.
+// The one check of a picked picture, made before anything is sent or enabled.
 struct CheckedPreview final {
   std::optional<ImageHeader> header;
   QImage preview;
   std::exception_ptr problem;
 };
-[[nodiscard]] CheckedPreview loadCheckedPreview(const QString& path, int maxSide);
+[[nodiscard]] CheckedPreview loadCheckedPreview(const QString& path, int maxSide,
+                                                const QByteArrayList& formats = kImageToolFormats);
 
 }  // namespace features::image_tools

@@ -160,13 +160,12 @@ namespace {
 // Canvas rows composed at a time; a few bands are in flight between composing and encoding.
 constexpr int kStitchBandRows = 32;
 
-// One input: its file bytes and, for a JPEG, rows decoded only while the canvas passes over it;
+// One input: its file and, for a JPEG or PNG, rows decoded only while the canvas passes over it;
 // other formats are decoded whole when the canvas reaches them and let go once it has passed, so
-// only the pictures a band crosses are held.
+// only the pictures a band crosses are held, and no file is held whole.
 struct StitchInput {
   QString path;
-  QByteArray bytes;
-  bool whole = false;  // decoded whole, not streamed
+  QByteArray format;
   QSize size;          // as its header (and so its decode) says
   QSize placedSize;
   QPoint at;
@@ -175,14 +174,17 @@ struct StitchInput {
   bool unreadable = false;
 
   void open() {
-    if (whole) {
-      const QImage decoded = decodeImageBytes(bytes, path);
-      if (decoded.size() != size) throw ImageUnreadableError(path);
-      stream = ImageRowStream::ofImage(decoded);
-    } else {
-      stream = ImageRowStream::openJpeg(bytes);
+    const core::file::PictureSource source = openImageFile(path);
+    if (format == "jpeg") {
+      stream = ImageRowStream::openJpeg(source);
+    } else if (format == "png") {
+      stream = ImageRowStream::openPng(source);
     }
-    bytes.clear();  // the stream keeps what it reads from
+    if (!stream) {
+      const QImage decoded = decodeImageBytes(source, path);
+      stream = ImageRowStream::ofImage(decoded);
+    }
+    if (stream->sourceSize() != size) throw ImageUnreadableError(path);
     if (placedSize != size) {
       stream->setOutput(placedSize, QRect(QPoint(0, 0), placedSize));
     }
@@ -258,17 +260,12 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
       }
       StitchInput input;
       input.path = path;
-      input.bytes = readImageFile(path);
       try {
-        const ImageHeader checked = readImageHeader(input.bytes, path);
-        std::unique_ptr<JpegRowDecoder> header = checked.format == "jpeg" ? JpegRowDecoder::open(input.bytes) : nullptr;
-        if (header && header->withinPixelCap()) {
-          input.size = QSize(header->width(), header->height());
-        } else {
-          if (checked.tooLarge()) throw ImageTooLargeError(path, checked.canvas, kMaxImagePixels);
-          input.size = checked.size;
-          input.whole = true;
-        }
+        // The header and the completeness check read the file through; nothing of it is kept.
+        const ImageHeader checked = readImageHeader(openImageFile(path), path);
+        if (checked.tooLarge()) throw ImageTooLargeError(path, checked.canvas, kMaxImagePixels);
+        input.format = checked.format;
+        input.size = checked.size;
       } catch (const ImageUnreadableError&) {
         ImageStitchResult failed = ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
         failed.error = std::current_exception();

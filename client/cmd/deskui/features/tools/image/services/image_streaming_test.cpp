@@ -8,7 +8,9 @@
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_resize_service.h"
 #include "features/tools/image/services/image_stitch_service.h"
+#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "testing/streamed_png.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,41 @@ TEST(ImageCompressWhileDecoding, WritesTheBytesOfTheWholePictureRoad) {
   EXPECT_EQ(itt::readFile(*smaller.outputPath), encodeJpeg(resizeLinear(decoded, 101, 75), 70));
 }
 
+// PNG rows streamed by libpng, of each kind of stored picture, as they are and resized while read:
+// the rows of decoding the whole picture.
+TEST(ImageRowStreamPng, RowsAreThoseOfTheWholePicture) {
+  using deskui_testing::PngColour;
+  const auto png = [](PngColour colour, int depth, QByteArray transparency = {}) {
+    return deskui_testing::streamedPng({37, 23, colour, depth, std::move(transparency)});
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"grey 8", png(PngColour::grey, 8)},
+      {"grey 16", png(PngColour::grey, 16)},
+      {"grey alpha 8", png(PngColour::greyAlpha, 8)},
+      {"rgb 8 transparent", png(PngColour::rgb, 8, QByteArray::fromHex("001d003a0057"))},
+      {"rgba 16", png(PngColour::rgba, 16)},
+      {"palette 4", png(PngColour::palette, 4)},
+      {"interlaced", deskui_testing::interlacedPng(noisyImage(37, 23, 6, true))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage whole = decodeImage(c.bytes);
+    ASSERT_FALSE(whole.isNull());
+    const auto rows = ImageRowStream::openPng(c.bytes);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->hasAlpha(), whole.hasAlphaChannel());
+    EXPECT_EQ(rows->readAll(), whole);
+    const auto resized = ImageRowStream::openPng(c.bytes);
+    resized->setOutput(QSize(20, 11), QRect(2, 1, 15, 9));
+    EXPECT_EQ(resized->readAll(), resizeLinear(whole, 20, 11).copy(2, 1, 15, 9));
+  }
+  EXPECT_FALSE(ImageRowStream::openPng(itt::pngHeaderOnly(20000, 20000)));
+  EXPECT_FALSE(ImageRowStream::openPng(encodeJpeg(noisyImage(8, 8, 7), 90)));
+}
+
 TEST(ImageStitchStreaming, CanvasEqualsDrawingEveryDecodedPicture) {
   QTemporaryDir dir;
   const QImage jpegPicture = noisyImage(120, 80, 1);
@@ -260,7 +297,9 @@ TEST(ImageStitchStreaming, CanvasEqualsDrawingEveryDecodedPicture) {
   const QStringList paths{itt::writeFile(dir.filePath("a.jpg"), encodeJpeg(jpegPicture, 90)),
                           itt::writeFile(dir.filePath("b.png"), encodePng(alphaPicture, 3)),
                           itt::writeFile(dir.filePath("c.jpg"), encodeJpeg(noisyImage(45, 130, 3), 80)),
-                          itt::writeFile(dir.filePath("d.jpg"), encodeJpeg(noisyImage(99, 41, 4), 75))};
+                          itt::writeFile(dir.filePath("d.jpg"), encodeJpeg(noisyImage(99, 41, 4), 75)),
+                          // Decoded whole when the canvas reaches it, as every format without rows of its own.
+                          itt::writeFile(dir.filePath("e.gif"), encodeGif(noisyImage(33, 27, 5)))};
   QList<QImage> decoded;
   for (const QString& path : paths) {
     decoded << decodeImage(itt::readFile(path));

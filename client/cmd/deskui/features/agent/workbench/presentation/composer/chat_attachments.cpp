@@ -236,8 +236,10 @@ QImage decodeClipboardPicture(const EncodedClipboardPicture& picture) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
   using core::file::PictureRefusal;
-  const QByteArray bytes = picture.file.isEmpty() ? picture.bytes : core::file::readWholePicture(picture.file);
-  const core::file::CheckedPicture checked = core::file::decodeCheckedPicture(bytes);
+  // A file is read as it is checked and decoded, never held whole beside its pixels.
+  const core::file::PictureSource source =
+      picture.file.isEmpty() ? core::file::PictureSource(picture.bytes) : core::file::PictureSource::openFile(picture.file);
+  const core::file::CheckedPicture checked = core::file::decodeCheckedPicture(source);
   if (!checked.check.refusal) return checked.image;
   switch (*checked.check.refusal) {
     case PictureRefusal::incomplete:

@@ -726,6 +726,16 @@ TEST_F(CodePagesTest, OcrNamesAPictureOverTheCapAndStartsNothingOnIt) {
 // others refuse is named when it is chosen, 开始识别 is never offered on it and nothing is sent.
 TEST_F(CodePagesTest, OcrRefusesWhatEveryPictureToolRefusesWithTheirWords) {
   const QByteArray png = deskui_testing::encodedPicture(deskui_testing::noisePicture(64, 48), "PNG");
+  const QByteArray tiffBytes = deskui_testing::encodedPicture(deskui_testing::noisePicture(64, 48), "TIFF");
+  const auto le = [](quint32 v, int width) {
+    QByteArray out;
+    for (int i = 0; i < width; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const auto entry = [&](int tag, quint32 value) { return le(tag, 2) + le(4, 2) + le(1, 4) + le(value, 4); };
+  const QByteArray hugeTiff = QByteArray("II*\0", 4) + le(8, 4) + le(8, 2) + entry(256, 20000) + entry(257, 20000) +
+                              entry(258, 8) + entry(259, 1) + entry(262, 1) + entry(273, 8) + entry(278, 20000) +
+                              entry(279, 1) + le(0, 4);
   const struct {
     const char* name;
     QByteArray bytes;
@@ -735,6 +745,9 @@ TEST_F(CodePagesTest, OcrRefusesWhatEveryPictureToolRefusesWithTheirWords) {
       {"empty.png", QByteArray(), "无法读取图片：文件已损坏或不是图片"},
       {"page.png", QByteArray("<!doctype html><html><body>not a picture</body></html>"), "无法读取图片：文件已损坏或不是图片"},
       {"cut.png", deskui_testing::cutShort(png), "图片数据不完整：文件被截断或没有完整保存"},
+      // A TIFF, which only OCR's pick takes, goes through the same check.
+      {"huge.tiff", hugeTiff, "图片过大（20000×20000）"},
+      {"cut.tiff", deskui_testing::cutShort(tiffBytes), "图片数据不完整：文件被截断或没有完整保存"},
   };
   auto* page = mount<ImageOCRPage>();
   for (const auto& c : cases) {

@@ -2,8 +2,6 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
-#include "core/file/picture_cap.h"
-#include "core/file/picture_data.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -22,7 +20,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -117,27 +114,16 @@ struct OcrRefusal final {
   std::exception_ptr problem;
 };
 
+// The formats OCR's pick reads: the image tools' and TIFF.
+const QByteArrayList& ocrPictureFormats() {
+  static const QByteArrayList formats = kImageToolFormats + QByteArrayList{"tiff"};
+  return formats;
+}
+
 // What no picture tool takes, in the words they all use: the check every tool's pick makes (too
-// large, not a picture, cut short, pixel data that does not decode). A TIFF, which only OCR's pick
-// takes and that check does not read, is checked by the core check beneath it.
+// large, not a picture, cut short, pixel data that does not decode).
 OcrRefusal ocrPictureProblem(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || core::file::pictureFormatOf(file.peek(16)) != "tiff") {
-    return {loadCheckedPreview(path, kOcrCheckSide).problem};
-  }
-  try {
-    const core::file::PictureCheck check = core::file::checkPicture(readImageFile(path));
-    if (!check.refusal) return {};
-    switch (*check.refusal) {
-      case core::file::PictureRefusal::tooLarge: throw ImageTooLargeError(path, check.canvas, kMaxImagePixels);
-      case core::file::PictureRefusal::incomplete: throw ImageIncompleteError(path);
-      case core::file::PictureRefusal::notPicture:
-      case core::file::PictureRefusal::undecodable: throw ImageUnreadableError(path);
-    }
-  } catch (...) {
-    return {std::current_exception()};
-  }
-  return {};
+  return {loadCheckedPreview(path, kOcrCheckSide, ocrPictureFormats()).problem};
 }
 
 }  // namespace

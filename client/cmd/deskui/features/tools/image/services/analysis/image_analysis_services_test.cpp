@@ -7,12 +7,50 @@
 #include "features/tools/image/testing/exif_writer.h"
 #include "features/tools/image/testing/image_fixtures.h"
 
+#include "testing/gif_frames.h"
+#include "testing/streamed_png.h"
+
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace features::image_tools {
 namespace {
+
+QByteArray littleEndian(quint32 v, int width) {
+  QByteArray out;
+  for (int i = 0; i < width; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// A 4 × 3 BMP of the bits and coding with rows of zeros (run-length coded: three empty rows).
+QByteArray bmpOf(int bits, int coding, int headerSize, const std::vector<quint32>& masks, int paletteEntries) {
+  const auto le = littleEndian;
+  const QByteArray pixels = coding == 1 || coding == 2 ? QByteArray::fromHex("0400000004000000040000000001")
+                                                       : QByteArray((4 * bits + 31) / 32 * 4 * 3, '\0');
+  QByteArray info = le(headerSize, 4) + le(4, 4) + le(3, 4) + le(1, 2) + le(bits, 2) + le(coding, 4) +
+                    le(pixels.size(), 4) + le(2835, 4) + le(2835, 4) + le(paletteEntries, 4) + le(0, 4);
+  QByteArray after;
+  for (const quint32 mask : masks) (headerSize > 40 ? info : after) += le(mask, 4);
+  info += QByteArray(std::max<qsizetype>(0, headerSize - info.size()), '\0');
+  for (int i = 0; i < paletteEntries; ++i) after += le(0x00102030u * quint32(i + 1), 4);
+  const int start = 14 + int(info.size() + after.size());
+  return "BM" + le(start + pixels.size(), 4) + le(0, 4) + le(start, 4) + info + after + pixels;
+}
+
+QByteArray writtenAs(const QImage& image, const char* format, int quality) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  EXPECT_TRUE(writer.write(image)) << format;
+  return out;
+}
 
 QString analysisErrorText(const std::function<void()>& call) {
   try {
@@ -169,6 +207,97 @@ TEST(ImageInfoService, FactsAndTheirTexts) {
   const QString text = itt::writeFile(dir.filePath("t.jpg"), "text");
   EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(text); }),
             QString::fromUtf8("无法读取图片：文件已损坏或不是图片（t.jpg）"));
+}
+
+// Bits, channels and transparency as the header tells how the picture decodes at its stored depth,
+// the figures the page showed before the tools decoded every picture in 8-bit samples (a 16-bit
+// PNG was 16 bits then, and is again). Where a figure now differs, the row says why.
+TEST(ImageInfoService, PixelFactsOfEveryKindOfPictureComeFromItsHeader) {
+  using deskui_testing::PngColour;
+  const auto png = [](PngColour colour, int depth, QByteArray transparency = {}) {
+    return deskui_testing::streamedPng({4, 3, colour, depth, std::move(transparency)});
+  };
+  const QByteArray zero16("\0\0", 2);
+  QImage colour(4, 3, QImage::Format_RGB32);
+  colour.fill(qRgb(10, 200, 30));
+  QImage grey(4, 3, QImage::Format_Grayscale8);
+  grey.fill(90);
+  QImage translucent(4, 3, QImage::Format_ARGB32);
+  translucent.fill(qRgba(10, 200, 30, 100));
+  const QByteArray transparentGif = "GIF89a" + littleEndian(4, 2) + littleEndian(3, 2) +
+                                    QByteArray::fromHex("800000000000ffffff21f9040100000000") + "\x2C" +
+                                    QByteArray(4, '\0') + littleEndian(4, 2) + littleEndian(3, 2) +
+                                    QByteArray::fromHex("000202440100") + ";";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+    int bits;
+    int channels;
+    bool alpha;
+  } cases[] = {
+      {"png grey 1", png(PngColour::grey, 1), {4, 3}, 1, 1, false},
+      {"png grey 2", png(PngColour::grey, 2), {4, 3}, 8, 3, false},
+      {"png grey 4", png(PngColour::grey, 4), {4, 3}, 8, 3, false},
+      {"png grey 8", png(PngColour::grey, 8), {4, 3}, 8, 1, false},
+      {"png grey 16", png(PngColour::grey, 16), {4, 3}, 16, 1, false},
+      // Its transparent grey was said to be no transparency before.
+      {"png grey 1 transparent", png(PngColour::grey, 1, QByteArray::fromHex("0001")), {4, 3}, 1, 1, true},
+      {"png grey 4 transparent", png(PngColour::grey, 4, QByteArray::fromHex("0003")), {4, 3}, 8, 4, true},
+      {"png grey 8 transparent", png(PngColour::grey, 8, zero16), {4, 3}, 8, 4, true},
+      {"png grey 16 transparent", png(PngColour::grey, 16, zero16), {4, 3}, 16, 4, true},
+      {"png grey alpha 8", png(PngColour::greyAlpha, 8), {4, 3}, 8, 4, true},
+      {"png grey alpha 16", png(PngColour::greyAlpha, 16), {4, 3}, 16, 4, true},
+      {"png rgb 8", png(PngColour::rgb, 8), {4, 3}, 8, 3, false},
+      {"png rgb 16", png(PngColour::rgb, 16), {4, 3}, 16, 3, false},
+      {"png rgb 8 transparent", png(PngColour::rgb, 8, zero16 + zero16 + zero16), {4, 3}, 8, 4, true},
+      {"png rgb 16 transparent", png(PngColour::rgb, 16, zero16 + zero16 + zero16), {4, 3}, 16, 4, true},
+      {"png rgba 8", png(PngColour::rgba, 8), {4, 3}, 8, 4, true},
+      {"png rgba 16", png(PngColour::rgba, 16), {4, 3}, 16, 4, true},
+      {"png palette 1", png(PngColour::palette, 1), {4, 3}, 1, 1, false},
+      {"png palette 2", png(PngColour::palette, 2), {4, 3}, 8, 3, false},
+      {"png palette 8", png(PngColour::palette, 8), {4, 3}, 8, 3, false},
+      // Its transparent entry was said to be no transparency before.
+      {"png palette 1 transparent", png(PngColour::palette, 1, QByteArray::fromHex("00")), {4, 3}, 1, 1, true},
+      {"png palette 8 transparent", png(PngColour::palette, 8, QByteArray::fromHex("0080")), {4, 3}, 8, 4, true},
+      {"jpeg grey", writtenAs(grey, "jpeg", 90), {4, 3}, 8, 1, false},
+      {"jpeg colour", writtenAs(colour, "jpeg", 90), {4, 3}, 8, 3, false},
+      {"gif", deskui_testing::gifWithFrames(4, 3, {{0, 0, 4, 3}}), {4, 3}, 8, 3, false},
+      {"gif transparent", transparentGif, {4, 3}, 8, 4, true},
+      {"gif two frames", deskui_testing::gifWithFrames(4, 3, {{0, 0, 4, 3}, {0, 0, 2, 2}}), {4, 3}, 8, 3, false},
+      // The canvas the reader draws the first frame on is transparent where the frame does not
+      // paint it, and grows to a frame past the screen (before: the screen, opaque).
+      {"gif small frame", deskui_testing::gifWithFrames(4, 3, {{1, 1, 2, 2}}), {4, 3}, 8, 4, true},
+      {"gif frame past the screen", deskui_testing::gifWithFrames(4, 3, {{2, 2, 4, 3}}), {6, 5}, 8, 4, true},
+      {"bmp 1", bmpOf(1, 0, 40, {}, 2), {4, 3}, 1, 1, false},
+      {"bmp 4", bmpOf(4, 0, 40, {}, 16), {4, 3}, 8, 3, false},
+      {"bmp 8", bmpOf(8, 0, 40, {}, 256), {4, 3}, 8, 3, false},
+      {"bmp 8 runs", bmpOf(8, 1, 40, {}, 256), {4, 3}, 8, 3, false},
+      {"bmp 4 runs", bmpOf(4, 2, 40, {}, 16), {4, 3}, 8, 3, false},
+      {"bmp 16", bmpOf(16, 0, 40, {}, 0), {4, 3}, 8, 3, false},
+      {"bmp 16 565", bmpOf(16, 3, 40, {0xF800, 0x07E0, 0x001F}, 0), {4, 3}, 8, 3, false},
+      {"bmp 24", bmpOf(24, 0, 40, {}, 0), {4, 3}, 8, 3, false},
+      {"bmp 32", bmpOf(32, 0, 40, {}, 0), {4, 3}, 8, 3, false},
+      {"bmp 32 masks", bmpOf(32, 3, 40, {0xFF0000, 0xFF00, 0xFF}, 0), {4, 3}, 8, 3, false},
+      {"bmp 32 alpha mask", bmpOf(32, 3, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0), {4, 3}, 8, 4, true},
+      {"bmp 16 alpha mask", bmpOf(16, 3, 108, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0), {4, 3}, 8, 4, true},
+      // Alpha bit fields after a short header: the toolkit read no such file before.
+      {"bmp 32 alpha fields", bmpOf(32, 6, 40, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0), {4, 3}, 8, 4, true},
+      {"webp lossy", writtenAs(colour, "webp", 80), {4, 3}, 8, 3, false},
+      {"webp lossy alpha", writtenAs(translucent, "webp", 80), {4, 3}, 8, 4, true},
+      {"webp lossless", writtenAs(colour, "webp", 100), {4, 3}, 8, 3, false},
+      {"webp lossless alpha", writtenAs(translucent, "webp", 100), {4, 3}, 8, 4, true},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImageFileInfo info =
+        ImageInfoService::instance().inspectNow(itt::writeFile(dir.filePath(QString::fromLatin1(c.name)), c.bytes));
+    EXPECT_EQ(QSize(info.width, info.height), c.size);
+    EXPECT_EQ(info.bitsPerChannel, c.bits);
+    EXPECT_EQ(info.numChannels, c.channels);
+    EXPECT_EQ(info.hasAlpha, c.alpha);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 
 namespace features::image_tools {
 
+namespace {
+
+// The side of the decode that checks the pixel data.
+constexpr int kInfoCheckSide = 64;
+
+}  // namespace
+
 const ImageInfoService& ImageInfoService::instance() {
   static const ImageInfoService service;
   return service;
@@ -55,39 +62,6 @@ QString ImageInfoService::formatDateTime(const QDateTime& localTime) {
 
 qint64 ImageInfoService::gcd(qint64 a, qint64 b) { return b == 0 ? a : gcd(b, a % b); }
 
-ImageInfoService::PixelLayout ImageInfoService::pixelLayoutOf(const QImage& decoded) {
-  const bool alpha = decoded.hasAlphaChannel();
-  switch (decoded.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-      return {1, 1, false};
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Alpha8:
-      return {8, 1, false};
-    case QImage::Format_Grayscale16:
-      return {16, 1, false};
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-      return {16, alpha ? 4 : 3, alpha};
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-      return {16, alpha ? 4 : 3, alpha};
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-      return {32, alpha ? 4 : 3, alpha};
-    case QImage::Format_BGR30:
-    case QImage::Format_RGB30:
-    case QImage::Format_A2BGR30_Premultiplied:
-    case QImage::Format_A2RGB30_Premultiplied:
-      return {10, alpha ? 4 : 3, alpha};
-    default:
-      return {8, alpha ? 4 : 3, alpha};
-  }
-}
-
 QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path) const {
   co_return co_await core::async::runOnWorker([path] { return instance().inspectNow(path); });
 }
@@ -97,24 +71,31 @@ ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
     throw imageFileMissingError(path);
   }
   const QFileInfo file(path);
-  // Facts of the stored picture: its own pixel format, not the working one.
-  const QImage decoded = decodeStoredImageBytes(readImageFile(path), path);
+  // Facts of the stored picture as its format's library reads them from the header: a decode in
+  // the working format would say 8 bits of a 16-bit PNG. A small decode tells whether it decodes.
+  const core::file::PictureSource source = openImageFile(path);
+  const ImageHeader header = readImageHeader(source, path);
+  if (header.tooLarge()) {
+    throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
+  }
+  if (decodeImageThumbnail(source, kInfoCheckSide).isNull()) {
+    throw ImageUnreadableError(path);
+  }
   ImageFileInfo info;
   info.fileName = pathFileName(path);
   info.filePath = path;
   info.fileSize = formatFileSize(file.size());
   info.modifiedTime = formatDateTime(file.lastModified().toLocalTime());
   info.format = pathExtension(path).mid(1).toUpper();
-  info.width = decoded.width();
-  info.height = decoded.height();
+  info.width = header.size.width();
+  info.height = header.size.height();
   info.dimensions = QString::number(info.width) + QStringLiteral(" \u00D7 ") + QString::number(info.height);
   const qint64 g = std::max<qint64>(1, gcd(info.width, info.height));
   info.aspectRatio = QString::number(info.width / g) + QLatin1Char(':') + QString::number(info.height / g);
   info.totalPixels = formatPixelCount(static_cast<qint64>(info.width) * info.height);
-  const PixelLayout layout = pixelLayoutOf(decoded);
-  info.bitsPerChannel = layout.bitsPerChannel;
-  info.numChannels = layout.channels;
-  info.hasAlpha = layout.alpha;
+  info.bitsPerChannel = header.bitsPerChannel;
+  info.numChannels = header.channels;
+  info.hasAlpha = header.alpha;
   return info;
 }
 

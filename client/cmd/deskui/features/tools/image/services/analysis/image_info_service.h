@@ -1,11 +1,11 @@
 #pragma once
 
-// File and pixel facts of one picture with their display texts. Raises ImageToolError: file
-// system "图片文件不存在: " + path, format "无法解析图片: " + path.
+// File and pixel facts of one picture with their display texts, the pixel facts as the picture's
+// header says it decodes at its stored depth. Raises ImageToolError: file system "图片文件不存在: "
+// + path, format "无法解析图片: " + path.
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QImage>
 #include <QString>
 
 namespace features::image_tools {
@@ -38,13 +38,6 @@ class ImageInfoService final {
   [[nodiscard]] static QString formatPixelCount(qint64 pixels);
   [[nodiscard]] static QString formatDateTime(const QDateTime& localTime);
   [[nodiscard]] static qint64 gcd(qint64 a, qint64 b);
-  // Bits per channel, channels and alpha of a decoded picture's own format.
-  struct PixelLayout {
-    int bitsPerChannel = 8;
-    int channels = 3;
-    bool alpha = false;
-  };
-  [[nodiscard]] static PixelLayout pixelLayoutOf(const QImage& decoded);
 };
 
 }  // namespace features::image_tools

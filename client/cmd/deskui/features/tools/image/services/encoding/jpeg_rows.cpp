@@ -1,5 +1,6 @@
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 
+#include "core/file/jpeg_source.h"
 #include "core/file/picture_cap.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -49,6 +50,7 @@ QSize defaultDotsPerInch() {
 }  // namespace
 
 struct JpegRowDecoder::State {
+  core::file::PictureSource source;  // what libjpeg reads from, kept alive with the decoder
   JpegErrors errors;
   jpeg_decompress_struct info{};
   bool created = false;
@@ -69,14 +71,13 @@ struct JpegRowEncoder::State {
 
 namespace {
 
-bool readDecoderHeader(JpegRowDecoder::State* s, const QByteArray& bytes) {
+bool readDecoderHeader(JpegRowDecoder::State* s) {
   if (setjmp(s->errors.jump)) {
     return false;
   }
   jpeg_create_decompress(&s->info);
   s->created = true;
-  jpeg_mem_src(&s->info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-               static_cast<unsigned long>(bytes.size()));
+  core::file::readJpegFrom(&s->info, s->source);
   if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) {
     return false;
   }
@@ -169,14 +170,16 @@ JpegRowDecoder::~JpegRowDecoder() {
   }
 }
 
-std::unique_ptr<JpegRowDecoder> JpegRowDecoder::open(const QByteArray& bytes) {
-  if (bytes.size() < 4 || static_cast<uchar>(bytes[0]) != 0xFF || static_cast<uchar>(bytes[1]) != 0xD8) {
+std::unique_ptr<JpegRowDecoder> JpegRowDecoder::open(const core::file::PictureSource& source) {
+  const QByteArray head = source.read(0, 4);
+  if (head.size() < 4 || static_cast<uchar>(head[0]) != 0xFF || static_cast<uchar>(head[1]) != 0xD8) {
     return nullptr;
   }
   auto state = std::make_unique<State>();
+  state->source = source;
   quietErrors(state->errors);
   state->info.err = &state->errors.manager;
-  const bool read = readDecoderHeader(state.get(), bytes);
+  const bool read = readDecoderHeader(state.get());
   std::unique_ptr<JpegRowDecoder> decoder(new JpegRowDecoder(std::move(state)));
   return read ? std::move(decoder) : nullptr;
 }
@@ -263,8 +266,8 @@ QByteArray JpegRowEncoder::finish() {
   return QByteArray(reinterpret_cast<const char*>(state_->buffer), static_cast<qsizetype>(state_->size));
 }
 
-QImage decodeJpegImage(const QByteArray& bytes) {
-  auto decoder = JpegRowDecoder::open(bytes);
+QImage decodeJpegImage(const core::file::PictureSource& source) {
+  auto decoder = JpegRowDecoder::open(source);
   if (!decoder || !decoder->withinPixelCap()) {
     return {};
   }

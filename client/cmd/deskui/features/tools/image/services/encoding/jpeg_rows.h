@@ -5,6 +5,8 @@
 // with the standard tables and the default resolution), so pixels and bytes match the toolkit's
 // while no whole picture has to be held. Rows are 32-bit QRgb, opaque.
 
+#include "core/file/picture_source.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -16,8 +18,8 @@ class JpegRowDecoder final {
  public:
   // A decoder positioned before the first row, or null when the bytes are no JPEG that decodes to
   // RGB or grey here (CMYK files and broken headers are left to the toolkit). The caller checks the
-  // pixel cap first. The bytes must outlive the decoder.
-  [[nodiscard]] static std::unique_ptr<JpegRowDecoder> open(const QByteArray& bytes);
+  // pixel cap first. The decoder keeps the source (a file is read as the rows are decoded).
+  [[nodiscard]] static std::unique_ptr<JpegRowDecoder> open(const core::file::PictureSource& source);
   ~JpegRowDecoder();
   JpegRowDecoder(const JpegRowDecoder&) = delete;
   JpegRowDecoder& operator=(const JpegRowDecoder&) = delete;
@@ -61,6 +63,6 @@ class JpegRowEncoder final {
 
 // The whole picture decoded as Format_RGB32, or a null image where open() gives no decoder, the
 // picture is over the pixel cap, or the data is unreadable.
-[[nodiscard]] QImage decodeJpegImage(const QByteArray& bytes);
+[[nodiscard]] QImage decodeJpegImage(const core::file::PictureSource& source);
 
 }  // namespace features::image_tools

@@ -4,30 +4,184 @@
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace features::image_tools {
 namespace {
 
-// Every pixel's alpha times the opacity (clamped to 0..1), rounded halves away from zero.
-QImage overlayWithOpacity(const QImage& image, double opacity) {
-  QImage out = withAlphaChannel(ensureWorkingImage(image));
-  const double factor = std::clamp(opacity, 0.0, 1.0);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const QRgb p = row[x];
-      row[x] = qRgba(qRed(p), qGreen(p), qBlue(p), static_cast<int>(roundHalfAway(qAlpha(p) * factor)));
+// Canvas rows composed at a time; a few bands are in flight between composing and encoding.
+constexpr int kOverlayBandRows = 32;
+
+double overlayFactor(double opacity) { return std::clamp(opacity, 0.0, 1.0); }
+
+// An alpha times the opacity factor, rounded halves away from zero.
+int overlayAlpha(int alpha, double factor) { return static_cast<int>(roundHalfAway(alpha * factor)); }
+
+// A picture's rows as the canvas passes over them: streamed where its format allows (a JPEG, a
+// PNG), else decoded whole. Raises what decodeImageBytes raises.
+std::unique_ptr<ImageRowStream> overlayRowsOf(const QString& path) {
+  const core::file::PictureSource source = openImageFile(path);
+  const ImageHeader header = readImageHeader(source, path);
+  if (header.tooLarge()) {
+    throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
+  }
+  std::unique_ptr<ImageRowStream> rows = header.format == "jpeg"  ? ImageRowStream::openJpeg(source)
+                                         : header.format == "png" ? ImageRowStream::openPng(source)
+                                                                  : nullptr;
+  if (!rows) {
+    rows = ImageRowStream::ofImage(decodeImageBytes(source, path));
+  }
+  if (rows->sourceSize() != header.size) {
+    throw ImageUnreadableError(path);
+  }
+  return rows;
+}
+
+// A layer whose data turned out unreadable while it was drawn: the composition starts again
+// without it, as a layer that does not decode is left out.
+struct OverlayLayerUnreadable final {
+  qsizetype index;
+};
+
+// A layer over the canvas, as drawImageOver draws it: squeezed to the canvas by nearest rows and
+// columns where it is larger, at its offset, its alpha times its opacity below 1.
+class OverlayLayerRows final {
+ public:
+  OverlayLayerRows(qsizetype index, std::unique_ptr<ImageRowStream> rows, QSize canvas, const QString& position,
+                   double opacity)
+      : index_(index), rows_(std::move(rows)), source_(rows_->sourceSize()), canvasWidth_(canvas.width()),
+        factor_(overlayFactor(opacity)), fade_(opacity < 1) {
+    const QPointF offset = OverlayActions::calculateOffset(canvas, source_, position);
+    at_ = QPoint(static_cast<int>(std::trunc(offset.x())), static_cast<int>(std::trunc(offset.y())));
+    drawn_ = source_.boundedTo(canvas);
+    columns_.resize(static_cast<size_t>(drawn_.width()));
+    for (int x = 0; x < drawn_.width(); ++x) {
+      columns_[static_cast<size_t>(x)] = static_cast<int>(static_cast<qint64>(x) * source_.width() / drawn_.width());
+    }
+    row_.resize(static_cast<size_t>(source_.width()));
+  }
+
+  void draw(int y, QRgb* out, bool opaqueCanvas) {
+    const int drawnRow = y - at_.y();
+    if (drawnRow < 0 || drawnRow >= drawn_.height()) {
+      return;
+    }
+    const int sourceRow = static_cast<int>(static_cast<qint64>(drawnRow) * source_.height() / drawn_.height());
+    try {
+      for (; nextSource_ <= sourceRow; ++nextSource_) {
+        rows_->readRows(reinterpret_cast<uchar*>(row_.data()), 0, 1);
+      }
+    } catch (const ImageToolError&) {
+      throw OverlayLayerUnreadable{index_};
+    }
+    const int left = std::max(0, at_.x());
+    const int right = std::min(canvasWidth_, at_.x() + drawn_.width());
+    for (int col = left; col < right; ++col) {
+      const QRgb s = row_[static_cast<size_t>(columns_[static_cast<size_t>(col - at_.x())])];
+      const int alpha = fade_ ? overlayAlpha(qAlpha(s), factor_) : qAlpha(s);
+      QRgb blended = blendOver(out[col], qRed(s), qGreen(s), qBlue(s), alpha);
+      if (opaqueCanvas) {
+        blended |= 0xff000000u;
+      }
+      out[col] = blended;
     }
   }
-  return out;
+
+ private:
+  qsizetype index_;
+  std::unique_ptr<ImageRowStream> rows_;
+  QSize source_;
+  QSize drawn_;
+  QPoint at_;
+  int canvasWidth_;
+  double factor_;
+  bool fade_;
+  std::vector<int> columns_;
+  std::vector<QRgb> row_;
+  int nextSource_ = 0;
+};
+
+// Learns the canvas before the first band and gives the consumer of the bands.
+using OverlayStart = std::function<BandFn(QSize canvas, bool alpha)>;
+
+// One composition of the visible layers other than those left out, a band of canvas rows at a
+// time; the base's and each layer's rows are read as the bands reach them.
+void composeOverlayOnce(const OverlayRequest& request, const QSet<qsizetype>& leftOut, const OverlayStart& start) {
+  const OverlayImage& base = request.layers.first();
+  std::unique_ptr<ImageRowStream> baseRows;
+  try {
+    baseRows = overlayRowsOf(base.path);
+  } catch (const ImageUnreadableError&) {
+    throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
+  }
+  const QSize canvas = baseRows->sourceSize();
+  const bool alpha = !base.isVisible || base.opacity < 1 || baseRows->hasAlpha();
+  std::vector<OverlayLayerRows> layers;
+  for (qsizetype i = 1; i < request.layers.size(); ++i) {
+    const OverlayImage& layer = request.layers.at(i);
+    if (!layer.isVisible || layer.opacity <= 0 || leftOut.contains(i)) {
+      continue;  // not read at all
+    }
+    try {
+      layers.emplace_back(i, overlayRowsOf(layer.path), canvas, request.position, layer.opacity);
+    } catch (const ImageUnreadableError&) {
+      continue;  // a damaged layer is left out; one over the cap ends the run
+    }
+  }
+  const double baseFactor = overlayFactor(base.opacity);
+  const BandFn consume = start(canvas, alpha);
+  const auto compose = [&](int top, int rows, uchar* band, qsizetype stride) {
+    for (int i = 0; i < rows; ++i) {
+      auto* out = reinterpret_cast<QRgb*>(band + stride * i);
+      try {
+        // A hidden base is read all the same: one that does not decode fails the run as before.
+        baseRows->readRows(reinterpret_cast<uchar*>(out), 0, 1);
+      } catch (const ImageToolError&) {
+        throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
+      }
+      if (!base.isVisible) {
+        std::fill(out, out + canvas.width(), qRgba(0, 0, 0, 0));
+      } else if (base.opacity < 1) {
+        for (int x = 0; x < canvas.width(); ++x) {
+          out[x] = qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), overlayAlpha(qAlpha(out[x]), baseFactor));
+        }
+      }
+      for (OverlayLayerRows& layer : layers) {
+        layer.draw(top + i, out, !alpha);
+      }
+    }
+  };
+  pipeBands(canvas.height(), canvas.width(), kOverlayBandRows, compose, consume);
+}
+
+void composeOverlay(const OverlayRequest& request, const OverlayStart& start) {
+  if (request.layers.isEmpty()) {
+    // visible-text-ok: an argument failure the page never causes (it offers no run without layers)
+    throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
+  }
+  QSet<qsizetype> leftOut;
+  for (;;) {
+    try {
+      composeOverlayOnce(request, leftOut, start);
+      return;
+    } catch (const OverlayLayerUnreadable& unreadable) {
+      leftOut.insert(unreadable.index);
+    }
+  }
 }
 
 }  // namespace
@@ -72,52 +226,15 @@ QPointF OverlayActions::calculateOffset(QSize canvas, QSize layer, const QString
 }
 
 QImage OverlayActions::composeNow(const OverlayRequest& request) {
-  if (request.layers.isEmpty()) {
-    // visible-text-ok: an argument failure the page never causes (it offers no run without layers)
-    throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
-  }
-  const OverlayImage& base = request.layers.first();
-  QImage decodedBase;
-  try {
-    decodedBase = decodeImageBytes(readImageFile(base.path), base.path);
-  } catch (const ImageUnreadableError&) {
-    throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
-  }
-  // The canvas is the base's own buffer where it can be (the decode carries no text, colour space
-  // or resolution), and the base goes before a canvas of its own is made: a picture at the pixel
-  // cap is not held twice.
   QImage canvas;
-  if (!base.isVisible) {
-    const QSize size = decodedBase.size();
-    decodedBase = QImage();
-    canvas = newWorkingImage(size.width(), size.height(), true);
-  } else if (base.opacity < 1) {
-    canvas = overlayWithOpacity(decodedBase, base.opacity);
-    decodedBase = QImage();
-  } else {
-    canvas = std::move(decodedBase);
-  }
-  for (qsizetype i = 1; i < request.layers.size(); ++i) {
-    const OverlayImage& layer = request.layers.at(i);
-    if (!layer.isVisible || layer.opacity <= 0) {
-      continue;  // not read at all
-    }
-    QImage image;
-    try {
-      image = decodeImageBytes(readImageFile(layer.path), layer.path);
-    } catch (const ImageUnreadableError&) {
-      continue;  // a damaged layer is left out; one over the cap ends the run
-    }
-    if (layer.opacity < 1) image = overlayWithOpacity(image, layer.opacity);
-    const QPointF offset = calculateOffset(canvas.size(), image.size(), request.position);
-    // A layer wider or taller than the canvas is squeezed to it along that axis.
-    const int width = std::min(canvas.width(), image.width());
-    const int height = std::min(canvas.height(), image.height());
-    if (width != image.width() || height != image.height()) {
-      image = resizeNearest(image, width, height);
-    }
-    drawImageOver(canvas, image, static_cast<int>(std::trunc(offset.x())), static_cast<int>(std::trunc(offset.y())));
-  }
+  composeOverlay(request, [&canvas](QSize size, bool alpha) -> BandFn {
+    canvas = newWorkingImage(size.width(), size.height(), alpha);
+    return [&canvas](int top, int rows, uchar* band, qsizetype stride) {
+      for (int i = 0; i < rows; ++i) {
+        std::memcpy(canvas.scanLine(top + i), band + stride * i, static_cast<size_t>(canvas.width()) * 4);
+      }
+    };
+  });
   return canvas;
 }
 
@@ -127,9 +244,14 @@ QString OverlayActions::outputFileName(const QString& suffix) {
 }
 
 QString OverlayActions::doOverlayNow(const OverlayRequest& request) {
-  const QByteArray png = encodePng(composeNow(request), 6, PngRowFilter::paeth);
+  // Encoded as the bands are composed: the canvas is never held whole.
+  std::optional<PngRowEncoder> encoder;
+  composeOverlay(request, [&encoder](QSize size, bool alpha) -> BandFn {
+    encoder.emplace(size.width(), size.height(), alpha, 6, PngRowFilter::paeth);
+    return [&encoder](int, int rows, uchar* band, qsizetype stride) { encoder->writeRows(band, stride, rows); };
+  });
   return core::file::SafeOutputFile::writeBytes(QDir(request.outputFolder).filePath(outputFileName(request.fileSuffix)),
-                                                png);
+                                                encoder->finish());
 }
 
 QCoro::Task<QString> OverlayActions::doOverlay(OverlayRequest request) {

@@ -4,6 +4,7 @@
 #include "core/file/file_error.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/testing/image_fixtures.h"
 
@@ -11,6 +12,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace features::image_tools {
 namespace {
@@ -103,6 +106,90 @@ TEST_F(OverlayFiles, OpacityHiddenLayersAndTheChannelsWritten) {
 
   const QImage faded = OverlayActions::composeNow(request({layer(base).copyWith({.opacity = 0.5})}));
   EXPECT_EQ(qAlpha(faded.pixel(1, 1)), 128);
+}
+
+// The layers as the whole pictures drew them: every picture decoded, faded, squeezed by nearest
+// rows and columns and drawn over the base's own buffer.
+QImage overlayAsWholePictures(const OverlayRequest& request) {
+  const OverlayImage& base = request.layers.first();
+  QImage canvas = decodeImage(itt::readFile(base.path));
+  const auto faded = [](QImage image, double opacity) {
+    image = withAlphaChannel(image);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), int(roundHalfAway(qAlpha(p) * opacity))));
+      }
+    }
+    return image;
+  };
+  if (!base.isVisible) {
+    canvas = newWorkingImage(canvas.width(), canvas.height(), true);
+  } else if (base.opacity < 1) {
+    canvas = faded(canvas, base.opacity);
+  }
+  for (qsizetype i = 1; i < request.layers.size(); ++i) {
+    const OverlayImage& layer = request.layers.at(i);
+    QImage image = decodeImage(itt::readFile(layer.path));
+    if (!layer.isVisible || layer.opacity <= 0 || image.isNull()) continue;
+    if (layer.opacity < 1) image = faded(image, layer.opacity);
+    const QPointF offset = OverlayActions::calculateOffset(canvas.size(), image.size(), request.position);
+    image = resizeNearest(image, std::min(canvas.width(), image.width()), std::min(canvas.height(), image.height()));
+    drawImageOver(canvas, image, int(std::trunc(offset.x())), int(std::trunc(offset.y())));
+  }
+  return canvas;
+}
+
+// A canvas of many bands, layers of each kind of reader (rows streamed from a JPEG and a PNG, a
+// GIF decoded whole) larger than the canvas, smaller, faded, partly outside: the rows drawn band by
+// band are the pixels the whole pictures gave, and the file written holds them.
+TEST_F(OverlayFiles, BandsDrawWhatTheWholePicturesDrew) {
+  QImage translucent = itt::noiseImage(150, 40).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < translucent.height(); ++y) {
+    for (int x = 0; x < translucent.width(); ++x) {
+      const QRgb p = translucent.pixel(x, y);
+      translucent.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), (x * 7 + y * 3) & 0xFF));
+    }
+  }
+  const QString jpegBase = itt::writeFile(dir.filePath("base.jpg"), encodeJpeg(itt::noiseImage(100, 90), 90));
+  const QString pngBase = put("base.png", itt::gradientImage(100, 90, true, 200));
+  const QString wide = put("wide.png", translucent);
+  const QString tall = itt::writeFile(dir.filePath("tall.gif"), encodeGif(itt::noiseImage(30, 120)));
+  const QString small = itt::writeFile(dir.filePath("small.jpg"), encodeJpeg(itt::gradientImage(17, 13), 80));
+  const struct {
+    const char* name;
+    QList<OverlayImage> layers;
+    const char* position;
+  } cases[] = {
+      {"jpeg base, every layer", {layer(jpegBase), layer(wide), layer(tall), layer(small).copyWith({.opacity = 0.4})}, "center"},
+      {"png base with alpha, bottom right", {layer(pngBase), layer(small), layer(wide).copyWith({.opacity = 0.7}), layer(tall)}, "bottomRight"},
+      {"faded base, top left", {layer(jpegBase).copyWith({.opacity = 0.3}), layer(tall), layer(small)}, "topLeft"},
+      {"hidden base", {layer(pngBase).copyWith({.isVisible = false}), layer(wide), layer(small)}, "bottom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OverlayRequest asked = request(c.layers, QString::fromLatin1(c.position));
+    const QImage expected = overlayAsWholePictures(asked);
+    const QImage composed = OverlayActions::composeNow(asked);
+    EXPECT_EQ(composed.format(), expected.format());
+    EXPECT_EQ(composed, expected);
+    EXPECT_EQ(itt::readFile(OverlayActions::doOverlayNow(asked)), encodePng(expected, 6, PngRowFilter::paeth));
+  }
+}
+
+// A layer whose data fails only once it is drawn (a byte changed inside its pixel data, which the
+// completeness check does not read) is left out, as one that does not decode at all.
+TEST_F(OverlayFiles, ALayerFoundDamagedWhileDrawnIsLeftOut) {
+  const QString base = put("base.png", itt::gradientImage(60, 80));
+  QByteArray damaged = encodePng(itt::noiseImage(60, 80), 6);
+  // Inside the first image data chunk, past its length and type: its check sum no longer holds.
+  damaged[damaged.indexOf("IDAT") + 40] = char(damaged[damaged.indexOf("IDAT") + 40] ^ 0x55);
+  const QString broken = itt::writeFile(dir.filePath("broken.png"), damaged);
+  ASSERT_NO_THROW((void)readImageHeader(damaged, broken));
+  ASSERT_TRUE(decodeImage(damaged).isNull());
+  const QString small = put("small.png", itt::filledImage(10, 10, qRgb(0, 255, 0)));
+  const QImage composed = OverlayActions::composeNow(request({layer(base), layer(broken), layer(small)}));
+  EXPECT_EQ(composed, OverlayActions::composeNow(request({layer(base), layer(small)})));
 }
 
 TEST_F(OverlayFiles, Failures) {
