@@ -93,7 +93,7 @@
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
 #include "features/voice_production/presentation/widgets/synthesis_panel.h"
-#include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,6 @@
 #include <QTest>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -116,18 +115,18 @@
 namespace {
 
 using core::i18n::I18nService;
-using core::i18n::Language;
 using core::widgets::DialogActionRole;
 using core::widgets::dialogActionRole;
 using core::widgets::isDangerousRole;
 
-// The translation files as App loads them.
-const I18nService& tableOf(Language language) {
-  static std::map<Language, I18nService> tables;
-  if (!tables.contains(language)) {
-    tables[language] = core::async::blockingWait(I18nService::load(language));
-  }
-  return tables[language];
+// The Chinese and the English table as App loads them, each with its rules of shown texts.
+const std::vector<deskui_testing::RenderLook>& languages() {
+  static const std::vector<deskui_testing::RenderLook> looks = [] {
+    auto all = deskui_testing::renderLooks();
+    std::erase_if(all, [](const deskui_testing::RenderLook& look) { return look.dark; });
+    return all;
+  }();
+  return looks;
 }
 
 // Words of actions that let something go ahead or take something away (a refusal lets nothing go
@@ -155,19 +154,19 @@ class DialogKeys : public ::testing::Test {
   void SetUp() override {
     core::theme::ThemeManager::instance().setThemes(core::theme::buildAiCoreLightTheme(core::theme::kDefaultSeedColor),
                                                     core::theme::buildAiCoreDarkTheme(core::theme::kDefaultSeedColor));
-    openHost(Language::LANGUAGE_ZH_CN);
+    openHost(languages().front());
   }
   void TearDown() override {
     host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // The window dialogs open on, in a scope that reads the table of language as App's does.
-  void openHost(Language language) {
+  // The window dialogs open on, in a scope that reads the look's table as App's does.
+  void openHost(const deskui_testing::RenderLook& look) {
     TearDown();
     scope = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
-        core::i18n::bootstrapLanguageProvider.overrideWithValue(language),
-        core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(tableOf(language)))});
+        core::i18n::bootstrapLanguageProvider.overrideWithValue(look.language),
+        core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(look.table))});
     host = std::make_unique<QWidget>();
     core::state::attachScope(*host, *scope);
     host->resize(1280, 860);
@@ -666,16 +665,13 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
 // Whatever context a dialog was opened with, it reads the window's table: a key shown, or a
 // Chinese text in English, is a text that missed it.
 TEST_F(DialogKeys, EveryDialogShowsTheTablesTexts) {
-  for (const Language language : {Language::LANGUAGE_ZH_CN, Language::LANGUAGE_EN_US}) {
-    openHost(language);
-    deskui_testing::AccessibilityRules rules{.english = language == Language::LANGUAGE_EN_US,
-                                             .heardContent = false,
-                                             .namesAndRoles = false,
-                                             // What a dialog shows when its service cannot be reached.
-                                             .sameInEveryLanguage = {core::services::publicErrorMessage(std::exception_ptr())}};
-    for (auto it = tableOf(language).table().begin(); it != tableOf(language).table().end(); ++it) {
-      rules.textKeys.insert(it.key());
-    }
+  for (const auto& look : languages()) {
+    openHost(look);
+    deskui_testing::AccessibilityRules rules = look.rules;
+    rules.heardContent = false;
+    rules.namesAndRoles = false;
+    // What a dialog shows when its service cannot be reached.
+    rules.sameInEveryLanguage = {core::services::publicErrorMessage(std::exception_ptr())};
     for (const auto& c : everyDialog()) {
       QPointer<QDialog> dialog = show(c);
       if (!dialog) {
@@ -683,7 +679,7 @@ TEST_F(DialogKeys, EveryDialogShowsTheTablesTexts) {
         continue;
       }
       const QStringList problems = deskui_testing::accessibilityProblems(dialog, rules);
-      EXPECT_TRUE(problems.isEmpty()) << c.name << " in " << (rules.english ? "English" : "Chinese") << ":\n  "
+      EXPECT_TRUE(problems.isEmpty()) << c.name << " in " << look.tag.toStdString() << ":\n  "
                                       << problems.join(QStringLiteral("\n  ")).toStdString();
       dismiss(dialog);
     }
