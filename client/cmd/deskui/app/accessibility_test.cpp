@@ -471,4 +471,45 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   EXPECT_EQ(count("root (QWidget)"), 0);
 }
 
+// The texts of a dialog as the dialog test walks them: a key of the table or one shaped like a
+// key, on a label or a button, is found, and so is a Chinese text under an English table; a
+// file's name shown as content and a failure's fixed lines are not.
+TEST(AccessibilityWalk, TheTextsOfADialogAreJudgedByItsTable) {
+  const QString fixedLines = QStringLiteral("服务未能完成请求。");
+  const struct {
+    const char* name;
+    QString shown;
+    bool english;
+    bool onButton;
+    bool content;
+    bool found;
+  } cases[] = {
+      {"a key of the table", QStringLiteral("common.cancel"), false, true, false, true},
+      {"a key shaped text", QStringLiteral("llm.diagnostic_export.title"), true, false, false, true},
+      {"a text of the table", QStringLiteral("取消"), false, true, false, false},
+      {"Chinese under English", QStringLiteral("取消"), true, true, false, true},
+      {"a file's name as content", QStringLiteral("report.pdf"), true, false, true, false},
+      {"a failure's fixed lines", QStringLiteral("Failed to load: ") + fixedLines, true, false, false, false},
+      {"more than the fixed lines", QStringLiteral("加载失败：") + fixedLines, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Export"));
+    auto* column = new QVBoxLayout(&dialog);
+    QWidget* shown = c.onButton ? static_cast<QWidget*>(new QPushButton(c.shown)) : new QLabel(c.shown);
+    if (c.content) {
+      core::widgets::markAccessibleContent(shown);
+    }
+    column->addWidget(shown);
+    dialog.show();
+    const AccessibilityRules rules{.textKeys = {QStringLiteral("common.cancel")},
+                                   .english = c.english,
+                                   .heardContent = false,
+                                   .namesAndRoles = false,
+                                   .sameInEveryLanguage = {fixedLines}};
+    const QStringList problems = accessibilityProblems(&dialog, rules);
+    EXPECT_EQ(!problems.isEmpty(), c.found) << c.name << ": " << problems.join(QStringLiteral("; ")).toStdString();
+  }
+}
+
 }  // namespace

@@ -2,12 +2,15 @@
 // at the moment it appears (Space, Return, keypad Enter) must not press an approving or destructive
 // action, and a dialog that comes by itself must not take the key at all. A button that reads like
 // such an action (approve, allow, install, delete, remove, restore, clear, reject ...) must say so
-// with its role, so that the rule can keep it from being the default. The DialogKeys.ClientSources
-// check finds the dialogs from the sources and fails on one that no row here opens (or that
+// with its role, so that the rule can keep it from being the default. Each dialog also shows the
+// text table's texts, in Chinese and English, not its keys. The DialogKeys.ClientSources check
+// finds the dialogs from the sources and fails on one that no row here opens (or that
 // dialog_keys_exceptions.txt does not excuse).
 
 #include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
@@ -90,6 +93,7 @@
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
 #include "features/voice_production/presentation/widgets/synthesis_panel.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -105,12 +109,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
+using core::i18n::I18nService;
 using core::widgets::DialogActionRole;
 using core::widgets::dialogActionRole;
 using core::widgets::isDangerousRole;
+
+// The Chinese and the English table as App loads them, each with its rules of shown texts.
+const std::vector<deskui_testing::RenderLook>& languages() {
+  static const std::vector<deskui_testing::RenderLook> looks = [] {
+    auto all = deskui_testing::renderLooks();
+    std::erase_if(all, [](const deskui_testing::RenderLook& look) { return look.dark; });
+    return all;
+  }();
+  return looks;
+}
 
 // Words of actions that let something go ahead or take something away (a refusal lets nothing go
 // ahead). A key reads by its last word: "software_install_close" closes.
@@ -137,29 +154,54 @@ class DialogKeys : public ::testing::Test {
   void SetUp() override {
     core::theme::ThemeManager::instance().setThemes(core::theme::buildAiCoreLightTheme(core::theme::kDefaultSeedColor),
                                                     core::theme::buildAiCoreDarkTheme(core::theme::kDefaultSeedColor));
-    host = std::make_unique<QWidget>();
-    core::state::attachScope(*host, scope);
-    host->resize(1280, 860);
-    host->show();
-    QApplication::setActiveWindow(host.get());
+    openHost(languages().front());
   }
   void TearDown() override {
     host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // Opens the dialog, presses key at once and says what went wrong.
-  QStringList press(const Case& c, Qt::Key key) {
-    QStringList problems;
+  // The window dialogs open on, in a scope that reads the look's table as App's does.
+  void openHost(const deskui_testing::RenderLook& look) {
+    TearDown();
+    scope = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        core::i18n::bootstrapLanguageProvider.overrideWithValue(look.language),
+        core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(look.table))});
+    host = std::make_unique<QWidget>();
+    core::state::attachScope(*host, *scope);
+    host->resize(1280, 860);
+    host->show();
+    QApplication::setActiveWindow(host.get());
+  }
+
+  // The case's dialog, on screen and active; null when it opened none.
+  QDialog* show(const Case& c) {
     QPointer<QDialog> dialog = c.open(host.get());
     if (!dialog) {
-      return {QStringLiteral("no dialog")};
+      return nullptr;
     }
     if (!dialog->isVisible()) {
       dialog->open();
     }
     QApplication::setActiveWindow(dialog);
     QApplication::processEvents();
+    return dialog;
+  }
+  static void dismiss(QPointer<QDialog> dialog) {
+    if (dialog) {
+      dialog->done(QDialog::Rejected);
+      delete dialog.data();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // Opens the dialog, presses key at once and says what went wrong.
+  QStringList press(const Case& c, Qt::Key key) {
+    QStringList problems;
+    QPointer<QDialog> dialog = show(c);
+    if (!dialog) {
+      return {QStringLiteral("no dialog")};
+    }
     QStringList clicked;
     QStringList dangerousClicked;
     bool hasDangerousAction = false;
@@ -206,15 +248,11 @@ class DialogKeys : public ::testing::Test {
         problems << QStringLiteral("the key confirmed the dialog");
       }
     }
-    if (dialog) {
-      dialog->done(QDialog::Rejected);
-      delete dialog.data();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dismiss(dialog);
     return problems;
   }
 
-  core::state::ProviderContainer scope;
+  std::unique_ptr<core::state::ProviderContainer> scope;
   std::unique_ptr<QWidget> host;
 };
 
@@ -281,9 +319,10 @@ std::shared_ptr<features::voice::SpeechInputController> speechController() {
   return {rig, rig->controller.get()};  // the controller keeps its fakes alive
 }
 
-TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
+// Every dialog class and factory, opened as its callers open it.
+std::vector<Case> everyDialog() {
   using namespace features;  // NOLINT: the table names a class of every feature
-  const Case cases[] = {
+  return {
       {"ToolApprovalDialog", true,
        [](QWidget* p) -> QDialog* {
          return new notification::ToolApprovalDialog(p, approvalEvent(), [](QString, bool, bool, QString) -> QCoro::Task<bool> {
@@ -411,7 +450,10 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"SupportedFormatsDialog", false,
        [](QWidget* p) -> QDialog* {
-         return new convert_tools::SupportedFormatsDialog(p, {{"PNG", "JPEG"}, {"MP4"}}, {QStringLiteral("图片"), QStringLiteral("视频")});
+         return new convert_tools::SupportedFormatsDialog(
+             p, {{"PNG", "JPEG"}, {"MP4"}},
+             {core::i18n::tr(p, QStringLiteral("convert_tools.formats.image"), QStringLiteral("图片")),
+              core::i18n::tr(p, QStringLiteral("convert_tools.formats.video"), QStringLiteral("视频"))});
        }},
       {"DetectionFixPreviewDialog", false,
        [](QWidget* p) -> QDialog* {
@@ -608,11 +650,38 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
          return openedBy(p, [p] { auto shown = identity::editGuest(p, core::services::ProfileIdentityScope{}, std::nullopt); });
        }},
   };
-  for (const auto& c : cases) {
+}
+
+TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
+  for (const auto& c : everyDialog()) {
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
       const QStringList problems = press(c, key);
       EXPECT_TRUE(problems.isEmpty()) << c.name << " key " << key << ":\n  "
                                       << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+  }
+}
+
+// Whatever context a dialog was opened with, it reads the window's table: a key shown, or a
+// Chinese text in English, is a text that missed it.
+TEST_F(DialogKeys, EveryDialogShowsTheTablesTexts) {
+  for (const auto& look : languages()) {
+    openHost(look);
+    deskui_testing::AccessibilityRules rules = look.rules;
+    rules.heardContent = false;
+    rules.namesAndRoles = false;
+    // What a dialog shows when its service cannot be reached.
+    rules.sameInEveryLanguage = {core::services::publicErrorMessage(std::exception_ptr())};
+    for (const auto& c : everyDialog()) {
+      QPointer<QDialog> dialog = show(c);
+      if (!dialog) {
+        ADD_FAILURE() << c.name << " opened no dialog";
+        continue;
+      }
+      const QStringList problems = deskui_testing::accessibilityProblems(dialog, rules);
+      EXPECT_TRUE(problems.isEmpty()) << c.name << " in " << look.tag.toStdString() << ":\n  "
+                                      << problems.join(QStringLiteral("\n  ")).toStdString();
+      dismiss(dialog);
     }
   }
 }

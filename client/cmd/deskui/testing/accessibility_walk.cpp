@@ -266,6 +266,13 @@ class Walker {
  private:
   void add(const QWidget* w, const QString& problem) { problems << describe(w) + QStringLiteral(": ") + problem; }
 
+  [[nodiscard]] QString withoutOwnTexts(QString text) const {
+    for (const QString& own : rules_.sameInEveryLanguage) {
+      text.remove(own);
+    }
+    return text;
+  }
+
   // A human text: not a key of either kind, and in English when the table is.
   void checkHuman(const QWidget* w, const QString& what, const QString& text) {
     const QString t = text.trimmed();
@@ -276,7 +283,7 @@ class Walker {
       add(w, what + QStringLiteral(" is an automation key: \"") + t + '"');
     } else if (looksLikeTextKey(t) || rules_.textKeys.contains(t)) {
       add(w, what + QStringLiteral(" is a raw text key: \"") + t + '"');
-    } else if (rules_.english && hasChinese(t)) {
+    } else if (rules_.english && hasChinese(withoutOwnTexts(t))) {
       add(w, what + QStringLiteral(" is not in the table's language: \"") + t + '"');
     } else if (rules_.staleTexts.contains(t)) {
       add(w, what + QStringLiteral(" stayed in the previous language: \"") + t + '"');
@@ -312,11 +319,26 @@ class Walker {
       checkHuman(w, QStringLiteral("placeholder"), field->placeholderText());
     }
     if (w->isWindow() && (qobject_cast<QDialog*>(w) != nullptr || w->windowType() == Qt::Dialog)) {
-      if (name.trimmed().isEmpty() && w->windowTitle().trimmed().isEmpty()) {
+      if (rules_.namesAndRoles && name.trimmed().isEmpty() && w->windowTitle().trimmed().isEmpty()) {
         add(w, QStringLiteral("dialog has no name"));
       }
       checkHuman(w, QStringLiteral("dialog title"), w->windowTitle());
     }
+    if (rules_.namesAndRoles) {
+      checkNameAndRole(w, name, role);
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        const QString label = tabs->tabText(i).trimmed().isEmpty() ? tabs->tabToolTip(i) : tabs->tabText(i);
+        if (rules_.namesAndRoles && label.trimmed().isEmpty()) {
+          add(w, QStringLiteral("tab %1 has no label").arg(i));
+        }
+        checkHuman(w, QStringLiteral("tab label"), label);
+      }
+    }
+  }
+
+  void checkNameAndRole(QWidget* w, const QString& name, QAccessible::Role role) {
     if (isControl(w)) {
       if (name.trimmed().isEmpty()) {
         add(w, QStringLiteral("control has no accessible name"));
@@ -332,15 +354,6 @@ class Walker {
       }
     } else if (!name.trimmed().isEmpty() && isBlankRole(role) && !w->isWindow()) {
       add(w, QStringLiteral("named \"") + name.trimmed() + QStringLiteral("\" but has no role"));
-    }
-    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
-      for (int i = 0; i < tabs->count(); ++i) {
-        const QString label = tabs->tabText(i).trimmed().isEmpty() ? tabs->tabToolTip(i) : tabs->tabText(i);
-        if (label.trimmed().isEmpty()) {
-          add(w, QStringLiteral("tab %1 has no label").arg(i));
-        }
-        checkHuman(w, QStringLiteral("tab label"), label);
-      }
     }
   }
 

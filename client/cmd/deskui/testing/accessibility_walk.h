@@ -24,6 +24,12 @@ struct AccessibilityRules final {
   QSet<QString> staleTexts;
   // Items of lists, drop-downs and menus need a name, and text a widget draws must reach a screen reader.
   bool heardContent = true;
+  // Controls need a name and a role, dialogs and tabs a name. Off, only the texts are judged: for
+  // a walk that looks for keys and texts outside the table.
+  bool namesAndRoles = true;
+  // Texts the system says in its own words whatever the language (a failure's fixed lines): left
+  // out of a text before its language is judged.
+  QStringList sameInEveryLanguage;
 };
 
 // One line per problem, "<path>: <problem>", for every shown widget under root and in the

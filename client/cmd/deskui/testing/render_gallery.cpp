@@ -134,30 +134,44 @@ QStringList noticeCovers(const QWidget& host, const QWidget& notice) {
   return covered;
 }
 
-QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& name) {
+namespace {
+
+// Shows a snack bar over host where the shell would, hands it to `look` once placed, and takes it off.
+void withSnackBar(QWidget& host, const GallerySnack& snack, const std::function<void(const QWidget& bar)>& look) {
   const bool reduced = core::theme::reducedMotion();
   core::theme::setReducedMotion(true);
-  QStringList covered;
   {
     core::widgets::AppSnackBarHost snacks(&host);
     // The page stands above the shell's 32-high status bar; the gallery's host has none.
     QMargins margin = core::widgets::AppSnackBar::marginFor(host.width(), 0, 1, 0);
     margin.setBottom(margin.bottom() - 32);
-    snacks.enqueue(core::widgets::AppSnackBar::success(&host, QStringLiteral("已保存到 /home/user/输出/result_final.png"),
-                                                       {.title = QStringLiteral("完成"), .margin = margin}));
+    snacks.enqueue(core::widgets::AppSnackBar::success(&host, snack.message, {.title = snack.title, .margin = margin}));
     runEvents(3);
     const QWidget* bar = snacks.current();
     EXPECT_NE(bar, nullptr);
-    if (bar != nullptr) {
-      covered = noticeCovers(host, *bar);
-      if (core::widgets::snackBarCrowded(bar)) qInfo().noquote() << name << "leaves a bar no room clear of every control";
-      if (!name.isEmpty()) savePng(renderOf(host), dir, name);
-    }
+    if (bar != nullptr) look(*bar);
     snacks.clear();
     runEvents(1);
   }
   core::theme::setReducedMotion(reduced);
+}
+
+}  // namespace
+
+QStringList snackBarCovers(QWidget& host, const QString& dir, const QString& name, const GallerySnack& snack) {
+  QStringList covered;
+  withSnackBar(host, snack, [&](const QWidget& bar) {
+    covered = noticeCovers(host, bar);
+    if (core::widgets::snackBarCrowded(&bar)) qInfo().noquote() << name << "leaves a bar no room clear of every control";
+    if (!name.isEmpty()) savePng(renderOf(host), dir, name);
+  });
   return covered;
+}
+
+QRect snackBarPlace(QWidget& host, const GallerySnack& snack) {
+  QRect at;
+  withSnackBar(host, snack, [&](const QWidget& bar) { at = QRect(bar.mapTo(&host, QPoint(0, 0)), bar.size()); });
+  return at;
 }
 
 QString demoScenarioWith(const QString& dir, const QString& fragment) {

@@ -10,6 +10,7 @@
 #include "testing/accessibility_walk.h"
 
 #include <QLocale>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -92,10 +93,20 @@ struct RenderChecks {
 // always among it (snackBarKeepsClearOf). Names, with a button's or heading's text; empty when nothing.
 [[nodiscard]] QStringList noticeCovers(const QWidget& host, const QWidget& notice);
 
+// The texts of the success bar a gallery shows: by default one as after a page's main action.
+struct GallerySnack final {
+  QString title = QStringLiteral("完成");  // empty: none
+  QString message = QStringLiteral("已保存到 /home/user/输出/result_final.png");
+};
+
 // Shows a snack bar over host where the shell would (above where its status bar would be), as after
 // a page's main action, and names what it covers of what bars stand clear of (empty when nothing).
 // The bar is drawn into <dir>/<name>.png when a name is given, and gone afterwards.
-[[nodiscard]] QStringList snackBarCovers(QWidget& host, const QString& dir = {}, const QString& name = {});
+[[nodiscard]] QStringList snackBarCovers(QWidget& host, const QString& dir = {}, const QString& name = {},
+                                         const GallerySnack& snack = {});
+// Where that bar stands over host, in host's coordinates: for a test of what a page keeps in sight
+// whatever it marked.
+[[nodiscard]] QRect snackBarPlace(QWidget& host, const GallerySnack& snack = {});
 
 // Host with dialog (if any) drawn over it, at the given device pixel ratio.
 [[nodiscard]] QImage renderOf(QWidget& host, QWidget* dialog = nullptr, qreal pixelRatio = 1);

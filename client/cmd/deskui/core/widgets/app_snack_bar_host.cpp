@@ -129,7 +129,7 @@ QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, C
     if (!kept) continue;
     if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     // Only what is on screen: a banner scrolled out of view holds no place.
-    if (!widget->visibleRegion().isEmpty()) out.append(widget);
+    if (!snackBarShownPart(widget, surface).isEmpty()) out.append(widget);
   }
   return out;
 }
@@ -205,7 +205,16 @@ void AppSnackBarHost::replaceCurrent() {
 }
 
 QRect snackBarShownPart(const QWidget* widget, const QWidget* surface) {
-  return widget->visibleRegion().boundingRect().translated(widget->mapTo(surface, QPoint(0, 0)));
+  const auto part = [surface](const QWidget* w) {
+    return w->visibleRegion().boundingRect().translated(w->mapTo(surface, QPoint(0, 0)));
+  };
+  QRect shown = part(widget);
+  // Qt leaves out of a widget's visible region what its opaque children cover: a marked panel that
+  // a scroll area fills would hold only its margins. What it shows of its children is its own.
+  for (const QWidget* child : widget->findChildren<QWidget*>()) {
+    if (child->isVisible() && !child->isWindow()) shown |= part(child);
+  }
+  return shown;
 }
 
 bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->property(kCrowded).toInt() > 0; }

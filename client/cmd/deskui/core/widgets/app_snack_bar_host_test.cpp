@@ -320,6 +320,25 @@ TEST_F(AppSnackBarHostTest, StandsClearOfThePagesBottomBarAndResultBanner) {
   EXPECT_EQ(shownAt().bottom(), 800 - margin.bottom() - 1);
 }
 
+// A marked panel holds the bar off all of it, also where an opaque child (a card that fills its
+// background, as a scroll area's viewport does by default) covers it whole: Qt's visible region of
+// the panel leaves that part out.
+TEST_F(AppSnackBarHostTest, AMarkedPanelCountsWhatItsChildrenCover) {
+  core::theme::setReducedMotion(true);
+  auto* panel = new QWidget(&window);
+  panel->setGeometry(880, 0, 400, 800);
+  auto* card = new QWidget(panel);
+  card->setAutoFillBackground(true);
+  card->setGeometry(panel->rect().adjusted(0, 0, -4, 0));
+  keepSnackBarsClearOf(panel);
+  panel->show();
+  host.enqueue(AppSnackBar::success(&window, QStringLiteral("视频裁剪完成")));
+  ASSERT_NE(host.current(), nullptr);
+  const QRect bar(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size());
+  EXPECT_FALSE(bar.intersects(panel->geometry())) << bar.x() << "+" << bar.width();
+  EXPECT_EQ(snackBarShownPart(panel, &window), panel->geometry());
+}
+
 // Any enabled control stays usable under a bar, marked or not: an outlined button, a field, a
 // choice; a disabled one, a scroll bar and a large editor may be covered.
 TEST_F(AppSnackBarHostTest, StandsClearOfEveryEnabledControlButNotOfWhatCannotBeUsed) {

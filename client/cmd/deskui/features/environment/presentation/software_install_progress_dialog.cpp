@@ -2,7 +2,9 @@
 
 #include "core/async/event_loop.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -34,6 +36,20 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
+namespace {
+
+// A dialog opened without texts still speaks the language of the window it opens on.
+SoftwareInstallProgressOptions withTexts(const QWidget* context, SoftwareInstallProgressOptions options) {
+  if (!options.texts) {
+    if (auto* scope = core::state::findScope(context)) {
+      options.texts = scope->read(core::i18n::effectiveI18nProvider);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
 struct SoftwareInstallProgressDialog::Parts {
   QLabel* title = nullptr;
   QWidget* content = nullptr;
@@ -50,7 +66,8 @@ struct SoftwareInstallProgressDialog::Parts {
 SoftwareInstallProgressDialog::SoftwareInstallProgressDialog(QWidget* context,
                                                              std::shared_ptr<SoftwareEnvironmentGateway> gateway,
                                                              SoftwareInstallProgressOptions options)
-    : SoftwareInstallProgressDialog(context, std::move(gateway), std::move(options), std::make_shared<Parts>()) {}
+    : SoftwareInstallProgressDialog(context, std::move(gateway), withTexts(context, std::move(options)),
+                                    std::make_shared<Parts>()) {}
 
 SoftwareInstallProgressDialog::SoftwareInstallProgressDialog(QWidget* context,
                                                              std::shared_ptr<SoftwareEnvironmentGateway> gateway,

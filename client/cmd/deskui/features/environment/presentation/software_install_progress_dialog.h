@@ -36,6 +36,7 @@ struct SoftwareInstallProgressOptions final {
   std::function<void()> onFinished;
   // Offered after an interruption: the dialog closes, then this runs.
   std::function<void()> onRetry;
+  // None: the table of the context's scope.
   EnvironmentTexts texts;
 };
 

@@ -1,17 +1,19 @@
 // Renders the meeting page offscreen from the demo run's own answers (the fake node agent serving
 // scenarios/demo.d/meeting.json), in Chinese and English, light and dark, to PNG files under the
-// build tree (meeting_renders/): the list, a finished meeting with its transcript and minutes, a
-// live recording with lines streaming in, the speaker, create and settings dialogs, and a narrow
-// window.
+// build tree (meeting_renders/): the list, a finished meeting with its transcript and minutes and
+// their export with the bar that reports it, a live recording with lines streaming in, the
+// speaker, create and settings dialogs, and a narrow window.
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
@@ -19,16 +21,19 @@
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
+#include "features/meeting/presentation/widgets/meeting_pickers.h"
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 #include "features/voice/domain/voice_test_fakes.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -79,8 +84,10 @@ class MeetingRender : public ::testing::Test {
     connector = new core::connection::NodeAgentConnector(core::connection::nodeAgentFilesIn(agent->dataDir()));
     core::async::blockingWait(connector->initialize());
     gateway = std::make_shared<MeetingGrpcService>(*connector);
+    exports = new QTemporaryDir;
   }
   static void TearDownTestSuite() {
+    delete exports;
     gateway.reset();
     delete connector;
     delete agent;
@@ -102,6 +109,8 @@ class MeetingRender : public ::testing::Test {
         identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
         meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+        meetingPickersProvider.overrideWithValue(
+            MeetingPickers{.pickFolder = [](QWidget*, const QString&) { return std::optional<QString>(exports->path()); }}),
         meetingAudioEndpointFactoryProvider.overrideWithValue(
             MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); })),
     });
@@ -136,7 +145,36 @@ class MeetingRender : public ::testing::Test {
   static inline FakeNodeAgentProcess* agent = nullptr;
   static inline core::connection::NodeAgentConnector* connector = nullptr;
   static inline std::shared_ptr<MeetingGrpcService> gateway;
+  // Where the exports are written.
+  static inline QTemporaryDir* exports = nullptr;
 };
+
+// Exports the picked meeting as Markdown from the minutes' menu, as the demo's node agent answers
+// it, and draws the bar that says so: it covers nothing bars stand clear of, nor the minutes'
+// heading and text, whatever the page marked.
+void exportAndShowTheBar(MeetingRender::Screen& s, const QString& name, const RenderLook& look) {
+  std::optional<core::feedback::AppFeedbackEvent> told;
+  const auto heard = s.scope->listen(core::feedback::appFeedbackProvider,
+                                     [&told](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                       if (e) told = e;
+                                     });
+  auto* markdown = s.page->findChild<QAction*>(QStringLiteral("meeting_export_md"));
+  ASSERT_NE(markdown, nullptr);
+  markdown->trigger();
+  deskui_testing::settle([&told] { return told.has_value(); });
+  ASSERT_TRUE(told.has_value()) << name.toStdString();
+  EXPECT_EQ(told->severity, core::feedback::AppFeedbackSeverity::success) << told->message.toStdString();
+  const deskui_testing::GallerySnack snack{told->title.value_or(QString()), told->message};
+  const QString file = name + QLatin1Char('_') + look.suffix;
+  const QStringList covered = deskui_testing::snackBarCovers(*s.host, QStringLiteral(MEETING_RENDER_DIR), file, snack);
+  EXPECT_TRUE(covered.isEmpty()) << file.toStdString() << ": the snack bar covers " << covered.join(", ").toStdString();
+  const QRect bar = deskui_testing::snackBarPlace(*s.host, snack);
+  for (const char* part : {"meeting_summary_title", "meeting_summary_view"}) {
+    const auto* shown = s.page->findChild<QWidget*>(QString::fromLatin1(part));
+    ASSERT_NE(shown, nullptr) << part;
+    EXPECT_FALSE(bar.intersects(core::widgets::snackBarShownPart(shown, s.host.get()))) << file.toStdString() << " " << part;
+  }
+}
 
 TEST_F(MeetingRender, EveryScreenInEveryLook) {
   // The window sizes people use most, and the smallest App allows.
@@ -156,6 +194,7 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
       deskui_testing::settle([&] { return s.scope->read(meetingCapabilitiesProvider).hasValue(); });
       meetingRenderSpin(400);
       save(s, nullptr, named("meeting_finished"), look);
+      exportAndShowTheBar(s, named("meeting_exported"), look);
 
       s.page->openSpeakerManagement();
       meetingRenderSpin(700);

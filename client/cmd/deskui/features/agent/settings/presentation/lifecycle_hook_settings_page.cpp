@@ -451,7 +451,8 @@ std::optional<LifecycleHookConfigDraft> LifecycleHookDraftForm::submit() {
 
 QCoro::Task<std::optional<LifecycleHookConfigDraft>> askLifecycleHookDraft(QWidget* context,
                                                                            QList<LifecycleHookHandler> handlers) {
-  auto* form = new LifecycleHookDraftForm(std::move(handlers));
+  // Built in the context's scope, so that it reads its table; the dialog takes it over.
+  auto* form = new LifecycleHookDraftForm(std::move(handlers), context);
   auto* cancel = dialogButton(core::i18n::tr(context, QStringLiteral("common.cancel"), QString::fromUtf8("取消")), "text",
                               QStringLiteral("lifecycle_hook_cancel"));
   auto* preview = dialogButton(core::i18n::tr(context, QStringLiteral("settings.lifecycle_hooks.preview"),

@@ -9,6 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/outside_markdown.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -147,6 +148,8 @@ QCoro::Task<void> MeetingExportButton::exportAs(QString menuValue) {
 MeetingSummaryPanel::MeetingSummaryPanel(bool autoGenerate, QWidget* parent)
     : ConsumerWidget(parent), autoGenerate_(autoGenerate) {
   setObjectName(QStringLiteral("meeting_summary_panel"));
+  // The minutes are what a person reads when a bar reports their export or a copy: it stands clear.
+  core::widgets::keepSnackBarsClearOf(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
@@ -170,7 +173,9 @@ void MeetingSummaryPanel::setupToolbar() {
   titleRow->setSpacing(Spacing::sm);
   titleRow->addWidget(meetingIcon(titleBlock, QStringLiteral("summarize"), 18));
   title_ = core::widgets::plainLabel(QString(), titleBlock);
+  title_->setObjectName(QStringLiteral("meeting_summary_title"));
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
   titleRow->addWidget(title_, 1);
   toolbarLayout_->addWidget(titleBlock, 1);
   auto* controls = new QWidget(toolbar_);

@@ -1,11 +1,13 @@
 // The video pages' frame as the app shows it: opened through the router (built before they join
-// the app's scope), left while they wait, and the attachment page's bottom bar.
+// the app's scope), left while they wait, the attachment page's bottom bar, and the snack bar that
+// reports a run beside the settings column.
 
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/router.h"
 #include "core/state/consumer.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/presentation/pages/inline_tools/video_inline_tools.h"
@@ -179,6 +181,40 @@ TEST_F(VideoFrameTest, TheBackTooltipSpeaksThePagesLanguage) {
       router->pop();
       deskui_testing::runEvents(3);
     }
+  }
+}
+
+// The bar that reports a run stands beside the settings column, where the trim page's output
+// preview and the split page's segment preview are read: nothing of the column lies under it.
+TEST_F(VideoFrameTest, TheRunsSnackBarLeavesTheSettingsColumnInSight) {
+  openRouter(root);
+  const QString clip = frameFile(dir, QStringLiteral("city_walk.mp4"));
+  const struct {
+    const char* id;
+    const char* preview;
+    std::function<QCoro::Task<bool>(VideoToolPageBase*, QString)> pick;
+  } cases[] = {
+      {"trim", "video_trim_output_preview",
+       [](VideoToolPageBase* page, QString path) { return static_cast<VideoTrimPage*>(page)->selectFile(std::move(path)); }},
+      {"split", "video_split_preview",
+       [](VideoToolPageBase* page, QString path) { return static_cast<VideoSplitPage*>(page)->selectFile(std::move(path)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto* page = open<VideoToolPageBase>(QString::fromLatin1(c.id));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(core::async::blockingWait(c.pick(page, clip)));
+    deskui_testing::runEvents(6);
+    ASSERT_TRUE(page->frame()->usesSidePanel());
+    const auto* preview = page->findChild<QWidget*>(QString::fromLatin1(c.preview));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_FALSE(core::widgets::snackBarShownPart(preview, view).isEmpty());
+    const QRect bar = deskui_testing::snackBarPlace(*view);
+    EXPECT_FALSE(bar.intersects(core::widgets::snackBarShownPart(page->frame()->settingsArea(), view)))
+        << "bar " << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+    EXPECT_FALSE(bar.intersects(core::widgets::snackBarShownPart(preview, view)));
+    router->pop();
+    deskui_testing::runEvents(3);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -457,6 +458,7 @@ core::widgets::ResponsiveDialog::Options fixPreviewOptions(QWidget* parent, cons
     if (i > 0) column->addWidget(ctDivider(list));
     auto* source = ctLabel(list, core::theme::TextRole::bodyMedium, Tone::onSurface, false);
     core::widgets::setPlainText(source, lastSegment(previews[i].sourcePath));
+    core::widgets::markAccessibleContent(source);
     auto* target = ctLabel(list, core::theme::TextRole::bodySmall, Tone::primary);
     core::widgets::setPlainText(target, ct(parent, "convert_tools.detect.fix_to", QStringLiteral("修复为：{name}"),
                                            {{QStringLiteral("name"), lastSegment(previews[i].targetPath)}}));

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
@@ -45,7 +46,11 @@ VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : Q
   auto* title = new QLabel(videoText(this, "video_tools.info.panel_title", "Video information"), this);
   title->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  header->addWidget(title, 1);
+  // The card's heading, as wide as its text: a bar that reports a run leaves it in sight and may
+  // stand beside it.
+  core::widgets::setAccessibleRole(title, QAccessible::Heading);
+  header->addWidget(title);
+  header->addStretch(1);
   column->addLayout(header);
   auto* chips = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);

@@ -8,6 +8,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/tool_page_frame.h"
@@ -138,6 +139,9 @@ void VideoToolLayout::setupBody() {
   rightInner_ = static_cast<QVBoxLayout*>(rightScroll_->widget()->layout());
   rightLayout->addWidget(rightScroll_, 1);
   row->addWidget(rightColumn_);
+  // The settings the user is setting and the result they read there (an output preview) stay in
+  // sight while a bar reports the run; stacked, the column is hidden and its parts count one by one.
+  core::widgets::keepSnackBarsClearOf(rightColumn_);
 
   description_ = new QFrame;
   description_->setObjectName(QStringLiteral("video_tool_description"));

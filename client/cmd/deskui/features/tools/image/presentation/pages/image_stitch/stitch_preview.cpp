@@ -230,6 +230,7 @@ void StitchPreviewWidget::relayout() {
     names << item.name;
   }
   canvas_->setAccessibleName(names.join(QStringLiteral(", ")));
+  core::widgets::markAccessibleContent(canvas_);
 }
 
 // ---- StitchPreviewBar ----
@@ -415,6 +416,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(QWidget* parent, co
     names << item.name;
   }
   canvas_->setAccessibleName(names.join(QStringLiteral(", ")));
+  core::widgets::markAccessibleContent(canvas_);
   scroller_->setWidget(holder);
   column->addWidget(scroller_, 1);
 }
