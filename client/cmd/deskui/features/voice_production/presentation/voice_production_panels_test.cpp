@@ -14,6 +14,7 @@
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/chapter_list_panel.h"
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
 #include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
@@ -1256,6 +1257,21 @@ const SavingDialog kSavingDialogs[] = {
        auto* sheet = static_cast<RoleProfileSheet*>(d);
        EXPECT_EQ(sheet->description->toPlainText(), QStringLiteral("慈祥"));
        EXPECT_TRUE(sheet->save->isEnabled());
+     }},
+    {"new project", "createProject",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       auto* dialog = openCreateProjectDialog(owner);
+       vpSpin();
+       dialog->form()->setManual(true);
+       dialog->form()->name->setText(QStringLiteral("边城"));
+       return dialog;
+     },
+     [](QDialog* d) { static_cast<CreateProjectDialog*>(d)->form()->create->click(); },
+     [](QDialog* d) {
+       auto* form = static_cast<CreateProjectDialog*>(d)->form();
+       EXPECT_EQ(form->name->text(), QStringLiteral("边城"));
+       EXPECT_TRUE(form->manual());
+       EXPECT_TRUE(form->create->isEnabled());
      }},
 };
 
