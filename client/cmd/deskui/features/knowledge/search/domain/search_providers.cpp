@@ -136,12 +136,14 @@ bool SearchResultsNotifier::isCurrent(const std::optional<ProfileIdentityScope>&
          ref().read(core::services::profileIdentityScopeProvider) == scope;
 }
 
-QCoro::Task<SearchPageResult> SearchResultsNotifier::fetchPage(std::optional<QString> token) {
+QCoro::Task<SearchPageResult> SearchResultsNotifier::fetchPage(std::optional<QString> pageToken) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   if (!params_) fail("搜索上下文已失效");
   const auto params = *params_;
   const auto authority = authority_;
   const auto load = ref().read(searchPageLoaderProvider);
-  auto page = co_await load(params.copyWith(token), rpcScope_);
+  auto page = co_await load(params.copyWith(pageToken), rpcScope_);
   if (params.scope == SearchScope::lan) {
     for (const auto& hit : page.hits) {
       if (!authority || hit.spaceId != authority->spaceId || hit.lanTarget != params.lanTarget ||
