@@ -296,6 +296,12 @@ detail::ElementBase& Ref::dependency(const ProviderBase& provider, detail::EdgeK
   return d;
 }
 
+BuildToken Ref::token(const std::weak_ptr<const void>& kept) const {
+  auto e = element_.lock();
+  const bool mayGo = e && !e->isDisposed() && e->mayGoWhileRunning();
+  return BuildToken(element_, generation_, mayGo ? kept.lock() : nullptr);
+}
+
 void Ref::invalidateSelf() { self().markDirty(detail::BuildReason::Invalidated); }
 
 }  // namespace core::state

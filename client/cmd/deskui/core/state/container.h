@@ -92,11 +92,35 @@ class [[nodiscard]] ProviderSubscription final {
 
 // Taken before a co_await; tells afterwards whether the provider instance that
 // took it is still current (neither disposed nor rebuilt).
+//
+// A notifier's token also keeps that notifier, when it may go while the program runs on (one held
+// by a scope that goes with its dialog or page, or one disposed once unwatched), until the token
+// goes: a coroutine of the notifier that took its token before an await resumes into a notifier
+// that is still there, only disposed (setState does nothing, state() and ref() throw). Only the
+// token as it was made keeps (a method's own variable, a parameter it was handed): a copy, or one
+// assigned to a member, only tells, so that what the notifier keeps never keeps the notifier.
 class BuildToken final {
  public:
   BuildToken() = default;
-  BuildToken(std::weak_ptr<detail::ElementBase> e, std::uint64_t generation)
-      : element_(std::move(e)), generation_(generation) {}
+  BuildToken(std::weak_ptr<detail::ElementBase> e, std::uint64_t generation, std::shared_ptr<const void> kept = {})
+      : element_(std::move(e)), generation_(generation), kept_(std::move(kept)) {}
+  BuildToken(const BuildToken& other) : element_(other.element_), generation_(other.generation_) {}
+  BuildToken& operator=(const BuildToken& other) {
+    if (this != &other) {
+      element_ = other.element_;
+      generation_ = other.generation_;
+      kept_.reset();
+    }
+    return *this;
+  }
+  BuildToken(BuildToken&&) noexcept = default;
+  BuildToken& operator=(BuildToken&& other) noexcept {
+    element_ = std::move(other.element_);
+    generation_ = other.generation_;
+    kept_.reset();
+    return *this;
+  }
+  ~BuildToken() = default;
   [[nodiscard]] bool isAlive() const {
     auto e = element_.lock();
     return e && !e->isDisposed();
@@ -110,6 +134,7 @@ class BuildToken final {
  private:
   std::weak_ptr<detail::ElementBase> element_;
   std::uint64_t generation_ = 0;
+  std::shared_ptr<const void> kept_;
 };
 
 class ProviderContainer final {
@@ -302,6 +327,8 @@ class Ref final {
   void onDispose(std::function<void()> fn) { self().addDisposeCallback(std::move(fn)); }
 
   [[nodiscard]] BuildToken token() const { return BuildToken(element_, generation_); }
+  // The token of a notifier: it keeps kept while the instance may go before the program ends.
+  [[nodiscard]] BuildToken token(const std::weak_ptr<const void>& kept) const;
   [[nodiscard]] bool isCurrent() const { return token().isCurrent(); }
   [[nodiscard]] ProviderContainer& container() const;
 

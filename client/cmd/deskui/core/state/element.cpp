@@ -8,6 +8,10 @@ namespace core::state::detail {
 
 ElementBase::~ElementBase() = default;
 
+bool ElementBase::mayGoWhileRunning() const {
+  return provider_->isAutoDispose() || (home_ != nullptr && home_->parent() != nullptr);
+}
+
 void ElementBase::mount(ProviderContainer& home) {
   home_ = &home;
   rebuild(BuildReason::First);

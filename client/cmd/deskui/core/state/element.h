@@ -131,6 +131,9 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   [[nodiscard]] bool isDisposed() const { return disposed_; }
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
   [[nodiscard]] bool isBuilding() const { return building_; }
+  // Whether this instance may be disposed while the program runs on: it goes once unwatched, or
+  // with the scope that holds it (a dialog's, a page's).
+  [[nodiscard]] bool mayGoWhileRunning() const;
 
   // First build inside `home`.
   void mount(ProviderContainer& home);

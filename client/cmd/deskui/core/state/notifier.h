@@ -19,9 +19,12 @@
 //   setState(co_await core::state::guard<Items>([this] { return load(); }));
 //
 // The notifier lives as long as its provider instance. When something it watched in
-// build() changes, the same notifier runs build() again. A method that awaits must
-// check `auto alive = token(); co_await ...; if (!alive.isAlive()) co_return;` before
-// touching the notifier again (isCurrent() also fails once build() ran again).
+// build() changes, the same notifier runs build() again. A method that awaits takes its
+// token before the first co_await and checks it before touching the notifier again:
+// `auto alive = token(); co_await ...; if (!alive.isAlive()) co_return;` (isCurrent() also
+// fails once build() ran again). That token also keeps a notifier that may go meanwhile (one
+// of a dialog's or a page's scope, or an auto-dispose one) until the method ends, so that
+// what the method reads of it after the await is never freed memory.
 
 #include "core/state/async_element.h"
 
@@ -73,13 +76,14 @@ class Notifier {
  protected:
   // The Ref of the current build.
   [[nodiscard]] Ref& ref() { return *ref_; }
-  [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token() : BuildToken(); }
+  [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token(self_) : BuildToken(); }
 
  private:
   template <class>
   friend class NotifierProvider;
   detail::NotifierSink<T>* sink_ = nullptr;
   std::optional<Ref> ref_;
+  std::weak_ptr<const void> self_;
 };
 
 template <class T>
@@ -115,7 +119,7 @@ class AsyncNotifier {
 
  protected:
   [[nodiscard]] Ref& ref() { return *ref_; }
-  [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token() : BuildToken(); }
+  [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token(self_) : BuildToken(); }
 
  private:
   template <class>
@@ -123,6 +127,7 @@ class AsyncNotifier {
   detail::NotifierSink<AsyncValue<T>>* sink_ = nullptr;
   std::function<QCoro::Task<T>()> futureFn_;
   std::optional<Ref> ref_;
+  std::weak_ptr<const void> self_;
 };
 
 template <class N>
@@ -135,8 +140,10 @@ class NotifierProvider final : public ProviderBase {
 
   class Element final : public detail::TypedElement<T>, private detail::NotifierSink<T> {
    public:
-    Element(const ProviderBase& p, const Factory& factory) : detail::TypedElement<T>(p), notifier_(factory()) {
+    Element(const ProviderBase& p, const Factory& factory)
+        : detail::TypedElement<T>(p), notifier_(std::shared_ptr<N>(factory().release())) {
       notifier_->sink_ = this;
+      notifier_->self_ = notifier_;
     }
     ~Element() override {
       if (notifier_) {
@@ -164,7 +171,8 @@ class NotifierProvider final : public ProviderBase {
     [[nodiscard]] const T& current() const override { return this->value(); }
     void publish(T next) override { this->setValue(std::move(next), false, shouldNotify()); }
 
-    std::unique_ptr<N> notifier_;
+    // Shared with the tokens that keep it past this element (see BuildToken).
+    std::shared_ptr<N> notifier_;
   };
 
   explicit NotifierProvider(ProviderOptions options = {})
@@ -201,6 +209,7 @@ class AsyncNotifierProvider final : public ProviderBase {
     Element(const ProviderBase& p, const Factory& factory)
         : detail::AsyncElement<T>(p), notifier_(std::shared_ptr<N>(factory().release())) {
       notifier_->sink_ = this;
+      notifier_->self_ = notifier_;
       notifier_->futureFn_ = [this] { return this->future(); };
     }
     ~Element() override { detach(); }

@@ -40,6 +40,7 @@
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "testing/scoped_time_zone.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
+#include "testing/dialog_hold.h"
 #include "testing/failing_calls.h"
 #include "testing/scripted_node_agent.h"
 
@@ -634,6 +635,81 @@ TEST(ClassifierForm, EachDialogKeepsItsOwnFormWhenAnEarlierOnesSaveEnds) {
       EXPECT_EQ(gateway.submitted.last(), (QList<LabelNode>{LabelNode{QStringLiteral("b-1"), QStringLiteral("金融"), {}, 1}}));
       EXPECT_FALSE(second);  // saved, so closed
       EXPECT_TRUE(gateway.held.empty());
+    }
+  }
+}
+
+// 编辑 from the list, 确定 with the node agent held, then the list's page closed (the dialog stays
+// above the window) or its whole window closed (the dialog and the form's own scope go with it):
+// Escape, a click outside and the window's close leave the saving dialog as it is, and the answer,
+// kept or refused, resumes the form's save into nothing that is gone and tells no page that went.
+TEST(ClassifierForm, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", kept"));
+      HeldCategories gateway;
+      CategoryEntry entry;
+      entry.labels = {LabelNode{QStringLiteral("a-1"), QStringLiteral("体育"), {}, 1}};
+      entry.sampleTexts = {QStringLiteral("示例")};
+      entry.embeddingModel = EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384};
+      gateway.categories = {entry};
+      gateway.hold = true;
+      if (refused) gateway.refused << QStringLiteral("新闻");
+      CategoryPanelHost page(gateway);
+      int told = 0;
+      auto sub = page.container.listen(core::feedback::appFeedbackProvider,
+                                       [&](const std::optional<core::feedback::AppFeedbackEvent>& e) { told += e ? 1 : 0; });
+      // The list in a window of its own, which the second round closes.
+      auto* window = new QWidget;
+      window->resize(900, 700);
+      core::state::attachScope(*window, page.container);
+      QPointer<CategoryListPanel> owner = new CategoryListPanel(window);
+      window->show();
+      page.settle();
+      owner->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_0"))->findChild<QMenu*>()->actions().at(0)->trigger();
+      page.settle();
+      QPointer<CategoryFormContent> form = topLevelChild<CategoryFormContent>(QStringLiteral("classifier_form"));
+      ASSERT_TRUE(form);
+      QPointer<QDialog> dialog = qobject_cast<QDialog*>(form->window());
+      ASSERT_TRUE(dialog);
+      form->labelFields().at(0)->setText(QStringLiteral("新闻"));
+      emit form->labelFields().at(0)->textEdited(QStringLiteral("新闻"));
+      form->confirmButton()->click();
+      page.settle();
+      ASSERT_EQ(gateway.held.size(), 1u);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+      ASSERT_TRUE(form);
+      const int toldBefore = told;
+
+      if (windowClosed) {
+        delete window;
+      } else {
+        delete owner.data();
+      }
+      page.settle();
+      EXPECT_EQ(bool(form), !windowClosed) << "the dialog stays above the window while the window stays";
+      gateway.answer(QStringLiteral("新闻"));
+      page.settle();
+      if (refused) {
+        gateway.answer(QStringLiteral("体育"));  // the old category put back
+        page.settle();
+      }
+      page.settle();
+      ASSERT_EQ(gateway.submitted.size(), 1);
+      EXPECT_EQ(gateway.submitted.last().value(0).name, refused ? QStringLiteral("体育") : QStringLiteral("新闻"));
+      EXPECT_EQ(told, toldBefore) << "no page that went is told of the answer";
+      if (!windowClosed && refused) {
+        // The dialog that stays keeps what was typed and says why it was not saved.
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->labelFields().at(0)->text(), QStringLiteral("新闻"));
+        EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("classifier_form_error"))->isVisibleTo(form));
+        EXPECT_TRUE(form->confirmButton()->isEnabled());
+        dialog->reject();
+        page.settle();
+      }
+      EXPECT_FALSE(form) << "a kept save closes the dialog, wherever its owner went";
+      if (!windowClosed) delete window;
+      page.settle();
     }
   }
 }

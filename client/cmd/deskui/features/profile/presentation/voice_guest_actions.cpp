@@ -183,7 +183,6 @@ QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::Prof
 
 QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentityScope scope,
                             std::optional<ProfileGuest> guest) {
-  QPointer<QWidget> guard(context);
   auto t = [context](const char* key) { return core::i18n::tr(context, QString::fromLatin1(key)); };
   const bool creating = !guest.has_value();
   auto* content = new QWidget();
@@ -238,28 +237,26 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
     QObject::connect(consent, &QCheckBox::toggled, save, &QPushButton::setEnabled);
   }
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
-  QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-  // Read before the dialog deletes itself on close.
-  auto texts = std::make_shared<std::pair<QString, QString>>();
-  QObject::connect(dialog, &QDialog::finished, dialog, [texts, name, remark](int) {
-    *texts = {name->text(), remark->toPlainText()};
+  // The dialog holds until the node agent answers and keeps what was typed when it refuses; a name
+  // of blanks saves nothing.
+  QObject::connect(save, &QPushButton::clicked, dialog, [dialog, name, remark, scope, guest] {
+    const QString displayName = name->text();
+    auto* controller = controllerFor(dialog, scope);
+    if (core::utils::trimmed(displayName).isEmpty() || controller == nullptr) {
+      dialog->done(QDialog::Accepted);
+      return;
+    }
+    const QString remarkText = remark->toPlainText();
+    (void)dialog->runSave<void>(
+        [controller, displayName, remarkText, guest] {
+          return guest ? controller->updateGuest(displayName, remarkText, *guest)
+                       : controller->createGuest(displayName, remarkText);
+        },
+        {}, [dialog](std::exception_ptr failure) { reportVoiceChange(core::state::findScope(dialog), failure); });
   });
   dialog->open();
   name->setFocus();
-  const int code = co_await core::widgets::dialogFinished(dialog);
-  if (!guard || code != QDialog::Accepted || core::utils::trimmed(texts->first).isEmpty()) {
-    co_return;
-  }
-  auto* controller = controllerFor(guard, scope);
-  if (controller == nullptr) {
-    co_return;
-  }
-  auto* container = core::state::findScope(guard);
-  auto change = creating ? controller->createGuest(texts->first, texts->second)
-                         : controller->updateGuest(texts->first, texts->second, *guest);
-  std::exception_ptr failure;
-  co_await awaitChange(std::move(change), failure);
-  reportVoiceChange(container, failure);
+  (void)co_await core::widgets::dialogFinished(dialog);
 }
 
 }  // namespace features::identity

@@ -18,6 +18,7 @@
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 #include "features/profile/presentation/owner_capability_card.h"
+#include "testing/dialog_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,67 @@ TEST_F(VoiceGuestPagesTest, AGuestNameOfBlanksSavesNothing) {
   core::async::blockingWait(edit);
   EXPECT_EQ(world_->count("guest.create"), 0);
   EXPECT_FALSE(feedback());
+}
+
+// The guest editor, new or existing, held in its save: Escape, a click outside, the window's close
+// and a reject leave it; then its page or its whole window closes and the answer comes, kept or
+// refused. Nothing resumes into what went; an editor still shown keeps what was typed on a refusal.
+TEST_F(VoiceGuestPagesTest, TheGuestEditorHoldsThroughItsSaveAndTakesTheAnswerAfterItsOwnerWent) {
+  for (const bool creating : {true, false}) {
+    for (const bool windowClosed : {false, true}) {
+      for (const bool refused : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << (creating ? "new guest" : "existing guest")
+                                          << (windowClosed ? ", window closed" : ", page closed")
+                                          << (refused ? ", refused" : ", kept"));
+        const QString method = creating ? QStringLiteral("guest.create") : QStringLiteral("guest.update");
+        const int before = world_->count(method);
+        auto* window = new QWidget;
+        window->resize(1000, 800);
+        core::state::attachScope(*window, container_);
+        QPointer<QWidget> page = new VoiceGuestSettingsPage();
+        (new QVBoxLayout(window))->addWidget(page);
+        window->show();
+        settle();
+        std::optional<ProfileGuest> guest;
+        if (!creating) guest = container_.read(voiceIdentityPageProvider(kScope)).guests.value(0);
+        auto edit = editGuest(page, kScope, guest);
+        settle();
+        QPointer<QDialog> dialog = openDialogNamed("voice_guest_editor");
+        ASSERT_TRUE(dialog);
+        if (auto* consent = dialog->findChild<QCheckBox*>("voice_guest_consent")) consent->setChecked(true);
+        dialog->findChild<QLineEdit*>()->setText("Bea");
+        world_->gate = std::make_shared<core::async::Completer<void>>();
+        if (refused) world_->failing[method] = std::make_exception_ptr(std::runtime_error("refused"));
+        dialog->findChild<QPushButton*>("voice_guest_editor_save")->click();
+        settle();
+        EXPECT_EQ(world_->count(method), before + 1);
+        EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+        ASSERT_TRUE(dialog);
+
+        if (windowClosed) {
+          delete window;
+          window = nullptr;
+        } else {
+          delete page.data();
+        }
+        settle();
+        world_->gate->complete();
+        settle();
+        world_->gate.reset();
+        world_->failing.remove(method);
+        if (dialog && refused) {
+          EXPECT_TRUE(dialog->isVisible()) << "a refused save keeps the editor";
+          EXPECT_EQ(dialog->findChild<QLineEdit*>()->text(), QStringLiteral("Bea"));
+          dialog->reject();
+          settle();
+        }
+        EXPECT_FALSE(dialog && dialog->isVisible());
+        EXPECT_TRUE(edit.isReady());
+        delete window;
+        settle();
+      }
+    }
+  }
 }
 
 TEST_F(VoiceGuestPagesTest, ADownloadOfUnknownSizeShowsNoProgressBar) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dialog_hold.h"
+
 namespace features::support {
 namespace {
 
@@ -149,6 +151,60 @@ TEST_F(FileReportDialogTest, ASubmissionHoldsTheDialogAndOutlivesItsOwner) {
   EXPECT_FALSE(core::async::blockingWait(std::move(shown)));
   EXPECT_EQ(fake_->reportCalls.size(), 2);
   EXPECT_EQ(feedback()->severity, before->severity);  // nothing said for a dialog that went
+}
+
+// 提交 with the node agent held, the dialog opened from a page of its own window: Escape, a click
+// outside and the window's close leave it; the page then closes (the dialog stays above the
+// window) or the window closes (the dialog goes with it), and the answer comes. A sent report
+// closes the dialog; a failed one keeps what was typed; nothing that went is told.
+TEST_F(FileReportDialogTest, ADialogWhoseOwnerClosedDuringItsHeldSubmissionTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool failed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (failed ? ", failed" : ", sent"));
+      auto* window = new QWidget;
+      window->resize(900, 700);
+      core::state::attachScope(*window, container_);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      core::async::drainEvents();
+      fake_->submitGate = std::make_shared<core::async::Completer<void>>();
+      fake_->submitFailure = failed ? std::make_exception_ptr(std::runtime_error("down")) : nullptr;
+      auto shown = showFileReportDialog(owner, {"p1"}, "t1", fake_);
+      core::async::drainEvents();
+      QPointer<FileReportDialog> d = window->findChild<FileReportDialog*>();
+      ASSERT_TRUE(d);
+      d->detailsField()->setPlainText("asks for my password");
+      d->submitButton()->click();
+      core::async::drainEvents();
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(d), QStringList());
+      ASSERT_TRUE(d);
+      const auto before = feedback();
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      core::async::drainEvents();
+      EXPECT_EQ(bool(d), !windowClosed);
+      std::exchange(fake_->submitGate, nullptr)->complete();
+      core::async::drainEvents();
+      if (windowClosed) EXPECT_EQ(feedback().has_value(), before.has_value()) << "nothing that went is told";
+      if (!windowClosed && failed) {
+        ASSERT_TRUE(d) << "a failed report keeps the dialog";
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->detailsField()->toPlainText(), "asks for my password");
+        EXPECT_TRUE(d->submitButton()->isEnabled());
+        d->cancelButton()->click();
+        core::async::drainEvents();
+      }
+      EXPECT_FALSE(d && d->isVisible());
+      EXPECT_EQ(core::async::blockingWait(std::move(shown)), !windowClosed && !failed);
+      delete window;
+    }
+  }
+  EXPECT_EQ(fake_->reportCalls.size(), 4);
 }
 
 TEST(FormatDownloadBytes, UnitsOf1024WithOneDecimal) {

@@ -14,6 +14,7 @@
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/chapter_list_panel.h"
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
 #include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
@@ -25,6 +26,7 @@
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
 #include "features/voice_production/presentation/widgets/synthesis_panel.h"
 #include "features/voice_production/testing/vp_page_host.h"
+#include "testing/dialog_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -1184,6 +1186,163 @@ TEST(VoiceProductionLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheC
     vpSpin();
     EXPECT_EQ(s.feedback.size(), feedbackBefore) << s.lastFeedback().toStdString();
     EXPECT_EQ(s.gateway.count(operation), 1);
+  }
+}
+
+// A dialog that saves, opened from a page of its window: how it opens under its owner and is
+// filled, how its save is pressed, the call the save waits in, and what it must still show when
+// the save failed.
+struct SavingDialog {
+  const char* name;
+  const char* operation;
+  std::function<QDialog*(VpPages&, QWidget* owner)> openAndFill;
+  std::function<void(QDialog*)> save;
+  std::function<void(QDialog*)> keptValues;
+};
+
+const SavingDialog kSavingDialogs[] = {
+    {"new role", "upsertRole",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       (void)showAddRoleDialog(owner, QStringLiteral("p1"), QStringLiteral("英子"));
+       vpSpin();
+       auto* dialog = vpTop<AddRoleDialog>(QStringLiteral("voice_add_role_dialog"));
+       if (dialog != nullptr) dialog->description->setText(QStringLiteral("爽朗"));
+       return dialog;
+     },
+     [](QDialog* d) { static_cast<AddRoleDialog*>(d)->create->click(); },
+     [](QDialog* d) {
+       auto* dialog = static_cast<AddRoleDialog*>(d);
+       EXPECT_EQ(dialog->name->text(), QStringLiteral("英子"));
+       EXPECT_EQ(dialog->description->text(), QStringLiteral("爽朗"));
+       EXPECT_FALSE(dialog->errorText().isEmpty());
+     }},
+    {"role import", "importRolesFromProject",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       showImportRolesDialog(owner, QStringLiteral("p1"));
+       vpSpin();
+       auto* dialog = vpTop<ImportRolesDialog>(QStringLiteral("voice_import_roles_dialog"));
+       if (dialog != nullptr) core::async::blockingWait(dialog->selectProject(QStringLiteral("p2")));
+       return dialog;
+     },
+     [](QDialog* d) { static_cast<ImportRolesDialog*>(d)->importButton()->click(); },
+     [](QDialog* d) {
+       auto* dialog = static_cast<ImportRolesDialog*>(d);
+       EXPECT_EQ(dialog->chosen(), QStringList{QStringLiteral("英子")});
+       EXPECT_TRUE(dialog->importButton()->isEnabled());
+     }},
+    {"chapter text", "importChapterText",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       openImportChapterTextDialog(owner, QStringLiteral("p1"), QStringLiteral("c1"), {});
+       vpSpin();
+       auto* dialog = vpTop<ImportChapterTextDialog>(QStringLiteral("voice_import_text_dialog"));
+       if (dialog != nullptr) dialog->text->setPlainText(QStringLiteral("第一段"));
+       return dialog;
+     },
+     [](QDialog* d) { static_cast<ImportChapterTextDialog*>(d)->import->click(); },
+     [](QDialog* d) {
+       auto* dialog = static_cast<ImportChapterTextDialog*>(d);
+       EXPECT_EQ(dialog->text->toPlainText(), QStringLiteral("第一段"));
+       EXPECT_TRUE(dialog->import->isEnabled());
+     }},
+    {"role profile", "upsertRole",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       showRoleProfileSheet(owner, QStringLiteral("p1"), panelRole(QStringLiteral("贾母"), 1));
+       vpSpin();
+       auto* sheet = vpTop<RoleProfileSheet>(QStringLiteral("voice_role_profile_sheet"));
+       if (sheet != nullptr) sheet->description->setPlainText(QStringLiteral("慈祥"));
+       return sheet;
+     },
+     [](QDialog* d) { static_cast<RoleProfileSheet*>(d)->save->click(); },
+     [](QDialog* d) {
+       auto* sheet = static_cast<RoleProfileSheet*>(d);
+       EXPECT_EQ(sheet->description->toPlainText(), QStringLiteral("慈祥"));
+       EXPECT_TRUE(sheet->save->isEnabled());
+     }},
+    {"new project", "createProject",
+     [](VpPages&, QWidget* owner) -> QDialog* {
+       auto* dialog = openCreateProjectDialog(owner);
+       vpSpin();
+       dialog->form()->setManual(true);
+       dialog->form()->name->setText(QStringLiteral("边城"));
+       return dialog;
+     },
+     [](QDialog* d) { static_cast<CreateProjectDialog*>(d)->form()->create->click(); },
+     [](QDialog* d) {
+       auto* form = static_cast<CreateProjectDialog*>(d)->form();
+       EXPECT_EQ(form->name->text(), QStringLiteral("边城"));
+       EXPECT_TRUE(form->manual());
+       EXPECT_TRUE(form->create->isEnabled());
+     }},
+};
+
+// Each dialog that saves, held in its call: Escape, a click outside, the window's close and a
+// reject leave it as it is; then its page closes (the dialog stays above the window) or its whole
+// window closes (the dialog goes with it), and the answer comes, kept or failed. Nothing resumes
+// into what went; a dialog that stays closes on a kept save and keeps its values on a failure.
+TEST(VoiceProductionLifetimes, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const auto& saving : kSavingDialogs) {
+    for (const bool windowClosed : {false, true}) {
+      for (const bool failed : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << saving.name << (windowClosed ? ", window closed" : ", page closed")
+                                          << (failed ? ", failed" : ", kept"));
+        VpPages s;
+        VoiceProductionProject project;
+        project.id = QStringLiteral("p1");
+        project.name = QStringLiteral("红楼梦");
+        VoiceProductionProject other;
+        other.id = QStringLiteral("p2");
+        other.name = QStringLiteral("城南旧事");
+        s.gateway.projects = {project, other};
+        s.gateway.roles[QStringLiteral("p1")] = {panelRole(QStringLiteral("贾母"), 1)};
+        s.gateway.roles[QStringLiteral("p2")] = {panelRole(QStringLiteral("英子"), 1)};
+        const QString operation = QString::fromLatin1(saving.operation);
+        auto hold = std::make_shared<core::async::Completer<void>>();
+        s.gateway.before = core::async::bindFrame(
+            [](auto hold, auto operation, QString op) -> QCoro::Task<void> {
+              if (op == operation) co_await hold->wait();
+            },
+            hold, operation);
+        auto* window = new QWidget;
+        window->resize(1000, 700);
+        core::state::attachScope(*window, s.container);
+        QPointer<QWidget> owner = new QWidget(window);
+        window->show();
+        vpSpin();
+
+        QPointer<QDialog> dialog = saving.openAndFill(s, owner);
+        ASSERT_TRUE(dialog);
+        saving.save(dialog);
+        vpSpin();
+        ASSERT_EQ(s.gateway.count(operation), 1) << s.gateway.calls.join(u'\n').toStdString();
+        EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+        ASSERT_TRUE(dialog);
+
+        if (windowClosed) {
+          delete window;
+          window = nullptr;
+        } else {
+          delete owner.data();
+        }
+        vpSpin();
+        EXPECT_EQ(bool(dialog), !windowClosed);
+        const auto toldBefore = s.feedback.size();
+        if (failed) s.gateway.failing[operation] = 1;
+        hold->complete();
+        vpSpin();
+        EXPECT_EQ(s.gateway.count(operation), 1);
+        if (windowClosed) {
+          EXPECT_EQ(s.feedback.size(), toldBefore) << s.lastFeedback().toStdString();
+        } else if (failed) {
+          ASSERT_TRUE(dialog) << "a failed save keeps the dialog";
+          EXPECT_TRUE(dialog->isVisible());
+          saving.keptValues(dialog);
+          dialog->reject();
+          vpSpin();
+        }
+        EXPECT_FALSE(dialog && dialog->isVisible());
+        delete window;
+      }
+    }
   }
 }
 

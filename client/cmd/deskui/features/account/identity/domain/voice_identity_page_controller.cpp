@@ -205,6 +205,8 @@ QCoro::Task<void> VoiceIdentityPageController::mutate(Work work) {
 }
 
 QCoro::Task<void> VoiceIdentityPageController::createGuest(QString displayName, QString remark) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -218,6 +220,8 @@ QCoro::Task<void> VoiceIdentityPageController::createGuest(QString displayName, 
 }
 
 QCoro::Task<void> VoiceIdentityPageController::updateGuest(QString displayName, QString remark, ProfileGuest guest) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -231,6 +235,8 @@ QCoro::Task<void> VoiceIdentityPageController::updateGuest(QString displayName, 
 }
 
 QCoro::Task<void> VoiceIdentityPageController::revokeGuest(ProfileGuest guest) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -244,6 +250,8 @@ QCoro::Task<void> VoiceIdentityPageController::revokeGuest(ProfileGuest guest) {
 
 QCoro::Task<void> VoiceIdentityPageController::putGrant(AgentResourceAccess access, AgentPermissionDecision decision,
                                                        ProfileGuest guest) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   const auto& catalog = state().catalog;
   const bool decisionAllowed = decision == AgentPermissionDecision::ask || decision == AgentPermissionDecision::allow;
   if (!catalog || !decisionAllowed || !Validation::catalogAllowsAccess(*catalog, access, decision)) {
@@ -263,6 +271,8 @@ QCoro::Task<void> VoiceIdentityPageController::putGrant(AgentResourceAccess acce
 }
 
 QCoro::Task<void> VoiceIdentityPageController::revokeGrant(ProfileGuestGrant grant, ProfileGuest guest) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(profileGuestGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -277,6 +287,8 @@ QCoro::Task<void> VoiceIdentityPageController::revokeGrant(ProfileGuestGrant gra
 
 QCoro::Task<VoiceIdentityEnrollmentOperation> VoiceIdentityPageController::beginEnrollment(
     QString guestId, QString mediaSessionGeneration, QString mediaSessionId, VoiceIdentitySubjectKind subject) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   if (!isCurrent()) {
     throw core::services::StateError(QStringLiteral("声纹设置正在更新"));
   }
@@ -298,6 +310,8 @@ QCoro::Task<VoiceIdentityEnrollmentOperation> VoiceIdentityPageController::begin
 
 QCoro::Task<void> VoiceIdentityPageController::commitEnrollment(QString inputTurnId,
                                                                VoiceIdentityEnrollmentOperation operation) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -312,6 +326,8 @@ QCoro::Task<void> VoiceIdentityPageController::commitEnrollment(QString inputTur
 }
 
 QCoro::Task<void> VoiceIdentityPageController::deleteTemplate(VoiceTemplateRecord record) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   auto gateway = ref().read(voiceIdentityGatewayProvider);
   const auto scope = scope_;
   Work work = core::async::bindFrame(
@@ -327,6 +343,8 @@ QCoro::Task<void> VoiceIdentityPageController::deleteTemplate(VoiceTemplateRecor
 }
 
 QCoro::Task<void> VoiceIdentityPageController::clearTemplates() {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   const auto& identity = state().identity;
   if (!identity || identity->identityRevision == 0) {
     co_return;
@@ -344,6 +362,8 @@ QCoro::Task<void> VoiceIdentityPageController::clearTemplates() {
 }
 
 QCoro::Task<void> VoiceIdentityPageController::setProtection(bool enabled) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   if (state().phase == VoiceIdentityPhase::mutating) {
     throw VoiceIdentityBusyError();
   }

@@ -110,6 +110,8 @@ void ExecutionRouteController::read(bool reset) {
 }
 
 QCoro::Task<> ExecutionRouteController::runRead(std::uint64_t generation) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   std::weak_ptr<int> life = life_;
   auto routes = ref().read(chatSessionGatewaysProvider).routes;
   std::optional<ExecutionRouteFailureCode> failure;

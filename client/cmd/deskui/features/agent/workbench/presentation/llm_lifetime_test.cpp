@@ -22,6 +22,7 @@
 #include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
 #include "features/voice/domain/speech_test_fakes.h"
 #include "features/voice/domain/voice_assistant_activation.h"
+#include "testing/dialog_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -228,6 +230,8 @@ struct DialogCase {
   int noticesWhenSucceeded = 0;
   // What the state that outlives the dialog shows afterwards.
   std::function<void(LifetimeRig&, bool failed, bool scopeGone)> check;
+  // A dialog that saves holds through its call: Escape, a click outside and a close end nothing.
+  bool holds = false;
 };
 
 TEST(LlmLifetime, AChatDialogGoneWhileItsCallIsHeldTouchesNothingWhenTheCallEnds) {
@@ -348,7 +352,8 @@ TEST(LlmLifetime, AChatDialogGoneWhileItsCallIsHeldTouchesNothingWhenTheCallEnds
        [](LifetimeRig& rig, bool failed, bool) {
          // The saved project still reaches the list and the chat.
          EXPECT_EQ(rig.currentPrompt(), failed ? "old prompt" : "new prompt");
-       }},
+       },
+       true},
       {"chat settings reviewer check",
        [](LifetimeRig& rig, QWidget* parent) {
          rig.toolbar.reviewer = {{"local-good", ReviewerCompatibility::compatible}};
@@ -371,6 +376,12 @@ TEST(LlmLifetime, AChatDialogGoneWhileItsCallIsHeldTouchesNothingWhenTheCallEnds
         scope->show();
         QWidget* view = c.start(rig, scope);
         ASSERT_EQ(rig.waiting(), 1);
+        if (c.holds) {
+          auto* dialog = qobject_cast<QDialog*>(view);
+          ASSERT_NE(dialog, nullptr);
+          EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+          ASSERT_EQ(rig.waiting(), 1);
+        }
         const int before = rig.notices;
         if (scopeGone) {
           delete scope;
@@ -588,6 +599,9 @@ TEST(LlmLifetime, TheVoiceSettingsClosedWhileTheModelChoiceIsSavedValidateNothin
     dialog->saveButton()->click();
     settle();
     ASSERT_EQ(store->waiting, 1);
+    QPointer<QDialog> held(dialog);
+    EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+    ASSERT_TRUE(held);
     delete dialog;
     if (failed) {
       store->gate->completeError(std::make_exception_ptr(FakeFailure("disk full")));

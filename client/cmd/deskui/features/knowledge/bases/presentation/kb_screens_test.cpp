@@ -908,6 +908,67 @@ TEST_F(KnowledgeScreens, TheFormHoldsWhileItSavesAndOutlivesNothing) {
   }
 }
 
+// The form from the detail's edit and from the page's create, its save held: the knowledge page
+// then closes while its window stays (the dialog stays above it), and the answer comes. A stored
+// base closes the dialog; a failure keeps the name as typed.
+TEST_F(KnowledgeScreens, TheFormWhosePageClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool edit : {true, false}) {
+    for (const bool failed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (edit ? "edit" : "create") << (failed ? ", failed" : ", stored"));
+      auto node = std::make_shared<HeldBases>(bases);
+      container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+          knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(node)),
+          kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+          kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+          knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+      });
+      core::state::attachScope(*host, *container);
+      QPointer<KnowledgeIndexPage> page = put(new KnowledgeIndexPage);
+      if (edit) {
+        container->read(selectedKnowledgeBaseProvider.notifier()).setState(bases->bases[0]);
+        spinFor(150);
+        find<QPushButton>("kb_detail_edit")->click();
+      } else {
+        find<QPushButton>("knowledge_create_header")->click();
+      }
+      spinFor(100);
+      QPointer<core::widgets::ResponsiveDialog> dialog = anywhere<core::widgets::ResponsiveDialog>("knowledge_base_form_dialog");
+      ASSERT_TRUE(dialog);
+      auto* form = dialog->findChild<KnowledgeBaseFormDialog*>();
+      auto* name = form->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"));
+      name->setText(QStringLiteral("Typed name"));
+      node->hold = std::make_shared<core::async::Completer<>>();
+      form->saveButton()->click();
+      spinFor(50);
+      ASSERT_TRUE(dialog->saving());
+
+      delete page.data();
+      spinFor(50);
+      ASSERT_TRUE(dialog) << "the dialog stays above the window";
+      auto hold = std::exchange(node->hold, nullptr);
+      if (failed) {
+        hold->completeError(std::make_exception_ptr(std::runtime_error("busy")));
+      } else {
+        hold->complete();
+      }
+      spinFor(100);
+      if (failed) {
+        ASSERT_TRUE(dialog) << "a failed save keeps the dialog";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(name->text(), QStringLiteral("Typed name"));
+        dialog->reject();
+        spinFor(50);
+      } else {
+        const auto stored = edit ? bases->bases[0] : bases->bases.first();
+        EXPECT_EQ(stored.name, QStringLiteral("Typed name"));
+      }
+      EXPECT_FALSE(dialog && dialog->isVisible());
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
   std::optional<KnowledgeBaseChanges> saved;
   bool fail = true;

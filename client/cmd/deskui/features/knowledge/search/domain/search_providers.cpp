@@ -136,12 +136,14 @@ bool SearchResultsNotifier::isCurrent(const std::optional<ProfileIdentityScope>&
          ref().read(core::services::profileIdentityScopeProvider) == scope;
 }
 
-QCoro::Task<SearchPageResult> SearchResultsNotifier::fetchPage(std::optional<QString> token) {
+QCoro::Task<SearchPageResult> SearchResultsNotifier::fetchPage(std::optional<QString> pageToken) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   if (!params_) fail("搜索上下文已失效");
   const auto params = *params_;
   const auto authority = authority_;
   const auto load = ref().read(searchPageLoaderProvider);
-  auto page = co_await load(params.copyWith(token), rpcScope_);
+  auto page = co_await load(params.copyWith(pageToken), rpcScope_);
   if (params.scope == SearchScope::lan) {
     for (const auto& hit : page.hits) {
       if (!authority || hit.spaceId != authority->spaceId || hit.lanTarget != params.lanTarget ||
@@ -154,6 +156,8 @@ QCoro::Task<SearchPageResult> SearchResultsNotifier::fetchPage(std::optional<QSt
 }
 
 QCoro::Task<void> SearchResultsNotifier::search() {
+  // Keeps this notifier, which goes once no page watches it, until the search ends.
+  const auto alive = token();
   cancelScope();
   auto scope = SearchRpcScope::create();
   rpcScope_ = scope;
@@ -191,7 +195,7 @@ QCoro::Task<void> SearchResultsNotifier::search() {
     cursor_.restart();
 
     const auto page = co_await fetchPage(std::nullopt);
-    if (!isCurrent(identity, generation)) co_return;
+    if (!alive.isAlive() || !isCurrent(identity, generation)) co_return;
     acceptSearchToken(page.nextPageToken, cursor_);
     auto merged = mergeSearchHits({}, page.hits);
     if (!page.hits.isEmpty()) {
@@ -210,11 +214,12 @@ QCoro::Task<void> SearchResultsNotifier::search() {
     next.execution = page.execution;
     setState(AsyncValue<SearchState>::data(std::move(next)));
   } catch (...) {
-    if (isCurrent(identity, generation)) setState(AsyncValue<SearchState>::error(std::current_exception()));
+    if (alive.isAlive() && isCurrent(identity, generation)) setState(AsyncValue<SearchState>::error(std::current_exception()));
   }
 }
 
 QCoro::Task<void> SearchResultsNotifier::loadMore() {
+  const auto alive = token();
   const auto current = state().valueOrNone();
   if (!current || current->isLoadingMore || !current->hasMore || current->reachedDepthLimit || !current->identityScope ||
       ref().read(core::services::profileIdentityScopeProvider) != current->identityScope) {
@@ -226,7 +231,7 @@ QCoro::Task<void> SearchResultsNotifier::loadMore() {
   setState(AsyncValue<SearchState>::data(loading));
   try {
     const auto page = co_await fetchPage(current->nextPageToken);
-    if (!isCurrent(current->identityScope, generation)) co_return;
+    if (!alive.isAlive() || !isCurrent(current->identityScope, generation)) co_return;
     acceptSearchToken(page.nextPageToken, cursor_);
     if (params_ && params_->scope == SearchScope::lan &&
         (page.totalCount != current->totalCount || page.truncated != current->truncated)) {
@@ -245,7 +250,7 @@ QCoro::Task<void> SearchResultsNotifier::loadMore() {
     next.error.reset();
     setState(AsyncValue<SearchState>::data(std::move(next)));
   } catch (...) {
-    if (isCurrent(current->identityScope, generation)) {
+    if (alive.isAlive() && isCurrent(current->identityScope, generation)) {
       auto next = *current;
       next.isLoadingMore = false;
       next.hasMore = false;

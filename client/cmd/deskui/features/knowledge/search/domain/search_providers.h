@@ -92,7 +92,7 @@ class SearchResultsNotifier final : public core::state::AsyncNotifier<SearchStat
   void clear();
 
  private:
-  QCoro::Task<SearchPageResult> fetchPage(std::optional<QString> token);
+  QCoro::Task<SearchPageResult> fetchPage(std::optional<QString> pageToken);
   [[nodiscard]] bool isCurrent(const std::optional<core::services::ProfileIdentityScope>& scope, quint64 generation);
   void cancelScope();
 

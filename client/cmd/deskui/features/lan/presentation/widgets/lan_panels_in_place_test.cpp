@@ -7,6 +7,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -17,15 +18,20 @@
 #include "features/lan/domain/p2p_providers.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
 #include "features/lan/testing/fake_lan_gateways.h"
+#include "testing/dialog_hold.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -46,7 +52,13 @@ struct StoredPolicies final : SpacePolicyGateway, P2PEndpointGateway {
     co_return next;
   }
   QCoro::Task<QList<P2PEndpoint>> listEndpoints() override { co_return std::as_const(endpoints); }
-  QCoro::Task<P2PEndpoint> upsertEndpoint(P2PEndpoint endpoint) override { co_return endpoint; }
+  // Waits for hold while it is set; fails once refuseUpsert is set.
+  QCoro::Task<P2PEndpoint> upsertEndpoint(P2PEndpoint endpoint) override {
+    if (auto gate = hold) co_await gate->wait();
+    if (refuseUpsert) throw std::runtime_error("refused");
+    endpoints.append(endpoint);
+    co_return endpoint;
+  }
   QCoro::Task<void> deleteEndpoint(QString) override { co_return; }
   QCoro::Task<void> setEndpointEnabled(QString id, bool enabled) override {
     for (auto& e : endpoints) {
@@ -66,6 +78,8 @@ struct StoredPolicies final : SpacePolicyGateway, P2PEndpointGateway {
     return e;
   }
 
+  std::shared_ptr<core::async::Completer<void>> hold;
+  bool refuseUpsert = false;
   SpaceCapabilityPolicy policy{QString(), true, true, false, false, true, false};
   QList<P2PEndpoint> endpoints{relay(QStringLiteral("r1"), QStringLiteral("/ip4/10.0.0.1/tcp/4001"), true),
                                relay(QStringLiteral("r2"), QStringLiteral("/ip4/10.0.0.2/tcp/4001"), false)};
@@ -253,6 +267,51 @@ TEST_F(LanPanelsInPlace, ARelayListReadAgainKeepsItsTilesAndTheFocusedSwitch) {
   ASSERT_NE(iface, nullptr);
   EXPECT_EQ(iface->role(), QAccessible::CheckBox);
   EXPECT_TRUE(iface->state().checked);
+}
+
+// 保存 of a new relay with the node agent held: Escape, a click outside and the window's close leave
+// the dialog; the relay panel then goes (the dialog stays above the window) and the answer comes.
+// A stored relay closes the dialog and the list is read again all the same; a refused one keeps
+// the address typed.
+TEST_F(LanPanelsInPlace, ARelayDialogWhosePanelWentDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "stored");
+    QPointer<P2PRelayEndpointsPanel> panel = open<P2PRelayEndpointsPanel>();
+    (void)panel->showAddRelayDialog();
+    settlePanels();
+    QPointer<QDialog> dialog;
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QStringLiteral("p2p_relay_add_dialog") && top->isVisible()) dialog = qobject_cast<QDialog*>(top);
+    }
+    ASSERT_TRUE(dialog);
+    const QString address = refused ? QStringLiteral("/ip4/10.0.0.9/tcp/4001") : QStringLiteral("/ip4/10.0.0.8/tcp/4001");
+    auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("p2p_relay_address_field"));
+    field->setPlainText(address);
+    stored_.hold = std::make_shared<core::async::Completer<void>>();
+    stored_.refuseUpsert = refused;
+    dialog->findChild<QPushButton*>(QStringLiteral("p2p_relay_save_button"))->click();
+    settlePanels();
+    EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+    ASSERT_TRUE(dialog);
+
+    delete panel.data();
+    settlePanels();
+    ASSERT_TRUE(dialog) << "the dialog stays above the window";
+    auto hold = std::exchange(stored_.hold, nullptr);
+    hold->complete();
+    settlePanels();
+    const auto listed = core::async::blockingWait(container_.read(p2pRelayEndpointsProvider.future()));
+    const bool shown = std::any_of(listed.cbegin(), listed.cend(), [&](const P2PEndpoint& e) { return e.multiaddr == address; });
+    EXPECT_EQ(shown, !refused) << "the list is read again after a stored relay, whoever is left";
+    if (refused) {
+      ASSERT_TRUE(dialog);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(field->toPlainText(), address);
+      dialog->reject();
+      settlePanels();
+    }
+    EXPECT_FALSE(dialog && dialog->isVisible());
+  }
 }
 
 TEST_F(LanPanelsInPlace, ANewNodeSnapshotSetsTheMetricsAndLeavesTheFocusedPolicySwitch) {

@@ -279,7 +279,7 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
   core::widgets::shareScope(dialog, this);
   QPointer<core::widgets::ResponsiveDialog> guard(dialog);
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-  connect(save, &QPushButton::clicked, dialog, [self, guard, field, error, service] {
+  connect(save, &QPushButton::clicked, dialog, [self, guard, field, error, service, container] {
     const QString address = core::utils::trimmed(field->toPlainText());
     if (address.isEmpty()) {
       error->setText(lanTr(guard, "lan.relay_address_required", "请输入 Relay 节点地址"));
@@ -290,12 +290,12 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
     // The frame holds the dialog open until the answer; the list is read again whoever is left.
     (void)guard->runSave<void>(
         core::async::bindFrame(
-            [](QPointer<P2PRelayEndpointsPanel> self, std::shared_ptr<P2PEndpointGateway> service,
-               P2PEndpoint endpoint) -> QCoro::Task<void> {
+            [](core::state::ProviderContainer* container, std::weak_ptr<const bool> scope,
+               std::shared_ptr<P2PEndpointGateway> service, P2PEndpoint endpoint) -> QCoro::Task<void> {
               (void)co_await service->upsertEndpoint(std::move(endpoint));
-              if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+              if (const auto live = scope.lock(); live && *live) container->invalidate(p2pRelayEndpointsProvider);
             },
-            self, service, P2PEndpoint::newLocalRelay(address)),
+            container, container->liveness(), service, P2PEndpoint::newLocalRelay(address)),
         [guard] { guard->accept(); },
         [self](std::exception_ptr failure) {
           if (!self) return;

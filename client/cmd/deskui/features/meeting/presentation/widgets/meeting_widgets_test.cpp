@@ -38,6 +38,7 @@
 #include "testing/large_markdown.h"
 #include "testing/loop_stall.h"
 
+#include "testing/dialog_hold.h"
 #include "testing/failing_calls.h"
 
 #include <gtest/gtest.h>
@@ -1024,6 +1025,102 @@ TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails
     spin(40);
     EXPECT_EQ(feedbacks, before);
     EXPECT_EQ(gateway->count(method), 1);
+  }
+}
+
+// The meeting dialogs that save, opened from a page of their window: how each opens under its
+// owner and is filled, the button that saves it, the call the save waits in, and what it shows
+// again after a failure.
+struct SavingMeetingDialog {
+  const char* name;
+  const char* method;
+  std::function<QDialog*(QWidget* owner)> openAndFill;
+  const char* saveButton;
+  std::function<void(QDialog*)> keptValues;
+};
+
+const SavingMeetingDialog kSavingMeetingDialogs[] = {
+    {"new meeting", "createMeeting",
+     [](QWidget* owner) -> QDialog* {
+       auto* dialog = new MeetingCreateDialog(owner);
+       dialog->setAttribute(Qt::WA_DeleteOnClose);
+       dialog->open();
+       dialog->findChild<QLineEdit*>(QStringLiteral("meeting_create_title_field"))->setText(QStringLiteral("周会"));
+       return dialog;
+     },
+     "meeting_create_submit_button",
+     [](QDialog* d) {
+       EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("meeting_create_title_field"))->text(), QStringLiteral("周会"));
+     }},
+    {"speaker registration", "registerSpeaker",
+     [](QWidget* owner) -> QDialog* {
+       auto* dialog = new RegisterSpeakerDialog(owner, QStringLiteral("m1"), {});
+       dialog->setAttribute(Qt::WA_DeleteOnClose);
+       dialog->open();
+       dialog->nameField()->setText(QStringLiteral("张三"));
+       return dialog;
+     },
+     "meeting_register_submit",
+     [](QDialog* d) { EXPECT_EQ(static_cast<RegisterSpeakerDialog*>(d)->nameField()->text(), QStringLiteral("张三")); }},
+};
+
+// Each held in its call: Escape, a click outside, the window's close and a reject leave it as it
+// is; then its page closes (the dialog stays above the window) or its window closes (the dialog
+// goes with it), and the answer comes, kept or failed. Nothing resumes into what went; a dialog
+// that stays closes once kept and keeps its values on a failure.
+TEST(MeetingLifetimes, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const auto& saving : kSavingMeetingDialogs) {
+    for (const bool windowClosed : {false, true}) {
+      for (const bool failed : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << saving.name << (windowClosed ? ", window closed" : ", page closed")
+                                          << (failed ? ", failed" : ", kept"));
+        auto gateway = std::make_shared<FakeMeetingGateway>();
+        core::state::ProviderContainer container(
+            {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+             features::auth::isLoggedInProvider.overrideWithValue(true)});
+        auto* window = new QWidget;
+        window->resize(900, 700);
+        core::state::attachScope(*window, container);
+        QPointer<QWidget> owner = new QWidget(window);
+        window->show();
+        spin();
+        const QString method = QString::fromLatin1(saving.method);
+        auto hold = gateway->gate(method);
+        QPointer<QDialog> dialog = saving.openAndFill(owner);
+        spin();
+        dialog->findChild<QPushButton*>(QString::fromLatin1(saving.saveButton))->click();
+        spin();
+        ASSERT_EQ(gateway->count(method), 1);
+        EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+        ASSERT_TRUE(dialog);
+
+        if (windowClosed) {
+          delete window;
+          window = nullptr;
+        } else {
+          delete owner.data();
+        }
+        spin();
+        EXPECT_EQ(bool(dialog), !windowClosed);
+        if (failed) {
+          gateway->failNext[method] =
+              std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
+        }
+        hold->complete();
+        spin(40);
+        EXPECT_EQ(gateway->count(method), 1);
+        if (!windowClosed && failed) {
+          ASSERT_TRUE(dialog) << "a failed save keeps the dialog";
+          EXPECT_TRUE(dialog->isVisible());
+          saving.keptValues(dialog);
+          dialog->reject();
+          spin();
+        }
+        EXPECT_FALSE(dialog && dialog->isVisible());
+        delete window;
+        spin();
+      }
+    }
   }
 }
 

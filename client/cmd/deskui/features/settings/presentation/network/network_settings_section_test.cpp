@@ -33,12 +33,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+
+#include <stdexcept>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "testing/dialog_hold.h"
 
 #include <algorithm>
 #include <functional>
@@ -861,6 +865,89 @@ class AutoApprovalPolicy final : public P2PDownloadPolicyGateway {
   }
   QCoro::Task<void> save(P2PDownloadPolicySave) override { co_return; }
 };
+
+// Saves wait for hold; refuse fails them.
+class HeldApprovalPolicy final : public P2PDownloadPolicyGateway {
+ public:
+  QCoro::Task<P2PDownloadPolicy> load(QString) override {
+    co_return P2PDownloadPolicy{.revision = 3, .mode = P2PDownloadApprovalMode::askEveryTime};
+  }
+  QCoro::Task<void> save(P2PDownloadPolicySave) override {
+    ++saves;
+    if (auto gate = hold) co_await gate->wait();
+    if (refuse) throw std::runtime_error("refused");
+  }
+  std::shared_ptr<core::async::Completer<void>> hold;
+  bool refuse = false;
+  int saves = 0;
+};
+
+// 保存 with the node agent held: Escape, a click outside and the window's close leave the dialog;
+// the section it opened from then closes (the dialog stays above the window) or its whole window
+// closes (the dialog goes with it), and the answer comes. A stored policy closes the dialog; a
+// refused one keeps it with what was chosen.
+TEST(P2PDownloadPolicyDialogTest, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "section closed") << (refused ? ", refused" : ", stored"));
+      auto gateway = std::make_shared<HeldApprovalPolicy>();
+      core::state::ProviderContainer container(
+          {p2pDownloadPolicyGatewayProvider.overrideWithValue(std::shared_ptr<P2PDownloadPolicyGateway>(gateway))});
+      auto* window = new QWidget;
+      core::state::attachScope(*window, container);
+      window->resize(700, 500);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      const auto spin = [] {
+        for (int i = 0; i < 6; ++i) {
+          core::async::drainEvents();
+          QApplication::processEvents();
+        }
+      };
+      (void)showP2PDownloadPolicyDialog(owner, QStringLiteral("space-1"));
+      spin();
+      QPointer<QDialog> dialog;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("p2p_download_policy_dialog") && top->isVisible()) dialog = qobject_cast<QDialog*>(top);
+      }
+      ASSERT_TRUE(dialog);
+      auto* mode = dialog->findChild<QComboBox*>(QStringLiteral("p2p_download_policy_mode"));
+      ASSERT_NE(mode, nullptr);
+      const int chosen = mode->currentIndex();
+      gateway->hold = std::make_shared<core::async::Completer<void>>();
+      gateway->refuse = refused;
+      auto* save = dialog->findChild<QPushButton*>(QStringLiteral("p2p_download_policy_save"));
+      save->click();
+      spin();
+      ASSERT_EQ(gateway->saves, 1);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+      ASSERT_TRUE(dialog);
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      spin();
+      EXPECT_EQ(bool(dialog), !windowClosed);
+      std::exchange(gateway->hold, nullptr)->complete();
+      spin();
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(dialog) << "a refused save keeps the dialog";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(mode->currentIndex(), chosen);
+        EXPECT_TRUE(save->isEnabled());
+        dialog->reject();
+        spin();
+      }
+      EXPECT_FALSE(dialog && dialog->isVisible());
+      EXPECT_EQ(gateway->saves, 1);
+      delete window;
+      spin();
+    }
+  }
+}
 
 // The rule cards are kept by their rule, not their place: removing a rule above the one being
 // typed in keeps that card, its text, the focus and the scroll, and renames it to its new place.

@@ -57,6 +57,8 @@ ChapterAudioState ChapterAudioNotifier::build() {
 }
 
 QCoro::Task<void> ChapterAudioNotifier::playChapter(QList<DialogueLine> lines) {
+  // Keeps this notifier, which may go meanwhile, until the method ends.
+  const auto kept = token();
   std::map<QString, QString> paths;
   QStringList playlist;
   for (const auto& line : lines) {

@@ -150,6 +150,7 @@ RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo 
     if (auto* busy = qobject_cast<core::widgets::BusyButton*>(b)) save = busy;
   }
   connect(save, &QPushButton::clicked, this, [this] { (void)saveProfile(); });
+  connect(this, &ResponsiveDialog::savingChanged, save, &core::widgets::BusyButton::setBusy);
 }
 
 void RoleProfileSheet::setVoiceId(const QString& id) {
@@ -210,13 +211,8 @@ void RoleProfileSheet::showSlider(Slider& s) {
 }
 
 QCoro::Task<void> RoleProfileSheet::saveProfile() {
-  if (saving_) co_return;
-  QPointer<RoleProfileSheet> self(this);
-  auto* s = vpScope(this);
-  if (s == nullptr) co_return;
-  saving_ = true;
-  save->setBusy(true);
-  save->setEnabled(false);
+  const auto scope = vpScopeRef(this);
+  if (scope.get() == nullptr) co_return;
   RoleChanges changes;
   changes.voiceId = voiceId_;
   changes.description = description->toPlainText();
@@ -226,26 +222,23 @@ QCoro::Task<void> RoleProfileSheet::saveProfile() {
   changes.ttsVolume = volume_;
   changes.ttsPitch = pitch_;
   changes.defaultEmotion = static_cast<SpeechEmotion>(emotion->currentData().toInt());
-  const QString projectId = projectId_;
-  std::exception_ptr failure;
-  try {
-    (void)co_await s->read(voiceProductionGatewayProvider)->upsertRole(projectId, role_.role, changes);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) s->invalidate(roleListProvider(projectId));
-  if (!self) co_return;
-  saving_ = false;
-  save->setBusy(false);
-  save->setEnabled(true);
-  if (failure) {
-    if (auto* feedback = vpFeedback(self)) {
-      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
-    }
-    co_return;
-  }
-  done(core::widgets::AppDialog::kConfirmed);
+  // The frame holds the sheet open until the answer and keeps every value on a failure; the list
+  // is read again whoever is left.
+  co_await runSave<void>(
+      core::async::bindFrame(
+          [](VpScopeRef scope, VoiceProductionGateway* gateway, QString projectId, QString roleName,
+             RoleChanges changes) -> QCoro::Task<void> {
+            (void)co_await gateway->upsertRole(projectId, roleName, changes);
+            if (auto* s = scope.get()) s->invalidate(roleListProvider(projectId));
+          },
+          scope, scope.get()->read(voiceProductionGatewayProvider), projectId_, role_.role, changes),
+      [this] { done(core::widgets::AppDialog::kConfirmed); },
+      [this](std::exception_ptr failure) {
+        if (auto* feedback = vpFeedback(this)) {
+          feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                          vpTr(this, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(this, failure)}}));
+        }
+      });
 }
 
 void showRoleProfileSheet(QWidget* context, QString projectId, RoleInfo role) {

@@ -73,7 +73,6 @@ class RoleProfileSheet final : public core::widgets::ResponsiveDialog {
   double volume_ = 0;
   double pitch_ = 0;
   core::widgets::ElidedText* voiceText_ = nullptr;
-  bool saving_ = false;
 };
 
 void showRoleProfileSheet(QWidget* context, QString projectId, RoleInfo role);

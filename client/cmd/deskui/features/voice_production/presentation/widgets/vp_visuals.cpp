@@ -197,6 +197,11 @@ std::optional<core::access::AccessBlock> vpAccessBlock(const QWidget* context, c
 
 core::state::ProviderContainer* vpScope(const QWidget* context) { return core::state::findScope(context); }
 
+VpScopeRef vpScopeRef(const QWidget* context) {
+  auto* scope = vpScope(context);
+  return scope != nullptr ? VpScopeRef{scope, scope->liveness()} : VpScopeRef{};
+}
+
 core::feedback::AppFeedbackNotifier* vpFeedback(const QWidget* context) {
   auto* scope = vpScope(context);
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;

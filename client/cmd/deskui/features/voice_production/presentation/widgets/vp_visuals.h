@@ -21,6 +21,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -88,6 +89,16 @@ enum class VpTone {
 
 [[nodiscard]] core::feedback::AppFeedbackNotifier* vpFeedback(const QWidget* context);
 [[nodiscard]] core::state::ProviderContainer* vpScope(const QWidget* context);
+// The scope of context as a save holds it across its await: the container only while it lives.
+struct VpScopeRef {
+  core::state::ProviderContainer* container = nullptr;
+  std::weak_ptr<const bool> alive;
+  [[nodiscard]] core::state::ProviderContainer* get() const {
+    const auto a = alive.lock();
+    return a && *a ? container : nullptr;
+  }
+};
+[[nodiscard]] VpScopeRef vpScopeRef(const QWidget* context);
 
 // A themed icon in a tone that lets the mouse through to what lies under it.
 core::widgets::ThemedIcon* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone);

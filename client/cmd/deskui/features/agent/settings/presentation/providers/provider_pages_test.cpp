@@ -19,6 +19,7 @@
 #include "features/agent/settings/presentation/providers/provider_model_field.h"
 #include "features/agent/settings/presentation/providers/provider_presentation.h"
 #include "features/agent/settings/presentation/providers/testing/scripted_provider_gateway.h"
+#include "testing/dialog_hold.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -781,6 +782,68 @@ TEST(EditProviderForm, WithoutItsPresetAllCapabilitiesAreOfferedAndNoneMeansNoSa
   settle();
   EXPECT_TRUE(f.saved.isEmpty());
   EXPECT_NE(f.form->findChild<QLabel*>(QStringLiteral("provider_capability_required")), nullptr);
+}
+
+// The editor opened from a page of its window, held in its save: Escape, a click outside, the
+// window's close and a reject leave it; then its page or its whole window closes and the answer
+// comes, stored or refused. Nothing resumes into what went; an editor still shown keeps what was
+// typed on a refusal.
+TEST(EditProviderForm, TheEditorHeldInItsSaveTakesTheAnswerAfterItsOwnerWent) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed")
+                                        << (refused ? ", refused" : ", stored"));
+      Scope s;
+      s.gateway.providers = {stored()};
+      s.gateway.mutationResult.validationPassed = true;
+      s.gateway.saveGate = std::make_shared<core::async::Completer<void>>();
+      if (refused) s.gateway.failing.insert(QStringLiteral("updateProvider"));
+      auto* window = new QWidget;
+      window->resize(1000, 800);
+      core::state::attachScope(*window, s.container);
+      QPointer<QWidget> page = new QWidget(window);
+      window->show();
+      settle();
+      openEditProviderDialog(page, stored());
+      settle();
+      QPointer<QDialog> dialog;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        auto* shown = qobject_cast<QDialog*>(top);
+        if (shown != nullptr && shown->isVisible() && shown->findChild<EditProviderForm*>() != nullptr) dialog = shown;
+      }
+      ASSERT_TRUE(dialog);
+      const auto alias = [&] {
+        return dialog->findChild<QLineEdit*>(core::debug::MCPDebugKeys::providerField(QStringLiteral("edit_alias")));
+      };
+      ASSERT_NE(alias(), nullptr);
+      alias()->setText(QStringLiteral("kept"));
+      dialog->findChild<QPushButton*>(QStringLiteral("provider_save"))->click();
+      settle();
+      EXPECT_EQ(s.gateway.updates.size(), 1);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+      ASSERT_TRUE(dialog);
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete page.data();
+      }
+      settle();
+      s.gateway.saveGate->complete();
+      settle();
+      EXPECT_EQ(s.gateway.updates.size(), 1);
+      if (dialog && refused) {
+        EXPECT_TRUE(dialog->isVisible()) << "a refused save keeps the editor";
+        EXPECT_EQ(alias()->text(), QStringLiteral("kept"));
+        dialog->reject();
+        settle();
+      }
+      EXPECT_FALSE(dialog && dialog->isVisible());
+      delete window;
+      settle();
+    }
+  }
 }
 
 // ---- Catalogue ----

@@ -176,7 +176,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
   connect(findChild<QPushButton*>(QStringLiteral("llm_kb_picker_cancel")), &QPushButton::clicked, this,
           [this] { reject(); });
   connect(findChild<QPushButton*>(QStringLiteral("llm_kb_picker_confirm")), &QPushButton::clicked, this,
-          [this] { accept(); });
+          [this] { confirm(); });
   for (const KnowledgeBase& base : bases_) {
     const QString id = base.id;
     connect(checkBoxFor(id), &QCheckBox::toggled, this, [this, id](bool on) { setChosen(id, on); });
@@ -224,6 +224,23 @@ void KnowledgeBasePickerDialog::refresh() {
   }
 }
 
+void KnowledgeBasePickerDialog::confirm() {
+  if (!save_) {
+    accept();
+    return;
+  }
+  // The frame holds the picker open until the node agent answers: no second confirm meanwhile, and
+  // a choice that was not stored stays as it was made.
+  (void)runSave<bool>(core::async::bindFrame(
+                          [](Save save, QStringList chosenIds) -> QCoro::Task<bool> {
+                            co_return co_await save(std::move(chosenIds));
+                          },
+                          save_, selection_),
+                      [this](bool stored) {
+                        if (stored) accept();
+                      });
+}
+
 void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& container) {
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
   const auto project = currentProjectValue(container.read(currentProjectProvider));
@@ -258,9 +275,11 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
                                                knowledgeBaseIdsOf(held ? *held : project->selectedToolIds));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString projectId = project->id;
-  QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, projectId, &container] {
-    (void)updateProjectKnowledgeBases(container, projectId, dialog->selection());
-  });
+  dialog->setSave(core::async::bindFrame(
+      [](core::state::ProviderContainer* container, QString projectId, QStringList chosenIds) -> QCoro::Task<bool> {
+        co_return co_await updateProjectKnowledgeBases(*container, std::move(projectId), std::move(chosenIds));
+      },
+      &container, projectId));
   dialog->open();
 }
 
@@ -272,23 +291,26 @@ QCoro::Task<core::state::RecordChange<QStringList>> changeToolIds(ProjectToolIds
 
 }  // namespace
 
-QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
-                                          QStringList chosenIds) {
+QCoro::Task<bool> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
+                                              QStringList chosenIds) {
   auto* c = &container;
+  const std::weak_ptr<const bool> scope = container.liveness();
   // Built on the project's tool ids as its store holds them, never on an empty list.
   const auto change = co_await changeToolIds(c->read(projectToolIdsStoreProvider(projectId).notifier()), chosenIds);
+  if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
   if (change.saved() || change.refusal == RecordRefusal::keptOther) {
     showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedToolIds = *change.stored});
-    co_return;
+    co_return true;
   }
-  if (!change.newest || change.refusal == RecordRefusal::gone) co_return;
+  if (!change.newest || change.refusal == RecordRefusal::gone) co_return false;
   const QString message = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
   core::feedback::postFailure(c->read(core::feedback::appFeedbackProvider.notifier()),
                               core::feedback::publicFailureTold(
                                   change.error, core::i18n::tr(c, QStringLiteral("llm.kb_picker.save_failed"),
                                                                QStringLiteral("知识库选择未保存：{error}"),
                                                                {{QStringLiteral("error"), message}})));
+  co_return false;
 }
 
 }  // namespace features::agent

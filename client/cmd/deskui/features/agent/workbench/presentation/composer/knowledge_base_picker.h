@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -36,12 +37,18 @@ class KnowledgeBasePickerDialog final : public core::widgets::ResponsiveDialog {
   [[nodiscard]] QPushButton* selectAllButton() const { return selectAll_; }
   [[nodiscard]] QPushButton* clearAllButton() const { return clearAll_; }
   [[nodiscard]] QCheckBox* checkBoxFor(const QString& id) const;
+  // What confirm stores the choice with: true once the node agent holds what the project shows.
+  // The picker stays open until it answers, and as chosen when it did not store it.
+  using Save = std::function<QCoro::Task<bool>(QStringList chosenIds)>;
+  void setSave(Save save) { save_ = std::move(save); }
+  void confirm();
 
  private:
   void refresh();
 
   QList<knowledge_base::KnowledgeBase> bases_;
   QStringList selection_;
+  Save save_;
   QPushButton* selectAll_ = nullptr;
   QPushButton* clearAll_ = nullptr;
 };
@@ -51,8 +58,9 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
 
 // Stores the choice through the project's tool-id store: built on the project's other tools as
 // the store holds them, one save at a time; the project shows what the node agent answered. A
-// refused or failed save is shown and the project keeps what is stored.
-QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
+// refused or failed save is shown and the project keeps what is stored. True once the node agent
+// holds a choice the project shows.
+QCoro::Task<bool> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
                                           QStringList chosenIds);
 
 }  // namespace features::agent

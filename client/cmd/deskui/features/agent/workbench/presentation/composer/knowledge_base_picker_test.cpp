@@ -5,10 +5,14 @@
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include "testing/dialog_hold.h"
 
 namespace features::agent {
 namespace {
@@ -137,11 +141,75 @@ TEST(KnowledgeBasePicker, AChoiceConfirmedAfterTheProjectChangedKeepsThePickersP
     }
     h.session.settle();
     dialog->setChosen("B", true);
-    dialog->accept();
+    dialog->findChild<QPushButton*>("llm_kb_picker_confirm")->click();
     h.session.settle();
     ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
     EXPECT_EQ(h.selection.toolIdUpdates[0].first, "p1");
     EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/A", "kb/B"}));
+  }
+}
+
+// 确认 with the node agent held: the picker stays through Escape, a click outside and the window's
+// close, and takes no second confirm; then its page closes (the picker stays above the window) or
+// its window closes (the picker goes with it). The answer reaches the project whoever is left; a
+// refusal is told and leaves a picker that stays with the choice as it was made.
+TEST(KnowledgeBasePicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", kept"));
+      auto bases = std::make_shared<knowledge_base::testing::FakeKnowledgeBaseGateway>();
+      bases->bases = {pickerBase("A", "Alpha", "", {}, 3), pickerBase("B", "Beta", "", {}, 1)};
+      testing::ComposerHarness h({knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(
+          std::static_pointer_cast<knowledge_base::KnowledgeBaseGateway>(bases))});
+      openWithTools(h, {"kb/A", "T"});
+      (void)core::async::blockingWait(h.session.container.read(knowledge_base::knowledgeBaseListProvider.future()));
+      auto* window = new QWidget;
+      window->resize(900, 700);
+      core::state::attachScope(*window, h.session.container);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      h.session.settle();
+      showKnowledgeBasePicker(owner, h.session.container);
+      QPointer<KnowledgeBasePickerDialog> picker = window->findChild<KnowledgeBasePickerDialog*>();
+      ASSERT_TRUE(picker);
+      h.session.settle();
+      picker->setChosen("B", true);
+      if (refused) h.selection.updateFailure = [] { throw testing::FakeFailure("refused"); };
+      h.selection.toolIdGate.hold();
+      auto* confirm = picker->findChild<QPushButton*>("llm_kb_picker_confirm");
+      confirm->click();
+      h.session.settle();
+      ASSERT_EQ(h.selection.toolIdGate.waiting(), 1);
+      picker->confirm();  // a second confirm within the save starts nothing
+      h.session.settle();
+      EXPECT_EQ(h.selection.toolIdUpdates.size(), 1);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(picker), QStringList());
+      ASSERT_TRUE(picker);
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      h.session.settle();
+      EXPECT_EQ(bool(picker), !windowClosed);
+      h.selection.toolIdGate.release();
+      h.session.settle();
+      EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+                refused ? (QStringList{"kb/A", "T"}) : (QStringList{"T", "kb/A", "kb/B"}));
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(picker) << "a refused save keeps the picker";
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->selection(), (QStringList{"A", "B"}));
+        EXPECT_TRUE(confirm->isEnabled());
+        picker->reject();
+        h.session.settle();
+      }
+      EXPECT_FALSE(picker && picker->isVisible());
+      delete window;
+      h.session.settle();
+    }
   }
 }
 

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using core::theme::Insets;
 
 namespace features::agent {
@@ -163,10 +165,13 @@ void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainT
   save->setEnabled(false);
   (void)dialog->runSave<void>(
       core::async::bindFrame(
-          [](WorkspaceSettingsServices services, QString value) -> QCoro::Task<void> {
+          [](WorkspaceSettingsServices services, core::state::ProviderContainer* container,
+             std::weak_ptr<const bool> scope, QString value) -> QCoro::Task<void> {
             co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+            // The root is read again whoever is left: the button, or the dialog, may have gone.
+            if (const auto live = scope.lock(); live && *live) container->invalidate(llmWorkspaceRootProvider);
           },
-          services, value),
+          services, container, container->liveness(), value),
       [dialog, save] {
         if (save) save->setEnabled(true);
         dialog->done(kSavedCode);
@@ -222,7 +227,6 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
   built.field->setFocus(Qt::OtherFocusReason);
   const int code = co_await core::widgets::dialogFinished(built.dialog);
   if (code != kSavedCode || !shown) co_return;
-  container->invalidate(llmWorkspaceRootProvider);
   container->read(core::feedback::appFeedbackProvider.notifier())
       .success(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_updated"), QStringLiteral("AI 工作区已更新")));
 }

@@ -2,7 +2,9 @@
 // trimmed text, a failed save that keeps the dialog, a failed read that opens none, and the
 // picker's start folder.
 
+#include "core/async/completer.h"
 #include "core/async/frame.h"
+#include "core/async/wait.h"
 #include "features/agent/workbench/presentation/project_list/testing/sidebar_fixture.h"
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
@@ -17,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include "testing/dialog_hold.h"
 
 namespace features::agent {
 namespace {
@@ -34,6 +38,8 @@ struct FakeSettings {
   QList<QString> pickerStarts;
   std::optional<QString> picked;
   QList<QString> opened;
+  // While set, saves wait for it.
+  std::shared_ptr<core::async::Completer<void>> hold;
 
   WorkspaceSettingsServices services() {
     return {.getSetting = core::async::bindFrame(
@@ -47,6 +53,7 @@ struct FakeSettings {
             .setSetting = core::async::bindFrame(
                 [](auto* self, QString, QString value) -> QCoro::Task<void> {
                   self->saves.append(value);
+                  if (auto gate = self->hold) co_await gate->wait();
                   if (self->saveSucceeds) {
                     self->stored = value;
                     co_return;
@@ -139,6 +146,51 @@ TEST(WorkspaceSettings, SavingTrimsReloadsAndAFailedSaveKeepsTheDialog) {
   EXPECT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), nullptr);
   EXPECT_EQ(w.messages(AppFeedbackSeverity::success).size(), 1);
   EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("配置 AI 工作区"));
+}
+
+// 保存 with the node agent held: Escape, a click outside and the window's close leave the dialog;
+// the button it opened from then goes (the dialog stays above the window) and the answer comes. A
+// kept root closes the dialog and is read again all the same; a failed one keeps the text typed.
+TEST(WorkspaceSettings, ADialogWhoseButtonWentDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "kept");
+    Workspace w;
+    w.settings.stored = QStringLiteral("/data/agent");
+    w.h.spin();
+    QPointer<QDialog> dialog = w.openDialog();
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
+    field->setPlainText(QStringLiteral("/data/new"));
+    w.settings.hold = std::make_shared<core::async::Completer<void>>();
+    w.settings.saveSucceeds = !failed;
+    dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
+    w.h.spin();
+    ASSERT_EQ(w.settings.saves, QStringList{"/data/new"});
+    EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+    ASSERT_TRUE(dialog);
+    const int readsBefore = w.settings.reads;
+
+    delete w.button;
+    w.button = nullptr;
+    w.h.spin();
+    ASSERT_TRUE(dialog) << "the dialog stays above the window";
+    w.settings.hold->complete();
+    w.h.spin();
+    EXPECT_EQ(w.settings.saves.size(), 1);
+    if (failed) {
+      ASSERT_TRUE(dialog);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(field->toPlainText(), QStringLiteral("/data/new"));
+      EXPECT_TRUE(dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->isEnabled());
+      dialog->reject();
+      w.h.spin();
+    } else {
+      const auto root = core::async::blockingWait(w.scope.read(llmWorkspaceRootProvider.future()));
+      EXPECT_EQ(root.value_or(QString()), QStringLiteral("/data/new"));
+      EXPECT_EQ(w.settings.reads, readsBefore + 1) << "the stored root is read again";
+    }
+    EXPECT_FALSE(dialog && dialog->isVisible());
+  }
 }
 
 // A save that fails says its cause and what became of the root: past its deadline the outcome is

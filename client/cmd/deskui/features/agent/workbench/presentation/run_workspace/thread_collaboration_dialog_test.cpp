@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dialog_hold.h"
+
 #include <chrono>
 
 namespace features::agent {
@@ -378,6 +380,67 @@ TEST_F(CollaborationDialogFixture, TriggerTurnDecidesTheButtonAndTheMessage) {
   ASSERT_EQ(h.collaboration.sent.size(), 1);
   EXPECT_EQ(h.lastFeedback()->message, core::i18n::tr(&h.host, QStringLiteral("llm.collaboration.sent")));
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+}
+
+// 发送 with the node agent held: Escape, a click outside and the window's close leave the dialog;
+// the page it opened from then closes (the dialog stays above the window) or its whole window
+// closes (the dialog goes with it), and the answer comes. A sent message closes the dialog; a
+// refused one keeps what was typed; nothing that went is told.
+TEST(CollaborationDialogLifetime, ADialogWhoseOwnerClosedDuringItsHeldSendTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", sent"));
+      testing::DialogHarness h;
+      h.collaboration.threads = {{.threadId = "t1", .title = "Current"}, {.threadId = "t3", .title = "Researcher", .isAgent = true}};
+      auto* window = new QWidget;
+      window->resize(1100, 780);
+      core::state::attachScope(*window, h.session.container);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      h.settle();
+      ChatProject project;
+      project.id = "p1";
+      project.threadId = "t1";
+      auto flow = ThreadCollaborationDialog::show(owner, project);
+      h.settle();
+      QPointer<ThreadCollaborationDialog> dialog = window->findChild<ThreadCollaborationDialog*>();
+      ASSERT_TRUE(dialog);
+      dialog->chooseTarget("t3");
+      dialog->messageField()->setPlainText("Please summarise the findings");
+      h.collaboration.failSend = refused;
+      h.collaboration.sendGate.hold();
+      dialog->sendButton()->click();
+      h.settle();
+      ASSERT_EQ(h.collaboration.sendGate.waiting(), 1);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+      ASSERT_TRUE(dialog);
+      const auto told = h.lastFeedback();
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      h.settle();
+      EXPECT_EQ(bool(dialog), !windowClosed);
+      h.collaboration.sendGate.release();
+      h.settle();
+      EXPECT_EQ(h.collaboration.sent.size(), 1);
+      if (windowClosed) EXPECT_EQ(h.lastFeedback().has_value(), told.has_value()) << "nothing that went is told";
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(dialog) << "a refused message keeps the dialog";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->messageField()->toPlainText(), "Please summarise the findings");
+        EXPECT_FALSE(dialog->sending());
+        dialog->reject();
+        h.settle();
+      }
+      EXPECT_FALSE(dialog && dialog->isVisible());
+      delete window;
+      h.settle();
+    }
+  }
 }
 
 TEST_F(CollaborationDialogFixture, AThreadIdThatLooksLikeMarkupIsShownAsItReads) {

@@ -11,6 +11,7 @@
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
+#include "testing/dialog_hold.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -453,6 +454,83 @@ TEST(SkillPicker, TwoConfirmsWithinOneSaveEndWithTheSecondAndARefusalChangesNoth
   SkillPickerDialog next(&host, "p1");
   h.session.settle();
   EXPECT_EQ(next.content()->selection().join(",").toStdString(), "a,b");
+}
+
+// 确定 with the node agent held: the picker stays through Escape, a click outside and the window's
+// close, and takes no second confirm; then its page closes (the picker stays above the window) or
+// its window closes (the picker goes with it). The answer then reaches the project whoever is
+// left; a refusal is told and leaves a picker that stays with the choice as it was made.
+TEST(SkillPicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", kept"));
+      testing::ComposerHarness h;
+      h.skills.skills = {skill("a", SkillCategory::role, 10), skill("b", SkillCategory::coding, 10)};
+      ChatProject listed;
+      listed.id = "p1";
+      listed.threadId = "t1";
+      h.session.fakes.projects->pages = {ProjectPage{.projects = {ProjectSnapshot{listed, "p1"}}}};
+      h.openThread();
+      (void)core::async::blockingWait(h.session.container.read(projectListProvider.future()));
+      core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
+      h.session.settle();
+      auto* window = new QWidget;
+      window->resize(900, 700);
+      core::state::attachScope(*window, h.session.container);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      h.session.settle();
+
+      showSkillPicker(owner, h.session.container);
+      h.session.settle();
+      QPointer<SkillPickerDialog> picker;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<SkillPickerDialog*>(top); found && found->isVisible()) picker = found;
+      }
+      ASSERT_TRUE(picker);
+      picker->content()->setChosen("a", true);
+      h.selection.refuse = refused;
+      h.selection.skillGate.hold();
+      auto* confirm = picker->findChild<QPushButton*>("llm_skill_picker_confirm");
+      confirm->click();
+      h.session.settle();
+      ASSERT_EQ(h.selection.skillGate.waiting(), 1);
+      EXPECT_FALSE(confirm->isEnabled());
+      picker->confirm();  // a second confirm within the save starts nothing
+      h.session.settle();
+      EXPECT_EQ(h.selection.skillGate.waiting(), 1);
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(picker), QStringList());
+      ASSERT_TRUE(picker);
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      h.session.settle();
+      EXPECT_EQ(bool(picker), !windowClosed);
+      h.selection.skillGate.release();
+      h.session.settle();
+      const auto project = currentProjectValue(h.session.container.read(currentProjectProvider));
+      ASSERT_TRUE(project);
+      EXPECT_EQ(project->selectedSkillIds, refused ? QStringList() : QStringList{"a"});
+      if (refused) {
+        EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+      }
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(picker) << "a refused save keeps the picker";
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->content()->selection(), QStringList{"a"});
+        EXPECT_TRUE(confirm->isEnabled());
+        picker->reject();
+        h.session.settle();
+      }
+      EXPECT_FALSE(picker && picker->isVisible());
+      delete window;
+      h.session.settle();
+    }
+  }
 }
 
 }  // namespace

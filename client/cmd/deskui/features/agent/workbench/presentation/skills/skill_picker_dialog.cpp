@@ -279,7 +279,23 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_picker_cancel")), &QPushButton::clicked, this,
           [this] { reject(); });
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_picker_confirm")), &QPushButton::clicked, this,
-          [this] { accept(); });
+          [this] { confirm(); });
+}
+
+void SkillPickerDialog::confirm() {
+  auto* container = core::state::findScope(this);
+  if (container == nullptr) return;
+  // The frame holds the picker open until the node agent answers: a second confirm cannot start
+  // a save of its own meanwhile, and a failed save leaves the choice as it was made.
+  (void)runSave<bool>(
+      core::async::bindFrame(
+          [](core::state::ProviderContainer* container, QString projectId, QStringList skillIds) -> QCoro::Task<bool> {
+            co_return co_await saveSkillSelection(*container, std::move(projectId), std::move(skillIds));
+          },
+          container, projectId_, content_->selection()),
+      [this](bool stored) {
+        if (stored) accept();
+      });
 }
 
 SkillPickerContent::SkillPickerContent(QPushButton* selectAllButton, QPushButton* clearAllButton, QPushButton* confirm,
@@ -575,16 +591,18 @@ void SkillPickerContent::showSync(const RepoSyncState& sync) {
                          : skillPickerText(this, "skill.picker.sync_updating", "正在更新社区技能..."));
 }
 
-QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {
+QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {
   auto* c = &container;
+  const std::weak_ptr<const bool> scope = container.liveness();
   const auto change = co_await updateProjectSelectedSkills(*c, projectId, skillIds);
+  if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
   // The next run of this project sends what the node agent now holds.
   if (change.saved() || change.refusal == RecordRefusal::keptOther) {
     showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedSkillIds = *change.stored});
-    co_return;
+    co_return true;
   }
-  if (!change.newest || change.refusal == RecordRefusal::gone) co_return;
+  if (!change.newest || change.refusal == RecordRefusal::gone) co_return false;
   // The project keeps its stored selection, and the user learns that it did.
   const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
   skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);
@@ -593,6 +611,7 @@ QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QStr
       core::feedback::publicFailureTold(change.error, core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"),
                                                                      QStringLiteral("Skill 选择未保存：{error}"),
                                                                      {{QStringLiteral("error"), reason}})));
+  co_return false;
 }
 
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container) {
@@ -618,9 +637,6 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
         co_return co_await installSkillDependency(picker, *containerPtr, std::move(skillId), std::move(status));
       },
       picker, containerPtr));
-  QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, containerPtr] {
-    (void)saveSkillSelection(*containerPtr, dialog->projectId(), dialog->content()->selection());
-  });
   dialog->open();
 }
 

@@ -32,6 +32,9 @@ class SkillPickerDialog final : public core::widgets::ResponsiveDialog {
 
   [[nodiscard]] SkillPickerContent* content() const { return content_; }
   [[nodiscard]] const QString& projectId() const { return projectId_; }
+  // Stores the selection as the project's skills; the picker closes once the node agent holds it
+  // (or holds another one, which the project then shows) and stays as chosen otherwise.
+  void confirm();
 
  private:
   QString projectId_;
@@ -100,8 +103,8 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
 
 // Stores a project's skill selection through its store and gives what the node agent answered to
 // the project list and the current project, so the next run sends it; a failed save is shown and
-// the project keeps what is stored.
-QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds);
+// the project keeps what is stored. True once the node agent holds a selection the project shows.
+QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds);
 
 // Opens the picker for the current project, or warns that there is none.
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dialog_hold.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,6 +153,60 @@ TEST_F(PeerAccessControlDialogTest, RefusesWhatItCannotSendThenSavesTrimmed) {
   core::async::drainEvents();
   EXPECT_TRUE(shown.isReady());
   EXPECT_EQ(core::async::blockingWait(shown), std::optional<bool>(true));
+}
+
+// 保存 with the node agent held: Escape, a click outside and the window's close leave the editor;
+// the page it opened from then closes (the editor stays above the window) or its whole window
+// closes (the editor goes with it), and the answer comes. A stored rule closes the editor; a
+// refused one keeps what was typed; nothing that went is told.
+TEST_F(PeerAccessControlDialogTest, AnEditorWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", stored"));
+      auto* window = new QWidget;
+      window->resize(800, 600);
+      core::state::attachScope(*window, container);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      core::async::drainEvents();
+      auto shown = showPeerAccessControlDialog(owner, QString(), std::nullopt);
+      core::async::drainEvents();
+      QPointer<core::widgets::ResponsiveDialog> editor = dialog();
+      ASSERT_TRUE(editor);
+      field("access-control-ip")->setText(QStringLiteral("10.0.0.8"));
+      rules->hold = std::make_shared<core::async::Completer<>>();
+      rules->failNext = refused;
+      save();
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(editor), QStringList());
+      ASSERT_TRUE(editor);
+      const auto told = lastFeedback();
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      core::async::drainEvents();
+      QApplication::processEvents();
+      EXPECT_EQ(bool(editor), !windowClosed);
+      std::exchange(rules->hold, nullptr)->complete();
+      core::async::drainEvents();
+      QApplication::processEvents();
+      if (windowClosed) EXPECT_EQ(lastFeedback().has_value(), told.has_value()) << "nothing that went is told";
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(editor) << "a refused save keeps the editor";
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(field("access-control-ip")->text(), QStringLiteral("10.0.0.8"));
+        editor->reject();
+        core::async::drainEvents();
+        QApplication::processEvents();
+      }
+      EXPECT_FALSE(editor && editor->isVisible());
+      EXPECT_EQ(core::async::blockingWait(shown), !windowClosed && !refused ? std::optional<bool>(true) : std::nullopt);
+      delete window;
+    }
+  }
 }
 
 // While the rule is on its way nothing closes the editor; a failure keeps what was typed, and an

@@ -217,23 +217,25 @@ class P2PTransferAuditEditorBody final : public QWidget {
   }
 
   QCoro::Task<void> save() {
-    QPointer<P2PTransferAuditEditorBody> self(this);
     begin();
-    std::optional<P2PTransferAuditRecord> saved;
-    try {
-      saved = co_await gateway_->updateTransferAuditMetadata(
-          archived_, record_.facts.auditId, record_.metadata.updatedAtUnixMs,
-          note_->text(), spaceId_, transferAuditTags(tags_->text()));
-    } catch (...) {
-      if (self) self->fail(std::current_exception());
-    }
-    if (!self) co_return;
-    if (saved) {
-      post(true, settings::tr(this, "settings.network.transfer_audit.saved", "传输审计备注已保存"));
-      if (onSaved) onSaved(*saved);
-      co_return;
-    }
-    end();
+    // The frame holds the editor open until the answer and keeps the note and tags on a failure.
+    co_await core::widgets::runDialogSave<P2PTransferAuditRecord>(
+        this,
+        core::async::bindFrame(
+            [](std::shared_ptr<P2PTransferAuditGateway> gateway, bool archived, P2PTransferAuditRecord record,
+               QString note, QString spaceId, QStringList tags) -> QCoro::Task<P2PTransferAuditRecord> {
+              co_return co_await gateway->updateTransferAuditMetadata(archived, record.facts.auditId,
+                                                                      record.metadata.updatedAtUnixMs, note, spaceId, tags);
+            },
+            gateway_, archived_, record_, note_->text(), spaceId_, transferAuditTags(tags_->text())),
+        [this](P2PTransferAuditRecord saved) {
+          post(true, settings::tr(this, "settings.network.transfer_audit.saved", "传输审计备注已保存"));
+          if (onSaved) onSaved(saved);
+        },
+        [this](std::exception_ptr error) {
+          fail(error);
+          end();
+        });
   }
 
   QCoro::Task<void> exportRecord() {

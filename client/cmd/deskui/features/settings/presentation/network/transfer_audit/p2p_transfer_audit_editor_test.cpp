@@ -9,6 +9,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
@@ -17,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dialog_hold.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+
+#include <stdexcept>
 
 namespace features::settings {
 namespace {
@@ -43,6 +48,8 @@ class AuditEditorGateway final : public P2PTransferAuditGateway {
   QCoro::Task<P2PTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId, qint64 expected,
                                                                   QString note, QString spaceId, QStringList tags) override {
     saves.append({archived, auditId, expected, note, spaceId, tags});
+    if (auto gate = hold) co_await gate->wait();
+    if (refuse) throw std::runtime_error("refused");
     P2PTransferAuditRecord stored;
     stored.facts.auditId = auditId;
     stored.metadata.localNote = note;
@@ -86,6 +93,9 @@ class AuditEditorGateway final : public P2PTransferAuditGateway {
   QList<Export> exports;
   QList<std::pair<QString, QString>> deletions;
   P2PTransferAuditRecord record;
+  // While set, saves wait for it; refuse fails them.
+  std::shared_ptr<core::async::Completer<void>> hold;
+  bool refuse = false;
 };
 
 class TransferAuditEditorTest : public ::testing::Test {
@@ -167,6 +177,62 @@ TEST_F(TransferAuditEditorTest, SavingSendsTheNoteAsTypedAndCommaSeparatedTagsTh
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->metadata.updatedAtUnixMs, 1701);
   EXPECT_EQ(messages(), QList<QString>{QString::fromUtf8("传输审计备注已保存")});
+}
+
+// 保存 with the node agent held: Escape, a click outside and the window's close leave the editor;
+// the page it opened from then closes (the editor stays above the window) or its whole window
+// closes (the editor goes with it), and the answer comes. A stored record closes the editor; a
+// refusal keeps the note as typed; nothing that went is told.
+TEST_F(TransferAuditEditorTest, AnEditorWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) {
+  for (const bool windowClosed : {false, true}) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (windowClosed ? "window closed" : "page closed") << (refused ? ", refused" : ", stored"));
+      auto* window = new QWidget;
+      window->resize(1000, 800);
+      core::state::attachScope(*window, container);
+      QPointer<QWidget> owner = new QWidget(window);
+      window->show();
+      spin();
+      auto flow = showP2PTransferAuditEditor(owner, QStringLiteral("space-1"), gateway->record, gateway);
+      spin();
+      QPointer<QDialog> dialog = editor();
+      ASSERT_TRUE(dialog);
+      auto* note = dialog->findChild<QLineEdit*>(QStringLiteral("p2p_transfer_audit_note"));
+      note->setText(QStringLiteral("new note"));
+      gateway->hold = std::make_shared<core::async::Completer<void>>();
+      gateway->refuse = refused;
+      button("p2p_transfer_audit_save")->click();
+      spin();
+      EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
+      ASSERT_TRUE(dialog);
+      const auto told = messages().size();
+
+      if (windowClosed) {
+        delete window;
+        window = nullptr;
+      } else {
+        delete owner.data();
+      }
+      spin();
+      EXPECT_EQ(bool(dialog), !windowClosed);
+      std::exchange(gateway->hold, nullptr)->complete();
+      spin();
+      if (windowClosed) EXPECT_EQ(messages().size(), told) << "nothing that went is told";
+      if (!windowClosed && refused) {
+        ASSERT_TRUE(dialog) << "a refused save keeps the editor";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(note->text(), QStringLiteral("new note"));
+        EXPECT_TRUE(button("p2p_transfer_audit_save")->isEnabled());
+        dialog->reject();
+        spin();
+      }
+      EXPECT_FALSE(dialog && dialog->isVisible());
+      ASSERT_TRUE(flow.isReady());
+      delete window;
+      spin();
+    }
+  }
+  EXPECT_EQ(gateway->saves.size(), 4);
 }
 
 TEST_F(TransferAuditEditorTest, ExportProposesTheRecordsFileAndNamesWhatTheNodeAgentWrote) {

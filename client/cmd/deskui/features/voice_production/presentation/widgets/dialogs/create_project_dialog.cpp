@@ -1,5 +1,6 @@
 #include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
 
+#include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/bookmark_service.h"
 #include "core/theme/spacing.h"
@@ -51,22 +52,6 @@ QWidget* fieldWithButton(QWidget* parent, QWidget* field, QToolButton* button) {
   line->addWidget(field, 1);
   line->addWidget(button, 0, Qt::AlignBottom);
   return row;
-}
-
-QCoro::Task<void> runProjectCreation(core::state::ProviderContainer* scope, CreateProjectArgs args) {
-  if (scope == nullptr) co_return;
-  auto* gateway = scope->read(voiceProductionGatewayProvider);
-  try {
-    (void)co_await gateway->createProject(args);
-  } catch (...) {
-    const auto failure = std::current_exception();
-    scope->read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-               core::i18n::tr(scope->read(core::i18n::effectiveI18nProvider), QStringLiteral("novel.create_failed"),
-                              QStringLiteral("创建失败: {error}"), {{QStringLiteral("error"), vpFailureText(scope->read(core::i18n::effectiveI18nProvider), failure)}}));
-    co_return;
-  }
-  co_await scope->read(projectListProvider.notifier()).load();
 }
 
 }  // namespace
@@ -330,7 +315,6 @@ void CreateProjectDialog::pickOutputDir() {
 }
 
 void CreateProjectDialog::create() {
-  auto* scope = vpScope(this);
   auto* feedback = vpFeedback(this);
   const QString filePath = core::utils::trimmed(form_->file->text());
   if (!form_->manual() && filePath.isEmpty()) {
@@ -349,8 +333,26 @@ void CreateProjectDialog::create() {
   args.autoSplit = form_->manual() ? false : form_->autoSplit->isChecked();
   args.splitterType = splitterModeWire(form_->mode());
   args.llmProviderId = form_->providerId().value_or(QString());
-  accept();
-  (void)runProjectCreation(scope, std::move(args));
+  const auto scope = vpScopeRef(this);
+  if (scope.get() == nullptr) return;
+  // The frame holds the dialog open until the answer and keeps every value on a failure; the
+  // list is read again whoever is left.
+  (void)runSave<VoiceProductionProject>(
+      core::async::bindFrame(
+          [](VpScopeRef scope, VoiceProductionGateway* gateway,
+             CreateProjectArgs args) -> QCoro::Task<VoiceProductionProject> {
+            auto project = co_await gateway->createProject(std::move(args));
+            if (auto* s = scope.get()) (void)s->read(projectListProvider.notifier()).load();
+            co_return project;
+          },
+          scope, scope.get()->read(voiceProductionGatewayProvider), std::move(args)),
+      [this](const VoiceProductionProject&) { accept(); },
+      [this](std::exception_ptr failure) {
+        if (auto* told = vpFeedback(this)) {
+          told->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                      vpTr(this, "novel.create_failed", "创建失败: {error}", {{"error", vpFailureText(this, failure)}}));
+        }
+      });
 }
 
 CreateProjectDialog* openCreateProjectDialog(QWidget* context) {

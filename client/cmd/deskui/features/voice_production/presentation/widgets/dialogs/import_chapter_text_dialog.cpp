@@ -167,6 +167,7 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
 
   import = findChild<core::widgets::BusyButton*>(QStringLiteral("voice_import_text_import"));
   connect(import, &QPushButton::clicked, this, [this] { (void)doImport(); });
+  connect(this, &ResponsiveDialog::savingChanged, this, [this] { refresh(); });
   connect(findChild<QPushButton*>(QStringLiteral("voice_import_text_cancel")), &QPushButton::clicked, this, [this] { reject(); });
   setMode(mode_);
 }
@@ -191,8 +192,9 @@ void ImportChapterTextDialog::refresh() {
     name->setText(fileName_);
     name->setAccessibleName(fileName_);
   }
-  import->setBusy(importing_);
-  import->setEnabled(!importing_ && hasVisibleText(text->toPlainText()));
+  import->setBusy(saving());
+  // While the frame saves it keeps the button off itself, and gives back what this set.
+  if (!saving()) import->setEnabled(hasVisibleText(text->toPlainText()));
 }
 
 QCoro::Task<void> ImportChapterTextDialog::readFile(QString path) {
@@ -210,45 +212,38 @@ QCoro::Task<void> ImportChapterTextDialog::readFile(QString path) {
 }
 
 QCoro::Task<void> ImportChapterTextDialog::doImport() {
-  if (importing_) co_return;
   const QString body = core::utils::trimmed(text->toPlainText());
   if (body.isEmpty()) co_return;
-  QPointer<ImportChapterTextDialog> self(this);
-  auto* feedback = vpFeedback(this);
   if (chapterTextTooLarge(body)) {
-    if (feedback) feedback->warning(importProblemText(this, ChapterTextProblem::tooLarge));
+    if (auto* feedback = vpFeedback(this)) feedback->warning(importProblemText(this, ChapterTextProblem::tooLarge));
     co_return;
   }
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
   QString role = core::utils::trimmed(defaultRole->text());
   if (role.isEmpty()) role = QString::fromLatin1(kNarrationRole);
-  importing_ = true;
-  holdOpen(true);
-  refresh();
-  std::optional<ChapterTextImport> imported;
-  std::exception_ptr failure;
-  try {
-    imported = co_await s->read(voiceProductionGatewayProvider)->importChapterText(projectId_, chapterId_, body, role, mode_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  importing_ = false;
-  holdOpen(false);
-  refresh();
-  feedback = vpFeedback(self);
-  if (!imported) {
-    if (feedback) feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                                  vpTr(self, "novel.import_failed", "导入失败: {error}", {{"error", vpFailureText(self, failure)}}));
-    co_return;
-  }
-  if (onImported_) onImported_();
-  if (feedback) {
-    feedback->success(vpTr(self, "novel.import_success", "导入完成：{chars} 字，生成 {lines} 行",
-                           {{"chars", imported->charsImported}, {"lines", imported->linesCreated}}));
-  }
-  done(core::widgets::AppDialog::kConfirmed);
+  // The frame holds the dialog open until the answer and keeps the text on a failure.
+  co_await runSave<ChapterTextImport>(
+      core::async::bindFrame(
+          [](VoiceProductionGateway* gateway, QString projectId, QString chapterId, QString body, QString role,
+             QString mode) -> QCoro::Task<ChapterTextImport> {
+            co_return co_await gateway->importChapterText(projectId, chapterId, body, role, mode);
+          },
+          s->read(voiceProductionGatewayProvider), projectId_, chapterId_, body, role, mode_),
+      [this](ChapterTextImport imported) {
+        if (onImported_) onImported_();
+        if (auto* feedback = vpFeedback(this)) {
+          feedback->success(vpTr(this, "novel.import_success", "导入完成：{chars} 字，生成 {lines} 行",
+                                 {{"chars", imported.charsImported}, {"lines", imported.linesCreated}}));
+        }
+        done(core::widgets::AppDialog::kConfirmed);
+      },
+      [this](std::exception_ptr failure) {
+        if (auto* feedback = vpFeedback(this)) {
+          feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                          vpTr(this, "novel.import_failed", "导入失败: {error}", {{"error", vpFailureText(this, failure)}}));
+        }
+      });
 }
 
 void openImportChapterTextDialog(QWidget* context, QString projectId, QString chapterId, std::function<void()> onImported) {

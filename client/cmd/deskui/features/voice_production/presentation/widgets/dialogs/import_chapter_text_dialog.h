@@ -49,7 +49,6 @@ class ImportChapterTextDialog final : public core::widgets::ResponsiveDialog {
   QWidget* fileChip_ = nullptr;
   QWidget* roleRow_ = nullptr;
   QWidget* hint_ = nullptr;
-  bool importing_ = false;
   int readNumber_ = 0;
 };
 

@@ -117,6 +117,7 @@ AddRoleDialog::AddRoleDialog(QWidget* parent, QString projectId, QString initial
   create->setProperty("variant", QStringLiteral("filled"));
   create->setAutoDefault(false);
   connect(create, &QPushButton::clicked, this, [this] { (void)save(); });
+  connect(this, &ResponsiveDialog::savingChanged, create, &core::widgets::BusyButton::setBusy);
   connect(name, &core::widgets::AppTextField::textEdited, this, [this] { error_->hide(); });
   if (initialName.isEmpty()) {
     QPointer<AddRoleDialog> self(this);
@@ -128,42 +129,35 @@ AddRoleDialog::AddRoleDialog(QWidget* parent, QString projectId, QString initial
 QString AddRoleDialog::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 QCoro::Task<void> AddRoleDialog::save() {
-  if (saving_) co_return;
-  QPointer<AddRoleDialog> self(this);
   const QString roleName = core::utils::trimmed(name->text());
   if (roleName.isEmpty()) {
     core::widgets::setPlainText(error_, vpTr(this, "novel.role_name_empty_error", "角色名不能为空"));
     error_->show();
     co_return;
   }
-  auto* s = vpScope(this);
-  if (s == nullptr) co_return;
-  saving_ = true;
-  create->setBusy(true);
-  create->setEnabled(false);
+  const auto scope = vpScopeRef(this);
+  if (scope.get() == nullptr) co_return;
   RoleChanges changes;
   if (const auto d = core::utils::trimmed(description->text()); !d.isEmpty()) changes.description = d;
   if (const auto a = core::utils::trimmed(accent->text()); !a.isEmpty()) changes.accent = a;
-  const QString projectId = projectId_;
-  std::optional<RoleInfo> role;
-  std::exception_ptr failure;
-  try {
-    role = co_await s->read(voiceProductionGatewayProvider)->upsertRole(projectId, roleName, changes);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (role) s->invalidate(roleListProvider(projectId));
-  if (!self) co_return;
-  saving_ = false;
-  create->setBusy(false);
-  create->setEnabled(true);
-  if (failure) {
-    core::widgets::setPlainText(error_, vpFailureText(this, failure));
-    error_->show();
-    co_return;
-  }
-  saved_ = role;
-  done(core::widgets::AppDialog::kConfirmed);
+  // The frame holds the dialog open until the answer; the list is read again whoever is left.
+  co_await runSave<RoleInfo>(
+      core::async::bindFrame(
+          [](VpScopeRef scope, VoiceProductionGateway* gateway, QString projectId, QString roleName,
+             RoleChanges changes) -> QCoro::Task<RoleInfo> {
+            const RoleInfo role = co_await gateway->upsertRole(projectId, roleName, changes);
+            if (auto* s = scope.get()) s->invalidate(roleListProvider(projectId));
+            co_return role;
+          },
+          scope, scope.get()->read(voiceProductionGatewayProvider), projectId_, roleName, changes),
+      [this](RoleInfo role) {
+        saved_ = std::move(role);
+        done(core::widgets::AppDialog::kConfirmed);
+      },
+      [this](std::exception_ptr failure) {
+        core::widgets::setPlainText(error_, vpFailureText(this, failure));
+        error_->show();
+      });
 }
 
 QCoro::Task<std::optional<RoleInfo>> showAddRoleDialog(QWidget* context, QString projectId, QString initialName) {
@@ -462,6 +456,7 @@ ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::fu
   connect(static_cast<QPushButton*>(actions_[0]), &QPushButton::clicked, this, [this] { back(); });
   connect(static_cast<QPushButton*>(actions_[1]), &QPushButton::clicked, this, [this] { reject(); });
   connect(static_cast<QPushButton*>(actions_[2]), &QPushButton::clicked, this, [this] { (void)doImport(); });
+  connect(this, &ResponsiveDialog::savingChanged, this, [this] { refresh(); });
   refresh();
 }
 
@@ -549,31 +544,30 @@ void ImportRolesDialog::back() {
 }
 
 QCoro::Task<void> ImportRolesDialog::doImport() {
-  if (importing_ || !sourceId_ || chosen_.isEmpty()) co_return;
-  QPointer<ImportRolesDialog> self(this);
-  auto* s = vpScope(this);
-  if (s == nullptr) co_return;
-  importing_ = true;
-  refresh();
-  std::optional<ImportRolesResult> result;
-  std::exception_ptr failure;
-  try {
-    result = co_await s->read(voiceProductionGatewayProvider)->importRolesFromProject(projectId_, *sourceId_, overwrite_, chosen_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  importing_ = false;
-  if (result) {
-    if (onImported_) onImported_();
-    if (auto* feedback = vpFeedback(self)) {
-      feedback->success(vpTr(self, "novel.import_success_roles", "成功导入 {count} 个角色", {{"count", result->importedCount}}));
-    }
-    done(core::widgets::AppDialog::kConfirmed);
-    co_return;
-  }
-  postRoleError(self, "novel.import_failed_roles", "导入失败: {error}", vpFailureText(this, failure));
-  refresh();
+  if (!sourceId_ || chosen_.isEmpty()) co_return;
+  const auto scope = vpScopeRef(this);
+  if (scope.get() == nullptr) co_return;
+  // The frame holds the dialog open until the answer; the target's roles are read again whoever
+  // is left.
+  co_await runSave<ImportRolesResult>(
+      core::async::bindFrame(
+          [](VpScopeRef scope, VoiceProductionGateway* gateway, QString projectId, QString sourceId, bool overwrite,
+             QStringList chosen) -> QCoro::Task<ImportRolesResult> {
+            const auto result = co_await gateway->importRolesFromProject(projectId, sourceId, overwrite, chosen);
+            if (auto* s = scope.get()) s->invalidate(roleListProvider(projectId));
+            co_return result;
+          },
+          scope, scope.get()->read(voiceProductionGatewayProvider), projectId_, *sourceId_, overwrite_, chosen_),
+      [this](ImportRolesResult result) {
+        if (onImported_) onImported_();
+        if (auto* feedback = vpFeedback(this)) {
+          feedback->success(vpTr(this, "novel.import_success_roles", "成功导入 {count} 个角色", {{"count", result.importedCount}}));
+        }
+        done(core::widgets::AppDialog::kConfirmed);
+      },
+      [this](std::exception_ptr failure) {
+        postRoleError(this, "novel.import_failed_roles", "导入失败: {error}", vpFailureText(this, failure));
+      });
 }
 
 void ImportRolesDialog::refresh() {
@@ -581,8 +575,9 @@ void ImportRolesDialog::refresh() {
   auto* import = static_cast<core::widgets::BusyButton*>(actions_[2]);
   import->setVisible(sourceId_.has_value());
   import->setLabel(vpTr(this, "novel.import_n_roles", "导入 {count} 个角色", {{"count", static_cast<int>(chosen_.size())}}));
-  import->setBusy(importing_);
-  import->setEnabled(!importing_ && !chosen_.isEmpty());
+  import->setBusy(saving());
+  // While the frame saves it keeps the button off itself, and gives back what this set.
+  if (!saving()) import->setEnabled(!chosen_.isEmpty());
   std::optional<std::pair<QString, const char*>> message;
   if (!loading_ && !sourceId_) {
     if (projectsFailure_) {
@@ -688,12 +683,8 @@ void ImportRolesDialog::refresh() {
 }
 
 void showImportRolesDialog(QWidget* context, QString projectId) {
-  QPointer<QWidget> owner(context);
-  auto* scope = vpScope(context);
-  const QString id = projectId;
-  auto* dialog = new ImportRolesDialog(context, std::move(projectId), [scope, id] {
-    if (scope != nullptr) scope->invalidate(roleListProvider(id));
-  });
+  // The import itself reads the target's roles again.
+  auto* dialog = new ImportRolesDialog(context, std::move(projectId), {});
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, context);
   dialog->open();

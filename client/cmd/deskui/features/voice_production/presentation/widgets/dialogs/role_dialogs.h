@@ -49,7 +49,6 @@ class AddRoleDialog final : public core::widgets::ResponsiveDialog {
   AddRoleDialog(QWidget* parent, QString projectId, QString initialName, QWidget* content);
   QString projectId_;
   QLabel* error_ = nullptr;
-  bool saving_ = false;
   std::optional<RoleInfo> saved_;
 };
 
@@ -118,7 +117,6 @@ class ImportRolesDialog final : public core::widgets::ResponsiveDialog {
   QStringList chosen_;
   bool overwrite_ = false;
   bool loading_ = false;
-  bool importing_ = false;
   QWidget* busy_ = nullptr;
   QWidget* message_ = nullptr;
   core::widgets::ElidedText* messageText_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@ class ScriptedProviderGateway final : public ProviderGateway {
   QStringList calls;
   // When set, the test and catalogue calls wait for it before they answer.
   core::async::Completer<void>* gate = nullptr;
+  // When set, an update waits for it before it answers.
+  std::shared_ptr<core::async::Completer<void>> saveGate;
   int catalogCancels = 0;
   QList<ProviderAddition> additions;
   QList<ProviderUpdate> updates;
@@ -49,6 +52,7 @@ class ScriptedProviderGateway final : public ProviderGateway {
   }
   QCoro::Task<ProviderMutationResult> updateProvider(ProviderUpdate update) override {
     updates.append(update);
+    if (saveGate) co_await saveGate->wait();
     note(QStringLiteral("updateProvider"));
     auto result = mutationResult;
     co_return result;

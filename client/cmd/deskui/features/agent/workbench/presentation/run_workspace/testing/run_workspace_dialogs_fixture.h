@@ -148,6 +148,7 @@ struct FakeCollaborationServices final {
   Gate markGate;
   QList<ThreadMessageSend> sent;
   bool failSend = false;
+  Gate sendGate;
   QList<CollaborationThread> threads;
   bool failThreads = false;
   // Set: listing the project's threads fails with it.
@@ -179,6 +180,7 @@ struct FakeCollaborationServices final {
         .send = core::async::bindFrame(
             [](auto* self, ThreadMessageSend send) -> QCoro::Task<> {
               self->sent.append(send);
+              co_await self->sendGate.pass();
               if (self->failSend) throw FakeFailure("refused");
               co_return;
             },

@@ -1,0 +1,37 @@
+#pragma once
+
+// What a user may try on a dialog while its save runs: Escape, a click on the dimmed area, the
+// window's close and a reject. None of them may end a dialog that holds.
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace deskui_testing {
+
+// The tries that ended the dialog (it was hidden or deleted); empty when it held through all.
+inline QStringList dismissalsThatEnded(QDialog* dialog) {
+  const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> tries{
+      {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"a click outside", [](QDialog* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, 2)); }},
+      {"the window's close", [](QDialog* d) { d->close(); }},
+      {"reject", [](QDialog* d) { d->reject(); }},
+  };
+  QStringList ended;
+  QPointer<QDialog> held(dialog);
+  for (const auto& [name, attempt] : tries) {
+    if (!held || !held->isVisible()) break;
+    attempt(held);
+    QCoreApplication::processEvents();
+    if (!held || !held->isVisible()) ended << QString::fromLatin1(name);
+  }
+  return ended;
+}
+
+}  // namespace deskui_testing
