@@ -46,6 +46,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   plain_text_test.cpp
   outside_markdown_test.cpp
   outside_markdown_tree_test.cpp
+  outside_markdown_limits_test.cpp
   design_widgets_test.cpp
   app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp

@@ -230,18 +230,18 @@ TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
 // The limits, at their edges: the size, the nesting (quotes and lists opened on one line, counted
 // on every line, whatever line before it looks like a fence; a rule of markers is no list), and the
 // cells tables may make (each line that could be a delimiter row, times the lines up to the next
-// blank one and its header). What the reader reads in linear time is no limit: table rows, list
-// items and inline marks of any number, in any shape.
+// blank one and its header). Rows, items and marks of any number and shape are no limit.
 TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
   using R = std::optional<OutsideMarkdownRefusal>;
   const QString row = QStringLiteral("| a | b |\n");
   const QString wide = QStringLiteral("|a").repeated(200) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(200) + QStringLiteral("|\n");
+  const QString paragraphs = (QString(998, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 1000);
   const struct {
     QString text;
     R refusal;
   } cases[] = {
-      {QString(kOutsideMarkdownMaxChars, QLatin1Char('a')), std::nullopt},
-      {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
+      {paragraphs, std::nullopt},
+      {paragraphs + QLatin1Char('a'), OutsideMarkdownRefusal::tooLarge},
       {(QString(98, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 100), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth) + QStringLiteral("deep\n"), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
@@ -256,15 +256,61 @@ TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
       {wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
       {(wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 500) + QStringLiteral("\n")).repeated(2), std::nullopt},
       {QStringLiteral("> ") + wide + QStringLiteral("> |b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
-      // What is read in linear time: rows, items, marks of any number.
-      {QStringLiteral("| a | b |\n|---|---|\n") + row.repeated(5000), std::nullopt},
-      {QStringLiteral("- item\n").repeated(20000), std::nullopt},
-      {QStringLiteral("*em* ").repeated(39000), std::nullopt},
-      {QStringLiteral("*_").repeated(45000) + QStringLiteral("x") + QStringLiteral("_*").repeated(45000), std::nullopt},
-      {QStringLiteral("a@b.c ").repeated(30000), std::nullopt},
+      // Rows, items and marks of any number, in any shape, up to the length of a run.
+      {QStringLiteral("| a | b |\n|---|---|\n") + row.repeated(3900), std::nullopt},
+      {QStringLiteral("- item\n").repeated(5700), std::nullopt},
+      {QStringLiteral("*em* ").repeated(7900), std::nullopt},
+      {QStringLiteral("*_").repeated(9900) + QStringLiteral("x") + QStringLiteral("_*").repeated(9900), std::nullopt},
+      {QStringLiteral("a@b.c ").repeated(6600), std::nullopt},
+      {(QStringLiteral("www.a_").repeated(6600) + QStringLiteral("\n\n")).repeated(20), OutsideMarkdownRefusal::tooLarge},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.text.left(24).toStdString() << " (" << c.text.size() << ")";
+  }
+}
+
+// The length of the runs of lines without a blank line between them, in UTF-8 bytes, squared and
+// summed, at most the square of kOutsideMarkdownMaxRunBytes: the reader's inline parse of any shape
+// within that takes under a second. The lines of a fenced code block count for nothing while the
+// fence is sure to be one; from the first line that could open a fence or an HTML block inside
+// another block, or could end a sure fence some other way, code counts too.
+TEST(OutsideMarkdown, LongRunsOfLinesAreRefusedAndSureCodeIsNotCounted) {
+  constexpr qsizetype B = kOutsideMarkdownMaxRunBytes;
+  const auto run = [](qsizetype bytes) { return QString(bytes - 1, QLatin1Char('a')) + QLatin1Char('\n'); };
+  const QString code = QStringLiteral("x ![[]() www.a_\n").repeated(6000);  // 96,000 characters
+  const QString codeCr = QString(code).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+  const QString item = QStringLiteral("- a\n\n  ```\n  x\n  ```\n\n");
+  using R = std::optional<OutsideMarkdownRefusal>;
+  const R large = OutsideMarkdownRefusal::tooLarge;
+  const struct {
+    const char* name;
+    QString text;
+    R refusal;
+  } cases[] = {
+      {"one run at the bound", run(B), std::nullopt},
+      {"one run past it", run(B + 1), large},
+      {"four runs of half", (run(B / 2) + QStringLiteral("\n")).repeated(4), std::nullopt},
+      {"five runs of half", (run(B / 2) + QStringLiteral("\n")).repeated(5), large},
+      {"a line of spaces and tabs ends a run", run(28000) + QStringLiteral(" \t\n") + run(28000), std::nullopt},
+      {"a line of a no-break space does not", run(28000) + QStringLiteral("\u00a0\n") + run(28000), large},
+      {"three bytes a character", QString((B - 1) / 3, QChar(0x4e2d)) + QLatin1Char('\n'), std::nullopt},
+      {"three bytes a character, past it", QString((B - 1) / 3 + 1, QChar(0x4e2d)) + QLatin1Char('\n'), large},
+      {"a fence at a line's start", run(B - 10) + QStringLiteral("```\n") + code + QStringLiteral("```\n") + run(10), std::nullopt},
+      {"a fence of tildes", QStringLiteral("~~~ any `info`\n") + code + QStringLiteral("~~~\n"), std::nullopt},
+      {"a fence never closed", QStringLiteral("````\n") + code, std::nullopt},
+      {"a fence whose lines end at returns", QStringLiteral("```\r") + codeCr + QStringLiteral("```\r"), std::nullopt},
+      {"a fence after a byte order mark", QChar(0xFEFF) + QStringLiteral("```\n") + code + QStringLiteral("```\n"), std::nullopt},
+      {"a run after the fence closes", QStringLiteral("```\n") + code + QStringLiteral("```\n") + run(B + 1), large},
+      {"a backtick in the info string", QStringLiteral("```a`\n") + code, large},
+      {"an indented fence", QStringLiteral("    ```\n") + code, large},
+      {"a fence in a list item before", item + QStringLiteral("```\n") + code + QStringLiteral("```\n"), large},
+      {"an HTML line before", QStringLiteral("<div>\n\n```\n") + code + QStringLiteral("```\n"), large},
+      {"a quoted fence before", QStringLiteral("> ```\n\n```\n") + code + QStringLiteral("```\n"), large},
+      {"a shorter fence inside", QStringLiteral("````\n") + code + QStringLiteral("```\n") + code + QStringLiteral("````\n"), large},
+      {"an indented end inside", QStringLiteral("```\n") + code + QStringLiteral("\t```\n") + code, large},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.name;
   }
 }
 
