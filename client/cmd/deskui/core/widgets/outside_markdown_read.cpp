@@ -23,10 +23,12 @@ namespace core::widgets {
 
 namespace {
 
-// Rows of a table laid out at once. Qt lays out a table whole before it shows any of it (an
-// 800-row table held the Qt thread for 200 ms or more); tables of this many rows lay out in a
-// millisecond or two each and let the browser lay out the rest of the document in later turns.
+// Rows of a table laid out at once, and the characters of its cells. Qt lays out a table whole
+// before it shows any of it (an 800-row table held the Qt thread for 200 ms or more); tables of this
+// many rows lay out in a millisecond or two each, but forty rows of marked cells (9,600 characters)
+// took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least).
 constexpr int kTableRowsAtOnce = 40;
+constexpr int kTableCharsAtOnce = kBlockCharsAtOnce;
 
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
   for (QTextFrame* child : frame->childFrames()) {
@@ -58,21 +60,37 @@ QList<QTextLength> columnShares(QTextTable& table) {
   return shares;
 }
 
-// A table of more than kTableRowsAtOnce rows becomes tables of that many, one after the other with
-// the same format and columns, and no gap between them.
-void cutLongTable(QTextDocument& document, QTextTable& table) {
+// Where each piece of a table starts: after kTableRowsAtOnce rows, or once its cells hold
+// kTableCharsAtOnce characters.
+QList<int> pieceStarts(QTextTable& table) {
+  QList<int> starts{0};
+  int chars = 0;
+  for (int r = 0; r < table.rows(); ++r) {
+    const int row = table.cellAt(r, table.columns() - 1).lastPosition() - table.cellAt(r, 0).firstPosition();
+    if (r > starts.back() && (r - starts.back() >= kTableRowsAtOnce || chars + row > kTableCharsAtOnce)) {
+      starts.append(r);
+      chars = 0;
+    }
+    chars += row;
+  }
+  return starts;
+}
+
+// A long table becomes tables of a piece's rows each, one after the other with the same format and
+// columns, and no gap between them.
+void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& starts) {
   const int rows = table.rows();
   const int columns = table.columns();
   QTextTableFormat format = table.format();
   format.setColumnWidthConstraints(columnShares(table));
   QList<QTextDocumentFragment> pieces;
-  for (int from = kTableRowsAtOnce; from < rows; from += kTableRowsAtOnce) {
-    const int last = std::min(rows, from + kTableRowsAtOnce) - 1;
-    QTextCursor cells = table.cellAt(from, 0).firstCursorPosition();
+  for (qsizetype p = 1; p < starts.size(); ++p) {
+    const int last = (p + 1 < starts.size() ? starts[p + 1] : rows) - 1;
+    QTextCursor cells = table.cellAt(starts[p], 0).firstCursorPosition();
     cells.setPosition(table.cellAt(last, columns - 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
     pieces.append(QTextDocumentFragment(cells));
   }
-  table.removeRows(kTableRowsAtOnce, rows - kTableRowsAtOnce);
+  table.removeRows(starts[1], rows - starts[1]);
   QTextTableFormat first = format;
   first.setBottomMargin(0);
   table.setFormat(first);
@@ -95,12 +113,9 @@ void cutLongTable(QTextDocument& document, QTextTable& table) {
 void cutLongTables(QTextDocument& document) {
   QList<QTextTable*> tables;
   collectTables(document.rootFrame(), tables);
-  bool any = false;
-  for (QTextTable* table : tables) any = any || table->rows() > kTableRowsAtOnce;
-  if (!any) return;
   // From the last, so that the pieces of one never move a table still to be cut.
   for (auto i = tables.size(); i-- > 0;) {
-    if (tables[i]->rows() > kTableRowsAtOnce) cutLongTable(document, *tables[i]);
+    if (const QList<int> starts = pieceStarts(*tables[i]); starts.size() > 1) cutLongTable(document, *tables[i], starts);
   }
 }
 
@@ -305,6 +320,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   // After the style, so that a header row styled as one stays the first piece's alone.
   cutLongTables(document);
   cutLongBlocks(document);
+  throwIfAbandoned(abandoned);
+  out.pieces = outsideMarkdownPiecesOf(document);
   return out;
 }
 

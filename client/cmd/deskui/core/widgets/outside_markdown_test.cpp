@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -560,6 +561,119 @@ TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
     EXPECT_EQ(QString(body).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
               QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
   }
+}
+
+QString paragraphsOf(int from, int to) {
+  QString text;
+  for (int i = from; i < to; ++i) text += QStringLiteral("Paragraph %1 has *some* words that wrap over a line or two.\n\n").arg(i);
+  return text;
+}
+
+// A read reaches the browser's document a few pieces per turn (Qt lays out what a browser is given
+// whole in steps growing to 200,000 characters), and a new read of a text changes only the pieces
+// that differ, in the same document: the scroll position and the selection stay, and a view that
+// follows the end at the end stays there.
+TEST(OutsideMarkdown, TheBrowserPutsAReadInAFewPiecesATurnAndKeepsItsPlace) {
+  QWidget window;
+  window.resize(520, 320);
+  auto* browser = new OutsideMarkdownBrowser(&window);
+  browser->resize(500, 300);
+  window.show();
+  showAndWait(*browser, QStringLiteral("A first *answer*"));
+  int shown = 0;
+  QObject::connect(browser, &OutsideMarkdownBrowser::markdownShown, browser, [&] { ++shown; });
+  qsizetype addedThisTurn = 0;
+  QObject::connect(browser->document(), &QTextDocument::contentsChange, browser,
+                   [&](int, int, int added) { addedThisTurn += added; });
+  const QString text = paragraphsOf(0, 1000);
+  browser->showMarkdown(text);
+  QList<qsizetype> turns;
+  QElapsedTimer timer;
+  timer.start();
+  while (browser->isReading() && timer.elapsed() < 20000) {
+    addedThisTurn = 0;
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (addedThisTurn > 0) turns.append(addedThisTurn);
+  }
+  ASSERT_FALSE(browser->isReading());
+  EXPECT_GT(turns.size(), 3) << "in pieces over turns";
+  for (const qsizetype added : turns) EXPECT_LE(added, OutsideMarkdownBrowser::kCharsPerTurn + 200);
+  EXPECT_EQ(shown, 1) << "shown once, whole";
+  EXPECT_FALSE(browser->toPlainText().contains(QStringLiteral("first answer")));
+  EXPECT_TRUE(browser->toPlainText().endsWith(QStringLiteral("Paragraph 999 has some words that wrap over a line or two.")));
+
+  // Scrolled to the middle with a word selected there: a read of the text grown keeps both.
+  QScrollBar* bar = browser->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int scrolled = bar->value();
+  QTextCursor selection = browser->cursorForPosition(QPoint(20, 20));
+  selection.select(QTextCursor::WordUnderCursor);
+  const QString word = selection.selectedText();
+  ASSERT_FALSE(word.isEmpty());
+  browser->setTextCursor(selection);
+  const QTextDocument* document = browser->document();
+  showAndWait(*browser, text + paragraphsOf(1000, 1020));
+  EXPECT_EQ(browser->document(), document);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(browser->textCursor().selectedText(), word);
+  EXPECT_EQ(browser->textCursor().selectionStart(), selection.selectionStart());
+
+  // Following the end: at the end it stays at the end as the text grows; further up it stays put.
+  browser->setFollowsEnd(true);
+  bar->setValue(bar->maximum());
+  showAndWait(*browser, text + paragraphsOf(1000, 1080));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->value(), scrolled);
+  bar->setValue(scrolled);
+  showAndWait(*browser, text + paragraphsOf(1000, 1100));
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(browser->document(), document);
+}
+
+// While a streaming text keeps changing, one read runs at a time; once it rests for the browser's
+// interval its last form is read at once beside a read still running, and shows well within the
+// budget of that read, on the clock. The older read, when it ends, never replaces it.
+TEST(OutsideMarkdown, TheLastFormOfAStreamingTextShowsWithinTheBudget) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> stuck = 0;
+  OutsideMarkdownBrowser browser;
+  browser.setDocumentStyle([released, &stuck](QTextDocument& document) {
+    if (document.toPlainText() != QStringLiteral("stuck at first")) return;
+    ++stuck;
+    released.wait();
+  });
+  QString text = QStringLiteral("**stuck** at first");
+  browser.showMarkdown(text);
+  while (stuck.load() == 0) QThread::msleep(1);
+  for (int i = 0; i < 30; ++i) {
+    fake.advance(core::async::Duration(10));
+    text += QStringLiteral(" piece%1").arg(i);
+    browser.showMarkdown(text);
+    EXPECT_EQ(browser.readsRunning(), 1) << "one at a time while it changes";
+  }
+  const auto last = core::async::elapsed();
+  fake.advance(OutsideMarkdownBrowser::kReadInterval);
+  EXPECT_EQ(browser.readsRunning(), 2) << "its last form beside the read still running";
+  QElapsedTimer timer;
+  timer.start();
+  while (browser.isReading() && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_FALSE(browser.isReading());
+  EXPECT_LT(core::async::elapsed() - last, kOutsideMarkdownReadBudget);
+  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**")));
+  release.set_value();
+  timer.restart();
+  while (browser.readsRunning() > 0 && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(browser.readsRunning(), 0);
+  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**"))) << "the older read is dropped";
 }
 
 }  // namespace
