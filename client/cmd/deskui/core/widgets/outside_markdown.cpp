@@ -311,19 +311,17 @@ void OutsideMarkdownBrowser::assemble(std::uint64_t run, const QString& text, Ou
   refusal_.reset();
   assemblyRun_ = run;
   assemblyText_ = text;
+  const auto until = core::async::elapsed() + kStepsTurn;
   adjusting_ = true;
-  assembly_.start(*document_, shownPieces_, std::move(read.document), std::move(read.pieces));
+  const qsizetype added = assembly_.start(*document_, shownPieces_, std::move(read.document), std::move(read.pieces));
   adjusting_ = false;
-  stepAssembly();
+  stepAssembly(until, added);
 }
 
-void OutsideMarkdownBrowser::stepAssembly() {
-  const auto until = core::async::elapsed() + kStepsTurn;
-  qsizetype added = 0;
+void OutsideMarkdownBrowser::stepAssembly(std::chrono::milliseconds until, qsizetype added) {
   adjusting_ = true;
-  while (assembly_.running()) {
+  while (assembly_.running() && added < kCharsPerTurn && core::async::elapsed() < until) {
     added += assembly_.step(std::min(kCharsPerStep, kCharsPerTurn - added));
-    if (added >= kCharsPerTurn || core::async::elapsed() >= until) break;
   }
   adjusting_ = false;
   keepPlace();
@@ -333,7 +331,7 @@ void OutsideMarkdownBrowser::stepAssembly() {
     core::async::afterFrame(this, [self = QPointer<OutsideMarkdownBrowser>(this)] {
       if (!self) return;
       self->stepQueued_ = false;
-      self->stepAssembly();
+      self->stepAssembly(core::async::elapsed() + kStepsTurn, 0);
     });
     return;
   }

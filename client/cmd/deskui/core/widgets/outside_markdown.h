@@ -228,7 +228,8 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   void takeDocument(std::unique_ptr<QTextDocument> document);
   // Puts a read into the shown document, the pieces that differ a few per turn.
   void assemble(std::uint64_t run, const QString& text, OutsideMarkdownRead read);
-  void stepAssembly();
+  // Puts in pieces until the turn has had kCharsPerTurn characters (added so far) or until.
+  void stepAssembly(std::chrono::milliseconds until, qsizetype added);
   // After a change to the shown document: at the end when it follows the end there, else where it was.
   void keepPlace();
 

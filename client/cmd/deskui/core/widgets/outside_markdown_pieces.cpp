@@ -177,8 +177,8 @@ void OutsideMarkdownAssembly::cancel() {
   next_ = end_ = 0;
 }
 
-void OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<ShownPiece>& shownPieces,
-                                    std::unique_ptr<QTextDocument> source, std::vector<OutsideMarkdownPiece> pieces) {
+qsizetype OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<ShownPiece>& shownPieces,
+                                         std::unique_ptr<QTextDocument> source, std::vector<OutsideMarkdownPiece> pieces) {
   cancel();
   shown_ = &shown;
   shownPieces_ = &shownPieces;
@@ -200,35 +200,30 @@ void OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<ShownPiece
     return length;
   };
   QTextCursor edit(&shown);
+  qsizetype added = 0;
   if (source_->isEmpty()) {
     shown.clear();
     shownPieces.assign(1, {pieces_[0].signature, 0});
   } else if (n == 0) {
     // An empty document takes the first piece's block formats as it is put in at its start.
     edit.insertFragment(fragmentOf(*source_, 0, pieces_[0].to));
+    added = pieces_[0].length();
     shownPieces.push_back({pieces_[0].signature, pieces_[0].length()});
     next_ = shownIndex_ = 1;
     end_ = m;
     at_ = pieces_[0].to;
   } else if (kept == 0) {
-    // The first piece has no separator of its own to go in with: it goes in at the start, with one
-    // after it, and the old pieces it replaces go (the first among them included).
+    // The first piece has no separator of its own: the pieces it replaces go, then its text, and it
+    // goes into the first block, left empty before the separator of what follows.
     tail = std::min(tail, std::min(n, m) - 1);
     const size_t replaced = n - tail;
-    QTextDocument first;
-    QTextCursor(&first).insertFragment(fragmentOf(*source_, 0, pieces_[0].to));
-    QTextCursor firstEnd(&first);
-    firstEnd.movePosition(QTextCursor::End);
-    firstEnd.insertBlock();
-    edit.beginEditBlock();
+    removeRange(edit, shownPieces[0].length, lengthOf(0, replaced));
+    removeRange(edit, 0, shownPieces[0].length);
     edit.setPosition(0);
-    edit.insertFragment(QTextDocumentFragment(&first));
-    // From the separator after it, so that its last block takes the separator of what follows.
-    const int from = pieces_[0].to;
-    removeRange(edit, from, replaced < n ? from + 1 + lengthOf(0, replaced) : shown.characterCount() - 1);
-    edit.endEditBlock();
+    edit.insertFragment(fragmentOf(*source_, 0, pieces_[0].to));
     shownPieces.erase(shownPieces.begin(), shownPieces.begin() + static_cast<std::ptrdiff_t>(replaced));
     shownPieces.insert(shownPieces.begin(), {pieces_[0].signature, pieces_[0].length()});
+    added = pieces_[0].length();
     next_ = shownIndex_ = 1;
     end_ = m - tail;
     at_ = pieces_[0].to;
@@ -242,6 +237,7 @@ void OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<ShownPiece
     end_ = m - tail;
   }
   if (next_ >= end_) cancel();
+  return added;
 }
 
 qsizetype OutsideMarkdownAssembly::step(qsizetype most) {

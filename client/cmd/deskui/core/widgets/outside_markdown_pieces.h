@@ -48,8 +48,9 @@ class OutsideMarkdownAssembly final {
   OutsideMarkdownAssembly(const OutsideMarkdownAssembly&) = delete;
   OutsideMarkdownAssembly& operator=(const OutsideMarkdownAssembly&) = delete;
 
-  // shown is empty (one empty block) when shownPieces is. Drops an assembly still running.
-  void start(QTextDocument& shown, std::vector<ShownPiece>& shownPieces, std::unique_ptr<QTextDocument> source,
+  // shown is empty (one empty block) when shownPieces is. Drops an assembly still running. Answers
+  // the characters it put in (the first piece, when the shown document starts otherwise).
+  qsizetype start(QTextDocument& shown, std::vector<ShownPiece>& shownPieces, std::unique_ptr<QTextDocument> source,
              std::vector<OutsideMarkdownPiece> pieces);
   // Puts in the next pieces, at least one and no more than most characters past the first; answers
   // the characters put in (none once all are).
