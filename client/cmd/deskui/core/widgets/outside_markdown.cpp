@@ -191,7 +191,7 @@ void OutsideMarkdownBrowser::setDocumentStyle(std::function<void(QTextDocument&)
 bool OutsideMarkdownBrowser::addPlainEnd() {
   if (!refusal_ || !shownText_ || markdown_.size() <= shownText_->size() || !markdown_.startsWith(*shownText_)) return false;
   // A piece per turn, so that the browser lays out what is added in small steps.
-  const qsizetype end = plainPieceEnd(markdown_, shownText_->size(), kPlainAddedAtOnce);
+  const qsizetype end = plainPieceEnd(markdown_, shownText_->size(), kPlainAddedAtOnce, kPlainLinesAddedAtOnce);
   QString added = markdown_.mid(shownText_->size(), end - shownText_->size());
   added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QTextCursor at(document_);
@@ -241,6 +241,7 @@ void OutsideMarkdownBrowser::startRead() {
   options.font = font();
   options.style = style_;
   options.plainAtOnceChars = kPlainAddedAtOnce;
+  options.plainAtOnceLines = kPlainLinesAddedAtOnce;
   [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options,
      std::chrono::milliseconds started) -> QCoro::Task<> {
     std::optional<OutsideMarkdownRead> read;

@@ -79,9 +79,9 @@ void cutLongBlocks(QTextDocument& document);
 inline constexpr qsizetype kWordlessRun = 2000;
 [[nodiscard]] QTextOption::WrapMode plainWrapModeFor(QStringView text);
 
-// Where a piece of plain text from from of at most most characters ends: after a line break or a
-// space in its second half, else at most.
-[[nodiscard]] qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most);
+// Where a piece of plain text from from of at most most characters ends: after its mostLines-th
+// line break, else after a line break or a space in its second half, else at most.
+[[nodiscard]] qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most, qsizetype mostLines);
 
 // The picture an image of outside Markdown shows in place of what it names: a small grey frame,
 // readable on light and dark surfaces. Safe on any thread.
@@ -97,9 +97,11 @@ struct OutsideMarkdownOptions final {
   // The lines above a text shown plain (outsideMarkdownRefusalLine), in the reader's language.
   QString tooLargeLine;
   QString tooDeepLine;
-  // A text shown plain holds at most this many of its characters (0: all), the rest for the view to
-  // add a piece per turn: a browser lays out what it is given in steps of up to 200,000 characters.
+  // A text shown plain holds at most this many of its characters and lines (0: all), the rest for
+  // the view to add a piece per turn: a browser lays out what it is given in steps of up to 200,000
+  // characters, and each line is a block of its own.
   qsizetype plainAtOnceChars = 0;
+  qsizetype plainAtOnceLines = 0;
 };
 
 // The options with both refusal lines looked up for context.
@@ -178,8 +180,10 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
-  // Characters of a text shown plain added to the document per turn.
+  // Characters and lines of a text shown plain added to the document per turn: 8,000 lines of
+  // one character took 45 ms to go in and lay out.
   static constexpr qsizetype kPlainAddedAtOnce = 16000;
+  static constexpr qsizetype kPlainLinesAddedAtOnce = 1500;
   // Characters of a read put into the document per step, and the steps of a turn: as many as fit
   // in kStepsTurn and kCharsPerTurn (at least one).
   static constexpr qsizetype kCharsPerStep = 4000;

@@ -180,8 +180,12 @@ QTextOption::WrapMode plainWrapModeFor(QStringView text) {
   return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most) {
+qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most, qsizetype mostLines) {
   qsizetype end = std::min(text.size(), from + most);
+  qsizetype lines = 0;
+  for (qsizetype i = from; i < end; ++i) {
+    if (text[i] == QLatin1Char('\n') && ++lines == mostLines) return i + 1;
+  }
   if (end == text.size()) return end;
   const QStringView piece = text.mid(from, end - from);
   if (const qsizetype nl = piece.lastIndexOf(QLatin1Char('\n')); nl >= most / 2) return from + nl + 1;
@@ -295,8 +299,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   out.refusal = refusal ? refusal : outsideMarkdownRefusal(text);
   out.textRead = text.size();
   if (out.refusal) {
-    if (options.plainAtOnceChars > 0 && text.size() > options.plainAtOnceChars) {
-      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars);
+    if (options.plainAtOnceChars > 0) {
+      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars, options.plainAtOnceLines);
     }
     setRefusedText(document, text.left(out.textRead),
                    *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);

@@ -537,19 +537,39 @@ TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndT
   EXPECT_TRUE(browser.toPlainText().endsWith(QStringLiteral("**line 49**\n")));
 }
 
-// A long text shown plain reaches the browser a piece per turn, each cut into blocks of a block's
-// worth (the browser lays out what it is given in steps of up to 200,000 characters): it is on show
-// once, whole, every character in order; a text without spaces wraps anywhere, prose at its words.
+// A long text shown plain reaches the browser a piece per turn, of a bounded number of characters
+// and lines (each line is a block to lay out), cut into blocks of a block's worth (the browser lays
+// out what it is given in steps of up to 200,000 characters): it is on show once, whole, every
+// character in order; a text without spaces wraps anywhere, prose at its words.
 TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
   const QString prose = QStringLiteral("words of a line\n").repeated(20000);
   const QString wordless = QStringLiteral("*_").repeated(kOutsideMarkdownMaxChars / 2 + 1);
+  const QString shortLines = QStringLiteral("|\n").repeated(30000);
   for (const auto& [text, wrap] : {std::pair{prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
-                                   std::pair{wordless, QTextOption::WrapAnywhere}}) {
+                                   std::pair{wordless, QTextOption::WrapAnywhere},
+                                   std::pair{shortLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
     OutsideMarkdownBrowser browser;
     int shown = 0;
     QObject::connect(&browser, &OutsideMarkdownBrowser::markdownShown, &browser, [&] { ++shown; });
+    // The lines of each piece: the document taken (as the one before it goes), then each addition.
+    QList<int> pieces;
+    int blocks = 0;
+    std::function<void()> follow = [&] {
+      const QTextDocument* shown = browser.document();
+      blocks = shown->blockCount();
+      pieces.append(blocks);
+      QObject::connect(shown, &QTextDocument::blockCountChanged, &browser, [&](int count) {
+        pieces.append(count - blocks);
+        blocks = count;
+      });
+      QObject::connect(shown, &QObject::destroyed, &browser, [&] { follow(); });
+    };
+    follow();
     browser.showMarkdown(text);
     waitForRead(browser);
+    QObject::disconnect(browser.document(), nullptr, &browser, nullptr);
+    EXPECT_GT(pieces.size(), 5);
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), OutsideMarkdownBrowser::kPlainLinesAddedAtOnce + 3);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(browser.refusal(), OutsideMarkdownRefusal::tooLarge);
     EXPECT_EQ(browser.wordWrapMode(), wrap);
