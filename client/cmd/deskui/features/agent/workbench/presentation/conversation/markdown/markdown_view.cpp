@@ -281,7 +281,9 @@ void MarkdownView::setMarkdown(const QString& text) {
   segments_.resize(wanted.size());
   for (size_t i = 0; i < wanted.size(); ++i) {
     Segment& segment = segments_[i];
-    if (segment.document && sameSource(segment, wanted[i])) continue;
+    // The same source keeps its document, or the read it is waiting for: replaced, a read still
+    // running for it would be read again, and every document that read made dropped.
+    if ((segment.document || segment.readRun != 0) && sameSource(segment, wanted[i])) continue;
     Segment& next = wanted[i];
     next.document = grows ? std::move(segment.document) : nullptr;
     segment = std::move(next);
@@ -363,6 +365,7 @@ void MarkdownView::startRead() {
       co_return;
     }
     if (read) {
+      self->parsed_ += static_cast<int>((*read)->pieces.size());
       for (auto& [source, document] : (*read)->pieces) {
         if (source.index >= self->segments_.size()) continue;
         Segment& segment = self->segments_[source.index];
@@ -373,7 +376,6 @@ void MarkdownView::startRead() {
         segment.readRun = 0;
         segment.columnWidths.clear();
         segment.gridWidth = -1;
-        ++self->parsed_;
       }
     } else {
       // Not tried again for the same text: its segments show nothing (the failure is logged).

@@ -231,6 +231,29 @@ TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   EXPECT_FALSE(view.refusal().has_value());
 }
 
+// A text that grows while its read runs keeps the segments that read is for: each is read once,
+// as Markdown and shown plain alike, and the read's documents all show (a streaming answer past
+// the limits read everything again on each publication, and dropped hundreds of documents at once).
+TEST(MarkdownView, SegmentsARunningReadCoversAreNotReadAgainAsTheTextGrows) {
+  QString paragraphs;
+  for (int i = 0; i < 400; ++i) paragraphs += QStringLiteral("Paragraph %1 with *some* words.\n\n").arg(i);
+  for (const auto& [text, tail] : {std::pair{paragraphs, QStringLiteral("More *words* %1.\n\n")},
+                                   std::pair{QStringLiteral("|\n").repeated(30000), QStringLiteral("|%1\n")}}) {
+    MarkdownView view;
+    view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    QString shown = text;
+    view.setMarkdown(shown);
+    ASSERT_TRUE(view.isReading()) << "read off the Qt thread";
+    for (int i = 0; i < 5; ++i) {
+      shown += tail.arg(i);
+      view.setMarkdown(shown);
+    }
+    ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+    EXPECT_LE(view.segmentsParsed(), view.segmentCount() + 10) << view.segmentCount() << " segments";
+    EXPECT_TRUE(view.shownText().endsWith(QString(tail.arg(4)).remove(QLatin1Char('*')).trimmed()));
+  }
+}
+
 // A run of thousands of characters without a space wraps anywhere (Qt looks for a word boundary to
 // the paragraph's end before it breaks a line), prose at its words.
 TEST(MarkdownView, AWordlessRunWrapsAnywhere) {
