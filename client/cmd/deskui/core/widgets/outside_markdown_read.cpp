@@ -27,8 +27,22 @@ namespace {
 // before it shows any of it (an 800-row table held the Qt thread for 200 ms or more); tables of this
 // many rows lay out in a millisecond or two each, but forty rows of marked cells (9,600 characters)
 // took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least).
+// Each run of one format counts as kTableRunChars characters more: a piece goes into a shown
+// document a run at a time, and 4,000 characters in as many runs took 19 to 44 ms to put in.
 constexpr int kTableRowsAtOnce = 40;
 constexpr int kTableCharsAtOnce = kBlockCharsAtOnce;
+constexpr int kTableRunChars = 4;
+
+// The characters of a row's cells, each run of one format counted kTableRunChars more.
+int rowCost(const QTextTable& table, int r) {
+  const int from = table.cellAt(r, 0).firstPosition();
+  const int to = table.cellAt(r, table.columns() - 1).lastPosition();
+  int runs = 0;
+  for (QTextBlock block = table.document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+  }
+  return to - from + kTableRunChars * runs;
+}
 
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
   for (QTextFrame* child : frame->childFrames()) {
@@ -60,13 +74,13 @@ QList<QTextLength> columnShares(QTextTable& table) {
   return shares;
 }
 
-// Where each piece of a table starts: after kTableRowsAtOnce rows, or once its cells hold
+// Where each piece of a table starts: after kTableRowsAtOnce rows, or once its cells cost
 // kTableCharsAtOnce characters.
 QList<int> pieceStarts(QTextTable& table) {
   QList<int> starts{0};
   int chars = 0;
   for (int r = 0; r < table.rows(); ++r) {
-    const int row = table.cellAt(r, table.columns() - 1).lastPosition() - table.cellAt(r, 0).firstPosition();
+    const int row = rowCost(table, r);
     if (r > starts.back() && (r - starts.back() >= kTableRowsAtOnce || chars + row > kTableCharsAtOnce)) {
       starts.append(r);
       chars = 0;

@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "testing/large_markdown.h"
 #include "testing/named_pipe_probe.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,19 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
     EXPECT_EQ(tables[i]->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("row %1").arg(i * 40 - 1));
   }
   EXPECT_TRUE(read.document->toPlainText().endsWith(QStringLiteral("After.")));
+  // Marked cells are cut by their runs of one format too, which cost as characters do to put in:
+  // forty rows of thirty marks a cell are 4,800 runs.
+  const OutsideMarkdownRead marked = readOutsideMarkdown(deskui_testing::markdownMarkedTable(120, 4, 30), options);
+  QList<int> markedPieces;
+  EXPECT_EQ(tableRowsOf(*marked.document, &markedPieces), 121);
+  for (QTextFrame* frame : marked.document->rootFrame()->childFrames()) {
+    int runs = 0;
+    for (QTextBlock block = marked.document->findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+    }
+    EXPECT_LE(runs, 1000);
+  }
 
   // A paragraph of thousands of lines goes on in blocks Qt lays out one at a time, its words intact.
   QStringList words;
@@ -387,7 +401,7 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   const OutsideMarkdownRead paragraph = readOutsideMarkdown(QStringLiteral("> ") + words.join(QStringLiteral("\n> ")), options);
   EXPECT_GE(paragraph.document->blockCount(), 3);
   EXPECT_EQ(paragraph.document->toPlainText().split(QRegularExpression(QStringLiteral("\\s+"))), words);
-  EXPECT_EQ(styled, 5);
+  EXPECT_EQ(styled, 6);
 }
 
 // Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
