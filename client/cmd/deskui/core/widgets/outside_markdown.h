@@ -67,8 +67,8 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, co
 // thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
 inline constexpr int kBlockCharsAtOnce = 4000;
 
-// A paragraph longer than kBlockCharsAtOnce goes on in new blocks from a space before that many
-// characters (anywhere, without one), without a margin between them: its lines break there once
+// A paragraph longer than kBlockCharsAtOnce (its runs counted kRunChars more) goes on in new blocks
+// from a space before that many characters (anywhere, without one), without a margin between them: its lines break there once
 // more than they would. Neither list items (a new block would be an item of its own) nor table
 // cells are cut. Returns the block's last piece (the block itself when it is not cut).
 QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block);
@@ -184,8 +184,8 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // one character took 45 ms to go in and lay out.
   static constexpr qsizetype kPlainAddedAtOnce = 16000;
   static constexpr qsizetype kPlainLinesAddedAtOnce = 1500;
-  // Characters of a read put into the document per step, and the steps of a turn: as many as fit
-  // in kStepsTurn and kCharsPerTurn (at least one).
+  // Cost (characters, runs counted kRunChars more) of a read put into the document per step, and
+  // the steps of a turn: as many as fit in kStepsTurn and kCharsPerTurn (at least one).
   static constexpr qsizetype kCharsPerStep = 4000;
   static constexpr qsizetype kCharsPerTurn = 16000;
   static constexpr std::chrono::milliseconds kStepsTurn{8};

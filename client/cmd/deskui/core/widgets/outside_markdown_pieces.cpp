@@ -96,7 +96,8 @@ class Signer final {
     for (const QTextFormat& format : formats) keys_.push_back(keyOf(format));
   }
 
-  quint64 sign(const QTextDocument& document, int first, int last) {
+  // Counts the runs of one format it signs into runs.
+  quint64 sign(const QTextDocument& document, int first, int last, int& runs) {
     quint64 h = 0x0123456789abcdefULL;
     QHash<const QTextList*, std::pair<int, int>> lists;  // ordinal, items seen
     for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last; block = block.next()) {
@@ -106,6 +107,7 @@ class Signer final {
       h = mixed(h, key(block.charFormatIndex()));
       for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
+        ++runs;
         h = mixed(h, static_cast<quint64>(fragment.length()));
         h = mixed(h, key(fragment.charFormatIndex()));
       }
@@ -163,7 +165,9 @@ std::vector<OutsideMarkdownPiece> outsideMarkdownPiecesOf(const QTextDocument& d
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const int from = cuts[i];
     const int to = cuts[i + 1];
-    out.push_back({from, to, signer.sign(document, from == 0 ? 0 : from + 1, to)});
+    int runs = 0;
+    const quint64 signature = signer.sign(document, from == 0 ? 0 : from + 1, to, runs);
+    out.push_back({from, to, signature, to - from + kRunChars * runs});
   }
   return out;
 }
@@ -207,7 +211,7 @@ qsizetype OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<Shown
   } else if (n == 0) {
     // An empty document takes the first piece's block formats as it is put in at its start.
     edit.insertFragment(fragmentOf(*source_, 0, pieces_[0].to));
-    added = pieces_[0].length();
+    added = pieces_[0].cost;
     shownPieces.push_back({pieces_[0].signature, pieces_[0].length()});
     next_ = shownIndex_ = 1;
     end_ = m;
@@ -223,7 +227,7 @@ qsizetype OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<Shown
     edit.insertFragment(fragmentOf(*source_, 0, pieces_[0].to));
     shownPieces.erase(shownPieces.begin(), shownPieces.begin() + static_cast<std::ptrdiff_t>(replaced));
     shownPieces.insert(shownPieces.begin(), {pieces_[0].signature, pieces_[0].length()});
-    added = pieces_[0].length();
+    added = pieces_[0].cost;
     next_ = shownIndex_ = 1;
     end_ = m - tail;
     at_ = pieces_[0].to;
@@ -243,8 +247,8 @@ qsizetype OutsideMarkdownAssembly::start(QTextDocument& shown, std::vector<Shown
 qsizetype OutsideMarkdownAssembly::step(qsizetype most) {
   if (!running()) return 0;
   size_t last = next_;
-  qsizetype chars = pieces_[last].length();
-  while (last + 1 < end_ && chars + pieces_[last + 1].length() <= most) chars += pieces_[++last].length();
+  qsizetype cost = pieces_[last].cost;
+  while (last + 1 < end_ && cost + pieces_[last + 1].cost <= most) cost += pieces_[++last].cost;
   QTextCursor at(shown_);
   at.setPosition(at_);
   at.insertFragment(fragmentOf(*source_, pieces_[next_].from, pieces_[last].to));
@@ -255,7 +259,7 @@ qsizetype OutsideMarkdownAssembly::step(qsizetype most) {
   }
   next_ = last + 1;
   if (next_ >= end_) cancel();
-  return std::max<qsizetype>(chars, 1);
+  return std::max<qsizetype>(cost, 1);
 }
 
 }  // namespace core::widgets

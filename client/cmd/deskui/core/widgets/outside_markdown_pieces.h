@@ -16,6 +16,10 @@ class QTextDocument;
 
 namespace core::widgets {
 
+// Each run of one format counts as this many characters more: a piece goes into a shown document
+// a run at a time, and 4,000 characters in as many runs took 19 to 44 ms to put in.
+inline constexpr int kRunChars = 4;
+
 // A run of a read document that can be put into another on its own: the separator before it (none
 // for the first piece), then everything up to the next separator outside a table and outside a
 // numbered list (Qt counts a list's numbers within one list object, and joining an item to a list
@@ -25,6 +29,8 @@ struct OutsideMarkdownPiece final {
   int from = 0;
   int to = 0;
   quint64 signature = 0;
+  // Its characters, each run of one format counted kRunChars more: what it costs to put in.
+  int cost = 0;
   [[nodiscard]] int length() const { return to - from; }
 };
 
@@ -49,11 +55,11 @@ class OutsideMarkdownAssembly final {
   OutsideMarkdownAssembly& operator=(const OutsideMarkdownAssembly&) = delete;
 
   // shown is empty (one empty block) when shownPieces is. Drops an assembly still running. Answers
-  // the characters it put in (the first piece, when the shown document starts otherwise).
+  // the cost of what it put in (the first piece, when the shown document starts otherwise).
   qsizetype start(QTextDocument& shown, std::vector<ShownPiece>& shownPieces, std::unique_ptr<QTextDocument> source,
              std::vector<OutsideMarkdownPiece> pieces);
-  // Puts in the next pieces, at least one and no more than most characters past the first; answers
-  // the characters put in (none once all are).
+  // Puts in the next pieces, at least one and no more than most of cost past the first; answers
+  // their cost (none once all are in).
   qsizetype step(qsizetype most);
   [[nodiscard]] bool running() const { return source_ != nullptr; }
   void cancel();

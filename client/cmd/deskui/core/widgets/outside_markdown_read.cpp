@@ -27,13 +27,10 @@ namespace {
 // before it shows any of it (an 800-row table held the Qt thread for 200 ms or more); tables of this
 // many rows lay out in a millisecond or two each, but forty rows of marked cells (9,600 characters)
 // took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least).
-// Each run of one format counts as kTableRunChars characters more: a piece goes into a shown
-// document a run at a time, and 4,000 characters in as many runs took 19 to 44 ms to put in.
 constexpr int kTableRowsAtOnce = 40;
 constexpr int kTableCharsAtOnce = kBlockCharsAtOnce;
-constexpr int kTableRunChars = 4;
 
-// The characters of a row's cells, each run of one format counted kTableRunChars more.
+// The characters of a row's cells, each run of one format counted kRunChars more.
 int rowCost(const QTextTable& table, int r) {
   const int from = table.cellAt(r, 0).firstPosition();
   const int to = table.cellAt(r, table.columns() - 1).lastPosition();
@@ -41,7 +38,7 @@ int rowCost(const QTextTable& table, int r) {
   for (QTextBlock block = table.document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
   }
-  return to - from + kTableRunChars * runs;
+  return to - from + kRunChars * runs;
 }
 
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
@@ -138,21 +135,34 @@ void cutLongTables(QTextDocument& document) {
 // The cuts go in from the last, so that the positions found in the block's text stay right; the
 // text is read once, so that a block of megabytes costs its length and no more.
 QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
-  if (block.length() <= kBlockCharsAtOnce || block.textList() != nullptr || QTextCursor(block).currentTable() != nullptr) {
+  if (block.length() <= kBlockCharsAtOnce / (1 + kRunChars) || block.textList() != nullptr ||
+      QTextCursor(block).currentTable() != nullptr) {
     return block;
   }
   const QString text = block.text();
+  // Where each run of one format starts, from the block's start.
+  std::vector<qsizetype> runs;
+  for (auto it = block.begin(); !it.atEnd(); ++it) runs.push_back(it.fragment().position() - block.position());
+  size_t nextRun = 0;
+  // The characters a piece from from may hold: kBlockCharsAtOnce, less kRunChars for each run in it.
+  const auto reach = [&](qsizetype from) {
+    while (nextRun < runs.size() && runs[nextRun] <= from) ++nextRun;
+    qsizetype inPiece = 1;
+    qsizetype most = kBlockCharsAtOnce - kRunChars;
+    for (size_t r = nextRun; r < runs.size() && runs[r] < from + most; ++r) most = kBlockCharsAtOnce - kRunChars * ++inPiece;
+    return std::max<qsizetype>(most, 2);
+  };
   struct Cut {
     qsizetype at;
     bool space;
   };
   QList<Cut> cuts;
-  for (qsizetype from = 0; text.size() - from > kBlockCharsAtOnce;) {
+  for (qsizetype from = 0, most = reach(0); text.size() - from > most; most = reach(from)) {
     // Within the piece only: a search back to the block's start would cost its length per piece.
-    qsizetype cut = from + QStringView(text).mid(from, kBlockCharsAtOnce + 1).lastIndexOf(QLatin1Char(' '));
-    const bool space = cut >= from + kBlockCharsAtOnce / 2;
+    qsizetype cut = from + QStringView(text).mid(from, most + 1).lastIndexOf(QLatin1Char(' '));
+    const bool space = cut >= from + most / 2;
     if (!space) {
-      cut = from + kBlockCharsAtOnce;
+      cut = from + most;
       if (text.at(cut).isLowSurrogate()) --cut;  // never between the halves of a character
     }
     cuts.append({cut, space});

@@ -394,6 +394,20 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
     }
     EXPECT_LE(runs, 1000);
   }
+  // So is a paragraph of marks, and its pieces cost what they hold.
+  const OutsideMarkdownRead marks = readOutsideMarkdown(QStringLiteral("*a* ").repeated(5000), options);
+  EXPECT_GT(marks.document->blockCount(), 10);
+  int allRuns = 0;
+  for (QTextBlock block = marks.document->begin(); block.isValid(); block = block.next()) {
+    int runs = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+    EXPECT_LE(block.length() + kRunChars * runs, kBlockCharsAtOnce + 1);
+    allRuns += runs;
+  }
+  EXPECT_GT(allRuns, 9000);
+  int cost = 0;
+  for (const OutsideMarkdownPiece& piece : marks.pieces) cost += piece.cost;
+  EXPECT_EQ(cost, marks.document->characterCount() - 1 + kRunChars * allRuns);
 
   // A paragraph of thousands of lines goes on in blocks Qt lays out one at a time, its words intact.
   QStringList words;
@@ -401,7 +415,7 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   const OutsideMarkdownRead paragraph = readOutsideMarkdown(QStringLiteral("> ") + words.join(QStringLiteral("\n> ")), options);
   EXPECT_GE(paragraph.document->blockCount(), 3);
   EXPECT_EQ(paragraph.document->toPlainText().split(QRegularExpression(QStringLiteral("\\s+"))), words);
-  EXPECT_EQ(styled, 6);
+  EXPECT_EQ(styled, 7);
 }
 
 // Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
