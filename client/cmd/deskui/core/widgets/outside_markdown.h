@@ -68,9 +68,10 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, co
 inline constexpr int kBlockCharsAtOnce = 4000;
 
 // A paragraph longer than kBlockCharsAtOnce (its runs counted kRunChars more) goes on in new blocks
-// from a space before that many characters (anywhere, without one), without a margin between them: its lines break there once
-// more than they would. Neither list items (a new block would be an item of its own) nor table
-// cells are cut. Returns the block's last piece (the block itself when it is not cut).
+// from a space before that many characters (anywhere, without one), without a margin between
+// them: its lines break there once more than they would. Neither list items (a new block would be
+// an item of its own) nor table cells are cut. Returns the block's last piece (the block itself
+// when it is not cut).
 QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block);
 void cutLongBlocks(QTextDocument& document);
 // How plain text wraps: anywhere when it holds a run of more than kWordlessRun characters without a

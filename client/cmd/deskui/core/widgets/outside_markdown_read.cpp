@@ -35,7 +35,8 @@ int rowCost(const QTextTable& table, int r) {
   const int from = table.cellAt(r, 0).firstPosition();
   const int to = table.cellAt(r, table.columns() - 1).lastPosition();
   int runs = 0;
-  for (QTextBlock block = table.document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+  for (QTextBlock block = table.document()->findBlock(from); block.isValid() && block.position() <= to;
+       block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
   }
   return to - from + kRunChars * runs;
@@ -149,7 +150,9 @@ QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
     while (nextRun < runs.size() && runs[nextRun] <= from) ++nextRun;
     qsizetype inPiece = 1;
     qsizetype most = kBlockCharsAtOnce - kRunChars;
-    for (size_t r = nextRun; r < runs.size() && runs[r] < from + most; ++r) most = kBlockCharsAtOnce - kRunChars * ++inPiece;
+    for (size_t r = nextRun; r < runs.size() && runs[r] < from + most; ++r) {
+      most = kBlockCharsAtOnce - kRunChars * ++inPiece;
+    }
     return std::max<qsizetype>(most, 2);
   };
   struct Cut {
