@@ -22,6 +22,7 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace features::agent::conversation {
@@ -203,8 +204,14 @@ void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
   readChanged();
 }
 
-bool MarkdownView::sameSource(const Segment& segment, const Segment& wanted) const {
-  return segment.body == wanted.body && segment.lead == wanted.lead && segment.close == wanted.close &&
+bool MarkdownView::sameSource(const Segment& segment, const Segment& wanted, bool closedByBlankLines) const {
+  const auto sameBody = [&] {
+    if (!closedByBlankLines) return segment.body == wanted.body;
+    if (!wanted.body.startsWith(segment.body)) return false;
+    const QStringView added = QStringView(wanted.body).mid(segment.body.size());
+    return std::all_of(added.begin(), added.end(), [](QChar c) { return c == u'\n' || c == u'\r' || c == u' ' || c == u'\t'; });
+  };
+  return sameBody() && segment.lead == wanted.lead && segment.close == wanted.close &&
          segment.kind == wanted.kind && segment.continues == wanted.continues && segment.plain == wanted.plain &&
          segment.notice == wanted.notice && segment.tableHead == wanted.tableHead;
 }
@@ -282,8 +289,16 @@ void MarkdownView::setMarkdown(const QString& text) {
   for (size_t i = 0; i < wanted.size(); ++i) {
     Segment& segment = segments_[i];
     // The same source keeps its document, or the read it is waiting for: replaced, a read still
-    // running for it would be read again, and every document that read made dropped.
-    if ((segment.document || segment.readRun != 0) && sameSource(segment, wanted[i])) continue;
+    // running for it would be read again, and every document that read made dropped. So does one
+    // the blank lines before the next segment close: outside a fence (no segment starts in one),
+    // they change nothing it reads.
+    if (segment.document || segment.readRun != 0) {
+      if (sameSource(segment, wanted[i])) continue;
+      if (i + 1 < wanted.size() && sameSource(segment, wanted[i], true)) {
+        segment.body = std::move(wanted[i].body);
+        continue;
+      }
+    }
     Segment& next = wanted[i];
     next.document = grows ? std::move(segment.document) : nullptr;
     segment = std::move(next);

@@ -254,6 +254,25 @@ TEST(MarkdownView, SegmentsARunningReadCoversAreNotReadAgainAsTheTextGrows) {
   }
 }
 
+// A segment that the blank lines before a next one close reads as it did: its document, or the
+// read still running for it, stays (a long paragraph was read twice as the answer went on).
+TEST(MarkdownView, ASegmentClosedByBlankLinesIsNotReadAgain) {
+  const QString paragraph = QStringLiteral("word *em* ").repeated(600);
+  for (const QString& before : {paragraph, paragraph + QStringLiteral("\n"), paragraph + QStringLiteral(" \r\n")}) {
+    for (const bool waits : {false, true}) {
+      MarkdownView view;
+      view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+      view.setMarkdown(before);
+      ASSERT_TRUE(view.isReading()) << "read off the Qt thread";
+      if (waits) ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+      view.setMarkdown(before + QStringLiteral("\n\n \nNext *line*"));
+      ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+      EXPECT_EQ(view.segmentsParsed(), 2) << "the paragraph once, then the next line";
+      EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("word em\nNext line")));
+    }
+  }
+}
+
 // A run of thousands of characters without a space wraps anywhere (Qt looks for a word boundary to
 // the paragraph's end before it breaks a line), prose at its words.
 TEST(MarkdownView, AWordlessRunWrapsAnywhere) {
