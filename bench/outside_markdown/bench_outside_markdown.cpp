@@ -16,7 +16,8 @@
 // Then the shapes an audit found past the mark model: a first line that only looks like a code
 // fence (a backtick in its info string, indented four spaces, ended by a carriage return) before
 // 10,000 and 45,000 emphasis pairs; a 797-row table of 4 cells with 30 marks each; nine paragraphs
-// of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit.
+// of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit, and
+// the two slowest of them in one run just within the bound on runs ("_at_bound").
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
 // where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
@@ -109,6 +110,13 @@ std::vector<Input> inputs() {
   }
   for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(kPathologicalChars)) {
     out.push_back({QStringLiteral("cm_") + QLatin1String(name), [text] { return text; }});
+  }
+  // The two shapes the reader parses in time that grows with the square of a run's length, in one
+  // run just within the bound on runs: the slowest reads still shown as Markdown.
+  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(core::widgets::kOutsideMarkdownMaxRunBytes - 100)) {
+    if (qstrcmp(name, "image_brackets") == 0 || qstrcmp(name, "autolink_underscores") == 0) {
+      out.push_back({QStringLiteral("cm_%1_at_bound").arg(QLatin1String(name)), [text] { return text; }});
+    }
   }
   return out;
 }
