@@ -16,7 +16,8 @@
 // Then the shapes an audit found past the mark model: a first line that only looks like a code
 // fence (a backtick in its info string, indented four spaces, ended by a carriage return) before
 // 10,000 and 45,000 emphasis pairs; a 797-row table of 4 cells with 30 marks each; nine paragraphs
-// of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit.
+// of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit, and
+// the two slowest of them in one run just within the bound on runs ("_at_bound").
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
 // where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
@@ -110,11 +111,19 @@ std::vector<Input> inputs() {
   for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(kPathologicalChars)) {
     out.push_back({QStringLiteral("cm_") + QLatin1String(name), [text] { return text; }});
   }
+  // The two shapes the reader parses in time that grows with the square of a run's length, in one
+  // run just within the bound on runs: the slowest reads still shown as Markdown.
+  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(core::widgets::kOutsideMarkdownMaxRunBytes - 100)) {
+    if (qstrcmp(name, "image_brackets") == 0 || qstrcmp(name, "autolink_underscores") == 0) {
+      out.push_back({QStringLiteral("cm_%1_at_bound").arg(QLatin1String(name)), [text] { return text; }});
+    }
+  }
   return out;
 }
 
 struct Outcome {
   qint64 stallMs = -1;
+  // From the text's completion (a streaming view's last piece) until the whole text shows.
   qint64 shownMs = -1;
   bool whole = false;
 };
@@ -122,12 +131,15 @@ struct Outcome {
 // The probe watches from start() until settled() holds or the time runs out, and a few turns
 // more; then shows() says whether the whole text is on show. settled() is asked every turn and
 // must be cheap: reading a long text out of a view in the loop would be a stall of its own.
+// completedMs, when given, says when after start() the text was complete (a streaming view's last
+// piece); else it is complete at start().
 Outcome watch(const std::function<void()>& start, const std::function<bool()>& settled,
-              const std::function<bool()>& shows) {
+              const std::function<bool()>& shows, const std::function<qint64()>& completedMs = {}) {
   // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
   const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
   const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
-  return Outcome{stall.longestMs, stall.settledMs, shows()};
+  const qint64 completed = completedMs ? completedMs() : 0;
+  return Outcome{stall.longestMs, stall.settledMs < 0 ? -1 : stall.settledMs - completed, shows()};
 }
 
 std::shared_ptr<const core::theme::ThemeData> theme() {
@@ -193,14 +205,19 @@ Outcome chatPublished(const QString& text, qsizetype step, bool atLines) {
   QTimer publisher;
   publisher.setInterval(33);
   qsizetype shown = 0;
+  QElapsedTimer sinceStart;
+  qint64 completed = 0;
   QObject::connect(&publisher, &QTimer::timeout, [&] {
     shown = std::min(text.size(), shown + step);
     const qsizetype cut = shown == text.size() || !atLines ? shown : text.lastIndexOf(QLatin1Char('\n'), shown) + 1;
     view->setMarkdown(text.left(std::max<qsizetype>(cut, 1)));
-    if (shown == text.size()) publisher.stop();
+    if (shown == text.size()) {
+      completed = sinceStart.elapsed();
+      publisher.stop();
+    }
   });
-  return watch([&] { publisher.start(); }, [&] { return shown == text.size() && !view->isReading(); },
-               [&] { return showsEnd(view->shownText()); });
+  return watch([&] { sinceStart.start(); publisher.start(); }, [&] { return shown == text.size() && !view->isReading(); },
+               [&] { return showsEnd(view->shownText()); }, [&] { return completed; });
 }
 
 // A fiftieth of the text a publication (at least 20 lines).
@@ -274,6 +291,8 @@ Outcome minutesStreaming(const QString& text) {
   QTimer feeder;
   feeder.setInterval(10);
   qsizetype sent = 0;
+  QElapsedTimer sinceStart;
+  qint64 completed = 0;
   QObject::connect(&feeder, &QTimer::timeout, [&] {
     mt::SummaryEvent event;
     event.textDelta = text.mid(sent, 2000);
@@ -283,13 +302,14 @@ Outcome minutesStreaming(const QString& text) {
       mt::SummaryEvent last;
       last.isLast = true;
       gateway->summaryEvents->add(last);
+      completed = sinceStart.elapsed();
       feeder.stop();
     }
   });
   auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
-  return watch([&] { feeder.start(); },
+  return watch([&] { sinceStart.start(); feeder.start(); },
                [&] { return sent >= text.size() && !panel->isGenerating() && !view->isReading(); },
-               [&] { return showsEnd(view->toPlainText()); });
+               [&] { return showsEnd(view->toPlainText()); }, [&] { return completed; });
 }
 
 // The Markdown editor opening the text as a file, through its own Open.
@@ -324,6 +344,26 @@ struct View {
   Outcome (*run)(const QString&);
 };
 
+// With BENCH_SLOW_EVENTS_MS set, every event that holds the Qt thread longer is printed with its
+// type and receiver: where a stall comes from.
+class Application final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (slowMs_ <= 0) return QApplication::notify(receiver, event);
+    QElapsedTimer timer;
+    timer.start();
+    const int type = event->type();
+    const QByteArray name = receiver->metaObject()->className() + QByteArray(" ") + receiver->objectName().toUtf8();
+    const bool out = QApplication::notify(receiver, event);
+    if (timer.elapsed() >= slowMs_) std::printf("    %lld ms: event %d to %s\n", timer.elapsed(), type, name.constData());
+    return out;
+  }
+
+ private:
+  const int slowMs_ = qEnvironmentVariableIntValue("BENCH_SLOW_EVENTS_MS");
+};
+
 const View kViews[] = {
     {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
     {"chat_tail", chatTail},          {"artifact", artifactPreview}, {"artifact_log", artifactLog},
@@ -334,7 +374,7 @@ const View kViews[] = {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
   const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
   std::printf("%-16s %-22s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");

@@ -16,6 +16,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   outside_markdown.cpp outside_markdown.h outside_markdown_read.cpp
   outside_markdown_tree.cpp outside_markdown_tree.h
   outside_markdown_limits.cpp outside_markdown_limits.h
+  outside_markdown_pieces.cpp outside_markdown_pieces.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h
@@ -46,6 +47,8 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   plain_text_test.cpp
   outside_markdown_test.cpp
   outside_markdown_tree_test.cpp
+  outside_markdown_limits_test.cpp
+  outside_markdown_pieces_test.cpp
   design_widgets_test.cpp
   app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp

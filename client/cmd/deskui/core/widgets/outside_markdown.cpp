@@ -151,12 +151,16 @@ OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)
     const QString scheme = url.scheme().toLower();
     if (opener_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) opener_(url);
   });
-  // The rest of a long document is laid out in later turns, a step at a time: a view that follows
-  // the end moves there once the layout rests, since showing the end of a document still being laid
-  // out makes each paint lay out the next, larger step at once.
+  // A document the browser takes whole (a text shown plain, or after a resize) is laid out in later
+  // turns, a step at a time: a view that follows the end moves there once the layout rests, since
+  // showing the end of a document still being laid out makes each paint lay out the next, larger
+  // step at once. One that does not goes back to where it was as far as the document reaches.
   QScrollBar* bar = verticalScrollBar();
   connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
-    if (!followsEnd_ || !atEnd_) return;
+    if (!followsEnd_ || !atEnd_) {
+      if (!adjusting_ && bar->value() < keptScroll_ && keptScroll_ <= bar->maximum()) keepPlace();
+      return;
+    }
     followTimer_ = core::async::singleShot(core::async::Duration(40), [this, bar] {
       if (!followsEnd_ || !atEnd_) return;
       adjusting_ = true;
@@ -165,7 +169,9 @@ OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)
     });
   });
   connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-    if (!adjusting_) atEnd_ = value >= bar->maximum();
+    if (adjusting_) return;
+    atEnd_ = value >= bar->maximum();
+    keptScroll_ = value;
   });
 }
 
@@ -176,6 +182,7 @@ void OutsideMarkdownBrowser::showMarkdown(const QString& markdown) {
   asked_ = true;
   markdown_ = markdown;
   ++run_;
+  lastChange_ = core::async::elapsed();
   startRead();
 }
 
@@ -184,7 +191,7 @@ void OutsideMarkdownBrowser::setDocumentStyle(std::function<void(QTextDocument&)
 bool OutsideMarkdownBrowser::addPlainEnd() {
   if (!refusal_ || !shownText_ || markdown_.size() <= shownText_->size() || !markdown_.startsWith(*shownText_)) return false;
   // A piece per turn, so that the browser lays out what is added in small steps.
-  const qsizetype end = plainPieceEnd(markdown_, shownText_->size(), kPlainAddedAtOnce);
+  const qsizetype end = plainPieceEnd(markdown_, shownText_->size(), kPlainAddedAtOnce, kPlainLinesAddedAtOnce);
   QString added = markdown_.mid(shownText_->size(), end - shownText_->size());
   added.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QTextCursor at(document_);
@@ -196,6 +203,7 @@ bool OutsideMarkdownBrowser::addPlainEnd() {
     block = cutLongBlock(*document_, block);
   }
   shownText_ = markdown_.left(end);
+  displayedRun_ = run_;
   if (end < markdown_.size()) {
     startQueued_ = true;
     core::async::afterFrame(this, [self = QPointer<OutsideMarkdownBrowser>(this)] {
@@ -211,28 +219,31 @@ bool OutsideMarkdownBrowser::addPlainEnd() {
 }
 
 void OutsideMarkdownBrowser::startRead() {
-  if (reading_ || run_ == shownRun_ || startQueued_) return;
+  if (startQueued_ || run_ == shownRun_ || run_ == readingRun_ || (assembly_.running() && run_ == assemblyRun_)) return;
   // A text shown plain that grows stays plain: the new end is added to what is shown, so that
   // neither a read nor a layout starts again from the top.
   if (addPlainEnd()) return;
   const auto now = core::async::elapsed();
-  // Twice the last read's time at least: a text that takes long to read is read less often.
-  const auto interval = std::max(kReadInterval, 2 * lastReadTook_);
-  if (now - lastStart_ < interval) {
-    startQueued_ = true;
-    core::async::singleShot(interval - (now - lastStart_), this, [this] {
-      startQueued_ = false;
-      startRead();
-    });
+  // Twice the last read's time at least while the text changes: a text that takes long to read is
+  // read less often. Once it rests, at once, and beside a read of an older form.
+  const auto rested = lastChange_ + kReadInterval;
+  const auto due = reads_ == 0 ? std::min(rested, lastStart_ + std::max(kReadInterval, 2 * lastReadTook_)) : rested;
+  if (reads_ >= 2) return;  // the end of one starts the next
+  if (now < due) {
+    readTimer_ = core::async::singleShot(due - now, [this] { startRead(); });
     return;
   }
+  readTimer_.cancel();
   lastStart_ = now;
-  reading_ = true;
+  ++reads_;
+  readingRun_ = run_;
   OutsideMarkdownOptions options = outsideMarkdownOptionsFor(this);
   options.font = font();
   options.style = style_;
   options.plainAtOnceChars = kPlainAddedAtOnce;
-  [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options) -> QCoro::Task<> {
+  options.plainAtOnceLines = kPlainLinesAddedAtOnce;
+  [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options,
+     std::chrono::milliseconds started) -> QCoro::Task<> {
     std::optional<OutsideMarkdownRead> read;
     try {
       read = co_await readOutsideMarkdownOnWorker(text, std::move(options));
@@ -240,44 +251,134 @@ void OutsideMarkdownBrowser::startRead() {
       markdownLog().w(QStringLiteral("read failed"), core::log::LogError::of(std::current_exception()));
     }
     if (!self) co_return;
-    self->reading_ = false;
-    self->lastReadTook_ = core::async::elapsed() - self->lastStart_;
-    const bool newest = run == self->run_;
-    // A text shown plain in part is on show once the rest is added.
-    const bool whole = !read || read->textRead == text.size();
-    if (newest && whole) self->shownRun_ = run;
-    if (newest || self->markdown_.startsWith(text)) {
-      if (read) {
-        self->show(std::move(read->document), read->refusal, text.left(read->textRead));
-      } else {
-        // Nothing could be read: the line says so, in place of a text that would be stale.
-        auto plain = std::make_unique<InertTextDocument>();
-        plain->setPlainText(outsideMarkdownRefusalLine(self, OutsideMarkdownRefusal::tooLarge));
-        self->show(std::move(plain), OutsideMarkdownRefusal::tooLarge, std::nullopt);
-      }
-    }
-    self->startRead();
-  }(this, run_, markdown_, std::move(options));
+    self->lastReadTook_ = core::async::elapsed() - started;
+    self->readDone(run, text, std::move(read));
+  }(this, run_, markdown_, std::move(options), now);
 }
 
-void OutsideMarkdownBrowser::show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
-                                  std::optional<QString> text) {
+void OutsideMarkdownBrowser::readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read) {
+  --reads_;
+  if (run == readingRun_) readingRun_ = 0;
+  const bool newest = run == run_;
+  // Never over a newer read, nor for a text that another replaced.
+  if (run > displayedRun_ && (newest || markdown_.startsWith(text))) {
+    displayedRun_ = run;
+    if (read && !read->refusal) {
+      assemble(run, text, std::move(*read));
+    } else if (read) {
+      // A text shown plain in part is on show once the rest is added.
+      if (newest && read->textRead == text.size()) shownRun_ = run;
+      show(std::move(read->document), read->refusal, text.left(read->textRead));
+    } else {
+      // Nothing could be read: the line says so, in place of a text that would be stale.
+      if (newest) shownRun_ = run;
+      auto plain = std::make_unique<InertTextDocument>();
+      plain->setPlainText(outsideMarkdownRefusalLine(this, OutsideMarkdownRefusal::tooLarge));
+      show(std::move(plain), OutsideMarkdownRefusal::tooLarge, std::nullopt);
+    }
+  }
+  startRead();
+}
+
+namespace {
+
+// What a document sets for all its text: a change to one lays the whole document out again.
+bool sameLook(const QTextDocument& a, const QTextDocument& b) {
+  const QTextOption x = a.defaultTextOption();
+  const QTextOption y = b.defaultTextOption();
+  return a.defaultFont() == b.defaultFont() && x.wrapMode() == y.wrapMode() && x.alignment() == y.alignment() &&
+         x.flags() == y.flags() && x.tabStopDistance() == y.tabStopDistance() && x.textDirection() == y.textDirection() &&
+         a.indentWidth() == b.indentWidth() && a.rootFrame()->frameFormat() == b.rootFrame()->frameFormat();
+}
+
+void takeLook(const QTextDocument& from, QTextDocument& to) {
+  to.setDefaultFont(from.defaultFont());
+  to.setDefaultTextOption(from.defaultTextOption());
+  to.setIndentWidth(from.indentWidth());
+  to.rootFrame()->setFrameFormat(from.rootFrame()->frameFormat());
+}
+
+}  // namespace
+
+void OutsideMarkdownBrowser::assemble(std::uint64_t run, const QString& text, OutsideMarkdownRead read) {
+  QTextDocument& source = *read.document;
+  if (!assembled_ || source.isEmpty() || !sameLook(*document_, source)) {
+    auto fresh = std::make_unique<InertTextDocument>();
+    fresh->setUndoRedoEnabled(false);
+    takeLook(source, *fresh);
+    takeDocument(std::move(fresh));
+    assembled_ = true;
+  }
+  refusal_.reset();
+  assemblyRun_ = run;
+  assemblyText_ = text;
+  const auto until = core::async::elapsed() + kStepsTurn;
+  adjusting_ = true;
+  const qsizetype added = assembly_.start(*document_, shownPieces_, std::move(read.document), std::move(read.pieces));
+  adjusting_ = false;
+  stepAssembly(until, added);
+}
+
+void OutsideMarkdownBrowser::stepAssembly(std::chrono::milliseconds until, qsizetype added) {
+  adjusting_ = true;
+  while (assembly_.running() && added < kCharsPerTurn && core::async::elapsed() < until) {
+    added += assembly_.step(std::min(kCharsPerStep, kCharsPerTurn - added));
+  }
+  adjusting_ = false;
+  keepPlace();
+  if (assembly_.running()) {
+    if (stepQueued_) return;
+    stepQueued_ = true;
+    core::async::afterFrame(this, [self = QPointer<OutsideMarkdownBrowser>(this)] {
+      if (!self) return;
+      self->stepQueued_ = false;
+      self->stepAssembly(core::async::elapsed() + kStepsTurn, 0);
+    });
+    return;
+  }
+  if (assemblyRun_ == 0) return;
+  shownText_ = assemblyText_;
+  if (assemblyRun_ == run_) shownRun_ = run_;
+  assemblyRun_ = 0;
+  emit markdownShown();
+}
+
+void OutsideMarkdownBrowser::keepPlace() {
+  QScrollBar* bar = verticalScrollBar();
+  const int wanted = followsEnd_ && atEnd_ ? bar->maximum() : std::min(keptScroll_, bar->maximum());
+  if (bar->value() == wanted) return;
+  adjusting_ = true;
+  bar->setValue(wanted);
+  adjusting_ = false;
+}
+
+void OutsideMarkdownBrowser::takeDocument(std::unique_ptr<QTextDocument> document) {
   QScrollBar* bar = verticalScrollBar();
   const int kept = bar->value();
   const bool atEnd = kept >= bar->maximum();
   QTextDocument* previous = document_;
   document_ = document.release();
   document_->setParent(this);
+  assembly_.cancel();
+  assembled_ = false;
+  shownPieces_.clear();
   adjusting_ = true;
   // The wrap of the document's text (the browser would impose its own on the document it takes).
   setWordWrapMode(document_->defaultTextOption().wrapMode());
   QTextBrowser::setDocument(document_);
   atEnd_ = atEnd;
+  keptScroll_ = kept;
   bar->setValue(std::min(kept, bar->maximum()));
   adjusting_ = false;
   if (previous != document_) delete previous;
+}
+
+void OutsideMarkdownBrowser::show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
+                                  std::optional<QString> text) {
+  takeDocument(std::move(document));
   refusal_ = refusal;
   shownText_ = std::move(text);
+  assemblyRun_ = 0;
   // Shown in part: markdownShown follows once the rest is added.
   if (refusal_ && shownText_ && shownText_->size() < markdown_.size() && markdown_.startsWith(*shownText_) &&
       shownRun_ != run_) {
@@ -296,7 +397,7 @@ bool OutsideMarkdownBrowser::setDocument(QTextDocument* document) {
   // Reads still running would replace it.
   asked_ = false;
   markdown_.clear();
-  shownRun_ = ++run_;
+  shownRun_ = displayedRun_ = ++run_;
   replaceNamedImages(*document);
   document->setResourceProvider([](const QUrl&) { return QVariant(); });
   show(std::unique_ptr<QTextDocument>(document), std::nullopt, std::nullopt);

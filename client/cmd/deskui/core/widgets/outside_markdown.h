@@ -16,7 +16,7 @@
 // shown as plain text under a line that says why. Only the layout of what is shown happens on the
 // Qt thread; for it a long table is cut into tables of a few dozen rows with the same columns, and
 // a long paragraph into blocks of a few thousand characters, because Qt lays out a table or a block
-// whole.
+// whole, and a browser is handed what it shows a few pieces per turn (outside_markdown_pieces.h).
 //
 // scripts/check_plain_texts.py refuses setMarkdown, setHtml and a stock QTextBrowser elsewhere.
 
@@ -24,6 +24,7 @@
 #include "core/async/combinators.h"
 #include "core/async/own_thread.h"
 #include "core/widgets/outside_markdown_limits.h"
+#include "core/widgets/outside_markdown_pieces.h"
 
 #include <QCoro/QCoroTask>
 #include <QFont>
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace core::widgets {
 
@@ -65,10 +67,11 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, co
 // thousand lines (lazy continuation lines of a quote) held the Qt thread for 100 ms or more.
 inline constexpr int kBlockCharsAtOnce = 4000;
 
-// A paragraph longer than kBlockCharsAtOnce goes on in new blocks from a space before that many
-// characters (anywhere, without one), without a margin between them: its lines break there once
-// more than they would. Neither list items (a new block would be an item of its own) nor table
-// cells are cut. Returns the block's last piece (the block itself when it is not cut).
+// A paragraph longer than kBlockCharsAtOnce (its runs counted kRunChars more) goes on in new blocks
+// from a space before that many characters (anywhere, without one), without a margin between
+// them: its lines break there once more than they would. Neither list items (a new block would be
+// an item of its own) nor table cells are cut. Returns the block's last piece (the block itself
+// when it is not cut).
 QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block);
 void cutLongBlocks(QTextDocument& document);
 // How plain text wraps: anywhere when it holds a run of more than kWordlessRun characters without a
@@ -77,9 +80,9 @@ void cutLongBlocks(QTextDocument& document);
 inline constexpr qsizetype kWordlessRun = 2000;
 [[nodiscard]] QTextOption::WrapMode plainWrapModeFor(QStringView text);
 
-// Where a piece of plain text from from of at most most characters ends: after a line break or a
-// space in its second half, else at most.
-[[nodiscard]] qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most);
+// Where a piece of plain text from from of at most most characters ends: after its mostLines-th
+// line break, else after a line break or a space in its second half, else at most.
+[[nodiscard]] qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most, qsizetype mostLines);
 
 // The picture an image of outside Markdown shows in place of what it names: a small grey frame,
 // readable on light and dark surfaces. Safe on any thread.
@@ -95,9 +98,11 @@ struct OutsideMarkdownOptions final {
   // The lines above a text shown plain (outsideMarkdownRefusalLine), in the reader's language.
   QString tooLargeLine;
   QString tooDeepLine;
-  // A text shown plain holds at most this many of its characters (0: all), the rest for the view to
-  // add a piece per turn: a browser lays out what it is given in steps of up to 200,000 characters.
+  // A text shown plain holds at most this many of its characters and lines (0: all), the rest for
+  // the view to add a piece per turn: a browser lays out what it is given in steps of up to 200,000
+  // characters, and each line is a block of its own.
   qsizetype plainAtOnceChars = 0;
+  qsizetype plainAtOnceLines = 0;
 };
 
 // The options with both refusal lines looked up for context.
@@ -109,6 +114,8 @@ struct OutsideMarkdownRead final {
   std::optional<OutsideMarkdownRefusal> refusal;
   // The characters of the text the document holds (all but what plainAtOnceChars left out).
   qsizetype textRead = 0;
+  // Read as Markdown: the pieces a browser takes it in.
+  std::vector<OutsideMarkdownPiece> pieces;
 };
 
 // Reads text into a new document on the calling thread: as outside Markdown when it is within the
@@ -163,21 +170,33 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   explicit OutsideMarkdownBrowser(QWidget* parent = nullptr);
   ~OutsideMarkdownBrowser() override;
 
-  // Reads markdown on a worker and shows it once read, keeping the scroll position. One read runs
-  // at a time, and reads start at most once per kReadInterval (or twice the last read's time): a
-  // text that grows many times a second (minutes streaming in) is read for its newest form, not
-  // once per piece. A read is dropped when a newer text does not continue its text (another text
-  // replaced it); one that a newer text continues is shown meanwhile. A text shown plain that grows
-  // has its new end added to what is shown, without a read.
+  // Reads markdown on a worker and shows it once read: the pieces that differ from what is shown
+  // go into the document a few per turn, in place, so that the rest keeps its layout, the scroll
+  // position and the selection. While the text keeps changing (minutes streaming in), a read starts
+  // at most once per kReadInterval, or twice the last read's time, and one at a time; once it has
+  // rested for kReadInterval the newest is read at once, beside a read still running, so that its
+  // last form shows within a read of its last change. A read is dropped when a newer text does not
+  // continue its text (another text replaced it), or when a newer read is on show; one that a newer
+  // text continues is shown meanwhile. A text shown plain that grows has its new end added to what
+  // is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
-  // Characters of a text shown plain added to the document per turn.
+  // Characters and lines of a text shown plain added to the document per turn: 8,000 lines of
+  // one character took 45 ms to go in and lay out.
   static constexpr qsizetype kPlainAddedAtOnce = 16000;
+  static constexpr qsizetype kPlainLinesAddedAtOnce = 1500;
+  // Cost (characters, runs counted kRunChars more) of a read put into the document per step, and
+  // the steps of a turn: as many as fit in kStepsTurn and kCharsPerTurn (at least one).
+  static constexpr qsizetype kCharsPerStep = 4000;
+  static constexpr qsizetype kCharsPerTurn = 16000;
+  static constexpr std::chrono::milliseconds kStepsTurn{8};
   // Restyles each document read, on the worker (OutsideMarkdownOptions::style); from the next read.
   void setDocumentStyle(std::function<void(QTextDocument&)> style);
   // The newest text asked for, and whether a read of it is still to be shown.
   [[nodiscard]] const QString& markdown() const { return markdown_; }
   [[nodiscard]] bool isReading() const { return shownRun_ != run_; }
+  // Reads running on their threads (at most two).
+  [[nodiscard]] int readsRunning() const { return reads_; }
   // Why the text shown is plain, when it is.
   [[nodiscard]] std::optional<OutsideMarkdownRefusal> refusal() const { return refusal_; }
 
@@ -205,10 +224,19 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
  private:
   void startRead();
+  void readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read);
   // Adds the next piece of a text shown plain that goes on past what is shown; true when it did.
   bool addPlainEnd();
   void show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
             std::optional<QString> text);
+  // Takes a document as the one shown, keeping the scroll position as far as it reaches.
+  void takeDocument(std::unique_ptr<QTextDocument> document);
+  // Puts a read into the shown document, the pieces that differ a few per turn.
+  void assemble(std::uint64_t run, const QString& text, OutsideMarkdownRead read);
+  // Puts in pieces until the turn has had kCharsPerTurn characters (added so far) or until.
+  void stepAssembly(std::chrono::milliseconds until, qsizetype added);
+  // After a change to the shown document: at the end when it follows the end there, else where it was.
+  void keepPlace();
 
   QTextDocument* document_;
   std::function<void(const QUrl&)> opener_;
@@ -220,10 +248,23 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // Every text asked for takes the next run; shownRun_ is the newest run once it is on show.
   std::uint64_t run_ = 0;
   std::uint64_t shownRun_ = 0;
-  bool reading_ = false;
+  // The newest run a running read is for, and the run on show or going in (none shows an older one).
+  std::uint64_t readingRun_ = 0;
+  std::uint64_t displayedRun_ = 0;
+  int reads_ = 0;
   std::chrono::milliseconds lastStart_{-kReadInterval};
   std::chrono::milliseconds lastReadTook_{0};
+  std::chrono::milliseconds lastChange_{0};
+  core::async::Timer readTimer_;
   bool startQueued_ = false;
+  // The shown document as the assembly built it, piece by piece (else it is not one it built).
+  std::vector<ShownPiece> shownPieces_;
+  bool assembled_ = false;
+  OutsideMarkdownAssembly assembly_;
+  std::uint64_t assemblyRun_ = 0;
+  QString assemblyText_;
+  bool stepQueued_ = false;
+  int keptScroll_ = 0;
   bool asked_ = false;
   bool followsEnd_ = false;
   bool atEnd_ = true;

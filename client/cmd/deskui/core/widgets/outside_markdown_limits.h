@@ -1,23 +1,33 @@
 #pragma once
 
-// How much outside Markdown any view reads as Markdown. The reader is linear on any input, so what
-// is left to bound is what the text makes: its size, the nesting that the layout indents (quotes
-// and lists 60 deep squeeze each line to a few characters, and each costs a layout of its own),
-// and the cells of its tables (a header of thousands of columns gives every row as many cells). A
-// text past one of these is shown as plain text, under a line that says why
-// (outsideMarkdownRefusalLine). A read that still outruns its budget shows plain too.
+// How much outside Markdown any view reads as Markdown: its size, the length of its runs of lines
+// (what the reader's inline parse costs), the nesting that the layout indents (quotes and lists 60
+// deep squeeze each line to a few characters, and each costs a layout of its own), and the cells
+// of its tables (a header of thousands of columns gives every row as many cells). A text past one
+// of these is shown as plain text, under a line that says why (outsideMarkdownRefusalLine). A read
+// that still outruns its budget shows plain too.
 
 #include <QString>
 #include <QStringView>
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace core::widgets {
 
 inline constexpr qsizetype kOutsideMarkdownMaxChars = 200000;
+// Debian's cmark-gfm (0.29.0.gfm.6) parses the inlines of some paragraphs in time that grows with
+// the square of their length: 40,000 bytes of "www.a_" on one line took 1.0 s here, 80,000 took
+// 4.0 s, and a read cannot be stopped inside that parse. Every paragraph, heading and table lies
+// within a run of lines without a blank one, so the squares of the runs' lengths in UTF-8 bytes,
+// summed, bound the parse of any text: at most the square of this one run, which parses in under
+// a second in the worst shape measured, well within the read's budget. The lines of a fenced code
+// block, which the reader does not parse for inlines, count for nothing while the fence is sure to
+// be one (see outsideMarkdownRefusal).
+inline constexpr qint64 kOutsideMarkdownMaxRunBytes = 40000;
 // Quotes and lists together, counted on one line ("> - > item" is three deep).
 inline constexpr int kOutsideMarkdownMaxDepth = 24;
 // Cells all the text's tables may make, counted from above: each line that could be a table's
@@ -27,14 +37,21 @@ inline constexpr qint64 kOutsideMarkdownMaxTableCells = 40000;
 // text is shown plain, in pieces (Qt lays out a document whole; a paragraph of 160,000 characters
 // took 84 ms, a list of 1,500 items in 45,000 characters under 30 ms).
 inline constexpr qsizetype kOutsideMarkdownMaxPieceChars = 50000;
-// A read that takes longer is dropped for the plain text.
-inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{2000};
+// A read that takes longer is dropped for the plain text. With the plain text's own read and the
+// first pieces laid out it keeps every text on show within 2 s.
+inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{1500};
 
 enum class OutsideMarkdownRefusal { tooLarge, tooDeep };
 
-// Why text is not read as Markdown: its size or its tables' cells (too large), or its nesting (too
-// deep). None when it is within every limit. Linear in the text, safe on any thread.
+// Why text is not read as Markdown: its size, its runs of lines or its tables' cells (too large), or
+// its nesting (too deep). None when it is within every limit. Linear in the text, safe on any thread.
 [[nodiscard]] std::optional<OutsideMarkdownRefusal> outsideMarkdownRefusal(QStringView markdown);
+
+namespace detail {
+// The lines, numbered from 1 as the reader numbers them, that the bound on runs counts for nothing:
+// those of the fenced code blocks it is sure of.
+[[nodiscard]] std::vector<int> outsideMarkdownSureCodeLines(QStringView markdown);
+}  // namespace detail
 
 // The line shown above a text shown plain for that reason, in the language of context's scope.
 [[nodiscard]] QString outsideMarkdownRefusalLine(const QWidget* context, OutsideMarkdownRefusal refusal);

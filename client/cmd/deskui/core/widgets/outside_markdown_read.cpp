@@ -23,10 +23,24 @@ namespace core::widgets {
 
 namespace {
 
-// Rows of a table laid out at once. Qt lays out a table whole before it shows any of it (an
-// 800-row table held the Qt thread for 200 ms or more); tables of this many rows lay out in a
-// millisecond or two each and let the browser lay out the rest of the document in later turns.
+// Rows of a table laid out at once, and the characters of its cells. Qt lays out a table whole
+// before it shows any of it (an 800-row table held the Qt thread for 200 ms or more); tables of this
+// many rows lay out in a millisecond or two each, but forty rows of marked cells (9,600 characters)
+// took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least).
 constexpr int kTableRowsAtOnce = 40;
+constexpr int kTableCharsAtOnce = kBlockCharsAtOnce;
+
+// The characters of a row's cells, each run of one format counted kRunChars more.
+int rowCost(const QTextTable& table, int r) {
+  const int from = table.cellAt(r, 0).firstPosition();
+  const int to = table.cellAt(r, table.columns() - 1).lastPosition();
+  int runs = 0;
+  for (QTextBlock block = table.document()->findBlock(from); block.isValid() && block.position() <= to;
+       block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+  }
+  return to - from + kRunChars * runs;
+}
 
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
   for (QTextFrame* child : frame->childFrames()) {
@@ -58,21 +72,37 @@ QList<QTextLength> columnShares(QTextTable& table) {
   return shares;
 }
 
-// A table of more than kTableRowsAtOnce rows becomes tables of that many, one after the other with
-// the same format and columns, and no gap between them.
-void cutLongTable(QTextDocument& document, QTextTable& table) {
+// Where each piece of a table starts: after kTableRowsAtOnce rows, or once its cells cost
+// kTableCharsAtOnce characters.
+QList<int> pieceStarts(QTextTable& table) {
+  QList<int> starts{0};
+  int chars = 0;
+  for (int r = 0; r < table.rows(); ++r) {
+    const int row = rowCost(table, r);
+    if (r > starts.back() && (r - starts.back() >= kTableRowsAtOnce || chars + row > kTableCharsAtOnce)) {
+      starts.append(r);
+      chars = 0;
+    }
+    chars += row;
+  }
+  return starts;
+}
+
+// A long table becomes tables of a piece's rows each, one after the other with the same format and
+// columns, and no gap between them.
+void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& starts) {
   const int rows = table.rows();
   const int columns = table.columns();
   QTextTableFormat format = table.format();
   format.setColumnWidthConstraints(columnShares(table));
   QList<QTextDocumentFragment> pieces;
-  for (int from = kTableRowsAtOnce; from < rows; from += kTableRowsAtOnce) {
-    const int last = std::min(rows, from + kTableRowsAtOnce) - 1;
-    QTextCursor cells = table.cellAt(from, 0).firstCursorPosition();
+  for (qsizetype p = 1; p < starts.size(); ++p) {
+    const int last = (p + 1 < starts.size() ? starts[p + 1] : rows) - 1;
+    QTextCursor cells = table.cellAt(starts[p], 0).firstCursorPosition();
     cells.setPosition(table.cellAt(last, columns - 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
     pieces.append(QTextDocumentFragment(cells));
   }
-  table.removeRows(kTableRowsAtOnce, rows - kTableRowsAtOnce);
+  table.removeRows(starts[1], rows - starts[1]);
   QTextTableFormat first = format;
   first.setBottomMargin(0);
   table.setFormat(first);
@@ -95,12 +125,9 @@ void cutLongTable(QTextDocument& document, QTextTable& table) {
 void cutLongTables(QTextDocument& document) {
   QList<QTextTable*> tables;
   collectTables(document.rootFrame(), tables);
-  bool any = false;
-  for (QTextTable* table : tables) any = any || table->rows() > kTableRowsAtOnce;
-  if (!any) return;
   // From the last, so that the pieces of one never move a table still to be cut.
   for (auto i = tables.size(); i-- > 0;) {
-    if (tables[i]->rows() > kTableRowsAtOnce) cutLongTable(document, *tables[i]);
+    if (const QList<int> starts = pieceStarts(*tables[i]); starts.size() > 1) cutLongTable(document, *tables[i], starts);
   }
 }
 
@@ -109,21 +136,36 @@ void cutLongTables(QTextDocument& document) {
 // The cuts go in from the last, so that the positions found in the block's text stay right; the
 // text is read once, so that a block of megabytes costs its length and no more.
 QTextBlock cutLongBlock(QTextDocument& document, const QTextBlock& block) {
-  if (block.length() <= kBlockCharsAtOnce || block.textList() != nullptr || QTextCursor(block).currentTable() != nullptr) {
+  if (block.length() <= kBlockCharsAtOnce / (1 + kRunChars) || block.textList() != nullptr ||
+      QTextCursor(block).currentTable() != nullptr) {
     return block;
   }
   const QString text = block.text();
+  // Where each run of one format starts, from the block's start.
+  std::vector<qsizetype> runs;
+  for (auto it = block.begin(); !it.atEnd(); ++it) runs.push_back(it.fragment().position() - block.position());
+  size_t nextRun = 0;
+  // The characters a piece from from may hold: kBlockCharsAtOnce, less kRunChars for each run in it.
+  const auto reach = [&](qsizetype from) {
+    while (nextRun < runs.size() && runs[nextRun] <= from) ++nextRun;
+    qsizetype inPiece = 1;
+    qsizetype most = kBlockCharsAtOnce - kRunChars;
+    for (size_t r = nextRun; r < runs.size() && runs[r] < from + most; ++r) {
+      most = kBlockCharsAtOnce - kRunChars * ++inPiece;
+    }
+    return std::max<qsizetype>(most, 2);
+  };
   struct Cut {
     qsizetype at;
     bool space;
   };
   QList<Cut> cuts;
-  for (qsizetype from = 0; text.size() - from > kBlockCharsAtOnce;) {
+  for (qsizetype from = 0, most = reach(0); text.size() - from > most; most = reach(from)) {
     // Within the piece only: a search back to the block's start would cost its length per piece.
-    qsizetype cut = from + QStringView(text).mid(from, kBlockCharsAtOnce + 1).lastIndexOf(QLatin1Char(' '));
-    const bool space = cut >= from + kBlockCharsAtOnce / 2;
+    qsizetype cut = from + QStringView(text).mid(from, most + 1).lastIndexOf(QLatin1Char(' '));
+    const bool space = cut >= from + most / 2;
     if (!space) {
-      cut = from + kBlockCharsAtOnce;
+      cut = from + most;
       if (text.at(cut).isLowSurrogate()) --cut;  // never between the halves of a character
     }
     cuts.append({cut, space});
@@ -165,8 +207,12 @@ QTextOption::WrapMode plainWrapModeFor(QStringView text) {
   return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most) {
+qsizetype plainPieceEnd(QStringView text, qsizetype from, qsizetype most, qsizetype mostLines) {
   qsizetype end = std::min(text.size(), from + most);
+  qsizetype lines = 0;
+  for (qsizetype i = from; i < end; ++i) {
+    if (text[i] == QLatin1Char('\n') && ++lines == mostLines) return i + 1;
+  }
   if (end == text.size()) return end;
   const QStringView piece = text.mid(from, end - from);
   if (const qsizetype nl = piece.lastIndexOf(QLatin1Char('\n')); nl >= most / 2) return from + nl + 1;
@@ -280,8 +326,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   out.refusal = refusal ? refusal : outsideMarkdownRefusal(text);
   out.textRead = text.size();
   if (out.refusal) {
-    if (options.plainAtOnceChars > 0 && text.size() > options.plainAtOnceChars) {
-      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars);
+    if (options.plainAtOnceChars > 0) {
+      out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars, options.plainAtOnceLines);
     }
     setRefusedText(document, text.left(out.textRead),
                    *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
@@ -305,6 +351,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   // After the style, so that a header row styled as one stays the first piece's alone.
   cutLongTables(document);
   cutLongBlocks(document);
+  throwIfAbandoned(abandoned);
+  out.pieces = outsideMarkdownPiecesOf(document);
   return out;
 }
 

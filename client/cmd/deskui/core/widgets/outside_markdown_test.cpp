@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "testing/large_markdown.h"
 #include "testing/named_pipe_probe.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -230,18 +232,18 @@ TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
 // The limits, at their edges: the size, the nesting (quotes and lists opened on one line, counted
 // on every line, whatever line before it looks like a fence; a rule of markers is no list), and the
 // cells tables may make (each line that could be a delimiter row, times the lines up to the next
-// blank one and its header). What the reader reads in linear time is no limit: table rows, list
-// items and inline marks of any number, in any shape.
+// blank one and its header). Rows, items and marks of any number and shape are no limit.
 TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
   using R = std::optional<OutsideMarkdownRefusal>;
   const QString row = QStringLiteral("| a | b |\n");
   const QString wide = QStringLiteral("|a").repeated(200) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(200) + QStringLiteral("|\n");
+  const QString paragraphs = (QString(998, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 1000);
   const struct {
     QString text;
     R refusal;
   } cases[] = {
-      {QString(kOutsideMarkdownMaxChars, QLatin1Char('a')), std::nullopt},
-      {QString(kOutsideMarkdownMaxChars + 1, QLatin1Char('a')), OutsideMarkdownRefusal::tooLarge},
+      {paragraphs, std::nullopt},
+      {paragraphs + QLatin1Char('a'), OutsideMarkdownRefusal::tooLarge},
       {(QString(98, QLatin1Char('a')) + QStringLiteral("\n\n")).repeated(kOutsideMarkdownMaxChars / 100), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth) + QStringLiteral("deep\n"), std::nullopt},
       {QStringLiteral("> ").repeated(kOutsideMarkdownMaxDepth + 1) + QStringLiteral("deep\n"), OutsideMarkdownRefusal::tooDeep},
@@ -256,15 +258,61 @@ TEST(OutsideMarkdown, TextPastALimitIsRefusedForItsReason) {
       {wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
       {(wide + QStringLiteral("|b\n").repeated(kOutsideMarkdownMaxTableCells / 500) + QStringLiteral("\n")).repeated(2), std::nullopt},
       {QStringLiteral("> ") + wide + QStringLiteral("> |b\n").repeated(kOutsideMarkdownMaxTableCells / 200), OutsideMarkdownRefusal::tooLarge},
-      // What is read in linear time: rows, items, marks of any number.
-      {QStringLiteral("| a | b |\n|---|---|\n") + row.repeated(5000), std::nullopt},
-      {QStringLiteral("- item\n").repeated(20000), std::nullopt},
-      {QStringLiteral("*em* ").repeated(39000), std::nullopt},
-      {QStringLiteral("*_").repeated(45000) + QStringLiteral("x") + QStringLiteral("_*").repeated(45000), std::nullopt},
-      {QStringLiteral("a@b.c ").repeated(30000), std::nullopt},
+      // Rows, items and marks of any number, in any shape, up to the length of a run.
+      {QStringLiteral("| a | b |\n|---|---|\n") + row.repeated(3900), std::nullopt},
+      {QStringLiteral("- item\n").repeated(5700), std::nullopt},
+      {QStringLiteral("*em* ").repeated(7900), std::nullopt},
+      {QStringLiteral("*_").repeated(9900) + QStringLiteral("x") + QStringLiteral("_*").repeated(9900), std::nullopt},
+      {QStringLiteral("a@b.c ").repeated(6600), std::nullopt},
+      {(QStringLiteral("www.a_").repeated(6600) + QStringLiteral("\n\n")).repeated(20), OutsideMarkdownRefusal::tooLarge},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.text.left(24).toStdString() << " (" << c.text.size() << ")";
+  }
+}
+
+// The length of the runs of lines without a blank line between them, in UTF-8 bytes, squared and
+// summed, at most the square of kOutsideMarkdownMaxRunBytes: the reader's inline parse of any shape
+// within that takes under a second. The lines of a fenced code block count for nothing while the
+// fence is sure to be one; from the first line that could open a fence or an HTML block inside
+// another block, or could end a sure fence some other way, code counts too.
+TEST(OutsideMarkdown, LongRunsOfLinesAreRefusedAndSureCodeIsNotCounted) {
+  constexpr qsizetype B = kOutsideMarkdownMaxRunBytes;
+  const auto run = [](qsizetype bytes) { return QString(bytes - 1, QLatin1Char('a')) + QLatin1Char('\n'); };
+  const QString code = QStringLiteral("x ![[]() www.a_\n").repeated(6000);  // 96,000 characters
+  const QString codeCr = QString(code).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+  const QString item = QStringLiteral("- a\n\n  ```\n  x\n  ```\n\n");
+  using R = std::optional<OutsideMarkdownRefusal>;
+  const R large = OutsideMarkdownRefusal::tooLarge;
+  const struct {
+    const char* name;
+    QString text;
+    R refusal;
+  } cases[] = {
+      {"one run at the bound", run(B), std::nullopt},
+      {"one run past it", run(B + 1), large},
+      {"four runs of half", (run(B / 2) + QStringLiteral("\n")).repeated(4), std::nullopt},
+      {"five runs of half", (run(B / 2) + QStringLiteral("\n")).repeated(5), large},
+      {"a line of spaces and tabs ends a run", run(28000) + QStringLiteral(" \t\n") + run(28000), std::nullopt},
+      {"a line of a no-break space does not", run(28000) + QStringLiteral("\u00a0\n") + run(28000), large},
+      {"three bytes a character", QString((B - 1) / 3, QChar(0x4e2d)) + QLatin1Char('\n'), std::nullopt},
+      {"three bytes a character, past it", QString((B - 1) / 3 + 1, QChar(0x4e2d)) + QLatin1Char('\n'), large},
+      {"a fence at a line's start", run(B - 10) + QStringLiteral("```\n") + code + QStringLiteral("```\n") + run(10), std::nullopt},
+      {"a fence of tildes", QStringLiteral("~~~ any `info`\n") + code + QStringLiteral("~~~\n"), std::nullopt},
+      {"a fence never closed", QStringLiteral("````\n") + code, std::nullopt},
+      {"a fence whose lines end at returns", QStringLiteral("```\r") + codeCr + QStringLiteral("```\r"), std::nullopt},
+      {"a fence after a byte order mark", QChar(0xFEFF) + QStringLiteral("```\n") + code + QStringLiteral("```\n"), std::nullopt},
+      {"a run after the fence closes", QStringLiteral("```\n") + code + QStringLiteral("```\n") + run(B + 1), large},
+      {"a backtick in the info string", QStringLiteral("```a`\n") + code, large},
+      {"an indented fence", QStringLiteral("    ```\n") + code, large},
+      {"a fence in a list item before", item + QStringLiteral("```\n") + code + QStringLiteral("```\n"), large},
+      {"an HTML line before", QStringLiteral("<div>\n\n```\n") + code + QStringLiteral("```\n"), large},
+      {"a quoted fence before", QStringLiteral("> ```\n\n```\n") + code + QStringLiteral("```\n"), large},
+      {"a shorter fence inside", QStringLiteral("````\n") + code + QStringLiteral("```\n") + code + QStringLiteral("````\n"), large},
+      {"an indented end inside", QStringLiteral("```\n") + code + QStringLiteral("\t```\n") + code, large},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outsideMarkdownRefusal(c.text), c.refusal) << c.name;
   }
 }
 
@@ -333,6 +381,33 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
     EXPECT_EQ(tables[i]->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("row %1").arg(i * 40 - 1));
   }
   EXPECT_TRUE(read.document->toPlainText().endsWith(QStringLiteral("After.")));
+  // Marked cells are cut by their runs of one format too, which cost as characters do to put in:
+  // forty rows of thirty marks a cell are 4,800 runs.
+  const OutsideMarkdownRead marked = readOutsideMarkdown(deskui_testing::markdownMarkedTable(120, 4, 30), options);
+  QList<int> markedPieces;
+  EXPECT_EQ(tableRowsOf(*marked.document, &markedPieces), 121);
+  for (QTextFrame* frame : marked.document->rootFrame()->childFrames()) {
+    int runs = 0;
+    for (QTextBlock block = marked.document->findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+    }
+    EXPECT_LE(runs, 1000);
+  }
+  // So is a paragraph of marks, and its pieces cost what they hold.
+  const OutsideMarkdownRead marks = readOutsideMarkdown(QStringLiteral("*a* ").repeated(5000), options);
+  EXPECT_GT(marks.document->blockCount(), 10);
+  int allRuns = 0;
+  for (QTextBlock block = marks.document->begin(); block.isValid(); block = block.next()) {
+    int runs = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+    EXPECT_LE(block.length() + kRunChars * runs, kBlockCharsAtOnce + 1);
+    allRuns += runs;
+  }
+  EXPECT_GT(allRuns, 9000);
+  int cost = 0;
+  for (const OutsideMarkdownPiece& piece : marks.pieces) cost += piece.cost;
+  EXPECT_EQ(cost, marks.document->characterCount() - 1 + kRunChars * allRuns);
 
   // A paragraph of thousands of lines goes on in blocks Qt lays out one at a time, its words intact.
   QStringList words;
@@ -340,7 +415,7 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   const OutsideMarkdownRead paragraph = readOutsideMarkdown(QStringLiteral("> ") + words.join(QStringLiteral("\n> ")), options);
   EXPECT_GE(paragraph.document->blockCount(), 3);
   EXPECT_EQ(paragraph.document->toPlainText().split(QRegularExpression(QStringLiteral("\\s+"))), words);
-  EXPECT_EQ(styled, 5);
+  EXPECT_EQ(styled, 7);
 }
 
 // Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
@@ -490,19 +565,39 @@ TEST(OutsideMarkdown, TheBrowserShowsTheNewestTextAndReadsAGrowingOneOnlyNowAndT
   EXPECT_TRUE(browser.toPlainText().endsWith(QStringLiteral("**line 49**\n")));
 }
 
-// A long text shown plain reaches the browser a piece per turn, each cut into blocks of a block's
-// worth (the browser lays out what it is given in steps of up to 200,000 characters): it is on show
-// once, whole, every character in order; a text without spaces wraps anywhere, prose at its words.
+// A long text shown plain reaches the browser a piece per turn, of a bounded number of characters
+// and lines (each line is a block to lay out), cut into blocks of a block's worth (the browser lays
+// out what it is given in steps of up to 200,000 characters): it is on show once, whole, every
+// character in order; a text without spaces wraps anywhere, prose at its words.
 TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
   const QString prose = QStringLiteral("words of a line\n").repeated(20000);
   const QString wordless = QStringLiteral("*_").repeated(kOutsideMarkdownMaxChars / 2 + 1);
+  const QString shortLines = QStringLiteral("|\n").repeated(30000);
   for (const auto& [text, wrap] : {std::pair{prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
-                                   std::pair{wordless, QTextOption::WrapAnywhere}}) {
+                                   std::pair{wordless, QTextOption::WrapAnywhere},
+                                   std::pair{shortLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
     OutsideMarkdownBrowser browser;
     int shown = 0;
     QObject::connect(&browser, &OutsideMarkdownBrowser::markdownShown, &browser, [&] { ++shown; });
+    // The lines of each piece: the document taken (as the one before it goes), then each addition.
+    QList<int> pieces;
+    int blocks = 0;
+    std::function<void()> follow = [&] {
+      const QTextDocument* shown = browser.document();
+      blocks = shown->blockCount();
+      pieces.append(blocks);
+      QObject::connect(shown, &QTextDocument::blockCountChanged, &browser, [&](int count) {
+        pieces.append(count - blocks);
+        blocks = count;
+      });
+      QObject::connect(shown, &QObject::destroyed, &browser, [&] { follow(); });
+    };
+    follow();
     browser.showMarkdown(text);
     waitForRead(browser);
+    QObject::disconnect(browser.document(), nullptr, &browser, nullptr);
+    EXPECT_GT(pieces.size(), 5);
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), OutsideMarkdownBrowser::kPlainLinesAddedAtOnce + 3);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(browser.refusal(), OutsideMarkdownRefusal::tooLarge);
     EXPECT_EQ(browser.wordWrapMode(), wrap);
@@ -514,6 +609,119 @@ TEST(OutsideMarkdown, TheBrowserAddsALongPlainTextAPiecePerTurn) {
     EXPECT_EQ(QString(body).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
               QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
   }
+}
+
+QString paragraphsOf(int from, int to) {
+  QString text;
+  for (int i = from; i < to; ++i) text += QStringLiteral("Paragraph %1 has *some* words that wrap over a line or two.\n\n").arg(i);
+  return text;
+}
+
+// A read reaches the browser's document a few pieces per turn (Qt lays out what a browser is given
+// whole in steps growing to 200,000 characters), and a new read of a text changes only the pieces
+// that differ, in the same document: the scroll position and the selection stay, and a view that
+// follows the end at the end stays there.
+TEST(OutsideMarkdown, TheBrowserPutsAReadInAFewPiecesATurnAndKeepsItsPlace) {
+  QWidget window;
+  window.resize(520, 320);
+  auto* browser = new OutsideMarkdownBrowser(&window);
+  browser->resize(500, 300);
+  window.show();
+  showAndWait(*browser, QStringLiteral("A first *answer*"));
+  int shown = 0;
+  QObject::connect(browser, &OutsideMarkdownBrowser::markdownShown, browser, [&] { ++shown; });
+  qsizetype addedThisTurn = 0;
+  QObject::connect(browser->document(), &QTextDocument::contentsChange, browser,
+                   [&](int, int, int added) { addedThisTurn += added; });
+  const QString text = paragraphsOf(0, 1000);
+  browser->showMarkdown(text);
+  QList<qsizetype> turns;
+  QElapsedTimer timer;
+  timer.start();
+  while (browser->isReading() && timer.elapsed() < 20000) {
+    addedThisTurn = 0;
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (addedThisTurn > 0) turns.append(addedThisTurn);
+  }
+  ASSERT_FALSE(browser->isReading());
+  EXPECT_GT(turns.size(), 3) << "in pieces over turns";
+  for (const qsizetype added : turns) EXPECT_LE(added, OutsideMarkdownBrowser::kCharsPerTurn + 200);
+  EXPECT_EQ(shown, 1) << "shown once, whole";
+  EXPECT_FALSE(browser->toPlainText().contains(QStringLiteral("first answer")));
+  EXPECT_TRUE(browser->toPlainText().endsWith(QStringLiteral("Paragraph 999 has some words that wrap over a line or two.")));
+
+  // Scrolled to the middle with a word selected there: a read of the text grown keeps both.
+  QScrollBar* bar = browser->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int scrolled = bar->value();
+  QTextCursor selection = browser->cursorForPosition(QPoint(20, 20));
+  selection.select(QTextCursor::WordUnderCursor);
+  const QString word = selection.selectedText();
+  ASSERT_FALSE(word.isEmpty());
+  browser->setTextCursor(selection);
+  const QTextDocument* document = browser->document();
+  showAndWait(*browser, text + paragraphsOf(1000, 1020));
+  EXPECT_EQ(browser->document(), document);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(browser->textCursor().selectedText(), word);
+  EXPECT_EQ(browser->textCursor().selectionStart(), selection.selectionStart());
+
+  // Following the end: at the end it stays at the end as the text grows; further up it stays put.
+  browser->setFollowsEnd(true);
+  bar->setValue(bar->maximum());
+  showAndWait(*browser, text + paragraphsOf(1000, 1080));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_GT(bar->value(), scrolled);
+  bar->setValue(scrolled);
+  showAndWait(*browser, text + paragraphsOf(1000, 1100));
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(browser->document(), document);
+}
+
+// While a streaming text keeps changing, one read runs at a time; once it rests for the browser's
+// interval its last form is read at once beside a read still running, and shows well within the
+// budget of that read, on the clock. The older read, when it ends, never replaces it.
+TEST(OutsideMarkdown, TheLastFormOfAStreamingTextShowsWithinTheBudget) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> stuck = 0;
+  OutsideMarkdownBrowser browser;
+  browser.setDocumentStyle([released, &stuck](QTextDocument& document) {
+    if (document.toPlainText() != QStringLiteral("stuck at first")) return;
+    ++stuck;
+    released.wait();
+  });
+  QString text = QStringLiteral("**stuck** at first");
+  browser.showMarkdown(text);
+  while (stuck.load() == 0) QThread::msleep(1);
+  for (int i = 0; i < 30; ++i) {
+    fake.advance(core::async::Duration(10));
+    text += QStringLiteral(" piece%1").arg(i);
+    browser.showMarkdown(text);
+    EXPECT_EQ(browser.readsRunning(), 1) << "one at a time while it changes";
+  }
+  const auto last = core::async::elapsed();
+  fake.advance(OutsideMarkdownBrowser::kReadInterval);
+  EXPECT_EQ(browser.readsRunning(), 2) << "its last form beside the read still running";
+  QElapsedTimer timer;
+  timer.start();
+  while (browser.isReading() && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_FALSE(browser.isReading());
+  EXPECT_LT(core::async::elapsed() - last, kOutsideMarkdownReadBudget);
+  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**")));
+  release.set_value();
+  timer.restart();
+  while (browser.readsRunning() > 0 && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(browser.readsRunning(), 0);
+  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**"))) << "the older read is dropped";
 }
 
 }  // namespace

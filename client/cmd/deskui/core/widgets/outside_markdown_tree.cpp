@@ -75,9 +75,15 @@ std::vector<qsizetype> lineStartsOf(const QByteArray& utf8) {
   return starts;
 }
 
+// Items of one bullet list object: Qt marks every item of a list for a new layout as each one joins
+// it, so a list of 20,000 items took 12 s to build. Bullets draw the same in lists that follow one
+// another; numbers count within one list, so a numbered list stays whole.
+constexpr int kBulletItemsPerList = 64;
+
 struct ListLevel {
   QTextListFormat format;
   QTextList* list = nullptr;
+  int items = 0;
 };
 
 // The document built from the tree, one event of the walk at a time, without recursion: a tree
@@ -292,11 +298,15 @@ class Builder final {
     }
     if (!lists_.empty() && itemPending_) {
       ListLevel& level = lists_.back();
-      if (level.list == nullptr) {
+      const bool numbered = level.format.style() == QTextListFormat::ListDecimal;
+      if (level.list == nullptr || (!numbered && level.items % kBulletItemsPerList == 0)) {
         level.list = cursor_.createList(level.format);
       } else {
+        // Each item costs the items before it: a read given up stops within one.
+        check();
         level.list->add(cursor_.block());
       }
+      ++level.items;
       itemPending_ = false;
     }
   }

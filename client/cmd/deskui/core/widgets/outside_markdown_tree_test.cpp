@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -170,6 +171,28 @@ TEST(OutsideMarkdownTree, FormatsAreThoseTheViewsStyle) {
   EXPECT_TRUE(block.blockFormat().nonBreakableLines());
   EXPECT_EQ(block.blockFormat().stringProperty(QTextFormat::BlockCodeFence), QStringLiteral("`"));
   EXPECT_EQ(block.charFormat().font().family(), block.begin().fragment().charFormat().font().family());
+}
+
+// A long bullet list is built in list objects of a few dozen items each (joining a list lays all its
+// items out again: 20,000 items took 12 s), each item a bullet as before; a numbered list stays one
+// object and counts on to its last item.
+TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
+  QTextDocument bullets;
+  buildOutsideMarkdown(bullets, QStringLiteral("- item\n").repeated(200));
+  QSet<QTextList*> lists;
+  for (QTextBlock block = bullets.begin(); block.isValid(); block = block.next()) {
+    ASSERT_NE(block.textList(), nullptr) << block.blockNumber();
+    EXPECT_EQ(block.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(block.textList()->format().indent(), 1);
+    EXPECT_LE(block.textList()->count(), 64);
+    lists.insert(block.textList());
+  }
+  EXPECT_EQ(bullets.blockCount(), 200);
+  EXPECT_GT(lists.size(), 1);
+  QTextDocument numbers;
+  buildOutsideMarkdown(numbers, QStringLiteral("1. item\n").repeated(200));
+  EXPECT_EQ(numbers.lastBlock().textList(), numbers.firstBlock().textList());
+  EXPECT_EQ(numbers.lastBlock().textList()->itemText(numbers.lastBlock()), QStringLiteral("200."));
 }
 
 // A read given up stops at its next look at the flag, whatever it reads.

@@ -22,6 +22,7 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace features::agent::conversation {
@@ -203,8 +204,14 @@ void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
   readChanged();
 }
 
-bool MarkdownView::sameSource(const Segment& segment, const Segment& wanted) const {
-  return segment.body == wanted.body && segment.lead == wanted.lead && segment.close == wanted.close &&
+bool MarkdownView::sameSource(const Segment& segment, const Segment& wanted, bool closedByBlankLines) const {
+  const auto sameBody = [&] {
+    if (!closedByBlankLines) return segment.body == wanted.body;
+    if (!wanted.body.startsWith(segment.body)) return false;
+    const QStringView added = QStringView(wanted.body).mid(segment.body.size());
+    return std::all_of(added.begin(), added.end(), [](QChar c) { return c == u'\n' || c == u'\r' || c == u' ' || c == u'\t'; });
+  };
+  return sameBody() && segment.lead == wanted.lead && segment.close == wanted.close &&
          segment.kind == wanted.kind && segment.continues == wanted.continues && segment.plain == wanted.plain &&
          segment.notice == wanted.notice && segment.tableHead == wanted.tableHead;
 }
@@ -281,7 +288,17 @@ void MarkdownView::setMarkdown(const QString& text) {
   segments_.resize(wanted.size());
   for (size_t i = 0; i < wanted.size(); ++i) {
     Segment& segment = segments_[i];
-    if (segment.document && sameSource(segment, wanted[i])) continue;
+    // The same source keeps its document, or the read it is waiting for: replaced, a read still
+    // running for it would be read again, and every document that read made dropped. So does one
+    // the blank lines before the next segment close: outside a fence (no segment starts in one),
+    // they change nothing it reads.
+    if (segment.document || segment.readRun != 0) {
+      if (sameSource(segment, wanted[i])) continue;
+      if (i + 1 < wanted.size() && sameSource(segment, wanted[i], true)) {
+        segment.body = std::move(wanted[i].body);
+        continue;
+      }
+    }
     Segment& next = wanted[i];
     next.document = grows ? std::move(segment.document) : nullptr;
     segment = std::move(next);
@@ -363,6 +380,7 @@ void MarkdownView::startRead() {
       co_return;
     }
     if (read) {
+      self->parsed_ += static_cast<int>((*read)->pieces.size());
       for (auto& [source, document] : (*read)->pieces) {
         if (source.index >= self->segments_.size()) continue;
         Segment& segment = self->segments_[source.index];
@@ -373,7 +391,6 @@ void MarkdownView::startRead() {
         segment.readRun = 0;
         segment.columnWidths.clear();
         segment.gridWidth = -1;
-        ++self->parsed_;
       }
     } else {
       // Not tried again for the same text: its segments show nothing (the failure is logged).

@@ -92,7 +92,8 @@ class MarkdownView final : public QWidget {
     QList<qreal> gridColumns;
     QList<qreal> gridExtra;
   };
-  [[nodiscard]] bool sameSource(const Segment& segment, const Segment& wanted) const;
+  // With closedByBlankLines, wanted's body may go on in blank lines past segment's.
+  [[nodiscard]] bool sameSource(const Segment& segment, const Segment& wanted, bool closedByBlankLines = false) const;
   // Reads the segments whose documents do not show their source: a few small ones here, the rest
   // on the worker.
   void readChanged();

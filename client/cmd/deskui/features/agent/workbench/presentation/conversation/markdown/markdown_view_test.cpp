@@ -231,6 +231,48 @@ TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
   EXPECT_FALSE(view.refusal().has_value());
 }
 
+// A text that grows while its read runs keeps the segments that read is for: each is read once,
+// as Markdown and shown plain alike, and the read's documents all show (a streaming answer past
+// the limits read everything again on each publication, and dropped hundreds of documents at once).
+TEST(MarkdownView, SegmentsARunningReadCoversAreNotReadAgainAsTheTextGrows) {
+  QString paragraphs;
+  for (int i = 0; i < 400; ++i) paragraphs += QStringLiteral("Paragraph %1 with *some* words.\n\n").arg(i);
+  for (const auto& [text, tail] : {std::pair{paragraphs, QStringLiteral("More *words* %1.\n\n")},
+                                   std::pair{QStringLiteral("|\n").repeated(30000), QStringLiteral("|%1\n")}}) {
+    MarkdownView view;
+    view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    QString shown = text;
+    view.setMarkdown(shown);
+    ASSERT_TRUE(view.isReading()) << "read off the Qt thread";
+    for (int i = 0; i < 5; ++i) {
+      shown += tail.arg(i);
+      view.setMarkdown(shown);
+    }
+    ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+    EXPECT_LE(view.segmentsParsed(), view.segmentCount() + 10) << view.segmentCount() << " segments";
+    EXPECT_TRUE(view.shownText().endsWith(QString(tail.arg(4)).remove(QLatin1Char('*')).trimmed()));
+  }
+}
+
+// A segment that the blank lines before a next one close reads as it did: its document, or the
+// read still running for it, stays (a long paragraph was read twice as the answer went on).
+TEST(MarkdownView, ASegmentClosedByBlankLinesIsNotReadAgain) {
+  const QString paragraph = QStringLiteral("word *em* ").repeated(600);
+  for (const QString& before : {paragraph, paragraph + QStringLiteral("\n"), paragraph + QStringLiteral(" \r\n")}) {
+    for (const bool waits : {false, true}) {
+      MarkdownView view;
+      view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+      view.setMarkdown(before);
+      ASSERT_TRUE(view.isReading()) << "read off the Qt thread";
+      if (waits) ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+      view.setMarkdown(before + QStringLiteral("\n\n \nNext *line*"));
+      ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
+      EXPECT_EQ(view.segmentsParsed(), 2) << "the paragraph once, then the next line";
+      EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("word em\nNext line")));
+    }
+  }
+}
+
 // A run of thousands of characters without a space wraps anywhere (Qt looks for a word boundary to
 // the paragraph's end before it breaks a line), prose at its words.
 TEST(MarkdownView, AWordlessRunWrapsAnywhere) {
