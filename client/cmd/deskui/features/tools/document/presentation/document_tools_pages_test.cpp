@@ -1193,7 +1193,7 @@ TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
     writeBytes(file, c.text.toUtf8());
     dialogs->openAnswers = {{file}};
     page->openFile();
-    deskui_testing::settle([&] { return page->currentPath() == file; });
+    deskui_testing::settle([&] { return page->currentPath() == file && !page->isLoading(); });
     ASSERT_EQ(page->currentPath(), file) << c.name;
     EXPECT_EQ(page->editor()->toPlainText(), c.text) << c.name;
     EXPECT_EQ(page->editor()->wordWrapMode(), c.wrap) << c.name;
@@ -1205,6 +1205,52 @@ TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
   EXPECT_TRUE(page->isModified());
   EXPECT_TRUE(testing::await(page->saveFile()));
   EXPECT_EQ(readAll(path(QStringLiteral("short_again.md"))), QByteArray("back to words\n typed"));
+}
+
+// A file of many lines goes into the editor a piece a turn (each line is a block to lay out, and
+// all at once held the window for a fifth of a second): read-only and unsaveable until all of it is
+// in, then exactly the file, unmodified, with no load to undo; another document replaces a load.
+TEST_F(DocumentPagesTest, MarkdownEditorPutsAFileOfManyLinesInAPieceATurn) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::settle([page] { return !page->isPreviewBuilding(); });
+  const QString sample = page->editor()->toPlainText();
+  const QString text = QStringLiteral("|\r\n").repeated(40'000) + QStringLiteral("last");
+  const QString file = path(QStringLiteral("lines.md"));
+  writeBytes(file, text.toUtf8());
+  auto* save = page->findChild<QToolButton*>(QStringLiteral("markdown_editor_save"));
+  ASSERT_NE(save, nullptr);
+  int pieces = 0;
+  int blocks = page->editor()->document()->blockCount();
+  int mostAdded = 0;
+  bool heldWhileLoading = true;
+  const auto watch = QObject::connect(page->editor(), &QPlainTextEdit::blockCountChanged, page, [&](int count) {
+    mostAdded = std::max(mostAdded, count - std::exchange(blocks, count));
+    if (page->isLoading() && ++pieces > 1) heldWhileLoading &= page->editor()->isReadOnly() && !save->isEnabled();
+  });
+  dialogs->openAnswers = {{file}};
+  page->openFile();
+  deskui_testing::settle([&] { return page->currentPath() == file && !page->isLoading(); });
+  QObject::disconnect(watch);
+  EXPECT_GT(pieces, 10);
+  EXPECT_LE(mostAdded, core::widgets::OutsideMarkdownBrowser::kPlainLinesAddedAtOnce);
+  EXPECT_TRUE(heldWhileLoading);
+  EXPECT_FALSE(page->editor()->isReadOnly());
+  EXPECT_EQ(page->editor()->toPlainText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  EXPECT_FALSE(page->isModified());
+  EXPECT_FALSE(page->editor()->document()->isUndoAvailable());
+  deskui_testing::settle([page] { return page->preview()->toPlainText().contains(QStringLiteral("last")); });
+
+  // A new document while a file still goes in takes its place whole.
+  int seen = 0;
+  QObject::connect(page->editor(), &QPlainTextEdit::blockCountChanged, page, [&] {
+    if (page->isLoading() && ++seen == 3) QTimer::singleShot(0, page, [page] { page->newFile(); });
+  });
+  dialogs->openAnswers = {{file}};
+  page->openFile();
+  deskui_testing::settle([&] { return seen >= 3 && !page->isLoading() && !page->currentPath(); });
+  EXPECT_EQ(page->editor()->toPlainText(), sample);
+  EXPECT_FALSE(page->editor()->isReadOnly());
+  EXPECT_FALSE(page->isModified());
 }
 
 TEST_F(DocumentPagesTest, MarkdownSaveDialogsStartBesideTheDocumentOrInTheDocumentsFolder) {

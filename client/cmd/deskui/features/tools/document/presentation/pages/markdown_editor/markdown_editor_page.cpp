@@ -22,6 +22,8 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +140,9 @@ MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStri
   previewTimer_->setInterval(0);
   connect(previewTimer_, &QTimer::timeout, this, [this] { startPreview(); });
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+  loadTimer_ = new QTimer(this);
+  loadTimer_->setInterval(0);
+  connect(loadTimer_, &QTimer::timeout, this, [this] { addLoadingPiece(); });
   connect(preview_, &core::widgets::OutsideMarkdownBrowser::markdownShown, this,
           [this] { showPreviewState(preview_->refusal()); });
 }
@@ -163,11 +168,59 @@ void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMa
   scheduleUpdate();
 }
 
+namespace {
+
+// A piece ends at a line's end: a line that grew by a piece would be laid out whole again each time.
+qsizetype editorPieceEnd(const QString& text, qsizetype from) {
+  const qsizetype end = core::widgets::plainPieceEnd(text, from, core::widgets::OutsideMarkdownBrowser::kPlainAddedAtOnce,
+                                                     core::widgets::OutsideMarkdownBrowser::kPlainLinesAddedAtOnce);
+  if (end == text.size() || text.at(end - 1) == QLatin1Char('\n')) {
+    return end;
+  }
+  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
+  return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+}  // namespace
+
 void MarkdownEditorPage::setEditorContent(const QString& text) {
+  loadTimer_->stop();
   suppressTracking_ = true;
   // Before the text, so that it is laid out once, the way it wraps.
   editor_->setWordWrapMode(core::widgets::plainWrapModeFor(text));
-  editor_->setPlainText(text);
+  // A long text goes in a piece a turn (each line is a block to lay out), so that opening one
+  // holds the Qt thread no longer than a piece; the load is no edit to undo.
+  const qsizetype first = editorPieceEnd(text, 0);
+  loading_ = first < text.size() ? text : QString();
+  loaded_ = first;
+  editor_->document()->setUndoRedoEnabled(false);
+  editor_->setReadOnly(isLoading());
+  editor_->setPlainText(isLoading() ? text.left(first) : text);
+  if (isLoading()) {
+    loadTimer_->start();
+    scheduleUpdate();
+    return;
+  }
+  contentSet();
+}
+
+void MarkdownEditorPage::addLoadingPiece() {
+  const qsizetype end = editorPieceEnd(loading_, loaded_);
+  QTextCursor atEnd(editor_->document());
+  atEnd.movePosition(QTextCursor::End);
+  atEnd.insertText(loading_.sliced(loaded_, end - loaded_));
+  loaded_ = end;
+  if (loaded_ < loading_.size()) {
+    return;
+  }
+  loadTimer_->stop();
+  loading_.clear();
+  editor_->setReadOnly(false);
+  contentSet();
+}
+
+void MarkdownEditorPage::contentSet() {
+  editor_->document()->setUndoRedoEnabled(true);
   suppressTracking_ = false;
   modified_ = false;
   ++editVersion_;
@@ -180,6 +233,9 @@ QString MarkdownEditorPage::defaultContent() const {
 }
 
 void MarkdownEditorPage::onTextChanged() {
+  if (isLoading()) {
+    return;  // the preview reads the whole text once it is in
+  }
   ++editVersion_;
   previewTimer_->start();
   if (!suppressTracking_) {
@@ -342,7 +398,7 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
 }
 
 QCoro::Task<bool> MarkdownEditorPage::saveFile() {
-  if (saving_) {
+  if (saving_ || isLoading()) {
     co_return false;
   }
   const auto alive = this->alive();
@@ -365,7 +421,7 @@ QCoro::Task<bool> MarkdownEditorPage::saveFile() {
 }
 
 QCoro::Task<bool> MarkdownEditorPage::saveAs() {
-  if (saving_) {
+  if (saving_ || isLoading()) {
     co_return false;
   }
   const auto alive = this->alive();
@@ -422,8 +478,8 @@ void MarkdownEditorPage::render() {
   setThemedIcon(save_, QStringLiteral("save"), modified_ ? IconTone::primary : IconTone::variant);
   save_->setVisible(!saving_);
   saveBusy_->setVisible(saving_);
-  save_->setEnabled(!saving_);
-  saveAs_->setEnabled(!saving_);
+  save_->setEnabled(!saving_ && !isLoading());
+  saveAs_->setEnabled(!saving_ && !isLoading());
   editorTitle_->setText(t("document_tools.editor", QStringLiteral("Editor")));
   // One block per line of the plain text: no copy of a long text on every keystroke.
   const qsizetype lines = editor_->document()->blockCount();

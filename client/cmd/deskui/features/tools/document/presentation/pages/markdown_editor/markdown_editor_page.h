@@ -60,6 +60,8 @@ class MarkdownEditorPage final : public DocumentToolPage {
   [[nodiscard]] core::widgets::OutsideMarkdownBrowser* preview() const { return preview_; }
   // A preview is being read off the Qt thread; the editor stays usable meanwhile.
   [[nodiscard]] bool isPreviewBuilding() const;
+  // While an opened text still goes into the editor: read-only, and nothing saves a part of it.
+  [[nodiscard]] bool isLoading() const { return !loading_.isEmpty(); }
   // The text is past the limits of outside Markdown: the pane says why instead.
   [[nodiscard]] const std::optional<core::widgets::OutsideMarkdownRefusal>& previewRefusal() const { return previewRefusal_; }
 
@@ -92,6 +94,8 @@ class MarkdownEditorPage final : public DocumentToolPage {
   // one of the newest text.
   void startPreview();
   void showPreviewState(std::optional<core::widgets::OutsideMarkdownRefusal> refusal);
+  void addLoadingPiece();
+  void contentSet();
 
   std::optional<QString> currentPath_;
   bool modified_ = false;
@@ -102,6 +106,10 @@ class MarkdownEditorPage final : public DocumentToolPage {
   std::uint64_t editVersion_ = 0;
   std::uint64_t documentGeneration_ = 0;
   std::function<UnsavedChoice()> chooseForTesting_;
+  // A long text being put into the editor a piece a turn, and how much of it is in.
+  QString loading_;
+  qsizetype loaded_ = 0;
+  QTimer* loadTimer_ = nullptr;
 
   QToolButton* new_ = nullptr;
   QToolButton* open_ = nullptr;
