@@ -89,7 +89,8 @@ def needed(proto: proto_reader.Proto) -> Dict[str, Tuple[str, List[str]]]:
     return out
 
 
-def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
+def read_rows(path: pathlib.Path, columns: List[str], row) -> Tuple[list, List[Failure]]:
+    """A tab-separated table with its header line: the rows (line number first), and what is malformed."""
     rows, failures = [], []
     header = None
     for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
@@ -98,19 +99,23 @@ def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
         cells = raw.split("\t")
         if header is None:
             header = cells
-            if header != COLUMNS:
+            if header != columns:
                 failures.append(Failure(f"{path.name}:{n}", "the header is not the table's columns",
-                                        "\t".join(COLUMNS)))
+                                        "\t".join(columns)))
                 return rows, failures
             continue
-        if len(cells) != len(COLUMNS):
-            failures.append(Failure(f"{path.name}:{n}", f"{len(cells)} cells where the header has {len(COLUMNS)}",
+        if len(cells) != len(columns):
+            failures.append(Failure(f"{path.name}:{n}", f"{len(cells)} cells where the header has {len(columns)}",
                                     "separate the cells with one tab each; leave empty ones empty"))
             continue
-        rows.append(Row(n, *[c.strip() for c in cells]))
+        rows.append(row(n, *[c.strip() for c in cells]))
     if header is None:
-        failures.append(Failure(path.name, "no header line", "\t".join(COLUMNS)))
+        failures.append(Failure(path.name, "no header line", "\t".join(columns)))
     return rows, failures
+
+
+def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
+    return read_rows(path, COLUMNS, Row)
 
 
 class Client:

@@ -14,13 +14,12 @@ import argparse
 import pathlib
 import re
 import sys
-from typing import Dict, Iterator, List, NamedTuple, Set, Tuple
+from typing import Dict, Iterator, List, Set, Tuple
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from check_coroutine_lambdas import _match, lambdas  # noqa: E402
+from check_coroutine_lambdas import SOURCES, Finding, _match, lambdas  # noqa: E402
 from check_dialog_keys import code_only  # noqa: E402
 
-SOURCES = {".h", ".hpp", ".cpp", ".cc", ".inl"}
 NOTIFIER_RE = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:\s*(?:public\s+)?(?:core::state::)?"
                          r"(?:Async)?Notifier\s*<")
 PROVIDER_RE = re.compile(r"\b(?:Async)?NotifierProvider\s*<\s*(?:[\w:]+::)?(\w+)\s*>")
@@ -30,15 +29,6 @@ SCOPED_RE = re.compile(r"\boverrideWith\s*\(\s*\[[^\]]*\]\s*(?:\([^)]*\))?[^{;]*
 TASK_RE = re.compile(r"\bQCoro::Task\s*<")
 OWN_TOKEN_RE = re.compile(r"(?<![.>\w])token\s*\(\s*\)")
 REASON = "a member coroutine of a notifier that may go awaits before it takes its token()"
-
-
-class Finding(NamedTuple):
-    path: str
-    line: int
-    reason: str
-
-    def __str__(self):
-        return f"{self.path}:{self.line}: {self.reason}"
 
 
 def _is_test(rel: str) -> bool:

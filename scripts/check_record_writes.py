@@ -42,7 +42,7 @@ from typing import Dict, Iterator, List, NamedTuple, Optional, Set, Tuple
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import proto_reader  # noqa: E402
-from check_followed_methods import Calls, Client, Site  # noqa: E402
+from check_followed_methods import Calls, Client, Failure, Site, read_rows  # noqa: E402
 
 WRITE_NAMES = re.compile(r"^(Set|Update|Upsert|Save)[A-Z]")
 COLUMNS = ["method", "writes", "store", "callers", "note"]
@@ -62,40 +62,12 @@ class Row(NamedTuple):
     note: str
 
 
-class Failure(NamedTuple):
-    method: str
-    problem: str
-    hint: str
-
-    def __str__(self):
-        return f"{self.method}: {self.problem}\n    fix: {self.hint}"
-
-
 def writing_methods(proto: proto_reader.Proto) -> Dict[str, proto_reader.Method]:
     return {path: m for path, m in sorted(proto.methods.items()) if WRITE_NAMES.match(m.name)}
 
 
 def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
-    rows, failures = [], []
-    header = None
-    for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
-        if not raw.strip() or raw.lstrip().startswith("#"):
-            continue
-        cells = raw.split("\t")
-        if header is None:
-            header = cells
-            if header != COLUMNS:
-                failures.append(Failure(f"{path.name}:{n}", "the header is not the table's columns", "\t".join(COLUMNS)))
-                return rows, failures
-            continue
-        if len(cells) != len(COLUMNS):
-            failures.append(Failure(f"{path.name}:{n}", f"{len(cells)} cells where the header has {len(COLUMNS)}",
-                                    "separate the cells with one tab each; leave empty ones empty"))
-            continue
-        rows.append(Row(n, *[c.strip() for c in cells]))
-    if header is None:
-        failures.append(Failure(path.name, "no header line", "\t".join(COLUMNS)))
-    return rows, failures
+    return read_rows(path, COLUMNS, Row)
 
 
 def entries(cell: str) -> List[str]:

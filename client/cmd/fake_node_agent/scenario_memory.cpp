@@ -185,6 +185,9 @@ void ScenarioMemory::record(const nlohmann::json& change) {
   std::filesystem::create_directories(file_.parent_path(), ignored);
   std::ofstream out(file_, std::ios::app | std::ios::binary);
   out << change.dump() << '\n';
+  out.flush();
+  // A line cut short would swallow the next one: the file is written anew, whole or not at all.
+  if (!out) compact();
 }
 
 void ScenarioMemory::compact() {
