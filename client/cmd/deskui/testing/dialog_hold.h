@@ -34,4 +34,14 @@ inline QStringList dismissalsThatEnded(QDialog* dialog) {
   return ended;
 }
 
+// Closes what owns a held dialog: its whole window, or only the page or panel it was opened from.
+template <typename Window, typename Owner>
+void closeOwner(bool windowClosed, Window*& window, const QPointer<Owner>& owner) {
+  if (windowClosed) {
+    delete std::exchange(window, nullptr);
+  } else {
+    delete owner.data();
+  }
+}
+
 }  // namespace deskui_testing

@@ -681,11 +681,7 @@ TEST(ClassifierForm, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafel
       ASSERT_TRUE(form);
       const int toldBefore = told;
 
-      if (windowClosed) {
-        delete window;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       page.settle();
       EXPECT_EQ(bool(form), !windowClosed) << "the dialog stays above the window while the window stays";
       gateway.answer(QStringLiteral("新闻"));

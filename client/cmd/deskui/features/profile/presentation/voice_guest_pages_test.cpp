@@ -353,12 +353,7 @@ TEST_F(VoiceGuestPagesTest, TheGuestEditorHoldsThroughItsSaveAndTakesTheAnswerAf
         EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
         ASSERT_TRUE(dialog);
 
-        if (windowClosed) {
-          delete window;
-          window = nullptr;
-        } else {
-          delete page.data();
-        }
+        deskui_testing::closeOwner(windowClosed, window, page);
         settle();
         world_->gate->complete();
         settle();

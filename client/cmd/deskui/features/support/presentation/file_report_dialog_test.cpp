@@ -180,12 +180,7 @@ TEST_F(FileReportDialogTest, ADialogWhoseOwnerClosedDuringItsHeldSubmissionTakes
       ASSERT_TRUE(d);
       const auto before = feedback();
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       core::async::drainEvents();
       EXPECT_EQ(bool(d), !windowClosed);
       std::exchange(fake_->submitGate, nullptr)->complete();

@@ -1317,12 +1317,7 @@ TEST(VoiceProductionLifetimes, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheA
         EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
         ASSERT_TRUE(dialog);
 
-        if (windowClosed) {
-          delete window;
-          window = nullptr;
-        } else {
-          delete owner.data();
-        }
+        deskui_testing::closeOwner(windowClosed, window, owner);
         vpSpin();
         EXPECT_EQ(bool(dialog), !windowClosed);
         const auto toldBefore = s.feedback.size();

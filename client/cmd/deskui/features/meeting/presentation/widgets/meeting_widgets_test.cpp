@@ -1094,12 +1094,7 @@ TEST(MeetingLifetimes, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSaf
         EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
         ASSERT_TRUE(dialog);
 
-        if (windowClosed) {
-          delete window;
-          window = nullptr;
-        } else {
-          delete owner.data();
-        }
+        deskui_testing::closeOwner(windowClosed, window, owner);
         spin();
         EXPECT_EQ(bool(dialog), !windowClosed);
         if (failed) {

@@ -923,12 +923,7 @@ TEST(P2PDownloadPolicyDialogTest, ADialogWhoseOwnerClosedDuringItsHeldSaveTakesT
       EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
       ASSERT_TRUE(dialog);
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       spin();
       EXPECT_EQ(bool(dialog), !windowClosed);
       std::exchange(gateway->hold, nullptr)->complete();

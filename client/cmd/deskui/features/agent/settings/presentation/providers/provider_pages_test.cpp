@@ -823,12 +823,7 @@ TEST(EditProviderForm, TheEditorHeldInItsSaveTakesTheAnswerAfterItsOwnerWent) {
       EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
       ASSERT_TRUE(dialog);
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete page.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, page);
       settle();
       s.gateway.saveGate->complete();
       settle();

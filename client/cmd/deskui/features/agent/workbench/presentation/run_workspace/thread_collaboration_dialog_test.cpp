@@ -416,12 +416,7 @@ TEST(CollaborationDialogLifetime, ADialogWhoseOwnerClosedDuringItsHeldSendTakesT
       ASSERT_TRUE(dialog);
       const auto told = h.lastFeedback();
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       h.settle();
       EXPECT_EQ(bool(dialog), !windowClosed);
       h.collaboration.sendGate.release();

@@ -502,12 +502,7 @@ TEST(SkillPicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) 
       EXPECT_EQ(deskui_testing::dismissalsThatEnded(picker), QStringList());
       ASSERT_TRUE(picker);
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       h.session.settle();
       EXPECT_EQ(bool(picker), !windowClosed);
       h.selection.skillGate.release();

@@ -181,12 +181,7 @@ TEST_F(PeerAccessControlDialogTest, AnEditorWhoseOwnerClosedDuringItsHeldSaveTak
       ASSERT_TRUE(editor);
       const auto told = lastFeedback();
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       core::async::drainEvents();
       QApplication::processEvents();
       EXPECT_EQ(bool(editor), !windowClosed);

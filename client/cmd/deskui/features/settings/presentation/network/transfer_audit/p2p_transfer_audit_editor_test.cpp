@@ -207,12 +207,7 @@ TEST_F(TransferAuditEditorTest, AnEditorWhoseOwnerClosedDuringItsHeldSaveTakesTh
       ASSERT_TRUE(dialog);
       const auto told = messages().size();
 
-      if (windowClosed) {
-        delete window;
-        window = nullptr;
-      } else {
-        delete owner.data();
-      }
+      deskui_testing::closeOwner(windowClosed, window, owner);
       spin();
       EXPECT_EQ(bool(dialog), !windowClosed);
       std::exchange(gateway->hold, nullptr)->complete();
