@@ -119,8 +119,9 @@ bool snackHeading(const QWidget* widget) {
 // settings panel, marked whole) before the picture it edits.
 enum class Clearance { everything, inSight, pictures, essentials };
 
-QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, Clearance clearance) {
-  QList<const QWidget*> out;
+// Each widget the bar stands clear of, with the part of it on screen.
+QList<std::pair<const QWidget*, QRect>> standClearOf(const QWidget* surface, const QWidget* bar, Clearance clearance) {
+  QList<std::pair<const QWidget*, QRect>> out;
   for (const QWidget* widget : surface->findChildren<QWidget*>()) {
     if (!widget->isVisible() || widget->window() != surface->window()) continue;
     const bool kept = (clearance != Clearance::pictures && widget->property(kKeptClear).toBool()) || snackMainButton(widget) ||
@@ -129,7 +130,7 @@ QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, C
     if (!kept) continue;
     if (bar != nullptr && (widget == bar || bar->isAncestorOf(widget))) continue;
     // Only what is on screen: a banner scrolled out of view holds no place.
-    if (!snackBarShownPart(widget, surface).isEmpty()) out.append(widget);
+    if (const QRect shown = snackBarShownPart(widget, surface); !shown.isEmpty()) out.append({widget, shown});
   }
   return out;
 }
@@ -137,9 +138,7 @@ QList<const QWidget*> standClearOf(const QWidget* surface, const QWidget* bar, C
 // The parts of surface that a bar stands clear of, in its coordinates.
 QList<QRect> keptClearIn(const QWidget* surface, const QWidget* bar, Clearance clearance) {
   QList<QRect> out;
-  for (const QWidget* widget : standClearOf(surface, bar, clearance)) {
-    out.append(snackBarShownPart(widget, surface));
-  }
+  for (const auto& [widget, shown] : standClearOf(surface, bar, clearance)) out.append(shown);
   return out;
 }
 
@@ -222,7 +221,11 @@ bool snackBarCrowded(const QWidget* bar) { return bar != nullptr && bar->propert
 QList<const QWidget*> snackBarKeepsClearOf(const QWidget* surface, const QWidget* bar) {
   const auto reached = static_cast<Clearance>(bar != nullptr ? bar->property(kCrowded).toInt() : 0);
   // A bar that had to give up a preview still owes it: that is a page to lay out anew.
-  return standClearOf(surface, bar, reached == Clearance::essentials ? Clearance::inSight : reached);
+  QList<const QWidget*> out;
+  for (const auto& [widget, shown] : standClearOf(surface, bar, reached == Clearance::essentials ? Clearance::inSight : reached)) {
+    out.append(widget);
+  }
+  return out;
 }
 
 void keepSnackBarsClearOf(QWidget* widget) {
