@@ -339,11 +339,6 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
     cutLongBlocks(document);
     return out;
   }
-  // A run of thousands of characters without a space (in a table cell, which is never cut) wraps
-  // anywhere, as plain text does: a 95,000-character cell held the window for over a second.
-  QTextOption wrap = document.defaultTextOption();
-  wrap.setWrapMode(plainWrapModeFor(text));
-  document.setDefaultTextOption(wrap);
   setOutsideMarkdown(document, text, abandoned);
   throwIfAbandoned(abandoned);
   if (options.style) options.style(document);
