@@ -250,11 +250,6 @@ void markRefusalLine(QTextDocument& document) {
   cursor.setBlockFormat(apart);
 }
 
-// Carries a document back from the worker: QFuture wants a result it can copy.
-struct Carried final {
-  OutsideMarkdownRead read;
-};
-
 }  // namespace
 
 OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
@@ -354,20 +349,21 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
 QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options) {
   QThread* home = QThread::currentThread();
   const auto readAs = [text, options, home](std::optional<OutsideMarkdownRefusal> refusal) {
+    // Shared: QFuture wants a result it can copy.
     return [text, options, home, refusal](const std::atomic<bool>& abandoned) {
-      auto out = std::make_shared<Carried>(Carried{readOutsideMarkdown(text, options, refusal, &abandoned)});
+      auto out = std::make_shared<OutsideMarkdownRead>(readOutsideMarkdown(text, options, refusal, &abandoned));
       // Created and filled here; from now on the awaiting thread's, which lays it out and paints it.
-      out->read.document->moveToThread(home);
+      out->document->moveToThread(home);
       return out;
     };
   };
-  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<Carried>>(readAs(std::nullopt));
+  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt));
   // Past its budget: the text as it reads, which costs its length.
   if (!read) read = co_await core::async::runOnOwnThread([plain = readAs(OutsideMarkdownRefusal::tooLarge)] {
     const std::atomic<bool> kept{false};
     return plain(kept);
   });
-  co_return std::move((*read)->read);
+  co_return std::move(**read);
 }
 
 }  // namespace core::widgets
