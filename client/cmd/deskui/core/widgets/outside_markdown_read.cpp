@@ -281,10 +281,6 @@ void abandonRunningReads() {
   reads.ended.wait_for(lock, std::chrono::milliseconds(500), [&reads] { return reads.flags.empty(); });
 }
 
-void throwIfAbandoned(const std::atomic<bool>* abandoned) {
-  if (abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
-}
-
 }  // namespace
 
 namespace detail {
@@ -335,13 +331,13 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
     return out;
   }
   setOutsideMarkdown(document, text, abandoned);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   if (options.style) options.style(document);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   // After the style, so that a header row styled as one stays the first piece's alone.
   cutLongTables(document);
   cutLongBlocks(document);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   out.pieces = outsideMarkdownPiecesOf(document);
   return out;
 }
