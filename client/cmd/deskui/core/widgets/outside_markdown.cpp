@@ -136,6 +136,11 @@ InertTextDocument* InertTextDocument::clone(QObject* parent) const {
 QVariant InertTextDocument::loadResource(int type, const QUrl&) { return placeholderFor(type); }
 
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned) {
+  // A run of thousands of characters without a space (in a table cell, which is never cut) wraps
+  // anywhere, as plain text does: a 95,000-character cell held the window for over a second.
+  QTextOption wrap = document.defaultTextOption();
+  wrap.setWrapMode(plainWrapModeFor(markdown));
+  document.setDefaultTextOption(wrap);
   // The one reading of outside Markdown, raw HTML as text, on a document that loads nothing.
   buildOutsideMarkdown(document, markdown, abandoned);
 }

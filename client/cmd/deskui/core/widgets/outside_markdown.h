@@ -59,8 +59,9 @@ class InertTextDocument final : public QTextDocument {
 };
 
 // Reads outside Markdown (GitHub's dialect) into document, raw HTML as text, each image as its alt
-// text (the placeholder when it has none). On the calling thread and without limits: views read
-// through readOutsideMarkdown below. Raises OutsideMarkdownAbandoned once abandoned is set.
+// text (the placeholder when it has none), wrapping as plain text would (plainWrapModeFor). On the
+// calling thread and without limits: views read through readOutsideMarkdown below. Raises
+// OutsideMarkdownAbandoned once abandoned is set.
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned = nullptr);
 
 // Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few

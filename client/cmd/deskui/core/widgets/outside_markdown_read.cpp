@@ -250,11 +250,6 @@ void markRefusalLine(QTextDocument& document) {
   cursor.setBlockFormat(apart);
 }
 
-// Carries a document back from the worker: QFuture wants a result it can copy.
-struct Carried final {
-  OutsideMarkdownRead read;
-};
-
 }  // namespace
 
 OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
@@ -284,10 +279,6 @@ void abandonRunningReads() {
   std::unique_lock lock(reads.mutex);
   for (const auto& flag : reads.flags) flag->store(true);
   reads.ended.wait_for(lock, std::chrono::milliseconds(500), [&reads] { return reads.flags.empty(); });
-}
-
-void throwIfAbandoned(const std::atomic<bool>* abandoned) {
-  if (abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
 }
 
 }  // namespace
@@ -339,19 +330,14 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
     cutLongBlocks(document);
     return out;
   }
-  // A run of thousands of characters without a space (in a table cell, which is never cut) wraps
-  // anywhere, as plain text does: a 95,000-character cell held the window for over a second.
-  QTextOption wrap = document.defaultTextOption();
-  wrap.setWrapMode(plainWrapModeFor(text));
-  document.setDefaultTextOption(wrap);
   setOutsideMarkdown(document, text, abandoned);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   if (options.style) options.style(document);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   // After the style, so that a header row styled as one stays the first piece's alone.
   cutLongTables(document);
   cutLongBlocks(document);
-  throwIfAbandoned(abandoned);
+  throwIfOutsideMarkdownAbandoned(abandoned);
   out.pieces = outsideMarkdownPiecesOf(document);
   return out;
 }
@@ -359,20 +345,21 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
 QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options) {
   QThread* home = QThread::currentThread();
   const auto readAs = [text, options, home](std::optional<OutsideMarkdownRefusal> refusal) {
+    // Shared: QFuture wants a result it can copy.
     return [text, options, home, refusal](const std::atomic<bool>& abandoned) {
-      auto out = std::make_shared<Carried>(Carried{readOutsideMarkdown(text, options, refusal, &abandoned)});
+      auto out = std::make_shared<OutsideMarkdownRead>(readOutsideMarkdown(text, options, refusal, &abandoned));
       // Created and filled here; from now on the awaiting thread's, which lays it out and paints it.
-      out->read.document->moveToThread(home);
+      out->document->moveToThread(home);
       return out;
     };
   };
-  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<Carried>>(readAs(std::nullopt));
+  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt));
   // Past its budget: the text as it reads, which costs its length.
   if (!read) read = co_await core::async::runOnOwnThread([plain = readAs(OutsideMarkdownRefusal::tooLarge)] {
     const std::atomic<bool> kept{false};
     return plain(kept);
   });
-  co_return std::move((*read)->read);
+  co_return std::move(**read);
 }
 
 }  // namespace core::widgets

@@ -431,9 +431,7 @@ class Builder final {
   }
 
  public:
-  void check() const {
-    if (abandoned_ != nullptr && abandoned_->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
-  }
+  void check() const { throwIfOutsideMarkdownAbandoned(abandoned_); }
 
  private:
   QTextDocument& document_;
@@ -465,6 +463,10 @@ class Builder final {
 };
 
 }  // namespace
+
+void throwIfOutsideMarkdownAbandoned(const std::atomic<bool>* abandoned) {
+  if (abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
+}
 
 const QUrl& outsideImagePlaceholderName() {
   static const QUrl name(QStringLiteral("corvane-inert:image"));

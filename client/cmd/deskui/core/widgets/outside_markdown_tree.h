@@ -21,6 +21,9 @@ class OutsideMarkdownAbandoned final : public std::exception {
   [[nodiscard]] const char* what() const noexcept override { return "outside Markdown read abandoned"; }
 };
 
+// Raises OutsideMarkdownAbandoned once abandoned (when given) is set.
+void throwIfOutsideMarkdownAbandoned(const std::atomic<bool>* abandoned);
+
 // Builds the document from markdown at the document's end (the document is expected empty). The
 // blocks carry the formats the views' styles read: heading level, quote level, code fence and
 // language, list formats with their numbering, task markers, table cells with their alignment and

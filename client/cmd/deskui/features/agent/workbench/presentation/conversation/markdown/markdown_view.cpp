@@ -59,10 +59,6 @@ std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::op
   if (piece.plain) {
     document->setPlainText(piece.text);
   } else {
-    // A long run without a space wraps anywhere: Qt looks for a word boundary to the paragraph's end.
-    QTextOption wrap = document->defaultTextOption();
-    wrap.setWrapMode(core::widgets::plainWrapModeFor(piece.text));
-    document->setDefaultTextOption(wrap);
     core::widgets::setOutsideMarkdown(*document, piece.text, abandoned);
   }
   if (style) applyChatMarkdownStyle(*document, *style);
