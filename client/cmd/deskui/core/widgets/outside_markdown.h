@@ -137,16 +137,27 @@ void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned);
 // Runs read on a thread of its own (never the shared pool) and gives it kOutsideMarkdownReadBudget
 // on the clock: its result, or none when the budget passes first. The read is then abandoned: its
 // flag is set, a read that checks it stops there, and nothing waits for it or for its thread.
+namespace detail {
+
+// read(abandoned) on a thread of its own, known to the application's end, which sets the flag and
+// waits a moment for the reads that still build a document.
 template <class R, class F>
-[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read) {
-  auto abandoned = detail::outsideReadStarted();
-  auto run = core::async::runOnOwnThread([abandoned, read = std::move(read)]() mutable -> R {
+[[nodiscard]] QCoro::Task<R> runOutsideRead(std::shared_ptr<std::atomic<bool>> abandoned, F read) {
+  return core::async::runOnOwnThread([abandoned = std::move(abandoned), read = std::move(read)]() mutable -> R {
     struct Ended {
       std::shared_ptr<std::atomic<bool>> flag;
-      ~Ended() { detail::outsideReadEnded(flag); }
+      ~Ended() { outsideReadEnded(flag); }
     } ended{abandoned};
     return read(*abandoned);
   });
+}
+
+}  // namespace detail
+
+template <class R, class F>
+[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read) {
+  auto abandoned = detail::outsideReadStarted();
+  auto run = detail::runOutsideRead<R>(abandoned, std::move(read));
   std::optional<R> out;
   try {
     out = co_await core::async::withTimeout(std::move(run), kOutsideMarkdownReadBudget);

@@ -355,10 +355,10 @@ QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, Outsi
   };
   auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt));
   // Past its budget: the text as it reads, which costs its length.
-  if (!read) read = co_await core::async::runOnOwnThread([plain = readAs(OutsideMarkdownRefusal::tooLarge)] {
-    const std::atomic<bool> kept{false};
-    return plain(kept);
-  });
+  if (!read) {
+    read = co_await detail::runOutsideRead<std::shared_ptr<OutsideMarkdownRead>>(
+        detail::outsideReadStarted(), readAs(OutsideMarkdownRefusal::tooLarge));
+  }
   co_return std::move(**read);
 }
 
