@@ -424,7 +424,7 @@ std::vector<Case> everyDialog() {
          return new voice_production::AutoDetectRolesDialog(p, QStringLiteral("p1"), QStringLiteral("c1"), std::nullopt, {});
        }},
       {"ImportRolesDialog", false,
-       [](QWidget* p) -> QDialog* { return new voice_production::ImportRolesDialog(p, QStringLiteral("p1"), {}); }},
+       [](QWidget* p) -> QDialog* { return new voice_production::ImportRolesDialog(p, QStringLiteral("p1")); }},
       {"RoleProfileSheet", false,
        [](QWidget* p) -> QDialog* {
          return new voice_production::RoleProfileSheet(p, QStringLiteral("p1"), voice_production::RoleInfo{QStringLiteral("Lin")});

@@ -1081,7 +1081,7 @@ const HeldCall kHeldCalls[] = {
      }},
     {"role import", "importRolesFromProject",
      [](VpPages& s) {
-       auto* dialog = new ImportRolesDialog(&s.host, QStringLiteral("p1"), {});
+       auto* dialog = new ImportRolesDialog(&s.host, QStringLiteral("p1"));
        core::widgets::shareScope(dialog, &s.host);
        dialog->open();
        core::async::blockingWait(dialog->loadProjects());

@@ -260,6 +260,7 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
   connect(replyTo_, &QLineEdit::textEdited, this, [this] { forgetRequestId(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(send_, &QPushButton::clicked, this, [this] { (void)send(); });
+  connect(this, &ResponsiveDialog::savingChanged, this, [this] { refresh(); });
   refresh();
 }
 
@@ -280,9 +281,9 @@ void ThreadCollaborationDialog::refresh() {
   }
   counter_->setText(QStringLiteral("%1/%2").arg(message_->toPlainText().size()).arg(kThreadMessageMaxLength));
   for (QWidget* w : std::initializer_list<QWidget*>{target_, kind_, message_, trigger_, correlation_, replyTo_, cancel_}) {
-    w->setEnabled(!sending_);
+    w->setEnabled(!saving());
   }
-  send_->setEnabled(!sending_ && !currentThreadId_.isEmpty());
+  send_->setEnabled(!saving() && !currentThreadId_.isEmpty());
   send_->setText(triggerTurn_ ? text(this, "llm.collaboration.send", "发送并继续目标会话")
                               : text(this, "llm.collaboration.deliver_only", "仅投递消息"));
 }
@@ -373,13 +374,11 @@ void ThreadCollaborationDialog::copyThreadId() {
 }
 
 QCoro::Task<> ThreadCollaborationDialog::send() {
-  if (sending_ || currentThreadId_.isEmpty() || !validate()) co_return;
+  if (saving() || currentThreadId_.isEmpty() || !validate()) co_return;
   QPointer<ThreadCollaborationDialog> self(this);
   auto* container = core::state::findScope(this);
   if (!container) co_return;
-  sending_ = true;
   if (!requestId_) requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  refresh();
   const auto services = container->read(threadCollaborationServicesProvider);
   const auto gateways = container->read(chatSessionGatewaysProvider);
   const bool trigger = triggerTurn_;
@@ -411,8 +410,6 @@ QCoro::Task<> ThreadCollaborationDialog::send() {
             .error(core::feedback::AppFeedbackMessageForm::explainsItself,
                    text(self, "llm.collaboration.failed", nullptr,
                         {{QStringLiteral("error"), gateways.failures->publicMessage(failure)}}));
-        self->sending_ = false;
-        self->refresh();
       });
 }
 

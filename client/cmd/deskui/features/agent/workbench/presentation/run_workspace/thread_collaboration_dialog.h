@@ -49,7 +49,7 @@ class ThreadCollaborationDialog final : public core::widgets::ResponsiveDialog {
   void setTriggerTurn(bool on);
 
   [[nodiscard]] const std::optional<QString>& requestId() const { return requestId_; }
-  [[nodiscard]] bool sending() const { return sending_; }
+  [[nodiscard]] bool sending() const { return saving(); }
   [[nodiscard]] QComboBox* targetBox() const { return target_; }
   [[nodiscard]] QComboBox* kindBox() const { return kind_; }
   [[nodiscard]] QPlainTextEdit* messageField() const { return message_; }
@@ -97,7 +97,6 @@ class ThreadCollaborationDialog final : public core::widgets::ResponsiveDialog {
   AgentMessageKind kindValue_ = AgentMessageKind::userGuidance;
   bool triggerTurn_ = true;
   std::optional<QString> requestId_;
-  bool sending_ = false;
   bool open_ = true;
 };
 

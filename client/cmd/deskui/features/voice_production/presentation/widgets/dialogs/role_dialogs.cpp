@@ -384,17 +384,14 @@ QList<QWidget*> importRoleActions(QWidget* context) {
 }
 }  // namespace
 
-ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported)
-    : ImportRolesDialog(parent, std::move(projectId), std::move(onImported), new QWidget(parent),
-                        importRoleActions(parent)) {}
+ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId)
+    : ImportRolesDialog(parent, std::move(projectId), new QWidget(parent), importRoleActions(parent)) {}
 
-ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported,
-                                     QWidget* content, QList<QWidget*> actions)
+ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, QWidget* content, QList<QWidget*> actions)
     : ResponsiveDialog(parent, roleDialogOptions(QStringLiteral("group_add"),
                                                  vpTr(parent, "novel.import_roles_from_history", "从历史项目导入角色"),
                                                  content, actions)),
       projectId_(std::move(projectId)),
-      onImported_(std::move(onImported)),
       content_(content),
       actions_(std::move(actions)) {
   setObjectName(QStringLiteral("voice_import_roles_dialog"));
@@ -559,7 +556,6 @@ QCoro::Task<void> ImportRolesDialog::doImport() {
           },
           scope, scope.get()->read(voiceProductionGatewayProvider), projectId_, *sourceId_, overwrite_, chosen_),
       [this](ImportRolesResult result) {
-        if (onImported_) onImported_();
         if (auto* feedback = vpFeedback(this)) {
           feedback->success(vpTr(this, "novel.import_success_roles", "成功导入 {count} 个角色", {{"count", result.importedCount}}));
         }
@@ -684,7 +680,7 @@ void ImportRolesDialog::refresh() {
 
 void showImportRolesDialog(QWidget* context, QString projectId) {
   // The import itself reads the target's roles again.
-  auto* dialog = new ImportRolesDialog(context, std::move(projectId), {});
+  auto* dialog = new ImportRolesDialog(context, std::move(projectId));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, context);
   dialog->open();

@@ -89,7 +89,7 @@ class ImportRolesDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT
 
  public:
-  ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported);
+  ImportRolesDialog(QWidget* parent, QString projectId);
   QCoro::Task<void> loadProjects();
   QCoro::Task<void> selectProject(QString sourceId);
   QCoro::Task<void> doImport();
@@ -101,12 +101,10 @@ class ImportRolesDialog final : public core::widgets::ResponsiveDialog {
   [[nodiscard]] QPushButton* importButton() const;
 
  private:
-  ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported, QWidget* content,
-                    QList<QWidget*> actions);
+  ImportRolesDialog(QWidget* parent, QString projectId, QWidget* content, QList<QWidget*> actions);
   void refresh();
 
   QString projectId_;
-  std::function<void()> onImported_;
   QWidget* content_;
   QList<QWidget*> actions_;
   QList<VoiceProductionProject> projects_;
