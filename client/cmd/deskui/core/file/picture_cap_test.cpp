@@ -340,6 +340,31 @@ TEST(PictureReader, AHeaderReadTakesNoMoreOfAFileThanTheHeader) {
   }
 }
 
+// A file that gives less than it had when it was opened: it shrank, or a read failed.
+class ShrunkBuffer final : public QBuffer {
+ public:
+  explicit ShrunkBuffer(qint64 opened) : opened_(opened) {}
+  [[nodiscard]] qint64 size() const override { return opened_; }
+  // Past what it still holds, quietly: the toolkit's buffer warns on every such seek.
+  bool seek(qint64 pos) override { return pos <= buffer().size() && QBuffer::seek(pos); }
+
+ private:
+  qint64 opened_;
+};
+
+// The walk never takes what a file did not give for its bytes, nor calls such a file whole.
+TEST(PictureData, AFileThatGivesLessThanItsSizeIsNeverWhole) {
+  for (const char* format : {"png", "jpeg", "gif", "bmp", "webp", "tiff"}) {
+    const QByteArray bytes = encodedAs(sample({40, 30}, false), format);
+    for (const qsizetype keep : {qsizetype(0), qsizetype(6), qsizetype(20), bytes.size() / 2, bytes.size() - 9}) {
+      ShrunkBuffer file(bytes.size());
+      file.setData(bytes.left(keep));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(pictureDataIsWhole(PictureSource(file), format)) << format << " giving " << keep;
+    }
+  }
+}
+
 // A reader of luminance alone gets one byte a pixel of every format, the luma of the colours the
 // picture decodes to (each library's own weights where it gives the luma: within a step or two).
 TEST(PictureReader, LumaOfEveryFormatIsThatOfItsColours) {

@@ -258,6 +258,9 @@ bool pngWhole(PictureWindow& w) {
   qint64 i = 8;
   while (i + 12 <= n) {
     const uchar* head = w.span(i, 8);
+    if (head == nullptr) {
+      return false;
+    }
     const qint64 length = extentBe32(head);
     if (i + 12 + length > n) {
       return false;
@@ -266,6 +269,9 @@ bool pngWhole(PictureWindow& w) {
     std::memcpy(type, head + 4, 4);
     if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && !data && !overCap) {
       const uchar* ihdr = w.span(i + 8, 13);
+      if (ihdr == nullptr) {
+        return false;
+      }
       overCap = !picture_readers::checkedArea(extentBe32(ihdr), extentBe32(ihdr + 4), kMaxPicturePixels);
       if (!overCap) data.emplace(pngRawBound(ihdr));
     } else if (std::memcmp(type, "IDAT", 4) == 0 && data) {
@@ -305,6 +311,9 @@ bool gifWhole(PictureWindow& w) {
       const int size = byteAt(w, i++);
       if (size == 0) {
         return true;
+      }
+      if (size < 0) {
+        return false;
       }
       if (i + size > n) {
         return false;
@@ -352,7 +361,7 @@ bool gifWhole(PictureWindow& w) {
 bool bmpWhole(PictureWindow& w) {
   const qint64 n = w.size();
   const uchar* d = w.span(0, std::min<qint64>(n, 34));
-  if (n < 26 || d[0] != 'B' || d[1] != 'M') {
+  if (n < 26 || d == nullptr || d[0] != 'B' || d[1] != 'M') {
     return false;
   }
   const qint64 dataStart = extentLe32(d + 10);
@@ -402,7 +411,11 @@ bool webpWhole(PictureWindow& w) {
   bool chunk = false;
   qint64 i = 12;
   while (i + 8 <= end) {
-    const qint64 size = extentLe32(w.span(i + 4, 4));
+    const uchar* sizeBytes = w.span(i + 4, 4);
+    if (sizeBytes == nullptr) {
+      return false;
+    }
+    const qint64 size = extentLe32(sizeBytes);
     if (i + 8 + size > end) {
       return false;
     }
@@ -421,7 +434,11 @@ bool tiffWhole(PictureWindow& w) {
   if (n < 8) {
     return false;
   }
-  const bool little = *w.span(0, 1) == 'I';
+  const uchar* order = w.span(0, 1);
+  if (order == nullptr) {
+    return false;
+  }
+  const bool little = *order == 'I';
   // Read only where the walk has checked the bytes are there.
   const auto u16 = [&](qint64 at) -> qint64 {
     const uchar* d = w.span(at, 2);
@@ -509,13 +526,15 @@ std::optional<QSize> pictureCanvasSize(const PictureSource& source) {
 
 bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
   PictureWindow w(source);
-  if (format == "jpeg") return jpegWhole(w) && jpegDecodesWhole(source);
-  if (format == "png") return pngWhole(w);
-  if (format == "gif") return gifWhole(w);
-  if (format == "bmp") return bmpWhole(w);
-  if (format == "webp") return webpWhole(w);
-  if (format == "tiff") return tiffWhole(w);
-  return true;
+  bool whole = true;
+  if (format == "jpeg") whole = jpegWhole(w) && jpegDecodesWhole(source);
+  else if (format == "png") whole = pngWhole(w);
+  else if (format == "gif") whole = gifWhole(w);
+  else if (format == "bmp") whole = bmpWhole(w);
+  else if (format == "webp") whole = webpWhole(w);
+  else if (format == "tiff") whole = tiffWhole(w);
+  // What a walk read of a file that gave less than its size is no proof of a whole picture.
+  return whole && !w.failed();
 }
 
 

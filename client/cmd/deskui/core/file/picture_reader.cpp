@@ -1,5 +1,6 @@
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_rows.h"
 #include "core/file/png_rows.h"
 
 #include <QTransform>
@@ -62,7 +63,7 @@ Decode pngDecode(const PictureSource& source, const PictureReadRequest& request)
 
 bool swapsSides(int orientation) { return orientation >= 5; }
 
-// Rec. 601 luma, as the code readers weigh colours; the colour picture goes as soon as it is read.
+// The colour picture goes as soon as it is read.
 QImage lumaOf(QImage image) {
   if (image.format() == QImage::Format_Grayscale8) return image;
   QImage grey(image.size(), QImage::Format_Grayscale8);
@@ -70,9 +71,7 @@ QImage lumaOf(QImage image) {
   for (int y = 0; y < image.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     uchar* out = grey.scanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
-      out[x] = uchar((306 * qRed(in[x]) + 601 * qGreen(in[x]) + 117 * qBlue(in[x]) + 512) >> 10);
-    }
+    for (int x = 0; x < image.width(); ++x) out[x] = picture_readers::lumaOf(in[x]);
   }
   return grey;
 }
@@ -133,7 +132,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
   QImage image = std::move(decode.image);
   if (!asked.fitInside.isEmpty()) {
     // What the decoder left larger than the box is scaled down the rest of the way.
-    const QSize want = decode.canvas.scaled(asked.fitInside, asked.fit).expandedTo(QSize(1, 1)).boundedTo(decode.canvas);
+    const QSize want = reducedSize(decode.canvas, asked.fitInside, asked.fit);
     if (image.width() > want.width() || image.height() > want.height()) {
       const QImage::Format format = image.format();
       image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -79,6 +79,7 @@ const uchar* PictureWindow::span(qint64 at, qint64 n) {
     window_.resize(qsizetype(std::max(n, std::min(kWindowBytes, size() - at))));
     start_ = at;
     held_ = source_.read(at, window_.data(), window_.size());
+    failed_ = failed_ || held_ < window_.size();
     if (held_ < n) return nullptr;
   }
   return reinterpret_cast<const uchar*>(window_.constData()) + (at - start_);
@@ -96,6 +97,7 @@ const uchar* PictureWindow::some(qint64 at, qint64 n, qint64* count) {
     window_.resize(qsizetype(std::min(kWindowBytes, size() - at)));
     start_ = at;
     held_ = source_.read(at, window_.data(), window_.size());
+    failed_ = failed_ || held_ < window_.size();
     if (held_ <= 0) return nullptr;
   }
   *count = std::min(want, start_ + held_ - at);

@@ -55,6 +55,8 @@ class PictureWindow final {
   const uchar* span(qint64 at, qint64 n);
   // Up to n bytes from `at` (at least one while at < size): as much as the window holds there.
   const uchar* some(qint64 at, qint64 n, qint64* count);
+  // A read gave fewer bytes than the source's size promised (the file shrank, or a read failed).
+  [[nodiscard]] bool failed() const { return failed_; }
 
  private:
   const PictureSource& source_;
@@ -62,6 +64,7 @@ class PictureWindow final {
   QByteArray window_;
   qint64 start_ = 0;
   qint64 held_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace core::file

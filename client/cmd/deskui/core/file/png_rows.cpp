@@ -39,14 +39,21 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-// Admitted by the size png_read_info read, before png_read_update_info makes libpng's row buffers.
-bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit, PngRowsHeader* header,
-              int* passes, bool* stopped) {
+// The header chunks read, up to the image data.
+bool pngInfo(PngReader& r) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_set_read_fn(r.png, &r.source, pngRead);
   // Any size libpng can read: the caller decides what it takes.
   png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(r.png, r.info);
+  return true;
+}
+
+// Admitted by the size png_read_info read, before png_read_update_info makes libpng's row buffers.
+bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit, PngRowsHeader* header,
+              int* passes, bool* stopped) {
+  if (!pngInfo(r)) return false;
+  if (setjmp(png_jmpbuf(r.png))) return false;
   const png_uint_32 readWidth = png_get_image_width(r.png, r.info);
   const png_uint_32 readHeight = png_get_image_height(r.png, r.info);
   if (readWidth == 0 || readHeight == 0 || readWidth > 0x7FFFFFFF || readHeight > 0x7FFFFFFF) return false;
@@ -106,14 +113,6 @@ bool pngOpen(PngReader& r, const PictureSource& source) {
   r.info = png_create_info_struct(r.png);
   if (!r.info) return false;
   r.source = {source, 0};
-  return true;
-}
-
-bool pngInfo(PngReader& r) {
-  if (setjmp(png_jmpbuf(r.png))) return false;
-  png_set_read_fn(r.png, &r.source, pngRead);
-  png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
-  png_read_info(r.png, r.info);
   return true;
 }
 

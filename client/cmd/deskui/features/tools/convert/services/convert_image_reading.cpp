@@ -2,8 +2,6 @@
 
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
-#include "core/file/picture_data.h"
-#include "core/file/picture_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,36 +97,26 @@ namespace {
 // can name files), is no picture to them.
 const QByteArrayList kConvertFormats{"png", "jpeg", "bmp", "gif", "tiff", "webp"};
 
-bool convertFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kConvertFormats}); }
-
-// Checked: a format the engine decodes, a header its library reads within the cap, and the
-// picture all there (a file is walked through, not held).
-void convertCheck(const core::file::PictureSource& source, const QString& path) {
-  const core::file::PictureCheck check = core::file::checkPicture(source, {.formats = kConvertFormats});
-  switch (check.refusal.value_or(core::file::PictureRefusal::undecodable)) {
+// The first frame by the one checked decode (a format the engine decodes, a header its library
+// reads within the cap, the picture all there), its refusals as the conversion names them.
+QImage convertRead(const core::file::PictureSource& source, const QString& path, QSize cover) {
+  core::file::CheckedPicture read = core::file::decodeCheckedPicture(source, {.limits = {.formats = kConvertFormats},
+                                                                              .fitInside = cover,
+                                                                              .fit = Qt::KeepAspectRatioByExpanding,
+                                                                              .autoTransform = !cover.isEmpty(),
+                                                                              .keepGrey = false});
+  switch (read.check.refusal.value_or(core::file::PictureRefusal::undecodable)) {
     case core::file::PictureRefusal::notPicture:
       throw ConvertImageError::damaged(path);
     case core::file::PictureRefusal::incomplete:
       throw ConvertImageError::incomplete(path);
     case core::file::PictureRefusal::tooLarge:
-      throw ConvertImageError::tooLarge(path, check.canvas);
+      throw ConvertImageError::tooLarge(path, read.check.canvas);
     case core::file::PictureRefusal::undecodable:
       break;
   }
-}
-
-// The first frame by the one reader, admitted within the cap by the size its library reads.
-QImage convertRead(const core::file::PictureSource& source, const QString& path, QSize cover) {
-  convertCheck(source, path);
-  const core::file::PictureRead read =
-      core::file::readPicture(source, core::file::pictureFormatOf(source),
-                              {.admit = convertFits,
-                               .fitInside = cover,
-                               .fit = Qt::KeepAspectRatioByExpanding,
-                               .autoTransform = !cover.isEmpty()});
-  if (!read.admitted && read.canvas.isValid()) throw ConvertImageError::tooLarge(path, read.canvas);
   if (read.image.isNull()) throw ConvertImageError::damaged(path);
-  return read.image;
+  return std::move(read.image);
 }
 
 }  // namespace

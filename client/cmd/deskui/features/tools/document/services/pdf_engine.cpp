@@ -106,11 +106,10 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
 }
 
 // Pixels as the one reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask
-// when the image has transparency.
-void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
-  core::file::CheckedPicture decoded = core::file::decodeCheckedPicture(
-      bytes, {.limits = {.formats = kPdfImageFormats}, .autoTransform = true, .keepGrey = false});
-  if (decoded.check.refusal == core::file::PictureRefusal::tooLarge) refuseOversizedImage(path);
+// when the image has transparency. The check passed: the decode admits the size its library reads.
+void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QByteArray& format, const QString& path) {
+  core::file::PictureRead decoded = core::file::readPicture(bytes, format, {.admit = pdfImageFits, .autoTransform = true});
+  if (!decoded.admitted && decoded.canvas.isValid()) refuseOversizedImage(path);
   QImage image = std::move(decoded.image);
   if (image.isNull()) {
     undecodable(path, QStringLiteral("the picture's data does not decode"));
@@ -134,11 +133,11 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   }
 }
 
-// Whether every scan of a JPEG decodes, read at an eighth of its size: the same entropy-coded
-// data as a whole decode, without the pixels a large picture would need.
+// Whether every scan of a checked JPEG decodes, read at an eighth of its size: the same
+// entropy-coded data as a whole decode, without the pixels a large picture would need.
 bool jpegDecodes(const QByteArray& bytes, QSize size) {
-  return !core::file::decodeCheckedPicture(bytes, {.limits = {.formats = kPdfImageFormats},
-                                                   .fitInside = (size / 8).expandedTo(QSize(1, 1))})
+  return !core::file::readPicture(
+              bytes, "jpeg", {.admit = pdfImageFits, .fitInside = (size / 8).expandedTo(QSize(1, 1)), .keepGrey = true})
               .image.isNull();
 }
 
@@ -167,7 +166,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
   if (check.format == "png" && pngInto(page, bytes, path)) {
     return page;
   }
-  decodeInto(page, bytes, path);
+  decodeInto(page, bytes, check.format, path);
   return page;
 }
 

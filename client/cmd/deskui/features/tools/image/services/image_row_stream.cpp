@@ -4,6 +4,7 @@
 #include "core/file/png_rows.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <cstring>
@@ -43,6 +44,20 @@ std::unique_ptr<ImageRowStream> ImageRowStream::ofImage(const QImage& image) {
   stream->image_ = ensureWorkingImage(image);
   stream->size_ = stream->image_.size();
   stream->window_ = QRect(QPoint(0, 0), stream->size_);
+  return stream;
+}
+
+std::unique_ptr<ImageRowStream> ImageRowStream::openChecked(const core::file::PictureSource& source,
+                                                            const QByteArray& format, QSize size, const QString& path) {
+  std::unique_ptr<ImageRowStream> stream = format == "jpeg"  ? openJpeg(source)
+                                           : format == "png" ? openPng(source)
+                                                             : nullptr;
+  if (!stream) {
+    stream = ofImage(decodeImageBytes(source, path));
+  }
+  if (stream->sourceSize() != size) {
+    throw ImageUnreadableError(path);
+  }
   return stream;
 }
 

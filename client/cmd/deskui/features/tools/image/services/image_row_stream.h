@@ -11,14 +11,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace features::image_tools {
-
-}  // namespace features::image_tools
 
 namespace core::file {
 class PngRowReader;
@@ -38,6 +35,12 @@ class ImageRowStream final {
   // else none. The stream keeps the source.
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openPng(const core::file::PictureSource& source);
   [[nodiscard]] static std::unique_ptr<ImageRowStream> ofImage(const QImage& image);
+  // A picture whose header was read (its format and size) and found within the cap: streamed where
+  // its format allows (a JPEG, a PNG), else decoded whole. Raises what decodeImageBytes raises, and
+  // ImageUnreadableError when the rows are not of the header's size.
+  [[nodiscard]] static std::unique_ptr<ImageRowStream> openChecked(const core::file::PictureSource& source,
+                                                                   const QByteArray& format, QSize size,
+                                                                   const QString& path);
   ~ImageRowStream();
 
   [[nodiscard]] QSize sourceSize() const;

@@ -174,17 +174,7 @@ struct StitchInput {
   bool unreadable = false;
 
   void open() {
-    const core::file::PictureSource source = openImageFile(path);
-    if (format == "jpeg") {
-      stream = ImageRowStream::openJpeg(source);
-    } else if (format == "png") {
-      stream = ImageRowStream::openPng(source);
-    }
-    if (!stream) {
-      const QImage decoded = decodeImageBytes(source, path);
-      stream = ImageRowStream::ofImage(decoded);
-    }
-    if (stream->sourceSize() != size) throw ImageUnreadableError(path);
+    stream = ImageRowStream::openChecked(openImageFile(path), format, size, path);
     if (placedSize != size) {
       stream->setOutput(placedSize, QRect(QPoint(0, 0), placedSize));
     }

@@ -76,10 +76,6 @@ QImage ImageRotateService::mirrored(const QImage& image, bool horizontal, bool v
 
 namespace {
 
-// The picture turned by quarter turns and mirrored within its own buffer, so that a picture at the
-// pixel cap is never held twice: a quarter turn is a transposition that follows each cycle of the
-// permutation once (a bit a pixel marks where it has been), then a mirror. The same pixels as
-// rotated() and mirrored().
 // Mirrored where the pixels lie (the toolkit's own in-place mirror copies a buffer it does not own).
 void mirrorRows(QImage& image, bool horizontal, bool vertical) {
   const int w = image.width();
@@ -95,6 +91,10 @@ void mirrorRows(QImage& image, bool horizontal, bool vertical) {
   }
 }
 
+// The picture turned by quarter turns and mirrored within its own buffer, so that a picture at the
+// pixel cap is never held twice: a quarter turn is a transposition that follows each cycle of the
+// permutation once (a bit a pixel marks where it has been), then a mirror. The same pixels as
+// rotated() and mirrored().
 QImage turnedInPlace(QImage image, int angle, bool horizontal, bool vertical) {
   image = ensureWorkingImage(image);
   const int w = image.width();

@@ -39,16 +39,7 @@ std::unique_ptr<ImageRowStream> overlayRowsOf(const QString& path) {
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  std::unique_ptr<ImageRowStream> rows = header.format == "jpeg"  ? ImageRowStream::openJpeg(source)
-                                         : header.format == "png" ? ImageRowStream::openPng(source)
-                                                                  : nullptr;
-  if (!rows) {
-    rows = ImageRowStream::ofImage(decodeImageBytes(source, path));
-  }
-  if (rows->sourceSize() != header.size) {
-    throw ImageUnreadableError(path);
-  }
-  return rows;
+  return ImageRowStream::openChecked(source, header.format, header.size, path);
 }
 
 // A layer whose data turned out unreadable while it was drawn: the composition starts again
