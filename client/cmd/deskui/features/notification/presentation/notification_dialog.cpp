@@ -22,6 +22,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,22 +80,27 @@ QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
   return b;
 }
 
-// Runs a list operation without waiting; its failures leave the list as it was.
+// Runs a list operation without waiting; a read's failure shows in the list. A change not kept
+// (failedKey, refusedKey) is said: the list shows what the node agent holds.
 template <class F>
-void fire(QWidget* context, F f) {
+void fire(QWidget* context, F f, const char* failedKey = nullptr, const char* refusedKey = nullptr) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) {
     return;
   }
   auto* notifier = &container->read(notificationListProvider.notifier());
   auto work = core::async::bindFrame(
-      [](auto notifier, auto f) -> QCoro::Task<void> {
+      [](auto notifier, auto f, QPointer<QWidget> context, const char* failedKey, const char* refusedKey) -> QCoro::Task<void> {
         try {
           co_await f(*notifier);
         } catch (...) {
+          if (context && failedKey != nullptr) {
+            tellListActionFailure(context, QString::fromLatin1(failedKey), QString::fromLatin1(refusedKey),
+                                  std::current_exception());
+          }
         }
       },
-      notifier, f);
+      notifier, f, QPointer<QWidget>(context), failedKey, refusedKey);
   work();
 }
 
@@ -259,7 +265,10 @@ void NotificationCentreView::buildHeader() {
   top->addWidget(markAllText_);
   top->addWidget(markAllIcon_);
   layout->addLayout(top);
-  auto markAll = [this] { fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }); };
+  auto markAll = [this] {
+    fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }, "notification.mark_all_read_failed",
+         "notification.mark_all_read_refused");
+  };
   connect(markAllText_, &QPushButton::clicked, this, markAll);
   connect(markAllIcon_, &QToolButton::clicked, this, markAll);
 

@@ -300,7 +300,7 @@ TEST_F(LanPanelsInPlace, ARelayDialogWhosePanelWentDuringItsHeldSaveTakesTheAnsw
     auto hold = std::exchange(stored_.hold, nullptr);
     hold->complete();
     settlePanels();
-    const auto listed = core::async::blockingWait(container_.read(p2pRelayEndpointsProvider.future()));
+    const auto listed = container_.read(p2pRelayEndpointsProvider).valueOrNone().value_or(QList<P2PEndpoint>{});
     const bool shown = std::any_of(listed.cbegin(), listed.cend(), [&](const P2PEndpoint& e) { return e.multiaddr == address; });
     EXPECT_EQ(shown, !refused) << "the list is read again after a stored relay, whoever is left";
     if (refused) {
