@@ -8,6 +8,8 @@
 #include "core/utils/text_rules.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
+#include <utility>
+
 namespace features::lan {
 
 using core::state::AsyncValue;
@@ -161,7 +163,9 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::readRecord() { return readLanConf
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::writeRecord(LanGlobalConfig config) {
   const LanGlobalConfig stored = record().stored.value_or(LanGlobalConfig{});
-  return writeLanConfig(ref().read(lanGlobalConfigServiceProvider), changedFields(stored, config), stored);
+  auto change = changedFields(stored, config);
+  if (std::exchange(resendChannel_, false)) change.enabled = config.enabled;
+  return writeLanConfig(ref().read(lanGlobalConfigServiceProvider), std::move(change), stored);
 }
 
 bool LanShareNotifier::holds(const LanGlobalConfig& asked, const LanGlobalConfig& answer) const {
@@ -228,11 +232,14 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::chan
     case core::state::RecordRefusal::failed:
       break;
   }
+  // Named by what the failed write sent: a change waiting behind it went with it unsent.
+  const auto carried = outcome.asked && outcome.stored ? changedFields(*outcome.stored, *outcome.asked) : LanConfigUpdate{};
+  const QString sent = carried == LanConfigUpdate{} ? setting : settingOf(table, carried);
   if (isReadBackFailure(outcome.error)) {
     co_return told(causeOf(outcome.error), QStringLiteral("lan.change_unconfirmed"),
-                   QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), setting);
+                   QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), sent);
   }
-  co_return told(outcome.error, failedKey, failedText, setting);
+  co_return told(outcome.error, failedKey, failedText, sent);
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::toggle(QString key, bool value) {
@@ -302,9 +309,17 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   }
   LanConfigUpdate on;
   on.enabled = true;
+  resendChannel_ = true;
   auto task = RecordStore::change([on](LanGlobalConfig& c) { c = c.copyWith(on, true); });
   const auto outcome = co_await std::move(task);
-  if (!alive.isAlive() || !outcome.newest) co_return std::nullopt;
+  if (!alive.isAlive()) co_return std::nullopt;
+  // Not carried (a write before it failed): no later change sends the switch for it.
+  resendChannel_ = false;
+  if (outcome.saved()) {
+    co_await read();
+    if (!alive.isAlive()) co_return std::nullopt;
+  }
+  if (!outcome.newest) co_return std::nullopt;
   if (outcome.refusal == core::state::RecordRefusal::failed && !isReadBackFailure(outcome.error)) {
     lanShareLog().e(QStringLiteral("LAN 密码已设置，通道开启失败"), core::log::LogError::of(outcome.error));
     co_return told(outcome.error, QStringLiteral("lan.channel_failed_after_password"),
@@ -316,8 +331,10 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   }
   if (outcome.refusal == core::state::RecordRefusal::gone) co_return std::nullopt;
   if (outcome.refusal == core::state::RecordRefusal::notRead) co_return notSent(passwordKey, passwordText, channel);
-  // Taken only when the configuration the node agent answered says a password is set.
-  if (outcome.stored && !outcome.stored->hasPassword) co_return passwordReadBack();
+  // Taken only when the configuration read back says a password is set.
+  if (outcome.saved() || (outcome.stored && !outcome.stored->hasPassword)) {
+    if (const auto unconfirmed = passwordReadBack()) co_return unconfirmed;
+  }
   if (outcome.refusal == core::state::RecordRefusal::keptOther) {
     co_return core::feedback::CaughtFailure{
         core::i18n::tr(table, QStringLiteral("lan.change_not_taken"), QStringLiteral("{setting}未生效：读回的配置中没有这项修改"),

@@ -119,8 +119,9 @@ class LanShareNotifier final
   // Reads the configuration again (also without an active space).
   QCoro::Task<void> refresh();
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> toggle(QString key, bool value);
-  // The password, then the channel on: a channel refused after the password was taken is answered
-  // as that, with the password shown as set.
+  // The password, then the channel on (once more when it is on already), then the configuration
+  // read back: a channel refused after the password was taken is answered as that, with the
+  // password shown as set.
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> enableWithPassword(QString password);
   // Shows nothing at once: the password is never read, only whether one is set, which shows once
   // the configuration is read back.
@@ -153,6 +154,9 @@ class LanShareNotifier final
   [[nodiscard]] bool changeable() const;
 
   QString space_;
+  // The next write sends the channel's switch even when it is as stored: a new password takes
+  // effect with the channel switched on once more.
+  bool resendChannel_ = false;
 };
 
 extern const core::state::NotifierProvider<LanShareNotifier> lanShareConfigProvider;

@@ -284,13 +284,12 @@ TEST_F(LanShareConfigTest, PortZeroIsSentAsAPresentZero) {
   EXPECT_EQ(settle().grpcPort, 0);
 }
 
-TEST_F(LanShareConfigTest, EnableWithPasswordSetsThenSwitches) {
+TEST_F(LanShareConfigTest, EnableWithPasswordSetsThenSwitchesThenReloads) {
   auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
   settle();
   gateway->calls.clear();
   core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
-  // The update answers the configuration after it: nothing more is read.
-  EXPECT_EQ(gateway->calls, (QStringList{QStringLiteral("password"), QStringLiteral("update")}));
+  EXPECT_EQ(gateway->calls, (QStringList{QStringLiteral("password"), QStringLiteral("update"), QStringLiteral("get")}));
   const auto config = settle();
   EXPECT_TRUE(config.enabled);
   EXPECT_TRUE(config.hasPassword);
@@ -352,10 +351,11 @@ TEST_F(LanShareConfigTest, ARefusedSwitchAndALateReadShowWhatTheNodeAgentHolds) 
   gateway->stored.shareKnowledge = false;
   gateway->failUpdates = true;
   first->complete();
-  const auto refused = core::async::blockingWait(knowledgeOff);
+  // The newest change speaks for both, naming what the refused write sent.
+  EXPECT_FALSE(core::async::blockingWait(knowledgeOff).has_value());
+  const auto refused = core::async::blockingWait(computeOff);
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(refused->text.startsWith(QStringLiteral("共享知识库检索保存失败"))) << refused->text.toStdString();
-  EXPECT_FALSE(core::async::blockingWait(computeOff).has_value()) << "the first change speaks for both";
   EXPECT_EQ(gateway->updates.size(), 1);
   settle();
   slowRead->complete();

@@ -528,10 +528,14 @@ TEST(LanPolicySwitches, QuickPeerToPeerChangesKeepRemoteAccessAsTheUserSetIt) {
   EXPECT_TRUE(remote->isChecked());
   gateway.agent.answer(2, P2PSpacePolicy{QStringLiteral("s1"), true, false});
   settlePanels();
-  // The page shows the node agent's answer.
+  // The page shows the node agent's answer, and says that it kept another setting.
   EXPECT_FALSE(gateway.agent.stored.remoteAccessEnabled);
   EXPECT_TRUE(publish->isChecked());
   EXPECT_FALSE(remote->isChecked());
+  const auto told = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(told->message, QStringLiteral("节点代理保存的共享网络设置与所选的不同，页面显示节点代理保存的设置"));
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ QCoro::Task<void> P2PRelayEndpointsPanel::setEnabled(P2PEndpoint endpoint, bool 
   auto* feedback = lanFeedback(self);
   if (feedback == nullptr) co_return;
   if (change.refusal == core::state::RecordRefusal::keptOther) {
-    feedback->warning(lanTr(self, "lan.relay_kept_other", "节点代理保存的 Relay 开关与所选的不同，页面显示节点代理保存的设置"));
+    feedback->warning(lanTr(self, "lan.relay_kept_other", "节点代理保存的中继开关与所选的不同，页面显示节点代理保存的设置"));
     co_return;
   }
   const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);

@@ -118,12 +118,12 @@ QCoro::Task<void> ComposerContextBar::switchWebSearch(bool on) {
   const auto failure = co_await std::move(task);
   if (!self || !failure) co_return;
   // A refused press says so; the button already shows what the node agent holds.
-  const bool unread = *failure == MCPFeatureFailure::loadWebSearch;
-  core::feedback::showError(this, core::i18n::tr(read(core::i18n::effectiveI18nProvider),
-                                                 unread ? QStringLiteral("settings.mcp.failure.load_web_search")
-                                                        : QStringLiteral("settings.mcp.failure.save_web_search"),
-                                                 unread ? QStringLiteral("无法加载联网检索配置")
-                                                        : QStringLiteral("保存联网检索配置失败")));
+  const auto table = read(core::i18n::effectiveI18nProvider);
+  const QString said =
+      *failure == MCPFeatureFailure::loadWebSearch
+          ? core::i18n::tr(table, QStringLiteral("settings.mcp.failure.load_web_search"), QStringLiteral("无法加载联网检索配置"))
+          : core::i18n::tr(table, QStringLiteral("settings.mcp.failure.save_web_search"), QStringLiteral("保存联网检索配置失败"));
+  core::feedback::showError(this, said);
 }
 
 bool ComposerContextBar::isCompact() const { return width() < kComposerCompactWidth; }
