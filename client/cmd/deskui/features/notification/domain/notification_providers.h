@@ -73,8 +73,8 @@ class NotificationListNotifier final
   // does not move forward adds nothing: the list stays, says why, and offers no more.
   QCoro::Task<void> loadMore();
 
-  // Not applied ahead of the answer: the list is reloaded once the node agent has answered.
-  // A transport failure reaches the caller and the list shows what the node agent holds. Answers
+  // Shown at once as the user set it, the list read again once the node agent has answered. A
+  // transport failure reaches the caller and the list shows what the node agent holds. Answers
   // whether the node agent reports the notices marked (a press that goes on to open one needs to
   // know).
   QCoro::Task<bool> markAsRead(QStringList notificationIds);
