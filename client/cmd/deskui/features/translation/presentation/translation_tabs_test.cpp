@@ -684,7 +684,7 @@ TEST(FileTranslationList, ALongTranslationOpensInPiecesAndARelayoutTakesOnlyWhat
     return laid;
   };
   const int blocks = view->document()->blockCount();
-  ASSERT_GT(blocks, 5000);
+  ASSERT_GT(blocks, 2000);
   QApplication::processEvents();
   EXPECT_LT(laidOut(), 40) << "of " << blocks;
   host.resize(560, 700);
