@@ -55,9 +55,10 @@ QLabel* ocrLabel(const QString& text, int pixel, bool bold, OcrColor color = {},
 }
 
 // Recognised text of any length, laid out only where it shows.
-QWidget* ocrTextView(const QString& text, int pixel) {
+QWidget* ocrTextView(const QString& text, const QString& name, int pixel) {
   auto* view = new core::widgets::OutsideTextView;
   view->setObjectName(QStringLiteral("ocr_full_text_view"));
+  view->setAccessibleName(name);
   view->setFrameShape(QFrame::NoFrame);
   QFont f = view->font();
   f.setPixelSize(pixel);
@@ -660,7 +661,9 @@ QWidget* fullTextDetailPage(const QString& text, const OcrTexts& t) {
   return new OcrDetailPage(QStringLiteral("ocr_full_text_detail_page"),
                            ocrText(t, "plugin_manager.image.full_text", "全文"),
                            ocrCopyButton(nullptr, t, [text] { return text; }), 1,
-                           [text](int) { return ocrCard(ocrTextView(text, 14)); });
+                           [text, t](int) {
+                             return ocrCard(ocrTextView(text, ocrText(t, "plugin_manager.image.full_text", "全文"), 14));
+                           });
 }
 
 QWidget* linesDetailPage(const std::vector<ocr_debug::TextLine>& lines, const OcrTexts& t) {
