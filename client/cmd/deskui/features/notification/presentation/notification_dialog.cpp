@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -180,7 +181,8 @@ class WaitingApprovalRow final : public QWidget {
     box_->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id_));
     const QString title = t(this, QStringLiteral("notification.approval_waiting.title"));
     title_->setText(title);
-    core::widgets::setPlainText(detail_, what);
+    // A command's first line or a tool's name, as the node agent sent it: its start.
+    core::widgets::setPlainText(detail_, core::widgets::textStart(what, 300, 1).text);
     review_->setText(t(this, QStringLiteral("notification.approval_waiting.review")));
     review_->setAccessibleDescription(what);
     box_->setAccessibleName(title);
