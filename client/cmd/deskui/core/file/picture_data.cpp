@@ -203,8 +203,8 @@ qint64 pngRawBound(Bytes ihdr) {
 
 // The image data is one zlib stream across the IDAT chunks; a file cut at a chunk boundary and
 // given an IEND keeps its chunks whole but ends that stream early. It is inflated into a small
-// buffer that is thrown away, so memory stays fixed whatever the picture's size; a stream that the
-// inflater refuses is no sign of missing data (the decoders refuse it too).
+// buffer that is thrown away, so memory stays fixed whatever the picture's size. A stream the
+// inflater refuses (a damaged byte) is not whole either: its rows stop where the damage is.
 class PngDataStream final {
  public:
   explicit PngDataStream(qint64 rawBound) : rawBound_(rawBound) {
@@ -225,16 +225,18 @@ class PngDataStream final {
       stream_.next_out = sink_;
       stream_.avail_out = sizeof sink_;
       const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR) ||
-          static_cast<qint64>(stream_.total_out) > rawBound_) {
-        // Ended, refused, or more than any picture of this size holds: nothing is missing.
+      if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) {
+        ended_ = true;
+        damaged_ = true;
+      } else if (status == Z_STREAM_END || static_cast<qint64>(stream_.total_out) > rawBound_) {
+        // Ended, or more than any picture of this size holds: nothing is missing.
         ended_ = true;
       } else if (status == Z_BUF_ERROR && stream_.avail_out > 0) {
         break;
       }
     }
   }
-  [[nodiscard]] bool whole() const { return seen_ && ended_; }
+  [[nodiscard]] bool whole() const { return seen_ && ended_ && !damaged_; }
   [[nodiscard]] bool ended() const { return ended_; }
 
  private:
@@ -243,6 +245,7 @@ class PngDataStream final {
   bool ready_ = false;
   bool seen_ = false;
   bool ended_ = false;
+  bool damaged_ = false;
   unsigned char sink_[16384];
 };
 
