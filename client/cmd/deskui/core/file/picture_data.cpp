@@ -131,6 +131,12 @@ void jpegMessage(j_common_ptr info, int level) {
 
 void jpegQuiet(j_common_ptr) {}
 
+// libjpeg keeps a picture of many scans (progressive, or components in scans of their own) as
+// whole-image coefficients whatever the scale: the check decodes one only while they stay this
+// small (photos up to about 10 megapixels at full colour); a larger one is judged by its markers
+// alone, and its decoders, which hold those coefficients within the memory bound, read its data.
+constexpr qint64 kCheckCoefficientBytes = qint64(64) << 20;
+
 // Header read and decoding set up for the cheapest pass that still reads every scan's data: an
 // eighth of the size, the fast transform, grey where the picture allows it.
 bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const PictureSource& source) {
@@ -140,9 +146,11 @@ bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const Pictu
   jpeg_create_decompress(info);
   readJpegFrom(info, source);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK ||
-      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels) {
+      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels ||
+      jpegCoefficientBytes(info) > kCheckCoefficientBytes) {
     return false;
   }
+  limitJpegMemory(info, kCheckCoefficientBytes + (qint64(16) << 20));
   info->scale_num = 1;
   info->scale_denom = 8;
   info->dct_method = JDCT_IFAST;

@@ -73,7 +73,7 @@ void ImageRowStream::setOutput(QSize size, QRect window) {
   const QSize source = sourceSize();
   if (size != source) {
     resampler_ = std::make_unique<LinearRowResampler>(source.width(), source.height(), size.width(), size.height(),
-                                                      window.x(), window.width());
+                                                      window.x(), window.width(), window.y(), window.height());
     for (auto& row : held_) {
       row.resize(static_cast<size_t>(source.width()));
     }
