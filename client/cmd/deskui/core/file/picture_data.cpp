@@ -133,9 +133,10 @@ void jpegQuiet(j_common_ptr) {}
 
 // libjpeg keeps a picture of many scans (progressive, or components in scans of their own) as
 // whole-image coefficients whatever the scale: the check decodes one only while they stay this
-// small (photos up to about 10 megapixels at full colour); a larger one is judged by its markers
-// alone, and its decoders, which hold those coefficients within the memory bound, read its data.
-constexpr qint64 kCheckCoefficientBytes = qint64(64) << 20;
+// small, a sixth of the memory bound (a progressive photo of about 90 megapixels, 45 at full
+// colour); a larger one is judged by its markers alone, and its decoders, which hold those
+// coefficients within the memory bound, read its data.
+constexpr qint64 kCheckCoefficientBytes = qint64(256) << 20;
 
 // Header read and decoding set up for the cheapest pass that still reads every scan's data: an
 // eighth of the size, the fast transform, grey where the picture allows it.

@@ -591,7 +591,12 @@ Decode tiffDecode(const PictureSource& source, const PictureReadRequest& request
   const qint64 outputBytes = qint64(target.width()) * target.height() * 4;
   const std::optional<StreamedLayout> streamed = streamedLayout(reader.get());
   qint64 bandRows = 0;
-  if (!streamed) {
+  if (streamed) {
+    // A row of samples, its words and its colours: a picture of one very long row holds them too.
+    const qint64 width = out.canvas.width();
+    out.memory = pictureMemoryNeed(outputBytes, width * (qint64(streamed->samples) * (streamed->bits / 8) + 8));
+    if (out.memory.refused()) return out;
+  } else {
     uint32_t rows = 0;
     const bool tiled = TIFFIsTiled(reader.get());
     uint16_t orientation = ORIENTATION_TOPLEFT;

@@ -159,7 +159,8 @@ std::optional<PngStored> readPngStored(const PictureSource& source) {
   return PngStored{.size = QSize(int(width), int(height)),
                    .colourType = png_get_color_type(r.png, r.info),
                    .depth = png_get_bit_depth(r.png, r.info),
-                   .transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0};
+                   .transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0,
+                   .interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE};
 }
 
 struct PngRowReader::State {
@@ -204,6 +205,10 @@ std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, Pn
 const PngRowsHeader& PngRowReader::header() const { return state_->header; }
 
 size_t PngRowReader::rowBytes() const { return state_->rowBytes; }
+
+qint64 PngRowReader::heldBytes() const {
+  return state_->passes > 1 ? qint64(state_->rowBytes) * state_->header.size.height() : 0;
+}
 
 bool PngRowReader::readRow(uchar* row) {
   State& s = *state_;

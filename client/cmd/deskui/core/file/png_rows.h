@@ -44,6 +44,7 @@ struct PngStored final {
   int colourType = 0;  // PNG_COLOR_TYPE_*
   int depth = 8;
   bool transparency = false;  // a tRNS chunk libpng took
+  bool interlaced = false;    // Adam7
 };
 [[nodiscard]] std::optional<PngStored> readPngStored(const PictureSource& source);
 
@@ -79,6 +80,8 @@ class PngRowReader final {
   [[nodiscard]] size_t rowBytes() const;
   // The next row, top to bottom; false when libpng refuses the data.
   bool readRow(uchar* row);
+  // The rows an interlaced picture holds while its passes fill them (from its first row on).
+  [[nodiscard]] qint64 heldBytes() const;
 
   struct State;
 

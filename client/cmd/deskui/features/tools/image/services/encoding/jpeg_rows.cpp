@@ -252,6 +252,8 @@ int JpegRowDecoder::width() const { return static_cast<int>(state_->info.image_w
 int JpegRowDecoder::height() const { return static_cast<int>(state_->info.image_height); }
 int JpegRowDecoder::nextRow() const { return state_->nextRow; }
 
+qint64 JpegRowDecoder::heldBytes() const { return core::file::jpegCoefficientBytes(&state_->info); }
+
 bool JpegRowDecoder::withinPixelCap() const {
   return static_cast<qint64>(width()) * height() <= core::file::kMaxPicturePixels;
 }
