@@ -7,6 +7,7 @@
 #include "core/file/picture_reader.h"
 
 #include "core/file/picture_memory.h"
+#include "core/file/picture_reader_tiff_strips.h"
 #include "core/file/picture_rows.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <tiffio.h>
-#include <zlib.h>
 
 namespace core::file::picture_readers {
 
@@ -103,248 +103,6 @@ class TiffReader final {
   TIFF* tiff_ = nullptr;
 };
 
-
-// Strips of the shapes nearly every writer makes, decoded here a piece at a time from the source,
-// so that no strip is held whole, raw or decoded, however long it is (libtiff reads a strip whole
-// before decoding it): contiguous grey or RGB samples of 8 or 16 bits, with or without one extra
-// sample, stored plain, PackBits, LZW or Deflate, with or without horizontal differencing.
-class StripBytes final {
- public:
-  StripBytes(const PictureSource& source, qint64 at, qint64 count) : source_(source), at_(at), end_(at + count) {}
-  // The next byte, or -1 at the strip's end (or the source's).
-  int next() {
-    if (pos_ == held_) {
-      if (at_ >= end_) return -1;
-      const qint64 want = std::min<qint64>(end_ - at_, qint64(sizeof buffer_));
-      held_ = source_.read(at_, buffer_, want);
-      pos_ = 0;
-      if (held_ <= 0) {
-        held_ = 0;
-        at_ = end_;
-        return -1;
-      }
-      at_ += held_;
-    }
-    return buffer_[pos_++];
-  }
-  // Up to n bytes at once; the count given.
-  qint64 some(uchar* out, qint64 n) {
-    qint64 given = 0;
-    while (given < n) {
-      if (pos_ == held_) {
-        const int byte = next();
-        if (byte < 0) break;
-        out[given++] = uchar(byte);
-        continue;
-      }
-      const qint64 take = std::min(n - given, held_ - pos_);
-      std::memcpy(out + given, buffer_ + pos_, size_t(take));
-      pos_ += take;
-      given += take;
-    }
-    return given;
-  }
-
- private:
-  const PictureSource& source_;
-  qint64 at_;
-  qint64 end_;
-  uchar buffer_[64 * 1024];
-  qint64 held_ = 0;
-  qint64 pos_ = 0;
-};
-
-// One strip's decoded bytes, a row at a time.
-class StripDecoder {
- public:
-  virtual ~StripDecoder() = default;
-  // Exactly n bytes, or false when the data ends or is damaged first.
-  virtual bool read(uchar* out, qint64 n) = 0;
-};
-
-class PlainStrip final : public StripDecoder {
- public:
-  explicit PlainStrip(StripBytes& bytes) : bytes_(bytes) {}
-  bool read(uchar* out, qint64 n) override { return bytes_.some(out, n) == n; }
-
- private:
-  StripBytes& bytes_;
-};
-
-class PackBitsStrip final : public StripDecoder {
- public:
-  explicit PackBitsStrip(StripBytes& bytes) : bytes_(bytes) {}
-  bool read(uchar* out, qint64 n) override {
-    qint64 given = 0;
-    while (given < n) {
-      if (literal_ > 0) {
-        const qint64 take = std::min<qint64>(literal_, n - given);
-        if (bytes_.some(out + given, take) != take) return false;
-        literal_ -= int(take);
-        given += take;
-      } else if (repeat_ > 0) {
-        const qint64 take = std::min<qint64>(repeat_, n - given);
-        std::memset(out + given, value_, size_t(take));
-        repeat_ -= int(take);
-        given += take;
-      } else {
-        const int code = bytes_.next();
-        if (code < 0) return false;
-        const int c = code > 127 ? code - 256 : code;
-        if (c >= 0) {
-          literal_ = c + 1;
-        } else if (c != -128) {
-          const int value = bytes_.next();
-          if (value < 0) return false;
-          value_ = uchar(value);
-          repeat_ = 1 - c;
-        }
-      }
-    }
-    return true;
-  }
-
- private:
-  StripBytes& bytes_;
-  int literal_ = 0;
-  int repeat_ = 0;
-  uchar value_ = 0;
-};
-
-class DeflateStrip final : public StripDecoder {
- public:
-  explicit DeflateStrip(StripBytes& bytes) : bytes_(bytes) { ready_ = inflateInit(&stream_) == Z_OK; }
-  ~DeflateStrip() override {
-    if (ready_) inflateEnd(&stream_);
-  }
-  DeflateStrip(const DeflateStrip&) = delete;
-  DeflateStrip& operator=(const DeflateStrip&) = delete;
-  bool read(uchar* out, qint64 n) override {
-    if (!ready_) return false;
-    qint64 given = 0;
-    while (given < n) {
-      if (ended_) return false;
-      if (stream_.avail_in == 0) {
-        const qint64 got = bytes_.some(input_, qint64(sizeof input_));
-        if (got <= 0) return false;
-        stream_.next_in = input_;
-        stream_.avail_in = uInt(got);
-      }
-      const qint64 room = std::min<qint64>(n - given, 1 << 30);
-      stream_.next_out = out + given;
-      stream_.avail_out = uInt(room);
-      const int status = inflate(&stream_, Z_NO_FLUSH);
-      given += room - qint64(stream_.avail_out);
-      if (status == Z_STREAM_END) ended_ = true;
-      else if (status != Z_OK && status != Z_BUF_ERROR) return false;
-    }
-    return true;
-  }
-
- private:
-  StripBytes& bytes_;
-  z_stream stream_{};
-  bool ready_ = false;
-  bool ended_ = false;
-  uchar input_[16 * 1024];
-};
-
-// TIFF's LZW: codes of 9 to 12 bits, most significant bit first, the code width growing one code
-// early, 256 clears the table and 257 ends the data.
-class LzwStrip final : public StripDecoder {
- public:
-  explicit LzwStrip(StripBytes& bytes) : bytes_(bytes) {
-    for (int c = 0; c < 256; ++c) {
-      prefix_[c] = -1;
-      suffix_[c] = first_[c] = uchar(c);
-      length_[c] = 1;
-    }
-    reset();
-  }
-  bool read(uchar* out, qint64 n) override {
-    qint64 given = 0;
-    while (given < n) {
-      if (pendingAt_ < pendingEnd_) {
-        const qint64 take = std::min<qint64>(pendingEnd_ - pendingAt_, n - given);
-        std::memcpy(out + given, pending_ + pendingAt_, size_t(take));
-        pendingAt_ += int(take);
-        given += take;
-        continue;
-      }
-      if (!decodeOne()) return false;
-    }
-    return true;
-  }
-
- private:
-  static constexpr int kClear = 256;
-  static constexpr int kEnd = 257;
-  static constexpr int kCodes = 4096;
-
-  void reset() {
-    free_ = 258;
-    width_ = 9;
-    old_ = -1;
-  }
-  int code() {
-    while (bits_ < width_) {
-      const int byte = bytes_.next();
-      if (byte < 0) return -1;
-      buffer_ = (buffer_ << 8) | quint32(byte);
-      bits_ += 8;
-    }
-    bits_ -= width_;
-    return int((buffer_ >> bits_) & ((1u << width_) - 1));
-  }
-  // The string of a code into pending_, last byte first from its end.
-  void spell(int c) {
-    const int length = length_[c];
-    pendingAt_ = 0;
-    pendingEnd_ = length;
-    for (int k = length - 1; k >= 0; --k) {
-      pending_[k] = suffix_[c];
-      c = prefix_[c];
-    }
-  }
-  bool decodeOne() {
-    int c = code();
-    if (c < 0 || c == kEnd) return false;
-    if (c == kClear) {
-      reset();
-      c = code();
-      if (c < 0 || c == kEnd || c > 255) return false;
-      spell(c);
-      old_ = c;
-      return true;
-    }
-    if (old_ < 0 || c > free_ || free_ >= kCodes) return false;
-    // The new entry: the previous string and the first byte of this one (of itself, when it is
-    // the entry being made).
-    prefix_[free_] = short(old_);
-    length_[free_] = length_[old_] + 1;
-    first_[free_] = first_[old_];
-    suffix_[free_] = c < free_ ? first_[c] : first_[old_];
-    ++free_;
-    if (free_ > (1 << width_) - 2 && width_ < 12) ++width_;
-    spell(c);
-    old_ = c;
-    return true;
-  }
-
-  StripBytes& bytes_;
-  quint32 buffer_ = 0;
-  int bits_ = 0;
-  int width_ = 9;
-  int free_ = 258;
-  int old_ = -1;
-  short prefix_[kCodes] = {};
-  uchar suffix_[kCodes] = {};
-  uchar first_[kCodes] = {};
-  int length_[kCodes] = {};
-  uchar pending_[kCodes];
-  int pendingAt_ = 0;
-  int pendingEnd_ = 0;
-};
 
 // What the streamed reader takes, read from the directory; none for any other shape.
 struct StreamedLayout {
@@ -498,22 +256,7 @@ bool streamedRows(TIFF* tiff, const PictureSource& source, const StreamedLayout&
     const qint64 count = qint64(TIFFGetStrileByteCount(tiff, strip));
     if (at <= 0 || count <= 0 || at > source.size() || count > source.size() - at) return false;
     StripBytes bytes(source, at, count);
-    std::unique_ptr<StripDecoder> decoder;
-    switch (l.compression) {
-      case COMPRESSION_PACKBITS:
-        decoder = std::make_unique<PackBitsStrip>(bytes);
-        break;
-      case COMPRESSION_LZW:
-        decoder = std::make_unique<LzwStrip>(bytes);
-        break;
-      case COMPRESSION_DEFLATE:
-      case COMPRESSION_ADOBE_DEFLATE:
-        decoder = std::make_unique<DeflateStrip>(bytes);
-        break;
-      default:
-        decoder = std::make_unique<PlainStrip>(bytes);
-        break;
-    }
+    const std::unique_ptr<StripDecoder> decoder = stripDecoder(l.compression, bytes);
     const uint32_t rows = std::min(l.rowsPerStrip, l.height - y);
     for (uint32_t k = 0; k < rows; ++k, ++y) {
       if (!decoder->read(row.data(), rowBytes)) return false;
