@@ -63,7 +63,7 @@ QByteArray runLengthBmp(int width, int height) {
   const quint32 start = 54 + quint32(palette.size());
   return "BM" + leBytes(start + quint32(data.size()), 4) + leBytes(0, 4) + leBytes(start, 4) + leBytes(40, 4) +
          leBytes(quint32(width), 4) + leBytes(quint32(height), 4) + leBytes(1, 2) + leBytes(8, 2) + leBytes(1, 4) +
-         leBytes(quint32(data.size()), 4) + leBytes(0, 8) + leBytes(2, 4) + leBytes(0, 4) + palette + data;
+         leBytes(quint32(data.size()), 4) + leBytes(0, 4) + leBytes(0, 4) + leBytes(2, 4) + leBytes(0, 4) + palette + data;
 }
 
 QByteArray progressiveJpeg(const QImage& image) {
