@@ -2,6 +2,7 @@
 
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_body_scroll.h"
+#include "core/widgets/leaving.h"
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
@@ -197,6 +198,11 @@ void ResponsiveDialog::endSave() {
     }
   }
   emit savingChanged(false);
+}
+
+void ResponsiveDialog::done(int result) {
+  announceLeaving(this);
+  QDialog::done(result);
 }
 
 void ResponsiveDialog::reject() {

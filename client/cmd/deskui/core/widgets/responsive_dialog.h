@@ -93,6 +93,8 @@ class ResponsiveDialog : public QDialog {
   [[nodiscard]] static ResponsiveDialog* of(const QWidget* widget);
 
   void reject() override;
+  // What the content still holds is handed over (leaving.h) before the dialog ends.
+  void done(int result) override;
 
  signals:
   void dismissRequested();
