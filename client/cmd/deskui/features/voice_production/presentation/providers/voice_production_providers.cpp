@@ -143,8 +143,11 @@ QCoro::Task<void> LineListNotifier::load(QString chapterId) {
   if (!signedIn(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
-  std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
+  const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+  std::function<void(LineListState&, const LinePage&)> store = [ticket](LineListState& state, const LinePage& page) {
     state.lines = page.lines;
+    state.total = std::max<int>(page.total, static_cast<int>(page.lines.size()));
+    state.ticket = ticket;
   };
   const int number = ++loadNumber_;
   co_await loadList<LinePage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
