@@ -305,7 +305,7 @@ TEST_F(ImageResizePageFlow, ASizeSetWhileAPictureLoadsIsTheSizeThatRuns) {
       c.set();
       held.release();
     }
-    ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->state().originalWidth == 1200; }));
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->state().selectedPath == big; }));
     scope.host.show();
     itt::PageScope::settle();
     EXPECT_EQ(QSize(page->state().targetWidth, page->state().targetHeight), c.target);
