@@ -85,8 +85,8 @@ class RecordWritesCheckerTest(unittest.TestCase):
             (TABLE, "/acme.notes.SettingsService/SetPinned\tfield",
              "/acme.notes.SettingsService/GetSettings\tfield", "needs no row: no Set, Update, Upsert or Save method"),
             # A caller not listed; a kind that is none; a left-out row that says not why.
-            (TABLE, "\tfeatures/notes/presentation/settings_page.cpp::SettingsPage::pin\t", "\t\t",
-             "caller features/notes/presentation/settings_page.cpp::SettingsPage::pin is not listed"),
+            (TABLE, "\tfeatures/notes/domain/settings_store.cpp::writePin\t", "\t\t",
+             "caller features/notes/domain/settings_store.cpp::writePin is not listed"),
             (TABLE, "SetPinned\tfield", "SetPinned\tflag", "writes 'flag' is none of"),
             (TABLE, "\tone flag of a note", "\t", "a 'field' row without a note"),
             # One caller in two rows of its method.
@@ -106,6 +106,44 @@ class RecordWritesCheckerTest(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
                 self.assertIn("fix: ", out)
+
+    def test_a_field_is_written_only_through_its_store(self):
+        pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
+        # A field row that names no store: the flag would be set on nothing read.
+        with Copy() as copy:
+            copy.edit(TABLE, pin_row, "/acme.notes.SettingsService/SetPinned\tfield\t\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("SetPinned: a field row without its store", out)
+        # A page that sets the flag through the gateway: a read started before it may land over it.
+        with Copy() as copy:
+            copy.edit(PAGE, "void SettingsPage::pin(",
+                      "void SettingsPage::pinNow(QString id) { (void)read(settingsGatewayProvider)->setPinned(id, true); }\n\n"
+                      "void SettingsPage::pin(")
+            copy.edit(TABLE, "settings_store.cpp::writePin\t",
+                      "settings_store.cpp::writePin,features/notes/presentation/settings_page.cpp::SettingsPage::pinNow\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("reached from features/notes/presentation/settings_page.cpp::SettingsPage::pinNow, outside its store", out)
+
+    def test_a_field_row_waits_for_its_store_only_while_listed_with_a_reason(self):
+        pending = "deskui/protocol/record_writes_pending.txt"
+        pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
+        with Copy() as copy:
+            copy.edit(TABLE, pin_row, "/acme.notes.SettingsService/SetPinned\tfield\t\t")
+            (copy.root / pending).write_text("# still to move\n/acme.notes.SettingsService/SetPinned\tits list has no store yet\n",
+                                             encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
+        cases = [
+            ("/acme.notes.SettingsService/SetPinned\tits list has no store yet\n", "names its store"),
+            ("/acme.notes.SettingsService/SetPinned\n", "pending without a reason"),
+        ]
+        for line, expected in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                (copy.root / pending).write_text(line, encoding="utf-8")
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
 
     def test_a_fake_or_a_test_writing_directly_is_no_caller(self):
         with Copy() as copy:

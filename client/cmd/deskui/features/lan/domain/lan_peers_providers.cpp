@@ -2,6 +2,8 @@
 
 #include "core/services/public_failure.h"
 #include "core/services/session_scope.h"
+#include "core/services/state_error.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
 
@@ -226,6 +228,33 @@ QCoro::Task<void> PeerSearchNotifier::search(QString text) {
 }  // namespace features::lan_sharing
 
 namespace features::lan_sharing {
+
+namespace {
+
+QCoro::Task<QString> readPeerNickname(std::shared_ptr<LanNodesGateway> nodes, QString nodeId) {
+  const auto peers = co_await nodes->listPeers();
+  for (const auto& peer : peers) {
+    if (peer.peerId == nodeId) co_return peer.nickname;
+  }
+  throw core::services::StateError(QStringLiteral("peer not listed"));
+}
+
+QCoro::Task<QString> writePeerNickname(std::shared_ptr<lan::LanGlobalConfigGateway> config, QString nodeId,
+                                       QString nickname) {
+  co_await config->setPeerNickname(nodeId, nickname);
+  co_return nickname;
+}
+
+}  // namespace
+
+QCoro::Task<QString> PeerNicknameStore::readRecord() { return readPeerNickname(ref().read(lanNodesServiceProvider), nodeId_); }
+
+QCoro::Task<QString> PeerNicknameStore::writeRecord(QString nickname) {
+  return writePeerNickname(ref().read(lan::lanGlobalConfigServiceProvider), nodeId_, std::move(nickname));
+}
+
+const core::state::Family<core::state::NotifierProvider<PeerNicknameStore>, QString> peerNicknameProvider(
+    {.name = "peerNicknameProvider"});
 
 const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider({.name = "lanPeersProvider"});
 

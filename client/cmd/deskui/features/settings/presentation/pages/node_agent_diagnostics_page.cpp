@@ -12,6 +12,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -96,6 +97,9 @@ class DiagnosticGuidanceBlock final : public QWidget {
 };
 
 // A label over two fifths of the width and the selectable value over three fifths.
+constexpr int kValueChars = 500;
+constexpr int kValueLines = 4;
+
 class DiagnosticValueRow final : public QWidget {
  public:
   DiagnosticValueRow(QWidget* parent, const QString& valueKey) : QWidget(parent) {
@@ -118,7 +122,8 @@ class DiagnosticValueRow final : public QWidget {
   }
   void setTexts(const QString& label, const QString& value) {
     core::widgets::setPlainText(name_, label);
-    core::widgets::setPlainText(value_, value);
+    // The node agent's own short fields (a version, an id, a path): fine cut at a sane length.
+    core::widgets::setPlainText(value_, core::widgets::textStart(value, kValueChars, kValueLines).text);
   }
 
  private:

@@ -106,15 +106,6 @@ QWidget* knowledgeBaseTile(QWidget* parent, const LanKBInfo& kb) {
   return tile;
 }
 
-// A failure is logged by the service and shows as the unchanged name after the refresh.
-QCoro::Task<void> sendPeerNickname(std::shared_ptr<lan::LanGlobalConfigGateway> gateway, QString nodeId,
-                                   QString nickname) {
-  try {
-    co_await gateway->setPeerNickname(nodeId, nickname);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 QString capabilityLabel(const QWidget* context, LanServiceCapabilityType type) {
@@ -316,13 +307,29 @@ QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context
 
 QCoro::Task<void> LanPeerActions::showNicknameDialog(QWidget* context, LanPeerInfo peer) {
   QPointer<QWidget> guard(context);
+  if (auto* scope = core::state::findScope(context)) {
+    // The dialog shows the nickname as stored: the one listed, or one set since and still on its way.
+    auto& store = scope->read(peerNicknameProvider(peer.peerId).notifier());
+    store.seed(peer.nickname);
+    if (const auto& shown = store.state().shown()) peer.nickname = *shown;
+  }
   const auto nickname = co_await askNickname(context, peer);
   if (!guard || !nickname) co_return;
   auto* scope = core::state::findScope(guard);
   if (scope == nullptr) co_return;
-  // The refresh does not wait for the nickname: the watch reports the change when it lands.
-  sendPeerNickname(scope->read(lan::lanGlobalConfigServiceProvider), peer.peerId, *nickname);
-  refreshAll(guard);
+  auto task = scope->read(peerNicknameProvider(peer.peerId).notifier()).change([name = *nickname](QString& n) { n = name; });
+  const auto change = co_await std::move(task);
+  if (!guard) co_return;
+  if (change.saved()) {
+    refreshAll(guard);
+    co_return;
+  }
+  if (!change.newest || change.refusal == core::state::RecordRefusal::gone) co_return;
+  // A refused nickname is said; the list keeps the name the node agent holds.
+  if (auto* feedback = lanFeedback(guard)) {
+    const LanFeedbackFailure told = lanFeedbackFailure(guard, change.error);
+    feedback->error(told.form, lanTr(guard, "lan.nickname_save_failed", "设置节点备注失败：{error}", {{"error", told.text}}));
+  }
 }
 
 void LanPeerActions::showPeerInfoDialog(QWidget* context, const LanPeerInfo& peer) {

@@ -15,6 +15,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -730,7 +731,7 @@ void SubtitleTranslationTab::updateView() {
   progress_->setVisible(s.isTranslating);
   static_cast<QProgressBar*>(progress_)->setValue(static_cast<int>(s.progress() * 1000));
   error_->setVisible(s.errorMessage.has_value());
-  if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
+  if (s.errorMessage) error_->setText(*s.errorMessage);
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasEntries());
   list_->setVisible(s.hasEntries());
   list_->setAccessibleName(ttr(table, "translation.tab_subtitle", "字幕翻译"));
