@@ -1,5 +1,7 @@
 #include "features/agent/workbench/presentation/llm_chat_page.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/access/permission_blocked_view.h"
 #include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -97,7 +99,7 @@ core::router::Router* routerOf(const QWidget* context) {
 
 ChatDirectoryPicker systemDirectoryPicker() {
   return [](QWidget* parent, QString title) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) co_return std::nullopt;
     co_return path;
   };

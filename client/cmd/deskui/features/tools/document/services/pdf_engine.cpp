@@ -214,10 +214,9 @@ QString errorText(const std::exception_ptr& error) {
 QByteArray readWholeFile(const QString& path) {
   using core::file::FileAccess;
   using core::file::LocalFileError;
-  const QFileInfo info(path);
-  if (!info.exists() || info.isDir()) {
-    throw LocalFileError(info.exists() ? core::file::LocalFailureCause::fileNotReadable : core::file::LocalFailureCause::fileNotFound,
-                         path, QStringLiteral("cannot read ") + path);
+  // Missing, a folder, or a pipe or device, whose read could wait for ever: said, never opened.
+  if (auto problem = core::file::localInputProblem(path)) {
+    throw *problem;
   }
   QFile file(path);
   errno = 0;

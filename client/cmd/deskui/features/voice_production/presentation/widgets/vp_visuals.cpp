@@ -362,7 +362,7 @@ VpPickers nativeVpPickers() {
     return file;
   };
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = core::widgets::pickExistingFolder(parent, title);
     if (folder.isEmpty()) return std::nullopt;
     return folder;
   };
