@@ -57,6 +57,9 @@ class ResponsiveDialog : public QDialog {
     bool unasked = false;
     // The content's width for a window size; none: the window-width rule.
     std::function<int(QSize window)> contentWidthForWindow;
+    // A dialog opened in a session ends with it (dialog_session.h); this one stays: it is how a
+    // session starts (the sign-in).
+    bool outlivesSession = false;
   };
 
   // parent is any widget of the window the dialog covers.
@@ -88,6 +91,8 @@ class ResponsiveDialog : public QDialog {
   QCoro::Task<void> runSave(std::function<QCoro::Task<T>()> start, core::async::Then<T> saved = {},
                             core::async::Failed failed = {});
   [[nodiscard]] bool saving() const { return saving_; }
+  // Ended with the session it was opened in: none of its answers acts any more.
+  [[nodiscard]] bool endedWithSession() const { return endedWithSession_; }
 
   // The dialog that holds widget (its window), if it is one of these.
   [[nodiscard]] static ResponsiveDialog* of(const QWidget* widget);
@@ -126,6 +131,7 @@ class ResponsiveDialog : public QDialog {
   QTimer backdropRefresh_;
   DialogKeyGuard* keyGuard_ = nullptr;
   bool saving_ = false;
+  bool endedWithSession_ = false;
   bool heldBeforeSave_ = false;
   QList<std::pair<QPointer<QAbstractButton>, bool>> enabledBeforeSave_;
 };
@@ -149,17 +155,20 @@ QCoro::Task<void> ResponsiveDialog::runSave(std::function<QCoro::Task<T>()> star
   core::async::Then<T> then;
   if constexpr (std::is_void_v<T>) {
     then = [self, saved = std::move(saved)] {
+      if (self->endedWithSession_) return;
       self->endSave();
       saved ? saved() : self->accept();
     };
   } else {
     then = [self, saved = std::move(saved)](T value) {
+      if (self->endedWithSession_) return;
       self->endSave();
       saved ? saved(std::move(value)) : self->accept();
     };
   }
   return core::async::whenDone<T>(this, detail::startSave<T>(std::move(start)), std::move(then),
                                   [self, failed = std::move(failed)](std::exception_ptr error) {
+                                    if (self->endedWithSession_) return;
                                     self->endSave();
                                     if (failed) failed(error);
                                   });

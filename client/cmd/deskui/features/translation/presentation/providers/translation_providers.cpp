@@ -93,7 +93,7 @@ QString readSubtitleText(const QString& path) {
   return text;
 }
 
-bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
+bool inSession(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
 
 }  // namespace
 
@@ -134,7 +134,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
   for (const auto& text : state().texts) {
     if (!core::utils::isBlank(text)) batch.append(text);
   }
-  if (batch.isEmpty() || !signedIn(ref())) co_return;
+  if (batch.isEmpty() || !inSession(ref())) co_return;
   {
     auto s = state();
     s.isTranslating = true;
@@ -271,7 +271,7 @@ void LanguageDetectNotifier::setInputText(QString text) {
 
 QCoro::Task<void> LanguageDetectNotifier::detect() {
   const QString text = state().inputText;
-  if (core::utils::isBlank(text) || !signedIn(ref())) co_return;
+  if (core::utils::isBlank(text) || !inSession(ref())) co_return;
   {
     auto s = state();
     s.isDetecting = true;
@@ -365,7 +365,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
   for (const auto& item : state().files) {
     if (item.status == FileTranslateStatus::idle) waiting.append(item);
   }
-  if (waiting.isEmpty() || !signedIn(ref())) co_return;
+  if (waiting.isEmpty() || !inSession(ref())) co_return;
   const auto alive = token();
   {
     auto s = state();
@@ -382,7 +382,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
 }
 
 QCoro::Task<void> FileTranslationNotifier::retranslateFile(QString id) {
-  if (!signedIn(ref())) co_return;
+  if (!inSession(ref())) co_return;
   std::optional<FileTranslateItem> fresh;
   updateFile(id, [&fresh](FileTranslateItem& item) {
     FileTranslateItem again;
@@ -612,7 +612,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
 }
 
 QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
-  if (state().entries.isEmpty() || !signedIn(ref())) co_return;
+  if (state().entries.isEmpty() || !inSession(ref())) co_return;
   const auto alive = token();
   const quint64 run = nextRun();
   {

@@ -59,7 +59,7 @@ void followSessionReading(core::state::Ref& ref, core::state::BuildToken alive, 
   }
 }
 
-bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
+bool inSession(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ LineListState LineListNotifier::build() {
 
 QCoro::Task<void> ProjectListNotifier::load() {
   asked_ = true;
-  if (!signedIn(ref())) co_return;
+  if (!inSession(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ProjectPage>()> fetch = [gateway] { return gateway->listProjects(); };
   std::function<void(ProjectListState&, const ProjectPage&)> store = [](ProjectListState& state, const ProjectPage& page) {
@@ -128,7 +128,7 @@ QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString p
 
 QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
   projectId_ = projectId;
-  if (!signedIn(ref())) co_return;
+  if (!inSession(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ChapterPage>()> fetch = [gateway, projectId] { return gateway->listChapters(projectId); };
   std::function<void(ChapterListState&, const ChapterPage&)> store = [](ChapterListState& state, const ChapterPage& page) {
@@ -140,7 +140,7 @@ QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
 
 QCoro::Task<void> LineListNotifier::load(QString chapterId) {
   chapterId_ = chapterId;
-  if (!signedIn(ref())) co_return;
+  if (!inSession(ref())) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
   std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
