@@ -26,9 +26,11 @@ account's data. What such a read brings is held only by the session: from each c
 climbs the functions that call it by name until one that a session holds: a provider declared
 session-scoped (`.sessionScoped = true` in its options; its body, a function handed to it as its
 body, or a member of the notifier class it builds) or a record store (which follows the session in
-its base). Fails when a row names a method not in proto/, twice or without a note, when no client
-code reads a listed method, and when a caller is reached from a function no session holds (a page
-that reads and keeps the account's data itself, a provider that forgot its declaration). The callers are found in the code as the
+its base), or a function that scripts/account_reads_allowed.txt names with the way a session holds
+it. Fails when a row names a method not in proto/, twice or without a note, when no client code
+reads a listed method, when a caller is reached from a function no session holds (a page that
+reads and keeps the account's data itself, a provider that forgot its declaration), and when an
+allowed line names no function or gives no reason. The callers are found in the code as the
 followed-methods check finds them (the functions that name the method's descriptor, its path or
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
@@ -184,7 +186,7 @@ def climb(calls: WriteCalls, site: Site, stop: Set[Site], depth: int = CLIMB_DEP
 
 
 def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
-          reads: Optional[pathlib.Path] = None) -> List[Failure]:
+          reads: Optional[pathlib.Path] = None, allowed: Optional[pathlib.Path] = None) -> List[Failure]:
     proto = proto_reader.Proto(proto_root)
     want = writing_methods(proto)
     rows, failures = read_table(table)
@@ -225,7 +227,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
             failures.append(Failure(path, f"{entry[0]}::{entry[1]} is no caller of the method",
                                     "name the functions that open it through its descriptor, its path or its stub"))
     failures.extend(check_write_hook(calls))
-    failures.extend(check_account_reads(calls, reads if reads is not None else deskui / DEFAULT_READS))
+    failures.extend(check_account_reads(calls, reads if reads is not None else deskui / DEFAULT_READS, allowed))
     return failures
 
 
@@ -338,6 +340,7 @@ def check_write_hook(calls: Calls) -> Iterator[Failure]:
 
 READ_COLUMNS = ["method", "note"]
 DEFAULT_READS = "protocol/account_reads.tsv"
+DEFAULT_ALLOWED = "scripts/account_reads_allowed.txt"
 SESSION_FLAG_RE = re.compile(r"\.sessionScoped\s*=\s*true\b")
 PROVIDER_DEFINITION_RE = re.compile(
     r"\bconst\s+(?:core::state::)?(Provider|StateProvider|FutureProvider|StreamProvider|NotifierProvider|"
@@ -390,10 +393,12 @@ def statement_end(code: str, i: int) -> int:
 
 class SessionHolders:
     """What a session holds in the client: the providers declared session-scoped, the notifier
-    classes only such providers build, and the record stores."""
+    classes only such providers build, the record stores, and the functions the allowed list names
+    with the way a session holds them."""
 
-    def __init__(self, calls: Calls):
+    def __init__(self, calls: Calls, allowed: Optional[Dict[str, str]] = None):
         self.calls = calls
+        self.allowed = allowed or {}
         self.definitions: List[Definition] = []
         for rel in calls.product:
             code = calls.code[rel]
@@ -423,6 +428,8 @@ class SessionHolders:
         """Whether a session holds what the function reads: true for a session-scoped provider, false
         for another provider or a page (a widget, the composition root), none for what only hands
         the read on (a gateway, a helper of the domain)."""
+        if str(site) in self.allowed:
+            return True
         parts = site.function.split("::")
         name = parts[-1]
         for d in self.by_file.get(site.file, []):
@@ -478,12 +485,35 @@ def climb_to_session(calls: WriteCalls, holders: SessionHolders, site: Site, dep
     return out
 
 
-def check_account_reads(calls: WriteCalls, table: pathlib.Path) -> List[Failure]:
+def read_allowed(path: pathlib.Path, calls: Calls) -> Tuple[Dict[str, str], List[Failure]]:
+    """path/to/file.cpp::Function, a tab, and how a session holds what it reads."""
+    allowed: Dict[str, str] = {}
+    failures: List[Failure] = []
+    if not path.is_file():
+        return allowed, failures
+    for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not raw.strip() or raw.lstrip().startswith("#"):
+            continue
+        entry, _, reason = raw.partition("\t")
+        entry, reason = entry.strip(), reason.strip()
+        rel, _, function = entry.partition("::")
+        if not reason:
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} without a reason", "say how a session holds what it reads"))
+        elif rel not in calls.code or not calls.defines(rel, function):
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} is no function of the client", "remove the line"))
+        else:
+            allowed[entry] = reason
+    return allowed, failures
+
+
+def check_account_reads(calls: WriteCalls, table: pathlib.Path, allowed_file: Optional[pathlib.Path] = None) -> List[Failure]:
     if not table.is_file():
         return [Failure(str(table), "no table of the account's reads", "\t".join(READ_COLUMNS))]
     rows, failures = read_rows(table, READ_COLUMNS, ReadRow)
     calls = ReadCalls(calls.client, calls.methods)
-    holders = SessionHolders(calls)
+    allowed, bad = read_allowed(allowed_file, calls) if allowed_file is not None else ({}, [])
+    failures.extend(bad)
+    holders = SessionHolders(calls, allowed)
     seen: Set[str] = set()
     for row in rows:
         m = row.method
@@ -520,11 +550,14 @@ def main(argv):
     parser.add_argument("--proto", type=pathlib.Path, help="the .proto tree (default: proto/ of the repository)")
     parser.add_argument("--table", type=pathlib.Path, help=f"the table (default: {DEFAULT_TABLE} under the client)")
     parser.add_argument("--reads", type=pathlib.Path, help=f"the account's reads (default: {DEFAULT_READS} under the client)")
+    parser.add_argument("--allowed", type=pathlib.Path,
+                        help=f"callers a session holds another way (default: {DEFAULT_ALLOWED} of the repository)")
     parser.add_argument("--list", action="store_true", help="print the methods that write and who calls them")
     args = parser.parse_args(argv[1:])
     proto_root = args.proto or args.deskui.resolve().parents[2] / "proto"
     table = args.table or args.deskui / DEFAULT_TABLE
     reads = args.reads or args.deskui / DEFAULT_READS
+    allowed = args.allowed or args.deskui.resolve().parents[2] / DEFAULT_ALLOWED
     if args.list:
         proto = proto_reader.Proto(proto_root)
         calls = WriteCalls(Client(args.deskui), proto.methods)
@@ -532,7 +565,7 @@ def main(argv):
             print(f"{path}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
         return 0
     try:
-        failures = check(proto_root, args.deskui, table, reads)
+        failures = check(proto_root, args.deskui, table, reads, allowed)
     except proto_reader.ProtoError as e:
         print(f"cannot read proto/: {e}")
         return 1

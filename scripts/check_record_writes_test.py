@@ -173,6 +173,29 @@ class AccountReadsCheckerTest(unittest.TestCase):
                 "TEST(Notes, Lists) { (void)gateway.listNotes(); }\n", encoding="utf-8")
             self.assertEqual(copy.run(), (0, ""))
 
+    def test_an_allowed_caller_is_held_only_with_its_reason(self):
+        reader = ("QCoro::Task<void> NotesPage::reload() { notes_ = co_await read(notesGatewayProvider)->listNotes(); }\n\n"
+                  "// The page shows")
+        for line, expected in [
+            ("features/notes/presentation/notes_page.cpp::NotesPage::reload\tends with its page, which only a session opens",
+             None),
+            ("features/notes/presentation/notes_page.cpp::NotesPage::reload\t", "without a reason"),
+            ("features/notes/presentation/notes_page.cpp::NotesPage::gone\tnone", "is no function of the client"),
+        ]:
+            with self.subTest(line=line), Copy() as copy:
+                copy.edit(NOTES_PAGE, "// The page shows", reader)
+                allowed = copy.root / "allowed.txt"
+                allowed.write_text(line + "\n", encoding="utf-8")
+                out = io.StringIO()
+                with redirect_stdout(out):
+                    status = checker.main(["check_record_writes.py", str(copy.root / "deskui"), "--proto",
+                                           str(copy.root / "proto"), "--allowed", str(allowed)])
+                if expected is None:
+                    self.assertEqual((status, out.getvalue()), (0, ""))
+                else:
+                    self.assertEqual(status, 1, out.getvalue())
+                    self.assertIn(expected, out.getvalue())
+
     def test_a_listed_method_nothing_reads_fails(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/data/notes_grpc_service.cpp", 'constexpr auto kListNotes = "/acme.notes.NotesService/ListNotes";', "")

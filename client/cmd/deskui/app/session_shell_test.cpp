@@ -170,6 +170,14 @@ class SessionShell : public ::testing::Test {
     }
     return open;
   }
+  // The lines the status bar's ticker holds: the imports and transfers it sums up.
+  [[nodiscard]] QString tickerLines() {
+    QStringList titles;
+    if (auto* ticker = running->window.findChild<features::shell::TransferTicker*>()) {
+      for (const auto& line : ticker->model().visibleLines()) titles << line.title;
+    }
+    return titles.join(QLatin1Char('\n'));
+  }
   [[nodiscard]] int unreadCases() {
     auto* badge = running->window.findChild<core::widgets::UnreadBadgeButton*>(QStringLiteral("top_bar_support_inbox"));
     return badge != nullptr ? badge->unreadCount() : -1;
@@ -252,6 +260,7 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
     }
   }
   ASSERT_TRUE(until([&] { return unreadCases() > 0; }, 1, 10'000));
+  EXPECT_TRUE(until([&] { return !tickerLines().isEmpty(); }, 1, 10'000)) << "the status bar sums up no import";
 
   // Dialogs opened in the session: the confirm of a share's removal, the engines' set-up, a
   // thread's checkpoints.
@@ -267,6 +276,8 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
   (void)features::agent::ThreadCheckpointDialog::show(running->app->pageArea(), project);
   ASSERT_TRUE(until([&] { return openDialogs().size() >= 3; }));
   const auto dialogs = openDialogs();
+  // What the dialogs read as they open is of the session.
+  (void)until([] { return false; }, 1, 1'000);
 
   const int mark = journalLines();
   auto signedOut = root->read(features::auth::authNotifierProvider.notifier()).logout();
@@ -282,7 +293,7 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
     SCOPED_TRACE(page.location);
     go(QString::fromUtf8(page.location));
     if (page.open) page.open(*this);
-    (void)until([] { return false; }, 1, 400);
+    (void)until([] { return false; }, 1, 250);
     const auto left = accountTextsShown();
     const bool prompt = signInPromptShown();
     const bool failure = shows(QStringLiteral("VT-"));
@@ -296,8 +307,11 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
     EXPECT_FALSE(failure) << "a failure stands in for the sign-in prompt";
   }
   // Two minutes of App left alone signed out: its timers and refreshes.
-  runFor(120s, 40);
+  runFor(120s, 60);
   EXPECT_EQ(unreadCases(), 0) << "the badge counts the last session's cases";
+  EXPECT_TRUE(tickerLines().isEmpty()) << "the status bar sums up the last session's work: " << tickerLines().toStdString();
+  report << QStringLiteral("status bar after two minutes: %1").arg(tickerLines().isEmpty() ? QStringLiteral("no import or transfer")
+                                                                                         : tickerLines());
   EXPECT_TRUE(accountTextsShown().isEmpty()) << accountTextsShown().join(QStringLiteral(", ")).toStdString();
 
   const auto account = accountMethods();

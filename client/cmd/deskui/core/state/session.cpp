@@ -2,8 +2,6 @@
 
 namespace core::state {
 
-bool followSession(Ref& ref) { return ref.watch(sessionScopeProvider).has_value(); }
-
 bool Ref::signedIn() { return read(sessionScopeProvider).has_value(); }
 
 const Provider<std::optional<SessionScope>> sessionScopeProvider(

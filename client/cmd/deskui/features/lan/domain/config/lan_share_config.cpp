@@ -81,12 +81,6 @@ const core::state::Provider<bool> lanShareScopeSyncProvider(
           keep.read(lanShareScopeEpochProvider.notifier()).advance();
         });
       };
-      // A sign-in, a sign-out or another account is a new session.
-      ref.listen(core::services::sessionScopeProvider,
-                 [schedule](const std::optional<core::services::SessionScope>* previous,
-                            const std::optional<core::services::SessionScope>& next) mutable {
-                   if (previous == nullptr || *previous != next) schedule();
-                 });
       ref.listen(identity::activeSpaceIdProvider, [schedule](const QString* previous, const QString& next) mutable {
         if (previous == nullptr || *previous != next) schedule();
       });
@@ -138,13 +132,13 @@ QCoro::Task<void> LanShareNotifier::reload(core::state::BuildToken alive) {
 QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
   (void)ref().watch(lanShareScopeSyncProvider);
   (void)ref().watch(lanShareScopeEpochProvider);
-  // Outside a signed-in space the node agent is not asked: there the channel is off.
-  if (!ref().read(core::services::sessionScopeProvider)) co_return LanGlobalConfig{};
+  // Outside a space the node agent is not asked: there the channel is off.
   if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
   co_return co_await load();
 }
 
 QCoro::Task<void> LanShareNotifier::refresh() {
+  if (!signedIn()) co_return;
   const auto alive = token();
   setState(AsyncValue<LanGlobalConfig>::loading());
   co_await reload(alive);
@@ -226,7 +220,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::chan
   const QString failedKey = QStringLiteral("lan.change_failed");
   const QString failedText = QStringLiteral("{setting}保存失败：{error}");
   const auto previous = settled();
-  if (!previous) co_return notSent(failedKey, failedText, setting);
+  if (!previous || !signedIn()) co_return notSent(failedKey, failedText, setting);
   const auto alive = token();
   setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
@@ -292,7 +286,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   const QString passwordKey = QStringLiteral("lan.password_save_failed");
   const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
   const auto previous = settled();
-  if (!previous) {
+  if (!previous || !signedIn()) {
     password.fill(QChar(0));
     co_return notSent(passwordKey, passwordText, channel);
   }
@@ -344,7 +338,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setP
   const QString passwordKey = QStringLiteral("lan.password_save_failed");
   const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
   // Offered only over a configuration that was read: an unread one may hold a password already.
-  if (state().hasError()) {
+  if (state().hasError() || !signedIn()) {
     password.fill(QChar(0));
     co_return notSent(passwordKey, passwordText, QString());
   }
@@ -417,6 +411,7 @@ const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider(
 const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider(
     {.name = "lanShareScopeEpochProvider"});
 
-const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
+const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider(
+    {.name = "lanShareConfigProvider", .sessionScoped = true});
 
 }  // namespace features::lan

@@ -104,7 +104,7 @@ class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
 };
 extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
 
-// Building it installs the listeners of the session and the active space; its value means
+// Building it installs the listener of the active space; its value means
 // nothing. Changes of one turn are gathered behind one zero-delay timer.
 extern const core::state::Provider<bool> lanShareScopeSyncProvider;
 
