@@ -1,7 +1,8 @@
 // A sign-out across the pages that read account data, App as it is wired (the root scope, the root
-// view, the supervisor and its recovery) on the demo node agent, whose journal records every call:
-// signed in, the user visits the pages and opens dialogs; then signs out. Signed out nothing of the
-// account is called, shown or left acting, however long App runs and whichever page is opened.
+// view, the process-wide connector and services) on the demo node agent in App's own data folder,
+// whose journal records every call: signed in, the user visits the pages and opens dialogs; then
+// signs out. Signed out nothing of the account is called, shown or left acting, however long App
+// runs and whichever page is opened.
 
 #include "app/root_access.h"
 #include "app/running_root_test_support.h"
@@ -13,6 +14,7 @@
 #include "core/update/supervised_fake_node_agent.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/unread_badge_button.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_dialog.h"
@@ -20,7 +22,6 @@
 #include "features/shell/bars/transfer_ticker_widget.h"
 #include "features/shell/bars/user_menu_button.h"
 #include "features/support/presentation/support_page.h"
-#include "core/widgets/unread_badge_button.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
-#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -307,7 +307,7 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
     EXPECT_FALSE(failure) << "a failure stands in for the sign-in prompt";
   }
   // Two minutes of App left alone signed out: its timers and refreshes.
-  runFor(120s, 60);
+  runFor(120s, 40);
   EXPECT_EQ(unreadCases(), 0) << "the badge counts the last session's cases";
   EXPECT_TRUE(tickerLines().isEmpty()) << "the status bar sums up the last session's work: " << tickerLines().toStdString();
   report << QStringLiteral("status bar after two minutes: %1").arg(tickerLines().isEmpty() ? QStringLiteral("no import or transfer")
