@@ -2,6 +2,7 @@
 
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_body_scroll.h"
+#include "core/widgets/dialog_session.h"
 #include "core/widgets/leaving.h"
 #include "core/widgets/plain_text.h"
 
@@ -144,6 +145,9 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, [this] {
     if (!saving_) emit dismissRequested();
   });
+  if (!options_.outlivesSession) {
+    endWithSession(*this, parent, [this] { endedWithSession_ = true; });
+  }
 }
 
 void ResponsiveDialog::setUnasked(bool unasked) {

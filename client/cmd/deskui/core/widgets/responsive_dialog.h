@@ -59,6 +59,9 @@ class ResponsiveDialog : public QDialog {
     bool unasked = false;
     // The content's width for a window size; none: the window-width rule.
     std::function<int(QSize window)> contentWidthForWindow;
+    // A dialog opened in a session ends with it (dialog_session.h); this one stays: it is how a
+    // session starts (the sign-in).
+    bool outlivesSession = false;
   };
 
   // parent is any widget of the window the dialog covers.
@@ -90,6 +93,8 @@ class ResponsiveDialog : public QDialog {
   QCoro::Task<void> runSave(std::function<QCoro::Task<T>()> start, core::async::Then<T> saved = {},
                             core::async::Failed failed = {});
   [[nodiscard]] bool saving() const { return saving_; }
+  // Ended with the session it was opened in: none of its answers acts any more.
+  [[nodiscard]] bool endedWithSession() const { return endedWithSession_; }
 
   // A line above the actions that says what happens around the dialog (the window waits for its
   // save to close); an empty text takes it away.
@@ -138,6 +143,7 @@ class ResponsiveDialog : public QDialog {
   // The window's close waits for it (held_saves.h).
   std::optional<core::async::HeldSave> heldSave_;
   QLabel* note_ = nullptr;
+  bool endedWithSession_ = false;
   bool heldBeforeSave_ = false;
   QList<std::pair<QPointer<QAbstractButton>, bool>> enabledBeforeSave_;
 };
@@ -161,17 +167,29 @@ QCoro::Task<void> ResponsiveDialog::runSave(std::function<QCoro::Task<T>()> star
   core::async::Then<T> then;
   if constexpr (std::is_void_v<T>) {
     then = [self, saved = std::move(saved)] {
+      if (self->endedWithSession_) {
+        self->heldSave_.reset();
+        return;
+      }
       self->endSave(false);
       saved ? saved() : self->accept();
     };
   } else {
     then = [self, saved = std::move(saved)](T value) {
+      if (self->endedWithSession_) {
+        self->heldSave_.reset();
+        return;
+      }
       self->endSave(false);
       saved ? saved(std::move(value)) : self->accept();
     };
   }
   return core::async::whenDone<T>(this, detail::startSave<T>(std::move(start)), std::move(then),
                                   [self, failed = std::move(failed)](std::exception_ptr error) {
+                                    if (self->endedWithSession_) {
+                                      self->heldSave_.reset();
+                                      return;
+                                    }
                                     self->endSave(true);
                                     if (failed) failed(error);
                                   });

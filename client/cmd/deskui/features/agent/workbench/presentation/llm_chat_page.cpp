@@ -21,6 +21,7 @@
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/dialog_session.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/capabilities/skill_state.h"
@@ -668,6 +669,7 @@ void LLMChatPage::openRunWorkspaceSheet() {
   }
   auto* sheet = new QDialog(this, Qt::FramelessWindowHint | Qt::Dialog);
   sheet->setObjectName(QStringLiteral("llm_run_workspace_sheet"));
+  core::widgets::endWithSession(*sheet, this);
   sheet->setAccessibleName(core::i18n::tr(this, QStringLiteral("llm.chat_page.open_run_workspace"), QStringLiteral("查看运行工作区")));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setModal(true);
