@@ -23,6 +23,7 @@ GATEWAY_INCLUDE = '#include "features/notes/domain/settings_store.h"\n'
 READS = "deskui/protocol/account_reads.tsv"
 NOTES = "deskui/features/notes/domain/notes_list.cpp"
 NOTES_PAGE = "deskui/features/notes/presentation/notes_page.cpp"
+SETTINGS_PAGE = "deskui/features/notes/presentation/settings_page.cpp"
 
 
 class Copy:
@@ -192,12 +193,17 @@ class AccountReadsCheckerTest(unittest.TestCase):
              "/acme.notes.NotesService/ListNotes\tthe account's notes\n/acme.notes.NotesService/ListNotes\tagain",
              "ListNotes: a second row"),
             (READS, "\tthe account's notes", "\t", "ListNotes: a row without a note"),
+            # A page that writes past the store and so reads what it wrote itself.
             (READS, "/acme.notes.SettingsService/GetSettings\t", "/acme.notes.SettingsService/SetPinned\t",
-             "SetPinned: caller features/notes/presentation/settings_page.cpp::SettingsPage::pin is no session-scoped"),
+             "SetPinned: caller features/notes/presentation/settings_page.cpp::SettingsPage::pin is no session-scoped",
+             (SETTINGS_PAGE, "(void)read(pinStoreProvider(noteId).notifier()).change([](bool& pinned) { pinned = true; });",
+              "(void)read(settingsGatewayProvider)->setPinned(noteId, true);")),
         ]
-        for rel, old, new, expected in cases:
+        for rel, old, new, expected, *more in cases:
             with self.subTest(expected=expected), Copy() as copy:
                 copy.edit(rel, old, new)
+                for extra in more:
+                    copy.edit(*extra)
                 status, out = copy.run()
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
