@@ -17,12 +17,18 @@
 // fence (a backtick in its info string, indented four spaces, ended by a carriage return) before
 // 10,000 and 45,000 emphasis pairs; a 797-row table of 4 cells with 30 marks each; nine paragraphs
 // of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit, and
-// the two slowest of them in one run just within the bound on runs ("_at_bound").
+// the two slowest of them in one run just within the bound on runs ("_at_bound"). Then tables that
+// cmark-gfm pads to a 495-column header (a delimiter row ended by a vertical tab or a form feed, or
+// followed by an NBSP or vertical-tab line) of 4, 20 and 40 kB, and "a\n-|-\v\n" in one run of
+// 39,900 characters. Each cell also reports the CPU of App and its readers in the two seconds from a
+// tenth of a second past the read's budget (what a read given up still costs), the growth of App's
+// peak memory and the largest peak of a reader.
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
 // where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
 // `bench_outside_markdown [view] [input]` runs the cells whose names match (regular expressions);
 // without arguments, all.
+#include "common/family_usage.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
@@ -113,11 +119,25 @@ std::vector<Input> inputs() {
   }
   // The two shapes the reader parses in time that grows with the square of a run's length, in one
   // run just within the bound on runs: the slowest reads still shown as Markdown.
-  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(core::widgets::kOutsideMarkdownMaxRunBytes - 100)) {
+  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(39'900)) {
     if (qstrcmp(name, "image_brackets") == 0 || qstrcmp(name, "autolink_underscores") == 0) {
       out.push_back({QStringLiteral("cm_%1_at_bound").arg(QLatin1String(name)), [text] { return text; }});
     }
   }
+  // Tables that cmark-gfm pads to a header of 495 columns: a delimiter row ended by a vertical tab
+  // or a form feed, or followed by a line of an NBSP or a vertical tab, in 4, 20 and 40 kB.
+  const QString nbsp(QChar(0x00A0));
+  for (const auto& [name, end, after] : {std::tuple{"vt_table", QStringLiteral("\v"), QString()},
+                                         std::tuple{"ff_table", QStringLiteral("\f"), QString()},
+                                         std::tuple{"nbsp_line_table", QString(), nbsp + QLatin1Char('\n')},
+                                         std::tuple{"vt_line_table", QString(), QStringLiteral("\v\n")}}) {
+    for (const auto& [size, rows] : {std::pair{4, 1000}, std::pair{20, 9000}, std::pair{40, 19000}}) {
+      out.push_back({QStringLiteral("%1_%2k").arg(QLatin1String(name)).arg(size),
+                     [end, after, rows] { return deskui_testing::markdownPaddedTable(495, rows, end, after); }});
+    }
+  }
+  // "a\n-|-\v\n" in one run of 39,900 characters.
+  out.push_back({"delimiter_run_40k", [] { return deskui_testing::markdownDelimiterRun(39'900); }});
   return out;
 }
 
@@ -126,7 +146,23 @@ struct Outcome {
   // From the text's completion (a streaming view's last piece) until the whole text shows.
   qint64 shownMs = -1;
   bool whole = false;
+  // CPU of App and its readers together in the two seconds from a tenth of a second past the read
+  // budget after the text's completion (or from when it showed, when later): work given up that
+  // goes on.
+  double cpuAfterMs = -1;
+  // Growth of App's peak resident memory, and the largest peak of a reader, while the view took it in.
+  double appGrowthMb = 0;
+  double readerPeakMb = 0;
 };
+
+void turnLoop(qint64 ms) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (timer.elapsed() < ms);
+}
 
 // The probe watches from start() until settled() holds or the time runs out, and a few turns
 // more; then shows() says whether the whole text is on show. settled() is asked every turn and
@@ -137,9 +173,25 @@ Outcome watch(const std::function<void()>& start, const std::function<bool()>& s
               const std::function<bool()>& shows, const std::function<qint64()>& completedMs = {}) {
   // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
   const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
-  const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
+  corvane_bench::PeakMemory memory;
+  QElapsedTimer sinceStart;
+  const auto stall = deskui_testing::longestStallUntil(
+      [&] {
+        sinceStart.start();
+        start();
+      },
+      settled, limitMs, 300);
   const qint64 completed = completedMs ? completedMs() : 0;
-  return Outcome{stall.longestMs, stall.settledMs < 0 ? -1 : stall.settledMs - completed, shows()};
+  Outcome out{stall.longestMs, stall.settledMs < 0 ? -1 : stall.settledMs - completed, shows()};
+  const qint64 pastBudget = completed + core::widgets::kOutsideMarkdownReadBudget.count() + 100;
+  if (sinceStart.elapsed() < pastBudget) turnLoop(pastBudget - sinceStart.elapsed());
+  const double before = corvane_bench::familyCpuMs();
+  turnLoop(2000);
+  out.cpuAfterMs = corvane_bench::familyCpuMs() - before;
+  memory.stop();
+  out.appGrowthMb = memory.ownGrowthMb();
+  out.readerPeakMb = memory.childPeakMb();
+  return out;
 }
 
 std::shared_ptr<const core::theme::ThemeData> theme() {
@@ -377,14 +429,16 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
   const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
-  std::printf("%-16s %-22s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");
+  std::printf("%-16s %-22s %12s %12s %6s %14s %14s %14s\n", "view", "input", "stall (ms)", "shown (ms)", "whole",
+              "cpu after (ms)", "App grew (MB)", "reader (MB)");
   for (const View& view : kViews) {
     if (!onlyView.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyView)).match(QLatin1String(view.name)).hasMatch()) continue;
     for (const Input& input : inputs()) {
       if (!onlyInput.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyInput)).match(input.name).hasMatch()) continue;
       const QString text = deskui_testing::withEnd(input.make());
       const Outcome out = view.run(text);
-      std::printf("%-16s %-22s %12lld %12lld %6s\n", view.name, qPrintable(input.name), out.stallMs, out.shownMs, out.whole ? "yes" : "NO");
+      std::printf("%-16s %-22s %12lld %12lld %6s %14.0f %14.0f %14.0f\n", view.name, qPrintable(input.name), out.stallMs,
+                  out.shownMs, out.whole ? "yes" : "NO", out.cpuAfterMs, out.appGrowthMb, out.readerPeakMb);
       std::fflush(stdout);
     }
   }
