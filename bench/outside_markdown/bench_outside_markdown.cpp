@@ -131,7 +131,8 @@ std::vector<Input> inputs() {
                                          std::tuple{"ff_table", QStringLiteral("\f"), QString()},
                                          std::tuple{"nbsp_line_table", QString(), nbsp + QLatin1Char('\n')},
                                          std::tuple{"vt_line_table", QString(), QStringLiteral("\v\n")}}) {
-    for (const auto& [size, rows] : {std::pair{4, 1000}, std::pair{20, 9000}, std::pair{40, 19000}}) {
+    // 4 kB with the end line: a change the chat read on the Qt thread at once.
+    for (const auto& [size, rows] : {std::pair{4, 985}, std::pair{20, 9000}, std::pair{40, 19000}}) {
       out.push_back({QStringLiteral("%1_%2k").arg(QLatin1String(name)).arg(size),
                      [end, after, rows] { return deskui_testing::markdownPaddedTable(495, rows, end, after); }});
     }
