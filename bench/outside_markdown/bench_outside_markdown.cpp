@@ -1,5 +1,6 @@
 // Outside Markdown in every view that shows it: the Qt thread's longest stall (the worst gap between
-// two ticks of a 1 ms timer) and the time until the whole text shows, for a 2,000-row table, 8,000
+// two ticks of a 1 ms timer) and the time until the whole text shows, for a short answer (in the
+// chat: the time from its arrival to its paint, readers warm), a 2,000-row table, 8,000
 // list items, 2,000 lines quoted 60 deep, a 5,000-row table and 2 MB of paragraphs (past the limits
 // of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
@@ -48,6 +49,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -82,6 +84,15 @@ constexpr qsizetype kPathologicalChars = 190'000;
 
 std::vector<Input> inputs() {
   std::vector<Input> out = {
+      // A short answer as a model writes one: its time to show in the chat is the reader's round trip.
+      {"short_answer",
+       [] {
+         return QStringLiteral(
+             "## Steps\n\nThe loader keeps **each** module mapped once; to check it:\n\n"
+             "1. Open the *settings* page.\n2. Run `corvane --check` and read the `status` line.\n3. Restart.\n\n"
+             "```sh\ncorvane --check\nstatus: ok\n```\n\n| part | state |\n|---|---|\n| loader | ok |\n| cache | warm |\n\n"
+             "See [the guide](https://example.com/guide) for more.");
+       }},
       {"table_800", [] { return deskui_testing::markdownTable(798); }},
       {"list_1500", [] { return deskui_testing::markdownList(1495); }},
       {"quoted_24", [] { return deskui_testing::markdownQuoted(2000, 24); }},
@@ -156,13 +167,11 @@ struct Outcome {
   double readerPeakMb = 0;
 };
 
+// Lets the loop run for ms, waiting for events rather than spinning: an idle view costs nothing here.
 void turnLoop(qint64 ms) {
-  QElapsedTimer timer;
-  timer.start();
-  do {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  } while (timer.elapsed() < ms);
+  QEventLoop loop;
+  QTimer::singleShot(std::max<qint64>(ms, 0), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // The probe watches from start() until settled() holds or the time runs out, and a few turns
