@@ -33,19 +33,24 @@ inline qint64 statusKb(const QString& pid, const char* field) {
   return 0;
 }
 
-// The pids of this process's children that run now, and their user and system time in clock ticks.
+// The pids of this process's children that run now (each thread lists those it started, or took
+// over from a thread that ended), and their user and system time in clock ticks. Cheap: no walk of
+// every process.
 template <class F>
 void forEachChild(F visit) {
-  const QByteArray self = QByteArray::number(getpid());
-  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    if (pid.isEmpty() || !pid.at(0).isDigit()) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    // After the command's closing parenthesis: state, ppid, ... utime (14th field), stime (15th).
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13 || fields[1] != self) continue;
-    visit(pid, fields[11].toLongLong() + fields[12].toLongLong());
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+    if (!children.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& pid : children.readAll().split(' ')) {
+      if (pid.trimmed().isEmpty()) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      // After the command's closing parenthesis: state, ppid, ... utime (14th field), stime (15th).
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() < 13) continue;
+      visit(QString::fromLatin1(pid.trimmed()), fields[11].toLongLong() + fields[12].toLongLong());
+    }
   }
 }
 
@@ -66,7 +71,7 @@ inline double familyCpuMs() {
 }
 
 // This process's peak resident memory from now on, beside its resident memory now, and the largest
-// peak of a child seen meanwhile (sampled every 10 ms: a child killed between two samples is seen
+// peak of a child seen meanwhile (sampled every 20 ms: a child killed between two samples is seen
 // as of the last one).
 class PeakMemory final {
  public:
@@ -79,7 +84,7 @@ class PeakMemory final {
         detail::forEachChild([this](const QString& pid, qint64) {
           childKb_.store(std::max(childKb_.load(), detail::statusKb(pid, "VmHWM:")));
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
   }

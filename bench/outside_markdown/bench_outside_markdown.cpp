@@ -22,8 +22,9 @@
 // cmark-gfm pads to a 495-column header (a delimiter row ended by a vertical tab or a form feed, or
 // followed by an NBSP or vertical-tab line) of 4, 20 and 40 kB, and "a\n-|-\v\n" in one run of
 // 39,900 characters. Each cell also reports the CPU of App and its readers in the two seconds from a
-// tenth of a second past the read's budget (what a read given up still costs), the growth of App's
-// peak memory and the largest peak of a reader.
+// tenth of a second past the read's budget (what a read given up still costs) and from its start,
+// the growth of App's peak memory and the largest peak of a reader. "editor_typing" types on at the
+// end of the text opened in the editor, a key every 150 ms for 3 s.
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
 // where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
@@ -56,6 +57,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,6 +167,8 @@ struct Outcome {
   // Growth of App's peak resident memory, and the largest peak of a reader, while the view took it in.
   double appGrowthMb = 0;
   double readerPeakMb = 0;
+  // CPU of App and its readers from the start to the end of the two seconds above.
+  double cpuTotalMs = -1;
 };
 
 // Lets the loop run for ms, waiting for events rather than spinning: an idle view costs nothing here.
@@ -184,6 +188,7 @@ Outcome watch(const std::function<void()>& start, const std::function<bool()>& s
   // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
   const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
   corvane_bench::PeakMemory memory;
+  const double atStart = corvane_bench::familyCpuMs();
   QElapsedTimer sinceStart;
   const auto stall = deskui_testing::longestStallUntil(
       [&] {
@@ -197,7 +202,9 @@ Outcome watch(const std::function<void()>& start, const std::function<bool()>& s
   if (sinceStart.elapsed() < pastBudget) turnLoop(pastBudget - sinceStart.elapsed());
   const double before = corvane_bench::familyCpuMs();
   turnLoop(2000);
-  out.cpuAfterMs = corvane_bench::familyCpuMs() - before;
+  const double atEnd = corvane_bench::familyCpuMs();
+  out.cpuAfterMs = atEnd - before;
+  out.cpuTotalMs = atEnd - atStart;
   memory.stop();
   out.appGrowthMb = memory.ownGrowthMb();
   out.readerPeakMb = memory.childPeakMb();
@@ -401,6 +408,52 @@ Outcome editor(const QString& text) {
                [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); });
 }
 
+// The text opened in the editor, then typed on at its end a character every 150 ms for 3 s (each
+// pause longer than the preview's interval), the way a person edits a long document: what the
+// preview's reads cost while they type, and the time to show after the last key.
+Outcome editorTyping(const QString& text) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("notes.md"));
+  QFile file(path);
+  (void)file.open(QIODevice::WriteOnly);
+  file.write(text.toUtf8());
+  file.close();
+  auto dialogs = std::make_shared<dt::testing::ScriptedFileDialogs>();
+  dialogs->openAnswers = {{path}};
+  core::state::ProviderContainer container{
+      {dt::documentFileDialogsProvider.overrideWithValue(std::shared_ptr<dt::DocumentFileDialogs>(dialogs))}};
+  auto host = window();
+  core::state::attachScope(*host, container);
+  auto* page = new dt::MarkdownEditorPage(host.get());
+  host->layout()->addWidget(page);
+  host->show();
+  settle();
+  while (page->isPreviewBuilding()) settle();
+  page->openFile();
+  while (page->isLoading() || !page->currentPath()) settle();
+  QTimer typist;
+  typist.setInterval(150);
+  int typed = 0;
+  QElapsedTimer sinceStart;
+  qint64 completed = 0;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    QTextCursor end = page->editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("x"));
+    if (++typed == 20) {
+      completed = sinceStart.elapsed();
+      typist.stop();
+    }
+  });
+  return watch([&] { sinceStart.start(); typist.start(); },
+               [&] {
+                 return typed == 20 && !page->isPreviewBuilding() &&
+                        (page->previewRefusal().has_value() || page->preview()->markdown().size() == text.size() + typed);
+               },
+               [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); },
+               [&] { return completed; });
+}
+
 struct View {
   const char* name;
   Outcome (*run)(const QString&);
@@ -429,7 +482,7 @@ class Application final : public QApplication {
 const View kViews[] = {
     {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
     {"chat_tail", chatTail},          {"artifact", artifactPreview}, {"artifact_log", artifactLog},
-    {"minutes", minutesStreaming},    {"editor", editor},
+    {"minutes", minutesStreaming},    {"editor", editor},          {"editor_typing", editorTyping},
 };
 
 }  // namespace
@@ -439,16 +492,16 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
   const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
-  std::printf("%-16s %-22s %12s %12s %6s %14s %14s %14s\n", "view", "input", "stall (ms)", "shown (ms)", "whole",
-              "cpu after (ms)", "App grew (MB)", "reader (MB)");
+  std::printf("%-16s %-22s %12s %12s %6s %14s %14s %14s %14s\n", "view", "input", "stall (ms)", "shown (ms)", "whole",
+              "cpu after (ms)", "cpu all (ms)", "App grew (MB)", "reader (MB)");
   for (const View& view : kViews) {
     if (!onlyView.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyView)).match(QLatin1String(view.name)).hasMatch()) continue;
     for (const Input& input : inputs()) {
       if (!onlyInput.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyInput)).match(input.name).hasMatch()) continue;
       const QString text = deskui_testing::withEnd(input.make());
       const Outcome out = view.run(text);
-      std::printf("%-16s %-22s %12lld %12lld %6s %14.0f %14.0f %14.0f\n", view.name, qPrintable(input.name), out.stallMs,
-                  out.shownMs, out.whole ? "yes" : "NO", out.cpuAfterMs, out.appGrowthMb, out.readerPeakMb);
+      std::printf("%-16s %-22s %12lld %12lld %6s %14.0f %14.0f %14.0f %14.0f\n", view.name, qPrintable(input.name), out.stallMs,
+                  out.shownMs, out.whole ? "yes" : "NO", out.cpuAfterMs, out.cpuTotalMs, out.appGrowthMb, out.readerPeakMb);
       std::fflush(stdout);
     }
   }

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/reader/outside_reader.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 
 #include <fcntl.h>
@@ -40,8 +41,9 @@ constexpr std::chrono::seconds kPictureBudget{120};
 
 core::reader::FrameWait budget() { return {.deadline = std::chrono::steady_clock::now() + kPictureBudget}; }
 
-// The log is the Qt thread's.
+// The log is the Qt thread's (none once the application is gone).
 void logCause(const QString& cause) {
+  if (QCoreApplication::instance() == nullptr) return;
   core::async::post([cause] {
     static const core::log::TaggedLogger log(QStringLiteral("PictureReader"));
     log.w(QStringLiteral("a picture's reader gave no answer: ") + cause);

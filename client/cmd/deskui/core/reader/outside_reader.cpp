@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/modules/module_loader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -219,8 +220,10 @@ struct ReaderPool::Private {
         try {
           reader = startReader(kind, settings, generation);
         } catch (const ReaderRefused& refused) {
-          // The log is the Qt thread's.
-          core::async::post([cause = refused.cause()] { readerLog().w(QStringLiteral("a warm reader did not start: ") + cause); });
+          // The log is the Qt thread's (none once the application is gone).
+          if (QCoreApplication::instance() != nullptr) {
+            core::async::post([cause = refused.cause()] { readerLog().w(QStringLiteral("a warm reader did not start: ") + cause); });
+          }
         }
         std::unique_lock lock(mutex);
         --of(kind).starting;

@@ -345,8 +345,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
       setOutsideMarkdown(*out.document, text, abandoned);
     } catch (const OutsideMarkdownRefused& refused) {
       if (refused.refusal() == OutsideMarkdownRefusal::unreadable) {
-        // The log is the Qt thread's.
-        core::async::post([cause = QString::fromUtf8(refused.what())] {
+        // The log is the Qt thread's (none once the application is gone).
+        if (QCoreApplication::instance() != nullptr) core::async::post([cause = QString::fromUtf8(refused.what())] {
           static const core::log::TaggedLogger log(QStringLiteral("OutsideMarkdown"));
           log.w(QStringLiteral("the reader gave no tree: ") + cause);
         });
