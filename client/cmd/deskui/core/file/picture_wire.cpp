@@ -125,7 +125,9 @@ DecodeFacts readDecodeFacts(PayloadReader& in) {
   facts.admitted = in.u8() != 0;
   if (in.u8() == 0) return facts;
   SharedPicture p;
-  p.format = static_cast<QImage::Format>(in.u32());
+  const quint32 format = in.u32();
+  if (format >= quint32(QImage::NImageFormats)) throw ProtocolError("a picture in a format of no known kind");
+  p.format = static_cast<QImage::Format>(format);
   p.width = static_cast<int>(in.varintAtMost(kMostSide));
   p.height = static_cast<int>(in.varintAtMost(kMostSide));
   p.bytesPerLine = in.i64();

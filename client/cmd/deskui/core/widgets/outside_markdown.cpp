@@ -261,10 +261,11 @@ void OutsideMarkdownBrowser::startRead() {
   }
   if (reads_ > 0) {
     // One at a time: the end of the running read starts the next. Rested, the newest does not wait
-    // for a read of an older form: that one is given up and its reader ended.
+    // for a read of a text it replaced: that one is given up and its reader ended. A read the newest
+    // continues goes on (its end shows meanwhile, or past its budget makes the rest plain).
     if (now < rested) {
       readTimer_ = core::async::singleShot(rested - now, [this] { startRead(); });
-    } else if (giveUp_) {
+    } else if (giveUp_ && !markdown_.startsWith(readingText_)) {
       giveUp_->store(true);
     }
     return;
@@ -273,6 +274,7 @@ void OutsideMarkdownBrowser::startRead() {
   lastStart_ = now;
   ++reads_;
   readingRun_ = run_;
+  readingText_ = markdown_;
   giveUp_ = std::make_shared<std::atomic<bool>>(false);
   OutsideMarkdownOptions options = outsideMarkdownOptionsFor(this);
   options.font = font();
@@ -300,6 +302,7 @@ void OutsideMarkdownBrowser::readDone(std::uint64_t run, const QString& text, st
                                       bool givenUp) {
   --reads_;
   giveUp_.reset();
+  readingText_.clear();
   if (run == readingRun_) readingRun_ = 0;
   // Given up for a newer text: nothing of it shows.
   if (givenUp) {

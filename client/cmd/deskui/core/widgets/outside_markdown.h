@@ -208,11 +208,11 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // position and the selection. One read runs at a time, the newest text waiting for it: while the
   // text keeps changing (minutes streaming in, a person typing), a read starts at most once per
   // kReadInterval, or twice the last read's time; once the text has rested for kReadInterval, a read
-  // still running for an older form is given up (its reader ended) and the newest is read next, so
-  // that its last form shows within a read of its last change. A read is dropped when a newer text
-  // does not continue its text (another text replaced it), or when a newer read is on show; one
-  // that a newer text continues is shown meanwhile. A text shown plain that grows has its new end
-  // added to what is shown, without a read.
+  // still running for a text the newest replaced is given up (its reader ended) and the newest is
+  // read next, so that its last form shows within a read of its last change. A read is dropped when
+  // a newer text does not continue its text, or when a newer read is on show; one that a newer text
+  // continues runs on and is shown meanwhile (past its budget the text shows plain). A text shown
+  // plain that grows has its new end added to what is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
   // Characters and lines of a text shown plain added to the document per turn: 8,000 lines of
@@ -286,8 +286,9 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   std::uint64_t readingRun_ = 0;
   std::uint64_t displayedRun_ = 0;
   int reads_ = 0;
-  // Set to give up the read running.
+  // Set to give up the read running, and the text it reads.
   std::shared_ptr<std::atomic<bool>> giveUp_;
+  QString readingText_;
   std::chrono::milliseconds lastStart_{-kReadInterval};
   std::chrono::milliseconds lastReadTook_{0};
   std::chrono::milliseconds lastChange_{0};

@@ -25,12 +25,12 @@ namespace core::widgets {
 inline constexpr qsizetype kOutsideMarkdownMaxChars = 200000;
 // Debian's cmark-gfm (0.29.0.gfm.6) parses the inlines of some paragraphs in time that grows with
 // the square of their length: 40,000 bytes of "www.a_" on one line took 1.0 s here, 80,000 took
-// 4.0 s, and a read cannot be stopped inside that parse. Every paragraph, heading and table lies
-// within a run of lines without a blank one, so the squares of the runs' lengths in UTF-8 bytes,
-// summed, bound the parse of any text: at most the square of this one run, which parses in under
-// a second in the worst shape measured, well within the read's budget. The lines of a fenced code
-// block, which the reader does not parse for inlines, count for nothing while the fence is sure to
-// be one (see outsideMarkdownRefusal).
+// 4.0 s. Every paragraph, heading and table lies within a run of lines without a blank one, so the
+// squares of the runs' lengths in UTF-8 bytes, summed, refuse early the texts that are sure to take
+// longer than the read's budget. Shapes within it still can ("a\n-|-\v\n" in one run of 39,900
+// bytes takes 5.5 s): what holds them is the budget, at which the reader doing the parse is ended.
+// The lines of a fenced code block, which the reader does not parse for inlines, count for nothing
+// while the fence is sure to be one (see outsideMarkdownRefusal).
 inline constexpr qint64 kOutsideMarkdownMaxRunBytes = 40000;
 // Quotes and lists together, counted on one line ("> - > item" is three deep).
 inline constexpr int kOutsideMarkdownMaxDepth = 24;

@@ -745,6 +745,36 @@ TEST(OutsideMarkdown, TheLastFormOfAChangingTextShowsWithinTheBudgetAndEndsTheRe
   EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**")).trimmed());
   EXPECT_FALSE(browser.refusal().has_value());
   EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(slow))) << "the reader of the replaced read is gone";
+
+  // Typed on at its end, the slow text's read goes on (its text is continued, not replaced) to its
+  // budget; then the text shows plain and what is typed after goes in without a read.
+  OutsideMarkdownBrowser typing;
+  QString typed = deskui_testing::markdownDelimiterRun(39'900);
+  typing.showMarkdown(typed);
+  qint64 reader = 0;
+  timer.restart();
+  while (reader == 0 && timer.elapsed() < 10000) {
+    const auto reading = core::reader::ReaderPool::shared().readingPids(core::reader::ReaderKind::markdown);
+    if (!reading.empty()) reader = reading.front();
+    QThread::msleep(1);
+  }
+  for (int i = 0; i < 5; ++i) {
+    fake.advance(OutsideMarkdownBrowser::kReadInterval + core::async::Duration(10));
+    typed += QStringLiteral("x");
+    typing.showMarkdown(typed);
+    EXPECT_EQ(typing.readsRunning(), 1);
+  }
+  EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(reader))) << "not given up for a text that continues it";
+  fake.advance(kOutsideMarkdownReadBudget);
+  timer.restart();
+  while (typing.isReading() && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(typing.refusal(), OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(typing.toPlainText().endsWith(QStringLiteral("xxxxx")));
+  EXPECT_EQ(typing.readsRunning(), 0);
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(reader))) << "ended at its budget";
 }
 
 }  // namespace
