@@ -171,7 +171,8 @@ TEST(OutsideReader, AReadFromTheQtThreadEndsItsReaderAtItsBudget) {
 // gets another.
 TEST(OutsideReader, AReaderThatDiesIsARefusalAndTheNextReadHasAnother) {
   const ScopedReaderSettings settings(testSettings());
-  for (const auto& [behaviour, how] : {std::pair{kCrash, "SIGSEGV"}, std::pair{kExitNow, "exited with code 0"}}) {
+  // A crash under a sanitizer ends by its report's abort rather than the fault's own signal.
+  for (const auto& [behaviour, how] : {std::pair{kCrash, "ended by signal"}, std::pair{kExitNow, "exited with code 0"}}) {
     try {
       (void)behave(behaviour);
       ADD_FAILURE() << "a reader that ended answered";
