@@ -1,5 +1,7 @@
 #include "core/file/picture_wire.h"
 
+#include <limits>
+
 namespace core::file::picture_wire {
 
 namespace {
@@ -8,15 +10,19 @@ using core::reader::PayloadReader;
 using core::reader::PayloadWriter;
 using core::reader::ProtocolError;
 
-constexpr quint64 kMostSide = 1u << 30;
+// A side as a header may name it: any int (a header's word is no promise of a picture).
+constexpr quint64 kMostSide = quint64(std::numeric_limits<int>::max()) + 1;
 
-int side(PayloadReader& in) { return static_cast<int>(in.varintAtMost(kMostSide)) - 1; }
+int side(PayloadReader& in) { return static_cast<int>(qint64(in.varintAtMost(kMostSide)) - 1); }
+
+int count(PayloadReader& in) { return static_cast<int>(in.varintAtMost(quint64(std::numeric_limits<int>::max()))); }
 
 }  // namespace
 
 void writeSize(PayloadWriter& out, QSize size) {
   // Shifted by one: an invalid size is -1 by -1.
-  out.varint(static_cast<quint64>(std::max(size.width(), -1) + 1)).varint(static_cast<quint64>(std::max(size.height(), -1) + 1));
+  out.varint(static_cast<quint64>(std::max<qint64>(size.width(), -1) + 1))
+      .varint(static_cast<quint64>(std::max<qint64>(size.height(), -1) + 1));
 }
 
 QSize readSize(PayloadReader& in) {
@@ -32,7 +38,7 @@ void writeLimits(PayloadWriter& out, const PictureLimits& limits) {
 PictureLimits readLimits(PayloadReader& in) {
   PictureLimits limits;
   limits.maxPixels = std::clamp<qint64>(in.i64(), 0, kMaxPicturePixels);
-  limits.maxSide = static_cast<int>(in.varintAtMost(kMostSide));
+  limits.maxSide = count(in);
   const quint64 formats = in.varintAtMost(64);
   for (quint64 i = 0; i < formats; ++i) limits.formats.append(in.bytes().toByteArray());
   return limits;
@@ -53,7 +59,7 @@ std::optional<PictureHeader> readHeader(PayloadReader& in) {
   if (in.u8() == 0) return std::nullopt;
   PictureHeader header;
   header.canvas = readSize(in);
-  header.frames = static_cast<int>(in.varintAtMost(1u << 30));
+  header.frames = count(in);
   header.orientation = in.u8();
   header.bitsPerChannel = in.u8();
   header.channels = in.u8();
@@ -128,8 +134,8 @@ DecodeFacts readDecodeFacts(PayloadReader& in) {
   const quint32 format = in.u32();
   if (format >= quint32(QImage::NImageFormats)) throw ProtocolError("a picture in a format of no known kind");
   p.format = static_cast<QImage::Format>(format);
-  p.width = static_cast<int>(in.varintAtMost(kMostSide));
-  p.height = static_cast<int>(in.varintAtMost(kMostSide));
+  p.width = count(in);
+  p.height = count(in);
   p.bytesPerLine = in.i64();
   p.offset = in.i64();
   p.length = in.i64();
