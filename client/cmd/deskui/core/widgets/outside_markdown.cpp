@@ -281,12 +281,14 @@ void OutsideMarkdownBrowser::startRead() {
   options.style = style_;
   options.plainAtOnceChars = kPlainAddedAtOnce;
   options.plainAtOnceLines = kPlainLinesAddedAtOnce;
+  const auto budget = std::clamp(lastChange_ + kOutsideMarkdownReadBudget - now, std::chrono::milliseconds(kLeastReadBudget),
+                                 std::chrono::milliseconds(kOutsideMarkdownReadBudget));
   [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options,
-     std::chrono::milliseconds started, std::shared_ptr<std::atomic<bool>> giveUp) -> QCoro::Task<> {
+     std::chrono::milliseconds started, std::shared_ptr<std::atomic<bool>> giveUp, core::async::Duration budget) -> QCoro::Task<> {
     std::optional<OutsideMarkdownRead> read;
     bool givenUp = false;
     try {
-      read = co_await readOutsideMarkdownOnWorker(text, std::move(options), giveUp);
+      read = co_await readOutsideMarkdownOnWorker(text, std::move(options), giveUp, budget);
     } catch (const OutsideMarkdownAbandoned&) {
       givenUp = true;
     } catch (...) {
@@ -295,7 +297,7 @@ void OutsideMarkdownBrowser::startRead() {
     if (!self) co_return;
     if (!givenUp) self->lastReadTook_ = core::async::elapsed() - started;
     self->readDone(run, text, std::move(read), givenUp);
-  }(this, run_, markdown_, std::move(options), now, giveUp_);
+  }(this, run_, markdown_, std::move(options), now, giveUp_, budget);
 }
 
 void OutsideMarkdownBrowser::readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read,

@@ -153,7 +153,7 @@ void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned);
 }  // namespace detail
 
 // Runs read on a thread of its own (never the shared pool) and gives it kOutsideMarkdownReadBudget
-// on the clock: its result, or none when the budget passes first. The read is then abandoned: its
+// (or the budget given) on the clock: its result, or none when the budget passes first. The read is then abandoned: its
 // flag is set, its reader process is ended within a few milliseconds, a build that checks the flag
 // stops there, and nothing waits for it or for its thread. Given a flag, the caller may abandon the
 // read sooner by setting it: the task then raises OutsideMarkdownAbandoned.
@@ -175,12 +175,13 @@ template <class R, class F>
 }  // namespace detail
 
 template <class R, class F>
-[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read, std::shared_ptr<std::atomic<bool>> flag = {}) {
+[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read, std::shared_ptr<std::atomic<bool>> flag = {},
+                                                                            core::async::Duration budget = kOutsideMarkdownReadBudget) {
   auto abandoned = detail::outsideReadStarted(std::move(flag));
   auto run = detail::runOutsideRead<R>(abandoned, std::move(read));
   std::optional<R> out;
   try {
-    out = co_await core::async::withTimeout(std::move(run), kOutsideMarkdownReadBudget);
+    out = co_await core::async::withTimeout(std::move(run), budget);
   } catch (const core::async::TimeoutError&) {
     abandoned->store(true);
   }
@@ -192,7 +193,8 @@ template <class R, class F>
 // then handed to the awaiting thread (its thread affinity moved), without a parent. Raises what
 // the read raised; OutsideMarkdownAbandoned once giveUp (when given) is set.
 [[nodiscard]] QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options,
-                                                                         std::shared_ptr<std::atomic<bool>> giveUp = {});
+                                                                         std::shared_ptr<std::atomic<bool>> giveUp = {},
+                                                                         core::async::Duration budget = kOutsideMarkdownReadBudget);
 
 // A read-only, selectable view of outside Markdown.
 // plain-text-ok: the browser that loads nothing and parses with raw HTML off
@@ -215,6 +217,9 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // plain that grows has its new end added to what is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
+  // A read's budget runs from the text's last change, so that a text shows within one budget of
+  // its completion even when a read of an earlier form used some of it; never less than this.
+  static constexpr std::chrono::milliseconds kLeastReadBudget{100};
   // Characters and lines of a text shown plain added to the document per turn: 8,000 lines of
   // one character took 45 ms to go in and lay out.
   static constexpr qsizetype kPlainAddedAtOnce = 16000;

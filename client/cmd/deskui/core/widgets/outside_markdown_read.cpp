@@ -381,7 +381,7 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
 }
 
 QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options,
-                                                             std::shared_ptr<std::atomic<bool>> giveUp) {
+                                                             std::shared_ptr<std::atomic<bool>> giveUp, core::async::Duration budget) {
   QThread* home = QThread::currentThread();
   const auto readAs = [text, options, home](std::optional<OutsideMarkdownRefusal> refusal) {
     // Shared: QFuture wants a result it can copy.
@@ -392,7 +392,7 @@ QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, Outsi
       return out;
     };
   };
-  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt), giveUp);
+  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt), giveUp, budget);
   // Past its budget: the text as it reads, which costs its length.
   if (!read) {
     read = co_await detail::runOutsideRead<std::shared_ptr<OutsideMarkdownRead>>(
