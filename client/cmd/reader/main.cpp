@@ -1,12 +1,17 @@
 // The reader App starts to read outside Markdown and pictures (core/reader/outside_reader.h).
 //
-//   corvane_reader --serve [--test-behaviours]   serves on descriptor 3, as App starts it
+//   corvane_reader --serve [--test-behaviours [--picture-memory-bound BYTES]]
+//                                                serves on descriptor 3, as App starts it
 //   corvane_reader --version                     its protocol's version
 
 #include "reader_serve.h"
 
+#include "core/file/picture_memory.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 int main(int argc, char** argv) {
   bool serve = false;
@@ -16,6 +21,12 @@ int main(int argc, char** argv) {
       serve = true;
     } else if (std::strcmp(argv[i], "--test-behaviours") == 0) {
       options.testBehaviours = true;
+    } else if (std::strcmp(argv[i], "--picture-memory-bound") == 0 && i + 1 < argc) {
+      options.pictureMemoryBound = std::strtoll(argv[++i], nullptr, 10);
+      if (options.pictureMemoryBound <= 0) {
+        std::fprintf(stderr, "corvane_reader: --picture-memory-bound takes a number of bytes\n");
+        return 2;
+      }
     } else if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("corvane_reader protocol %u\n", unsigned(core::reader::kReaderProtocolVersion));
       return 0;
@@ -24,9 +35,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!serve) {
-    std::fprintf(stderr, "usage: corvane_reader --serve [--test-behaviours] | --version\n");
+  if (!serve || (options.pictureMemoryBound > 0 && !options.testBehaviours)) {
+    std::fprintf(stderr, "usage: corvane_reader --serve [--test-behaviours [--picture-memory-bound BYTES]] | --version\n");
     return 2;
   }
+  std::optional<core::file::ScopedPictureMemoryBound> bound;
+  if (options.pictureMemoryBound > 0) bound.emplace(options.pictureMemoryBound);
   return corvane_reader::serve(3, options);
 }

@@ -14,6 +14,9 @@ namespace corvane_reader {
 struct ServeOptions final {
   // Takes testBehaviour requests: spin, crash, exhaust memory, report limits (tests only).
   bool testBehaviours = false;
+  // The picture memory bound scaled down, so that small pictures show what the cap's do (tests
+  // only, with testBehaviours); 0: the bound of every build.
+  qint64 pictureMemoryBound = 0;
 };
 
 // Serves on the socket until App closes it; the process's exit code.

@@ -2,11 +2,13 @@
 
 // A body run in a child process whose address space may grow by `room` bytes at most, as the system
 // bounds a reader process: what a library or a tool allocates past it fails there, so a test shows
-// that a picture is read without a buffer it must not make. Under the sanitizers, whose shadow
+// that a picture is read without a buffer it must not make. The readers the body starts run under
+// their own limits, not this one. Under the sanitizers, whose shadow
 // memory takes the address space, the body runs in this process, unbounded.
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -39,7 +41,11 @@ inline bool withinAddressSpace(qint64 room, const std::function<bool()>& body) {
       std::fclose(statm);
     }
     const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(room);
-    const rlimit bound{limit, limit};
+    // The soft limit alone: the body's allocations fail past it, and a reader it starts may still be
+    // given the limit of its own (raising a hard limit takes a privilege).
+    rlimit bound{};
+    getrlimit(RLIMIT_AS, &bound);
+    bound.rlim_cur = std::min(limit, bound.rlim_max);
     setrlimit(RLIMIT_AS, &bound);
     _exit(body() ? 0 : 1);
   }

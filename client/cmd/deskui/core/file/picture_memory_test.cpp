@@ -2,8 +2,10 @@
 
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
+#include "core/file/picture_local.h"
 #include "core/file/picture_reader.h"
 #include "testing/address_space.h"
+#include "testing/picture_memory_bound.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,15 +226,18 @@ QImage libtiffDecode(const QByteArray& bytes) {
 
 QImage asArgb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
 
+// The tests below call the decodes as the reader runs them (here::), in this process, so that the
+// bound and the address space given are those of the process that decodes.
+
 TEST(PictureMemory, TextChunksAreNeitherInflatedNorKeptBeforeThePictureIsAdmitted) {
   // 300 chunks that would inflate to 2.4 GB held in libpng's info, in a file of about 2.4 MB.
   const QImage picture = noisyPicture(64, 64, true);
   const QByteArray bomb = fixturePng(picture, 8, false, 300, 7'900'000);
   ASSERT_GT(bomb.size(), 2'000'000);
   EXPECT_TRUE(withinAddressSpace(qint64(96) << 20, [&] {
-    const PictureCheck check = checkPicture(bomb);
-    const CheckedPicture whole = decodeCheckedPicture(bomb, {.keepGrey = false});
-    const CheckedPicture preview = decodeCheckedPicture(bomb, {.fitInside = QSize(16, 16)});
+    const PictureCheck check = here::checkPicture(bomb);
+    const CheckedPicture whole = here::decodeCheckedPicture(bomb, {.keepGrey = false});
+    const CheckedPicture preview = here::decodeCheckedPicture(bomb, {.fitInside = QSize(16, 16)});
     return check.fits() && check.canvas == QSize(64, 64) && whole.image == picture && preview.image.size() == QSize(16, 16);
   }));
 }
@@ -243,7 +248,7 @@ TEST(PictureMemory, AnInterlacedPngHoldsNoCopyBesideWhatItDecodesTo) {
     const QByteArray plain = fixturePng(picture, depth, false);
     const QByteArray interlaced = fixturePng(picture, depth, true);
     const auto decode = [](const QByteArray& bytes, QSize fit) {
-      return decodeCheckedPicture(bytes, {.fitInside = fit, .keepGrey = false}).image;
+      return here::decodeCheckedPicture(bytes, {.fitInside = fit, .keepGrey = false}).image;
     };
     // Whole, and reduced pass by pass to the same means as the rows of the plain file give.
     EXPECT_EQ(decode(interlaced, {}), picture) << depth;
@@ -257,7 +262,7 @@ TEST(PictureMemory, AnInterlacedPngHoldsNoCopyBesideWhatItDecodesTo) {
   const QImage large = noisyPicture(2400, 2400, true);
   const QByteArray interlaced = fixturePng(large, 8, true);
   EXPECT_TRUE(withinAddressSpace(qint64(2400) * 2400 * 4 + (qint64(12) << 20), [&] {
-    return decodeCheckedPicture(interlaced, {.keepGrey = false}).image == large;
+    return here::decodeCheckedPicture(interlaced, {.keepGrey = false}).image == large;
   }));
 }
 
@@ -282,7 +287,7 @@ TEST(PictureMemory, AJpegOfManyScansIsRefusedWhereItsCoefficientsPassTheBound) {
     const QByteArray bytes = fixtureJpeg(picture, c.kind);
     ASSERT_FALSE(bytes.isEmpty()) << c.what;
     EXPECT_TRUE(pictureDataIsWhole(bytes)) << c.what;
-    const CheckedPicture read = decodeCheckedPicture(bytes, {.fitInside = c.fit});
+    const CheckedPicture read = here::decodeCheckedPicture(bytes, {.fitInside = c.fit});
     EXPECT_EQ(!read.image.isNull(), c.decodes) << c.what;
     if (c.decodes) continue;
     // Refused as too large for its memory, not as damage, and before libjpeg built the arrays.
@@ -312,11 +317,11 @@ TEST(PictureMemory, TiffStripsAreReadInPiecesAsLibtiffDecodesThem) {
   };
   for (const auto& c : cases) {
     const QByteArray bytes = fixtureTiff(97, 61, c.shape);
-    const CheckedPicture read = decodeCheckedPicture(bytes);
+    const CheckedPicture read = here::decodeCheckedPicture(bytes);
     ASSERT_FALSE(read.image.isNull()) << c.what;
     EXPECT_EQ(asArgb(read.image), libtiffDecode(bytes)) << c.what;
     // Reduced as the rows come.
-    EXPECT_EQ(decodeCheckedPicture(bytes, {.fitInside = QSize(20, 20)}).image.size(), QSize(97, 61).scaled(20, 20, Qt::KeepAspectRatio)) << c.what;
+    EXPECT_EQ(here::decodeCheckedPicture(bytes, {.fitInside = QSize(20, 20)}).image.size(), QSize(97, 61).scaled(20, 20, Qt::KeepAspectRatio)) << c.what;
   }
   // A one-strip LZW 16-bit picture whose strip, raw or decoded, would not fit beside its output.
   const TiffShape oneStrip{.bits = 16, .compression = COMPRESSION_LZW, .predictor = 2};
@@ -324,7 +329,7 @@ TEST(PictureMemory, TiffStripsAreReadInPiecesAsLibtiffDecodesThem) {
   ASSERT_GT(large.size(), 1600 * 1600 * 6);
   const QImage expected = libtiffDecode(large);
   EXPECT_TRUE(withinAddressSpace(qint64(1600) * 1600 * 4 + (qint64(12) << 20), [&] {
-    return asArgb(decodeCheckedPicture(large).image) == expected;
+    return asArgb(here::decodeCheckedPicture(large).image) == expected;
   }));
 }
 
@@ -333,12 +338,34 @@ TEST(PictureMemory, ALibtiffBandPastTheBoundIsRefusedWithItsNeed) {
   // passes what a scaled-down bound gives a decode.
   TiffShape shape{.compression = COMPRESSION_JPEG};
   const QByteArray bytes = fixtureTiff(1200, 1200, shape);
-  EXPECT_FALSE(decodeCheckedPicture(bytes).image.isNull());
+  EXPECT_FALSE(here::decodeCheckedPicture(bytes).image.isNull());
   const ScopedPictureMemoryBound bound(qint64(8) << 20);
-  const CheckedPicture read = decodeCheckedPicture(bytes);
+  const CheckedPicture read = here::decodeCheckedPicture(bytes);
   EXPECT_TRUE(read.image.isNull());
   EXPECT_EQ(read.check.refusal, PictureRefusal::tooLarge);
   EXPECT_GT(read.check.memory.needed, read.check.memory.bound);
+}
+
+// Through the reader, as App's callers decode: the reader keeps the bound it was started with, and
+// its refusal arrives with what the decode would have held.
+TEST(PictureMemory, TheReadersRefusalForItsMemoryArrivesInAppWithItsNeed) {
+  const QByteArray scans = fixtureJpeg(noisyPicture(1000, 1000), JpegKind::progressive);
+  const QByteArray band = fixtureTiff(1200, 1200, {.compression = COMPRESSION_JPEG});
+  const deskui_testing::ScopedPictureMemoryBoundEverywhere bound(qint64(8) << 20);
+  for (const QByteArray& bytes : {scans, band}) {
+    const CheckedPicture checked = core::file::decodeCheckedPicture(bytes);
+    EXPECT_TRUE(checked.image.isNull());
+    EXPECT_EQ(checked.check.refusal, PictureRefusal::tooLarge);
+    EXPECT_GT(checked.check.memory.needed, checked.check.memory.bound);
+    EXPECT_EQ(checked.check.memory.bound, qint64(8) << 20);
+    const PictureRead read = core::file::readPicture(bytes, pictureFormatOf(bytes), {.admit = [](QSize) { return true; }});
+    EXPECT_TRUE(read.image.isNull());
+    EXPECT_TRUE(read.admitted);
+    EXPECT_EQ(read.memory.needed, checked.check.memory.needed);
+    EXPECT_EQ(read.memory.bound, qint64(8) << 20);
+  }
+  // What fits the bound still decodes there.
+  EXPECT_EQ(core::file::decodeCheckedPicture(scans, {.fitInside = QSize(100, 100)}).image.size(), QSize(100, 100));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "features/tools/image/testing/image_fixtures.h"
 #include "testing/address_space.h"
 #include "testing/gif_frames.h"
+#include "testing/picture_memory_bound.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -167,15 +168,38 @@ TEST_F(BoundedOutput, APreviewIsReducedAsItsRowsComeForATinyFileOfAHugeCanvas) {
 
 TEST_F(BoundedOutput, APictureItsLibraryCannotHoldWithinTheBoundIsTooLargeAndSaysWhy) {
   const QString path = put("scans.jpg", progressiveJpeg(itt::noiseImage(1200, 1200)));
-  const core::file::ScopedPictureMemoryBound bound(qint64(8) << 20);
+  // Where each decode runs: in the reader (a picture decoded whole) and here (the row streams).
+  const deskui_testing::ScopedPictureMemoryBoundEverywhere bound(qint64(8) << 20);
+  const auto saysWhy = [](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ImageTooLargeError& e) {
+      EXPECT_EQ(e.size(), QSize(1200, 1200));
+      EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("图片过大（1200×1200）：解码需要约 "))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().endsWith(QString::fromUtf8(" MB 内存，超过 8 MB 的上限（scans.jpg）"))) << e.message().toStdString();
+    } catch (...) {
+      ADD_FAILURE() << "not refused as too large";
+    }
+  };
+  // Decoded whole by the reader, which refuses it with what it would need.
   try {
     (void)decodeImageFile(path);
     ADD_FAILURE() << "decoded past the bound";
-  } catch (const ImageTooLargeError& e) {
-    EXPECT_EQ(e.size(), QSize(1200, 1200));
-    EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("图片过大（1200×1200）：解码需要约 "))) << e.message().toStdString();
-    EXPECT_TRUE(e.message().endsWith(QString::fromUtf8(" MB 内存，超过 8 MB 的上限（scans.jpg）"))) << e.message().toStdString();
+  } catch (...) {
+    saysWhy(std::current_exception());
   }
+  // A resize streams its rows here unless libjpeg's coefficients pass the bound, and a stitch
+  // counts what each band's inputs hold: neither goes past it in this process.
+  const ImageResizeResult resized =
+      ImageResizeService::instance().resizeNow({.inputPath = path, .width = 600, .height = 600, .outputPath = dir.filePath("r.png")});
+  EXPECT_FALSE(resized.success);
+  saysWhy(resized.error);
+  const ImageStitchResult stitched =
+      ImageStitchService::instance().stitchByPathsNow({.imagePaths = {path, path}, .outputPath = dir.filePath("s.jpg")});
+  EXPECT_FALSE(stitched.success);
+  saysWhy(stitched.error);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.png")));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("s.jpg")));
   // Its preview holds little beside libjpeg's coefficients, and is made.
   const CheckedPreview preview = loadCheckedPreview(path, 100);
   EXPECT_FALSE(preview.problem);
