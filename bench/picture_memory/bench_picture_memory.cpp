@@ -1,5 +1,7 @@
-// Peak resident memory of each picture tool on pictures at the pixel cap, each tool on each
-// picture as a fresh process (wait4), against the 1.6 GB every tool keeps under.
+// Peak memory of each picture tool on pictures at the pixel cap, each tool on each picture as a
+// fresh process, against the 1.6 GB every tool keeps under: App's own peak, the largest peak of the
+// readers it starts (where its pictures decode), and the peak of both together, sampled every 10 ms
+// as their proportional sets (a picture the reader hands over in shared memory counts once).
 //
 //   bench_picture_memory                  the table
 //   bench_picture_memory --only TOOL      the rows of one tool
@@ -19,6 +21,7 @@
 // preview of a 41-byte GIF of a screen at the cap. A tool that refuses a picture with its word (too
 // large for the memory bound) exits 1.
 
+#include "common/family_usage.h"
 #include "common/process_measure.h"
 #include "core/async/wait.h"
 #include "core/file/picture_cap.h"
@@ -58,10 +61,13 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -420,6 +426,84 @@ const std::vector<Picture>& pictures() {
 
 int ok(bool done) { return done ? 0 : 1; }
 
+// Where a run writes the family's figures for the table (an environment variable, as the run's
+// output is thrown away).
+constexpr const char* kFamilyOut = "CORVANE_BENCH_PICTURE_FAMILY";
+
+qint64 pssKb(const QString& pid) {
+  QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+  if (!rollup.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : rollup.readAll().split('\n')) {
+    if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+  }
+  return 0;
+}
+
+// App's and its readers' memory while a run goes on: the readers' largest peak resident set, and
+// the largest sum of App's and the readers' proportional sets seen.
+class FamilyPeak final {
+ public:
+  FamilyPeak()
+      : sampler_([this] {
+          while (!stop_.load()) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }) {}
+  FamilyPeak(const FamilyPeak&) = delete;
+  FamilyPeak& operator=(const FamilyPeak&) = delete;
+  ~FamilyPeak() { finish(); }
+  // One last sample once the run is done (its readers still idle, warm), then the sampler ends.
+  void finish() {
+    if (!sampler_.joinable()) return;
+    stop_.store(true);
+    sampler_.join();
+    sample();
+  }
+  [[nodiscard]] qint64 readerKb() const { return readerKb_; }
+  [[nodiscard]] qint64 togetherKb() const { return togetherKb_; }
+
+ private:
+  void sample() {
+    qint64 together = pssKb(QStringLiteral("self"));
+    corvane_bench::detail::forEachChild([&](const QString& pid, qint64) {
+      together += pssKb(pid);
+      readerKb_ = std::max(readerKb_.load(), corvane_bench::detail::statusKb(pid, "VmHWM:"));
+    });
+    togetherKb_ = std::max(togetherKb_.load(), together);
+  }
+
+  std::atomic<qint64> readerKb_{0};
+  std::atomic<qint64> togetherKb_{0};
+  std::atomic<bool> stop_{false};
+  std::thread sampler_;
+};
+
+struct FamilyMeasured {
+  corvane_bench::Measured app;  // App's own process: its exit, and its own peak
+  double readerMb = 0;
+  double togetherMb = 0;
+};
+
+FamilyMeasured runFamilyMeasured(const QStringList& argv, const QString& figures) {
+  QFile::remove(figures);
+  qputenv(kFamilyOut, QFile::encodeName(figures));
+  FamilyMeasured m;
+  m.app = corvane_bench::runMeasured(argv);
+  qunsetenv(kFamilyOut);
+  QFile file(figures);
+  if (file.open(QIODevice::ReadOnly)) {
+    // App's own peak as it saw it: wait4's would take the peak of a reader App reaped.
+    const QList<QByteArray> kb = file.readAll().trimmed().split(' ');
+    m.app.peakMb = static_cast<double>(kb.value(0).toLongLong()) / 1024.0;
+    m.readerMb = static_cast<double>(kb.value(1).toLongLong()) / 1024.0;
+    m.togetherMb = static_cast<double>(kb.value(2).toLongLong()) / 1024.0;
+  }
+  // A run that wrote nothing (it crashed) is as much as its own process showed.
+  m.togetherMb = std::max({m.togetherMb, m.app.peakMb, m.readerMb});
+  return m;
+}
+
 int runTool(const QStringList& args);
 
 // A refusal raised with its word (a picture too large for the memory bound) is a run that exits 1.
@@ -430,6 +514,22 @@ int runOne(const QStringList& args) {
     std::fprintf(stderr, "refused: %s\n", e.what());
     return 1;
   }
+}
+
+// A run with its family's figures written where the table asked.
+int runOneMeasured(const QStringList& args) {
+  const QByteArray figures = qgetenv(kFamilyOut);
+  if (figures.isEmpty()) return runOne(args);
+  FamilyPeak peak;
+  const int code = runOne(args);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  peak.finish();
+  QFile out(QFile::decodeName(figures));
+  const qint64 appKb = corvane_bench::detail::statusKb(QStringLiteral("self"), "VmHWM:");
+  if (out.open(QIODevice::WriteOnly)) {
+    out.write(QByteArray::number(appKb) + ' ' + QByteArray::number(peak.readerKb()) + ' ' + QByteArray::number(peak.togetherKb()));
+  }
+  return code;
 }
 
 int runTool(const QStringList& args) {
@@ -509,7 +609,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args;
     for (int i = 2; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    return runOne(args);
+    return runOneMeasured(args);
   }
   QCoreApplication app(argc, argv);
   const QString only = argc >= 3 && QByteArray(argv[1]) == "--only" ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -517,13 +617,16 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::printf("peak resident memory per picture tool at the pixel cap, one fresh process each (target %.0f MB)\n", kTargetMb);
-  std::printf("%-10s %-10s %8s %10s  %s\n", "tool", "picture", "exit", "peak MB", "");
+  std::printf("peak memory per picture tool at the pixel cap, one fresh process each, App and its readers (target %.0f MB)\n",
+              kTargetMb);
+  std::printf("%-10s %-12s %5s %8s %10s %12s  %s\n", "tool", "picture", "exit", "App MB", "reader MB", "together MB", "");
   int over = 0;
-  const auto report = [&](const char* tool, const char* picture, const corvane_bench::Measured& m) {
-    const bool fits = m.peakMb <= kTargetMb;
+  const QString figures = dir.filePath(QStringLiteral("family.txt"));
+  const auto report = [&](const char* tool, const char* picture, const FamilyMeasured& m) {
+    const bool fits = m.app.peakMb <= kTargetMb && m.readerMb <= kTargetMb && m.togetherMb <= kTargetMb;
     over += fits ? 0 : 1;
-    std::printf("%-10s %-10s %8d %10.0f  %s\n", tool, picture, m.exitCode, m.peakMb, fits ? "" : "OVER");
+    std::printf("%-10s %-12s %5d %8.0f %10.0f %12.0f  %s\n", tool, picture, m.app.exitCode, m.app.peakMb, m.readerMb,
+                m.togetherMb, fits ? "" : "OVER");
     std::fflush(stdout);
   };
   for (const Picture& p : pictures()) {
@@ -541,7 +644,7 @@ int main(int argc, char** argv) {
     }
     const QString out = dir.filePath(QStringLiteral("out.png"));
     for (const char* tool : tools) {
-      report(tool, p.name, corvane_bench::runMeasured({self, "--op", tool, path, out}));
+      report(tool, p.name, runFamilyMeasured({self, "--op", tool, path, out}, figures));
       QFile::remove(out);
       for (const QString& made : QDir(dir.path()).entryList({"out*", "made*", "*_clean*", "overlay*"}, QDir::Files)) {
         QFile::remove(dir.filePath(made));
@@ -555,7 +658,7 @@ int main(int argc, char** argv) {
         QFile::copy(path, copy);
         run.append(copy);
       }
-      report("pdf x4", p.name, corvane_bench::runMeasured(run));
+      report("pdf x4", p.name, runFamilyMeasured(run, figures));
       for (int i = 0; i < 4; ++i) QFile::remove(run.at(4 + i));
       QFile::remove(dir.filePath("out.pdf"));
     }
