@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/session_scope.h"
+#include "features/voice_production/presentation/providers/role_list_store.h"
 
 #include <stdexcept>
 
@@ -203,7 +204,11 @@ const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString>
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
       if (!core::services::followSession(ref)) co_return QList<RoleInfo>{};
-      co_return co_await gateway->listRoles(projectId);
+      // The roles' store builds a voice pick on what this read brings.
+      const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+      auto roles = co_await gateway->listRoles(projectId);
+      ref.read(roleListStoreProvider(projectId).notifier()).offer(ticket, roles);
+      co_return roles;
     },
     {.name = "roleListProvider"});
 
