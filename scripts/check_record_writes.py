@@ -21,7 +21,18 @@ protocol names every method that writes (Set*, Update*, Upsert*, Save*); the tab
   action    an action on a record (a decision, a trust level), not the record;
   unused    no client code calls it.
 
-Every row but a store row says why in its note. The callers are found in the code as the
+Every row but a store row says why in its note.
+
+A second table (protocol/account_reads.tsv) names the reads that answer with the signed-in
+account's data. What such a read brings is held only by the session: from each caller the check
+climbs the functions that call it by name until one that a session holds: a provider declared
+session-scoped (`.sessionScoped = true` in its options; its body, a function handed to it as its
+body, or a member of the notifier class it builds) or a record store (which follows the session in
+its base), or a function that scripts/account_reads_allowed.txt names with the way a session holds
+it. Fails when a row names a method not in proto/, twice or without a note, when no client code
+reads a listed method, when a caller is reached from a function no session holds (a page that
+reads and keeps the account's data itself, a provider that forgot its declaration), and when an
+allowed line names no function or gives no reason. The callers are found in the code as the
 followed-methods check finds them (the functions that name the method's descriptor, its path or
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
@@ -178,7 +189,8 @@ def climb(calls: WriteCalls, site: Site, stop: Set[Site], depth: int = CLIMB_DEP
     return out
 
 
-def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -> List[Failure]:
+def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
+          reads: Optional[pathlib.Path] = None, allowed: Optional[pathlib.Path] = None) -> List[Failure]:
     proto = proto_reader.Proto(proto_root)
     want = writing_methods(proto)
     rows, failures = read_table(table)
@@ -219,6 +231,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -
             failures.append(Failure(path, f"{entry[0]}::{entry[1]} is no caller of the method",
                                     "name the functions that open it through its descriptor, its path or its stub"))
     failures.extend(check_write_hook(calls))
+    failures.extend(check_account_reads(calls, reads if reads is not None else deskui / DEFAULT_READS, allowed))
     return failures
 
 
@@ -333,15 +346,226 @@ def check_write_hook(calls: Calls) -> Iterator[Failure]:
                               "change the record through the base (change); only the base calls writeRecord")
 
 
+READ_COLUMNS = ["method", "note"]
+DEFAULT_READS = "protocol/account_reads.tsv"
+DEFAULT_ALLOWED = "scripts/account_reads_allowed.txt"
+SESSION_FLAG_RE = re.compile(r"\.sessionScoped\s*=\s*true\b")
+PROVIDER_DEFINITION_RE = re.compile(
+    r"\bconst\s+(?:core::state::)?(Provider|StateProvider|FutureProvider|StreamProvider|NotifierProvider|"
+    r"AsyncNotifierProvider|Family)\s*<")
+NOTIFIER_KIND_RE = re.compile(r"\b(?:Async)?NotifierProvider\s*<\s*(?:[\w]+::)*(\w+)\s*>")
+
+
+class ReadRow(NamedTuple):
+    line: int
+    method: str
+    note: str
+
+
+class Definition(NamedTuple):
+    file: str
+    name: str
+    kinds: str  # the template arguments as written
+    statement: str  # from the name to the end of the definition
+    scoped: bool
+
+
+def closing_angle(code: str, i: int) -> int:
+    """The index just past the '>' that closes the '<' before i."""
+    depth = 1
+    while i < len(code) and depth:
+        if code[i] == "<":
+            depth += 1
+        elif code[i] == ">":
+            depth -= 1
+        elif code[i] in ";{":
+            return -1
+        i += 1
+    return i if depth == 0 else -1
+
+
+def statement_end(code: str, i: int) -> int:
+    """The ';' that ends the definition starting at i (outside parentheses and braces)."""
+    depth = 0
+    while i < len(code):
+        c = code[i]
+        if c in "({[":
+            depth += 1
+        elif c in ")}]":
+            depth -= 1
+        elif c == ";" and depth <= 0:
+            return i
+        i += 1
+    return len(code)
+
+
+class SessionHolders:
+    """What a session holds in the client: the providers declared session-scoped, the notifier
+    classes only such providers build, the record stores, and the functions the allowed list names
+    with the way a session holds them."""
+
+    def __init__(self, calls: Calls, allowed: Optional[Dict[str, str]] = None):
+        self.calls = calls
+        self.allowed = allowed or {}
+        self.definitions: List[Definition] = []
+        for rel in calls.product:
+            code = calls.code[rel]
+            if "Provider" not in code and "Family" not in code:
+                continue
+            for m in PROVIDER_DEFINITION_RE.finditer(code):
+                close = closing_angle(code, m.end())
+                if close < 0:
+                    continue
+                named = re.match(r"\s*(\w+)\s*([({;])", code[close:])
+                if not named or named.group(2) == ";":
+                    continue  # a declaration, or no provider
+                end = statement_end(code, close + named.start(2))
+                statement = code[close:end]
+                self.definitions.append(Definition(rel, named.group(1), code[m.start(1):close], statement,
+                                                   bool(SESSION_FLAG_RE.search(statement))))
+        self.by_file: Dict[str, List[Definition]] = {}
+        self.notifiers: Dict[str, List[Definition]] = {}
+        for d in self.definitions:
+            self.by_file.setdefault(d.file, []).append(d)
+            for cls in NOTIFIER_KIND_RE.findall(d.kinds):
+                self.notifiers.setdefault(cls, []).append(d)
+        self.stores = {name for name, places in calls.classes.items()
+                       if any("RecordStore" in bases for _, bases in places)}
+
+    def held(self, site: Site) -> Optional[bool]:
+        """Whether a session holds what the function reads: true for a session-scoped provider, false
+        for another provider or a page (a widget, the composition root), none for what only hands
+        the read on (a gateway, a helper of the domain)."""
+        if str(site) in self.allowed:
+            return True
+        parts = site.function.split("::")
+        name = parts[-1]
+        for d in self.by_file.get(site.file, []):
+            # A provider's body, or a function handed to a provider as its body.
+            if d.name == name or re.search(rf"[(,]\s*&?\s*{re.escape(name)}\s*[,)]", d.statement):
+                return d.scoped
+        cls = parts[-2] if len(parts) > 1 else ""
+        if cls in self.stores:
+            return True
+        if cls in self.notifiers:
+            return all(d.scoped for d in self.notifiers[cls])
+        if "/presentation/" in site.file or site.file.startswith("app/"):
+            return False
+        return None
+
+
+class ReadCalls(WriteCalls):
+    """The callers of a read as the record writes find them, where a caller also sees a declaration
+    through what the headers it includes include (a page that reaches another feature's gateway
+    through that feature's providers)."""
+
+    def sees(self, caller: Site, files: Set[str]) -> bool:
+        if super().sees(caller, files):
+            return True
+        own = caller.file.rsplit(".", 1)[0] + ".h"
+        direct = self.includes.get(caller.file, set()) | self.includes.get(own, set())
+        return any(self.includes.get(inc, set()) & files for inc in direct)
+
+
+def climb_to_session(calls: WriteCalls, holders: SessionHolders, site: Site, depth: int = CLIMB_DEPTH,
+                     seen: Optional[Set[Site]] = None) -> Set[Tuple[Site, bool]]:
+    """What the site is reached from, by name, that no session holds: a provider that is not
+    session-scoped or a page (true), or the first function no one calls so (false). Climbing stops
+    at a provider or a page."""
+    seen = set() if seen is None else seen
+    if site in seen:
+        return set()
+    seen.add(site)
+    verdict = holders.held(site)
+    if verdict is not None:
+        return set() if verdict else {(site, True)}
+    if depth == 0:
+        return {(site, False)}
+    name = site.function.rsplit("::", 1)[-1]
+    # A base every service shares (core's) joins nothing.
+    files = {f for f in calls.seen_by(site) if not f.startswith("core/") or f.rsplit(".", 1)[0] == site.file.rsplit(".", 1)[0]}
+    ups = {c for c in calls.calling(name) if calls.sees(c, files)} - {site}
+    if not ups:
+        return {(site, False)}
+    out: Set[Tuple[Site, bool]] = set()
+    for up in ups:
+        out |= climb_to_session(calls, holders, up, depth - 1, seen)
+    return out
+
+
+def read_allowed(path: pathlib.Path, calls: Calls) -> Tuple[Dict[str, str], List[Failure]]:
+    """path/to/file.cpp::Function, a tab, and how a session holds what it reads."""
+    allowed: Dict[str, str] = {}
+    failures: List[Failure] = []
+    if not path.is_file():
+        return allowed, failures
+    for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not raw.strip() or raw.lstrip().startswith("#"):
+            continue
+        entry, _, reason = raw.partition("\t")
+        entry, reason = entry.strip(), reason.strip()
+        rel, _, function = entry.partition("::")
+        if not reason:
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} without a reason", "say how a session holds what it reads"))
+        elif rel not in calls.code or not calls.defines(rel, function):
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} is no function of the client", "remove the line"))
+        else:
+            allowed[entry] = reason
+    return allowed, failures
+
+
+def check_account_reads(calls: WriteCalls, table: pathlib.Path, allowed_file: Optional[pathlib.Path] = None) -> List[Failure]:
+    if not table.is_file():
+        return [Failure(str(table), "no table of the account's reads", "\t".join(READ_COLUMNS))]
+    rows, failures = read_rows(table, READ_COLUMNS, ReadRow)
+    calls = ReadCalls(calls.client, calls.methods)
+    allowed, bad = read_allowed(allowed_file, calls) if allowed_file is not None else ({}, [])
+    failures.extend(bad)
+    holders = SessionHolders(calls, allowed)
+    seen: Set[str] = set()
+    for row in rows:
+        m = row.method
+        if m not in calls.methods:
+            failures.append(Failure(m, f"not a method of proto/ (line {row.line})",
+                                    'write the method\'s full path "/package.Service/Method"'))
+            continue
+        if m in seen:
+            failures.append(Failure(m, f"a second row (line {row.line})", "keep one row per method"))
+            continue
+        seen.add(m)
+        if not row.note:
+            failures.append(Failure(m, "a row without a note", "say whose data the read answers with"))
+        callers = calls.callers(m)
+        if not callers:
+            failures.append(Failure(m, "no client code reads it", "remove the row"))
+        for caller in sorted(callers):
+            for top, reader in sorted(climb_to_session(calls, holders, caller)):
+                if not reader:
+                    problem = f"caller {caller} is reached from {top}, which nothing calls by name"
+                elif top == caller:
+                    problem = f"caller {caller} is no session-scoped provider"
+                else:
+                    problem = f"caller {caller} is reached from {top}, which no session holds"
+                failures.append(Failure(
+                    m, problem, "read it in a provider declared session-scoped (.sessionScoped = true, "
+                    "core/state/session.h) or a record store, and show what that provider holds"))
+    return failures
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("deskui", type=pathlib.Path, help="the client's source folder (client/cmd/deskui)")
     parser.add_argument("--proto", type=pathlib.Path, help="the .proto tree (default: proto/ of the repository)")
     parser.add_argument("--table", type=pathlib.Path, help=f"the table (default: {DEFAULT_TABLE} under the client)")
+    parser.add_argument("--reads", type=pathlib.Path, help=f"the account's reads (default: {DEFAULT_READS} under the client)")
+    parser.add_argument("--allowed", type=pathlib.Path,
+                        help=f"callers a session holds another way (default: {DEFAULT_ALLOWED} of the repository)")
     parser.add_argument("--list", action="store_true", help="print the methods that write and who calls them")
     args = parser.parse_args(argv[1:])
     proto_root = args.proto or args.deskui.resolve().parents[2] / "proto"
     table = args.table or args.deskui / DEFAULT_TABLE
+    reads = args.reads or args.deskui / DEFAULT_READS
+    allowed = args.allowed or args.deskui.resolve().parents[2] / DEFAULT_ALLOWED
     if args.list:
         proto = proto_reader.Proto(proto_root)
         calls = WriteCalls(Client(args.deskui), proto.methods)
@@ -349,7 +573,7 @@ def main(argv):
             print(f"{path}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
         return 0
     try:
-        failures = check(proto_root, args.deskui, table)
+        failures = check(proto_root, args.deskui, table, reads, allowed)
     except proto_reader.ProtoError as e:
         print(f"cannot read proto/: {e}")
         return 1

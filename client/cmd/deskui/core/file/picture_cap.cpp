@@ -49,8 +49,9 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
                                   .luma = options.luma,
                                   .autoTransform = options.autoTransform});
   if (read.canvas.isValid()) out.check.canvas = read.canvas;
-  if (!read.admitted && read.canvas.isValid()) {
+  if ((!read.admitted && read.canvas.isValid()) || read.memory.refused()) {
     out.check.refusal = PictureRefusal::tooLarge;
+    out.check.memory = read.memory;
   } else if (read.image.isNull()) {
     out.check.refusal = PictureRefusal::undecodable;
   } else {

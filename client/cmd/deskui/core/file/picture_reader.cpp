@@ -57,6 +57,7 @@ Decode pngDecode(const PictureSource& source, const PictureReadRequest& request)
       request.fitInside, request.fit, request.luma);
   out.canvas = png.size;
   out.admitted = admitted;
+  out.memory = png.memory;
   out.image = std::move(png.image);
   return out;
 }
@@ -128,6 +129,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
   PictureRead out;
   out.canvas = decode.canvas;
   out.admitted = decode.admitted;
+  out.memory = decode.memory;
   if (!decode.admitted || decode.image.isNull()) return out;
   QImage image = std::move(decode.image);
   if (!asked.fitInside.isEmpty()) {

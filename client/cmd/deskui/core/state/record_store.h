@@ -19,7 +19,9 @@
 //   (the active space): a sign-out, another sign-in or another scope starts the store from
 //   nothing, what the last one had on its way lands nowhere, and while signed out nothing is read
 //   and a change is refused (notRead, SessionEnded); a record of the device itself (the display
-//   language, written before any sign-in) says so with sessionScoped() and is kept over them.
+//   language, written before any sign-in) says so with sessionScoped() and is kept over them;
+// - while changes are on their way they are a held save (core/async/held_saves.h): the window's
+//   close waits for them, and one not kept keeps the window open.
 //
 //   class PolicyStore final : public core::state::RecordStore<Policy> {
 //    public:
@@ -40,6 +42,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "core/state/async_value.h"
 #include "core/state/notifier.h"
 #include "core/state/session.h"
@@ -212,7 +215,15 @@ class RecordStore : public Notifier<State> {
     std::optional<QString> scope;
     int reads = 0;
     std::shared_ptr<async::Completer<>> settled;  // when no read runs any more
+    std::optional<async::HeldSave> held;           // while writing
   };
+
+  // Writing ended: the held save goes, failed unless what was asked is kept.
+  static void release(Core& core, bool kept) {
+    if (!core.held) return;
+    if (!kept) core.held->fail();
+    core.held.reset();
+  }
 
   static void publish(Core& core) {
     if (core.owner) core.owner->setState(core.owner->present(core.state));
@@ -245,6 +256,7 @@ class RecordStore : public Notifier<State> {
     core.unsent.clear();
     core.state.wanted.reset();
     core.state.writing = false;
+    release(core, outcome.saved());
     resolve(core, std::move(outcome));
   }
 
@@ -287,6 +299,7 @@ class RecordStore : public Notifier<State> {
     core->unsent.push_back(std::move(edit));
     if (!core->state.writing) {
       core->state.writing = true;
+      core->held.emplace();
       (void)run(core);
     } else {
       publish(*core);
@@ -361,6 +374,7 @@ class RecordStore : public Notifier<State> {
       if (ends) {
         core->state.wanted.reset();
         core->state.writing = false;
+        release(*core, outcome.saved());
       }
       resolve(*core, std::move(outcome), carried);
       // A caller resumed above that changed the record again started a run of its own.

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "core/async/wait.h"
 #include "core/state/state.h"
 
@@ -70,6 +71,34 @@ struct Fixture {
     return store().change([](Search& s) { s.on = true; });
   }
 };
+
+// Changes on their way are a save the window's close waits for, and one the node agent did not
+// keep is told as not kept.
+TEST(RecordStore, ChangesOnTheirWayAreAHeldSave) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  std::vector<bool> ended;
+  const auto tell = [&ended](bool failed) { ended.push_back(failed); };
+  auto first = async::whenSavesEnd(tell);
+  auto press = f.turnOn();
+  EXPECT_EQ(async::heldSaveCount(), 1);
+  async::drainEvents();
+  EXPECT_TRUE(ended.empty());
+  f.node.answerWrite(0);
+  EXPECT_TRUE(async::blockingWait(press).saved());
+  async::drainEvents();
+  EXPECT_EQ(async::heldSaveCount(), 0);
+  EXPECT_EQ(ended, std::vector<bool>{false});
+
+  auto second = async::whenSavesEnd(tell);
+  auto refused = f.store().change([](Search& s) { s.results = 7; });
+  f.node.failWrite(1);
+  EXPECT_FALSE(async::blockingWait(refused).saved());
+  async::drainEvents();
+  EXPECT_EQ(async::heldSaveCount(), 0);
+  EXPECT_EQ(ended, (std::vector<bool>{false, true}));
+}
 
 TEST(RecordStore, AChangeMadeBeforeARecordWasReadIsBuiltOnWhatTheReadBringsOrRefused) {
   struct Case {

@@ -33,6 +33,7 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
 
   LanPeersNotifier();
   QCoro::Task<QList<LanPeerInfo>> build() override;
+  void sessionEnded() override { peers_.clear(); }
   // A new stream and a fallback listing; completes once that listing was applied or dropped.
   QCoro::Task<void> refresh();
 
@@ -71,6 +72,8 @@ extern const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>
 
 // Read anew whenever a screen starts watching it after none did.
 extern const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider;
+// One listing of the peers (not followed); none signed out.
+extern const core::state::FutureProvider<QList<LanPeerInfo>> lanPeerListProvider;
 
 inline constexpr char kPeerNotFound[] = "not_found";
 

@@ -1,7 +1,6 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
-#include "core/services/session_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -19,11 +18,6 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
     subscription_.cancel();
     reopens_.stop();
   });
-  // The status is watched in a session only: a sign-out ends the watch and clears it.
-  if (!core::services::followSession(ref())) {
-    reopens_.stop();
-    co_return P2PStatus{};
-  }
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
   co_return co_await init();
@@ -193,18 +187,16 @@ const core::state::Provider<core::state::RecordState<SpaceCapabilityPolicy>> act
 const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<PeerAccessControlRecord>> {
       auto repository = ref.watch(peerAccessControlRepositoryProvider);
-      if (!core::services::followSession(ref)) co_return QList<PeerAccessControlRecord>{};
       co_return co_await repository->list();
     },
-    {.name = "peerAccessControlListProvider"});
+    {.name = "peerAccessControlListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider(
     [](core::state::Ref& ref, const BrowseParams& params) -> QCoro::Task<RemoteDirectoryResult> {
       auto service = ref.watch(lanRemoteBrowserServiceProvider);
-      if (!core::services::followSession(ref)) co_return RemoteDirectoryResult{};
       co_return co_await service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
     },
-    {.name = "remoteBrowseProvider"});
+    {.name = "remoteBrowseProvider", .sessionScoped = true});
 
 QCoro::Task<QString> LanDownloadActions::startDownload(QString outputDir, QString peerId, QString peerName,
                                                        bool isDirectory, QString remotePath, QString shareId) {
@@ -222,6 +214,7 @@ const core::state::Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActi
 
 namespace features::lan_sharing {
 
-const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider({.name = "p2pStatusProvider"});
+const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider(
+    {.name = "p2pStatusProvider", .sessionScoped = true});
 
 }  // namespace features::lan_sharing

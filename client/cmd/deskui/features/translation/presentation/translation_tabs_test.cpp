@@ -47,6 +47,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace features::translation {
 namespace {
 
@@ -344,6 +346,22 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   EXPECT_EQ(exported, container->read(subtitleTranslationProvider).toSrtContent());
   EXPECT_TRUE(exported.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n")));
   EXPECT_FALSE(exported.contains(QStringLiteral("\ncue 1\n")));  // translations only
+
+  // Into a folder that takes no file: its cause and the step that fits it, as every tool says.
+  const QString locked = dir.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QString refusing = ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked;  // root writes through bits
+  saveTo = QDir(refusing).filePath(QStringLiteral("out.srt"));
+  const auto before = notices.size();
+  control<QPushButton>("translation_subtitle_export")->click();
+  spin();
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_TRUE(notices.back().message.contains(QStringLiteral("无法写入文件夹：") + refusing)) << notices.back().message.toStdString();
+  ASSERT_TRUE(notices.back().errorGuidance && notices.back().errorGuidance->localNextStep);
+  EXPECT_EQ(*notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder);
+  EXPECT_FALSE(notices.back().diagnosticId);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The node agent gone from under a subtitle run: the tab says so, and once the node agent is back

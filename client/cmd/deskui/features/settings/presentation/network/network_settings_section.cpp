@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/themed_parts.h"
@@ -744,6 +745,7 @@ QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* 
     });
   }
   QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
   dialog->open();
   field->lineEdit()->setFocus(Qt::OtherFocusReason);
@@ -796,6 +798,7 @@ QCoro::Task<std::optional<QString>> NetworkSettingsSection::showDisplayNameDialo
   };
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
   dialog->open();
   field->lineEdit()->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/caught_failure.h"
@@ -366,7 +368,7 @@ QString diagnosticBundleSavePath(const QString& chosen) {
 
 BundleSaveDialog systemBundleSaveDialog() {
   return [](QWidget* parent, QString title, QString suggestedName, QString filter) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    const QString path = core::widgets::pickSaveFile(parent, title, suggestedName, filter);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan/domain/config/lan_share_config.h"
@@ -295,6 +296,7 @@ QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   if (clear) QObject::connect(clear, &QPushButton::clicked, dialog, [answer] { answer(QString()); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [answer, field] { answer(core::utils::trimmed(field->text())); });
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog,
                    [answer, field] { answer(core::utils::trimmed(field->text())); });
   dialog->open();

@@ -370,7 +370,7 @@ const core::state::Provider<PluginFilePickers> pluginFilePickersProvider(
           [](QWidget* parent, const QString& title, const QString& filter) {
             return core::widgets::pickExistingFile(parent, title, QString(), filter);
           },
-          [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); }};
+          [](QWidget* parent, const QString& title) { return core::widgets::pickExistingFolder(parent, title); }};
     },
     {.name = "pluginFilePickersProvider"});
 
