@@ -1,5 +1,6 @@
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_local.h"
 #include "core/file/picture_rows.h"
 #include "core/file/png_rows.h"
 
@@ -101,6 +102,8 @@ QImage oriented(QImage image, int orientation) {
 
 }  // namespace
 
+namespace here {
+
 std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
   if (format == "png") return pngHeader(source);
   if (format == "jpeg") return jpegHeader(source);
@@ -146,5 +149,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
   out.image = oriented(std::move(image), orientation);
   return out;
 }
+
+}  // namespace here
 
 }  // namespace core::file
