@@ -24,9 +24,13 @@ class FakeSettings final : public services::UserSettingsAccess {
   bool readFails = false;
   QStringList writes;
 
+  // Set: the next read answers what was stored when it started, once it is let go.
+  std::shared_ptr<async::Completer<void>> holdRead;
   QCoro::Task<std::optional<QString>> getSetting(QString key) override {
     if (readFails) throw std::runtime_error("unavailable");
-    co_return key == "language" ? stored : std::nullopt;
+    const auto value = key == "language" ? stored : std::nullopt;
+    if (auto gate = std::exchange(holdRead, nullptr)) co_await gate->wait();
+    co_return value;
   }
   // Set: the next write waits for it.
   std::shared_ptr<async::Completer<void>> holdWrite;
@@ -140,6 +144,24 @@ TEST_F(LanguageTest, TheStartUpOfferAndAChoiceMadeMeanwhileGoOneAfterTheOtherSig
   EXPECT_EQ(record.notKept, std::optional<std::optional<Language>>(LANGUAGE_ZH_CN));
   // The window keeps the language chosen for this run.
   EXPECT_EQ(root.read(languageProvider), LANGUAGE_ZH_CN);
+}
+
+// A read of the language that started before a choice's answer never lands over it.
+TEST_F(LanguageTest, AReadStartedBeforeAChoicesAnswerNeverLandsOverIt) {
+  const LanguageStores stores{&prefs_, &settings_, QLocale("zh_CN")};
+  state::ProviderContainer root({languageStoresProvider.overrideWithValue(stores)});
+  settings_.stored = "2";
+  installStartupLanguage(root, StartupLanguage{LANGUAGE_ZH_TW, std::optional<std::optional<Language>>(LANGUAGE_ZH_TW)});
+  auto& store = root.read(languageSettingStoreProvider.notifier());
+  settings_.holdRead = std::make_shared<async::Completer<void>>();
+  const auto late = settings_.holdRead;
+  auto reading = store.read();
+  async::drainEvents();
+  EXPECT_TRUE(async::blockingWait(root.read(languageProvider.notifier()).set(LANGUAGE_EN_US)));
+  late->complete();
+  async::blockingWait(reading);
+  EXPECT_EQ(settings_.writes, QStringList({"language=3"}));
+  EXPECT_EQ(root.read(languageSettingStoreProvider).stored, std::optional<std::optional<Language>>(LANGUAGE_EN_US));
 }
 
 }  // namespace
