@@ -37,11 +37,9 @@ followed-methods check finds them (the functions that name the method's descript
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
 
-A store row, and a field row, names its store (path/to/file.cpp::Class). A field row may name none
-only while its method is listed, with why, in protocol/record_writes_pending.txt beside the table
-(which only shrinks: a listed method whose row names its store fails). From each caller the check climbs the
-functions that call it by name (where they see its declaration) up to the first that no one
-calls so, or to a store's write (Class::writeRecord). Fails when: a
+A store row, and a field row, names its store (path/to/file.cpp::Class). From each caller the
+check climbs the functions that call it by name (where they see its declaration) up to the first
+that no one calls so, or to a store's write (Class::writeRecord). Fails when: a
 method lacks a row; a row names a method not in proto/, or one no Set/Update/Upsert/Save method; a
 caller is not listed, or a listed one is none; a non-store row has no note; a field row names no
 store; a store or field row's caller is reached from a function outside every store (it builds the request outside its store); the store
@@ -65,9 +63,6 @@ KINDS = {"store", "field", "id", "create", "form", "revision", "session", "actio
 # The kinds written only through the record's store: the whole record, or one field of it.
 STORED_KINDS = {"store", "field"}
 DEFAULT_TABLE = "protocol/record_writes.tsv"
-# Field writes still to move into their record's store, beside the table: one method a line with
-# why, which only shrinks.
-PENDING = "protocol/record_writes_pending.txt"
 BASE_FILE = "core/state/record_store.h"
 STORE_BASE_RE = re.compile(r"\bRecordStore\s*<")
 CLIMB_DEPTH = 6
@@ -88,19 +83,6 @@ def writing_methods(proto: proto_reader.Proto) -> Dict[str, proto_reader.Method]
 
 def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
     return read_rows(path, COLUMNS, Row)
-
-
-def read_pending(path: pathlib.Path) -> Dict[str, str]:
-    """The methods whose field row may name no store yet, each with its reason."""
-    if not path.exists():
-        return {}
-    out: Dict[str, str] = {}
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if not line.strip() or line.startswith("#"):
-            continue
-        method, _, reason = line.partition("\t")
-        out[method.strip()] = reason.strip()
-    return out
 
 
 def entries(cell: str) -> List[str]:
@@ -208,13 +190,10 @@ def climb(calls: WriteCalls, site: Site, stop: Set[Site], depth: int = CLIMB_DEP
 
 
 def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
-          pending: Optional[Dict[str, str]] = None, reads: Optional[pathlib.Path] = None,
-          allowed: Optional[pathlib.Path] = None) -> List[Failure]:
+          reads: Optional[pathlib.Path] = None, allowed: Optional[pathlib.Path] = None) -> List[Failure]:
     proto = proto_reader.Proto(proto_root)
     want = writing_methods(proto)
     rows, failures = read_table(table)
-    pending = pending or {}
-    failures.extend(check_pending(rows, pending))
     client = Client(deskui)
     calls = WriteCalls(client, proto.methods)
     stores = Stores(calls)
@@ -236,7 +215,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
     listed: Dict[str, Set[Tuple[str, str]]] = {}
     seen_kinds: Set[Tuple[str, str]] = set()
     for row in rows:
-        failures.extend(check_row(row, want, calls, stores, found, listed, seen_kinds, write_paths, every_write, pending))
+        failures.extend(check_row(row, want, calls, stores, found, listed, seen_kinds, write_paths, every_write))
     for path, m in want.items():
         if path not in {r.method for r in rows}:
             callers = ",".join(sorted(str(c) for c in found[path])) or ""
@@ -256,19 +235,8 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
     return failures
 
 
-def check_pending(rows: List[Row], pending: Dict[str, str]) -> Iterator[Failure]:
-    """A pending method has a reason and a field row that still names no store."""
-    waiting = {r.method for r in rows if r.writes == "field" and not entries(r.store)}
-    for method, reason in sorted(pending.items()):
-        if not reason:
-            yield Failure(method, "pending without a reason", "say after a tab why its field write has no store yet")
-        if method not in waiting:
-            yield Failure(method, "listed as pending but its field row names its store (or it has none)",
-                          f"remove it from {PENDING}")
-
-
 def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_kinds, write_paths,
-              every_write, pending: Dict[str, str]) -> Iterator[Failure]:
+              every_write) -> Iterator[Failure]:
     m = row.method
     if m not in calls.methods:
         yield Failure(m, f"not a method of proto/ (line {row.line})", 'write the method\'s full path "/package.Service/Method"')
@@ -310,8 +278,6 @@ def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_
         return
     if not row.callers:
         yield Failure(m, f"a '{row.writes}' row without callers", "name the callers, or mark the method unused")
-    if row.writes == "field" and not entries(row.store) and row.method in pending:
-        return
     if row.writes in STORED_KINDS:
         yield from check_store(row, calls, stores, mine, write_paths, every_write)
 
@@ -595,8 +561,6 @@ def main(argv):
     parser.add_argument("--allowed", type=pathlib.Path,
                         help=f"callers a session holds another way (default: {DEFAULT_ALLOWED} of the repository)")
     parser.add_argument("--list", action="store_true", help="print the methods that write and who calls them")
-    parser.add_argument("--pending", type=pathlib.Path,
-                        help=f"the field writes still to move into their store (default: {PENDING} under the client)")
     args = parser.parse_args(argv[1:])
     proto_root = args.proto or args.deskui.resolve().parents[2] / "proto"
     table = args.table or args.deskui / DEFAULT_TABLE
@@ -609,8 +573,7 @@ def main(argv):
             print(f"{path}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
         return 0
     try:
-        failures = check(proto_root, args.deskui, table, read_pending(args.pending or args.deskui / PENDING),
-                         reads, allowed)
+        failures = check(proto_root, args.deskui, table, reads, allowed)
     except proto_reader.ProtoError as e:
         print(f"cannot read proto/: {e}")
         return 1

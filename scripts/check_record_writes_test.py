@@ -130,25 +130,6 @@ class RecordWritesCheckerTest(unittest.TestCase):
             self.assertEqual(status, 1, out)
             self.assertIn("reached from features/notes/presentation/settings_page.cpp::SettingsPage::pinNow, outside its store", out)
 
-    def test_a_field_row_waits_for_its_store_only_while_listed_with_a_reason(self):
-        pending = "deskui/protocol/record_writes_pending.txt"
-        pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
-        with Copy() as copy:
-            copy.edit(TABLE, pin_row, "/acme.notes.SettingsService/SetPinned\tfield\t\t")
-            (copy.root / pending).write_text("# still to move\n/acme.notes.SettingsService/SetPinned\tits list has no store yet\n",
-                                             encoding="utf-8")
-            self.assertEqual(copy.run(), (0, ""))
-        cases = [
-            ("/acme.notes.SettingsService/SetPinned\tits list has no store yet\n", "names its store"),
-            ("/acme.notes.SettingsService/SetPinned\n", "pending without a reason"),
-        ]
-        for line, expected in cases:
-            with self.subTest(expected=expected), Copy() as copy:
-                (copy.root / pending).write_text(line, encoding="utf-8")
-                status, out = copy.run()
-                self.assertEqual(status, 1, out)
-                self.assertIn(expected, out)
-
     def test_a_fake_or_a_test_writing_directly_is_no_caller(self):
         with Copy() as copy:
             (copy.root / "deskui/features/notes/domain/settings_store_test.cpp").write_text(

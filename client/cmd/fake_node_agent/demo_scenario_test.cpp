@@ -12,6 +12,7 @@
 #include <grpcpp/generic/generic_stub.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -520,6 +521,86 @@ TEST_F(DemoScenario, AKnowledgeBaseKeepsWhatItIsSentAndCountsWhatItTook) {
                 .at(0)
                 .value("totalCount", 0),
             0);
+}
+
+// One field of a record written as a page writes it, then read as the page reads the record: the
+// read answers what was written and keeps the record's other fields.
+TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
+  startDemo();
+  using Json = nlohmann::json;
+  // The record of a list whose member at `key` reads `id`.
+  const auto member = [](const Json& list, const char* key, const std::string& id) {
+    for (const auto& record : list) {
+      if (record.value(key, "") == id) return record;
+    }
+    ADD_FAILURE() << key << " " << id << " is not listed";
+    return Json::object();
+  };
+  const std::string plugins = "/vantrel.client.plugins.management.";
+  const std::string projects = "/vantrel.facade.llm.ProjectService/";
+  struct Case {
+    const char* what;
+    std::string write;
+    Json request;
+    std::string read;
+    Json readRequest;
+    std::function<Json(const Json&)> field;  // of the read's answer
+    Json written;
+    std::function<Json(const Json&)> kept;  // another field, the same before and after
+  };
+  const std::vector<Case> cases = {
+      {"a plugin's device preference", plugins + "PluginManagementControlService/SetPluginDevicePreference",
+       {{"workerType", "WORKER_TYPE_TEXT_EMBEDDING"}, {"preference", "PLUGIN_DEVICE_PREFERENCE_CPU_PREFERRED"}},
+       plugins + "PluginManagementStatusService/GetPluginStatus", {{"workerType", "WORKER_TYPE_TEXT_EMBEDDING"}},
+       [](const Json& a) { return a.at("status").value("devicePreference", Json()); },
+       "PLUGIN_DEVICE_PREFERENCE_CPU_PREFERRED", [](const Json& a) { return a.at("status").value("pid", Json()); }},
+      {"a dictionary's switch", "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/UpdateDictionaryEnabled",
+       {{"spaceId", "public"}, {"dictionaryId", "dict-brand"}, {"enabled", true}},
+       "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ListDictionaries", {{"spaceId", "public"}, {"language", "zh"}},
+       [&](const Json& a) { return member(a.at("dictionaries"), "id", "dict-brand").value("enabled", false); }, true,
+       [&](const Json& a) { return member(a.at("dictionaries"), "id", "dict-brand").value("name", Json()); }},
+      {"a chat project's title", projects + "UpdateProject", {{"projectId", "proj-notes"}, {"title", "读书笔记（二）"}},
+       projects + "ListProjects", Json::object(),
+       [&](const Json& a) { return member(a.at("projects"), "projectId", "proj-notes").value("title", Json()); },
+       "读书笔记（二）",
+       [&](const Json& a) { return member(a.at("projects"), "projectId", "proj-notes").value("providerId", Json()); }},
+      {"a chat project's provider", projects + "UpdateProject", {{"projectId", "proj-demo"}, {"providerId", "prov-openai"}},
+       projects + "GetProject", {{"projectId", "proj-demo"}},
+       [](const Json& a) { return a.at("project").value("providerId", Json()); }, "prov-openai",
+       [](const Json& a) { return a.at("project").value("title", Json()); }},
+      {"a provider's switch", "/vantrel.facade.llm.ProviderModelService/UpdateProvider",
+       {{"providerId", "prov-openai"}, {"isActive", false}}, "/vantrel.facade.llm.ProviderModelService/ListProviders",
+       Json::object(),
+       [&](const Json& a) { return member(a.at("providers"), "providerId", "prov-openai").value("isActive", false); },
+       false, [&](const Json& a) { return member(a.at("providers"), "providerId", "prov-openai").value("modelName", Json()); }},
+      {"a user setting", "/vantrel.facade.settings.UserSettingsService/SetSetting",
+       {{"key", "developer_mode_enabled"}, {"value", "true"}}, "/vantrel.facade.settings.UserSettingsService/GetSetting",
+       {{"key", "developer_mode_enabled"}}, [](const Json& a) { return a.value("value", Json()); }, "true",
+       [](const Json& a) { return a.value("found", Json()); }},
+      {"the language", "/vantrel.facade.settings.UserSettingsService/SetSetting", {{"key", "language"}, {"value", "en_US"}},
+       "/vantrel.facade.settings.UserSettingsService/GetSetting", {{"key", "language"}},
+       [](const Json& a) { return a.value("value", Json()); }, "en_US",
+       [](const Json& a) { return a.value("key", Json()); }},
+      {"a role's voice", "/vantrel.facade.voice_production.VoiceProductionEditorService/UpsertRole",
+       {{"projectId", "vp-demo-hlm"}, {"roleName", "林黛玉"}, {"voiceId", "zh-male-news"}},
+       "/vantrel.facade.voice_production.VoiceProductionEditorService/ListRoles", {{"projectId", "vp-demo-hlm"}},
+       [&](const Json& a) { return member(a.at("roles"), "role", "林黛玉").value("voiceId", Json()); }, "zh-male-news",
+       [&](const Json& a) { return member(a.at("roles"), "role", "林黛玉").value("description", Json()); }},
+  };
+  // The voice production page lists its projects first.
+  (void)callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListProjects", {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = callJson(channel_, c.read, c.readRequest);
+    ASSERT_EQ(before.size(), 1u);
+    const auto answer = callJson(channel_, c.write, c.request);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_FALSE(answer[0].contains("error")) << answer[0].dump();
+    const auto after = callJson(channel_, c.read, c.readRequest);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(c.field(after[0]), c.written);
+    EXPECT_EQ(c.kept(after[0]), c.kept(before[0]));
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forced
   if (forcedLanguage) {
     const auto language = core::i18n::AppLanguage::forApplication(*forcedLanguage);
     steps.resolveLanguage = core::async::bindFrame(
-        [](auto language) -> QCoro::Task<core::i18n::Language> { co_return language; }, language);
+        [](auto language) -> QCoro::Task<core::i18n::StartupLanguage> { co_return {language}; }, language);
   } else {
     steps.resolveLanguage = [] { return core::i18n::LanguageBootstrap::resolveInitialLanguage(); };
   }
@@ -100,7 +100,9 @@ QCoro::Task<AppBootstrapSnapshot> loadApplicationBootstrap(BootstrapSteps steps)
       steps.followNodeAgent();
     }
     AppBootstrapSnapshot snapshot;
-    snapshot.language = co_await steps.resolveLanguage();
+    const auto startup = co_await steps.resolveLanguage();
+    snapshot.language = startup.language;
+    snapshot.nodeAgentLanguage = startup.nodeAgent;
     core::startup::markStartup("language resolved");
     snapshot.texts = co_await steps.loadTexts(snapshot.language);
     core::startup::markStartup("texts loaded");

@@ -7,6 +7,7 @@
 #include "core/async/clock.h"
 #include "core/i18n/i18n_service.h"
 #include "core/i18n/language.h"
+#include "core/i18n/language_providers.h"
 #include "core/telemetry/telemetry_reporter.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,8 @@ namespace app {
 struct AppBootstrapSnapshot final {
   core::i18n::Language language = core::i18n::Language::LANGUAGE_ZH_CN;
   core::i18n::I18nService texts;
+  // The node agent's language setting as start-up read it (see core::i18n::StartupLanguage).
+  std::optional<std::optional<core::i18n::Language>> nodeAgentLanguage;
 };
 
 inline constexpr core::async::Duration kNodeAgentPreparationLimit{120'000};
@@ -35,7 +38,7 @@ struct BootstrapSteps final {
   std::function<QCoro::Task<>()> initializeConnection;
   // From here on a node agent lost while App runs is started again; not waited for.
   std::function<void()> followNodeAgent;
-  std::function<QCoro::Task<core::i18n::Language>()> resolveLanguage;
+  std::function<QCoro::Task<core::i18n::StartupLanguage>()> resolveLanguage;
   std::function<QCoro::Task<core::i18n::I18nService>(core::i18n::Language)> loadTexts;
   core::async::Duration nodeAgentLimit = kNodeAgentPreparationLimit;
 };

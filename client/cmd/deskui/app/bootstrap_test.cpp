@@ -30,9 +30,9 @@ class FakeSettings final : public core::services::UserSettingsAccess {
   QCoro::Task<std::optional<QString>> getSetting(QString key) override {
     co_return key == QLatin1String("language") ? language : std::nullopt;
   }
-  QCoro::Task<bool> setSetting(QString key, QString value) override {
+  QCoro::Task<void> storeSetting(QString key, QString value) override {
     written << key + "=" + value;
-    co_return true;
+    co_return;
   }
 };
 
@@ -63,7 +63,7 @@ TEST(LoadApplicationBootstrap, LanguageComesFromNodeAgentThenPreferenceThenSyste
     std::optional<qint64> cached;
     QLocale system;
     Language chosen;
-    QStringList offered;  // what the node agent is told afterwards
+    QStringList offered;  // what the node agent is told once the root has the language
   };
   const std::vector<Case> cases = {
       {"node agent wins over the preference", "2", 3, QLocale("en_US"), Language::LANGUAGE_ZH_TW, {}},
@@ -90,8 +90,12 @@ TEST(LoadApplicationBootstrap, LanguageComesFromNodeAgentThenPreferenceThenSyste
     FakeSettings settings;
     settings.language = c.remote;
     Recorded recorded;
-    auto snapshot =
-        core::async::blockingWait(loadApplicationBootstrap(stepsWith({&preferences, &settings, c.system}, recorded)));
+    const core::i18n::LanguageStores stores{&preferences, &settings, c.system};
+    auto snapshot = core::async::blockingWait(loadApplicationBootstrap(stepsWith(stores, recorded)));
+    core::async::drainEvents();
+    EXPECT_TRUE(settings.written.isEmpty());
+    core::state::ProviderContainer root({core::i18n::languageStoresProvider.overrideWithValue(stores)});
+    core::i18n::installStartupLanguage(root, {snapshot.language, snapshot.nodeAgentLanguage});
     core::async::drainEvents();
     EXPECT_EQ(snapshot.language, c.chosen);
     EXPECT_EQ(snapshot.texts.language(), c.chosen);

@@ -50,7 +50,7 @@ void AppStartupGateView::showPhase(StartupGatePhase phase) {
       // a change of it.
       root_->read(core::i18n::bootstrapI18nProvider.notifier())
           .setState(std::optional<core::i18n::I18nService>(snapshot->texts));
-      root_->read(core::i18n::bootstrapLanguageProvider.notifier()).setState(snapshot->language);
+      core::i18n::installStartupLanguage(*root_, {snapshot->language, snapshot->nodeAgentLanguage});
       auto* scope = new core::state::ProviderScope(*root_, {}, this);
       scope->setObjectName(QStringLiteral("bootstrap_scope"));
       replacePage(scope);

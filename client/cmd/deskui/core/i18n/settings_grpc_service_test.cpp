@@ -88,13 +88,13 @@ TEST_F(SettingsGrpcServiceTest, ReadsAndWritesSettings) {
   server_.values["empty"] = "";
   EXPECT_EQ(async::blockingWait(service.getSetting("language")), std::nullopt);
   EXPECT_TRUE(server_.deadlineSet);
-  EXPECT_TRUE(async::blockingWait(service.setSetting("language", "2")));
+  async::blockingWait(service.storeSetting("language", "2"));
   EXPECT_EQ(async::blockingWait(service.getSetting("language")), QString("2"));
   EXPECT_EQ(async::blockingWait(service.getSetting("empty")), QString(""));
-  EXPECT_FALSE(async::blockingWait(service.setSetting("readonly", "x")));
+  EXPECT_THROW(async::blockingWait(service.storeSetting("readonly", "x")), CommonPublicFailure);
 }
 
-TEST_F(SettingsGrpcServiceTest, AFailedReadRaisesAndAFailedWriteAnswersFalse) {
+TEST_F(SettingsGrpcServiceTest, AFailedReadRaises) {
   SettingsGrpcService service(channels_);
   connection::FixedChannelProvider none;
   SettingsGrpcService unconnected(none);
@@ -116,17 +116,16 @@ TEST_F(SettingsGrpcServiceTest, AFailedReadRaisesAndAFailedWriteAnswersFalse) {
       EXPECT_THROW(async::blockingWait(c.service->getSetting(c.key)), GrpcPublicFailure);
     }
   }
-  EXPECT_FALSE(async::blockingWait(unconnected.setSetting("language", "1")));
   // The shared wrapper has no channel until one is installed.
   EXPECT_THROW(async::blockingWait(SettingsGrpcService::instance().getSetting("language")), GrpcPublicFailure);
   SettingsGrpcService::useChannel(&channels_);
-  EXPECT_TRUE(async::blockingWait(SettingsGrpcService::instance().setSetting("language", "3")));
+  async::blockingWait(SettingsGrpcService::instance().storeSetting("language", "3"));
+  EXPECT_EQ(server_.values.at("language"), "3");
   SettingsGrpcService::useChannel(nullptr);
 }
 
-// The write that says why: each failure raises its public form, a deadline one with its outcome
-// unknown; the plain write answers false for all of them.
-TEST_F(SettingsGrpcServiceTest, AStoreThatFailsRaisesWhyAndTheWriteAnswersFalse) {
+// The write says why: each failure raises its public form, a deadline one with its outcome unknown.
+TEST_F(SettingsGrpcServiceTest, AStoreThatFailsRaisesWhy) {
   SettingsGrpcService service(channels_);
   connection::FixedChannelProvider none;
   SettingsGrpcService unconnected(none);
@@ -146,7 +145,6 @@ TEST_F(SettingsGrpcServiceTest, AStoreThatFailsRaisesWhyAndTheWriteAnswersFalse)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(async::blockingWait(c.service->setSetting(c.key, "x")));
     std::exception_ptr raised;
     try {
       async::blockingWait(c.service->storeSetting(c.key, "x"));

@@ -106,15 +106,4 @@ QCoro::Task<void> SettingsGrpcService::storeSetting(QString key, QString value) 
   }
 }
 
-QCoro::Task<bool> SettingsGrpcService::setSetting(QString key, QString value) {
-  try {
-    co_await storeSetting(std::move(key), std::move(value));
-    co_return true;
-  } catch (...) {
-    // False is the true answer here: nothing was stored, and every caller reports a false write.
-    // storeSetting is for the callers that say why.
-  }
-  co_return false;
-}
-
 }  // namespace core::services

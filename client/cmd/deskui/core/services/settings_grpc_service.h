@@ -1,7 +1,8 @@
 #pragma once
 
 // The wrapper of the node agent's user settings service. A failed read raises, so that no caller
-// takes it for a setting that is not there; a failed write answers "not stored".
+// takes it for a setting that is not there; a failed write raises why it was not stored. Pages
+// reach the settings through their stores (core/services/user_setting_store.h).
 
 #include "core/connection/access_event_observer.h"
 #include "core/connection/channel_provider.h"
@@ -23,8 +24,9 @@ class UserSettingsAccess {
   // The stored text when the node agent has the key, none when it has not. Raises the public
   // failure of a failed call or of an answer that reports one (a missing channel is a failed call).
   virtual QCoro::Task<std::optional<QString>> getSetting(QString key) = 0;
-  // True when the node agent reports the value stored.
-  virtual QCoro::Task<bool> setSetting(QString key, QString value) = 0;
+  // Raises the public failure of a failed call or of an answer that reports the value not stored
+  // (past its deadline the outcome is unknown: the failure says so).
+  virtual QCoro::Task<void> storeSetting(QString key, QString value) = 0;
 };
 
 inline constexpr std::chrono::seconds kSettingsCallDeadline{10};
@@ -43,10 +45,7 @@ class SettingsGrpcService final : public UserSettingsAccess {
                          std::shared_ptr<connection::AccessEventObserver> observer = nullptr);
 
   QCoro::Task<std::optional<QString>> getSetting(QString key) override;
-  QCoro::Task<bool> setSetting(QString key, QString value) override;
-  // The same write, raising the public failure of a failed call or of an answer that reports the
-  // value not stored (past its deadline the outcome is unknown: the failure says so).
-  QCoro::Task<void> storeSetting(QString key, QString value);
+  QCoro::Task<void> storeSetting(QString key, QString value) override;
 
  private:
   connection::RpcStub stub_;

@@ -18,7 +18,8 @@
 // - the record belongs to the session (sessionScopeProvider), and to what recordScope() names
 //   (the active space): a sign-out, another sign-in or another scope starts the store from
 //   nothing, what the last one had on its way lands nowhere, and while signed out nothing is read
-//   and a change is refused (notRead, SessionEnded);
+//   and a change is refused (notRead, SessionEnded); a record of the device itself (the display
+//   language, written before any sign-in) says so with sessionScoped() and is kept over them;
 // - while changes are on their way they are a held save (core/async/held_saves.h): the window's
 //   close waits for them, and one not kept keeps the window open.
 //
@@ -119,7 +120,7 @@ class RecordStore : public Notifier<State> {
     // The record belongs to the session it was read in: another session (a sign-out, a sign-in,
     // another account) starts from nothing, what the last one still had on its way lands nowhere
     // (its changes come back gone), and while signed out nothing is read.
-    const auto signedIn = this->ref().watch(sessionScopeProvider);
+    const auto signedIn = sessionScoped() ? this->ref().watch(sessionScopeProvider) : std::optional(SessionScope{});
     // Asked always, so that what it watches stays watched.
     auto scope = recordScope();
     const auto session = scope ? signedIn : std::nullopt;
@@ -180,6 +181,9 @@ class RecordStore : public Notifier<State> {
   // value starts the store from nothing as another session does, and none is as signed out:
   // nothing is read and a change is refused.
   [[nodiscard]] virtual std::optional<QString> recordScope() { return QString(); }
+  // Whether the record belongs to the signed-in session. One of the device, which App writes
+  // before any sign-in too, is read and written signed out and stays over a sign-out.
+  [[nodiscard]] virtual bool sessionScoped() const { return true; }
   // Whether the record is out of reach: signed out, or outside its scope.
   [[nodiscard]] bool outOfScope() const { return !core_->session; }
   // The notifier's state; a store with a state of its own overrides it.

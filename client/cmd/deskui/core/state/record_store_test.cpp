@@ -355,6 +355,33 @@ TEST(RecordStore, ARecordLeavesWithItsSessionAndWhatTheLastHadOnItsWayLandsNowhe
   EXPECT_EQ(container.read(searchStore).stored, kBing);
 }
 
+// A record of the device (the display language): no session's.
+class DeviceStore final : public RecordStore<Search> {
+ protected:
+  QCoro::Task<Search> readRecord() override { return heldRead(ref().read(nodeProvider)); }
+  QCoro::Task<Search> writeRecord(Search s) override { return heldWrite(ref().read(nodeProvider), std::move(s)); }
+  [[nodiscard]] bool sessionScoped() const override { return false; }
+};
+
+const NotifierProvider<DeviceStore> deviceStore({.name = "deviceStore"});
+
+TEST(RecordStore, ARecordOfTheDeviceIsWrittenSignedOutAndStaysOverASignIn) {
+  HeldNode node;
+  ProviderContainer container(
+      {nodeProvider.overrideWithValue(&node), sessionScopeProvider.overrideWith(followTestSession)});
+  container.read(testSession.notifier()).setState(std::nullopt);
+  auto sub = container.listen(deviceStore, [](const RecordState<Search>&) {});
+  auto press = container.read(deviceStore.notifier()).change([](Search& s) { s.on = true; });
+  ASSERT_EQ(node.reads.size(), 1U);
+  node.answerRead(0, kBing);
+  ASSERT_EQ(node.writes.size(), 1U);
+  // A sign-in while the write is on its way: its answer still lands.
+  container.read(testSession.notifier()).setState(SessionScope{3});
+  node.answerWrite(0);
+  EXPECT_TRUE(async::blockingWait(press).saved());
+  EXPECT_TRUE(container.read(deviceStore).stored->on);
+}
+
 // The space a record belongs to, besides the session.
 const StateProvider<QString> testSpace([](Ref&) { return QStringLiteral("space-a"); });
 

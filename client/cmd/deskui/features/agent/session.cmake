@@ -9,6 +9,7 @@ deskui_library(deskui_features_agent_session
     domain/session/stream_event_handler.cpp domain/session/stream_event_handler.h
     domain/session/stream_ui_update_scheduler.cpp domain/session/stream_ui_update_scheduler.h
     domain/session/project_providers.cpp domain/session/project_providers.h
+    domain/session/project_fields_store.cpp domain/session/project_fields_store.h
     domain/session/thread_query_providers.cpp domain/session/thread_query_providers.h
     domain/session/thread_branch_controller.cpp domain/session/thread_branch_controller.h
     domain/session/session_providers.cpp domain/session/session_providers.h
@@ -39,6 +40,7 @@ deskui_test(deskui_features_agent_session_test
     domain/session/stream_ui_update_scheduler_test.cpp
     domain/session/message_list_test.cpp
     domain/session/project_providers_test.cpp
+    domain/session/project_fields_store_test.cpp
     domain/session/thread_branch_controller_test.cpp
     domain/session/title_generator_test.cpp
     domain/session/execution_route_state_test.cpp

@@ -38,6 +38,7 @@ deskui_test(deskui_features_agent_settings_provider_test
     presentation/providers/provider_endpoint_rules_test.cpp
     presentation/providers/testing/scripted_provider_gateway.h
     presentation/providers/provider_settings_state_test.cpp
+    presentation/providers/provider_switches_test.cpp
   LIBS deskui_features_agent_settings_provider_forms deskui_features_agent_settings_provider_state deskui_features_account_auth
     deskui_core_connection_testing deskui_core_async)
 

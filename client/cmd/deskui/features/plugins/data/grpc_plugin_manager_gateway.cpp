@@ -151,8 +151,13 @@ class GrpcPluginManagerGateway final : public PluginManagerGateway {
 
   QCoro::Task<PluginOperationAnswer> setDevicePreference(WorkerType workerType, PluginDevicePreference preference,
                                                          bool restartIfRunning) override {
-    co_return answerOf(co_await service_->setPluginDevicePreference(
-        workerTypeToPb(workerType), devicePreferenceToPb(preference), restartIfRunning));
+    const auto response = co_await service_->setPluginDevicePreference(
+        workerTypeToPb(workerType), devicePreferenceToPb(preference), restartIfRunning);
+    auto answer = answerOf(response);
+    if (response.preference() != pm::PLUGIN_DEVICE_PREFERENCE_UNSPECIFIED) {
+      answer.preference = devicePreferenceFromPb(response.preference());
+    }
+    co_return answer;
   }
 
   QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> listGPUAcceptances(QString pluginId, QString userId) override {

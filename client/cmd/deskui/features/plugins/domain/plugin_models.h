@@ -274,6 +274,8 @@ struct PluginOperationAnswer final {
   QString message;
   std::optional<QString> reportedFailure;
   QString activeVersion;  // rollback only
+  // Device preference only: the one now in force, none when the answer names none.
+  std::optional<PluginDevicePreference> preference;
 };
 
 struct V1OfficialPluginIdentity final {

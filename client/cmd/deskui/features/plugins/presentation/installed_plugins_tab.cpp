@@ -12,6 +12,7 @@
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_install_dialog.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_runtime_store.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_runtime_selector.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
@@ -93,12 +94,15 @@ PluginRunStatus InstalledPluginCard::effectiveStatus() const {
 void InstalledPluginCard::updateView() {
   const auto live = watch(pluginLiveRunStatusProvider({listedPlugin_.info.workerType, listedPlugin_.status}));
   const auto runtimeValue = watch(pluginRuntimeStatusProvider(listedPlugin_.info.pluginId));
+  // The store's status once it holds one: a preference chosen shows at once, the stored one after.
+  const auto stored = watch(pluginRuntimeStoreProvider(listedPlugin_.info.workerType));
   const bool loading = watch(pluginOperationProvider).isLoading;
   InstalledPlugin shown = live != listedPlugin_.status ? listedPlugin_.copyWith(live) : listedPlugin_;
-  std::optional<PluginRuntimeStatus> runtime;
+  std::optional<PluginRuntimeStatus> read;
   if (const auto value = runtimeValue.valueOrNone()) {
-    runtime = *value;
+    read = *value;
   }
+  const std::optional<PluginRuntimeStatus> runtime = shownRuntimeStatus(stored, read);
   if (built_ && shown == shownPlugin_ && runtime == runtime_ && loading == operationLoading_) {
     return;
   }
@@ -265,8 +269,7 @@ void InstalledPluginCard::showRuntime() {
       [this](PluginDevicePreference preference) {
         if (auto* container = scope()) {
           launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                               .setDevicePreference(shownPlugin_.info.pluginId, preference,
-                                                                    isRunning(effectiveStatus())));
+                                               .chooseDevicePreference(shownPlugin_.info.pluginId, preference));
         }
       },
       [this] { repairRuntime(); }, this);
@@ -307,14 +310,14 @@ void InstalledPluginCard::showControls() {
 QStringList InstalledPluginCard::controls() const { return controls_; }
 
 void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const PluginRuntimeStatus& runtime,
-                         bool running, const PluginNavigation& navigation) {
+                         const PluginNavigation& navigation) {
   auto* container = core::state::findScope(context);
   switch (repairRouteFor(runtime.runtimeSelectionReason)) {
     case PluginRepairRoute::switchToAutomatic:
       if (container != nullptr) {
         launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                             .setDevicePreference(plugin.info.pluginId,
-                                                                  PluginDevicePreference::automatic, running));
+                                             .chooseDevicePreference(plugin.info.pluginId,
+                                                                     PluginDevicePreference::automatic));
       }
       return;
     case PluginRepairRoute::installGpuRuntime: {
@@ -344,7 +347,7 @@ void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const 
 
 void InstalledPluginCard::repairRuntime() {
   if (runtime_) {
-    repairPluginRuntime(this, shownPlugin_, *runtime_, isRunning(effectiveStatus()), navigation_);
+    repairPluginRuntime(this, shownPlugin_, *runtime_, navigation_);
   }
 }
 

@@ -32,10 +32,10 @@ class PluginRuntimeSelector;
 class PluginSpinner;
 class PluginStatusBadge;
 
-// The repair button's flow for a plugin and its run state: back to automatic, the GPU runtime
-// install dialog, or the GPU environment page.
+// The repair button's flow for a plugin and its runtime status: back to automatic (restarted
+// when the status says it runs), the GPU runtime install dialog, or the GPU environment page.
 void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const PluginRuntimeStatus& runtime,
-                         bool running, const PluginNavigation& navigation);
+                         const PluginNavigation& navigation);
 
 // The plugins whose worker type has a settings page of its own.
 [[nodiscard]] bool hasPluginSettingsPage(WorkerType workerType);

@@ -5,6 +5,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
+#include "features/plugins/presentation/plugin_runtime_store.h"
 #include "features/plugins/presentation/plugin_status_watcher.h"
 
 namespace features::plugin_manager {
@@ -66,12 +67,17 @@ QCoro::Task<std::optional<PluginRuntimeStatus>> loadRuntimeStatus(Ref& ref, std:
     co_return std::nullopt;
   }
   auto gateway = ref.read(pluginManagerGatewayProvider);
+  const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+  std::optional<PluginRuntimeStatus> status;
   try {
-    co_return co_await gateway->getPluginStatus(*workerType);
+    status = co_await gateway->getPluginStatus(*workerType);
   } catch (...) {
     // None reads as "status not known", as while disconnected; no action is taken on it.
     co_return std::nullopt;
   }
+  // The status's store builds a device preference on what this read brings.
+  if (status) ref.read(pluginRuntimeStoreProvider(*workerType).notifier()).offer(ticket, *status);
+  co_return status;
 }
 
 QCoro::Task<QList<MarketPlugin>> loadMarketPlugins(Ref& ref, std::optional<QString> keyword) {

@@ -8,6 +8,7 @@
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_runtime_store.h"
 
 #include <memory>
 
@@ -304,43 +305,68 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
   }
 }
 
-QCoro::Task<bool> PluginOperationNotifier::setDevicePreference(QString pluginId, PluginDevicePreference preference,
-                                                               bool restartIfRunning) {
+QCoro::Task<bool> PluginOperationNotifier::chooseDevicePreference(QString pluginId, PluginDevicePreference preference) {
   requireConnected();
   const WorkerType workerType = requireWorkerType(pluginId);
   lastOperation_ = nullptr;
   publish({.isLoading = true, .pluginId = pluginId, .canRetry = false});
   const auto alive = token();
-  auto gateway = ref().read(pluginManagerGatewayProvider);
-  try {
-    const auto answer = co_await gateway->setDevicePreference(workerType, preference, restartIfRunning);
-    if (!alive.isAlive()) {
-      co_return false;
-    }
-    if (answer.success && !answer.reportedFailure) {
-      publish({.isLoading = false,
-               .message = answer.message.isEmpty()
-                              ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_saved"),
-                                               QStringLiteral("设备策略已保存"))
-                              : answer.message});
-      ref().invalidate(pluginRuntimeStatusProvider(pluginId));
-      ref().invalidate(pluginRuntimeStatusByWorkerTypeProvider(workerType));
-      ref().invalidate(installedPluginsProvider);
-      co_return true;
-    }
-    publish({.isLoading = false,
-             .error = answer.message.isEmpty()
-                          ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_save_failed"),
-                                           QStringLiteral("设备策略保存失败"))
-                          : answer.message});
-    co_return false;
-  } catch (...) {
-    if (alive.isAlive()) {
-      publish({.isLoading = false, .error = core::services::publicErrorMessage(std::current_exception()),
-               .errorForm = core::feedback::AppFeedbackMessageForm::explainsItself});
-    }
+  auto task = ref().read(pluginRuntimeStoreProvider(workerType).notifier()).change(
+      [preference](PluginRuntimeStatus& status) { status.devicePreference = preference; });
+  const auto change = co_await std::move(task);
+  if (!alive.isAlive()) {
     co_return false;
   }
+  if (change.saved() && change.newest) {
+    const QString said = ref().read(pluginRuntimeStoreProvider(workerType).notifier()).answerText();
+    publish({.isLoading = false,
+             .message = said.isEmpty() ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_saved"),
+                                                        QStringLiteral("设备策略已保存"))
+                                       : said});
+    ref().invalidate(pluginRuntimeStatusProvider(pluginId));
+    ref().invalidate(pluginRuntimeStatusByWorkerTypeProvider(workerType));
+    ref().invalidate(installedPluginsProvider);
+    co_return true;
+  }
+  // A later choice speaks for this one, loading until its answer.
+  if (!change.newest) {
+    co_return change.saved();
+  }
+  // A store gone with its session says nothing.
+  if (change.refusal == core::state::RecordRefusal::gone) {
+    publish({.isLoading = false});
+    co_return false;
+  }
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    publish({.isLoading = false,
+             .error = pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_kept_other"),
+                                     QStringLiteral("本地服务保留了另一种设备策略，页面显示它当前的策略"))});
+    co_return false;
+  }
+  // The cause: the node agent's own words for a refusal, the status that could not be read, or the
+  // public message of the failure.
+  QString cause = core::services::publicErrorMessage(change.error);
+  auto form = core::feedback::AppFeedbackMessageForm::explainsItself;
+  try {
+    if (change.error) std::rethrow_exception(change.error);
+  } catch (const DevicePreferenceRefused& refused) {
+    publish({.isLoading = false,
+             .error = refused.message().isEmpty()
+                          ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_save_failed"),
+                                           QStringLiteral("设备策略保存失败"))
+                          : refused.message()});
+    co_return false;
+  } catch (const core::services::StateError& unread) {
+    cause = unread.message();
+    form = core::feedback::AppFeedbackMessageForm::bare;
+  } catch (...) {
+    // Its public message, taken above.
+  }
+  publish({.isLoading = false,
+           .error = pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_save_failed_cause"),
+                                   QStringLiteral("设备策略保存失败：{error}"), {{QStringLiteral("error"), cause}}),
+           .errorForm = form});
+  co_return false;
 }
 
 QCoro::Task<bool> PluginOperationNotifier::uninstallMarketPlugin(MarketPlugin plugin) {

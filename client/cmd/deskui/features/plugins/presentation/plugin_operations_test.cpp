@@ -170,8 +170,9 @@ TEST_F(PluginOperations, RollbackPreferenceUninstallAndRevokeTexts) {
   EXPECT_EQ(state().error, "reported");
 
   listPlugin(installedPlugin("p1", WorkerType::WORKER_TYPE_ASR, PluginRunStatus::connected));
+  gateway->statuses[WorkerType::WORKER_TYPE_ASR] = PluginRuntimeStatus{.status = PluginRunStatus::connected};
   gateway->answer = {true, QString(), QStringLiteral("reported")};
-  EXPECT_FALSE(blockingWait(ops().setDevicePreference("p1", PluginDevicePreference::cpuPreferred, true)));
+  EXPECT_FALSE(blockingWait(ops().chooseDevicePreference("p1", PluginDevicePreference::cpuPreferred)));
   EXPECT_EQ(state().error, "设备策略保存失败");
 
   // An uninstall that fails without any text still says so; it can be retried.

@@ -15,6 +15,7 @@
 #include "features/plugins/presentation/pages/settings/plugin_settings_pages.h"
 #include "features/plugins/presentation/plugin_manager_page.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_runtime_store.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_runtime_selector.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
@@ -93,10 +94,12 @@ void PluginInstanceTab::updateView() {
     monitor_->setClient(watch(*hardwareMonitoringClientProviderFor(plugin_.info.workerType)));
   }
   const auto value = watch(pluginRuntimeStatusByWorkerTypeProvider(plugin_.info.workerType));
+  // The store's status once it holds one: a preference chosen shows at once, the stored one after.
+  const auto stored = watch(pluginRuntimeStoreProvider(plugin_.info.workerType));
   if (asyncKindOf(value) != AsyncKind::data) {
     return;
   }
-  const auto runtime = value.requireValue();
+  const auto runtime = shownRuntimeStatus(stored, value.requireValue());
   const bool loading = watch(pluginOperationProvider).isLoading;
   if (shown_ && *shown_ == runtime && loading == loading_) {
     return;
@@ -112,13 +115,12 @@ void PluginInstanceTab::updateView() {
         [this](PluginDevicePreference preference) {
           if (auto* container = scope()) {
             launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                                 .setDevicePreference(plugin_.info.pluginId, preference,
-                                                                      isRunning(selector_->status().status)));
+                                                 .chooseDevicePreference(plugin_.info.pluginId, preference));
           }
         },
         [this] {
           const auto status = selector_->status();
-          repairPluginRuntime(this, plugin_, status, isRunning(status.status), navigation_);
+          repairPluginRuntime(this, plugin_, status, navigation_);
         },
         card_);
     selectorSlot_->addWidget(selector_);

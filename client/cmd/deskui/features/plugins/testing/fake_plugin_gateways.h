@@ -40,6 +40,10 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
   std::optional<PluginGPUInstallConfirmation> lastConfirmation;
   QStringList calls;
   int statusReads = 0;
+  // "status" or "preference": the next such call waits until the test completes it.
+  std::map<QString, std::shared_ptr<core::async::Completer<void>>> held;
+  // Set: the next device preference write fails with it.
+  std::exception_ptr preferenceFailure;
 
   QCoro::Task<QList<ListedInstalledPlugin>> listInstalledPlugins() override {
     calls << QStringLiteral("list");
@@ -47,8 +51,11 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
   }
   QCoro::Task<std::optional<PluginRuntimeStatus>> getPluginStatus(WorkerType workerType) override {
     ++statusReads;
+    // What the node agent held when the read arrived, also when its answer is held.
     const auto found = statuses.find(workerType);
-    co_return found == statuses.end() ? std::nullopt : std::optional<PluginRuntimeStatus>(found->second);
+    const auto status = found == statuses.end() ? std::nullopt : std::optional<PluginRuntimeStatus>(found->second);
+    if (auto gate = take(QStringLiteral("status"))) co_await gate->future();
+    co_return status;
   }
   core::async::Stream<PluginStatusChange> watchPluginStatus() override {
     watches.push_back(source<PluginStatusChange>());
@@ -109,10 +116,18 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
     auto copy = answer;
     co_return copy;
   }
-  QCoro::Task<PluginOperationAnswer> setDevicePreference(WorkerType, PluginDevicePreference preference,
+  QCoro::Task<PluginOperationAnswer> setDevicePreference(WorkerType workerType, PluginDevicePreference preference,
                                                          bool restart) override {
     calls << QStringLiteral("preference:") + QString::number(int(preference)) + (restart ? QStringLiteral(":running") : QString());
+    if (auto gate = take(QStringLiteral("preference"))) co_await gate->future();
+    if (auto failure = std::exchange(preferenceFailure, nullptr)) std::rethrow_exception(failure);
     auto copy = answer;
+    // A node agent that takes the preference holds it (or the one its answer names).
+    if (copy.success && !copy.reportedFailure) {
+      if (auto found = statuses.find(workerType); found != statuses.end()) {
+        found->second.devicePreference = copy.preference.value_or(preference);
+      }
+    }
     co_return copy;
   }
   QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> listGPUAcceptances(QString, QString userId) override {
@@ -124,6 +139,15 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
     calls << QStringLiteral("revoke:") + acceptanceId + QLatin1Char(':') + requestId;
     const bool copy = revokeReturnsRecord;
     co_return copy;
+  }
+
+ private:
+  std::shared_ptr<core::async::Completer<void>> take(const QString& call) {
+    const auto found = held.find(call);
+    if (found == held.end()) return nullptr;
+    auto gate = found->second;
+    held.erase(found);
+    return gate;
   }
 };
 

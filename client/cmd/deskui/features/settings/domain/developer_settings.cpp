@@ -5,8 +5,7 @@ namespace features::settings {
 namespace {
 
 QCoro::Task<bool> readSwitch(core::state::Ref& ref, const char* key) {
-  const auto store = ref.watch(userPreferenceStoreProvider);
-  co_return switchValueOn(co_await store->getSetting(QString::fromLatin1(key)));
+  co_return switchValueOn(co_await core::services::readUserSetting(ref, QString::fromLatin1(key)));
 }
 
 }  // namespace
@@ -24,6 +23,17 @@ SwitchReading switchReading(const core::state::AsyncValue<bool>& value) {
   return value.valueOrNone().value_or(false) ? SwitchReading::on : SwitchReading::off;
 }
 
+SwitchReading switchReading(const core::state::AsyncValue<bool>& value,
+                            const core::state::RecordState<std::optional<QString>>& store) {
+  const SwitchReading read = switchReading(value);
+  if (read == SwitchReading::unreadable || !store.shown()) return read;
+  return switchValueOn(*store.shown()) ? SwitchReading::on : SwitchReading::off;
+}
+
+const core::state::NotifierProvider<core::services::UserSettingStore>& switchStoreProvider(const char* key) {
+  return core::services::userSettingStoreProvider(QString::fromLatin1(key));
+}
+
 const core::state::FutureProvider<bool> experimentalFeaturesProvider(
     [](core::state::Ref& ref) { return readSwitch(ref, kExperimentalFeaturesKey); },
     {.name = "experimentalFeaturesProvider"});
@@ -34,11 +44,11 @@ const core::state::FutureProvider<bool> developerModeProvider(
 QCoro::Task<bool> DeveloperSettingsActions::write(const char* key, bool enabled,
                                                   const core::state::FutureProvider<bool>& reader) {
   auto ref = ref_;
-  const auto store = ref.read(userPreferenceStoreProvider);
-  const bool stored = co_await store->setSetting(QString::fromLatin1(key),
-                                                 enabled ? QStringLiteral("true") : QStringLiteral("false"));
+  const QString value = enabled ? QStringLiteral("true") : QStringLiteral("false");
+  auto task = ref.read(switchStoreProvider(key).notifier()).change([value](std::optional<QString>& held) { held = value; });
+  const auto outcome = co_await std::move(task);
   ref.invalidate(reader);
-  co_return stored;
+  co_return outcome.saved();
 }
 
 QCoro::Task<bool> DeveloperSettingsActions::setExperimentalFeatures(bool enabled) {
@@ -53,13 +63,8 @@ QCoro::Task<bool> DeveloperSettingsActions::setDeveloperMode(bool enabled) {
 
 namespace features::settings {
 
-const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider(
-    [](core::state::Ref&) {
-      // The wrapper lives for the whole run; the pointer does not own it.
-      return std::shared_ptr<UserPreferenceStore>(std::shared_ptr<void>(),
-                                                  &core::services::SettingsGrpcService::instance());
-    },
-    {.name = "userPreferenceStoreProvider"});
+const core::state::Provider<std::shared_ptr<UserPreferenceStore>>& userPreferenceStoreProvider =
+    core::services::userSettingsAccessProvider;
 
 const core::state::Provider<std::shared_ptr<DeveloperSettingsActions>> developerSettingsActionsProvider(
     [](core::state::Ref& ref) { return std::make_shared<DeveloperSettingsActions>(ref); },

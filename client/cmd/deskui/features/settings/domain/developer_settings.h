@@ -4,6 +4,7 @@
 // settings screens reach them through, and the actions that write them.
 
 #include "core/services/settings_grpc_service.h"
+#include "core/services/user_setting_store.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@ namespace features::settings {
 inline constexpr auto kExperimentalFeaturesKey = "experimental_features_enabled";
 inline constexpr auto kDeveloperModeKey = "developer_mode_enabled";
 
-// The node agent's string settings: a failed read raises, a failed write answers false.
+// The node agent's string settings: a failed read or write raises.
 using UserPreferenceStore = core::services::UserSettingsAccess;
 
 // On only for exactly "true": an absent key, "", "True" and "1" are all off.
@@ -32,9 +33,16 @@ using UserPreferenceStore = core::services::UserSettingsAccess;
 // would write the opposite of a value nobody read.
 enum class SwitchReading { loading, off, on, unreadable };
 [[nodiscard]] SwitchReading switchReading(const core::state::AsyncValue<bool>& value);
+// What the switch control shows: the value of its store while it holds one (the user's while it
+// is written, the stored one after), else what its provider read; a read that failed stays
+// unreadable, so that a tap reads it again.
+[[nodiscard]] SwitchReading switchReading(const core::state::AsyncValue<bool>& value,
+                                          const core::state::RecordState<std::optional<QString>>& store);
+// The store a switch of that key is written through.
+[[nodiscard]] const core::state::NotifierProvider<core::services::UserSettingStore>& switchStoreProvider(const char* key);
 
 // The process-wide settings wrapper unless a scope or a test gives its own.
-extern const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider;
+extern const core::state::Provider<std::shared_ptr<UserPreferenceStore>>& userPreferenceStoreProvider;
 
 extern const core::state::FutureProvider<bool> experimentalFeaturesProvider;
 extern const core::state::FutureProvider<bool> developerModeProvider;
@@ -43,8 +51,9 @@ class DeveloperSettingsActions final {
  public:
   explicit DeveloperSettingsActions(core::state::Ref ref) : ref_(std::move(ref)) {}
 
-  // Writes "true" or "false" and re-reads the switch whatever the write answered, so that every
-  // reader shows what the node agent holds now. Answers the write's result.
+  // Writes "true" or "false" through the switch's store and re-reads the switch whatever the
+  // write answered, so that every reader shows what the node agent holds now. Answers whether the
+  // node agent holds the value.
   QCoro::Task<bool> setExperimentalFeatures(bool enabled);
   QCoro::Task<bool> setDeveloperMode(bool enabled);
 

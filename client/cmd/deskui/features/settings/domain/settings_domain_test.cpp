@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <stdexcept>
 
 namespace features::settings {
 namespace {
@@ -30,12 +31,12 @@ class MemoryPreferences final : public UserPreferenceStore {
     const auto it = values.find(key);
     co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
   }
-  QCoro::Task<bool> setSetting(QString key, QString value) override {
+  QCoro::Task<void> storeSetting(QString key, QString value) override {
     if (refuseWrites) {
-      co_return false;
+      throw std::runtime_error("not stored");
     }
     values[key] = value;
-    co_return true;
+    co_return;
   }
   std::map<QString, QString> values;
   bool refuseWrites = false;

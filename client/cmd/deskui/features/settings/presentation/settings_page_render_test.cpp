@@ -44,9 +44,9 @@ class MemoryPreferences final : public UserPreferenceStore {
     const auto it = values.find(key);
     co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
   }
-  QCoro::Task<bool> setSetting(QString key, QString value) override {
+  QCoro::Task<void> storeSetting(QString key, QString value) override {
     values[key] = value;
-    co_return true;
+    co_return;
   }
   std::map<QString, QString> values{{QString::fromLatin1(kDeveloperModeKey), QStringLiteral("true")}};
 };

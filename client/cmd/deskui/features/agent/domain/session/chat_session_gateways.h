@@ -204,6 +204,8 @@ class ChatProjectGateway {
   virtual ~ChatProjectGateway() = default;
   // 50 a page, archived excluded; an unsuccessful page is answered, transport failures raised.
   virtual QCoro::Task<ProjectPage> listProjects(QString pageToken) = 0;
+  // One project as the node agent holds it; raises the public failure of a refusal.
+  virtual QCoro::Task<ChatProject> getProject(QString projectId) = 0;
   // Each raises the public failure of a refusal; a refused change is never reported as done.
   virtual QCoro::Task<ChatProject> createProject(QString providerId, QString title, QString workspacePath) = 0;
   virtual QCoro::Task<ChatProject> updateProjectTitle(QString projectId, QString title) = 0;

@@ -8,6 +8,7 @@
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/message_list.h"
 #include "features/agent/domain/session/message_snapshot.h"
+#include "features/agent/domain/session/project_fields_store.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
 
@@ -200,18 +201,28 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
 QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString providerId) {
   auto ref = ref_;
   const auto gateways = ref.read(chatSessionGatewaysProvider);
-  std::exception_ptr failure;
-  try {
-    const ChatProject updated = co_await gateways.projects->updateProjectProvider(projectId, providerId);
-    ref.read(projectListProvider.notifier()).upsertProject(updated);
-  } catch (...) {
-    failure = std::current_exception();
+  auto& store = ref.read(chatProjectFieldsStoreProvider(projectId).notifier());
+  // On the project as shown, when the store holds none yet.
+  if (const auto shown = currentProjectValue(ref.read(currentProjectProvider)); shown && shown->id == projectId) {
+    store.seed(fieldsOf(*shown));
   }
-  if (failure) {
-    reportError(core::feedback::publicFailureTold(
-                    failure, text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true)),
-                true);
+  auto task = store.change([providerId](ChatProjectFields& fields) { fields.providerId = providerId; });
+  const auto change = co_await std::move(task);
+  if (change.refusal == core::state::RecordRefusal::gone) co_return;
+  if (change.saved() || change.refusal == core::state::RecordRefusal::keptOther) {
+    // Stored as asked, or as the node agent kept it: the project it answered shows.
+    if (const auto answered = ref.read(chatProjectFieldsStoreProvider(projectId).notifier()).answered();
+        answered && answered->id == projectId) {
+      ref.read(projectListProvider.notifier()).upsertProject(*answered);
+    }
+    co_return;
   }
+  // A later switch speaks for this one.
+  if (!change.newest) co_return;
+  const std::exception_ptr failure = change.error;
+  reportError(core::feedback::publicFailureTold(
+                  failure, text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true)),
+              true);
 }
 
 }  // namespace features::agent

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
 #include "features/agent/domain/session/chat_environment.h"
+#include "features/agent/domain/session/project_fields_store.h"
 #include "features/agent/domain/session/run_list_providers.h"
 #include "features/agent/domain/session/thread_query_providers.h"
 
@@ -78,6 +79,8 @@ void ProjectListNotifier::publish(QList<ChatProject> list) {
 
 QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
   const auto gw = gateways();
+  // The projects' field stores build their writes on what this read brings.
+  const core::state::RecordTicket ticket = core::state::nextRecordTicket();
   try {
     QList<ProjectSnapshot> collected;
     co_await core::paging::walkPages(
@@ -100,6 +103,7 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
         continue;
       }
       seen.insert(id, snapshot.encoded);
+      ref().read(chatProjectFieldsStoreProvider(id).notifier()).offer(ticket, fieldsOf(snapshot.project));
       const QList<ChatThread> threads = co_await gw.threads->listUserThreads(id);
       const QString preferred = current && current->id == id ? current->threadId : QString();
       result.append(withChosenThread(snapshot.project, threads, preferred));
@@ -215,13 +219,29 @@ QCoro::Task<ProjectPurgeReport> ProjectListNotifier::deleteProject(QString proje
   co_return report;
 }
 
-QCoro::Task<bool> ProjectListNotifier::updateProjectTitle(QString projectId, QString title) {
-  if (!listValue()) co_return false;
+QCoro::Task<bool> ProjectListNotifier::retitleProject(QString projectId, QString title) {
+  const auto listed = listValue();
+  if (!listed) co_return false;
   ++listRevision_;
-  const auto gw = gateways();
   auto alive = token();
-  const ChatProject updated = co_await gw.projects->updateProjectTitle(projectId, title);
-  if (alive.isAlive()) upsertProject(updated.copyWith({.isDefaultTitle = false}));
+  auto& store = ref().read(chatProjectFieldsStoreProvider(projectId).notifier());
+  for (const ChatProject& project : *listed) {
+    if (project.id == projectId) store.seed(fieldsOf(project));
+  }
+  auto task = store.change([title](ChatProjectFields& fields) { fields.title = title; });
+  const auto change = co_await std::move(task);
+  if (change.refusal == core::state::RecordRefusal::gone) co_return false;
+  if (change.refusal == core::state::RecordRefusal::failed || change.refusal == core::state::RecordRefusal::notRead) {
+    if (change.error) std::rethrow_exception(change.error);
+    throw std::runtime_error("the project title was not stored");
+  }
+  // Stored as asked, or as the node agent kept it: what it answered shows.
+  if (alive.isAlive()) {
+    if (const auto answered = ref().read(chatProjectFieldsStoreProvider(projectId).notifier()).answered();
+        answered && answered->id == projectId) {
+      upsertProject(answered->copyWith({.isDefaultTitle = false}));
+    }
+  }
   co_return true;
 }
 

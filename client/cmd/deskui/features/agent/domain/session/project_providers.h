@@ -42,9 +42,10 @@ class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatPr
   QCoro::Task<> createProject(QString providerId, QString title, QString workspacePath);
   QCoro::Task<ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                 ProjectWorkspaceDisposition disposition);
-  // A refusal of the node agent is raised and the old title stays. False: nothing was sent, the
-  // list not being loaded.
-  QCoro::Task<bool> updateProjectTitle(QString projectId, QString title);
+  // The title, through the store of the project's fields (on the project as listed). A refusal of
+  // the node agent is raised and the old title stays. True once the node agent stored a title: the
+  // one it answered shows. False: nothing was sent, the list not being loaded.
+  QCoro::Task<bool> retitleProject(QString projectId, QString title);
   void upsertProject(ChatProject project);
   void updateMessageCount(const QString& projectId, int messageCount);
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString expectedSpaceId, QString providerId);

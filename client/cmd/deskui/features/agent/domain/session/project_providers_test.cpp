@@ -116,7 +116,7 @@ TEST_F(ProjectListTest, ReplacingTheCurrentProjectKeepsItsThread) {
   s.fakes.threads->userThreads.insert("a", {thread("a", "a1", 6)});
   load();
   s.fakes.projects->updateTitle = [](QString id, QString title) { return project(id, title); };
-  core::async::blockingWait(list().updateProjectTitle("a", "New"));
+  core::async::blockingWait(list().retitleProject("a", "New"));
   ASSERT_TRUE(current());
   EXPECT_EQ(current()->title, "New");
   EXPECT_EQ(current()->threadId, "a1");
@@ -129,7 +129,7 @@ TEST_F(ProjectListTest, RefusedTitleUpdateIsReportedAndKeepsTheOldTitle) {
   s.fakes.projects->pages = {ProjectPage{.projects = {snap(project("a", "Old"))}}};
   load();
   s.fakes.projects->updateTitle = [](QString, QString) -> ChatProject { throw FakeFailure("refused"); };
-  EXPECT_THROW(core::async::blockingWait(list().updateProjectTitle("a", "New")), FakeFailure);
+  EXPECT_THROW(core::async::blockingWait(list().retitleProject("a", "New")), FakeFailure);
   EXPECT_EQ(s.container.read(projectListProvider).requireValue()[0].title, "Old");
 }
 

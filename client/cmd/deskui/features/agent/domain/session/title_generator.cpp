@@ -137,7 +137,7 @@ QCoro::Task<ProjectTitleOutcome> TitleGenerator::generateTitleForProject(ChatPro
   auto& list = ref_.read(projectListProvider.notifier());
   bool stored = false;
   try {
-    stored = co_await list.updateProjectTitle(project.id, title);
+    stored = co_await list.retitleProject(project.id, title);
   } catch (...) {
     if (!weak.expired()) finish(token);
     throw;

@@ -400,7 +400,8 @@ void VersionScopeAndDataPage::updatePage() {
   for (const auto& b : bindings_) {
     core::widgets::setPlainText(b.label, settings::tr(table, b.key, b.fallback));
   }
-  const auto reading = switchReading(watch(experimentalFeaturesProvider));
+  const auto reading =
+      switchReading(watch(experimentalFeaturesProvider), watch(switchStoreProvider(kExperimentalFeaturesKey)));
   QPointer<VersionScopeAndDataPage> self(this);
   showReadSwitch(*master_, reading, settings::tr(table, "settings.scope.experimental.master", "实验功能总开关"),
                  settings::tr(table, "settings.scope.experimental.master.desc", "打开后，各处的实验功能入口会显示出来"),

@@ -164,11 +164,12 @@ void AppearanceSettingsSection::updateView() {
       if (self && self->scope()) self->scope()->invalidate(provider);
     };
   };
-  showReadSwitch(*developer_, switchReading(watch(developerModeProvider)),
+  showReadSwitch(*developer_, switchReading(watch(developerModeProvider), watch(switchStoreProvider(kDeveloperModeKey))),
                  settings::tr(table, "settings.developer.mode", "开发者模式"),
                  settings::tr(table, "settings.developer.mode.desc", "显示面向开发者的诊断和分析选项"), unreadable,
                  [this](bool enabled) { changeDeveloperMode(enabled); }, reread(developerModeProvider));
-  showReadSwitch(*experimental_, switchReading(watch(experimentalFeaturesProvider)),
+  showReadSwitch(*experimental_,
+                 switchReading(watch(experimentalFeaturesProvider), watch(switchStoreProvider(kExperimentalFeaturesKey))),
                  settings::tr(table, "settings.experimental.title", "实验功能"),
                  settings::tr(table, "settings.experimental.desc", "提前体验仍在完善中的功能"), unreadable,
                  [this](bool enabled) { changeExperimentalFeatures(enabled); }, reread(experimentalFeaturesProvider));

@@ -193,10 +193,10 @@ class FailingPreferences final : public UserPreferenceStore {
     const auto it = values.find(key);
     co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
   }
-  QCoro::Task<bool> setSetting(QString key, QString value) override {
+  QCoro::Task<void> storeSetting(QString key, QString value) override {
     writes << key + "=" + value;
     values[key] = value;
-    co_return true;
+    co_return;
   }
   std::exception_ptr readFailure;
   std::map<QString, QString> values{{QString::fromLatin1(kDeveloperModeKey), QStringLiteral("true")}};

@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "features/voice_production/presentation/providers/role_list_store.h"
 
 #include <stdexcept>
 
@@ -203,7 +204,11 @@ const core::state::NotifierProvider<LineListNotifier> lineListProvider(
 const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      co_return co_await gateway->listRoles(projectId);
+      // The roles' store builds a voice pick on what this read brings.
+      const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+      auto roles = co_await gateway->listRoles(projectId);
+      ref.read(roleListStoreProvider(projectId).notifier()).offer(ticket, roles);
+      co_return roles;
     },
     {.name = "roleListProvider", .sessionScoped = true});
 

@@ -9,6 +9,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/voice_production/presentation/providers/role_list_store.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
@@ -318,7 +319,9 @@ void RoleManagerPanel::updateView() {
                              {{"error", vpFailureText(this, roles.error()->exception)}}));
   }
   loaded_->setVisible(!loading && !failed);
-  const QList<RoleInfo> list = !loading && !failed ? roles.requireValue() : QList<RoleInfo>{};
+  // The store's roles once it holds them: a voice picked shows at once, and the stored one after.
+  const auto stored = watch(roleListStoreProvider(projectId_));
+  const QList<RoleInfo> list = !loading && !failed ? shownRoles(stored, roles.requireValue()) : QList<RoleInfo>{};
   int lines = 0;
   int voiced = 0;
   for (const auto& r : list) {
@@ -346,19 +349,23 @@ QCoro::Task<void> RoleManagerPanel::pickVoice(RoleInfo role) {
   if (!self || !chosen) co_return;
   auto* s = self->scope();
   if (s == nullptr) co_return;
-  try {
-    (void)co_await s->read(voiceProductionGatewayProvider)->upsertRole(projectId_, role.role, {.voiceId = *chosen});
-  } catch (...) {
-    const auto failure = std::current_exception();
-    if (self) {
-      if (auto* feedback = vpFeedback(self)) {
-        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                        vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
-      }
-    }
+  auto task = bindRoleVoice(*s, projectId_, role.role, *chosen);
+  const auto change = co_await std::move(task);
+  if (!self) co_return;
+  if (change.saved()) {
+    self->invalidateRoles();
     co_return;
   }
-  if (self) self->invalidateRoles();
+  // A later pick speaks for this one; a store gone with its session says nothing.
+  if (!change.newest || change.refusal == core::state::RecordRefusal::gone) co_return;
+  auto* feedback = vpFeedback(self);
+  if (feedback == nullptr) co_return;
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    feedback->warning(vpTr(self, "novel.role_voice_kept_other", "本地处理服务保存的音色与所选的不同，页面显示它保存的音色"));
+    co_return;
+  }
+  feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                  vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, change.error)}}));
 }
 
 QCoro::Task<void> RoleManagerPanel::confirmDelete(RoleInfo role) {

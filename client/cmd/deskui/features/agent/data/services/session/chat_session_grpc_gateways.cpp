@@ -229,6 +229,13 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
     }
     co_return page;
   }
+  QCoro::Task<ChatProject> getProject(QString projectId) override {
+    const auto read = co_await service_.getProject(std::move(projectId));
+    if (!read.success() || !read.has_project()) {
+      throw core::services::commonPublicFailureFromError(rpc::errorOf(read));
+    }
+    co_return mapProtoProject(read.project());
+  }
   QCoro::Task<ChatProject> createProject(QString providerId, QString title, QString workspacePath) override {
     const auto response =
         co_await service_.createProject(std::nullopt, std::move(providerId), std::move(title), std::move(workspacePath));

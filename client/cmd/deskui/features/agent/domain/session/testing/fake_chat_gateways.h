@@ -276,16 +276,31 @@ class FakeChatProjectGateway final : public ChatProjectGateway {
     const ProjectPage answer = at < pages.size() ? pages[at] : ProjectPage{};
     co_return answer;
   }
+  // Set: a read of one project fails with it.
+  std::function<void()> getFailure;
+  QCoro::Task<ChatProject> getProject(QString projectId) override {
+    if (getFailure) getFailure();
+    for (const ProjectPage& page : pages) {
+      for (const ProjectSnapshot& snapshot : page.projects) {
+        if (snapshot.project.id == projectId) co_return snapshot.project;
+      }
+    }
+    throw FakeFailure("not found");
+  }
   QCoro::Task<ChatProject> createProject(QString, QString title, QString) override {
     if (!created) throw FakeFailure("refused");
     ChatProject project = *created;
     project.title = title;
     co_return project;
   }
+  // Holds the title and provider writes while held.
+  Gate writeGate;
   QCoro::Task<ChatProject> updateProjectTitle(QString projectId, QString title) override {
+    co_await writeGate.pass();
     co_return updateTitle(projectId, title);
   }
   QCoro::Task<ChatProject> updateProjectProvider(QString projectId, QString providerId) override {
+    co_await writeGate.pass();
     co_return updateProvider(projectId, providerId);
   }
   QCoro::Task<ProjectPurgeReport> deleteProject(QString projectId, QString requestId,

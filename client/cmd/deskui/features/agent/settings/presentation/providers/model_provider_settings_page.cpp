@@ -962,27 +962,12 @@ QCoro::Task<void> ModelProviderSettingsPage::toggleProvider(ProviderDetail provi
     co_return;
   }
   setOperating(provider.providerId);
-  auto& notifier = read(providerSettingsProvider.notifier());
-  std::optional<ProviderSettingsFailure> failure;
-  std::optional<ProviderMutationResult> result;
-  try {
-    ProviderUpdate update;
-    update.providerId = provider.providerId;
-    update.isActive = !provider.isActive;
-    result = co_await notifier.updateProvider(std::move(update));
-  } catch (const ProviderSettingsException& e) {
-    failure = e.failure();
-  } catch (...) {
-    reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, std::current_exception());
-    failure = ProviderSettingsFailure::updateProvider;
-  }
+  // The opposite of what the card shows, through the list's store: the card shows the switch while
+  // it is written and what the node agent holds after.
+  auto task = read(providerSettingsProvider.notifier()).setProviderActive(provider.providerId, !provider.isActive);
+  const auto notKept = co_await std::move(task);
   if (!self) co_return;
-  if (failure) {
-    showError(providerSettingsFailureMessageKey(*failure));
-  } else if (result && !result->validationPassed) {
-    notifier.applyValidationReport(provider.providerId, result->validationReport);
-    showError(QStringLiteral("settings.provider.validation.must_pass_first"));
-  }
+  if (notKept) showError(*notKept);
   setOperating(std::nullopt);
 }
 

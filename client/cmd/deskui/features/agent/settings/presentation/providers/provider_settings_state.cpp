@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -99,10 +100,52 @@ std::vector<std::pair<ProviderCapability, QList<ProviderDetail>>> ProviderListSt
   return groups;
 }
 
-ProviderListState ProviderSettingsNotifier::build() {
-  gateway_ = ref().watch(providerGatewayProvider);
-  return ProviderListState{};
+namespace {
+
+const ProviderDetail* providerOf(const QList<ProviderDetail>& providers, const QString& id) {
+  for (const auto& provider : providers) {
+    if (provider.providerId == id) return &provider;
+  }
+  return nullptr;
 }
+
+QCoro::Task<QList<ProviderDetail>> readProviders(ProviderGateway* gateway) { co_return co_await gateway->listProviders(); }
+
+// Only is_active of each provider switched: every other field stays as the node agent holds it. A
+// switch that fails after others were taken ends the run: the list read back says what was taken.
+QCoro::Task<QList<ProviderDetail>> writeProviderSwitches(ProviderGateway* gateway, QList<ProviderDetail> stored,
+                                                         QList<ProviderDetail> asked) {
+  QHash<QString, ProviderValidationReport> refused;
+  bool any = false;
+  for (const auto& provider : asked) {
+    const ProviderDetail* before = providerOf(stored, provider.providerId);
+    if (before == nullptr || before->isActive == provider.isActive) continue;
+    ProviderUpdate update;
+    update.providerId = provider.providerId;
+    update.isActive = provider.isActive;
+    ProviderMutationResult result;
+    try {
+      result = co_await gateway->updateProvider(std::move(update));
+    } catch (...) {
+      if (!any) throw;
+      reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, std::current_exception());
+      break;
+    }
+    any = true;
+    if (!result.validationPassed) refused.insert(provider.providerId, result.validationReport);
+  }
+  auto answer = co_await gateway->listProviders();
+  for (auto& provider : answer) {
+    if (const auto report = refused.constFind(provider.providerId); report != refused.constEnd()) {
+      provider.validationReport = *report;
+    }
+  }
+  co_return answer;
+}
+
+}  // namespace
+
+ProviderGateway* ProviderSettingsNotifier::gateway() { return ref().read(providerGatewayProvider); }
 
 void ProviderSettingsNotifier::invalidateSharedViews() {
   auto& container = ref().container();
@@ -115,19 +158,67 @@ void ProviderSettingsNotifier::invalidateSharedViews() {
   container.invalidate(allUnifiedModelsProvider);
 }
 
+std::optional<QString> ProviderSettingsNotifier::recordScope() {
+  (void)ref().watch(providerGatewayProvider);
+  return QString();
+}
+
+QCoro::Task<QList<ProviderDetail>> ProviderSettingsNotifier::readRecord() { return readProviders(gateway()); }
+
+QCoro::Task<QList<ProviderDetail>> ProviderSettingsNotifier::writeRecord(QList<ProviderDetail> providers) {
+  return writeProviderSwitches(gateway(), record().stored.value_or(QList<ProviderDetail>{}), std::move(providers));
+}
+
+bool ProviderSettingsNotifier::holds(const QList<ProviderDetail>& asked, const QList<ProviderDetail>& answer) const {
+  for (const auto& provider : asked) {
+    const ProviderDetail* now = providerOf(answer, provider.providerId);
+    if (now != nullptr && now->isActive != provider.isActive) return false;
+  }
+  return true;
+}
+
+ProviderListState ProviderSettingsNotifier::present(const core::state::RecordState<QList<ProviderDetail>>& record) const {
+  // A load clears the failure of the one before until it answers.
+  const bool failed = record.readError && !record.reading;
+  return ProviderListState{record.reading, record.shown().value_or(QList<ProviderDetail>{}),
+                           failed ? std::optional<ProviderSettingsFailure>(ProviderSettingsFailure::loadProviders)
+                                  : std::nullopt};
+}
+
 QCoro::Task<void> ProviderSettingsNotifier::refresh() {
   auto alive = token();
-  setState(state().copyWith({.isLoading = true, .clearFailure = true}));
-  try {
-    auto providers = co_await gateway_->listProviders();
-    if (!alive.isAlive()) co_return;
-    setState(ProviderListState{false, std::move(providers), std::nullopt});
-  } catch (...) {
-    reportProviderSettingsFailure(ProviderSettingsFailure::loadProviders, std::current_exception());
-    if (!alive.isAlive()) co_return;
-    setState(state().copyWith({.isLoading = false, .failure = ProviderSettingsFailure::loadProviders}));
+  co_await read();
+  if (!alive.isAlive()) co_return;
+  if (const auto& failure = record().readError) {
+    reportProviderSettingsFailure(ProviderSettingsFailure::loadProviders, failure->exception);
   }
   invalidateSharedViews();
+}
+
+QCoro::Task<std::optional<QString>> ProviderSettingsNotifier::setProviderActive(QString providerId, bool active) {
+  auto alive = token();
+  auto task = change([providerId, active](QList<ProviderDetail>& providers) {
+    for (auto& provider : providers) {
+      if (provider.providerId == providerId) provider.isActive = active;
+    }
+  });
+  const auto outcome = co_await std::move(task);
+  if (!alive.isAlive() || !outcome.newest || outcome.refusal == core::state::RecordRefusal::gone) co_return std::nullopt;
+  invalidateSharedViews();
+  if (outcome.saved()) co_return std::nullopt;
+  if (outcome.refusal == core::state::RecordRefusal::keptOther && outcome.stored) {
+    // Refused for its validation: the report the node agent answered shows on the provider.
+    const ProviderDetail* kept = providerOf(*outcome.stored, providerId);
+    if (kept != nullptr && kept->validationReport.status != ProviderValidationStatus::passed) {
+      co_return QStringLiteral("settings.provider.validation.must_pass_first");
+    }
+  }
+  if (outcome.refusal == core::state::RecordRefusal::notRead) {
+    reportProviderSettingsFailure(ProviderSettingsFailure::loadProviders, outcome.error);
+    co_return providerSettingsFailureMessageKey(ProviderSettingsFailure::loadProviders);
+  }
+  reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, outcome.error);
+  co_return providerSettingsFailureMessageKey(ProviderSettingsFailure::updateProvider);
 }
 
 QCoro::Task<ProviderMutationResult> ProviderSettingsNotifier::addProvider(ProviderAddition addition) {
@@ -135,7 +226,7 @@ QCoro::Task<ProviderMutationResult> ProviderSettingsNotifier::addProvider(Provid
   ProviderMutationResult result;
   bool failed = false;
   try {
-    result = co_await gateway_->addProvider(std::move(addition));
+    result = co_await gateway()->addProvider(std::move(addition));
   } catch (...) {
     reportProviderSettingsFailure(ProviderSettingsFailure::createProvider, std::current_exception());
     failed = true;
@@ -150,7 +241,7 @@ QCoro::Task<ProviderMutationResult> ProviderSettingsNotifier::updateProvider(Pro
   ProviderMutationResult result;
   bool failed = false;
   try {
-    result = co_await gateway_->updateProvider(std::move(update));
+    result = co_await gateway()->updateProvider(std::move(update));
   } catch (...) {
     reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, std::current_exception());
     failed = true;
@@ -164,7 +255,7 @@ QCoro::Task<std::optional<ProviderSettingsFailure>> ProviderSettingsNotifier::re
   auto alive = token();
   bool failed = false;
   try {
-    co_await gateway_->removeProvider(std::move(providerId));
+    co_await gateway()->removeProvider(std::move(providerId));
   } catch (...) {
     reportProviderSettingsFailure(ProviderSettingsFailure::removeProvider, std::current_exception());
     failed = true;
@@ -179,7 +270,7 @@ QCoro::Task<ProviderValidationReport> ProviderSettingsNotifier::testProvider(QSt
   ProviderValidationReport report;
   bool failed = false;
   try {
-    report = co_await gateway_->testProvider(providerId);
+    report = co_await gateway()->testProvider(providerId);
   } catch (...) {
     reportProviderSettingsFailure(ProviderSettingsFailure::validateProvider, std::current_exception());
     failed = true;
@@ -191,18 +282,18 @@ QCoro::Task<ProviderValidationReport> ProviderSettingsNotifier::testProvider(QSt
 
 void ProviderSettingsNotifier::applyValidationReport(const QString& providerId,
                                                      const ProviderValidationReport& report) {
-  QList<ProviderDetail> next;
-  next.reserve(state().providers.size());
-  for (const auto& provider : state().providers) {
-    if (provider.providerId == providerId) {
-      ProviderDetail changed = provider;
-      changed.validationReport = report;
-      next.append(std::move(changed));
-    } else {
-      next.append(provider);
+  // A read of that one field, in place: none lands over a switch on its way, whose read-back
+  // brings the report too.
+  if (auto providers = record().stored) {
+    bool found = false;
+    for (auto& provider : *providers) {
+      if (provider.providerId == providerId) {
+        provider.validationReport = report;
+        found = true;
+      }
     }
+    if (found) offer(core::state::nextRecordTicket(), std::move(*providers));
   }
-  setState(state().copyWith({.providers = std::move(next)}));
   invalidateSharedViews();
 }
 

@@ -5,7 +5,11 @@
 // nothing until a page asks. Failures are never shown here: they are logged and handed to the
 // caller, who decides what the user sees. After every list load and every applied validation
 // report the app-wide provider lists load again, so pickers elsewhere follow without a restart.
+// The provider list is a record of the node agent with its store (core/state/record_store.h): a
+// provider's switch is written on the list as read, and a read that started before the switch's
+// answer never lands over it.
 
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/agent/domain/capabilities/provider_gateway.h"
 
@@ -70,13 +74,18 @@ struct ProviderListState final {
   [[nodiscard]] std::vector<std::pair<ProviderCapability, QList<ProviderDetail>>> grouped() const;
 };
 
-// The arguments pass through to the gateway unchanged.
-class ProviderSettingsNotifier final : public core::state::Notifier<ProviderListState> {
+// The arguments pass through to the gateway unchanged. The state is the list as the store shows
+// it: the user's switches while they are written, else the list as the node agent last gave it.
+class ProviderSettingsNotifier final
+    : public core::state::RecordStore<QList<ProviderDetail>, ProviderListState> {
  public:
-  ProviderListState build() override;
-
   // Never throws; the outcome is in the state.
   QCoro::Task<void> refresh();
+  // One provider's switch, on the list as read and after the switches before it. None once the
+  // node agent holds it (or a later switch speaks for it); else the key of the text that says why
+  // it was not kept: a validation it must pass first, or the failure of the write or of the read
+  // it needed.
+  QCoro::Task<std::optional<QString>> setProviderActive(QString providerId, bool active);
   // Throw ProviderSettingsException; an accepted result returns only after the list reloaded,
   // a refused validation returns at once without a reload.
   QCoro::Task<ProviderMutationResult> addProvider(ProviderAddition addition);
@@ -86,10 +95,21 @@ class ProviderSettingsNotifier final : public core::state::Notifier<ProviderList
   QCoro::Task<ProviderValidationReport> testProvider(QString providerId);
   void applyValidationReport(const QString& providerId, const ProviderValidationReport& report);
 
+ protected:
+  QCoro::Task<QList<ProviderDetail>> readRecord() override;
+  // Sends is_active of each provider switched, then reads the list; a switch the node agent refused
+  // for its validation carries the report it answered.
+  QCoro::Task<QList<ProviderDetail>> writeRecord(QList<ProviderDetail> providers) override;
+  // Every switch asked is what the list read back says.
+  [[nodiscard]] bool holds(const QList<ProviderDetail>& asked, const QList<ProviderDetail>& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
+  // Watches its gateway, so that the store lives where a scope gives its own.
+  [[nodiscard]] std::optional<QString> recordScope() override;
+  [[nodiscard]] ProviderListState present(const core::state::RecordState<QList<ProviderDetail>>& record) const override;
+
  private:
   void invalidateSharedViews();
-
-  ProviderGateway* gateway_ = nullptr;
+  [[nodiscard]] ProviderGateway* gateway();
 };
 
 using DefaultModels = std::map<ProviderCapability, QString>;

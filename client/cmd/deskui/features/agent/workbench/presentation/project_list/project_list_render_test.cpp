@@ -4,6 +4,7 @@
 // dark, to PNG files under the build tree (project_list_renders/).
 
 #include "core/i18n/i18n_providers.h"
+#include "core/services/user_setting_store.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/responsive_dialog.h"
@@ -33,6 +34,15 @@ using testing::sidebarProject;
 using testing::task;
 
 using Panel = deskui_testing::RenderPanel;
+
+// The node agent's settings as the pictures show them: a workspace root that is set.
+class ShownWorkspaceRoot final : public core::services::UserSettingsAccess {
+ public:
+  QCoro::Task<std::optional<QString>> getSetting(QString) override {
+    co_return std::optional<QString>(QStringLiteral("/home/ana/agent-workspace"));
+  }
+  QCoro::Task<void> storeSetting(QString, QString) override { co_return; }
+};
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
   deskui_testing::saveRender(host, dialog, QStringLiteral(PROJECT_LIST_RENDER_DIR), name, rules);
@@ -126,11 +136,8 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
       core::state::ProviderContainer scope(
           h.session.container,
           {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
+           core::services::userSettingsAccessProvider.overrideWithValue(std::make_shared<ShownWorkspaceRoot>()),
            workspaceSettingsServicesProvider.overrideWithValue(WorkspaceSettingsServices{
-               .getSetting = [](QString) -> QCoro::Task<std::optional<QString>> {
-                 co_return std::optional<QString>(QStringLiteral("/home/ana/agent-workspace"));
-               },
-               .setSetting = [](QString, QString) -> QCoro::Task<void> { co_return; },
                .pickDirectory = [](QWidget*, QString) { return std::optional<QString>(); },
                .openDirectory = [](QString) {}})});
       Panel host;

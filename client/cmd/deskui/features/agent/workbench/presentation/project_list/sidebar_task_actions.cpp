@@ -164,7 +164,7 @@ QCoro::Task<> renameProject(QWidget* context, ChatProject project, QString title
   std::exception_ptr failure;
   bool stored = false;
   try {
-    stored = co_await container->read(projectListProvider.notifier()).updateProjectTitle(project.id, title);
+    stored = co_await container->read(projectListProvider.notifier()).retitleProject(project.id, title);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -11,7 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/settings_grpc_service.h"
+#include "core/services/user_setting_store.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 using core::theme::Insets;
 
@@ -52,11 +53,6 @@ QString text(const QWidget* context, const QString& key, const QString& fallback
 
 WorkspaceSettingsServices processWorkspaceSettingsServices() {
   return WorkspaceSettingsServices{
-      .getSetting = [](QString key) { return core::services::SettingsGrpcService::instance().getSetting(std::move(key)); },
-      .setSetting =
-          [](QString key, QString value) {
-            return core::services::SettingsGrpcService::instance().storeSetting(std::move(key), std::move(value));
-          },
       .pickDirectory = [](QWidget* parent, QString initial) -> std::optional<QString> {
         const QString chosen = core::widgets::pickExistingFolder(
             parent, core::i18n::tr(parent, QStringLiteral("llm.workspace.choose_dialog_title"), QStringLiteral("选择 AI 工作区")),
@@ -68,8 +64,7 @@ WorkspaceSettingsServices processWorkspaceSettingsServices() {
 }
 
 QCoro::Task<std::optional<QString>> loadLlmWorkspaceRoot(core::state::Ref& ref) {
-  const auto services = ref.watch(workspaceSettingsServicesProvider);
-  co_return co_await services.getSetting(QString::fromLatin1(kWorkspaceRootSettingKey));
+  co_return co_await core::services::readUserSetting(ref, QString::fromLatin1(kWorkspaceRootSettingKey));
 }
 
 WorkspaceSettingsButton::WorkspaceSettingsButton(QWidget* parent) : ConsumerWidget(parent) {
@@ -86,15 +81,19 @@ WorkspaceSettingsButton::WorkspaceSettingsButton(QWidget* parent) : ConsumerWidg
 void WorkspaceSettingsButton::updateView() {
   const auto& table = watch(core::i18n::effectiveI18nProvider);
   const auto root = watch(llmWorkspaceRootProvider);
+  // What the store shows wins: the root being saved, then the one stored.
+  const auto stored = watch(core::services::userSettingStoreProvider(QString::fromLatin1(kWorkspaceRootSettingKey)));
+  const auto read = root.valueOrNone();
+  const std::optional<QString> path = core::services::shownUserSetting(stored, read ? *read : std::nullopt);
   QString tip;
-  if (root.isLoading() && !root.hasValue()) {
+  if (root.isLoading() && !root.hasValue() && !stored.shown()) {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.loading"), QStringLiteral("加载 AI 工作区"));
   } else if (root.hasError() && !root.isLoading()) {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.load_failed"),
                          QStringLiteral("无法读取 AI 工作区，点按重试"));
-  } else if (const auto& value = root.valueOrNone(); value && *value && !(*value)->isEmpty() && !root.hasError()) {
+  } else if (path && !path->isEmpty()) {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.tooltip_path"), QStringLiteral("AI 工作区：{path}"),
-                         {{QStringLiteral("path"), **value}});
+                         {{QStringLiteral("path"), *path}});
   } else {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.configure"), QStringLiteral("配置 AI 工作区"));
   }
@@ -164,13 +163,13 @@ WorkspaceDialog buildWorkspaceDialog(QWidget* context, const QString& loadedRoot
 // The save of one press; closes the dialog when stored, else says so and keeps it open. The frame
 // holds the dialog open until the answer and continues only while it lives.
 void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainTextEdit* field, QPointer<QPushButton> save,
-                       WorkspaceSettingsServices services, core::state::ProviderContainer* container) {
+                       core::state::ProviderContainer* container) {
   const QString value = field->toPlainText().trimmed();
   save->setEnabled(false);
   (void)dialog->runSave<void>(
       core::async::bindFrame(
-          [](WorkspaceSettingsServices services, core::state::ProviderContainer* container,
-             std::weak_ptr<const bool> scope, QString value) -> QCoro::Task<void> {
+          [](core::state::ProviderContainer* container, std::weak_ptr<const bool> scope,
+             QString value) -> QCoro::Task<void> {
             // A root the tools cannot write into is refused here, before it is stored; the empty
             // value is the node agent's own default workspace.
             if (!value.isEmpty()) {
@@ -178,11 +177,20 @@ void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainT
                   co_await core::async::runOnWorker([value] { return core::file::folderWriteProblem(value); });
               if (problem) throw *problem;
             }
-            co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+            // A scope gone meanwhile took its dialog along: nothing is stored for it.
+            if (const auto live = scope.lock(); !live || !*live) co_return;
+            auto& store = container->read(
+                core::services::userSettingStoreProvider(QString::fromLatin1(kWorkspaceRootSettingKey)).notifier());
+            auto write = store.change([value](std::optional<QString>& root) { root = value; });
+            const auto change = co_await std::move(write);
+            if (!change.saved()) {
+              std::rethrow_exception(change.error ? change.error
+                                                  : std::make_exception_ptr(std::runtime_error("workspace root not kept")));
+            }
             // The root is read again whoever is left: the button, or the dialog, may have gone.
             if (const auto live = scope.lock(); live && *live) container->invalidate(llmWorkspaceRootProvider);
           },
-          services, container, container->liveness(), value),
+          container, container->liveness(), value),
       [dialog, save] {
         if (save) save->setEnabled(true);
         dialog->done(kSavedCode);
@@ -241,8 +249,8 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
   const auto services = container->read(workspaceSettingsServicesProvider);
   const auto built = buildWorkspaceDialog(context, root.value_or(QString()), services);
   QPointer<core::widgets::ResponsiveDialog> dialog(built.dialog);
-  QObject::connect(built.save, &QPushButton::clicked, built.dialog, [dialog, built, services, container] {
-    saveWorkspaceRoot(dialog, built.field, built.save, services, container);
+  QObject::connect(built.save, &QPushButton::clicked, built.dialog, [dialog, built, container] {
+    saveWorkspaceRoot(dialog, built.field, built.save, container);
   });
   built.dialog->open();
   built.field->setFocus(Qt::OtherFocusReason);

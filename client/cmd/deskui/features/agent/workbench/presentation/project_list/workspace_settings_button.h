@@ -1,8 +1,9 @@
 #pragma once
 
 // The AI workspace: the folder the agent's document, file and terminal tools work in, kept by
-// the node agent as the user setting "llm.workspace_root" (empty: its default workspace). The
-// button shows it in its tooltip and opens the dialog that edits it.
+// the node agent as the user setting "llm.workspace_root" (empty: its default workspace), written
+// through that setting's store (core/services/user_setting_store.h). The button shows it in its
+// tooltip and opens the dialog that edits it.
 
 #include "core/state/consumer.h"
 #include "core/state/state.h"
@@ -20,17 +21,12 @@ namespace features::agent {
 inline constexpr auto kWorkspaceRootSettingKey = "llm.workspace_root";
 
 struct WorkspaceSettingsServices final {
-  // None when the node agent has no value; raises when the read fails (also without a connection).
-  std::function<QCoro::Task<std::optional<QString>>(QString key)> getSetting;
-  // Stores the value; raises the public failure when it is not stored (past its deadline the
-  // failure says the outcome is unknown).
-  std::function<QCoro::Task<void>(QString key, QString value)> setSetting;
   // A directory path, or none; starts in initial when it is not empty.
   std::function<std::optional<QString>(QWidget* parent, QString initial)> pickDirectory;
   std::function<void(QString path)> openDirectory;
 };
 
-// The node agent's settings, the platform's folder picker and the file manager.
+// The platform's folder picker and the file manager.
 [[nodiscard]] WorkspaceSettingsServices processWorkspaceSettingsServices();
 
 extern const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider;

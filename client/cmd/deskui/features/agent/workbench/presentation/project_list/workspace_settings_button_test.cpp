@@ -8,6 +8,8 @@
 #include "features/agent/workbench/presentation/project_list/testing/sidebar_fixture.h"
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
+#include "core/services/user_setting_store.h"
+
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 
@@ -32,7 +34,7 @@ namespace {
 
 using core::feedback::AppFeedbackSeverity;
 
-struct FakeSettings {
+struct FakeSettings final : core::services::UserSettingsAccess {
   std::optional<QString> stored;
   std::exception_ptr readFailure;
   int reads = 0;
@@ -46,33 +48,33 @@ struct FakeSettings {
   // While set, saves wait for it.
   std::shared_ptr<core::async::Completer<void>> hold;
 
+  QCoro::Task<std::optional<QString>> getSetting(QString) override {
+    ++reads;
+    if (readFailure) std::rethrow_exception(readFailure);
+    const auto value = stored;
+    co_return value;
+  }
+  QCoro::Task<void> storeSetting(QString, QString value) override {
+    saves.append(value);
+    if (auto gate = hold) co_await gate->wait();
+    if (saveSucceeds) {
+      stored = value;
+      co_return;
+    }
+    if (saveFailure) std::rethrow_exception(saveFailure);
+    throw core::services::commonPublicFailureFromError(nullptr);
+  }
   WorkspaceSettingsServices services() {
-    return {.getSetting = core::async::bindFrame(
-                [](auto* self, QString) -> QCoro::Task<std::optional<QString>> {
-                  ++self->reads;
-                  if (self->readFailure) std::rethrow_exception(self->readFailure);
-                  const auto value = self->stored;
-                  co_return value;
-                },
-                this),
-            .setSetting = core::async::bindFrame(
-                [](auto* self, QString, QString value) -> QCoro::Task<void> {
-                  self->saves.append(value);
-                  if (auto gate = self->hold) co_await gate->wait();
-                  if (self->saveSucceeds) {
-                    self->stored = value;
-                    co_return;
-                  }
-                  if (self->saveFailure) std::rethrow_exception(self->saveFailure);
-                  throw core::services::commonPublicFailureFromError(nullptr);
-                },
-                this),
-            .pickDirectory =
+    return {.pickDirectory =
                 [this](QWidget*, QString initial) {
                   pickerStarts.append(initial);
                   return picked;
                 },
             .openDirectory = [this](QString path) { opened.append(path); }};
+  }
+  // Not owned: the fixture keeps it.
+  std::shared_ptr<core::services::UserSettingsAccess> access() {
+    return std::shared_ptr<core::services::UserSettingsAccess>(std::shared_ptr<void>(), this);
   }
 };
 
@@ -84,7 +86,8 @@ struct Workspace {
   testing::SidebarHarness h;
   core::state::ProviderContainer scope{h.session.container,
                                        {workspaceSettingsServicesProvider.overrideWith(
-                                           [this](core::state::Ref&) { return settings.services(); })}};
+                                            [this](core::state::Ref&) { return settings.services(); }),
+                                        core::services::userSettingsAccessProvider.overrideWithValue(settings.access())}};
   QWidget host;
   WorkspaceSettingsButton* button = nullptr;
 

@@ -59,8 +59,8 @@ class DemoWorld {
     return {};
   }
 
-  // The answer of a unary rule; a kept record's answer is its first seed record's, a plugin model
-  // list's is the models it starts with.
+  // The answer of a unary rule; a kept record's answer is that of its seed record the request
+  // names (the first when the rule keys none), a plugin model list's is the models it starts with.
   [[nodiscard]] QJsonObject answer(const QString& path, const QJsonObject& request = {}) const {
     const QJsonObject found = rule(path, request);
     if (text(found, "live") == QStringLiteral("pluginModels")) {
@@ -69,7 +69,13 @@ class DemoWorld {
     if (text(found, "live") != QStringLiteral("store")) {
       return at(found, "response").toObject();
     }
-    const QJsonObject item = list(found, "options/seed").first().toObject();
+    const QJsonArray seed = list(found, "options/seed");
+    QJsonObject item = seed.first().toObject();
+    const QString key = text(found, "options/key").mid(1);
+    const QString keyIn = at(found, "options/keyIn").isString() ? text(found, "options/keyIn").mid(1) : key;
+    for (const auto& record : seed) {
+      if (!key.isEmpty() && record.toObject().value(key) == request.value(keyIn)) item = record.toObject();
+    }
     QJsonObject reply = at(found, "options/reply").toObject();
     for (auto it = reply.begin(); it != reply.end(); ++it) {
       const QString pointer = it.value().toString();

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 
@@ -32,16 +33,20 @@ class ScriptedProviderGateway final : public ProviderGateway {
   core::async::Completer<void>* gate = nullptr;
   // When set, an update waits for it before it answers.
   std::shared_ptr<core::async::Completer<void>> saveGate;
+  // When set, the next list read waits for it before it answers.
+  std::shared_ptr<core::async::Completer<void>> listGate;
   int catalogCancels = 0;
   QList<ProviderAddition> additions;
   QList<ProviderUpdate> updates;
 
   QCoro::Task<QList<ProviderDetail>> listProviders(std::optional<ProviderCapability> filter = {}) override {
     note(QStringLiteral("listProviders"));
+    // What the node agent held when the read arrived, also when its answer is held.
     QList<ProviderDetail> out;
     for (const auto& p : providers) {
       if (!filter || p.capabilities.contains(*filter)) out.append(p);
     }
+    if (auto held = std::exchange(listGate, nullptr)) co_await held->wait();
     co_return out;
   }
   QCoro::Task<ProviderMutationResult> addProvider(ProviderAddition addition) override {
@@ -55,6 +60,12 @@ class ScriptedProviderGateway final : public ProviderGateway {
     if (saveGate) co_await saveGate->wait();
     note(QStringLiteral("updateProvider"));
     auto result = mutationResult;
+    // A switch the node agent takes is what it holds afterwards.
+    if (result.validationPassed && update.isActive) {
+      for (auto& p : providers) {
+        if (p.providerId == update.providerId) p.isActive = *update.isActive;
+      }
+    }
     co_return result;
   }
   QCoro::Task<void> removeProvider(QString id) override {

@@ -40,6 +40,7 @@ class RecordingProjects final : public ChatProjectGateway {
     if (listFailure) throw std::runtime_error(listFailure->toStdString());
     co_return co_await inner_->listProjects(token);
   }
+  QCoro::Task<ChatProject> getProject(QString id) override { co_return co_await inner_->getProject(id); }
   QCoro::Task<ChatProject> createProject(QString providerId, QString title, QString path) override {
     created.append({providerId, title, path});
     ChatProject project;

@@ -9,6 +9,8 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_list_store.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_list_store.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_operation_notifier.cpp
@@ -62,6 +64,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_views_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_list_store_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_fuzz_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
 )

@@ -387,6 +387,8 @@ TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryAr
 
 TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCounts) {
   start(QJsonObject{{facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 3}})},
+                    {facadeMethod("ListDictionaries"),
+                     reply(QJsonObject{{"dictionaries", QJsonArray{QJsonObject{{"id", "d1"}, {"name", "Terms"}}}}})},
                     {facadeMethod("UpdateDictionaryEnabled"),
                      reply(QJsonObject{{"success", true}, {"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}})},
                     {facadeMethod("AddDictionaryEntries"), reply(QJsonObject{{"addedCount", 1}, {"updatedCount", 1}})}},
@@ -395,10 +397,13 @@ TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCo
   EXPECT_EQ(state().message, QStringLiteral("已添加 3 个停用词"));
   EXPECT_EQ(agent.requests(facadeMethod("AddStopwords"))[0].value("body").toObject().value("spaceId").toString(),
             QStringLiteral("public"));
-  // The success flag is not read: the error decides.
-  core::async::blockingWait(operations().updateDictionaryEnabled(QStringLiteral("d1"), true, QStringLiteral("zh")));
-  EXPECT_EQ(state().error, QStringLiteral("Update failed"));
+  // The success flag is not read: the error decides. The switch is built on the list as read.
+  core::async::blockingWait(operations().switchDictionary(QStringLiteral("d1"), true, QStringLiteral("zh")));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->startsWith(QStringLiteral("启用词典失败"))) << state().error->toStdString();
   EXPECT_FALSE(state().message.has_value());
+  EXPECT_EQ(agent.requests(facadeMethod("UpdateDictionaryEnabled"))[0].value("body").toObject().value("spaceId").toString(),
+            QStringLiteral("public"));
 
   core::async::blockingWait(operations().batchAddDictionaryEntries(
       QStringLiteral("# 注释\n\n  深度学习  n  2.5 \n机器学习 n x\n人工智能\n"), QStringLiteral("d1"), QStringLiteral("zh")));

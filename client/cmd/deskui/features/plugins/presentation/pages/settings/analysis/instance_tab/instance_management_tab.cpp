@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/file/format_utils.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/i18n/i18n_service.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/paging/stream_ended.h"

@@ -6,6 +6,7 @@
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_list_store.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 
 namespace features::plugin_manager::analysis {
@@ -116,29 +117,37 @@ QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId
   invalidateDictionaries(language);
 }
 
-QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dictionaryId, bool enabled,
-                                                                   QString language) {
+QCoro::Task<> DictionaryOperationNotifier::switchDictionary(QString dictionaryId, bool enabled, QString language) {
   auto alive = token();
-  bool ok = false;
-  try {
-    const auto client = requireDictionaryClient(ref());
-    co_await client->updateDictionaryEnabled(spaceId(), dictionaryId, enabled, operationDeadline(kShortOperation));
-    ok = true;
-  } catch (...) {
-    // Not done: told below as a failed operation.
-  }
-  if (!alive.isAlive()) {
+  const QString id = dictionaryId;
+  auto task = ref().read(dictionaryListStoreProvider({language, spaceId()}).notifier())
+                  .change([id, enabled](QList<DictionaryInfo>& dictionaries) {
+                    for (auto& dictionary : dictionaries) {
+                      if (dictionary.id == id) dictionary.enabled = enabled;
+                    }
+                  });
+  const auto change = co_await std::move(task);
+  // Gone meanwhile, or a later switch speaks for this one.
+  if (!alive.isAlive() || !change.newest || change.refusal == core::state::RecordRefusal::gone) {
     co_return;
   }
-  if (!ok) {
-    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.update_failed", "Update failed"));
-    // Read again: the switch shows what the node agent holds, not the refused value.
-    invalidateDictionaries(language);
-    co_return;
-  }
-  succeed(enabled ? CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.enabled", "词典已启用")
-                  : CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.disabled", "词典已禁用"));
+  // The other readers of the list follow what the node agent now holds.
   invalidateDictionaries(language);
+  if (change.saved()) {
+    succeed(enabled ? CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.enabled", "词典已启用")
+                    : CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.disabled", "词典已禁用"));
+    co_return;
+  }
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.switch_kept_other", "词典开关未按所选保存，页面显示已保存的状态"));
+    co_return;
+  }
+  const QString cause = operationErrorText(change.error);
+  fail(core::feedback::publicFailureTold(
+      change.error, enabled ? CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.enable_failed", "启用词典失败: {error}",
+                                                      {"error", cause})
+                            : CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.disable_failed", "禁用词典失败: {error}",
+                                                      {"error", cause})));
 }
 
 QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionaryId, QString language, QString word,

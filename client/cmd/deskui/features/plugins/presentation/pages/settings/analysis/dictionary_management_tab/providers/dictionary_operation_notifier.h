@@ -50,7 +50,9 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
   // Dictionaries and entries.
   QCoro::Task<> createDictionary(QString name, QString language, std::optional<QString> description = std::nullopt);
   QCoro::Task<> deleteDictionary(QString dictionaryId, QString language);
-  QCoro::Task<> updateDictionaryEnabled(QString dictionaryId, bool enabled, QString language);
+  // The dictionary's switch, through the store of its list: on the list as read, after the
+  // switches before it. A refused one shows the stored switch again and says what was not kept.
+  QCoro::Task<> switchDictionary(QString dictionaryId, bool enabled, QString language);
   QCoro::Task<> addDictionaryEntry(QString dictionaryId, QString language, QString word, std::optional<QString> pos,
                                    double weight);
   QCoro::Task<> batchAddDictionaryEntries(QString content, QString dictionaryId, QString language);

@@ -5,6 +5,7 @@
 #include "features/plugins/data/analysis/analysis_dictionary_queries.h"
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_list_store.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -27,8 +28,8 @@ const core::state::FutureProvider<QList<SupportedLanguage>> supportedLanguagesPr
 
 const core::state::Family<DictionaryList, LanguageSpaceKey> dictionariesBySpaceProvider(
     [](core::state::Ref& ref, const LanguageSpaceKey& key) -> QCoro::Task<QList<DictionaryInfo>> {
-      co_return co_await fetchDictionaries(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
-                                           key.language, queryDeadline(kDictionaryQueryDeadline));
+      // The switches' store builds its writes on what this read brings.
+      co_return co_await readDictionaryList(ref, key);
     },
     {.name = "dictionariesBySpaceProvider"});
 

@@ -26,6 +26,9 @@
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_list_store.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/import_template.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -57,6 +60,12 @@ QLabel* customBold(const QString& text, TextRole role, QWidget* parent) {
 }
 
 QString customWeightText(double weight) { return QString::number(weight, 'f', 1); }
+
+// The list as its cards are laid out: the switches change in place, not by a new list.
+QList<DictionaryInfo> cardsOf(QList<DictionaryInfo> dictionaries) {
+  for (auto& dictionary : dictionaries) dictionary.enabled = false;
+  return dictionaries;
+}
 
 // The weight as the edit dialog prefills it: 1 reads "1.0", 1.25 reads "1.25".
 QString customWeightField(double weight) {
@@ -174,15 +183,30 @@ void CustomDictionaryView::updateView() {
   }
   if (list.hasValue()) {
     showList(list.requireValue());
+    showSwitches(list.requireValue());
+  }
+}
+
+void CustomDictionaryView::showSwitches(const QList<DictionaryInfo>& dictionaries) {
+  const LanguageSpaceKey key{language_, normalizedAnalysisSpaceId(watch(features::identity::activeSpaceIdProvider))};
+  const auto store = watch(dictionaryListStoreProvider(key));
+  for (const auto& dictionary : dictionaries) {
+    const auto card = switches_.constFind(dictionary.id);
+    if (card == switches_.constEnd()) continue;
+    const bool on = shownDictionarySwitch(store, dictionary);
+    card->bound->show(on);
+    card->disabledChip->setVisible(!on);
   }
 }
 
 void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
-  if (shownList_ == dictionaries && shownListKind_ == static_cast<int>(AsyncKind::data)) {
+  if (shownList_ && cardsOf(*shownList_) == cardsOf(dictionaries) &&
+      shownListKind_ == static_cast<int>(AsyncKind::data)) {
     return;
   }
   shownList_ = dictionaries;
   shownListKind_ = static_cast<int>(AsyncKind::data);
+  switches_.clear();
   if (dictionaries.isEmpty()) {
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
@@ -249,10 +273,10 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(Spacing::md);
     nameRow->addWidget(customBold(dictionary.name, TextRole::titleSmall, card));
-    if (!dictionary.enabled) {
-      nameRow->addWidget(
-          new PluginChip(dictText(this, "plugin_manager.dictionary.disabled_badge", "已禁用"), statusChipPalette(StatusTone::neutral), card));
-    }
+    auto* disabledChip =
+        new PluginChip(dictText(this, "plugin_manager.dictionary.disabled_badge", "已禁用"), statusChipPalette(StatusTone::neutral), card);
+    disabledChip->setVisible(!dictionary.enabled);
+    nameRow->addWidget(disabledChip);
     nameRow->addStretch(1);
     text->addLayout(nameRow);
     if (dictionary.description && !dictionary.description->isEmpty()) {
@@ -270,17 +294,18 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
                                        {{QStringLiteral("name"), dictionary.name}}));
     row->addWidget(toggle);
     const QString id = dictionary.id;
-    // Written on toggled, whatever toggled it (a screen reader's Toggle too); the list read again
-    // after the answer shows what the node agent holds.
+    // Written on toggled, whatever toggled it (a screen reader's Toggle too), through the store of
+    // the list: the switch shows what the user set while it is written, then what is stored.
     auto* bound = new core::widgets::StoreBoundSwitch(toggle);
     bound->show(dictionary.enabled);
     bound->setWrite([this, id, bound](bool checked) {
       if (auto* ops = dictionaryOperations(this)) {
-        auto task = ops->updateDictionaryEnabled(id, checked, language_);
+        auto task = ops->switchDictionary(id, checked, language_);
         (void)task;
         bound->show(checked);
       }
     });
+    switches_.insert(id, CardSwitch{bound, disabledChip});
     auto* more = core::widgets::pageIconButton(QStringLiteral("more_vert"), dictText(this, "plugin_manager.dictionary.more", "更多"), card, {}, 20);
     more->setObjectName(QStringLiteral("analysis_dictionary_menu_") + dictionary.id);
     auto* menu = new QMenu(more);

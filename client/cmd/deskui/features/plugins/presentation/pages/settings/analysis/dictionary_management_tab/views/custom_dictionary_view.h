@@ -5,6 +5,7 @@
 // batch adds, edits and removals. Every change goes through the operation notifier; the view shows
 // no outcome itself.
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,10 @@
 
 class QLineEdit;
 class QStackedLayout;
+
+namespace core::widgets {
+class StoreBoundSwitch;
+}
 
 namespace features::plugin_manager::analysis {
 
@@ -50,6 +55,8 @@ class CustomDictionaryView final : public core::state::ConsumerWidget {
 
  private:
   void showList(const QList<DictionaryInfo>& dictionaries);
+  // Each card's switch and its "disabled" chip, in place, from the store of the list.
+  void showSwitches(const QList<DictionaryInfo>& dictionaries);
   void showEditor(const DictionaryInfo& dictionary);
   QWidget* buildEntryPage(const DictionaryInfo& dictionary, const DictionaryEntriesResult& result);
   void showCreateDialog();
@@ -72,8 +79,14 @@ class CustomDictionaryView final : public core::state::ConsumerWidget {
   DictionarySlot* editorHeader_ = nullptr;
   DictionarySlot* entrySlot_ = nullptr;
   QLineEdit* search_ = nullptr;
-  // What the slots show now, so that a rebuild with the same data keeps the widgets.
+  // What the slots show now, so that a rebuild with the same data keeps the widgets; the list's
+  // switches are not part of it: they change in place.
   std::optional<QList<DictionaryInfo>> shownList_;
+  struct CardSwitch {
+    core::widgets::StoreBoundSwitch* bound = nullptr;
+    QWidget* disabledChip = nullptr;
+  };
+  QHash<QString, CardSwitch> switches_;
   int shownListKind_ = -1;
   std::optional<DictionaryInfo> shownHeader_;
   std::optional<DictionaryEntriesResult> shownEntries_;

@@ -1,0 +1,123 @@
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_list_store.h"
+
+#include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_dictionary_queries.h"
+#include "features/plugins/data/analysis/analysis_plugin_stub.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+constexpr std::chrono::seconds kDictionaryCallDeadline{10};
+
+core::connection::CallOptions dictionaryDeadline() {
+  return analysisDeadline(std::chrono::milliseconds(kDictionaryCallDeadline));
+}
+
+const DictionaryInfo* dictionaryOf(const QList<DictionaryInfo>& list, const QString& id) {
+  for (const auto& dictionary : list) {
+    if (dictionary.id == id) return &dictionary;
+  }
+  return nullptr;
+}
+
+class FacadeDictionaryList final : public DictionaryListGateway {
+ public:
+  explicit FacadeDictionaryList(std::shared_ptr<const AnalysisDictionaryFacadeServiceClient> client)
+      : client_(std::move(client)) {}
+  QCoro::Task<QList<DictionaryInfo>> listDictionaries(LanguageSpaceKey key) override {
+    co_return co_await fetchDictionaries(client_, normalizedAnalysisSpaceId(key.spaceId), key.language,
+                                         dictionaryDeadline());
+  }
+  QCoro::Task<> updateDictionaryEnabled(QString spaceId, QString dictionaryId, bool enabled) override {
+    co_await client_->updateDictionaryEnabled(std::move(spaceId), std::move(dictionaryId), enabled,
+                                              dictionaryDeadline());
+  }
+
+ private:
+  std::shared_ptr<const AnalysisDictionaryFacadeServiceClient> client_;
+};
+
+QCoro::Task<QList<DictionaryInfo>> readDictionaries(std::shared_ptr<DictionaryListGateway> gateway,
+                                                    LanguageSpaceKey key) {
+  co_return co_await gateway->listDictionaries(std::move(key));
+}
+
+QCoro::Task<QList<DictionaryInfo>> writeDictionarySwitches(std::shared_ptr<DictionaryListGateway> gateway,
+                                                           QString spaceId, QList<DictionaryInfo> stored,
+                                                           QList<DictionaryInfo> asked) {
+  QList<DictionaryInfo> taken = stored;
+  bool any = false;
+  for (const auto& dictionary : asked) {
+    const DictionaryInfo* before = dictionaryOf(stored, dictionary.id);
+    if (before == nullptr || before->enabled == dictionary.enabled) continue;
+    try {
+      co_await gateway->updateDictionaryEnabled(spaceId, dictionary.id, dictionary.enabled);
+    } catch (...) {
+      if (!any) throw;
+      co_return taken;
+    }
+    any = true;
+    for (auto& held : taken) {
+      if (held.id == dictionary.id) held.enabled = dictionary.enabled;
+    }
+  }
+  co_return taken;
+}
+
+}  // namespace
+
+std::optional<QString> DictionaryListStore::recordScope() {
+  (void)ref().watch(dictionaryListGatewayProvider);
+  return QString();
+}
+
+QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::readRecord() {
+  return readDictionaries(ref().read(dictionaryListGatewayProvider), key_);
+}
+
+QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::writeRecord(QList<DictionaryInfo> dictionaries) {
+  return writeDictionarySwitches(ref().read(dictionaryListGatewayProvider), normalizedAnalysisSpaceId(key_.spaceId),
+                                 record().stored.value_or(QList<DictionaryInfo>{}), std::move(dictionaries));
+}
+
+bool DictionaryListStore::holds(const QList<DictionaryInfo>& asked, const QList<DictionaryInfo>& answer) const {
+  for (const auto& dictionary : asked) {
+    const DictionaryInfo* now = dictionaryOf(answer, dictionary.id);
+    if (now != nullptr && now->enabled != dictionary.enabled) return false;
+  }
+  return true;
+}
+
+QCoro::Task<QList<DictionaryInfo>> readDictionaryList(core::state::Ref& ref, LanguageSpaceKey key) {
+  auto gateway = ref.read(dictionaryListGatewayProvider);
+  const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+  auto list = co_await readDictionaries(std::move(gateway), key);
+  ref.read(dictionaryListStoreProvider(key).notifier()).offer(ticket, list);
+  co_return list;
+}
+
+bool shownDictionarySwitch(const core::state::RecordState<QList<DictionaryInfo>>& store, const DictionaryInfo& listed) {
+  if (const auto& shown = store.shown()) {
+    if (const DictionaryInfo* held = dictionaryOf(*shown, listed.id)) return held->enabled;
+  }
+  return listed.enabled;
+}
+
+}  // namespace features::plugin_manager::analysis
+
+namespace features::plugin_manager::analysis {
+
+const core::state::Provider<std::shared_ptr<DictionaryListGateway>> dictionaryListGatewayProvider(
+    [](core::state::Ref& ref) -> std::shared_ptr<DictionaryListGateway> {
+      // A new client with every channel: the facade client follows the connection.
+      return std::make_shared<FacadeDictionaryList>(ref.watch(analysisDictionaryClientProvider));
+    },
+    {.name = "dictionaryListGatewayProvider"});
+
+const core::state::Family<core::state::NotifierProvider<DictionaryListStore>, LanguageSpaceKey>
+    dictionaryListStoreProvider({.name = "dictionaryListStoreProvider"});
+
+}  // namespace features::plugin_manager::analysis
