@@ -360,8 +360,9 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   if (!root.is_object()) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
-  static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
-                                                 "methods",   "comment", "persistFlags", "folders", "files"};
+  static const std::vector<std::string> known = {"machineId", "version",      "listening", "port",
+                                                 "health",    "methods",      "comment",   "persistFlags",
+                                                 "folders",   "files",        "connectionAgeMs"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -401,6 +402,13 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
       }
       scenario.port = port;
     }
+    if (root.contains("connectionAgeMs")) {
+      const int age = root.at("connectionAgeMs").get<int>();
+      if (age < 1) {
+        throw ScenarioError(origin + ": connectionAgeMs must be positive");
+      }
+      scenario.connectionAgeMs = age;
+    }
   } catch (const nlohmann::json::type_error& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
@@ -413,6 +421,8 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     if (health.contains("checkStatus")) {
       scenario.health.checkStatus = healthStatusOf(health.at("checkStatus"), origin + ": health");
     }
+    scenario.health.freshTargetIdEachPing = health.value("freshTargetIdEachPing", false);
+    scenario.health.rewritePidFileEachPing = health.value("rewritePidFileEachPing", false);
   }
   if (root.contains("methods")) {
     if (!root.at("methods").is_object()) {

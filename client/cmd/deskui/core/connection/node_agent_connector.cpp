@@ -2,6 +2,7 @@
 
 #include "core/async/frame.h"
 #include "core/connection/health_methods.h"
+#include "core/connection/process_watch.h"
 #include "core/file/app_dir.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 
 #include <exception>
 
@@ -63,6 +65,19 @@ std::chrono::microseconds sinceStart(async::Duration start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(async::elapsed() - start);
 }
 
+std::shared_ptr<void> watchProcessWithPidfd(qint64 pid, std::function<void()> ended) {
+  return std::make_shared<ProcessWatch>(pid, std::move(ended));
+}
+
+// The folder's entries change when the pid file is written anew (it is replaced, not edited).
+std::shared_ptr<void> watchFolder(const QString& folder, std::function<void()> changed) {
+  auto watcher = std::make_shared<QFileSystemWatcher>();
+  if (!watcher->addPath(folder)) return nullptr;
+  QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
+                   [changed = std::move(changed)](const QString&) { changed(); });
+  return watcher;
+}
+
 }  // namespace
 
 NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
@@ -96,6 +111,11 @@ NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
         co_return readProcessIdFile(QDir(dataDir).filePath(QStringLiteral("node_agent/pid")));
       },
       dataDir);
+  files.processRuns = &ProcessWatch::runs;
+  files.watchProcess = &watchProcessWithPidfd;
+  files.watchProcessIdFile = [dataDir](std::function<void()> changed) {
+    return watchFolder(QDir(dataDir).filePath(QStringLiteral("node_agent")), std::move(changed));
+  };
   return files;
 }
 
@@ -105,6 +125,11 @@ NodeAgentFiles defaultNodeAgentFiles() {
           []() -> QCoro::Task<std::optional<qint64>> {
             const auto folder = file::AppDir::nodeAgentDir();
             co_return folder ? readProcessIdFile(QDir(*folder).filePath(QStringLiteral("pid"))) : std::nullopt;
+          },
+          &ProcessWatch::runs, &watchProcessWithPidfd,
+          [](std::function<void()> changed) -> std::shared_ptr<void> {
+            const auto folder = file::AppDir::nodeAgentDir();
+            return folder ? watchFolder(*folder, std::move(changed)) : nullptr;
           }};
 }
 
@@ -123,6 +148,8 @@ NodeAgentConnector::NodeAgentConnector(NodeAgentFiles files, std::vector<async::
 NodeAgentConnector::~NodeAgentConnector() {
   lifetime_.end();
   heartbeat_.cancel();
+  processWatch_.reset();
+  processIdFileWatch_.reset();
 }
 
 QString NodeAgentConnector::host() {
@@ -189,15 +216,24 @@ void NodeAgentConnector::createChannel() {
 }
 
 void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId) {
-  // The pid file says best whether the process is another one; a node id that changes under a
-  // process that stays is no new node agent.
+  // The pid file says best whether the process is another one, as long as the one it named last is
+  // gone: while that process runs, a pid file that names another says nothing of who answers. A
+  // node id that changes under a process that stays is no new node agent.
   const bool pidsKnown = processId && processId_;
-  if (pidsKnown && *processId != *processId_) {
+  if (processGone_) {
+    processGone_ = false;
     newNodeAgent_ = true;
-  }
-  if (processId) {
+    if (processId) processId_ = processId;
+  } else if (pidsKnown && *processId != *processId_) {
+    const bool lastRuns = !files_.processRuns || files_.processRuns(*processId_);
+    if (!lastRuns) {
+      newNodeAgent_ = true;
+      processId_ = processId;
+    }
+  } else if (processId) {
     processId_ = processId;
   }
+  if (processId_) watchProcess(*processId_);
   if (targetId.empty()) {
     return;
   }
@@ -216,6 +252,10 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   const bool back = state.status == NodeAgentConnectionStatus::connected &&
                     (state_.status != NodeAgentConnectionStatus::connected || newNodeAgent_) && everConnected_;
   if (state.status == NodeAgentConnectionStatus::connected) {
+    // Another process, the first one, or a return that no pid tells apart from another process.
+    if (!everConnected_ || newNodeAgent_ || instance_ == 0 || (back && !processId_)) {
+      setInstance(++instanceSerial_);
+    }
     everConnected_ = true;
     newNodeAgent_ = false;
   } else {
@@ -226,6 +266,51 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   states_.add(state);
   if (back) {
     returnStream_.add(++returns_);
+  }
+}
+
+void NodeAgentConnector::setInstance(std::uint64_t instance) {
+  if (instance == instance_) return;
+  instance_ = instance;
+  instances_.add(instance);
+}
+
+void NodeAgentConnector::watchProcess(qint64 pid) {
+  if (!files_.watchProcess || (watchedProcess_ && *watchedProcess_ == pid && processWatch_)) return;
+  watchedProcess_ = pid;
+  processWatch_ = files_.watchProcess(pid, [this, pid, alive = lifetime_.token()] {
+    if (alive) processEnded(pid);
+  });
+  if (!processIdFileWatch_ && files_.watchProcessIdFile) {
+    processIdFileWatch_ = files_.watchProcessIdFile([this, alive = lifetime_.token()] {
+      if (alive) processIdFileChanged();
+    });
+  }
+}
+
+void NodeAgentConnector::processEnded(qint64 pid) {
+  if (!processId_ || *processId_ != pid) return;
+  processWatch_.reset();
+  watchedProcess_.reset();
+  processGone_ = true;
+  nodeAgentConnectorLogger().w(QStringLiteral("本地服务进程已退出，立即重新连接"));
+  // What it raised is gone with it, now, not at the next heartbeat.
+  setInstance(0);
+  // Asked at once: another process may answer already (a restart in place).
+  if (initialized_ && !scheduler_->isActive()) {
+    (void)scheduler_->restartNow();
+  }
+}
+
+QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
+  const auto alive = lifetime_.token();
+  if (!files_.readProcessId) co_return;
+  auto read = files_.readProcessId;
+  const auto named = co_await read();
+  if (!alive || !named) co_return;
+  // The process followed ended without its watch telling it yet (or none could be set up).
+  if (processId_ && *named != *processId_ && files_.processRuns && !files_.processRuns(*processId_)) {
+    processEnded(*processId_);
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(FakeNodeAgentCalls, UnaryAndStreamCallsCrossTheWire) {
 
   std::vector<int> indexes;
   std::optional<RpcStatus> end;
-  auto stream = stub_.serverStream(kServerStream, ProbeRequest(),
+  auto stream = stub_.serverStream(core::connection::testing::streamKey(), kServerStream, ProbeRequest(),
                                    StreamHandlers<ProbeReply>{
                                        .onMessage = [&](ProbeReply reply) { indexes.push_back(reply.index()); },
                                        .onFinished = [&](const RpcStatus& status) { end = status; }},

@@ -58,8 +58,8 @@ ModelLifecycleCard::~ModelLifecycleCard() {
 void ModelLifecycleCard::attachedToScope() {
   render();
   QPointer<ModelLifecycleCard> self(this);
-  reopens_.setHooks({.open = [self] {
-                       if (self && self->inSession()) self->subscribe();
+  reopens_.setHooks({.open = [self](const core::connection::StreamKey& key) {
+                       if (self && self->inSession()) self->subscribe(key);
                      },
                      .back = [self] {
                        if (self && self->scope() != nullptr) {
@@ -152,11 +152,11 @@ void ModelLifecycleCard::showModelError(const QString& key, const QString& fallb
             core::feedback::AppFeedbackMessageForm::explainsItself);
 }
 
-void ModelLifecycleCard::subscribe() {
+void ModelLifecycleCard::subscribe(const core::connection::StreamKey& key) {
   subscription_.cancel();
   const int generation = ++generation_;
   try {
-    auto stream = client()->subscribePluginModelStatus(workerType_, lastSequence_);
+    auto stream = client()->subscribePluginModelStatus(key, workerType_, lastSequence_);
     QPointer<ModelLifecycleCard> self(this);
     subscription_ = stream.listen(
         [self, generation](const ModelStatusEvent& event) {

@@ -1000,7 +1000,7 @@ TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
 
 class FakeMonitor final : public HardwareMonitoringClient {
  public:
-  core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs, bool includeGpu) override {
+  core::async::Stream<HardwareMetrics> watchHardwareMetrics(const core::connection::StreamKey&, int intervalMs, bool includeGpu) override {
     ++opens;
     interval = intervalMs;
     gpu = includeGpu;

@@ -57,7 +57,7 @@ class FakeSystemTTS final : public SystemTTSGateway {
     co_return s;
   }
   core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString) override { return download->stream(); }
-  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString, SystemTTSPlaybackTarget target) override {
+  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey&, QString, SystemTTSPlaybackTarget target) override {
     watched.push_back(target);
     events = std::make_shared<core::async::BroadcastStream<SystemTTSPlaybackEvent>>(core::async::Delivery::Sync);
     return events->stream();

@@ -1,4 +1,5 @@
 #include "features/account/identity/data/voice_identity_grpc_gateway.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/connection/node_agent_connector.h"
@@ -143,7 +144,7 @@ core::async::Stream<VoiceIdentityModelDownloadProgress> VoiceIdentityGrpcGateway
       [self, stub, request](core::async::StreamHandlers<VoiceIdentityModelDownloadProgress> handlers) {
         auto ended = std::make_shared<bool>(false);
         auto stream = std::shared_ptr<core::connection::ServerStream>(stub.serverStream(
-            kDownload, request,
+            core::connection::WatchReopener::operationKey(), kDownload, request,
             core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{
                 [ended, onData = handlers.onData](pb::VoiceIdentityModelDownloadProgress event) {
                   if (!*ended && onData) {

@@ -157,8 +157,8 @@ QCoro::Task<ComputeStatus> LanComputeGrpcService::getComputeStatus() {
   co_return computeStatusFromPb(response);
 }
 
-core::async::Stream<ComputeStatusEvent> LanComputeGrpcService::watchComputeStatus() {
-  return lanServerStream(client(), kComputeWatch, cpt_pb::WatchComputeStatusRequest(), [](const cpt_pb::ComputeStatusEvent& e) {
+core::async::Stream<ComputeStatusEvent> LanComputeGrpcService::watchComputeStatus(const core::connection::StreamKey& key) {
+  return lanServerStream(key, client(), kComputeWatch, cpt_pb::WatchComputeStatusRequest(), [](const cpt_pb::ComputeStatusEvent& e) {
     ComputeStatusEvent event;
     if (e.has_full_state()) event.status = computeStatusFromPb(e.full_state());
     return event;

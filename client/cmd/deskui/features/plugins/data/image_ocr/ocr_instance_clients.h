@@ -19,7 +19,8 @@ class ImageMetricsServiceClient final : public ImageOcrClientBase {
   [[nodiscard]] QCoro::Task<OcrMetrics> getMetrics() const;
   // Destroying the stream cancels the subscription.
   [[nodiscard]] std::unique_ptr<core::connection::ServerStream> subscribeMetrics(
-      OcrMetricsSubscription subscription, core::connection::StreamHandlers<OcrMetrics> handlers) const;
+      const core::connection::StreamKey& key, OcrMetricsSubscription subscription,
+      core::connection::StreamHandlers<OcrMetrics> handlers) const;
 };
 
 class ImageQueueServiceClient final : public ImageOcrClientBase {

@@ -1,4 +1,5 @@
 #include "features/agent/data/services/conversation_export_service.h"
+#include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 #include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
@@ -79,7 +80,7 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
   std::vector<std::int64_t> seen;
   bool done = false;
   auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(10, QStringLiteral(" t "))
+                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral(" t "))
                           .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
                                   [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
@@ -109,7 +110,7 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
   std::vector<std::int64_t> seen;
   bool done = false;
   auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(10, QStringLiteral("t"))
+                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral("t"))
                           .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
                                   [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
@@ -136,7 +137,7 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUnt
   std::vector<std::string> errors;
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
+  auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
       [&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
       [&](std::exception_ptr e) {
         try {
@@ -175,7 +176,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
     LogCapture log;
     int errors = 0;
     bool done = false;
-    auto s = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
+    auto s = f.gateway->threadCollaborationGateway().watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
         {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_EQ(errors, 1);
@@ -188,7 +189,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   auto& collaboration = f.gateway->threadCollaborationGateway();
   std::string failure;
   bool done = false;
-  auto s = collaboration.watchThreadCollaboration(0, "t").listen(
+  auto s = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
       {},
       [&](std::exception_ptr e) {
         try {
@@ -209,7 +210,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(failureOf(collaboration.sendThreadMessage(draft)), "target thread is outside the current project");
   EXPECT_TRUE(f.agent.requests(threadMethod("SendAgentMessage")).empty());
   std::string cursorFailure;
-  auto negative = collaboration.watchThreadCollaboration(-1, "t").listen({}, [&](std::exception_ptr e) {
+  auto negative = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), -1, "t").listen({}, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {

@@ -1,4 +1,5 @@
 #include "features/agent/data/services/runtime/llm_run_service.h"
+#include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 
 #include "core/async/fake_clock.h"
@@ -290,7 +291,7 @@ TEST(RunEventWatch, OneGoodEventThenAGapAfterEveryReopenEndsPacedAndLinear) {
     core::async::ScopedClockOverride useClock(clock);
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(QStringLiteral("r1")));
+    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
     Outcome out{waitsUntilTheEnd(clock, r)};
     EXPECT_TRUE(r.done);
     out.errors = r.errors;
@@ -384,7 +385,7 @@ TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
   Recorder<StreamEvent> live;
   Recorder<RunWatchSignal> signalled;
   live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
-  signalled.listen(signalling.watchRun(QStringLiteral("r1")));
+  signalled.listen(signalling.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2 && !live.items.empty() && !signalled.items.empty(); }));
   EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
   EXPECT_TRUE(core::async::blockingWait(s.connector->reconnect()));
@@ -451,7 +452,7 @@ TEST(RunEventWatch, AWatchEndedAtOnceEndsTheStreamWithoutAReopen) {
   Recorder<StreamEvent> events;
   events.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
   Recorder<RunWatchSignal> runSignals;
-  runSignals.listen(runs.watchRun(QStringLiteral("r1")));
+  runSignals.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return events.done && runSignals.done; }));
   spinUntil([] { return false; }, 100);
   EXPECT_TRUE(events.items.empty() && runSignals.items.empty());
@@ -588,7 +589,7 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
                         {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(4), frame(1), frame(2), frame(3), frame(4)}))}});
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(QStringLiteral("r1")));
+  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); }));
   ASSERT_TRUE(r.errors.empty()) << r.errors.front();
   ASSERT_EQ(r.items.size(), 4U);
@@ -609,7 +610,7 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService down(*g.gateway);
   Recorder<RunWatchSignal> d;
-  d.listen(down.watchRun(QStringLiteral("r1")));
+  d.listen(down.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
@@ -639,7 +640,7 @@ TEST(RunSignalWatch, AGapThatRecursEndsTheStream) {
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(QStringLiteral("r1")));
+  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_EQ(clock.nextDue(), LLMRunService::kReconnectStep);
   clock.advance(*clock.nextDue());
@@ -672,7 +673,7 @@ TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
     GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({routeEvent}, R"("hold": true)"))}});
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(QStringLiteral("r1")));
+    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
     ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
     EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
   }

@@ -56,7 +56,7 @@ class FakeWakeSpeech final : public WakeSpeechPort {
 
   QCoro::Task<void> loadSettings() override { co_return; }
   QCoro::Task<void> initialize() override { co_return; }
-  QCoro::Task<void> startWakeWordListening(std::function<void()> wake) override {
+  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey, std::function<void()> wake) override {
     ++wakeAttempts;
     if (startFailure) startFailure();
     ++wakeStarts;
