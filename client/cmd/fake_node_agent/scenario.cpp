@@ -360,9 +360,9 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   if (!root.is_object()) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
-  static const std::vector<std::string> known = {"machineId", "version",      "listening", "port",
-                                                 "health",    "methods",      "comment",   "persistFlags",
-                                                 "folders",   "files",        "connectionAgeMs"};
+  static const std::vector<std::string> known = {"machineId", "version", "listening",      "port",
+                                                 "health",    "methods", "comment",        "persistFlags",
+                                                 "folders",   "files",   "connectionAgeMs"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");

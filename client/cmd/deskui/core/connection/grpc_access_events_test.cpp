@@ -103,8 +103,8 @@ TEST(AccessEvents, InterceptedStubRaisesForUnaryAndStreamFailuresAndLeavesThemUn
   ProbeRequest streamFail;
   streamFail.set_text("fail");
   streamFail.set_number(2);
-  auto stream = intercepted.serverStream(core::connection::testing::streamKey(),
-      kServerStream, streamFail,
+  auto stream = intercepted.serverStream(
+      core::connection::testing::streamKey(), kServerStream, streamFail,
       core::connection::StreamHandlers<ProbeReply>{
           [](ProbeReply) {}, [&](const core::connection::RpcStatus& s) { streamEnd = s.code(); }});
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return streamEnd.has_value(); }));

@@ -126,7 +126,8 @@ NodeAgentFiles defaultNodeAgentFiles() {
             const auto folder = file::AppDir::nodeAgentDir();
             co_return folder ? readProcessIdFile(QDir(*folder).filePath(QStringLiteral("pid"))) : std::nullopt;
           },
-          &ProcessWatch::runs, &watchProcessWithPidfd,
+          &ProcessWatch::runs,
+          &watchProcessWithPidfd,
           [](std::function<void()> changed) -> std::shared_ptr<void> {
             const auto folder = file::AppDir::nodeAgentDir();
             return folder ? watchFolder(*folder, std::move(changed)) : nullptr;

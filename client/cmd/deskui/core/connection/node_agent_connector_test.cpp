@@ -241,7 +241,8 @@ TEST_F(ConnectorTest, ARestartInPlaceEndsTheOldInstanceTheMomentItsProcessEnds) 
 TEST_F(ConnectorTest, ANewIdAndAnotherPidFileAtEveryPingAreNoNewNodeAgent) {
   QStringList pings;
   for (int i = 1; i <= 12; ++i) {
-    pings << QStringLiteral(R"({"times": 1, "response": {"targetId": "node-%1", "status": "SERVICE_STATUS_SERVING"}})").arg(i);
+    pings << QStringLiteral(R"({"times": 1, "response": {"targetId": "node-%1", "status": "SERVICE_STATUS_SERVING"}})")
+                 .arg(i);
   }
   ASSERT_TRUE(agent.start(scenario(QStringLiteral("SERVICE_STATUS_SERVING"),
                                    QStringLiteral(R"(, "methods": {"%1": [%2]})").arg(kPing, pings.join(",")))));

@@ -64,11 +64,11 @@ class LocalPluginClient final {
     return stub_.unary(method, std::move(request), mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& key,
-                                                           ServerStreamMethod<Req, Resp> method, Req request,
-                                                           StreamHandlers<Resp> handlers,
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& key, ServerStreamMethod<Req, Resp> method,
+                                                           Req request, StreamHandlers<Resp> handlers,
                                                            CallOptions options = {}) const {
-    return stub_.serverStream(key, method, std::move(request), std::move(handlers), mergeCallOptions(defaults_, options));
+    return stub_.serverStream(key, method, std::move(request), std::move(handlers),
+                              mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
   [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(const StreamKey& key,
@@ -78,8 +78,7 @@ class LocalPluginClient final {
     return stub_.clientStream(key, method, std::move(handlers), mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& key,
-                                                            BidiStreamMethod<Req, Resp> method,
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& key, BidiStreamMethod<Req, Resp> method,
                                                             StreamHandlers<Resp> handlers,
                                                             CallOptions options = {}) const {
     return stub_.bidiStream(key, method, std::move(handlers), mergeCallOptions(defaults_, options));

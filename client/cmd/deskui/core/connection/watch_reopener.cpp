@@ -86,7 +86,8 @@ void WatchReopener::delivered() {
 
 std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
                                          std::function<std::chrono::milliseconds(int)> atLeast) {
-  if (phase_ == Phase::ended || phase_ == Phase::signedOut || (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
+  if (phase_ == Phase::ended || phase_ == Phase::signedOut ||
+      (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
     return nullptr;
   }
   cancelWaits();

@@ -181,7 +181,7 @@ class WatchReopener final {
 // again, in a new row, and what it sends reaches the same listener.
 template <class T>
 [[nodiscard]] async::Stream<T> followedCall(QString name, async::Stream<std::uint64_t> resumes,
-                                           std::function<async::Stream<T>(const StreamKey&)> open) {
+                                            std::function<async::Stream<T>(const StreamKey&)> open) {
   return async::Stream<T>([name, resumes, open](async::StreamHandlers<T> out) {
     struct Follow {
       explicit Follow(QString stream) : reopens(std::move(stream), {}) {}

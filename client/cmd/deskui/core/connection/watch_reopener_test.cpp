@@ -172,13 +172,14 @@ TEST_F(WatchReopenerTest, EveryKindOfEndComesBackOnAReturnAndOnASignIn) {
     bool comesBack;
   };
   const Case cases[] = {
-      {End::clean, Resume::nodeAgentReturn, true},         {End::clean, Resume::signIn, true},
+      {End::clean, Resume::nodeAgentReturn, true},           {End::clean, Resume::signIn, true},
       {End::failedFirstCall, Resume::nodeAgentReturn, true}, {End::failedFirstCall, Resume::signIn, true},
-      {End::refused, Resume::nodeAgentReturn, true},       {End::refused, Resume::signIn, true},
-      {End::ownerStopped, Resume::nodeAgentReturn, false}, {End::ownerStopped, Resume::signIn, false},
+      {End::refused, Resume::nodeAgentReturn, true},         {End::refused, Resume::signIn, true},
+      {End::ownerStopped, Resume::nodeAgentReturn, false},   {End::ownerStopped, Resume::signIn, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "end " << static_cast<int>(c.end) << ", resume " << static_cast<int>(c.resume));
+    SCOPED_TRACE(::testing::Message() << "end " << static_cast<int>(c.end) << ", resume "
+                                      << static_cast<int>(c.resume));
     auto signedIn = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
     core::state::ProviderContainer scoped(
         {core::state::sessionScopeProvider.overrideWith([signedIn](core::state::Ref&) { return *signedIn; })});
@@ -219,7 +220,8 @@ TEST_F(WatchReopenerTest, EveryKindOfEndComesBackOnAReturnAndOnASignIn) {
     if (c.resume == Resume::nodeAgentReturn) {
       returns.add(1);
     } else {
-      for (const auto next : {std::optional<core::state::SessionScope>(), std::optional(core::state::SessionScope{2})}) {
+      for (const auto next :
+           {std::optional<core::state::SessionScope>(), std::optional(core::state::SessionScope{2})}) {
         *signedIn = next;
         scoped.invalidate(core::state::sessionScopeProvider);
         (void)scoped.read(core::state::sessionScopeProvider);
@@ -242,10 +244,11 @@ TEST_F(WatchReopenerTest, AWatchOfTheSessionClosesAtSignOutAndOpensAtTheNextSign
   WatchReopener reopener(QStringLiteral("watch"), kSchedule);
   int opens = 0;
   int closes = 0;
-  reopener.setHooks({.open = [&](const StreamKey&) {
-                       ++opens;
-                       reopener.opened();
-                     },
+  reopener.setHooks({.open =
+                         [&](const StreamKey&) {
+                           ++opens;
+                           reopener.opened();
+                         },
                      .close = [&] { ++closes; }});
   reopener.followSession(container);
   reopener.restart();

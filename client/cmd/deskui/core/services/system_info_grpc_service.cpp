@@ -68,23 +68,22 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     request.mutable_interval()->set_seconds(3);
     const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
     std::weak_ptr<Watch> weak = weak_from_this();
-    call = stub.serverStream(
-        key, kWatchSystemInfo, std::move(request),
-        connection::StreamHandlers<si::SystemInfoResponse>{
-            [weak](si::SystemInfoResponse response) {
-              if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->reopens.delivered();
-                if (self->handlers.onData) {
-                  self->handlers.onData(systemInfoFromResponse(response));
-                }
-              }
-            },
-            [weak](const connection::RpcStatus& status) {
-              if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->finished(status);
-              }
-            }},
-        BaseGrpcService::createCallOptions());
+    call = stub.serverStream(key, kWatchSystemInfo, std::move(request),
+                             connection::StreamHandlers<si::SystemInfoResponse>{
+                                 [weak](si::SystemInfoResponse response) {
+                                   if (const auto self = weak.lock(); self && !self->cancelled) {
+                                     self->reopens.delivered();
+                                     if (self->handlers.onData) {
+                                       self->handlers.onData(systemInfoFromResponse(response));
+                                     }
+                                   }
+                                 },
+                                 [weak](const connection::RpcStatus& status) {
+                                   if (const auto self = weak.lock(); self && !self->cancelled) {
+                                     self->finished(status);
+                                   }
+                                 }},
+                             BaseGrpcService::createCallOptions());
   }
 
   void finished(const connection::RpcStatus& status) {

@@ -110,7 +110,8 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
 }
 
 void ComputeStatusNotifier::reopen(const core::connection::StreamKey& key) {
-  [](ComputeStatusNotifier* self, core::async::LifetimeToken alive, core::connection::StreamKey key) -> QCoro::Task<void> {
+  [](ComputeStatusNotifier* self, core::async::LifetimeToken alive,
+     core::connection::StreamKey key) -> QCoro::Task<void> {
     auto status = co_await self->init(key);
     if (alive) self->publishStatus(std::move(status));
   }(this, lifetime_.token(), key);

@@ -35,7 +35,8 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
     co_return peers_;
   }
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) { reopen(key); });
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive,
+                       [this](const core::connection::StreamKey& key) { reopen(key); });
   reopens_.restartWith([this](const core::connection::StreamKey& key) { return startStream(key); });
   co_return peers_;
 }

@@ -18,12 +18,15 @@ void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener
                           core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
                           std::function<void(const core::connection::StreamKey&)> reopen) {
   core::state::Ref owner = ref;
-  reopens.setHooks({.open = [alive, reopen = std::move(reopen)](const core::connection::StreamKey& key) {
-                      if (alive) reopen(key);
-                    },
-                    .back = [owner, &notice, alive]() mutable {
-                      if (alive && notice.shown()) notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
-                    }});
+  reopens.setHooks({.open =
+                        [alive, reopen = std::move(reopen)](const core::connection::StreamKey& key) {
+                          if (alive) reopen(key);
+                        },
+                    .back =
+                        [owner, &notice, alive]() mutable {
+                          if (alive && notice.shown())
+                            notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
+                        }});
   reopens.followReturns(ref);
   reopens.stop();
 }

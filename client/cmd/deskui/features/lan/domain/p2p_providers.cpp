@@ -25,7 +25,8 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
     co_return P2PStatus{};
   }
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) { reopen(key); });
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive,
+                       [this](const core::connection::StreamKey& key) { reopen(key); });
   co_return co_await reopens_.restartWith([this](const core::connection::StreamKey& key) { return init(key); });
 }
 

@@ -104,7 +104,9 @@ class FakeLanComputeGateway final : public LanComputeGateway {
     ++statusReads;
     return status.next();
   }
-  core::async::Stream<ComputeStatusEvent> watchComputeStatus(const core::connection::StreamKey&) override { return streams.open(); }
+  core::async::Stream<ComputeStatusEvent> watchComputeStatus(const core::connection::StreamKey&) override {
+    return streams.open();
+  }
   QCoro::Task<ComputeScheduleExplanation> explainComputeSchedule(int, QString modelId, int) override {
     explained.append(modelId);
     return explanation.next();

@@ -94,13 +94,14 @@ NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConn
       QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
       [this](const core::connection::StreamKey& key, const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
         // Each approval carries the node agent that raised it: the one that answers now.
-        return openWatch(key, client(), kWatchApprovals, wire::approvalsRequest(space),
-                         [this](const pb::ApprovalEvent& event) {
-                           auto approval = wire::approvalEventOf(event);
-                           approval.nodeAgent = connector().nodeAgentInstance();
-                           return approval;
-                         },
-                         std::move(callbacks));
+        return openWatch(
+            key, client(), kWatchApprovals, wire::approvalsRequest(space),
+            [this](const pb::ApprovalEvent& event) {
+              auto approval = wire::approvalEventOf(event);
+              approval.nodeAgent = this->connector().nodeAgentInstance();
+              return approval;
+            },
+            std::move(callbacks));
       },
       QString::fromLatin1(kPublicSpaceId), connector.returnStream());
 }

@@ -189,8 +189,8 @@ QCoro::Task<bool> NotificationListNotifier::respondToApproval(QString approvalId
                                                               QString spaceId, std::optional<std::uint64_t> nodeAgent) {
   auto gateway = ref().read(notificationGatewayProvider);
   auto alive = token();
-  const bool accepted = co_await gateway->respondToApproval(std::move(approvalId), approved, remember,
-                                                            std::move(spaceId), nodeAgent);
+  const bool accepted =
+      co_await gateway->respondToApproval(std::move(approvalId), approved, remember, std::move(spaceId), nodeAgent);
   if (accepted && alive.isAlive()) {
     co_await refresh();
   }

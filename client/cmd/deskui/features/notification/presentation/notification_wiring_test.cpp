@@ -226,7 +226,8 @@ TEST_F(NotificationWiring, AnApprovalDialogClosesTheMomentItsNodeAgentEndsAcross
     realTime();
   }));
   EXPECT_EQ(closedUnder, std::optional<std::uint64_t>(0)) << "the dialog waited for another node agent to answer";
-  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-new"; }, 1, 15'000));
+  ASSERT_TRUE(advanceUntil(
+      clock, [&] { return onScreen() == "ap-new"; }, 1, 15'000));
   EXPECT_NE(agent->connector().nodeAgentInstance(), first);
   // Long past its countdown: the old approval was never answered, to either node agent.
   clock.advance(std::chrono::minutes(5));

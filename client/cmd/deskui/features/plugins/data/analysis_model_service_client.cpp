@@ -149,7 +149,7 @@ core::async::Stream<AnalysisDownloadEvent> downloadStream(std::shared_ptr<const 
                                                           ServerStreamMethod<Req, Resp> method, Req request,
                                                           std::chrono::seconds limit) {
   return operationCallStream<Resp>([client, method, request, limit](const core::connection::StreamKey& key,
-                                                                     core::connection::StreamHandlers<Resp> rpc) {
+                                                                    core::connection::StreamHandlers<Resp> rpc) {
            return std::shared_ptr<core::connection::ServerStream>(
                client->serverStream(key, method, request, std::move(rpc), deadline(limit)));
          })

@@ -57,7 +57,8 @@ core::async::Stream<pm::PluginStatusEvent> PluginGrpcService::watchPluginStatus(
       request.add_worker_type(type);
     }
   }
-  return serverStreamOf(key, stub, methods::kWatchPluginStatus, std::move(request), createCallOptions(Deadlines::watch));
+  return serverStreamOf(key, stub, methods::kWatchPluginStatus, std::move(request),
+                        createCallOptions(Deadlines::watch));
 }
 
 QCoro::Task<pm::ListInstalledPluginNoticesResponse> PluginGrpcService::listInstalledPluginNotices() {

@@ -56,8 +56,8 @@ class HardwareMonitoringClient {
  public:
   virtual ~HardwareMonitoringClient() = default;
   // Throws when the call cannot be built.
-  [[nodiscard]] virtual core::async::Stream<HardwareMetrics> watchHardwareMetrics(const core::connection::StreamKey& key,
-                                                                                  int intervalMs, bool includeGpu) = 0;
+  [[nodiscard]] virtual core::async::Stream<HardwareMetrics> watchHardwareMetrics(
+      const core::connection::StreamKey& key, int intervalMs, bool includeGpu) = 0;
 };
 
 // "1023 B", "1.0 KB", "1.0 MB", "1.0 GB"; negative counts as bytes.

@@ -25,12 +25,15 @@ PluginStatusMap PluginStatusWatcher::build() {
     reopens_.stop();
     ++generation_;
   });
-  reopens_.setHooks({.open = [this, alive = token()](const core::connection::StreamKey& key) {
-                       if (alive.isCurrent()) subscribe(key);
-                     },
-                     .back = [this, alive = token()] {
-                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
-                     }});
+  reopens_.setHooks({.open =
+                         [this, alive = token()](const core::connection::StreamKey& key) {
+                           if (alive.isCurrent()) subscribe(key);
+                         },
+                     .back =
+                         [this, alive = token()] {
+                           if (alive.isCurrent())
+                             endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                         }});
   reopens_.followReturns(ref());
   // The first connect is no return: a watch that waited for the connection opens once it is up.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {

@@ -17,7 +17,7 @@ class UnifiedTaskGrpcService final : public core::services::BaseGrpcService, pub
   [[nodiscard]] static UnifiedTaskGrpcService& instance();
 
   [[nodiscard]] core::async::Stream<TaskEventInfo> subscribeTaskEvents(const core::connection::StreamKey& key,
-                                                                  const QString& spaceId) override;
+                                                                       const QString& spaceId) override;
   QCoro::Task<int> cancelTask(QString taskId, QString spaceId) override;
   QCoro::Task<void> retryTask(QString taskId, QString spaceId) override;
   QCoro::Task<void> deleteTask(QString taskId, QString spaceId) override;

@@ -148,9 +148,10 @@ TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   startAgent(QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject());
   QHash<QString, TaskEventInfo> latest;
-  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString()).listen([&](const TaskEventInfo& e) {
-    if (e.task) latest.insert(e.task->id, e);
-  });
+  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString())
+                 .listen([&](const TaskEventInfo& e) {
+                   if (e.task) latest.insert(e.task->id, e);
+                 });
   QElapsedTimer wait;
   wait.start();
   while (latest.size() < 14 && wait.elapsed() < 10000) core::async::drainEvents();
@@ -185,7 +186,8 @@ TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {
     }
     return QString();
   };
-  EXPECT_EQ(message([&] { (void)service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "s"); }), "gRPC service unavailable");
+  EXPECT_EQ(message([&] { (void)service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "s"); }),
+            "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.purgeTerminalTasks("")); }), "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.deleteTask("t", "")); }), "gRPC service unavailable");
 }

@@ -19,7 +19,7 @@ class UnifiedTaskGateway {
   // Throws at once without a channel; once open, a transport failure reaches onError unmapped
   // and the stream then ends.
   [[nodiscard]] virtual core::async::Stream<TaskEventInfo> subscribeTaskEvents(const core::connection::StreamKey& key,
-                                                                          const QString& spaceId) = 0;
+                                                                               const QString& spaceId) = 0;
   // The number of tasks cancelled (the task and its descendants).
   virtual QCoro::Task<int> cancelTask(QString taskId, QString spaceId) = 0;
   virtual QCoro::Task<void> retryTask(QString taskId, QString spaceId) = 0;

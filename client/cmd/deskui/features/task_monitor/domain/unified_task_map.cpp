@@ -67,21 +67,25 @@ TaskMap UnifiedTaskMapNotifier::build() {
   ref().onDispose([this] { stopAll(); });
   // Another space is another stream: the end of the last one's row is forgotten.
   reopens_.stop();
-  reopens_.setHooks({.open = [this, alive = token()](const core::connection::StreamKey& key) {
-                       if (alive.isCurrent()) connect(key, ref().read(identity::activeSpaceIdProvider));
-                     },
-                     .back = [this, alive = token()] {
-                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
-                     },
+  reopens_.setHooks({.open =
+                         [this, alive = token()](const core::connection::StreamKey& key) {
+                           if (alive.isCurrent()) connect(key, ref().read(identity::activeSpaceIdProvider));
+                         },
+                     .back =
+                         [this, alive = token()] {
+                           if (alive.isCurrent())
+                             endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                         },
                      // Signed out, the account's tasks leave with the stream; the sign-in reads them anew.
-                     .close = [this, alive = token()] {
-                       if (!alive.isCurrent()) return;
-                       ++generation_;
-                       subscription_.cancel();
-                       flushTimer_.cancel();
-                       pending_.clear();
-                       if (!state().isEmpty()) publish(TaskMap());
-                     }});
+                     .close =
+                         [this, alive = token()] {
+                           if (!alive.isCurrent()) return;
+                           ++generation_;
+                           subscription_.cancel();
+                           flushTimer_.cancel();
+                           pending_.clear();
+                           if (!state().isEmpty()) publish(TaskMap());
+                         }});
   reopens_.followSession(ref());
   // A task whose node agent is gone runs no more: shown ended the moment it goes, until the node
   // agent that answers next tells of its own tasks.

@@ -15,8 +15,9 @@
 namespace features::task_monitor::testing {
 
 inline const core::state::StateProvider<QString> testActiveSpace([](core::state::Ref&) { return QStringLiteral("s1"); });
-inline const core::state::StateProvider<std::optional<core::state::SessionScope>> testSession(
-    [](core::state::Ref&) { return std::optional<core::state::SessionScope>(core::state::SessionScope{1}); });
+inline const core::state::StateProvider<std::optional<core::state::SessionScope>> testSession([](core::state::Ref&) {
+  return std::optional<core::state::SessionScope>(core::state::SessionScope{1});
+});
 
 class TaskMapFixture : public ::testing::Test {
  protected:

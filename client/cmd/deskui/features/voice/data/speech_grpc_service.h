@@ -48,7 +48,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
       options.timeout = std::nullopt;  // open until cancelled
     }
     const SpeechGrpcService* self = this;
-    return core::async::Stream<Rec>([key, stub, options, method, request, map, self](core::async::StreamHandlers<Rec> h) {
+    return core::async::Stream<Rec>([key, stub, options, method, request, map,
+                                     self](core::async::StreamHandlers<Rec> h) {
       auto handlers = std::make_shared<core::async::StreamHandlers<Rec>>(std::move(h));
       core::connection::StreamHandlers<Resp> on;
       on.onMessage = [handlers, map](Resp message) {
@@ -65,7 +66,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
           handlers->onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
         }
       };
-      std::shared_ptr<core::connection::ServerStream> call = stub.serverStream(key, method, request, std::move(on), options);
+      std::shared_ptr<core::connection::ServerStream> call =
+          stub.serverStream(key, method, request, std::move(on), options);
       return core::async::Subscription([call] { call->cancel(); });
     });
   }

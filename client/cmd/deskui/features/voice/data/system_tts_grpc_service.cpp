@@ -82,7 +82,8 @@ class SystemTTSGrpcService final : public SpeechGrpcService, public SystemTTSGat
     pb::DownloadSystemTTSModelRequest request;
     request.set_model_id(modelId.toStdString());
     return serverStream<SystemTTSModelDownloadProgress>(
-        core::connection::WatchReopener::operationKey(), kDownload, std::move(request), seconds(1800), [](const pb::SystemTTSModelDownloadProgress& p) {
+        core::connection::WatchReopener::operationKey(), kDownload, std::move(request), seconds(1800),
+        [](const pb::SystemTTSModelDownloadProgress& p) {
           return SystemTTSModelDownloadProgress{
               fromStd(p.model_id()), enumOf<SystemTTSModelDownloadStage>(p.stage(), pb::SystemTTSModelDownloadStage_IsValid),
               p.downloaded_bytes(), p.total_bytes(), wire::errorOf(p)};

@@ -61,7 +61,8 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
        }) {
     ControllerRig rig;
     int wakes = 0;
-    auto starting = rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [&] { ++wakes; });
+    auto starting =
+        rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [&] { ++wakes; });
     core::async::blockingWait(starting);
     ASSERT_EQ(rig.controller->mode(), SpeechInputMode::listeningWakeWord) << c.name;
     ASSERT_EQ(rig.service.starts.size(), 1U);

@@ -202,7 +202,11 @@ void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& eve
   }
   if (error) {
     setState(AsyncValue<SystemTTSState>::error(error));
-    stopWatch();
+    // The watch broke off: it waits for the node agent's return or a sign-in like any other end.
+    ++watchGeneration_;
+    auto broken = std::exchange(*watch_, core::async::Subscription());
+    broken.cancel();
+    reopens_.hold();
   }
 }
 

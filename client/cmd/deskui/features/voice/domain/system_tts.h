@@ -105,7 +105,8 @@ class SystemTTSGateway {
   virtual QCoro::Task<SystemTTSState> control(SystemTTSControlAction action) = 0;
   virtual core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString modelId) = 0;
   virtual core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey& key,
-                                                                    QString playbackId, SystemTTSPlaybackTarget target) = 0;
+                                                                    QString playbackId,
+                                                                    SystemTTSPlaybackTarget target) = 0;
 };
 
 [[nodiscard]] std::shared_ptr<SystemTTSGateway> systemTTSGrpcService();

@@ -312,9 +312,7 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
     // A resync asked for a pause before this open: its wait opens it.
     resyncs->open = open;
     if (!resyncs->reopens.waiting()) resyncs->reopens.resume();
-    return core::async::Subscription([watch] {
-      watch->source.cancel();
-    });
+    return core::async::Subscription([watch] { watch->source.cancel(); });
   });
 }
 

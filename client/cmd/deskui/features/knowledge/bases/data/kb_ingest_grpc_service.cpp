@@ -296,27 +296,29 @@ core::async::Stream<IngestBatchProgress> KBIngestGrpcService::watchIngestProgres
   request.set_knowledge_base_id(knowledgeBaseId.toStdString());
   request.set_batch_id(batchId.value_or(QString()).toStdString());
   auto* self = this;
-  return core::async::Stream<IngestBatchProgress>([key, self, request](core::async::StreamHandlers<IngestBatchProgress> h) {
+  return core::async::Stream<IngestBatchProgress>([key, self,
+                                                   request](core::async::StreamHandlers<IngestBatchProgress> h) {
     if (!self->connector().hasChannel()) {
       // No channel: the stream ends without an element, in a later turn.
       if (h.onDone) core::async::post(h.onDone);
       return core::async::Subscription();
     }
     const auto stub = self->client();
-    auto stream = stub.serverStream(
-        key, kWatch, request,
-        cn::StreamHandlers<kbpb::IngestProgressSnapshot>{
-            [onData = h.onData](kbpb::IngestProgressSnapshot snapshot) {
-              if (onData) onData(convertIngestProgress(snapshot));
-            },
-            [onError = h.onError, onDone = h.onDone](const cn::RpcStatus& status) {
-              if (!status.ok()) {
-                if (onError) onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
-              } else if (onDone) {
-                onDone();
-              }
-            }},
-        createCallOptions(ms(kWatchIngestProgressDeadline)));
+    auto stream =
+        stub.serverStream(key, kWatch, request,
+                          cn::StreamHandlers<kbpb::IngestProgressSnapshot>{
+                              [onData = h.onData](kbpb::IngestProgressSnapshot snapshot) {
+                                if (onData) onData(convertIngestProgress(snapshot));
+                              },
+                              [onError = h.onError, onDone = h.onDone](const cn::RpcStatus& status) {
+                                if (!status.ok()) {
+                                  if (onError)
+                                    onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+                                } else if (onDone) {
+                                  onDone();
+                                }
+                              }},
+                          createCallOptions(ms(kWatchIngestProgressDeadline)));
     auto held = std::shared_ptr<cn::ServerStream>(std::move(stream));
     return core::async::Subscription([held] { held->cancel(); });
   });

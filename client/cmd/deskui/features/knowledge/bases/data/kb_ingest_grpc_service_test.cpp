@@ -210,8 +210,8 @@ TEST(KBIngestGrpcServiceOffline, NoChannelEndsTheProgressStreamEmpty) {
   KBIngestGrpcService service(offline);
   bool done = false;
   int events = 0;
-  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", QString("b")).listen([&](const IngestBatchProgress&) { ++events; },
-                                                                             {}, [&] { done = true; });
+  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", QString("b"))
+                          .listen([&](const IngestBatchProgress&) { ++events; }, {}, [&] { done = true; });
   core::async::drainEvents();
   EXPECT_TRUE(done);
   EXPECT_EQ(events, 0);

@@ -98,7 +98,8 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
       const auto returns = core::connection::nodeAgentReturnStream(ref);
       core::state::Ref owner = ref;
       return core::async::Stream<IngestBatchProgress>(
-          [gateway, batchId, owner, knowledgeBaseId, returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+          [gateway, batchId, owner, knowledgeBaseId,
+           returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
             // A watch that fails (its first call included) or is cut while the batch still runs
             // (its deadline, a restart of the node agent) is opened again after a growing pause,
             // so that a long import keeps its live progress. The node agent answering while the
@@ -144,22 +145,24 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
               const auto w = weak.lock();
               if (!w || w->ended) return;
               w->reopens.opened();
-              w->inner = gateway->watchIngestProgress(key, knowledgeBaseId, batchId).listen(
-                  [weak, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
-                    const auto w = weak.lock();
-                    if (!w || w->ended) return;
-                    w->active = progress.isActive();
-                    w->reopens.delivered();
-                    if (onData) onData(progress);
-                    if (!progress.isActive()) {
-                      owner.invalidate(kbFileListProvider(knowledgeBaseId));
-                      end();
-                    }
-                  },
-                  [cut](std::exception_ptr error) {
-                    cut(core::paging::ReopenCause::failed, core::services::refusesTheSession(error));
-                  },
-                  [cut] { cut(core::paging::ReopenCause::ended, false); });
+              w->inner =
+                  gateway->watchIngestProgress(key, knowledgeBaseId, batchId)
+                      .listen(
+                          [weak, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
+                            const auto w = weak.lock();
+                            if (!w || w->ended) return;
+                            w->active = progress.isActive();
+                            w->reopens.delivered();
+                            if (onData) onData(progress);
+                            if (!progress.isActive()) {
+                              owner.invalidate(kbFileListProvider(knowledgeBaseId));
+                              end();
+                            }
+                          },
+                          [cut](std::exception_ptr error) {
+                            cut(core::paging::ReopenCause::failed, core::services::refusesTheSession(error));
+                          },
+                          [cut] { cut(core::paging::ReopenCause::ended, false); });
             }});
             w->reopens.followReturns(returns);
             w->reopens.restart();

@@ -363,8 +363,9 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   P2PMonitorGrpcService monitor(offline);
   int snapshots = 0;
   bool ended = false;
-  auto sub = monitor.watchP2PStatus(core::connection::WatchReopener::operationKey()).listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {},
-                                             [&] { ended = true; });
+  auto sub =
+      monitor.watchP2PStatus(core::connection::WatchReopener::operationKey())
+          .listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {}, [&] { ended = true; });
   core::async::blockingWait([]() -> QCoro::Task<void> { co_await core::async::delay(core::async::Duration(10)); }());
   EXPECT_EQ(snapshots, 1) << "one default snapshot";
   EXPECT_TRUE(ended);

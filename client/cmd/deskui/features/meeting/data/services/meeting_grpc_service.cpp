@@ -220,7 +220,8 @@ core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QStr
   request.set_extract_decisions(true);
   request.set_custom_prompt(toStd(prompt.value_or(QString())));
   request.set_provider_id("");
-  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline, &wire::summaryEventOf);
+  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kGenerateSummary, std::move(request),
+                       kMeetingSummaryDeadline, &wire::summaryEventOf);
 }
 
 QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
@@ -258,7 +259,8 @@ QCoro::Task<LiveSessionAnswer> MeetingGrpcService::controlLiveSession(ControlLiv
 }
 
 core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(WatchLiveSessionRequest r) {
-  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kWatchLive, wire::toProto(r), kMeetingLiveWatchDeadline, &wire::liveEventOf);
+  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kWatchLive, wire::toProto(r),
+                       kMeetingLiveWatchDeadline, &wire::liveEventOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {
@@ -278,7 +280,8 @@ QCoro::Task<PostprocessAnswer> MeetingGrpcService::controlPostprocess(ControlPos
                         &wire::postprocessAnswerOf);
 }
 
-core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(const mgcn::StreamKey& key, WatchPostprocessRequest r) {
+core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(const mgcn::StreamKey& key,
+                                                                           WatchPostprocessRequest r) {
   return meetingStream(key, client(), kWatchPostprocess, wire::toProto(r), std::nullopt, &wire::postprocessEventOf);
 }
 

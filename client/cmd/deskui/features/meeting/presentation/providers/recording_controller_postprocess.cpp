@@ -103,24 +103,27 @@ void RecordingController::openPostprocessWatch(const core::connection::StreamKey
   std::weak_ptr<RecordingController> weak = shared_from_this();
   postprocessReopens_.opened();
   auto stream = gateway()->watchPostprocess(key, std::move(request));
-  postprocessSubscription_ = stream.listen([weak](const PostprocessEvent& event) {
-    auto self = weak.lock();
-    if (!self || self->disposed_) return;
-    if (event.operation) {
-      self->acceptPostprocess(*event.operation);
-      if (event.operation->state == MeetingPostprocessState::completed) {
-        self->ref_.invalidate(utteranceListProvider);
-        // The refinement moves the meeting on (finalised): its row shows the status it now has.
-        self->ref_.read(meetingListProvider.notifier()).refresh();
-      }
-    } else if (event.error) {
-      self->setError(event.error->publicFailure().safeFallbackMessage());
-    }
-  }, [weak](std::exception_ptr error) {
-    if (auto self = weak.lock()) self->onPostprocessWatchEnd(error);
-  }, [weak] {
-    if (auto self = weak.lock()) self->onPostprocessWatchEnd(nullptr);
-  });
+  postprocessSubscription_ = stream.listen(
+      [weak](const PostprocessEvent& event) {
+        auto self = weak.lock();
+        if (!self || self->disposed_) return;
+        if (event.operation) {
+          self->acceptPostprocess(*event.operation);
+          if (event.operation->state == MeetingPostprocessState::completed) {
+            self->ref_.invalidate(utteranceListProvider);
+            // The refinement moves the meeting on (finalised): its row shows the status it now has.
+            self->ref_.read(meetingListProvider.notifier()).refresh();
+          }
+        } else if (event.error) {
+          self->setError(event.error->publicFailure().safeFallbackMessage());
+        }
+      },
+      [weak](std::exception_ptr error) {
+        if (auto self = weak.lock()) self->onPostprocessWatchEnd(error);
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->onPostprocessWatchEnd(nullptr);
+      });
 }
 
 // An end with the refinement under way is said, so that it does not look followed while nothing

@@ -28,7 +28,8 @@ QCoro::Task<OcrMetrics> ImageMetricsServiceClient::getMetrics() const {
 }
 
 std::unique_ptr<core::connection::ServerStream> ImageMetricsServiceClient::subscribeMetrics(
-    const core::connection::StreamKey& key, OcrMetricsSubscription subscription, core::connection::StreamHandlers<OcrMetrics> handlers) const {
+    const core::connection::StreamKey& key, OcrMetricsSubscription subscription,
+    core::connection::StreamHandlers<OcrMetrics> handlers) const {
   core::connection::StreamHandlers<instance_pb::GetMetricsResponse> wire;
   wire.onMessage = [onMessage = std::move(handlers.onMessage)](instance_pb::GetMetricsResponse message) {
     if (onMessage) {

@@ -135,7 +135,8 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
         shared->onDone();
       }
     };
-    std::shared_ptr<synccn::ServerStream> call = stub.serverStream(core::connection::WatchReopener::operationKey(), kSync, request, std::move(rpc), options);
+    std::shared_ptr<synccn::ServerStream> call =
+        stub.serverStream(core::connection::WatchReopener::operationKey(), kSync, request, std::move(rpc), options);
     return core::async::Subscription([call] { call->cancel(); });
   });
 }

@@ -124,7 +124,8 @@ core::async::Stream<FileTranslationEvent> fileTranslationStream(
           }
           if (shared->onDone) shared->onDone();
         };
-        std::shared_ptr<trcn::ServerStream> call = stub.serverStream(core::connection::WatchReopener::operationKey(), method, request, std::move(rpc));
+        std::shared_ptr<trcn::ServerStream> call =
+            stub.serverStream(core::connection::WatchReopener::operationKey(), method, request, std::move(rpc));
         return core::async::Subscription([call] { call->cancel(); });
       });
 }

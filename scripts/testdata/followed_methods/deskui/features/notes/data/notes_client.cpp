@@ -15,8 +15,8 @@ QCoro::Task<Page> NotesClient::page(QString token) {
 }
 
 void NotesClient::upload(QList<Note> notes) {
-  stream_ = stub().clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes,
-                                handlers([this] { done(); }));
+  stream_ =
+      stub().clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes, handlers([this] { done(); }));
 }
 
 class NotesWatcher final {

@@ -79,10 +79,11 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
   core::async::ScopedClockOverride useClock(clock);
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral(" t "))
-                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                                  [&] { done = true; });
+  auto subscription =
+      f.gateway->threadCollaborationGateway()
+          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral(" t "))
+          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
+                  [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
@@ -109,10 +110,11 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
   core::async::ScopedClockOverride useClock(clock);
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral("t"))
-                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                                  [&] { done = true; });
+  auto subscription =
+      f.gateway->threadCollaborationGateway()
+          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral("t"))
+          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
+                  [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
   ASSERT_TRUE(spinUntil([&] { return done; }));
@@ -137,16 +139,17 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUnt
   std::vector<std::string> errors;
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
-      [&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-          errors.emplace_back(ex.what());
-        }
-      },
-      [&] { done = true; });
+  auto subscription = f.gateway->threadCollaborationGateway()
+                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
+                                  [&](std::exception_ptr e) {
+                                    try {
+                                      std::rethrow_exception(e);
+                                    } catch (const std::exception& ex) {
+                                      errors.emplace_back(ex.what());
+                                    }
+                                  },
+                                  [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 30 && errors.empty(); ++i) {
     if (!spinUntil([&] { return !errors.empty() || clock.pendingTimers() > 0; }) || !errors.empty()) break;
@@ -176,8 +179,10 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
     LogCapture log;
     int errors = 0;
     bool done = false;
-    auto s = f.gateway->threadCollaborationGateway().watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
-        {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
+    auto s = f.gateway->threadCollaborationGateway()
+                 .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+                 .listen(
+                     {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(log.containing(QStringLiteral("watchThreadCollaboration failed: code=") + code).size(), 1);
@@ -189,16 +194,17 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   auto& collaboration = f.gateway->threadCollaborationGateway();
   std::string failure;
   bool done = false;
-  auto s = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t").listen(
-      {},
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const core::services::CommonPublicFailure& c) {
-          failure = std::to_string(c.code());
-        }
-      },
-      [&] { done = true; });
+  auto s = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+               .listen(
+                   {},
+                   [&](std::exception_ptr e) {
+                     try {
+                       std::rethrow_exception(e);
+                     } catch (const core::services::CommonPublicFailure& c) {
+                       failure = std::to_string(c.code());
+                     }
+                   },
+                   [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_EQ(failure, "1004");
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 1U);
@@ -210,13 +216,14 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(failureOf(collaboration.sendThreadMessage(draft)), "target thread is outside the current project");
   EXPECT_TRUE(f.agent.requests(threadMethod("SendAgentMessage")).empty());
   std::string cursorFailure;
-  auto negative = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), -1, "t").listen({}, [&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      cursorFailure = ex.what();
-    }
-  });
+  auto negative = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), -1, "t")
+                      .listen({}, [&](std::exception_ptr e) {
+                        try {
+                          std::rethrow_exception(e);
+                        } catch (const std::exception& ex) {
+                          cursorFailure = ex.what();
+                        }
+                      });
   ASSERT_TRUE(spinUntil([&] { return !cursorFailure.empty(); }));
   EXPECT_EQ(cursorFailure, "invalid collaboration activity cursor");
 }

@@ -221,7 +221,8 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
       alive->sendNextBlock();
     }
   };
-  upload->stream = gateway_.stub().clientStream(core::connection::WatchReopener::operationKey(), methods::kUploadRunAttachment, std::move(handlers),
+  upload->stream = gateway_.stub().clientStream(core::connection::WatchReopener::operationKey(),
+                                                methods::kUploadRunAttachment, std::move(handlers),
                                                 core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
   llm_pb::UploadRunAttachmentRequest first;
   auto* metadata = first.mutable_metadata();

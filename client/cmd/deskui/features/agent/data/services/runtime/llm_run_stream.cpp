@@ -415,7 +415,8 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     }
     if (status.ok()) {
       // Ended before the run's outcome: followed again like after an outage.
-      if (auto end = outage(core::paging::ReopenCause::ended, &RunSignalWatcher::openWatch)) sink_->error(std::move(end));
+      if (auto end = outage(core::paging::ReopenCause::ended, &RunSignalWatcher::openWatch))
+        sink_->error(std::move(end));
       return;
     }
     transportFailed(status, &RunSignalWatcher::openWatch);
@@ -588,8 +589,7 @@ QCoro::Task<> LLMRunService::cancelRun(QString runId) {
   rpc::requireSuccess(gateway_, response);
 }
 
-core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connection::StreamKey& /*key*/,
-                                                            QString runId) {
+core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connection::StreamKey& /*key*/, QString runId) {
   // The caller's row paces its resyncs; the watch's own outages go through its reopener.
   LLMGrpcService* service = &gateway_;
   return watchStream<RunWatchSignal>([service, runId](auto sink) {

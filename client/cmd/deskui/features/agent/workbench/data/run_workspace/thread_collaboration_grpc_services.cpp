@@ -62,9 +62,9 @@ ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& servic
           collaboration),
       .watch =
           [collaboration](const core::connection::StreamKey& key, qint64 after, QString threadId) {
-            return collaboration().watchThreadCollaboration(key, after, threadId).map([](const llm_pb::AgentMessage& m) {
-              return messageOf(m);
-            });
+            return collaboration()
+                .watchThreadCollaboration(key, after, threadId)
+                .map([](const llm_pb::AgentMessage& m) { return messageOf(m); });
           },
       .send = core::async::bindFrame(
           [](auto collaboration, ThreadMessageSend send) -> QCoro::Task<> {

@@ -77,7 +77,10 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
                                                  std::shared_ptr<WakeSpeechPort> speech,
                                                  std::function<void(const QString&)> navigate, Timeouts timeouts,
                                                  QObject* parent)
-    : QObject(parent), container_(container), speech_(std::move(speech)), navigate_(std::move(navigate)),
+    : QObject(parent),
+      container_(container),
+      speech_(std::move(speech)),
+      navigate_(std::move(navigate)),
       timeouts_(timeouts),
       syncRetries_(QStringLiteral("wakeWordStart"), syncRetriesOf(timeouts.syncRetry)),
       wakeReopens_(QStringLiteral("wakeWordSession"), kWakeReopens, core::connection::PastRowEnd::keepsTrying) {
@@ -85,14 +88,19 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
   syncRetries_.setHooks({.open = [this, alive](const core::connection::StreamKey&) {
     if (*alive) (void)sync();
   }});
-  wakeReopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
-                           if (!*alive) return;
-                           wakeKey_ = key;
-                           (void)sync();
-                         },
-                         .back = [this, alive] {
-                           if (*alive) errorHeld_ = false;
-                         }});
+  wakeReopens_.setHooks({.open =
+                             [this, alive](const core::connection::StreamKey& key) {
+                               if (!*alive) return;
+                               wakeKey_ = key;
+                               (void)sync();
+                             },
+                         // Listening a clean stretch past the end of its row: the card says so again.
+                         .back =
+                             [this, alive] {
+                               if (!*alive) return;
+                               errorHeld_ = false;
+                               scheduleSync();
+                             }});
 }
 
 GlobalSpeechWakeMachine::~GlobalSpeechWakeMachine() {

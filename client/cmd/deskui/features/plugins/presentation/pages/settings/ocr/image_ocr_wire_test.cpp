@@ -513,8 +513,9 @@ TEST_F(ImageOcrWire, AnEndedStreamOpensAgainOnAReturnAndOnASignIn) {
     QJsonObject rule;
     bool signIn;
   };
-  const QJsonObject clean{{"stream", QJsonArray{QJsonObject{
-                                         {"message", QJsonObject{{"processing", QJsonObject{{"successCount", "4"}}}}}}}}};
+  const QJsonObject clean{
+      {"stream",
+       QJsonArray{QJsonObject{{"message", QJsonObject{{"processing", QJsonObject{{"successCount", "4"}}}}}}}}};
   const QJsonObject failing{{"error", QJsonObject{{"code", "UNAVAILABLE"}}}};
   const Case cases[] = {{"clean end, return", clean, false},
                         {"clean end, sign-in", clean, true},
@@ -534,10 +535,12 @@ TEST_F(ImageOcrWire, AnEndedStreamOpensAgainOnAReturnAndOnASignIn) {
     auto& stream = container().read(metricsStreamProvider.notifier());
     stream.startSubscription(5000);
     // Clean: waits at once. Failing: its row of reopens runs out first.
-    for (int i = 0; i < kMetricsReopenSchedule.maxReopens + 1 && waitFor([&] { return stream.reconnectPending(); }); ++i) {
+    for (int i = 0; i < kMetricsReopenSchedule.maxReopens + 1 && waitFor([&] { return stream.reconnectPending(); });
+         ++i) {
       scope->clock.advance(kMetricsReconnectDelay);
     }
-    ASSERT_TRUE(waitFor([&] { return !container().read(metricsStreamProvider).isConnected && !stream.reconnectPending(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !container().read(metricsStreamProvider).isConnected && !stream.reconnectPending(); }));
     const auto asked = agent.requests(subscribe).size();
     scope->clock.advance(std::chrono::minutes(5));
     QCoreApplication::processEvents();
