@@ -222,19 +222,22 @@ void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const
   // node id that changes under a process that stays is no new node agent.
   const bool pidsKnown = processId && processId_;
   if (processGone_) {
-    processGone_ = false;
     newNodeAgent_ = true;
-    if (processId) processId_ = processId;
+    if (processId) {
+      adoptProcess(*processId);
+    } else {
+      processGone_ = false;
+      processId_.reset();
+    }
   } else if (pidsKnown && *processId != *processId_) {
     const bool lastRuns = !files_.processRuns || files_.processRuns(*processId_);
     if (!lastRuns) {
       newNodeAgent_ = true;
-      processId_ = processId;
+      adoptProcess(*processId);
     }
   } else if (processId) {
-    processId_ = processId;
+    adoptProcess(*processId);
   }
-  if (processId_) watchProcess(*processId_);
   if (targetId.empty()) {
     return;
   }
@@ -252,11 +255,13 @@ void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const
 void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   const bool back = state.status == NodeAgentConnectionStatus::connected &&
                     (state_.status != NodeAgentConnectionStatus::connected || newNodeAgent_) && everConnected_;
-  if (state.status == NodeAgentConnectionStatus::connected) {
-    // Another process, the first one, or a return that no pid tells apart from another process.
-    if (!everConnected_ || newNodeAgent_ || instance_ == 0 || (back && !processId_)) {
+  if (state.status == NodeAgentConnectionStatus::connected && !processId_) {
+    // Without a pid to tell processes apart: the first one, and every return, is another.
+    if (!everConnected_ || newNodeAgent_ || instance_ == 0 || back) {
       setInstance(++instanceSerial_);
     }
+  }
+  if (state.status == NodeAgentConnectionStatus::connected) {
     everConnected_ = true;
     newNodeAgent_ = false;
   } else {
@@ -274,6 +279,16 @@ void NodeAgentConnector::setInstance(std::uint64_t instance) {
   if (instance == instance_) return;
   instance_ = instance;
   instances_.add(instance);
+}
+
+void NodeAgentConnector::adoptProcess(qint64 pid) {
+  processId_ = pid;
+  processGone_ = false;
+  if (instanceOfProcess_ != pid) {
+    instanceOfProcess_ = pid;
+    setInstance(++instanceSerial_);
+  }
+  watchProcess(pid);
 }
 
 void NodeAgentConnector::watchProcess(qint64 pid) {
@@ -296,6 +311,7 @@ void NodeAgentConnector::processEnded(qint64 pid) {
   processGone_ = true;
   nodeAgentConnectorLogger().w(QStringLiteral("本地服务进程已退出，立即重新连接"));
   // What it raised is gone with it, now, not at the next heartbeat.
+  instanceOfProcess_.reset();
   setInstance(0);
   // Asked at once: another process may answer already (a restart in place).
   if (initialized_ && !scheduler_->isActive()) {
@@ -308,10 +324,16 @@ QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
   if (!files_.readProcessId) co_return;
   auto read = files_.readProcessId;
   const auto named = co_await read();
-  if (!alive || !named) co_return;
-  // The process followed ended without its watch telling it yet (or none could be set up).
-  if (processId_ && *named != *processId_ && files_.processRuns && !files_.processRuns(*processId_)) {
-    processEnded(*processId_);
+  if (!alive || !named || (processId_ && *named == *processId_)) co_return;
+  // While the process followed runs, a pid file that names another says nothing of who answers.
+  if (!files_.processRuns || (processId_ && files_.processRuns(*processId_))) co_return;
+  // It ended without its watch telling it yet (or none could be set up).
+  if (processId_ && !processGone_) processEnded(*processId_);
+  // Another process took its place: it is the node agent from now on, before it answers a ping,
+  // so that what it raises carries its own number.
+  if (files_.processRuns(*named)) {
+    newNodeAgent_ = true;
+    adoptProcess(*named);
   }
 }
 

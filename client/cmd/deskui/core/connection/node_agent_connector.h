@@ -134,6 +134,7 @@ class NodeAgentConnector final {
   // What a serving ping told of the node agent answering it: whether it is another process.
   void noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId);
   // Follows the process App talks to: its end is seen when it happens.
+  void adoptProcess(qint64 pid);
   void watchProcess(qint64 pid);
   void processEnded(qint64 pid);
   QCoro::Task<> processIdFileChanged();
@@ -172,6 +173,8 @@ class NodeAgentConnector final {
   std::optional<qint64> watchedProcess_;
   std::shared_ptr<void> processIdFileWatch_;
   std::uint64_t instance_ = 0;
+  // The process whose number instance_ is.
+  std::optional<qint64> instanceOfProcess_;
   std::uint64_t instanceSerial_ = 0;
   async::BroadcastStream<std::uint64_t> instances_{async::Delivery::Async};
   async::Lifetime lifetime_;

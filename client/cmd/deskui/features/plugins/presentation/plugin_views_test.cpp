@@ -1120,6 +1120,7 @@ TEST_F(PluginViews, AnEndedHardwareWatchOpensAgainOnAReturnAndOnASignIn) {
   monitor->source->close();
   core::async::drainEvents();
   ASSERT_TRUE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
+  monitor->source = testing::source<HardwareMetrics>();
   container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
   core::async::drainEvents();
   EXPECT_EQ(monitor->opens, 2);

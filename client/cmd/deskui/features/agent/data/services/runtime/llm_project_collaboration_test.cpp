@@ -90,7 +90,9 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  // The activity has no last message: its clean end is a pause, and the stream goes on.
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms}));
   const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
@@ -117,7 +119,8 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
                   [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
   const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
   ASSERT_EQ(watches.size(), 2U);
@@ -125,9 +128,10 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
 }
 
 // A node agent that sends one new message and then fails after every reopen: a message between
-// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. The
-// end is a pause: the node agent's return opens the watch again at once, from its cursor.
-TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUntilTheNodeAgentReturns) {
+// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. Past
+// it the watch goes on at its longest wait, and the node agent's return opens it again at once,
+// from its cursor.
+TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCap) {
   QStringList rules;
   for (int k = 1; k <= 6; ++k) {
     rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})").arg(message(k)));
@@ -160,14 +164,16 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUnt
                                                                          QStringLiteral("watchThreadCollaboration"), 5)
                                                  .what()});
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  clock.advance(std::chrono::minutes(10));
-  spinUntil([] { return false; }, 100);
+  // Past its row it goes on at its longest wait, since the node agent may answer its pings all
+  // along; the return cuts that wait short.
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_EQ(*clock.nextDue(), 1000ms);
   EXPECT_FALSE(done);
-  EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
 
   EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 7U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(errors.size(), 1U);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).back().value("afterActivitySequence").toString(), "6");

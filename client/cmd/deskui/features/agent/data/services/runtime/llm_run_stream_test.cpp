@@ -442,10 +442,13 @@ TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilT
   EXPECT_EQ(f.bodies(kWatchRun).back().value("afterSequence").toString(), "2");
 }
 
-// A watch the node agent ends at once, with nothing: the stream ends, asking nothing more.
-TEST(RunEventWatch, AWatchEndedAtOnceEndsTheStreamWithoutAReopen) {
+// A watch the node agent ends before the run's outcome is a pause, as an outage is: each watch
+// opens again after its policy's wait, from its last event, and ends once the outcome came.
+TEST(RunEventWatch, AWatchEndedBeforeTheOutcomeOpensAgainAndEndsWithIt) {
   GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
-                        {kWatchRun, QStringLiteral("[%1]").arg(streamRule({}, {}, 10))}});
+                        {kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({}, {}, 2),
+                                             streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 2))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*f.gateway);
@@ -453,12 +456,16 @@ TEST(RunEventWatch, AWatchEndedAtOnceEndsTheStreamWithoutAReopen) {
   events.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
   Recorder<RunWatchSignal> runSignals;
   runSignals.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2; }));
+  EXPECT_FALSE(events.done || runSignals.done);
+  EXPECT_EQ(*clock.nextDue(), 200ms);
+  clock.advance(200ms);
   ASSERT_TRUE(spinUntil([&] { return events.done && runSignals.done; }));
-  spinUntil([] { return false; }, 100);
-  EXPECT_TRUE(events.items.empty() && runSignals.items.empty());
   EXPECT_TRUE(events.errors.empty() && runSignals.errors.empty());
+  ASSERT_EQ(runSignals.items.size(), 1U);
+  EXPECT_TRUE(runSignals.items[0].runCompleted);
+  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 4U);
   EXPECT_EQ(clock.pendingTimers(), 0U);
-  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 2U);
 }
 
 // After an outage the node agent reached (a new one) knows nothing of the run: the run did not
@@ -617,11 +624,13 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  // The row's end is said and the watch pauses, asking nothing more until the node agent returns.
+  // The row's end is said, and the watch goes on at its longest wait: the workspace shows what it
+  // read, and the node agent may answer its pings all along. The return cuts the wait short.
   ASSERT_TRUE(spinUntil([&] { return d.errors.size() == 1U; }));
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
   EXPECT_FALSE(d.done);
-  EXPECT_EQ(clock.pendingTimers(), 0);
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_EQ(*clock.nextDue(), 1000ms);
   EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
   EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
   ASSERT_TRUE(spinUntil([&] { return d.done; }));

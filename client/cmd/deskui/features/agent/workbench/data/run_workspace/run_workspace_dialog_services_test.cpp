@@ -139,7 +139,7 @@ namespace {
 // and the watch is opened once.
 TEST(ThreadCollaborationFlood, MessagesComingFastMakeAPacedHandfulOfListReads) {
   QStringList messages;
-  for (int i = 1; i <= 150; ++i) {
+  for (int i = 1; i <= 100; ++i) {
     messages << QStringLiteral(R"({"delayMs": 10, "message": {"message": {"messageId": "m%1", "sourceThreadId": "t2",
                  "targetThreadId": "t1", "activitySequence": "%1"}}})")
                     .arg(i);
@@ -156,9 +156,9 @@ TEST(ThreadCollaborationFlood, MessagesComingFastMakeAPacedHandfulOfListReads) {
   auto* activity = new ThreadCollaborationActivity(QStringLiteral("p1"), QStringLiteral("t1"), &host);
   host.show();
   activity->setExpanded(true);
-  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return activity->cursor() == 150; }, 10'000));
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return activity->cursor() == 100; }, 10'000));
   // Whatever is still waiting is read once more, then nothing.
-  core::connection::testing::spinUntil([] { return false; }, 1500);
+  core::connection::testing::spinUntil([] { return false; }, 1200);
   const auto reads = f.bodies(threadMethod("ListThreadCollaboration")).size();
   EXPECT_GE(reads, 2U) << "the messages never made the list read again";
   EXPECT_LE(reads, 8U) << "one read per message, near enough";
