@@ -16,7 +16,6 @@ WatchReopener::~WatchReopener() {
   lifetime_.end();
   cancelWaits();
   returns_.cancel();
-  signIns_.cancel();
   if (session_) session_->close();
 }
 
@@ -30,7 +29,6 @@ void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
 void WatchReopener::followReturns(state::Ref& ref) {
   followReturns(nodeAgentReturnStream(ref));
   session_.reset();
-  signIns_.cancel();
   signedIn_ = ref.read(state::sessionScopeProvider).has_value();
   ref.listen(state::sessionScopeProvider,
              [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
@@ -40,19 +38,11 @@ void WatchReopener::followReturns(state::Ref& ref) {
 
 void WatchReopener::followReturns(state::ProviderContainer& container) {
   followReturns(nodeAgentReturnStream(container));
-  signIns_.cancel();
   signedIn_ = container.read(state::sessionScopeProvider).has_value();
   session_ = std::make_shared<state::ProviderSubscription>(container.listen(
       state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
         if (alive) sessionChanged(scope.has_value());
       }));
-}
-
-void WatchReopener::followSignIns(async::Stream<std::uint64_t> signIns) {
-  signIns_.cancel();
-  signIns_ = signIns.listen([this, alive = lifetime_.token()](std::uint64_t) {
-    if (alive) sessionChanged(true);
-  });
 }
 
 void WatchReopener::followSession(state::Ref& ref) {

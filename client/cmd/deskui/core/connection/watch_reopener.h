@@ -86,9 +86,6 @@ class WatchReopener final {
   void followReturns(async::Stream<std::uint64_t> returns);
   void followReturns(state::Ref& ref);
   void followReturns(state::ProviderContainer& container);
-  // Sign-ins alone (a new session, another account), for a watch whose returns come from the
-  // connector: each is a return.
-  void followSignIns(async::Stream<std::uint64_t> signIns);
   // As followReturns, for a watch of the account: signed out it is closed and opens nothing, not
   // even on restart(); the next sign-in opens it again, in a new row, unless it was stopped.
   void followSession(state::Ref& ref);
@@ -168,7 +165,6 @@ class WatchReopener final {
   // Past a told end: a call open this long is back.
   async::Timer backAfter_;
   async::Subscription returns_;
-  async::Subscription signIns_;
   std::shared_ptr<state::ProviderSubscription> session_;
   bool followsSession_ = false;
   bool signedIn_ = true;

@@ -281,7 +281,7 @@ TEST_F(ResumedProgress, AGivenUpOrWaitingWatchOpensAgainWhenTheNodeAgentReturns)
 }
 
 // A first call that fails is a failure like any other: opened again after the row's pause. Signed
-// out the import's progress is not followed (nor held); the sign-in follows it anew.
+// out the import's progress is not followed; the sign-in follows it anew.
 TEST_F(ResumedProgress, AFailedFirstCallIsOpenedAgainAndASignInFollowsAnew) {
   container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
   auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
@@ -295,7 +295,6 @@ TEST_F(ResumedProgress, AFailedFirstCallIsOpenedAgainAndASignInFollowsAnew) {
   EXPECT_EQ(completedAfter(snapshot(5, 2, 3)), 3);
 
   setSession(std::nullopt);
-  EXPECT_FALSE(container.read(ingestProgressProvider("kb")).hasValue()) << "the progress outlived the session";
   clock.advance(std::chrono::minutes(2));
   EXPECT_EQ(ingest->watchedBatches.size(), 2);
   setSession(core::state::SessionScope{2});

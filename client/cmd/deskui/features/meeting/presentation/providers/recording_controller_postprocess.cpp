@@ -95,7 +95,7 @@ QCoro::Task<void> RecordingController::watchPostprocess(MeetingPostprocessSnapsh
 void RecordingController::openPostprocessWatch(const core::connection::StreamKey& key) {
   postprocessSubscription_.cancel();
   const auto shown = ref_.read(meetingPostprocessProvider);
-  if (disposed_ || !shown || isFinishedPostprocess(shown->state)) {
+  if (disposed_ || !shown) {
     postprocessReopens_.stop();
     return;
   }
