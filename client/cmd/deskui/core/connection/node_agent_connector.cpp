@@ -334,6 +334,8 @@ QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
   if (files_.processRuns(*named)) {
     newNodeAgent_ = true;
     adoptProcess(*named);
+    // Asked now, not at the schedule's next attempt: its return is seen when it happens.
+    if (initialized_ && state_.status != NodeAgentConnectionStatus::connected) (void)scheduler_->restartNow();
   }
 }
 

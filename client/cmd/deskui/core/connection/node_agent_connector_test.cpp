@@ -161,8 +161,8 @@ TEST_F(ConnectorTest, UnreachableAgentFollowsTheTimetableAndStaysInErrorUntilRec
   EXPECT_EQ(log.containing(QStringLiteral("端口变化")).size(), 0);  // reconnect always rebuilds, silently
 }
 
-// A node agent whose process ends is lost at once, not at the next heartbeat: the connector asks
-// again at once and then on its schedule, and follows the port of the one that comes back.
+// A node agent whose process ends is lost at once, not at the next heartbeat, and the one that
+// takes its place is asked as soon as its pid file names it, on the port it chose.
 TEST_F(ConnectorTest, AnEndedProcessIsLostAtOnceAndANewPortIsFollowed) {
   ASSERT_TRUE(agent.start(scenario()));
   core::async::FakeClock clock;
@@ -178,12 +178,11 @@ TEST_F(ConnectorTest, AnEndedProcessIsLostAtOnceAndANewPortIsFollowed) {
   EXPECT_EQ(log.containing(QStringLiteral("本地服务进程已退出，立即重新连接")).size(), 1);
   EXPECT_EQ(connector->nodeAgentInstance(), 0U);
 
+  // The new process names itself in the pid file: asked at once, not at the schedule's next try.
   ASSERT_TRUE(agent.start(scenario()));
   ASSERT_NE(agent.port(), oldPort);
-  clock.advance(1999ms);
-  EXPECT_EQ(connector->state().status, Status::error);
-  clock.advance(1ms);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  EXPECT_EQ(clock.elapsed(), Duration::zero());
   EXPECT_EQ(log.containing(QStringLiteral("端口变化 %1 → %2，重建 channel").arg(oldPort).arg(agent.port())).size(), 1);
   EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
   EXPECT_EQ(connector->returns(), 1U);
@@ -231,6 +230,7 @@ TEST_F(ConnectorTest, ARestartInPlaceEndsTheOldInstanceTheMomentItsProcessEnds) 
   ASSERT_TRUE(agent.start(fixed));
   ASSERT_EQ(agent.port(), port);
   ASSERT_TRUE(spinUntil([&] { return connector->nodeAgentInstance() == 2; }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return connector->returns() == 1U; }, 3000)) << "its return waited for the schedule";
   EXPECT_EQ(instances, (std::vector<std::uint64_t>{0, 2}));
   EXPECT_EQ(connector->returns(), 1U);
 }

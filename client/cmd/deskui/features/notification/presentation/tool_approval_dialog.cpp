@@ -235,9 +235,11 @@ ToolApprovalDialog::~ToolApprovalDialog() {
 }
 
 bool ToolApprovalDialog::nodeAgentStays() {
+  // The connector's own answer: its provider may tell a change a turn later than an event stamped with it.
   auto* container = core::state::findScope(this);
-  const auto current =
-      container != nullptr ? container->read(core::connection::nodeAgentInstanceProvider) : std::uint64_t{0};
+  const auto current = container != nullptr
+                           ? container->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance()
+                           : std::uint64_t{0};
   if (!event_.nodeAgent || core::connection::stillAnswerable(event_.nodeAgent, current)) return true;
   // Nobody who asked is left to answer: closed unanswered, and nothing goes to its successor.
   countdown_.cancel();
