@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/connection/rpc_stream.h"
+#include "core/connection/stream_key.h"
 #include "features/plugins/data/image_ocr/image_ocr_client_base.h"
 #include "features/plugins/domain/image_ocr/ocr_instance_models.h"
 
