@@ -212,7 +212,9 @@ QCoro::Task<std::optional<int>> NodeAgentConnector::loadPortFromFile(bool loggin
 void NodeAgentConnector::createChannel() {
   // Calls still running on the previous connection end there; the stubs follow the channel.
   channel_.rebuild(host(), port());
-  newNodeAgent_ = true;
+  // Another connection may reach another node agent; the pid file tells when the process
+  // followed still runs (its answer on the new connection is no return).
+  if (!processId_ || processGone_) newNodeAgent_ = true;
   idChangeCounted_ = false;
 }
 
@@ -253,7 +255,9 @@ void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const
 }
 
 void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
-  const bool back = state.status == NodeAgentConnectionStatus::connected &&
+  const bool sameProcessAgain = checkingConnected_ && !newNodeAgent_;
+  if (state.status != NodeAgentConnectionStatus::connecting) checkingConnected_ = false;
+  const bool back = state.status == NodeAgentConnectionStatus::connected && !sameProcessAgain &&
                     (state_.status != NodeAgentConnectionStatus::connected || newNodeAgent_) && everConnected_;
   if (state.status == NodeAgentConnectionStatus::connected && !processId_) {
     // Without a pid to tell processes apart: the first one, and every return, is another.
@@ -309,6 +313,7 @@ void NodeAgentConnector::processEnded(qint64 pid) {
   processWatch_.reset();
   watchedProcess_.reset();
   processGone_ = true;
+  checkingConnected_ = false;
   nodeAgentConnectorLogger().w(QStringLiteral("本地服务进程已退出，立即重新连接"));
   // What it raised is gone with it, now, not at the next heartbeat.
   instanceOfProcess_.reset();
@@ -324,7 +329,15 @@ QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
   if (!files_.readProcessId) co_return;
   auto read = files_.readProcessId;
   const auto named = co_await read();
-  if (!alive || !named || (processId_ && *named == *processId_)) co_return;
+  if (!alive || !named) co_return;
+  if (processId_ && *named == *processId_) {
+    // The process followed writes its files one by one (its pid, then the port it listens on):
+    // while it is not answering yet, each one asks it again now.
+    if (initialized_ && !processGone_ && state_.status != NodeAgentConnectionStatus::connected) {
+      (void)scheduler_->restartNow();
+    }
+    co_return;
+  }
   // While the process followed runs, a pid file that names another says nothing of who answers.
   if (!files_.processRuns || (processId_ && files_.processRuns(*processId_))) co_return;
   // It ended without its watch telling it yet (or none could be set up).
@@ -500,6 +513,8 @@ QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
   if (!alive || generation != lifecycleGeneration_) {
     co_return false;
   }
+  checkingConnected_ = state_.status == NodeAgentConnectionStatus::connected && processId_ && !processGone_ &&
+                       files_.processRuns && files_.processRuns(*processId_);
   createChannel();
   co_return co_await connectWithRetry();
 }

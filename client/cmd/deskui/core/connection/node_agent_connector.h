@@ -165,6 +165,9 @@ class NodeAgentConnector final {
   std::optional<qint64> processId_;
   // A node id change already counted since the connection was last lost or rebuilt.
   bool idChangeCounted_ = false;
+  // A reconnect asked while connected to a process that still runs: that process answering again
+  // on the new connection is no return (the calls on the last one go on there).
+  bool checkingConnected_ = false;
   std::uint64_t returns_ = 0;
   async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
   // The process followed ended: whatever answers next is another node agent.

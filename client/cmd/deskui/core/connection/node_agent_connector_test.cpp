@@ -268,6 +268,29 @@ TEST_F(ConnectorTest, ANewIdAndAnotherPidFileAtEveryPingAreNoNewNodeAgent) {
   EXPECT_EQ(connector.nodeAgentInstance(), 1U);
 }
 
+// A connection checked again (a reconnect asked while connected) that reaches the same process is
+// no return; once that process is replaced, the reconnect that reaches the new one is.
+TEST_F(ConnectorTest, AReconnectToTheSameProcessIsNoReturn) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  core::async::drainEvents();
+  EXPECT_EQ(connector->returns(), 0U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 1U);
+
+  agent.stop();
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(spinUntil([&] { return connector->returns() == 1U; }));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  core::async::drainEvents();
+  EXPECT_EQ(connector->returns(), 1U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 2U);
+}
+
 TEST_F(ConnectorTest, WithoutAPortFileTheDefaultEndpointStays) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);

@@ -62,7 +62,7 @@ void WatchReopener::opened() {
   wait_.cancel();
   phase_ = Phase::running;
   policy_.opened();
-  if (endTold_) {
+  if (endTold_ && pastEnd_ == PastRowEnd::keepsTrying) {
     // Past the end of a row that keeps trying, a call that stays open is back even with no value.
     backAfter_ = async::singleShot(policy_.schedule().cleanStretch, [this, alive = lifetime_.token()] {
       if (alive && phase_ == Phase::running) endNoLongerHolds();
@@ -147,6 +147,7 @@ void WatchReopener::stop() {
   cancelWaits();
   policy_.reset();
   held_ = false;
+  endTold_ = false;
   phase_ = Phase::idle;
 }
 

@@ -1126,9 +1126,10 @@ TEST_F(PluginViews, AnEndedHardwareWatchOpensAgainOnAReturnAndOnASignIn) {
   EXPECT_EQ(monitor->opens, 2);
   EXPECT_FALSE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
 
-  monitor->source = testing::source<HardwareMetrics>();
   monitor->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
   core::async::drainEvents();
+  ASSERT_TRUE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
+  monitor->source = testing::source<HardwareMetrics>();
   const int opens = monitor->opens;
   signOut();
   signIn();
