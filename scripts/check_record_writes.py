@@ -9,7 +9,9 @@ protocol names every method that writes (Set*, Update*, Upsert*, Save*); the tab
   store     the request carries the record, written whole: only through the record's store, a
             notifier derived from core::state::RecordStore (core/state/record_store.h), which
             writes only what was read and what the user set;
-  field     one field or flag of the record (a switch, a rename), never the record;
+  field     one field or flag of the record (a switch, a rename), never the record: also only
+            through the record's store, so that the field is set on the record as read and no
+            read that started before the write lands over it;
   id        a choice by id;
   create    a new record: there is nothing to read;
   form      a form filled from the record as the page read it sends every field the user saw and set;
@@ -19,17 +21,30 @@ protocol names every method that writes (Set*, Update*, Upsert*, Save*); the tab
   action    an action on a record (a decision, a trust level), not the record;
   unused    no client code calls it.
 
-Every row but a store row says why in its note. The callers are found in the code as the
+Every row but a store row says why in its note.
+
+A second table (protocol/account_reads.tsv) names the reads that answer with the signed-in
+account's data. What such a read brings is held only by the session: from each caller the check
+climbs the functions that call it by name until one that a session holds: a provider declared
+session-scoped (`.sessionScoped = true` in its options; its body, a function handed to it as its
+body, or a member of the notifier class it builds) or a record store (which follows the session in
+its base), or a function that scripts/account_reads_allowed.txt names with the way a session holds
+it. Fails when a row names a method not in proto/, twice or without a note, when no client code
+reads a listed method, when a caller is reached from a function no session holds (a page that
+reads and keeps the account's data itself, a provider that forgot its declaration), and when an
+allowed line names no function or gives no reason. The callers are found in the code as the
 followed-methods check finds them (the functions that name the method's descriptor, its path or
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
 
-A store row names its store (path/to/file.cpp::Class). From each caller the check climbs the
+A store row, and a field row, names its store (path/to/file.cpp::Class). A field row may name none
+only while its method is listed, with why, in protocol/record_writes_pending.txt beside the table
+(which only shrinks: a listed method whose row names its store fails). From each caller the check climbs the
 functions that call it by name (where they see its declaration) up to the first that no one
 calls so, or to a store's write (Class::writeRecord). Fails when: a
 method lacks a row; a row names a method not in proto/, or one no Set/Update/Upsert/Save method; a
-caller is not listed, or a listed one is none; a non-store row has no note; a store row's caller is
-reached from a function outside every store (it builds the request outside its store); the store
+caller is not listed, or a listed one is none; a non-store row has no note; a field row names no
+store; a store or field row's caller is reached from a function outside every store (it builds the request outside its store); the store
 is no class of its file derived from RecordStore, lacks readRecord or writeRecord, or is not among
 what its callers reach; a function of a store other than its write sends the write (the store
 writes before its read); code other than the store's base calls writeRecord.
@@ -44,10 +59,15 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import proto_reader  # noqa: E402
 from check_followed_methods import Calls, Client, Failure, Site, read_rows  # noqa: E402
 
-WRITE_NAMES = re.compile(r"^(Set|Update|Upsert|Save)[A-Z]")
+WRITE_NAMES = re.compile(r"^(Set|Update|Upsert|Save|Configure)[A-Z]")
 COLUMNS = ["method", "writes", "store", "callers", "note"]
 KINDS = {"store", "field", "id", "create", "form", "revision", "session", "action", "unused"}
+# The kinds written only through the record's store: the whole record, or one field of it.
+STORED_KINDS = {"store", "field"}
 DEFAULT_TABLE = "protocol/record_writes.tsv"
+# Field writes still to move into their record's store, beside the table: one method a line with
+# why, which only shrinks.
+PENDING = "protocol/record_writes_pending.txt"
 BASE_FILE = "core/state/record_store.h"
 STORE_BASE_RE = re.compile(r"\bRecordStore\s*<")
 CLIMB_DEPTH = 6
@@ -68,6 +88,19 @@ def writing_methods(proto: proto_reader.Proto) -> Dict[str, proto_reader.Method]
 
 def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
     return read_rows(path, COLUMNS, Row)
+
+
+def read_pending(path: pathlib.Path) -> Dict[str, str]:
+    """The methods whose field row may name no store yet, each with its reason."""
+    if not path.exists():
+        return {}
+    out: Dict[str, str] = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        method, _, reason = line.partition("\t")
+        out[method.strip()] = reason.strip()
+    return out
 
 
 def entries(cell: str) -> List[str]:
@@ -174,10 +207,14 @@ def climb(calls: WriteCalls, site: Site, stop: Set[Site], depth: int = CLIMB_DEP
     return out
 
 
-def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -> List[Failure]:
+def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path,
+          pending: Optional[Dict[str, str]] = None, reads: Optional[pathlib.Path] = None,
+          allowed: Optional[pathlib.Path] = None) -> List[Failure]:
     proto = proto_reader.Proto(proto_root)
     want = writing_methods(proto)
     rows, failures = read_table(table)
+    pending = pending or {}
+    failures.extend(check_pending(rows, pending))
     client = Client(deskui)
     calls = WriteCalls(client, proto.methods)
     stores = Stores(calls)
@@ -186,7 +223,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -
     # Every store named by a row, and what its writes reach.
     named_stores: Dict[str, Tuple[str, str]] = {}
     for row in rows:
-        if row.writes == "store":
+        if row.writes in STORED_KINDS:
             for store in entries(row.store):
                 if "::" in store:
                     named_stores[store] = tuple(store.split("::", 1))
@@ -199,7 +236,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -
     listed: Dict[str, Set[Tuple[str, str]]] = {}
     seen_kinds: Set[Tuple[str, str]] = set()
     for row in rows:
-        failures.extend(check_row(row, want, calls, stores, found, listed, seen_kinds, write_paths, every_write))
+        failures.extend(check_row(row, want, calls, stores, found, listed, seen_kinds, write_paths, every_write, pending))
     for path, m in want.items():
         if path not in {r.method for r in rows}:
             callers = ",".join(sorted(str(c) for c in found[path])) or ""
@@ -215,11 +252,23 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path) -
             failures.append(Failure(path, f"{entry[0]}::{entry[1]} is no caller of the method",
                                     "name the functions that open it through its descriptor, its path or its stub"))
     failures.extend(check_write_hook(calls))
+    failures.extend(check_account_reads(calls, reads if reads is not None else deskui / DEFAULT_READS, allowed))
     return failures
 
 
+def check_pending(rows: List[Row], pending: Dict[str, str]) -> Iterator[Failure]:
+    """A pending method has a reason and a field row that still names no store."""
+    waiting = {r.method for r in rows if r.writes == "field" and not entries(r.store)}
+    for method, reason in sorted(pending.items()):
+        if not reason:
+            yield Failure(method, "pending without a reason", "say after a tab why its field write has no store yet")
+        if method not in waiting:
+            yield Failure(method, "listed as pending but its field row names its store (or it has none)",
+                          f"remove it from {PENDING}")
+
+
 def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_kinds, write_paths,
-              every_write) -> Iterator[Failure]:
+              every_write, pending: Dict[str, str]) -> Iterator[Failure]:
     m = row.method
     if m not in calls.methods:
         yield Failure(m, f"not a method of proto/ (line {row.line})", 'write the method\'s full path "/package.Service/Method"')
@@ -236,7 +285,7 @@ def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_
     seen_kinds.add((m, row.writes))
     if row.writes != "store" and not row.note:
         yield Failure(m, f"a '{row.writes}' row without a note", "say in the note why the write needs no store")
-    if row.writes != "store" and row.store:
+    if row.writes not in STORED_KINDS and row.store:
         yield Failure(m, f"a '{row.writes}' row names a store", "leave the store empty, or make it a store row")
     mine: List[Site] = []
     for entry in entries(row.callers):
@@ -261,7 +310,9 @@ def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_
         return
     if not row.callers:
         yield Failure(m, f"a '{row.writes}' row without callers", "name the callers, or mark the method unused")
-    if row.writes == "store":
+    if row.writes == "field" and not entries(row.store) and row.method in pending:
+        return
+    if row.writes in STORED_KINDS:
         yield from check_store(row, calls, stores, mine, write_paths, every_write)
 
 
@@ -270,7 +321,11 @@ def check_store(row: Row, calls: Calls, stores: Stores, mine: List[Site], write_
     own: Set[Site] = set()
     classes: List[Tuple[str, str]] = []
     if not entries(row.store):
-        yield Failure(m, "a store row without its store", "name the store: path/to/file.cpp::Class")
+        if row.writes == "field":
+            yield Failure(m, "a field row without its store: the field is not set on the record as read",
+                          "write the field through the record's store (path/to/file.cpp::Class), whose writeRecord sends it")
+        else:
+            yield Failure(m, "a store row without its store", "name the store: path/to/file.cpp::Class")
         return
     for store in entries(row.store):
         if "::" not in store:
@@ -325,15 +380,228 @@ def check_write_hook(calls: Calls) -> Iterator[Failure]:
                               "change the record through the base (change); only the base calls writeRecord")
 
 
+READ_COLUMNS = ["method", "note"]
+DEFAULT_READS = "protocol/account_reads.tsv"
+DEFAULT_ALLOWED = "scripts/account_reads_allowed.txt"
+SESSION_FLAG_RE = re.compile(r"\.sessionScoped\s*=\s*true\b")
+PROVIDER_DEFINITION_RE = re.compile(
+    r"\bconst\s+(?:core::state::)?(Provider|StateProvider|FutureProvider|StreamProvider|NotifierProvider|"
+    r"AsyncNotifierProvider|Family)\s*<")
+NOTIFIER_KIND_RE = re.compile(r"\b(?:Async)?NotifierProvider\s*<\s*(?:[\w]+::)*(\w+)\s*>")
+
+
+class ReadRow(NamedTuple):
+    line: int
+    method: str
+    note: str
+
+
+class Definition(NamedTuple):
+    file: str
+    name: str
+    kinds: str  # the template arguments as written
+    statement: str  # from the name to the end of the definition
+    scoped: bool
+
+
+def closing_angle(code: str, i: int) -> int:
+    """The index just past the '>' that closes the '<' before i."""
+    depth = 1
+    while i < len(code) and depth:
+        if code[i] == "<":
+            depth += 1
+        elif code[i] == ">":
+            depth -= 1
+        elif code[i] in ";{":
+            return -1
+        i += 1
+    return i if depth == 0 else -1
+
+
+def statement_end(code: str, i: int) -> int:
+    """The ';' that ends the definition starting at i (outside parentheses and braces)."""
+    depth = 0
+    while i < len(code):
+        c = code[i]
+        if c in "({[":
+            depth += 1
+        elif c in ")}]":
+            depth -= 1
+        elif c == ";" and depth <= 0:
+            return i
+        i += 1
+    return len(code)
+
+
+class SessionHolders:
+    """What a session holds in the client: the providers declared session-scoped, the notifier
+    classes only such providers build, the record stores, and the functions the allowed list names
+    with the way a session holds them."""
+
+    def __init__(self, calls: Calls, allowed: Optional[Dict[str, str]] = None):
+        self.calls = calls
+        self.allowed = allowed or {}
+        self.definitions: List[Definition] = []
+        for rel in calls.product:
+            code = calls.code[rel]
+            if "Provider" not in code and "Family" not in code:
+                continue
+            for m in PROVIDER_DEFINITION_RE.finditer(code):
+                close = closing_angle(code, m.end())
+                if close < 0:
+                    continue
+                named = re.match(r"\s*(\w+)\s*([({;])", code[close:])
+                if not named or named.group(2) == ";":
+                    continue  # a declaration, or no provider
+                end = statement_end(code, close + named.start(2))
+                statement = code[close:end]
+                self.definitions.append(Definition(rel, named.group(1), code[m.start(1):close], statement,
+                                                   bool(SESSION_FLAG_RE.search(statement))))
+        self.by_file: Dict[str, List[Definition]] = {}
+        self.notifiers: Dict[str, List[Definition]] = {}
+        for d in self.definitions:
+            self.by_file.setdefault(d.file, []).append(d)
+            for cls in NOTIFIER_KIND_RE.findall(d.kinds):
+                self.notifiers.setdefault(cls, []).append(d)
+        self.stores = {name for name, places in calls.classes.items()
+                       if any("RecordStore" in bases for _, bases in places)}
+
+    def held(self, site: Site) -> Optional[bool]:
+        """Whether a session holds what the function reads: true for a session-scoped provider, false
+        for another provider or a page (a widget, the composition root), none for what only hands
+        the read on (a gateway, a helper of the domain)."""
+        if str(site) in self.allowed:
+            return True
+        parts = site.function.split("::")
+        name = parts[-1]
+        for d in self.by_file.get(site.file, []):
+            # A provider's body, or a function handed to a provider as its body.
+            if d.name == name or re.search(rf"[(,]\s*&?\s*{re.escape(name)}\s*[,)]", d.statement):
+                return d.scoped
+        cls = parts[-2] if len(parts) > 1 else ""
+        if cls in self.stores:
+            return True
+        if cls in self.notifiers:
+            return all(d.scoped for d in self.notifiers[cls])
+        if "/presentation/" in site.file or site.file.startswith("app/"):
+            return False
+        return None
+
+
+class ReadCalls(WriteCalls):
+    """The callers of a read as the record writes find them, where a caller also sees a declaration
+    through what the headers it includes include (a page that reaches another feature's gateway
+    through that feature's providers)."""
+
+    def sees(self, caller: Site, files: Set[str]) -> bool:
+        if super().sees(caller, files):
+            return True
+        own = caller.file.rsplit(".", 1)[0] + ".h"
+        direct = self.includes.get(caller.file, set()) | self.includes.get(own, set())
+        return any(self.includes.get(inc, set()) & files for inc in direct)
+
+
+def climb_to_session(calls: WriteCalls, holders: SessionHolders, site: Site, depth: int = CLIMB_DEPTH,
+                     seen: Optional[Set[Site]] = None) -> Set[Tuple[Site, bool]]:
+    """What the site is reached from, by name, that no session holds: a provider that is not
+    session-scoped or a page (true), or the first function no one calls so (false). Climbing stops
+    at a provider or a page."""
+    seen = set() if seen is None else seen
+    if site in seen:
+        return set()
+    seen.add(site)
+    verdict = holders.held(site)
+    if verdict is not None:
+        return set() if verdict else {(site, True)}
+    if depth == 0:
+        return {(site, False)}
+    name = site.function.rsplit("::", 1)[-1]
+    # A base every service shares (core's) joins nothing.
+    files = {f for f in calls.seen_by(site) if not f.startswith("core/") or f.rsplit(".", 1)[0] == site.file.rsplit(".", 1)[0]}
+    ups = {c for c in calls.calling(name) if calls.sees(c, files)} - {site}
+    if not ups:
+        return {(site, False)}
+    out: Set[Tuple[Site, bool]] = set()
+    for up in ups:
+        out |= climb_to_session(calls, holders, up, depth - 1, seen)
+    return out
+
+
+def read_allowed(path: pathlib.Path, calls: Calls) -> Tuple[Dict[str, str], List[Failure]]:
+    """path/to/file.cpp::Function, a tab, and how a session holds what it reads."""
+    allowed: Dict[str, str] = {}
+    failures: List[Failure] = []
+    if not path.is_file():
+        return allowed, failures
+    for n, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not raw.strip() or raw.lstrip().startswith("#"):
+            continue
+        entry, _, reason = raw.partition("\t")
+        entry, reason = entry.strip(), reason.strip()
+        rel, _, function = entry.partition("::")
+        if not reason:
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} without a reason", "say how a session holds what it reads"))
+        elif rel not in calls.code or not calls.defines(rel, function):
+            failures.append(Failure(f"{path.name}:{n}", f"{entry} is no function of the client", "remove the line"))
+        else:
+            allowed[entry] = reason
+    return allowed, failures
+
+
+def check_account_reads(calls: WriteCalls, table: pathlib.Path, allowed_file: Optional[pathlib.Path] = None) -> List[Failure]:
+    if not table.is_file():
+        return [Failure(str(table), "no table of the account's reads", "\t".join(READ_COLUMNS))]
+    rows, failures = read_rows(table, READ_COLUMNS, ReadRow)
+    calls = ReadCalls(calls.client, calls.methods)
+    allowed, bad = read_allowed(allowed_file, calls) if allowed_file is not None else ({}, [])
+    failures.extend(bad)
+    holders = SessionHolders(calls, allowed)
+    seen: Set[str] = set()
+    for row in rows:
+        m = row.method
+        if m not in calls.methods:
+            failures.append(Failure(m, f"not a method of proto/ (line {row.line})",
+                                    'write the method\'s full path "/package.Service/Method"'))
+            continue
+        if m in seen:
+            failures.append(Failure(m, f"a second row (line {row.line})", "keep one row per method"))
+            continue
+        seen.add(m)
+        if not row.note:
+            failures.append(Failure(m, "a row without a note", "say whose data the read answers with"))
+        callers = calls.callers(m)
+        if not callers:
+            failures.append(Failure(m, "no client code reads it", "remove the row"))
+        for caller in sorted(callers):
+            for top, reader in sorted(climb_to_session(calls, holders, caller)):
+                if not reader:
+                    problem = f"caller {caller} is reached from {top}, which nothing calls by name"
+                elif top == caller:
+                    problem = f"caller {caller} is no session-scoped provider"
+                else:
+                    problem = f"caller {caller} is reached from {top}, which no session holds"
+                failures.append(Failure(
+                    m, problem, "read it in a provider declared session-scoped (.sessionScoped = true, "
+                    "core/state/session.h) or a record store, and show what that provider holds"))
+    return failures
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("deskui", type=pathlib.Path, help="the client's source folder (client/cmd/deskui)")
     parser.add_argument("--proto", type=pathlib.Path, help="the .proto tree (default: proto/ of the repository)")
     parser.add_argument("--table", type=pathlib.Path, help=f"the table (default: {DEFAULT_TABLE} under the client)")
+    parser.add_argument("--reads", type=pathlib.Path, help=f"the account's reads (default: {DEFAULT_READS} under the client)")
+    parser.add_argument("--allowed", type=pathlib.Path,
+                        help=f"callers a session holds another way (default: {DEFAULT_ALLOWED} of the repository)")
     parser.add_argument("--list", action="store_true", help="print the methods that write and who calls them")
+    parser.add_argument("--pending", type=pathlib.Path,
+                        help=f"the field writes still to move into their store (default: {PENDING} under the client)")
     args = parser.parse_args(argv[1:])
     proto_root = args.proto or args.deskui.resolve().parents[2] / "proto"
     table = args.table or args.deskui / DEFAULT_TABLE
+    reads = args.reads or args.deskui / DEFAULT_READS
+    allowed = args.allowed or args.deskui.resolve().parents[2] / DEFAULT_ALLOWED
     if args.list:
         proto = proto_reader.Proto(proto_root)
         calls = WriteCalls(Client(args.deskui), proto.methods)
@@ -341,7 +609,8 @@ def main(argv):
             print(f"{path}\t{','.join(sorted(str(c) for c in calls.callers(path)))}")
         return 0
     try:
-        failures = check(proto_root, args.deskui, table)
+        failures = check(proto_root, args.deskui, table, read_pending(args.pending or args.deskui / PENDING),
+                         reads, allowed)
     except proto_reader.ProtoError as e:
         print(f"cannot read proto/: {e}")
         return 1

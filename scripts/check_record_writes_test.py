@@ -20,6 +20,10 @@ PAGE = "deskui/features/notes/presentation/settings_page.cpp"
 STORE = "deskui/features/notes/domain/settings_store.cpp"
 STORE_HEADER = "deskui/features/notes/domain/settings_store.h"
 GATEWAY_INCLUDE = '#include "features/notes/domain/settings_store.h"\n'
+READS = "deskui/protocol/account_reads.tsv"
+NOTES = "deskui/features/notes/domain/notes_list.cpp"
+NOTES_PAGE = "deskui/features/notes/presentation/notes_page.cpp"
+SETTINGS_PAGE = "deskui/features/notes/presentation/settings_page.cpp"
 
 
 class Copy:
@@ -85,8 +89,8 @@ class RecordWritesCheckerTest(unittest.TestCase):
             (TABLE, "/acme.notes.SettingsService/SetPinned\tfield",
              "/acme.notes.SettingsService/GetSettings\tfield", "needs no row: no Set, Update, Upsert or Save method"),
             # A caller not listed; a kind that is none; a left-out row that says not why.
-            (TABLE, "\tfeatures/notes/presentation/settings_page.cpp::SettingsPage::pin\t", "\t\t",
-             "caller features/notes/presentation/settings_page.cpp::SettingsPage::pin is not listed"),
+            (TABLE, "\tfeatures/notes/domain/settings_store.cpp::writePin\t", "\t\t",
+             "caller features/notes/domain/settings_store.cpp::writePin is not listed"),
             (TABLE, "SetPinned\tfield", "SetPinned\tflag", "writes 'flag' is none of"),
             (TABLE, "\tone flag of a note", "\t", "a 'field' row without a note"),
             # One caller in two rows of its method.
@@ -107,6 +111,44 @@ class RecordWritesCheckerTest(unittest.TestCase):
                 self.assertIn(expected, out)
                 self.assertIn("fix: ", out)
 
+    def test_a_field_is_written_only_through_its_store(self):
+        pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
+        # A field row that names no store: the flag would be set on nothing read.
+        with Copy() as copy:
+            copy.edit(TABLE, pin_row, "/acme.notes.SettingsService/SetPinned\tfield\t\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("SetPinned: a field row without its store", out)
+        # A page that sets the flag through the gateway: a read started before it may land over it.
+        with Copy() as copy:
+            copy.edit(PAGE, "void SettingsPage::pin(",
+                      "void SettingsPage::pinNow(QString id) { (void)read(settingsGatewayProvider)->setPinned(id, true); }\n\n"
+                      "void SettingsPage::pin(")
+            copy.edit(TABLE, "settings_store.cpp::writePin\t",
+                      "settings_store.cpp::writePin,features/notes/presentation/settings_page.cpp::SettingsPage::pinNow\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("reached from features/notes/presentation/settings_page.cpp::SettingsPage::pinNow, outside its store", out)
+
+    def test_a_field_row_waits_for_its_store_only_while_listed_with_a_reason(self):
+        pending = "deskui/protocol/record_writes_pending.txt"
+        pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
+        with Copy() as copy:
+            copy.edit(TABLE, pin_row, "/acme.notes.SettingsService/SetPinned\tfield\t\t")
+            (copy.root / pending).write_text("# still to move\n/acme.notes.SettingsService/SetPinned\tits list has no store yet\n",
+                                             encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
+        cases = [
+            ("/acme.notes.SettingsService/SetPinned\tits list has no store yet\n", "names its store"),
+            ("/acme.notes.SettingsService/SetPinned\n", "pending without a reason"),
+        ]
+        for line, expected in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                (copy.root / pending).write_text(line, encoding="utf-8")
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+
     def test_a_fake_or_a_test_writing_directly_is_no_caller(self):
         with Copy() as copy:
             (copy.root / "deskui/features/notes/domain/settings_store_test.cpp").write_text(
@@ -126,6 +168,84 @@ class RecordWritesCheckerTest(unittest.TestCase):
             status, out = copy.run()
             self.assertEqual(status, 1)
             self.assertIn("features/other/presentation/other_page.cpp::OtherPage::save, outside its store", out)
+
+
+
+class AccountReadsCheckerTest(unittest.TestCase):
+    def test_breakages_fail_with_the_method_and_a_hint(self):
+        scoped = '{.name = "notesListProvider", .sessionScoped = true}'
+        cases = [
+            # A provider that reads the account's data without its declaration, a notifier's or a body.
+            (NOTES, scoped, '{.name = "notesListProvider"}',
+             "caller features/notes/domain/notes_list.cpp::readNotes is reached from "
+             "features/notes/domain/notes_list.cpp::NotesListNotifier::build, which no session holds"),
+            (NOTES, ".autoDispose = true, .sessionScoped = true", ".autoDispose = true",
+             "caller features/notes/domain/notes_list.cpp::noteCountProvider is no session-scoped provider"),
+            # A page that reads and keeps the notes itself.
+            (NOTES_PAGE, "// The page shows",
+             "QCoro::Task<void> NotesPage::reload() { notes_ = co_await read(notesGatewayProvider)->listNotes(); }\n\n"
+             "// The page shows",
+             "caller features/notes/presentation/notes_page.cpp::NotesPage::reload is no session-scoped provider"),
+            # Rows: a method not in proto/, one listed twice, one without a note, one nothing reads.
+            (READS, "/acme.notes.NotesService/ListNotes\t", "/acme.notes.NotesService/ListNote\t",
+             "/acme.notes.NotesService/ListNote: not a method of proto/"),
+            (READS, "/acme.notes.NotesService/ListNotes\tthe account's notes",
+             "/acme.notes.NotesService/ListNotes\tthe account's notes\n/acme.notes.NotesService/ListNotes\tagain",
+             "ListNotes: a second row"),
+            (READS, "\tthe account's notes", "\t", "ListNotes: a row without a note"),
+            # A page that writes past the store and so reads what it wrote itself.
+            (READS, "/acme.notes.SettingsService/GetSettings\t", "/acme.notes.SettingsService/SetPinned\t",
+             "SetPinned: caller features/notes/presentation/settings_page.cpp::SettingsPage::pin is no session-scoped",
+             (SETTINGS_PAGE, "(void)read(pinStoreProvider(noteId).notifier()).change([](bool& pinned) { pinned = true; });",
+              "(void)read(settingsGatewayProvider)->setPinned(noteId, true);")),
+        ]
+        for rel, old, new, expected, *more in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                copy.edit(rel, old, new)
+                for extra in more:
+                    copy.edit(*extra)
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+                self.assertIn("fix: ", out)
+
+    def test_a_read_held_by_a_record_store_or_only_a_test_passes(self):
+        with Copy() as copy:
+            # The settings are read only by their store (it follows the session in its base).
+            (copy.root / "deskui/features/notes/domain/notes_list_test.cpp").write_text(
+                '#include "features/notes/domain/notes_gateway.h"\n'
+                "TEST(Notes, Lists) { (void)gateway.listNotes(); }\n", encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_an_allowed_caller_is_held_only_with_its_reason(self):
+        reader = ("QCoro::Task<void> NotesPage::reload() { notes_ = co_await read(notesGatewayProvider)->listNotes(); }\n\n"
+                  "// The page shows")
+        for line, expected in [
+            ("features/notes/presentation/notes_page.cpp::NotesPage::reload\tends with its page, which only a session opens",
+             None),
+            ("features/notes/presentation/notes_page.cpp::NotesPage::reload\t", "without a reason"),
+            ("features/notes/presentation/notes_page.cpp::NotesPage::gone\tnone", "is no function of the client"),
+        ]:
+            with self.subTest(line=line), Copy() as copy:
+                copy.edit(NOTES_PAGE, "// The page shows", reader)
+                allowed = copy.root / "allowed.txt"
+                allowed.write_text(line + "\n", encoding="utf-8")
+                out = io.StringIO()
+                with redirect_stdout(out):
+                    status = checker.main(["check_record_writes.py", str(copy.root / "deskui"), "--proto",
+                                           str(copy.root / "proto"), "--allowed", str(allowed)])
+                if expected is None:
+                    self.assertEqual((status, out.getvalue()), (0, ""))
+                else:
+                    self.assertEqual(status, 1, out.getvalue())
+                    self.assertIn(expected, out.getvalue())
+
+    def test_a_listed_method_nothing_reads_fails(self):
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_grpc_service.cpp", 'constexpr auto kListNotes = "/acme.notes.NotesService/ListNotes";', "")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("ListNotes: no client code reads it", out)
 
 
 if __name__ == "__main__":

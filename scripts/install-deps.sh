@@ -23,6 +23,8 @@ PACKAGES=(
   # local media and document tools: images, EXIF, barcodes and QR codes, PDF, Chinese text, audio
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libgif-dev libwebp-dev libtiff-dev libexiv2-dev libqrencode-dev libzxing-dev
   libqpdf-dev qt6-pdf-dev libopencc-dev opencc unicode-data qt6-multimedia-dev
+  # file names compared as a person reads them (case, compatibility forms, invisible characters)
+  libicu-dev
   # updater
   libcurl4-openssl-dev libssl-dev openssl libarchive-dev nlohmann-json3-dev libcpp-httplib-dev
   # tests and benchmarks

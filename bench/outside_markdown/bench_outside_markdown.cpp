@@ -1,5 +1,6 @@
 // Outside Markdown in every view that shows it: the Qt thread's longest stall (the worst gap between
-// two ticks of a 1 ms timer) and the time until the whole text shows, for a 2,000-row table, 8,000
+// two ticks of a 1 ms timer) and the time until the whole text shows, for a short answer (in the
+// chat: the time from its arrival to its paint, readers warm), a 2,000-row table, 8,000
 // list items, 2,000 lines quoted 60 deep, a 5,000-row table and 2 MB of paragraphs (past the limits
 // of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
@@ -17,12 +18,19 @@
 // fence (a backtick in its info string, indented four spaces, ended by a carriage return) before
 // 10,000 and 45,000 emphasis pairs; a 797-row table of 4 cells with 30 marks each; nine paragraphs
 // of bare autolinks. Then the reader's own pathological shapes ("cm_"), each near the size limit, and
-// the two slowest of them in one run just within the bound on runs ("_at_bound").
+// the two slowest of them in one run just within the bound on runs ("_at_bound"). Then tables that
+// cmark-gfm pads to a 495-column header (a delimiter row ended by a vertical tab or a form feed, or
+// followed by an NBSP or vertical-tab line) of 4, 20 and 40 kB, and "a\n-|-\v\n" in one run of
+// 39,900 characters. Each cell also reports the CPU of App and its readers in the two seconds from a
+// tenth of a second past the read's budget (what a read given up still costs) and from its start,
+// the growth of App's peak memory and the largest peak of a reader. "editor_typing" types on at the
+// end of the text opened in the editor, a key every 150 ms for 3 s.
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
 // where the reads on the Qt thread took seconds (a 5,000-row table in the browser over a minute).
 //
 // `bench_outside_markdown [view] [input]` runs the cells whose names match (regular expressions);
 // without arguments, all.
+#include "common/family_usage.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
@@ -42,12 +50,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +86,15 @@ constexpr qsizetype kPathologicalChars = 190'000;
 
 std::vector<Input> inputs() {
   std::vector<Input> out = {
+      // A short answer as a model writes one: its time to show in the chat is the reader's round trip.
+      {"short_answer",
+       [] {
+         return QStringLiteral(
+             "## Steps\n\nThe loader keeps **each** module mapped once; to check it:\n\n"
+             "1. Open the *settings* page.\n2. Run `corvane --check` and read the `status` line.\n3. Restart.\n\n"
+             "```sh\ncorvane --check\nstatus: ok\n```\n\n| part | state |\n|---|---|\n| loader | ok |\n| cache | warm |\n\n"
+             "See [the guide](https://example.com/guide) for more.");
+       }},
       {"table_800", [] { return deskui_testing::markdownTable(798); }},
       {"list_1500", [] { return deskui_testing::markdownList(1495); }},
       {"quoted_24", [] { return deskui_testing::markdownQuoted(2000, 24); }},
@@ -113,11 +132,26 @@ std::vector<Input> inputs() {
   }
   // The two shapes the reader parses in time that grows with the square of a run's length, in one
   // run just within the bound on runs: the slowest reads still shown as Markdown.
-  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(core::widgets::kOutsideMarkdownMaxRunBytes - 100)) {
+  for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(39'900)) {
     if (qstrcmp(name, "image_brackets") == 0 || qstrcmp(name, "autolink_underscores") == 0) {
       out.push_back({QStringLiteral("cm_%1_at_bound").arg(QLatin1String(name)), [text] { return text; }});
     }
   }
+  // Tables that cmark-gfm pads to a header of 495 columns: a delimiter row ended by a vertical tab
+  // or a form feed, or followed by a line of an NBSP or a vertical tab, in 4, 20 and 40 kB.
+  const QString nbsp(QChar(0x00A0));
+  for (const auto& [name, end, after] : {std::tuple{"vt_table", QStringLiteral("\v"), QString()},
+                                         std::tuple{"ff_table", QStringLiteral("\f"), QString()},
+                                         std::tuple{"nbsp_line_table", QString(), nbsp + QLatin1Char('\n')},
+                                         std::tuple{"vt_line_table", QString(), QStringLiteral("\v\n")}}) {
+    // 4 kB with the end line: a change the chat read on the Qt thread at once.
+    for (const auto& [size, rows] : {std::pair{4, 985}, std::pair{20, 9000}, std::pair{40, 19000}}) {
+      out.push_back({QStringLiteral("%1_%2k").arg(QLatin1String(name)).arg(size),
+                     [end, after, rows] { return deskui_testing::markdownPaddedTable(495, rows, end, after); }});
+    }
+  }
+  // "a\n-|-\v\n" in one run of 39,900 characters.
+  out.push_back({"delimiter_run_40k", [] { return deskui_testing::markdownDelimiterRun(39'900); }});
   return out;
 }
 
@@ -126,7 +160,23 @@ struct Outcome {
   // From the text's completion (a streaming view's last piece) until the whole text shows.
   qint64 shownMs = -1;
   bool whole = false;
+  // CPU of App and its readers together in the two seconds from a tenth of a second past the read
+  // budget after the text's completion (or from when it showed, when later): work given up that
+  // goes on.
+  double cpuAfterMs = -1;
+  // Growth of App's peak resident memory, and the largest peak of a reader, while the view took it in.
+  double appGrowthMb = 0;
+  double readerPeakMb = 0;
+  // CPU of App and its readers from the start to the end of the two seconds above.
+  double cpuTotalMs = -1;
 };
+
+// Lets the loop run for ms, waiting for events rather than spinning: an idle view costs nothing here.
+void turnLoop(qint64 ms) {
+  QEventLoop loop;
+  QTimer::singleShot(std::max<qint64>(ms, 0), &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 // The probe watches from start() until settled() holds or the time runs out, and a few turns
 // more; then shows() says whether the whole text is on show. settled() is asked every turn and
@@ -137,9 +187,28 @@ Outcome watch(const std::function<void()>& start, const std::function<bool()>& s
               const std::function<bool()>& shows, const std::function<qint64()>& completedMs = {}) {
   // BENCH_LIMIT_MS shortens a run of the inputs that took minutes before.
   const qint64 limitMs = qEnvironmentVariableIsSet("BENCH_LIMIT_MS") ? qEnvironmentVariableIntValue("BENCH_LIMIT_MS") : 120'000;
-  const auto stall = deskui_testing::longestStallUntil(start, settled, limitMs, 300);
+  corvane_bench::PeakMemory memory;
+  const double atStart = corvane_bench::familyCpuMs();
+  QElapsedTimer sinceStart;
+  const auto stall = deskui_testing::longestStallUntil(
+      [&] {
+        sinceStart.start();
+        start();
+      },
+      settled, limitMs, 300);
   const qint64 completed = completedMs ? completedMs() : 0;
-  return Outcome{stall.longestMs, stall.settledMs < 0 ? -1 : stall.settledMs - completed, shows()};
+  Outcome out{stall.longestMs, stall.settledMs < 0 ? -1 : stall.settledMs - completed, shows()};
+  const qint64 pastBudget = completed + core::widgets::kOutsideMarkdownReadBudget.count() + 100;
+  if (sinceStart.elapsed() < pastBudget) turnLoop(pastBudget - sinceStart.elapsed());
+  const double before = corvane_bench::familyCpuMs();
+  turnLoop(2000);
+  const double atEnd = corvane_bench::familyCpuMs();
+  out.cpuAfterMs = atEnd - before;
+  out.cpuTotalMs = atEnd - atStart;
+  memory.stop();
+  out.appGrowthMb = memory.ownGrowthMb();
+  out.readerPeakMb = memory.childPeakMb();
+  return out;
 }
 
 std::shared_ptr<const core::theme::ThemeData> theme() {
@@ -339,6 +408,52 @@ Outcome editor(const QString& text) {
                [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); });
 }
 
+// The text opened in the editor, then typed on at its end a character every 150 ms for 3 s (each
+// pause longer than the preview's interval), the way a person edits a long document: what the
+// preview's reads cost while they type, and the time to show after the last key.
+Outcome editorTyping(const QString& text) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("notes.md"));
+  QFile file(path);
+  (void)file.open(QIODevice::WriteOnly);
+  file.write(text.toUtf8());
+  file.close();
+  auto dialogs = std::make_shared<dt::testing::ScriptedFileDialogs>();
+  dialogs->openAnswers = {{path}};
+  core::state::ProviderContainer container{
+      {dt::documentFileDialogsProvider.overrideWithValue(std::shared_ptr<dt::DocumentFileDialogs>(dialogs))}};
+  auto host = window();
+  core::state::attachScope(*host, container);
+  auto* page = new dt::MarkdownEditorPage(host.get());
+  host->layout()->addWidget(page);
+  host->show();
+  settle();
+  while (page->isPreviewBuilding()) settle();
+  page->openFile();
+  while (page->isLoading() || !page->currentPath()) settle();
+  QTimer typist;
+  typist.setInterval(150);
+  int typed = 0;
+  QElapsedTimer sinceStart;
+  qint64 completed = 0;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    QTextCursor end = page->editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("x"));
+    if (++typed == 20) {
+      completed = sinceStart.elapsed();
+      typist.stop();
+    }
+  });
+  return watch([&] { sinceStart.start(); typist.start(); },
+               [&] {
+                 return typed == 20 && !page->isPreviewBuilding() &&
+                        (page->previewRefusal().has_value() || page->preview()->markdown().size() == text.size() + typed);
+               },
+               [&] { return page->previewRefusal().has_value() || showsEnd(page->preview()->toPlainText()); },
+               [&] { return completed; });
+}
+
 struct View {
   const char* name;
   Outcome (*run)(const QString&);
@@ -367,7 +482,7 @@ class Application final : public QApplication {
 const View kViews[] = {
     {"baseline", baseline},           {"chat", chatWhole},     {"chat_streaming", chatStreaming},
     {"chat_tail", chatTail},          {"artifact", artifactPreview}, {"artifact_log", artifactLog},
-    {"minutes", minutesStreaming},    {"editor", editor},
+    {"minutes", minutesStreaming},    {"editor", editor},          {"editor_typing", editorTyping},
 };
 
 }  // namespace
@@ -377,14 +492,16 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   const QString onlyView = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
   const QString onlyInput = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
-  std::printf("%-16s %-22s %12s %12s %6s\n", "view", "input", "stall (ms)", "shown (ms)", "whole");
+  std::printf("%-16s %-22s %12s %12s %6s %14s %14s %14s %14s\n", "view", "input", "stall (ms)", "shown (ms)", "whole",
+              "cpu after (ms)", "cpu all (ms)", "App grew (MB)", "reader (MB)");
   for (const View& view : kViews) {
     if (!onlyView.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyView)).match(QLatin1String(view.name)).hasMatch()) continue;
     for (const Input& input : inputs()) {
       if (!onlyInput.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyInput)).match(input.name).hasMatch()) continue;
       const QString text = deskui_testing::withEnd(input.make());
       const Outcome out = view.run(text);
-      std::printf("%-16s %-22s %12lld %12lld %6s\n", view.name, qPrintable(input.name), out.stallMs, out.shownMs, out.whole ? "yes" : "NO");
+      std::printf("%-16s %-22s %12lld %12lld %6s %14.0f %14.0f %14.0f %14.0f\n", view.name, qPrintable(input.name), out.stallMs,
+                  out.shownMs, out.whole ? "yes" : "NO", out.cpuAfterMs, out.cpuTotalMs, out.appGrowthMb, out.readerPeakMb);
       std::fflush(stdout);
     }
   }

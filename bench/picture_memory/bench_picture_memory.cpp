@@ -11,7 +11,13 @@
 // 1-bit grey of 17000 × 17000 (a 59 KB file); and 17000 × 17588 in each other format the readers
 // take (baseline JPEG, uncompressed TIFF and BMP, GIF) and a lossless 16383 × 16383 WebP (its largest).
 // Every tool that takes a picture runs on the 8-bit RGB PNG, the main ones on every PNG, and the
-// readers of each format on that format; images to PDF takes four of the 16-bit grey ones.
+// readers of each format on that format; images to PDF takes four of the 16-bit grey ones. The
+// shapes whose libraries need more than the picture: 4:4:4 JPEGs in many scans (progressive,
+// arithmetic-coded, and a flat one of a few hundred kilobytes for the preview), Adam7-interlaced
+// PNGs of 8 and 16 bits, a 16-bit TIFF in one LZW strip, a 64 × 64 PNG of 1,000 compressed text
+// chunks; what a tool makes: a fill of a 1 × 97 BMP and a 1 × 65,500 JPEG to 3840 × 2160, the
+// preview of a 41-byte GIF of a screen at the cap. A tool that refuses a picture with its word (too
+// large for the memory bound) exits 1.
 
 #include "common/process_measure.h"
 #include "core/async/wait.h"
@@ -42,9 +48,17 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <gif_lib.h>
-#include <webp/encode.h>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -188,6 +202,176 @@ bool makeWebp(const QString& path) {
   return written;
 }
 
+// Full colour in every component (4:4:4), read in many scans: libjpeg holds whole-image
+// coefficients for these (the maker too, in its own process).
+bool makeScansJpeg(const QString& path, bool arithmetic, bool flat) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  FILE* out = fdopen(dup(file.handle()), "wb");
+  if (out == nullptr) return false;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = flat ? 17320 : kWidth;
+  info.image_height = flat ? 17320 : kHeight;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, flat ? 10 : 90, TRUE);
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_simple_progression(&info);
+  info.arith_code = arithmetic ? TRUE : FALSE;
+  jpeg_start_compress(&info, TRUE);
+  const int width = int(info.image_width);
+  std::vector<uchar> bgr(size_t(width) * 3);
+  std::vector<uchar> rgb(size_t(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    if (flat) {
+      std::fill(rgb.begin(), rgb.end(), uchar(128));
+    } else {
+      patternRow(int(info.next_scanline), width, bgr.data());
+      for (int x = 0; x < width; ++x) {
+        rgb[size_t(x) * 3] = bgr[size_t(x) * 3 + 2];
+        rgb[size_t(x) * 3 + 1] = bgr[size_t(x) * 3 + 1];
+        rgb[size_t(x) * 3 + 2] = bgr[size_t(x) * 3];
+      }
+    }
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(out) == 0;
+}
+
+void pngFileWrite(png_structp png, png_bytep data, png_size_t n) {
+  if (static_cast<QFile*>(png_get_io_ptr(png))->write(reinterpret_cast<const char*>(data), qint64(n)) != qint64(n)) {
+    png_error(png, "write");
+  }
+}
+void pngFileFlush(png_structp) {}
+
+// Adam7-interlaced RGB, written a row at a time once per pass (libpng takes each pass's pixels).
+bool makeInterlacedPng(const QString& path, int depth) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &file, pngFileWrite, pngFileFlush);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, kWidth, kHeight, depth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  std::vector<uchar> bgr(size_t(kWidth) * 3);
+  std::vector<uchar> row(size_t(kWidth) * 3 * (depth / 8));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < kHeight; ++y) {
+      patternRow(y, kWidth, bgr.data());
+      for (int x = 0; x < kWidth * 3; ++x) {
+        const uchar v = bgr[size_t(x / 3 * 3 + 2 - x % 3)];
+        if (depth == 8) row[size_t(x)] = v;
+        else row[size_t(x) * 2] = row[size_t(x) * 2 + 1] = v;
+      }
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// 16-bit RGB in one LZW strip with differencing.
+bool makeOneStripTiff(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (tiff == nullptr) return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_PREDICTOR, uint16_t(2));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
+  std::vector<uchar> bgr(size_t(kWidth) * 3);
+  std::vector<quint16> row(size_t(kWidth) * 3);
+  bool ok = true;
+  for (int y = 0; ok && y < kHeight; ++y) {
+    patternRow(y, kWidth, bgr.data());
+    for (int x = 0; x < kWidth * 3; ++x) row[size_t(x)] = quint16(bgr[size_t(x / 3 * 3 + 2 - x % 3)] * 257 + (x * 31 + y) % 97);
+    ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
+  }
+  TIFFClose(tiff);
+  return ok;
+}
+
+QByteArray beBytes(quint32 v) { return QByteArray(1, char(v >> 24)) + char((v >> 16) & 0xFF) + char((v >> 8) & 0xFF) + char(v & 0xFF); }
+QByteArray pngChunkOf(const QByteArray& type, const QByteArray& data) {
+  const QByteArray body = type + data;
+  return beBytes(quint32(data.size())) + body + beBytes(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// 64 × 64 with 1,000 zTXt chunks before its image data, each inflating to 7.9 MB.
+bool makeTextBomb(const QString& path) {
+  const QByteArray zeros(7'900'000, '\0');
+  uLongf packedSize = compressBound(uLong(zeros.size()));
+  QByteArray packed(qsizetype(packedSize), '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.constData()),
+            uLong(zeros.size()), 9);
+  packed.resize(qsizetype(packedSize));
+  const QByteArray text = pngChunkOf("zTXt", QByteArray("Comment\0\0", 9) + packed);
+  QByteArray raw;
+  for (int y = 0; y < 64; ++y) raw += QByteArray(1, '\0') + QByteArray(64 * 3, char(y * 4));
+  uLongf dataSize = compressBound(uLong(raw.size()));
+  QByteArray data(qsizetype(dataSize), '\0');
+  compress2(reinterpret_cast<Bytef*>(data.data()), &dataSize, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 9);
+  data.resize(qsizetype(dataSize));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  bool ok = writeAll(file, QByteArray("\x89PNG\r\n\x1A\n", 8) +
+                               pngChunkOf("IHDR", beBytes(64) + beBytes(64) + QByteArray::fromHex("0802000000")));
+  for (int i = 0; ok && i < 1000; ++i) ok = writeAll(file, text);
+  return ok && writeAll(file, pngChunkOf("IDAT", data) + pngChunkOf("IEND", {}));
+}
+
+// A column of 97 pixels, for a fill to 3840 × 2160.
+bool makeColumnBmp(const QString& path) {
+  const int height = 97;
+  const QByteArray head = "BM" + le(54 + 4 * height, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(1, 4) + le(height, 4) +
+                          le(1, 2) + le(24, 2) + le(0, 4) + le(4 * height, 4) + QByteArray(16, '\0');
+  QByteArray rows;
+  for (int y = 0; y < height; ++y) rows += QByteArray(1, char(y * 2)) + char(255 - y) + char(y) + '\0';
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && writeAll(file, head + rows);
+}
+
+// A column of 65,500 pixels as a JPEG (resized while it decodes).
+bool makeColumnJpeg(const QString& path) {
+  it::JpegRowEncoder encoder(1, 65500, 90);
+  for (int y = 0; y < 65500; ++y) {
+    const QRgb pixel = qRgb(y % 256, (y / 256) % 256, 128);
+    encoder.writeRows(reinterpret_cast<const uchar*>(&pixel), 4, 1);
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && writeAll(file, encoder.finish());
+}
+
+// 41 bytes: a screen at the cap and one pixel of frame.
+bool makeTinyGif(const QString& path) {
+  const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); };
+  const QByteArray gif = "GIF89a" + le16(17320) + le16(17320) + QByteArray::fromHex("800000000000ffffff") + "\x2C" +
+                         le16(0) + le16(0) + le16(1) + le16(1) + QByteArray(1, '\0') + QByteArray::fromHex("0202440100") + ";";
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && writeAll(file, gif);
+}
+
 struct Picture {
   const char* name;
   const char* suffix;
@@ -216,13 +400,39 @@ const std::vector<Picture>& pictures() {
       {"bmp", "bmp", makeBmp, {"decode", "preview", "checked", "qr", "convert"}},
       {"webp", "webp", makeWebp, {"decode", "preview", "checked", "qr"}},
       {"tiff", "tif", makeTiff, {"checked", "convert"}},
+      {"jpeg-scans", "jpg", [](const QString& p) { return makeScansJpeg(p, false, false); },
+       {"decode", "preview", "checked", "info", "qr", "watermark", "stitch", "convert", "resize", "compress"}},
+      {"jpeg-arith", "jpg", [](const QString& p) { return makeScansJpeg(p, true, false); },
+       {"decode", "preview", "checked", "info", "qr", "watermark", "stitch", "convert"}},
+      {"jpeg-flat", "jpg", [](const QString& p) { return makeScansJpeg(p, false, true); }, {"preview", "checked", "info"}},
+      {"png-adam7", "png", [](const QString& p) { return makeInterlacedPng(p, 8); },
+       {"decode", "preview", "checked", "info", "qr", "watermark", "stitch", "convert", "resize", "compress"}},
+      {"png-adam7-16", "png", [](const QString& p) { return makeInterlacedPng(p, 16); },
+       {"decode", "preview", "checked", "info", "qr", "convert"}},
+      {"tiff-lzw16", "tif", makeOneStripTiff, {"checked", "convert"}},
+      {"text-bomb", "png", makeTextBomb, {"decode", "preview", "checked", "info"}},
+      {"column-bmp", "bmp", makeColumnBmp, {"fill"}},
+      {"column-jpeg", "jpg", makeColumnJpeg, {"fill"}},
+      {"tiny-gif", "gif", makeTinyGif, {"preview", "checked"}},
   };
   return all;
 }
 
 int ok(bool done) { return done ? 0 : 1; }
 
+int runTool(const QStringList& args);
+
+// A refusal raised with its word (a picture too large for the memory bound) is a run that exits 1.
 int runOne(const QStringList& args) {
+  try {
+    return runTool(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    return 1;
+  }
+}
+
+int runTool(const QStringList& args) {
   const QString op = args.value(0);
   if (op == u"make") {
     for (const Picture& p : pictures()) {
@@ -254,6 +464,11 @@ int runOne(const QStringList& args) {
     // No code in the picture: a decode that finds none is the run the tool makes.
     const auto result = it::ImageQRCodeService::instance().decodeFileNow(in);
     return ok(result.success || result.errorMessage == QStringLiteral("未识别到二维码内容"));
+  }
+  if (op == u"fill") {
+    return ok(it::ImageResizeService::instance()
+                  .resizeNow({.inputPath = in, .width = 3840, .height = 2160, .mode = it::ResizeMode::fill, .outputPath = out})
+                  .success);
   }
   if (op == u"resize") return ok(it::ImageResizeService::instance().resizeNow({.inputPath = in, .width = 1024, .height = 1024, .outputPath = out}).success);
   if (op == u"crop") {

@@ -22,16 +22,14 @@ namespace llm = vantrel::facade::llm;
 namespace pb = google::protobuf;
 using namespace fake_node_agent_testing;
 
-// The replies of a method called by its path with a JSON request, as JSON: one for a unary method,
-// the first `most` of a stream.
-std::vector<nlohmann::json> callJson(const std::shared_ptr<grpc::Channel>& channel, const std::string& path,
-                                     const nlohmann::json& request, int most = 1) {
+// The replies of a method called by its path with JSON requests (several for a client stream), as
+// JSON: one for a unary method, the first `most` of a stream.
+std::vector<nlohmann::json> callJsonMessages(const std::shared_ptr<grpc::Channel>& channel, const std::string& path,
+                                             const std::vector<nlohmann::json>& requests, int most = 1) {
   const auto* method = fake_node_agent::findMethod(path);
   EXPECT_NE(method, nullptr) << path;
   if (method == nullptr) return {};
   auto* factory = pb::MessageFactory::generated_factory();
-  std::unique_ptr<pb::Message> in(factory->GetPrototype(method->input_type())->New());
-  EXPECT_TRUE(pb::util::JsonStringToMessage(request.is_null() ? "{}" : request.dump(), in.get()).ok()) << path;
   grpc::GenericStub stub(channel);
   grpc::CompletionQueue queue;
   grpc::ClientContext context;
@@ -45,10 +43,14 @@ std::vector<nlohmann::json> callJson(const std::shared_ptr<grpc::Channel>& chann
   auto call = stub.PrepareCall(&context, path, &queue);
   call->StartCall(nullptr);
   await();
-  const std::string bytes = in->SerializeAsString();
-  grpc::Slice slice(bytes);
-  call->Write(grpc::ByteBuffer(&slice, 1), nullptr);
-  await();
+  for (const auto& request : requests) {
+    std::unique_ptr<pb::Message> in(factory->GetPrototype(method->input_type())->New());
+    EXPECT_TRUE(pb::util::JsonStringToMessage(request.is_null() ? "{}" : request.dump(), in.get()).ok()) << path;
+    const std::string bytes = in->SerializeAsString();
+    grpc::Slice slice(bytes);
+    call->Write(grpc::ByteBuffer(&slice, 1), nullptr);
+    await();
+  }
   call->WritesDone(nullptr);
   await();
   std::vector<nlohmann::json> replies;
@@ -76,6 +78,11 @@ std::vector<nlohmann::json> callJson(const std::shared_ptr<grpc::Channel>& chann
   while (queue.Next(&tag, &ok)) {
   }
   return replies;
+}
+
+std::vector<nlohmann::json> callJson(const std::shared_ptr<grpc::Channel>& channel, const std::string& path,
+                                     const nlohmann::json& request, int most = 1) {
+  return callJsonMessages(channel, path, {request}, most);
 }
 
 double number(const nlohmann::json& value, const char* key) {
@@ -424,6 +431,95 @@ TEST_F(DemoScenario, AFigureReadsTheSameOnEveryPage) {
     EXPECT_LE(std::abs(figure.shown - figure.agreed), figure.tolerance)
         << figure.what << ": " << figure.shown << " vs " << figure.agreed;
   }
+}
+
+// The demo keeps what it is sent for knowledge bases: a base created is listed with its name under
+// an id of its own, an edit is what is listed afterwards (one record), files imported are listed,
+// counted by the import, its batch's watch and the base's own figures.
+TEST_F(DemoScenario, AKnowledgeBaseKeepsWhatItIsSentAndCountsWhatItTook) {
+  startDemo();
+  const std::string admin = "/vantrel.facade.knowledge.KnowledgeBaseAdminService/";
+  const std::string ingest = "/vantrel.facade.knowledge.KnowledgeIngestService/";
+  const auto bases = [&] { return callJson(channel_, admin + "ListKnowledgeBases", {}).at(0).value("knowledgeBases", nlohmann::json::array()); };
+  const auto baseNamed = [&](const std::string& id) {
+    nlohmann::json found;
+    int seen = 0;
+    for (const auto& kb : bases()) {
+      if (kb.value("knowledgeBaseId", "") == id) {
+        found = kb;
+        ++seen;
+      }
+    }
+    EXPECT_EQ(seen, 1) << id;
+    return found;
+  };
+  const std::size_t before = bases().size();
+  const nlohmann::json chunks = {{"mode", "CHUNK_SPLIT_MODE_PARAGRAPH"}, {"chunkSize", 500}, {"chunkOverlap", 100}};
+  const auto first = callJson(channel_, admin + "CreateKnowledgeBase",
+                              {{"name", "巡检资料库二"}, {"labels", {"巡检", "设备"}}, {"enableNetworkSharing", true},
+                               {"chunkConfig", chunks}})
+                         .at(0)["knowledgeBase"];
+  const auto second = callJson(channel_, admin + "CreateKnowledgeBase", {{"name", "巡检资料库三"}, {"chunkConfig", chunks}})
+                          .at(0)["knowledgeBase"];
+  const std::string id = first.value("knowledgeBaseId", "");
+  EXPECT_EQ(first.value("name", ""), "巡检资料库二");
+  EXPECT_FALSE(id.empty());
+  EXPECT_NE(id, second.value("knowledgeBaseId", ""));
+  EXPECT_EQ(bases().size(), before + 2);
+  EXPECT_EQ(baseNamed(id).value("name", ""), "巡检资料库二");
+
+  // An edit that renames, clears the labels and turns sharing off.
+  const auto edited = callJson(channel_, admin + "UpdateKnowledgeBase",
+                               {{"knowledgeBaseId", id}, {"name", "巡检资料库二（修订）"}, {"chunkConfig", chunks}})
+                          .at(0)["knowledgeBase"];
+  EXPECT_EQ(edited.value("name", ""), "巡检资料库二（修订）");
+  const auto listed = baseNamed(id);
+  EXPECT_EQ(listed.value("name", ""), "巡检资料库二（修订）");
+  EXPECT_FALSE(listed.contains("labels"));
+  EXPECT_FALSE(listed.value("enableNetworkSharing", false));
+  EXPECT_EQ(listed.value("createdAt", ""), first.value("createdAt", ""));
+
+  // One PDF in each of two messages of the import's stream, as App sends its paths.
+  const fs::path folder = root_ / "import";
+  writeFile(folder / "巡检记录一.pdf", "%PDF-1.4 one");
+  writeFile(folder / "巡检记录二.pdf", "%PDF-1.4 second file");
+  const auto entry = [&](const char* name) {
+    return nlohmann::json{{"filePath", (folder / name).string()}, {"fileName", name}, {"mimeType", "application/pdf"}};
+  };
+  const auto imported =
+      callJsonMessages(channel_, ingest + "ImportLocalPaths",
+                       {{{"operationId", "op-1"}, {"knowledgeBaseId", id}},
+                        {{"knowledgeBaseId", id}, {"files", {entry("巡检记录一.pdf")}}},
+                        {{"knowledgeBaseId", id}, {"files", {entry("巡检记录二.pdf")}}}})
+          .at(0);
+  EXPECT_EQ(imported.value("acceptedCount", 0), 2);
+  EXPECT_EQ(imported.value("rejectedCount", 0), 0);
+  const std::string batch = imported.value("batchTaskId", "");
+  ASSERT_FALSE(batch.empty());
+
+  const auto files = callJson(channel_, admin + "ListKnowledgeBaseFiles", {{"knowledgeBaseId", id}}).at(0);
+  ASSERT_EQ(files.value("files", nlohmann::json::array()).size(), 2u);
+  EXPECT_EQ(files["files"][0].value("fileName", ""), "巡检记录一.pdf");
+  EXPECT_EQ(files.value("totalCount", 0), 2);
+  EXPECT_EQ(files.value("completedCount", 0), 2);
+  EXPECT_FALSE(files["files"][0].contains("indexState"));  // the record's bookkeeping stays in the store
+
+  const auto progress = callJson(channel_, ingest + "WatchIngestProgress", {{"knowledgeBaseId", id}, {"batchId", batch}}, 2);
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0].value("totalFiles", 0), 2);
+  EXPECT_EQ(progress[0].value("completedCount", 0), 2);
+  EXPECT_FALSE(progress[0].value("hasActiveTasks", false));  // false reads as absent in proto JSON
+
+  const auto counted = baseNamed(id);
+  EXPECT_EQ(counted.value("documentCount", 0), 2);
+  EXPECT_EQ(number(counted, "totalSizeBytes"), static_cast<double>(fs::file_size(folder / "巡检记录一.pdf") +
+                                                                     fs::file_size(folder / "巡检记录二.pdf")));
+  // The other bases keep their own files.
+  EXPECT_EQ(callJson(channel_, admin + "ListKnowledgeBaseFiles", {{"knowledgeBaseId", "kb-demo"}}).at(0).value("totalCount", 0), 6);
+  EXPECT_EQ(callJson(channel_, admin + "ListKnowledgeBaseFiles", {{"knowledgeBaseId", second.value("knowledgeBaseId", "")}})
+                .at(0)
+                .value("totalCount", 0),
+            0);
 }
 
 }  // namespace

@@ -75,6 +75,55 @@ TEST(LiveStore, ATemplateMakesTheRecordOfAnAdd) {
   EXPECT_EQ(answer(store, {}, list)["servers"].size(), 2u);
 }
 
+// One call writes a record per element it is sent and the figures of the record they belong to;
+// a listing selects by the request and counts what it lists; a delete takes each key it is sent.
+TEST(LiveStore, EachElementIsARecordAndTheFiguresFollowTheRecords) {
+  TimerQueue timers;
+  LiveStore store(timers);
+  const json figures = {{"op", "put"},
+                        {"collection", "bases"},
+                        {"seed", json::array({{{"id", "b1"}, {"name", "B1"}}})},
+                        {"key", "/id"},
+                        {"merge", true},
+                        {"existingOnly", true},
+                        {"where", {{"/base", "/base"}}},
+                        {"item", {{"id", "$request/base"}, {"files", "$count:files"}, {"bytes", "$sum:files/size"}}}};
+  const json add = {{"op", "put"},
+                    {"collection", "files"},
+                    {"each", "/files"},
+                    {"item", {{"id", "f-${uuid}"}, {"base", "$request/base"}, {"name", "$element/name"},
+                              {"size", "$element/size"}, {"batch", "b-${call}"}}},
+                    {"reply", {{"taken", "$doneCount"}, {"batch", "b-${call}"}}},
+                    {"also", json::array({figures})}};
+  const auto taken = answer(store, {{"base", "b1"}, {"files", {{{"name", "a"}, {"size", "3"}}, {{"name", "b"}, {"size", 4}}}}}, add);
+  EXPECT_EQ(taken["taken"], 2);
+  (void)answer(store, {{"base", "b9"}, {"files", {{{"name", "c"}, {"size", 5}}}}}, add);
+
+  const json list = {{"op", "list"},
+                     {"collection", "files"},
+                     {"where", {{"/base", "/base"}}},
+                     {"reply", {{"files", "$items"}, {"total", "$count"}, {"named", "$count?/name=b"}, {"bytes", "$sum/size"}}}};
+  const auto listed = answer(store, {{"base", "b1"}}, list);
+  ASSERT_EQ(listed["files"].size(), 2u);
+  EXPECT_EQ(listed["files"][0]["batch"], taken["batch"]);
+  EXPECT_EQ(listed["total"], 2);
+  EXPECT_EQ(listed["named"], 1);
+  EXPECT_EQ(listed["bytes"], 7);
+  const json bases = {{"op", "list"}, {"collection", "bases"}, {"reply", {{"bases", "$items"}}}};
+  // Figures went to the record that exists; no record was made for the base nobody stored.
+  EXPECT_EQ(answer(store, {}, bases)["bases"], json::array({{{"id", "b1"}, {"name", "B1"}, {"files", 2}, {"bytes", 7}}}));
+
+  const json remove = {{"op", "delete"},
+                       {"collection", "files"},
+                       {"key", "/id"},
+                       {"each", "/ids"},
+                       {"reply", {{"deleted", "$doneCount"}}},
+                       {"also", json::array({figures})}};
+  EXPECT_EQ(answer(store, {{"base", "b1"}, {"ids", {listed["files"][0]["id"], "f-gone"}}}, remove)["deleted"], 1);
+  EXPECT_EQ(answer(store, {{"base", "b1"}}, list)["total"], 1);
+  EXPECT_EQ(answer(store, {}, bases)["bases"][0]["files"], 1);
+}
+
 TEST(LiveStore, WritesOutputFilesButNeverReplacesOne) {
   TimerQueue timers;
   LiveStore store(timers);

@@ -177,6 +177,19 @@ void parseMemory(const nlohmann::json& raw, const std::string& where, Rule& rule
   }
 }
 
+// A store rule (and each of its "also" operations) that names a collection of the file's
+// "collections" and brings no seed of its own starts the collection with those records.
+void seedFromCollections(nlohmann::json& options, const nlohmann::json& collections) {
+  if (!options.is_object()) return;
+  const auto name = options.value("collection", nlohmann::json());
+  if (name.is_string() && !options.contains("seed") && collections.contains(name.get<std::string>())) {
+    options["seed"] = collections.at(name.get<std::string>());
+  }
+  if (options.contains("also") && options.at("also").is_array()) {
+    for (auto& further : options.at("also")) seedFromCollections(further, collections);
+  }
+}
+
 Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, const std::string& where) {
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
@@ -360,9 +373,9 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   if (!root.is_object()) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
-  static const std::vector<std::string> known = {"machineId", "version", "listening",      "port",
-                                                 "health",    "methods", "comment",        "persistFlags",
-                                                 "folders",   "files",   "connectionAgeMs"};
+  static const std::vector<std::string> known = {"machineId", "version", "listening",       "port",
+                                                 "health",    "methods", "comment",         "persistFlags",
+                                                 "folders",   "files",   "connectionAgeMs", "collections"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -424,6 +437,16 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     scenario.health.freshTargetIdEachPing = health.value("freshTargetIdEachPing", false);
     scenario.health.rewritePidFileEachPing = health.value("rewritePidFileEachPing", false);
   }
+  // The records the store's collections start with, named once for every rule of this file.
+  const nlohmann::json collections = root.value("collections", nlohmann::json::object());
+  if (!collections.is_object()) {
+    throw ScenarioError(origin + ": collections must be an object of record lists");
+  }
+  for (const auto& [name, records] : collections.items()) {
+    if (!records.is_array()) {
+      throw ScenarioError(origin + ": collections." + name + " must be a list of records");
+    }
+  }
   if (root.contains("methods")) {
     if (!root.at("methods").is_object()) {
       throw ScenarioError(origin + ": methods must be an object keyed by method path");
@@ -437,6 +460,7 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
       auto& parsed = scenario.methods[path];
       for (std::size_t i = 0; i < list.size(); ++i) {
         parsed.push_back(parseRule(method, list[i], origin + ": " + path + "[" + std::to_string(i) + "]"));
+        seedFromCollections(parsed.back().liveOptions, collections);
       }
     }
   }

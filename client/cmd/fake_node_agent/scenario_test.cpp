@@ -91,6 +91,7 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
        "withKept is"},
       {R"({"files": [{"path": "/a", "content": "x", "copyFrom": "/b"}]})", "files lists"},
       {R"({"files": [{"content": "x"}]})", "files lists"},
+      {R"({"collections": {"bases": {"id": "a"}}})", "collections.bases must be a list"},
   };
   for (const auto& c : cases) {
     try {

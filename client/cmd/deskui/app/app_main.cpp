@@ -284,7 +284,8 @@ AppStartupGateView::Gate::Loader startupLoader(Running& running) {
 void afterTheFirstFrame(Running& running) {
   core::startup::markStartup("gate's first frame");
   auto& window = running.window;
-  running.tray = core::startup::installWindowTray(&window, quitApplication);
+  // The tray's and the menu's Quit wait for the saves on their way, as the close button does.
+  running.tray = core::startup::installWindowTray(&window, [] { core::startup::WindowStateService::instance().quit(); });
   core::startup::WindowStateService::instance().init(&window, core::persistence::PreferencesStore::shared(),
                                                      core::startup::closeBehaviourForDesktop(), quitApplication);
   [](Running& r) -> QCoro::Task<> {
@@ -324,7 +325,7 @@ QCoro::Task<> startUp(Running& running) {
           app.window = &window;
           // Made only now: the menu bar loads the toolkit's image plugins, which the splash does not need.
           app.menuBar = window.menuBar();
-          app.quit = quitApplication;
+          app.quit = [] { core::startup::WindowStateService::instance().quit(); };
           app.forcedThemeMode = launch.themeMode;
           return new CorvaneApp(scope, std::move(app), parent);
         },
@@ -343,6 +344,12 @@ QCoro::Task<> startUp(Running& running) {
               running.tray,
               core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
               core::i18n::tr(scope, QStringLiteral("tray.quit"), QStringLiteral("Quit {app}"), {{"app", title}}));
+        }
+      });
+      // A close kept for a record's write, with no saving dialog to say it, is said by the app.
+      core::startup::WindowStateService::instance().setTeller([application = QPointer<QWidget>(application)](const QString& text) {
+        if (auto* scope = application ? core::state::findScope(application) : nullptr) {
+          scope->read(core::feedback::appFeedbackProvider.notifier()).info(text);
         }
       });
       Log::i(QStringLiteral("CorvaneApp 已就绪"));

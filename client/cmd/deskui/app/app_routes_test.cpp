@@ -111,6 +111,14 @@ TEST(AppRouteGuard, RedirectTable) {
            Case{"/text-analysis/classifier",
                 to("/auth/required?featureName=%E6%96%87%E6%9C%AC%E5%88%86%E7%B1%BB%E5%99%A8"
                    "&returnTo=%2Ftext-analysis%2Fclassifier")},
+           // The account's own pages, the plugin pages below the manager included.
+           Case{"/settings/support",
+                to("/auth/required?featureName=%E5%B8%AE%E5%8A%A9%E4%B8%8E%E6%94%AF%E6%8C%81&returnTo=%2Fsettings%2Fsupport")},
+           Case{"/settings/profile",
+                to("/auth/required?featureName=%E4%B8%AA%E4%BA%BA%E8%B5%84%E6%96%99&returnTo=%2Fsettings%2Fprofile")},
+           Case{"/settings/plugins/plugin?pluginId=text_embedding",
+                to("/auth/required?featureName=%E6%8F%92%E4%BB%B6%E7%AE%A1%E7%90%86"
+                   "&returnTo=%2Fsettings%2Fplugins%2Fplugin%3FpluginId%3Dtext_embedding")},
            // The prefix rule also guards locations that match no route.
            Case{"/llm/history", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%2Fhistory")},
            Case{"/text-analysis", std::nullopt},

@@ -22,9 +22,12 @@
 #include "core/update/node_agent_recovery_providers.h"
 #include "core/update/supervised_fake_node_agent.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
+#include "features/account/auth/presentation/auth_required_widget.h"
+#include "features/account/identity/domain/profile_identity_scope.h"
 #include "features/agent/domain/capabilities/mcp_install_review.h"
 #include "features/agent/settings/presentation/mcp/mcp_install_plan_dialog.h"
 #include "features/onboarding/data/onboarding_preferences.h"
@@ -389,6 +392,8 @@ TEST(CorvaneAppGuard, ASignOutShowsTheSignInPromptOfTheOpenPageAtOnce) {
       {"/llm?prompt=x", "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%3Fprompt%3Dx"},
       {"/knowledge-base",
        "/auth/required?featureName=%E7%9F%A5%E8%AF%86%E5%BA%93%E7%AE%A1%E7%90%86&returnTo=%2Fknowledge-base"},
+      {"/settings/support",
+       "/auth/required?featureName=%E5%B8%AE%E5%8A%A9%E4%B8%8E%E6%94%AF%E6%8C%81&returnTo=%2Fsettings%2Fsupport"},
       {"/text-analysis", "/text-analysis"},
   };
   for (const auto& c : cases) {
@@ -399,6 +404,50 @@ TEST(CorvaneAppGuard, ASignOutShowsTheSignInPromptOfTheOpenPageAtOnce) {
     signIn(false);
     EXPECT_TRUE(settlesAt(QString::fromUtf8(c.prompt)));
   }
+}
+
+// A tab that reads account data asks for the sign-in as its route does: the classifier, reached
+// as a tab of the text analysis page that stays open to guests. Each session gets its own page.
+TEST(CorvaneAppGuard, TheClassifierTabShowsTheSignInPromptSignedOutAndAPageOfItsOwnToEachSession) {
+  core::state::ProviderContainer root({features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
+                                       features::auth::authStatusProvider.overrideWith(testAccountStatus),
+                                       features::identity::signedInSessionScope()});
+  core::state::ProviderContainer scope(root, {});
+  QMainWindow window;
+  auto options = quietOptions();
+  options.window = &window;
+  auto* shown = new CorvaneApp(scope, std::move(options));
+  window.setCentralWidget(shown);
+  window.resize(1280, 850);
+  window.show();
+  CorvaneApp& app = *shown;
+  const auto account = [&](const char* userId) {
+    scope.read(testAccount.notifier())
+        .setState(userId != nullptr ? features::auth::AuthStatus{.loggedIn = true, .userId = QString::fromUtf8(userId)}
+                                    : features::auth::AuthStatus::signedOut());
+    ASSERT_TRUE(spinUntil([&] { return scope.read(features::auth::isLoggedInProvider) == (userId != nullptr); }, 5000));
+  };
+  account("u1");
+  app.router().go(QStringLiteral("/text-analysis"));
+  ASSERT_TRUE(settlesAtLocation(app, QStringLiteral("/text-analysis")));
+  auto* tabs = app.findChild<core::widgets::LazyTabView*>(QStringLiteral("text_analysis_tabs"));
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  const auto tab = [&] {
+    auto* content = tabs->currentContent();
+    auto* guard = qobject_cast<features::auth::AuthRequiredWidget*>(content);
+    return guard != nullptr ? guard : content->findChild<features::auth::AuthRequiredWidget*>();
+  };
+  ASSERT_TRUE(spinUntil([&] { return tab() != nullptr && tab()->child() != nullptr; }, 5000));
+  QPointer<QWidget> first = tab()->child();
+
+  account(nullptr);
+  EXPECT_TRUE(spinUntil([&] { return tab()->showsPrompt() && !first; }, 5000)) << "the page of the last session stayed";
+  EXPECT_EQ(tab()->child(), nullptr);
+  EXPECT_EQ(app.router().location().path(), QStringLiteral("/text-analysis"));
+
+  account("u2");
+  EXPECT_TRUE(spinUntil([&] { return !tab()->showsPrompt() && tab()->child() != nullptr; }, 5000));
 }
 
 using testing::RunningRoot;

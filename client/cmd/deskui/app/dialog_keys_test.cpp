@@ -16,6 +16,7 @@
 #include "core/theme/theme_manager.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/presentation/auth_login_dialog.h"
@@ -448,6 +449,8 @@ std::vector<Case> everyDialog() {
          return core::widgets::AppDialog::confirmNamedDanger(p, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("n"),
                                                              QStringLiteral("name"), QStringLiteral("name_field"));
        }},
+      {"openFullText", false,
+       [](QWidget* p) -> QDialog* { return core::widgets::openFullText(p, QStringLiteral("t"), QStringLiteral("m")); }},
       {"SupportedFormatsDialog", false,
        [](QWidget* p) -> QDialog* {
          return new convert_tools::SupportedFormatsDialog(

@@ -25,6 +25,10 @@ const std::vector<GuardedPath>& requirementTable() {
       {QStringLiteral("/voice-production"), {FeatureId::voiceProduction, std::nullopt}},
       {QStringLiteral("/translation"), {FeatureId::translation, std::nullopt}},
       {QStringLiteral("/text-analysis/classifier"), {FeatureId::classifier, std::nullopt}},
+      // The account's own pages: its cases, its profile, the plugins of its profile.
+      {QStringLiteral("/settings/support"), {std::nullopt, QStringLiteral("support.title"), QString::fromUtf8("帮助与支持")}},
+      {QStringLiteral("/settings/profile"), {std::nullopt, QStringLiteral("auth.profile.title"), QString::fromUtf8("个人资料")}},
+      {QStringLiteral("/settings/plugins"), {std::nullopt, QStringLiteral("plugin_manager.title"), QString::fromUtf8("插件管理")}},
   };
   return table;
 }

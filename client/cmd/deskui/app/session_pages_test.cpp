@@ -8,11 +8,14 @@
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/services/session_scope.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/auth/testing/fake_auth_gateway.h"
 #include "features/account/identity/testing/session_test_support.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/lan/domain/compute_providers.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/testing/fake_lan_gateways.h"
+#include "features/support/domain/support_cases.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/testing/fake_support_repository.h"
 #include "features/translation/presentation/providers/translation_providers.h"
@@ -244,7 +247,8 @@ struct ClassifierPage final : SessionPage {
     core::async::blockingWait(c.read(cm::reviewItemsProvider.notifier()).refresh());
   }
   bool holds(ProviderContainer& c) override {
-    return c.read(cm::classifierListProvider).hasValue() || c.read(cm::reviewItemsProvider).hasValue();
+    return !c.read(cm::classifierListProvider).valueOrNone().value_or(QList<cm::CategoryEntry>{}).isEmpty() ||
+           !c.read(cm::reviewItemsProvider).valueOrNone().value_or(QList<cm::ReviewItem>{}).isEmpty();
   }
   int calls() const override { return gateway.calls; }
 };
@@ -272,6 +276,52 @@ struct SupportInbox final : SessionPage {
   }
   bool holds(ProviderContainer& c) override { return c.read(support::supportInboxProvider).total() != 0; }
   int calls() const override { return static_cast<int>(repository->listCalls.size()); }
+};
+
+// The support page's lists of the cases the user filed and the cases about the user.
+struct SupportCases final : SessionPage {
+  std::shared_ptr<support::testing::FakeSupportRepository> repository =
+      std::make_shared<support::testing::FakeSupportRepository>();
+  ProviderSubscription shown;
+  SupportCases() {
+    support::SupportCase filed;
+    filed.caseId = QStringLiteral("c1");
+    repository->setCases(support::SupportCaseDeliveryRole::reporter, {filed});
+  }
+  std::vector<Override> fakes() override {
+    return {support::supportRepositoryProvider.overrideWithValue(std::shared_ptr<support::SupportRepository>(repository))};
+  }
+  void open(ProviderContainer& c) override {
+    shown = c.listen(support::supportCasesProvider, [](const auto&) {});
+    core::async::blockingWait(c.read(support::supportCasesProvider.notifier()).load());
+  }
+  bool holds(ProviderContainer& c) override {
+    return !c.read(support::supportCasesProvider).mine.isEmpty() || c.read(support::supportInboxProvider).total() != 0;
+  }
+  int calls() const override { return static_cast<int>(repository->listCalls.size()); }
+  bool readsAnew() const override { return false; }
+};
+
+// The profile page's stored name and e-mail.
+struct StoredProfile final : SessionPage {
+  std::shared_ptr<features::auth::testing::FakeAuthGateway> gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
+  ProviderSubscription shown;
+  StoredProfile() { gateway->profile = features::auth::UserProfile{.displayName = QStringLiteral("Ann")}; }
+  std::vector<Override> fakes() override {
+    return {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway))};
+  }
+  void open(ProviderContainer& c) override {
+    shown = c.listen(features::auth::storedProfileProvider, [](const auto&) {});
+    core::async::drainEvents();
+  }
+  void poke(ProviderContainer& c) override {
+    c.invalidate(features::auth::storedProfileProvider);
+    (void)c.read(features::auth::storedProfileProvider);
+  }
+  bool holds(ProviderContainer& c) override {
+    return c.read(features::auth::storedProfileProvider).valueOrNone().value_or(std::nullopt).has_value();
+  }
+  int calls() const override { return static_cast<int>(gateway->calls.count(QStringLiteral("profile"))); }
 };
 
 struct SessionRow {
@@ -387,7 +437,8 @@ TEST_F(SessionPages, ASignOutEndsAFileTranslationInFlight) {
 INSTANTIATE_TEST_SUITE_P(SignInOnlyPages, SessionPages,
                          ::testing::Values(row<LanPeersPage>("LanPeers"), row<LanComputeAuditPage>("LanComputeAudit"),
                                            row<VoiceProductionPage>("VoiceProduction"), row<TranslationPage>("Translation"),
-                                           row<ClassifierPage>("Classifier"), row<SupportInbox>("SupportInbox")),
+                                           row<ClassifierPage>("Classifier"), row<SupportInbox>("SupportInbox"),
+                                           row<SupportCases>("SupportCases"), row<StoredProfile>("StoredProfile")),
                          [](const auto& info) { return std::string(info.param.page); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/text_analysis_wiring.h"
 
+#include "app/guarded_tab.h"
 #include "features/classifier_manager/presentation/pages/classifier_management_page.h"
 #include "features/lan/presentation/widgets/lan_setup_prompt.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
@@ -15,8 +16,11 @@ features::text_analysis::TextAnalysisParts textAnalysisParts() {
   namespace ls = features::lan_sharing;
   features::text_analysis::TextAnalysisParts parts;
   parts.resourcesTab = [](QWidget* parent) -> QWidget* { return new analysis::DictionaryManagementTab(parent); };
+  // The classifier is the signed-in user's: as a tab it asks for the sign-in as its route does.
   parts.classifierTab = [](const std::optional<QString>& reviewId, QWidget* parent) -> QWidget* {
-    return new features::classifier_manager::ClassifierManagementPage(reviewId, parent);
+    return guardedTab(
+        QStringLiteral("/text-analysis/classifier"),
+        [reviewId] { return new features::classifier_manager::ClassifierManagementPage(reviewId); }, parent);
   };
   parts.operationFeedback = [](QWidget* parent) -> QWidget* { return new analysis::DictionaryOperationFeedback(parent); };
   parts.assetSync.lanSetupPrompt = [](const features::text_analysis::LanSetupPromptInputs& in, QWidget* parent) -> QWidget* {

@@ -144,6 +144,28 @@ inline std::vector<std::pair<const char*, QString>> markdownPathologicalTexts(qs
   return out;
 }
 
+// A table of `columns` under a one-word first line (so that no splitter takes its header for a
+// table's), whose delimiter row ends in delimiterEnd (a vertical tab, a form feed) and is followed by
+// afterDelimiter (an NBSP or vertical-tab line), then rows of one short cell: cmark-gfm pads every
+// row to the header's width, so a few kilobytes become hundreds of thousands of cells.
+inline QString markdownPaddedTable(int columns, int rows, const QString& delimiterEnd, const QString& afterDelimiter = {}) {
+  QStringList header;
+  QStringList rule;
+  for (int c = 0; c < columns; ++c) {
+    header.append(QStringLiteral("a"));
+    rule.append(QStringLiteral("-"));
+  }
+  return QStringLiteral("word\n") + header.join(QLatin1Char('|')) + QLatin1Char('\n') + rule.join(QLatin1Char('|')) + delimiterEnd +
+         QLatin1Char('\n') + afterDelimiter + QStringLiteral("a\n").repeated(rows);
+}
+
+// "a\n-|-\v\n" repeated to about chars characters, in one run of lines: a shape whose parse grows
+// with the square of the run.
+inline QString markdownDelimiterRun(qsizetype chars) {
+  const QString unit = QStringLiteral("a\n-|-\v\n");
+  return unit.repeated(static_cast<int>(chars / unit.size()));
+}
+
 struct LargeMarkdown {
   const char* name;
   std::function<QString()> make;

@@ -28,6 +28,8 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::fileNotFound, "common.local_failure.file_not_found", "文件不存在：{path}"},
     {LocalFailureCause::tooLarge, "common.local_failure.too_large", "文件过大：{path}"},
     {LocalFailureCause::notAnExpectedFile, "common.local_failure.not_expected_file", "文件格式不正确：{path}"},
+    {LocalFailureCause::notARegularFile, "common.local_failure.not_regular_file",
+     "不是普通文件（管道、设备或套接字），无法读取：{path}"},
     {LocalFailureCause::pictureIncomplete, "common.local_failure.picture_incomplete",
      "图片数据不完整，文件被截断或没有完整保存：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
@@ -78,6 +80,7 @@ LocalNextStep localNextStepFor(LocalFailureCause cause) {
     case LocalFailureCause::fileNotFound:
     case LocalFailureCause::tooLarge:
     case LocalFailureCause::notAnExpectedFile:
+    case LocalFailureCause::notARegularFile:
     case LocalFailureCause::pictureIncomplete:
     case LocalFailureCause::readFailed:
       return LocalNextStep::chooseAnotherFile;

@@ -12,6 +12,7 @@ TEST(LocalFailureText, EveryCauseHasItsOwnTextNamingThePath) {
       LocalFailureCause::folderNotWritable, LocalFailureCause::diskFull,        LocalFailureCause::nameTooLong,
       LocalFailureCause::fileNotReadable,   LocalFailureCause::fileNotFound,    LocalFailureCause::tooLarge,
       LocalFailureCause::notAnExpectedFile, LocalFailureCause::writeFailed,     LocalFailureCause::readFailed,
+      LocalFailureCause::notARegularFile,
   };
   QStringList seen;
   for (const LocalFailureCause cause : causes) {

@@ -2,6 +2,7 @@
 
 #include "core/file/picture_source.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <jerror.h>
@@ -76,6 +77,41 @@ void readJpegFrom(jpeg_decompress_struct* info, const PictureSource& source) {
   s->manager.next_input_byte = nullptr;
   s->manager.bytes_in_buffer = 0;
   info->src = &s->manager;
+}
+
+}  // namespace core::file
+
+namespace core::file {
+
+qint64 jpegCoefficientBytes(const jpeg_decompress_struct* info) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(info))) return 0;
+  int maxH = 1;
+  int maxV = 1;
+  for (int c = 0; c < info->num_components; ++c) {
+    maxH = std::max(maxH, info->comp_info[c].h_samp_factor);
+    maxV = std::max(maxV, info->comp_info[c].v_samp_factor);
+  }
+  const auto upTo = [](qint64 value, qint64 step) { return (value + step - 1) / step * step; };
+  qint64 blocks = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& component = info->comp_info[c];
+    const qint64 h = std::max(1, component.h_samp_factor);
+    const qint64 v = std::max(1, component.v_samp_factor);
+    // As libjpeg sizes them: the component's blocks, rounded up to whole MCUs.
+    const qint64 wide = upTo((qint64(info->image_width) * h + qint64(maxH) * DCTSIZE - 1) / (qint64(maxH) * DCTSIZE), h);
+    const qint64 high = upTo((qint64(info->image_height) * v + qint64(maxV) * DCTSIZE - 1) / (qint64(maxV) * DCTSIZE), v);
+    blocks += wide * high;
+  }
+  return blocks * qint64(sizeof(JBLOCK));
+}
+
+void limitJpegMemory(jpeg_decompress_struct* info, qint64 bytes) {
+  info->mem->max_memory_to_use = long(std::max<qint64>(1, bytes));
+}
+
+bool jpegMemoryFailed(const jpeg_decompress_struct* info) {
+  const int code = info->err->msg_code;
+  return code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY || code == JERR_TFILE_CREATE;
 }
 
 }  // namespace core::file

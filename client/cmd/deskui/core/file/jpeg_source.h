@@ -14,3 +14,21 @@ class PictureSource;
 void readJpegFrom(jpeg_decompress_struct* info, const PictureSource& source);
 
 }  // namespace core::file
+
+#include <QtGlobal>
+
+namespace core::file {
+
+// After jpeg_read_header: the bytes of libjpeg's whole-image coefficient arrays, which it makes for
+// a picture read in more than one scan (progressive, or its components in scans of their own,
+// arithmetic-coded or not) at full size whatever the output's scale; 0 for a picture it decodes a
+// few rows at a time.
+[[nodiscard]] qint64 jpegCoefficientBytes(const jpeg_decompress_struct* info);
+// libjpeg's own limit on its working memory (max_memory_to_use): arrays past it fail inside
+// libjpeg, which has no backing store to fall back on.
+void limitJpegMemory(jpeg_decompress_struct* info, qint64 bytes);
+// Whether libjpeg's last fatal error was its memory: the limit above, or an allocation it could
+// not make.
+[[nodiscard]] bool jpegMemoryFailed(const jpeg_decompress_struct* info);
+
+}  // namespace core::file

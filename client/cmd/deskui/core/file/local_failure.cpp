@@ -1,11 +1,15 @@
 #include "core/file/local_failure.h"
 
+#include "core/file/safe_output_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace core::file {
 
@@ -80,14 +84,23 @@ std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error) {
   }
 }
 
-std::optional<LocalFileError> localFolderProblem(const QString& folder) {
+namespace {
+
+// The nearest place that exists: the folder, or the one it would be made in.
+QString nearestExistingPlace(const QString& folder) {
   QString at = QDir::cleanPath(QDir(folder).absolutePath());
-  // The nearest place that exists: the folder, or the one it would be made in.
   while (!QFileInfo::exists(at)) {
     const QString up = QFileInfo(at).path();
     if (up == at) break;
     at = up;
   }
+  return at;
+}
+
+}  // namespace
+
+std::optional<LocalFileError> localFolderProblem(const QString& folder) {
+  const QString at = nearestExistingPlace(folder);
   const QFileInfo place(at);
   if (!place.isDir()) {
     return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("not a folder: ") + at);
@@ -109,6 +122,48 @@ std::optional<LocalFileError> localOutputProblem(const QString& path) {
     return LocalFileError(LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
   }
   return localFolderProblem(QFileInfo(path).path());
+}
+
+std::optional<LocalFileError> folderWriteProblem(const QString& folder) {
+  const QString at = nearestExistingPlace(folder);
+  if (!QFileInfo(at).isDir()) {
+    return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("not a folder: ") + at);
+  }
+  // The file system's own answer first: a kernel's folder reports no free space, yet what keeps a
+  // file out of it is its permission.
+  try {
+    const QString probe = SafeOutputFile::reserve(QDir(at).filePath(QStringLiteral(".corvane-write-check")));
+    QFile::remove(probe);
+  } catch (const LocalFileError& e) {
+    // The probe's own name means nothing to the user: the folder is what cannot take files.
+    return LocalFileError(e.cause(), at, QString::fromUtf8(e.what()));
+  }
+  // An empty file still fits on a full disk; a file with content would not.
+  const QStorageInfo storage(at);
+  if (storage.isValid() && storage.isReady() && storage.bytesAvailable() == 0) {
+    return LocalFileError(LocalFailureCause::diskFull, at, QStringLiteral("no space left: ") + at);
+  }
+  return std::nullopt;
+}
+
+std::optional<LocalFileError> localInputProblem(const QString& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(QFile::encodeName(path).toStdString()), error);
+  switch (status.type()) {
+    case fs::file_type::regular:
+      return std::nullopt;
+    case fs::file_type::not_found:
+      return LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
+    case fs::file_type::directory:
+      return LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("a folder, not a file: ") + path);
+    case fs::file_type::none:
+      // The status itself could not be read (a folder on the way without permission).
+      return LocalFileError(localFailureCause(error.value(), FileAccess::read), path,
+                            QStringLiteral("cannot stat ") + path);
+    default:
+      return LocalFileError(LocalFailureCause::notARegularFile, path, QStringLiteral("not a regular file: ") + path);
+  }
 }
 
 }  // namespace core::file

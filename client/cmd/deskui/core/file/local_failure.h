@@ -23,6 +23,8 @@ enum class LocalFailureCause {
   fileNotFound,
   tooLarge,
   notAnExpectedFile,
+  // A pipe, a socket or a device where a file was expected: reading it could wait for ever.
+  notARegularFile,
   pictureIncomplete,
   writeFailed,
   readFailed,
@@ -70,5 +72,16 @@ inline constexpr int kMaxFileNameBytes = 255;
 [[nodiscard]] std::optional<LocalFileError> localFolderProblem(const QString& folder);
 // The same for a file at `path`, whose name must also fit the file system (kMaxFileNameBytes).
 [[nodiscard]] std::optional<LocalFileError> localOutputProblem(const QString& path);
+
+// What keeps `folder` from taking new files, found by making one: an empty probe file made through
+// the checked writer and removed again (a mount that takes no file, a permission the metadata does
+// not tell, as for root on a read-only share), then a disk without space. A folder still to be made
+// is not made: the nearest one that exists is probed. Blocking: for a worker.
+[[nodiscard]] std::optional<LocalFileError> folderWriteProblem(const QString& folder);
+
+// What keeps a picked or dropped path from being read as a file, told from its metadata alone (a
+// pipe is never opened: its read would wait for a writer): missing (a broken link too), a folder
+// (fileNotReadable) or a special file (notARegularFile). None for a regular file.
+[[nodiscard]] std::optional<LocalFileError> localInputProblem(const QString& path);
 
 }  // namespace core::file

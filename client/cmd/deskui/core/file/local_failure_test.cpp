@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace core::file {
 namespace {
 
@@ -87,6 +90,67 @@ TEST(LocalFailure, TheProblemOfAPlaceToWriteIsFoundBeforeTheWork) {
     if (c.cause) EXPECT_EQ(c.problem->cause(), *c.cause);
   }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new")))) << "a check made a folder";
+}
+
+// A picked or dropped path is told apart from its metadata, never by opening it: a pipe would hold
+// the read until a writer came.
+TEST(LocalFailure, AnInputThatIsNoRegularFileIsNamedWithoutOpeningIt) {
+  QTemporaryDir dir;
+  const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+  QFile plain(path("plain.txt"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.png")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(path("pipe.png"), path("link-to-pipe.png")));
+  ASSERT_TRUE(QFile::link(path("gone.png"), path("broken-link.png")));
+  ASSERT_TRUE(QFile::link(path("plain.txt"), path("link-to-plain.txt")));
+  const struct {
+    const char* name;
+    std::optional<LocalFailureCause> cause;
+  } cases[] = {
+      {"plain.txt", std::nullopt},
+      {"link-to-plain.txt", std::nullopt},
+      {"pipe.png", LocalFailureCause::notARegularFile},
+      {"link-to-pipe.png", LocalFailureCause::notARegularFile},
+      {"gone.png", LocalFailureCause::fileNotFound},
+      {"broken-link.png", LocalFailureCause::fileNotFound},
+      {".", LocalFailureCause::fileNotReadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto problem = localInputProblem(path(c.name));
+    ASSERT_EQ(problem.has_value(), c.cause.has_value());
+    if (c.cause) {
+      EXPECT_EQ(problem->cause(), *c.cause);
+      EXPECT_EQ(problem->path(), path(c.name));
+    }
+  }
+  EXPECT_EQ(localInputProblem(QStringLiteral("/dev/null"))->cause(), LocalFailureCause::notARegularFile);
+}
+
+// A folder is tried by making a file in it, which is removed again: a folder that takes none is
+// named, whatever its permission bits say (root ignores them; a kernel file system still refuses).
+TEST(LocalFailure, AFolderThatTakesNoFileIsFoundByTryingOne) {
+  QTemporaryDir dir;
+  EXPECT_FALSE(folderWriteProblem(dir.path()));
+  EXPECT_FALSE(folderWriteProblem(dir.filePath(QStringLiteral("still/to/make"))));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+      << "the check left something behind";
+  QFile plain(dir.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_EQ(folderWriteProblem(dir.filePath(QStringLiteral("plain")))->cause(), LocalFailureCause::folderNotWritable);
+  const QString locked = dir.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  // Root may write into it all the same; the kernel's own folders refuse new files to everyone.
+  const bool rootWrites = ::geteuid() == 0;
+  const QString refusing = rootWrites ? QStringLiteral("/sys/kernel") : locked;
+  const auto problem = folderWriteProblem(refusing);
+  ASSERT_TRUE(problem.has_value()) << refusing.toStdString();
+  EXPECT_EQ(problem->cause(), LocalFailureCause::folderNotWritable);
+  EXPECT_EQ(problem->path(), refusing);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(LocalFailure, OnlyLocalFailuresAreFoundInACaughtException) {

@@ -1,6 +1,7 @@
 #include "core/file/picture_cap.h"
 
 #include "core/file/picture_data.h"
+#include "core/file/picture_local.h"
 #include "core/file/picture_reader.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ bool pictureFits(QSize canvas, const PictureLimits& limits) {
   return limits.maxSide <= 0 || (canvas.width() <= limits.maxSide && canvas.height() <= limits.maxSide);
 }
 
+namespace here {
+
 PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits) {
   PictureCheck check;
   check.format = pictureFormatOf(source);
@@ -20,7 +23,7 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
     check.refusal = PictureRefusal::notPicture;
     return check;
   }
-  const std::optional<PictureHeader> header = readPictureHeader(source, check.format);
+  const std::optional<PictureHeader> header = here::readPictureHeader(source, check.format);
   if (!header) {
     // A header cut off is a picture cut short, not another kind of file.
     check.refusal = !pictureDataIsWhole(source, check.format) ? PictureRefusal::incomplete : PictureRefusal::notPicture;
@@ -37,11 +40,11 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
 
 CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDecodeOptions& options) {
   CheckedPicture out;
-  out.check = checkPicture(source, options.limits);
+  out.check = here::checkPicture(source, options.limits);
   if (!out.check.fits()) return out;
   // The decode admits the size its own library reads, whatever the check above found.
   const PictureLimits& limits = options.limits;
-  PictureRead read = readPicture(source, out.check.format,
+  PictureRead read = here::readPicture(source, out.check.format,
                                  {.admit = [&limits](QSize canvas) { return pictureFits(canvas, limits); },
                                   .fitInside = options.fitInside,
                                   .fit = options.fit,
@@ -49,8 +52,9 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
                                   .luma = options.luma,
                                   .autoTransform = options.autoTransform});
   if (read.canvas.isValid()) out.check.canvas = read.canvas;
-  if (!read.admitted && read.canvas.isValid()) {
+  if ((!read.admitted && read.canvas.isValid()) || read.memory.refused()) {
     out.check.refusal = PictureRefusal::tooLarge;
+    out.check.memory = read.memory;
   } else if (read.image.isNull()) {
     out.check.refusal = PictureRefusal::undecodable;
   } else {
@@ -58,5 +62,7 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
   }
   return out;
 }
+
+}  // namespace here
 
 }  // namespace core::file

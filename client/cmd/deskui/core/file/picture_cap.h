@@ -8,6 +8,7 @@
 // Safe on any thread; meant for a worker (a decode may take seconds). A file source is read where
 // the check and the decode need it, never held whole beside the picture.
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_source.h"
 
 #include <QByteArray>
@@ -47,6 +48,8 @@ struct PictureCheck final {
   QByteArray format;  // as pictureFormatOf names it
   QSize canvas;       // from the header, when it could be read
   std::optional<PictureRefusal> refusal;
+  // tooLarge within the limits: what its decode would hold at once, past the memory bound.
+  PictureMemoryNeed memory;
   [[nodiscard]] bool fits() const { return !refusal; }
 };
 

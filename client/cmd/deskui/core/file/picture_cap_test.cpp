@@ -1,4 +1,5 @@
 #include "core/file/picture_cap.h"
+#include "core/file/picture_local.h"
 
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
@@ -315,8 +316,9 @@ class CountingBuffer final : public QBuffer {
   }
 };
 
-// A pick's check reads a file's header, not its pixels: a window or two of a file of megabytes. A
-// GIF is left out: the descriptors of its frames lie past each frame's data, walked a window at a time.
+// A pick's check reads a file's header, not its pixels: a window or two of a file of megabytes, as
+// the reader process reads the file App hands it. A GIF is left out: the descriptors of its frames
+// lie past each frame's data, walked a window at a time.
 TEST(PictureReader, AHeaderReadTakesNoMoreOfAFileThanTheHeader) {
   QImage noise(1200, 900, QImage::Format_ARGB32);
   quint32 state = 7;
@@ -333,7 +335,7 @@ TEST(PictureReader, AHeaderReadTakesNoMoreOfAFileThanTheHeader) {
                            format));
     ASSERT_GT(file.size(), 512 * 1024);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::optional<PictureHeader> header = readPictureHeader(PictureSource(file), format);
+    const std::optional<PictureHeader> header = here::readPictureHeader(PictureSource(file), format);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->canvas, QSize(1200, 900));
     EXPECT_LE(file.taken, 128 * 1024) << file.size();

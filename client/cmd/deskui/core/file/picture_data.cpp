@@ -131,6 +131,13 @@ void jpegMessage(j_common_ptr info, int level) {
 
 void jpegQuiet(j_common_ptr) {}
 
+// libjpeg keeps a picture of many scans (progressive, or components in scans of their own) as
+// whole-image coefficients whatever the scale: the check decodes one only while they stay this
+// small, a sixth of the memory bound (a progressive photo of about 90 megapixels, 45 at full
+// colour); a larger one is judged by its markers alone, and its decoders, which hold those
+// coefficients within the memory bound, read its data.
+constexpr qint64 kCheckCoefficientBytes = qint64(256) << 20;
+
 // Header read and decoding set up for the cheapest pass that still reads every scan's data: an
 // eighth of the size, the fast transform, grey where the picture allows it.
 bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const PictureSource& source) {
@@ -140,9 +147,11 @@ bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const Pictu
   jpeg_create_decompress(info);
   readJpegFrom(info, source);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK ||
-      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels) {
+      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels ||
+      jpegCoefficientBytes(info) > kCheckCoefficientBytes) {
     return false;
   }
+  limitJpegMemory(info, kCheckCoefficientBytes + (qint64(16) << 20));
   info->scale_num = 1;
   info->scale_denom = 8;
   info->dct_method = JDCT_IFAST;
@@ -203,8 +212,8 @@ qint64 pngRawBound(Bytes ihdr) {
 
 // The image data is one zlib stream across the IDAT chunks; a file cut at a chunk boundary and
 // given an IEND keeps its chunks whole but ends that stream early. It is inflated into a small
-// buffer that is thrown away, so memory stays fixed whatever the picture's size; a stream that the
-// inflater refuses is no sign of missing data (the decoders refuse it too).
+// buffer that is thrown away, so memory stays fixed whatever the picture's size. A stream the
+// inflater refuses (a damaged byte) is not whole either: its rows stop where the damage is.
 class PngDataStream final {
  public:
   explicit PngDataStream(qint64 rawBound) : rawBound_(rawBound) {
@@ -225,16 +234,18 @@ class PngDataStream final {
       stream_.next_out = sink_;
       stream_.avail_out = sizeof sink_;
       const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR) ||
-          static_cast<qint64>(stream_.total_out) > rawBound_) {
-        // Ended, refused, or more than any picture of this size holds: nothing is missing.
+      if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) {
+        ended_ = true;
+        damaged_ = true;
+      } else if (status == Z_STREAM_END || static_cast<qint64>(stream_.total_out) > rawBound_) {
+        // Ended, or more than any picture of this size holds: nothing is missing.
         ended_ = true;
       } else if (status == Z_BUF_ERROR && stream_.avail_out > 0) {
         break;
       }
     }
   }
-  [[nodiscard]] bool whole() const { return seen_ && ended_; }
+  [[nodiscard]] bool whole() const { return seen_ && ended_ && !damaged_; }
   [[nodiscard]] bool ended() const { return ended_; }
 
  private:
@@ -243,6 +254,7 @@ class PngDataStream final {
   bool ready_ = false;
   bool seen_ = false;
   bool ended_ = false;
+  bool damaged_ = false;
   unsigned char sink_[16384];
 };
 

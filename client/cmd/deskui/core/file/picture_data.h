@@ -25,9 +25,10 @@ namespace core::file {
 // format as pictureFormatOf names it (any other is taken as whole).
 // JPEG: the end-of-image marker follows the last scan, and the decoder runs out of data in no scan
 // (libjpeg's "premature end" warnings; a file cut and given an end marker still lacks its rows).
-// A picture over the pixel cap is not decoded here: no decode of App takes it in.
-// PNG: the image data's zlib stream runs to its end across the IDAT chunks (inflated into a small
-// buffer, never held), then the IEND chunk is there whole. GIF: the data does not end inside a
+// A picture over the pixel cap is not decoded here: no decode of App takes it in; nor is one of
+// many scans whose whole-image coefficients would pass a small bound (its markers alone decide).
+// PNG: the image data's zlib stream runs to its end across the IDAT chunks without a damaged byte
+// (inflated into a small buffer, never held), then the IEND chunk is there whole. GIF: the data does not end inside a
 // block. BMP: the pixel rows the header names are all there (uncompressed rows; other codings only
 // reach their data). WebP: the RIFF size is all there and so is every chunk inside it. TIFF: each
 // directory, its values and the strips or tiles it names lie inside the data. A file is walked

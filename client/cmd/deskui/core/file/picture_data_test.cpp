@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +83,25 @@ QByteArray pngCutAtAChunkAndClosed(const QByteArray& png) {
   return png.left(i) + QByteArray::fromHex("0000000049454e44ae426082");
 }
 
+// The PNG with one byte of its first image data chunk changed and the chunk's CRC made right: the
+// chunks are whole, the image data's stream is damaged.
+QByteArray pngWithADamagedByte(const QByteArray& png) {
+  QByteArray out = png;
+  qsizetype i = 8;
+  while (i + 12 <= out.size()) {
+    const qsizetype length = qFromBigEndian<quint32>(out.constData() + i);
+    if (out.mid(i + 4, 4) == "IDAT") {
+      out[i + 8 + length / 2] = char(out[i + 8 + length / 2] ^ 0x5A);
+      const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(out.constData() + i + 4), uInt(length + 4)));
+      qToBigEndian(crc, out.data() + i + 8 + length);
+      return out;
+    }
+    i += 12 + length;
+  }
+  ADD_FAILURE() << "no image data";
+  return out;
+}
+
 // The WebP cut inside its one chunk, with its RIFF size set to what is left.
 QByteArray webpCutWithItsSizeMended(const QByteArray& webp) {
   QByteArray cut = webp.left(webp.size() * 6 / 10);
@@ -131,6 +152,7 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
       {"png without IEND", png.chopped(12), false},
       {"grey png", greyPng, true},
       {"png cut at a chunk boundary and closed with IEND", pngCutAtAChunkAndClosed(png), false},
+      {"png with a damaged byte in its image data", pngWithADamagedByte(png), false},
       {"gif", gif, true},
       {"gif without its trailer", gif.chopped(1), true},
       {"gif cut inside a frame", gif.chopped(4), false},

@@ -1,5 +1,6 @@
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_local.h"
 #include "core/file/picture_rows.h"
 #include "core/file/png_rows.h"
 
@@ -57,6 +58,7 @@ Decode pngDecode(const PictureSource& source, const PictureReadRequest& request)
       request.fitInside, request.fit, request.luma);
   out.canvas = png.size;
   out.admitted = admitted;
+  out.memory = png.memory;
   out.image = std::move(png.image);
   return out;
 }
@@ -100,6 +102,8 @@ QImage oriented(QImage image, int orientation) {
 
 }  // namespace
 
+namespace here {
+
 std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
   if (format == "png") return pngHeader(source);
   if (format == "jpeg") return jpegHeader(source);
@@ -128,6 +132,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
   PictureRead out;
   out.canvas = decode.canvas;
   out.admitted = decode.admitted;
+  out.memory = decode.memory;
   if (!decode.admitted || decode.image.isNull()) return out;
   QImage image = std::move(decode.image);
   if (!asked.fitInside.isEmpty()) {
@@ -144,5 +149,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
   out.image = oriented(std::move(image), orientation);
   return out;
 }
+
+}  // namespace here
 
 }  // namespace core::file

@@ -8,6 +8,7 @@
 // from memory or from a file read where the reader needs them (core/file/picture_source.h). Safe on
 // any thread; meant for a worker (a decode may take seconds).
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_source.h"
 
 #include <QByteArray>
@@ -69,6 +70,8 @@ struct PictureRead final {
   QImage image;            // null when refused or undecodable
   QSize canvas;            // as the library read it, when it did
   bool admitted = false;   // the canvas passed admit
+  // Admitted, but refused for what its library would need beside the output (picture_memory.h).
+  PictureMemoryNeed memory;
 };
 
 // The first frame of the source in `format` ("jpeg", "png", "gif", "bmp", "webp", "tiff"). A file is
@@ -84,6 +87,7 @@ struct Decode final {
   QImage image;
   QSize canvas;
   bool admitted = false;
+  PictureMemoryNeed memory;
 };
 
 std::optional<PictureHeader> jpegHeader(const PictureSource& source);

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace core::file::picture_readers {
@@ -112,23 +113,58 @@ std::optional<PictureHeader> bmpHeader(const PictureSource& source) {
 
 namespace {
 
-// A run-length coded picture, read through from its start into the whole canvas.
+// A run-length coded picture, read through from its start: into the whole canvas, or reduced as
+// its runs come into a smaller picture (what no run paints is the first colour of the palette).
 bool bmpRuns(const BmpLayout& b, const PictureSource& source, const QRgb* palette, QImage& image) {
   PictureWindow window(source);
-  image.fill(palette[0]);
   const bool four = b.coding == 2;
   const int width = int(b.width);
   const int height = int(b.height);
+  std::optional<ReducingCanvas> reducing;
+  if (image.size() != QSize(width, height)) {
+    reducing.emplace(image, QSize(width, height), 4);
+  } else {
+    image.fill(palette[0]);
+  }
+  // The pixels painted one after another on one row, handed to the reduction together.
+  std::vector<QRgb> segment;
+  qint64 segmentX = 0;
+  qint64 segmentY = -1;
+  const auto flush = [&] {
+    if (!segment.empty()) {
+      reducing->add(int(height - 1 - segmentY), segmentX, 1, reinterpret_cast<const uchar*>(segment.data()),
+                    qint64(segment.size()));
+    }
+    segment.clear();
+  };
   qint64 i = b.dataStart;
   qint64 x = 0;
   qint64 y = 0;
   const auto put = [&](int index) {
-    if (x < width && y < height) reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - y)))[x] = palette[index];
+    if (x < width && y < height) {
+      if (!reducing) {
+        reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - y)))[x] = palette[index];
+      } else {
+        if (segmentY != y || segmentX + qint64(segment.size()) != x || segment.size() >= 4096) {
+          flush();
+          segmentX = x;
+          segmentY = y;
+        }
+        segment.push_back(palette[index]);
+      }
+    }
     ++x;
+  };
+  const auto done = [&](bool read) {
+    if (reducing && read) {
+      flush();
+      reducing->finish(reinterpret_cast<const uchar*>(&palette[0]));
+    }
+    return read;
   };
   while (y < height) {
     const uchar* pair = window.span(i, 2);
-    if (pair == nullptr) return false;
+    if (pair == nullptr) return done(false);
     const int count = pair[0];
     const int value = pair[1];
     i += 2;
@@ -141,14 +177,14 @@ bool bmpRuns(const BmpLayout& b, const PictureSource& source, const QRgb* palett
       break;
     } else if (value == 2) {
       const uchar* delta = window.span(i, 2);
-      if (delta == nullptr) return false;
+      if (delta == nullptr) return done(false);
       x += delta[0];
       y += delta[1];
       i += 2;
     } else {
       const qint64 bytesUsed = four ? (value + 1) / 2 : value;
       const uchar* run = window.span(i, bytesUsed);
-      if (run == nullptr) return false;
+      if (run == nullptr) return done(false);
       for (int k = 0; k < value; ++k) {
         const int byte = run[four ? k / 2 : k];
         put(four ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
@@ -156,7 +192,7 @@ bool bmpRuns(const BmpLayout& b, const PictureSource& source, const QRgb* palett
       i += (bytesUsed + 1) / 2 * 2;
     }
   }
-  return true;
+  return done(true);
 }
 
 }  // namespace
@@ -186,7 +222,7 @@ Decode bmpDecode(const PictureSource& source, const PictureReadRequest& request)
   const bool alpha = b.masks[3] != 0;
   const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   if (b.coding == 1 || b.coding == 2) {
-    QImage image(out.canvas, format);
+    QImage image(reducedSize(out.canvas, request.fitInside, request.fit), format);
     if (image.isNull() || !bmpRuns(b, source, palette, image)) return out;
     out.image = std::move(image);
     return out;

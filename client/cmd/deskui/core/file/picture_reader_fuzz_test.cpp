@@ -1,10 +1,12 @@
 // Pictures come from anywhere: whatever the bytes hold, the one reader gives a picture of the size
 // its library read, within the limits it was given, or a refusal; never a read past its input,
-// never a buffer of another size than the one admitted.
+// never a buffer of another size than the one admitted. The bytes go through the reader process as
+// App's do: a reader that dies on them is a finding.
 
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
+#include "core/reader/outside_reader.h"
 
 #include "testing/fuzz_formats.h"
 #include "testing/fuzz_harness.h"
@@ -31,6 +33,7 @@ TEST(PictureReaderFuzz, AnyBytesGiveAPictureOfTheAdmittedSizeOrARefusal) {
                                    .maxSize = 16 * 1024,
                                    .structure = corvane_testing::mutateImageStructure},
       [](std::string_view input) {
+        const int deaths = core::reader::ReaderPool::shared().deaths(core::reader::ReaderKind::picture);
         const QByteArray bytes(input.data(), static_cast<qsizetype>(input.size()));
         const PictureLimits limits{.maxPixels = kFuzzPixels};
         const PictureCheck check = checkPicture(bytes, limits);
@@ -59,6 +62,8 @@ TEST(PictureReaderFuzz, AnyBytesGiveAPictureOfTheAdmittedSizeOrARefusal) {
           EXPECT_LE(std::max(small.image.width(), small.image.height()), 16);
           corvane_testing::fuzzFeature("reduced");
         }
+        ASSERT_EQ(core::reader::ReaderPool::shared().deaths(core::reader::ReaderKind::picture), deaths)
+            << "the reader died on these bytes";
       });
 }
 

@@ -3,7 +3,10 @@
 
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_rows.h"
+
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <gif_lib.h>
@@ -140,9 +143,16 @@ Decode gifDecode(const PictureSource& source, const PictureReadRequest& request)
   if (colours == nullptr || colours->Colors == nullptr) return out;
   const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width == out.canvas.width() && frame.Height == out.canvas.height();
   const bool alpha = !covers || transparent >= 0;
-  QImage image(out.canvas, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  // A smaller picture asked for is reduced as the frame's rows come: the canvas is never made.
+  const QSize size = reducedSize(out.canvas, request.fitInside, request.fit);
+  QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return out;
-  image.fill(alpha ? Qt::transparent : Qt::black);
+  std::optional<ReducingCanvas> reducing;
+  if (size != out.canvas) {
+    reducing.emplace(image, out.canvas, 4);
+  } else {
+    image.fill(alpha ? Qt::transparent : Qt::black);
+  }
   QRgb palette[256];
   for (int i = 0; i < 256; ++i) {
     const bool known = i < colours->ColorCount && i != transparent;
@@ -151,6 +161,7 @@ Decode gifDecode(const PictureSource& source, const PictureReadRequest& request)
                        : alpha ? 0u : 0xFF000000u;
   }
   std::vector<GifPixelType> line(size_t(frame.Width));
+  std::vector<QRgb> decoded(reducing ? size_t(frame.Width) : 0);
   static constexpr int kPassStart[] = {0, 4, 2, 1};
   static constexpr int kPassStep[] = {8, 8, 4, 2};
   int pass = 0;
@@ -165,9 +176,14 @@ Decode gifDecode(const PictureSource& source, const PictureReadRequest& request)
     } else {
       y = row;
     }
-    auto* target = reinterpret_cast<QRgb*>(image.scanLine(frame.Top + y)) + frame.Left;
+    QRgb* target = reducing ? decoded.data() : reinterpret_cast<QRgb*>(image.scanLine(frame.Top + y)) + frame.Left;
     for (int x = 0; x < frame.Width; ++x) target[x] = palette[line[size_t(x)]];
+    if (reducing) reducing->add(frame.Top + y, frame.Left, 1, reinterpret_cast<const uchar*>(target), frame.Width);
     if (frame.Interlace) y += kPassStep[pass];
+  }
+  if (reducing) {
+    const QRgb background = alpha ? 0u : 0xFF000000u;
+    reducing->finish(reinterpret_cast<const uchar*>(&background));
   }
   out.image = std::move(image);
   return out;

@@ -5,6 +5,7 @@
 #include "core/file/picture_reader.h"
 
 #include "core/file/jpeg_source.h"
+#include "core/file/picture_memory.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -161,7 +162,18 @@ Decode jpegDecode(const PictureSource& source, const PictureReadRequest& request
       }
     }
   }
-  if (!readerJpegStart(&r)) return out;
+  // The output and libjpeg's coefficients for a picture of many scans (kept at full size whatever
+  // the scale) are held at once: refused before libjpeg makes them when they pass the bound.
+  const qint64 denom = qint64(r.info.scale_denom);
+  const qint64 outputBytes = (qint64(r.info.image_width) + denom - 1) / denom *
+                             ((qint64(r.info.image_height) + denom - 1) / denom) * (grey ? 1 : 4);
+  out.memory = pictureMemoryNeed(outputBytes, jpegCoefficientBytes(&r.info));
+  if (out.memory.refused()) return out;
+  limitJpegMemory(&r.info, pictureLibraryMemory(outputBytes));
+  if (!readerJpegStart(&r)) {
+    if (jpegMemoryFailed(&r.info)) out.memory = pictureMemoryNeed(outputBytes, pictureMemoryBound());
+    return out;
+  }
   const int components = grey ? 1 : 4;
   if (r.info.output_components != components || r.info.output_width > r.info.image_width ||
       r.info.output_height > r.info.image_height) {
@@ -170,7 +182,10 @@ Decode jpegDecode(const PictureSource& source, const PictureReadRequest& request
   QImage image(int(r.info.output_width), int(r.info.output_height), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
   if (image.isNull()) return out;
   std::vector<uchar> cmykRow(cmyk ? size_t(r.info.output_width) * 4 : 0);
-  if (!readerJpegRows(&r, &image, &cmykRow)) return out;
+  if (!readerJpegRows(&r, &image, &cmykRow)) {
+    if (jpegMemoryFailed(&r.info)) out.memory = pictureMemoryNeed(outputBytes, pictureMemoryBound());
+    return out;
+  }
   out.image = std::move(image);
   return out;
 }

@@ -1,10 +1,12 @@
 // WebP by libwebp: the canvas as the library reads it from the file's first bytes, the frames as
 // the file's chunks count them, the first frame decoded by the library straight into its place on
 // a canvas of that size (transparent around it). The library decodes from memory only: a file is
-// read whole for a decode, never for its header.
+// read whole for a decode, never for its header. A lossless picture near the cap, which libwebp
+// decodes through a whole-picture buffer of its own, is refused for its memory.
 
 #include "core/file/picture_reader.h"
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_rows.h"
 
 #include <QRect>
@@ -100,6 +102,11 @@ Decode webpDecode(const PictureSource& source, const PictureReadRequest& request
   out.canvas = header->canvas;
   if (!request.admit(out.canvas)) return out;
   out.admitted = true;
+  // libwebp decodes from memory: the file is held whole beside the output.
+  const QSize decodedSize = reducedSize(out.canvas, request.fitInside, request.fit);
+  const qint64 outputBytes = qint64(decodedSize.width()) * decodedSize.height() * (request.luma ? 1 : 4);
+  out.memory = pictureMemoryNeed(outputBytes, source.size());
+  if (out.memory.refused()) return out;
   const QByteArray bytes = source.whole();
   const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
   const Demuxer d{WebPDemux(&data)};
@@ -120,6 +127,13 @@ Decode webpDecode(const PictureSource& source, const PictureReadRequest& request
       qint64(frame.y_offset) + frame.height > out.canvas.height()) {
     return out;
   }
+  // A lossless frame is decoded by libwebp into a whole-frame buffer of its own (4 bytes a pixel,
+  // whatever the output's scale), a lossy one with alpha into a whole alpha plane: refused when
+  // that, the file and the output pass the bound.
+  const qint64 framePixels = qint64(frame.width) * frame.height;
+  const qint64 working = features.format == 2 ? framePixels * 4 : features.has_alpha ? framePixels : 0;
+  out.memory = pictureMemoryNeed(outputBytes, bytes.size() + working);
+  if (out.memory.refused()) return out;
   const bool covers = frame.width == out.canvas.width() && frame.height == out.canvas.height();
   const bool alpha = features.has_alpha != 0 || !covers;
   // The library scales a frame that covers the canvas while it decodes it; the rest is scaled after.

@@ -12,6 +12,22 @@
 
 namespace core::file::picture_readers {
 
+// The output column (or row) of each source one, walked in order without a table of the source's
+// size: source x goes to x × out / in.
+class ReducedSpan final {
+ public:
+  ReducedSpan(int in, int out) : in_(in), out_(out) {}
+  [[nodiscard]] int of(qint64 at) const { return int(at * out_ / in_); }
+  // The first source index that goes to output o.
+  [[nodiscard]] qint64 firstOf(qint64 o) const { return (o * in_ + out_ - 1) / out_; }
+  [[nodiscard]] qint64 countOf(qint64 o) const { return firstOf(o + 1) - firstOf(o); }
+  [[nodiscard]] int out() const { return out_; }
+
+ private:
+  qint64 in_;
+  qint64 out_;
+};
+
 class ReducingRows final {
  public:
   // Into image (whose size is the output's) from rows of `source` pixels of `channels` bytes each,
@@ -28,10 +44,36 @@ class ReducingRows final {
   QSize source_;
   QSize out_;
   int channels_;
-  std::vector<int> column_;
+  ReducedSpan columns_;
   std::vector<quint64> sums_;
   std::vector<quint32> counts_;
   int outRow_ = 0;
+};
+
+// Pixels reduced as they come in any order (an interlaced picture's passes, a run-length picture's
+// runs, a frame drawn on a larger canvas): each output pixel is the rounded mean of its box, the
+// box's pixels never given counting as the background. Holds sums for the output's pixels only.
+class ReducingCanvas final {
+ public:
+  ReducingCanvas(QImage& image, QSize source, int channels);
+  // count pixels of `channels` bytes each for row y, at columns x, x + step, x + 2 × step, ...
+  void add(int y, qint64 x, int step, const uchar* pixels, qint64 count);
+  // After the last pixel; background: `channels` bytes.
+  void finish(const uchar* background);
+
+ private:
+  template <class Sum>
+  void addTo(std::vector<Sum>& sums, int y, qint64 x, int step, const uchar* pixels, qint64 count);
+  template <class Sum>
+  void finishFrom(const std::vector<Sum>& sums, const uchar* background);
+  QImage& image_;
+  int channels_;
+  ReducedSpan columns_;
+  ReducedSpan rows_;
+  bool wide_ = false;
+  std::vector<quint32> narrow_;
+  std::vector<quint64> wideSums_;
+  std::vector<quint32> counts_;
 };
 
 // Rec. 601 luma, as the code readers weigh colours.

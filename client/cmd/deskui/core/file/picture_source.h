@@ -37,6 +37,8 @@ class PictureSource final {
   // Everything: the bytes themselves from memory, one read of the file otherwise (for a library
   // that decodes from memory only).
   [[nodiscard]] QByteArray whole() const;
+  // The device read from, none for bytes in memory (a file's descriptor goes to the reader process).
+  [[nodiscard]] QIODevice* device() const { return device_.get(); }
 
  private:
   QByteArray bytes_;

@@ -1,10 +1,14 @@
 #include "core/file/png_rows.h"
 
+#include "core/file/picture_cap.h"
+#include "core/file/picture_memory.h"
 #include "core/file/picture_rows.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <png.h>
@@ -39,28 +43,54 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-// The header chunks read, up to the image data.
+// The longest chunk but the image data: libpng refuses a file with a longer one before reading it
+// (its own default, held here whatever the build's). The chunks kept (the palette, the
+// transparency) are far smaller; the others are passed over, never held.
+constexpr png_alloc_size_t kPngChunkBytes = 8'000'000;
+
+// The header chunks read, up to the image data. Text, profiles and every other ancillary chunk but
+// the transparency are passed over unread (nothing here shows them): none is inflated or kept,
+// so a file of many compressed text chunks costs its reading alone.
 bool pngInfo(PngReader& r) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_set_read_fn(r.png, &r.source, pngRead);
-  // Any size libpng can read: the caller decides what it takes.
-  png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
+  // No side past what the cap admits; the caller decides what it takes within it.
+  png_set_user_limits(r.png, png_uint_32(kMaxPicturePixels), png_uint_32(kMaxPicturePixels));
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  // 1: no chunk kept in the cache of ancillary chunks.
+  png_set_chunk_cache_max(r.png, 1);
+  png_set_chunk_malloc_max(r.png, kPngChunkBytes);
   png_read_info(r.png, r.info);
   return true;
 }
 
+// libpng's two row buffers, at the widest pixel its transformations pass through (8 bytes).
+qint64 pngLibraryRows(qint64 width) { return 2 * (8 * (width + 8) + 49); }
+
+// What the caller holds beside libpng for a picture of this size, interlaced or not.
+using PngHolds = std::function<qint64(QSize size, bool interlaced)>;
+
 // Admitted by the size png_read_info read, before png_read_update_info makes libpng's row buffers.
+// The passes of an interlaced picture are handed apart (as their own smaller pictures) where
+// keepPasses says so for its size, else combined into whole rows. A picture that passes the memory
+// bound with what the caller holds is refused before libpng makes its rows (*memory says so).
 bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit, PngRowsHeader* header,
-              int* passes, bool* stopped) {
+              int* passes, bool* stopped, const PngHolds& holds, PictureMemoryNeed* memory,
+              const std::function<bool(QSize)>& keepPasses = {}) {
   if (!pngInfo(r)) return false;
   if (setjmp(png_jmpbuf(r.png))) return false;
   const png_uint_32 readWidth = png_get_image_width(r.png, r.info);
   const png_uint_32 readHeight = png_get_image_height(r.png, r.info);
   if (readWidth == 0 || readHeight == 0 || readWidth > 0x7FFFFFFF || readHeight > 0x7FFFFFFF) return false;
-  if (!admit(QSize(int(readWidth), int(readHeight)))) {
+  const QSize read{int(readWidth), int(readHeight)};
+  if (!admit(read)) {
     *stopped = true;
     return false;
   }
+  const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+  const bool apart = interlaced && keepPasses && keepPasses(read);
+  *memory = pictureMemoryNeed(holds(read, interlaced && !apart), pngLibraryRows(readWidth));
+  if (memory->refused()) return false;
   const int colour = png_get_color_type(r.png, r.info);
   // A transparency chunk libpng dropped (a wrong length) is no transparency.
   const bool transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
@@ -83,7 +113,8 @@ bool pngStart(PngReader& r, PngRowLayout layout, bool keepGrey, const PngRowsAdm
       if (!alpha) png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
     }
   }
-  *passes = png_set_interlace_handling(r.png);
+  // 0: the passes come apart, each as its own smaller picture.
+  *passes = apart ? 0 : png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
@@ -128,7 +159,8 @@ std::optional<PngStored> readPngStored(const PictureSource& source) {
   return PngStored{.size = QSize(int(width), int(height)),
                    .colourType = png_get_color_type(r.png, r.info),
                    .depth = png_get_bit_depth(r.png, r.info),
-                   .transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0};
+                   .transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0,
+                   .interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE};
 }
 
 struct PngRowReader::State {
@@ -144,13 +176,25 @@ struct PngRowReader::State {
 PngRowReader::PngRowReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PngRowReader::~PngRowReader() = default;
 
+namespace {
+
+int pngChannelsOf(PngRowLayout layout) { return layout == PngRowLayout::luma ? 1 : 4; }
+
+}  // namespace
+
 std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, PngRowLayout layout, bool keepGrey,
                                                  const PngRowsAdmit& admit, PngRowsRead* why) {
   auto state = std::make_unique<State>();
   bool stopped = false;
+  PictureMemoryNeed memory;
+  // An interlaced picture's rows are held here while its passes fill them, and its reader is
+  // taken to hold as much again (the rows go somewhere whole: a picture, a page).
+  const auto holds = [layout](QSize size, bool interlaced) {
+    return interlaced ? 2 * qint64(size.width()) * size.height() * pngChannelsOf(layout) : 0;
+  };
   if (!pngOpen(state->reader, source) ||
-      !pngStart(state->reader, layout, keepGrey, admit, &state->header, &state->passes, &stopped)) {
-    if (why) *why = stopped ? PngRowsRead::stopped : PngRowsRead::refused;
+      !pngStart(state->reader, layout, keepGrey, admit, &state->header, &state->passes, &stopped, holds, &memory)) {
+    if (why) *why = stopped ? PngRowsRead::stopped : memory.refused() ? PngRowsRead::overMemory : PngRowsRead::refused;
     return nullptr;
   }
   state->rowBytes = png_get_rowbytes(state->reader.png, state->reader.info);
@@ -161,6 +205,10 @@ std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, Pn
 const PngRowsHeader& PngRowReader::header() const { return state_->header; }
 
 size_t PngRowReader::rowBytes() const { return state_->rowBytes; }
+
+qint64 PngRowReader::heldBytes() const {
+  return state_->passes > 1 ? qint64(state_->rowBytes) * state_->header.size.height() : 0;
+}
 
 bool PngRowReader::readRow(uchar* row) {
   State& s = *state_;
@@ -211,40 +259,91 @@ PngRowsRead readPngRows(const PictureSource& source, PngRowLayout layout, bool k
   return PngRowsRead::read;
 }
 
+namespace {
+
+// An interlaced picture's passes read apart, each pixel into its place of the reduced output.
+bool pngReducedPasses(PngReader& r, QImage& image, QSize size, int channels) {
+  picture_readers::ReducingCanvas canvas(image, size, channels);
+  std::vector<uchar> row(png_get_rowbytes(r.png, r.info));
+  for (int pass = 0; pass < 7; ++pass) {
+    const qint64 columns = PNG_PASS_COLS(qint64(size.width()), pass);
+    const qint64 rows = PNG_PASS_ROWS(qint64(size.height()), pass);
+    if (columns == 0 || rows == 0) continue;
+    for (qint64 k = 0; k < rows; ++k) {
+      if (!pngRow(r, row.data())) return false;
+      const qint64 y = PNG_PASS_START_ROW(pass) + (k << PNG_PASS_ROW_SHIFT(pass));
+      canvas.add(int(y), PNG_PASS_START_COL(pass), 1 << PNG_PASS_COL_SHIFT(pass), row.data(), columns);
+    }
+  }
+  const uchar none[4] = {0, 0, 0, 0};
+  canvas.finish(none);
+  return true;
+}
+
+// An interlaced picture's passes combined straight into the output's rows: no copy beside it.
+bool pngCombinedPasses(PngReader& r, QImage& image, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (!pngRow(r, image.scanLine(y))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 PngDecode decodePng(const PictureSource& source, bool keepGrey, const std::function<bool(QSize)>& admit, QSize fitInside,
                     Qt::AspectRatioMode fit, bool luma) {
   PngDecode decode;
   QImage& image = decode.image;
-  QSize size;
-  int channels = 4;
-  std::optional<picture_readers::ReducingRows> reducing;
+  const PngRowLayout layout = luma ? PngRowLayout::luma : PngRowLayout::qrgb;
   const auto admitted = [&](QSize read) {
     decode.size = read;
     decode.stopped = !admit(read);
     return !decode.stopped;
   };
-  const auto start = [&](const PngRowsHeader& header) {
-    size = header.size;
-    channels = header.grey ? 1 : 4;
-    const QImage::Format format =
-        header.grey ? QImage::Format_Grayscale8 : header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  const auto reduced = [&](QSize size) { return picture_readers::reducedSize(size, fitInside, fit) != size; };
+  // The output, and for the passes of a reduced interlaced picture the sums of its boxes.
+  const auto holds = [&](QSize size, bool) {
     const QSize out = picture_readers::reducedSize(size, fitInside, fit);
-    image = QImage(out, format);
-    if (image.isNull()) return false;
+    const qint64 pixels = qint64(out.width()) * out.height();
+    return pixels * 4 + (out != size ? pixels * 36 : 0);
+  };
+  PngReader r;
+  PngRowsHeader header;
+  int passes = 1;
+  bool stopped = false;
+  if (!pngOpen(r, source) ||
+      !pngStart(r, layout, keepGrey, admitted, &header, &passes, &stopped, holds, &decode.memory, reduced)) {
+    return decode;
+  }
+  const QSize size = header.size;
+  const int channels = header.grey ? 1 : 4;
+  const QImage::Format format =
+      header.grey ? QImage::Format_Grayscale8 : header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  const QSize out = picture_readers::reducedSize(size, fitInside, fit);
+  image = QImage(out, format);
+  if (image.isNull()) return decode;
+  bool read = true;
+  if (passes == 0) {
+    read = pngReducedPasses(r, image, size, channels);
+  } else if (passes > 1 && out == size) {
+    read = pngCombinedPasses(r, image, passes);
+  } else if (passes > 1) {
+    // Reduced, but libpng combined the passes (none here asks for it): not read.
+    read = false;
+  } else {
+    std::optional<picture_readers::ReducingRows> reducing;
     if (out != size) reducing.emplace(image, size, channels);
-    return true;
-  };
-  const auto sink = [&](int y, const uchar* row, const uchar*) {
-    if (reducing) {
-      reducing->add(y, row);
-    } else {
-      std::memcpy(image.scanLine(y), row, size_t(size.width()) * channels);
+    std::vector<uchar> row(png_get_rowbytes(r.png, r.info));
+    for (int y = 0; read && y < size.height(); ++y) {
+      uchar* into = reducing ? row.data() : image.scanLine(y);
+      read = pngRow(r, into);
+      if (read && reducing) reducing->add(y, into);
     }
-  };
-  const PngRowsRead read =
-      readPngRows(source, luma ? PngRowLayout::luma : PngRowLayout::qrgb, keepGrey, admitted, start, sink);
-  if (read == PngRowsRead::read && reducing) reducing->finish();
-  if (read != PngRowsRead::read) image = QImage();
+    if (read && reducing) reducing->finish();
+  }
+  if (!read) image = QImage();
   return decode;
 }
 

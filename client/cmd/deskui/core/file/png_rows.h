@@ -4,10 +4,13 @@
 // pixel for 16-bit samples and never copied whole again: 16-bit samples are scaled to 8 bits with
 // rounding (as the toolkit's own 16 → 8 conversion does), palettes and low depths are expanded,
 // transparency becomes an alpha channel. A picture that is not interlaced is read a row at a time;
-// an interlaced one needs its rows held while its passes fill them. Every size and layout is the
+// an interlaced one is combined in the decoded picture itself, or reduced pass by pass into a
+// smaller one (a row reader holds its rows while its passes fill them). Text, profiles and the other
+// ancillary chunks are passed over unread. Every size and layout is the
 // one libpng read and will hand over, never a second reading of the header. The bytes are read
 // from their source as libpng asks for them. Any thread.
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_source.h"
 
 #include <QByteArray>
@@ -41,6 +44,7 @@ struct PngStored final {
   int colourType = 0;  // PNG_COLOR_TYPE_*
   int depth = 8;
   bool transparency = false;  // a tRNS chunk libpng took
+  bool interlaced = false;    // Adam7
 };
 [[nodiscard]] std::optional<PngStored> readPngStored(const PictureSource& source);
 
@@ -54,7 +58,9 @@ using PngRowsStart = std::function<bool(const PngRowsHeader& header)>;
 // `alpha` one byte a pixel when header.alpha and the layout is rgb, else null.
 using PngRowSink = std::function<void(int y, const uchar* samples, const uchar* alpha)>;
 
-enum class PngRowsRead { read, stopped, refused };
+// overMemory: admitted, but what libpng and the reader would hold passes the memory bound
+// (core/file/picture_memory.h).
+enum class PngRowsRead { read, stopped, refused, overMemory };
 
 // The rows one at a time, as a caller asks for them. An interlaced picture's rows are held from the
 // first row on, while its passes fill them; any other is read a row at a time.
@@ -74,6 +80,8 @@ class PngRowReader final {
   [[nodiscard]] size_t rowBytes() const;
   // The next row, top to bottom; false when libpng refuses the data.
   bool readRow(uchar* row);
+  // The rows an interlaced picture holds while its passes fill them (from its first row on).
+  [[nodiscard]] qint64 heldBytes() const;
 
   struct State;
 
@@ -96,6 +104,7 @@ struct PngDecode final {
   QImage image;
   QSize size;  // as libpng read it, once it did
   bool stopped = false;
+  PictureMemoryNeed memory;  // admitted, but refused for the memory its decode would hold
 };
 // luma: any picture as Format_Grayscale8 (Rec. 601, alpha dropped).
 [[nodiscard]] PngDecode decodePng(const PictureSource& source, bool keepGrey, const std::function<bool(QSize)>& admit,

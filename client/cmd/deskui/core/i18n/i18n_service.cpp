@@ -1,5 +1,7 @@
 #include "core/i18n/i18n_service.h"
 
+#include "core/i18n/isolated_name.h"
+
 #include "core/utils/number_text.h"
 
 #include <QDirIterator>
@@ -89,6 +91,97 @@ QString argumentText(const QVariant& value) {
   }
 }
 
+namespace {
+
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+bool startsIsolate(QChar::Direction d) {
+  return d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI;
+}
+
+// A character that, outside every isolate, can reorder the text beside it.
+bool movesItsSurroundings(QChar::Direction d) {
+  switch (d) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirRLE:
+    case QChar::DirLRO:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool needsIsolation(QStringView name) {
+  int depth = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char32_t code = QChar::isHighSurrogate(name[i].unicode()) && i + 1 < name.size()
+                              ? QChar::surrogateToUcs4(name[i], name[i + 1])
+                              : name[i].unicode();
+    if (code > 0xFFFF) ++i;
+    const auto d = QChar::direction(code);
+    if (startsIsolate(d)) {
+      ++depth;
+    } else if (d == QChar::DirPDI) {
+      if (depth == 0) return true;  // it would close an isolate around the name
+      --depth;
+    } else if (d == QChar::DirB) {
+      if (depth > 0) return true;  // a line break ends the isolate early
+    } else if (depth == 0 && movesItsSurroundings(d)) {
+      return true;
+    }
+  }
+  return depth > 0;
+}
+
+// One line of a name between FSI and PDI: a PDI of its own that has nothing to close is left out,
+// and an isolate it opens is closed before the last PDI. Embeddings and overrides it opens end with
+// that PDI.
+void appendIsolatedLine(QString& out, QStringView line) {
+  if (!needsIsolation(line)) {
+    out += line;
+    return;
+  }
+  out += QChar(kFirstStrongIsolate);
+  int depth = 0;
+  for (const QChar c : line) {
+    const auto d = c.direction();
+    if (startsIsolate(d)) {
+      ++depth;
+    } else if (d == QChar::DirPDI) {
+      if (depth == 0) continue;
+      --depth;
+    }
+    out += c;
+  }
+  out += QString(depth, QChar(kPopDirectionalIsolate));
+  out += QChar(kPopDirectionalIsolate);
+}
+
+}  // namespace
+
+QString isolatedName(const QString& name) {
+  if (!needsIsolation(name)) return name;
+  QString out;
+  out.reserve(name.size() + 4);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    // A paragraph break ends every isolate: each line is set apart on its own.
+    if (name[i].direction() == QChar::DirB) {
+      appendIsolatedLine(out, QStringView(name).mid(start, i - start));
+      out += name[i];
+      start = i + 1;
+    }
+  }
+  appendIsolatedLine(out, QStringView(name).mid(start));
+  return out;
+}
+
 QString fillPlaceholders(QString text, const I18nArgs& args) {
   if (args.empty()) return text;
   // One pass over the text: what an argument brings in (a file or peer name) is never read as a
@@ -108,7 +201,8 @@ QString fillPlaceholders(QString text, const I18nArgs& args) {
       i = open + 1;
       continue;
     }
-    out += argumentText(arg->second);
+    // A name brought in from outside must not reorder the message around it.
+    out += arg->second.typeId() == QMetaType::QString ? isolatedName(arg->second.toString()) : argumentText(arg->second);
     i = close + 1;
   }
   out += QStringView(text).mid(i);

@@ -1,9 +1,11 @@
 #include "core/i18n/i18n_service.h"
+#include "core/i18n/isolated_name.h"
 
 #include "core/async/wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -112,6 +114,72 @@ TEST(I18nService, AFileNameWithPlaceholdersStaysAsItIs) {
   for (const auto& c : cases) {
     EXPECT_EQ(fillPlaceholders(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.expected)) << c.text;
   }
+}
+
+// Where each character of the text lands on its line, left to right.
+std::vector<qreal> visualPlaces(const QString& text) {
+  QTextLayout layout(text);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  std::vector<qreal> places;
+  for (int i = 0; i < text.size(); ++i) places.push_back(line.cursorToX(i));
+  return places;
+}
+
+// A name from outside cannot reorder the message around it: one that could is set apart between
+// FSI and PDI (each line on its own, its own stray isolate marks balanced), one that could not
+// stays as it is, and numbers are never touched.
+TEST(I18nService, AnOutsideNameIsIsolatedFromTheMessageAroundIt) {
+  const QString fsi(QChar(0x2068));
+  const QString pdi(QChar(0x2069));
+  const QString rlo(QChar(0x202E));
+  const struct {
+    QString name;
+    QString filled;  // inside "（…）"
+  } cases[] = {
+      {QStringLiteral("photo.png"), QStringLiteral("photo.png")},
+      {QStringLiteral("报告 2024 (final).pdf"), QStringLiteral("报告 2024 (final).pdf")},
+      {QStringLiteral("rtl") + rlo + QStringLiteral("gnp.exe.png"), fsi + QStringLiteral("rtl") + rlo + QStringLiteral("gnp.exe.png") + pdi},
+      {QString::fromUtf8("صورة.png"), fsi + QString::fromUtf8("صورة.png") + pdi},
+      {QString::fromUtf8("שלום"), fsi + QString::fromUtf8("שלום") + pdi},
+      // A PDI of its own would close the isolate early: it is left out.
+      {QStringLiteral("a") + pdi + rlo + QStringLiteral("b"), fsi + QStringLiteral("a") + rlo + QStringLiteral("b") + pdi},
+      // An isolate it opens is closed before the one around it.
+      {QStringLiteral("x") + QChar(0x2067) + QStringLiteral("y"), fsi + QStringLiteral("x") + QChar(0x2067) + QStringLiteral("y") + pdi + pdi},
+      // A line break ends every isolate: the line after it is set apart on its own.
+      {QStringLiteral("a") + rlo + QStringLiteral("b\nc") + rlo + QStringLiteral("d"),
+       fsi + QStringLiteral("a") + rlo + QStringLiteral("b") + pdi + QStringLiteral("\n") + fsi + QStringLiteral("c") + rlo +
+           QStringLiteral("d") + pdi},
+      {QStringLiteral("a") + rlo + QStringLiteral("b\nplain"), fsi + QStringLiteral("a") + rlo + QStringLiteral("b") + pdi + QStringLiteral("\nplain")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trWithoutTable("k", QStringLiteral("无法读取图片（{file}）"), {{"file", c.name}}),
+              QStringLiteral("无法读取图片（") + c.filled + QStringLiteral("）"))
+        << c.name.toStdString();
+    EXPECT_EQ(isolatedName(isolatedName(c.name)), isolatedName(c.name)) << c.name.toStdString();
+  }
+  EXPECT_EQ(trWithoutTable("k", QStringLiteral("{n} 条"), {{"n", 3}}), QStringLiteral("3 条"));
+  // A message that holds an isolated name is not set apart again when it goes into another.
+  const QString inner = trWithoutTable("k", QStringLiteral("文件不存在（{file}）"), {{"file", cases[2].name}});
+  EXPECT_EQ(trWithoutTable("k", QStringLiteral("打开失败：{error}"), {{"error", inner}}), QStringLiteral("打开失败：") + inner);
+
+  // As laid out: the closing bracket stays after the whole name, where the bare name pulls it in.
+  const QString name = cases[2].name;
+  const QString bare = QStringLiteral("无法读取图片（") + name + QStringLiteral("）。");
+  const QString filled = trWithoutTable("k", QStringLiteral("无法读取图片（{file}）。"), {{"file", name}});
+  const auto closeIsLast = [](const QString& text) {
+    const auto places = visualPlaces(text);
+    const qsizetype close = text.lastIndexOf(QChar(0xFF09));
+    const qsizetype open = text.indexOf(QChar(0xFF08));
+    for (qsizetype i = open + 1; i < close; ++i) {
+      if (places[i] > places[close]) return false;
+    }
+    return places[close] < places[close + 1];
+  };
+  EXPECT_FALSE(closeIsLast(bare));
+  EXPECT_TRUE(closeIsLast(filled));
 }
 
 // A count of one takes the text's own form for one where the table has it; every other count,

@@ -1,5 +1,7 @@
 #include "core/router/page_stack.h"
 
+#include "core/widgets/leaving.h"
+
 #include <QResizeEvent>
 
 namespace core::router {
@@ -12,6 +14,7 @@ void PageStack::setPages(const QList<QWidget*>& pages, const PageTransition& tra
     if (page == nullptr || pages.contains(page.data())) {
       continue;
     }
+    core::widgets::announceLeaving(page);
     if (page == oldTop && reverse) {
       detail::playLeaveAndDelete(page, transition);
     } else {

@@ -8,7 +8,6 @@
 namespace core::services {
 
 // The session lives in the state layer, so that a record store follows it in its base.
-using core::state::followSession;
 using core::state::SessionScope;
 using core::state::sessionScopeProvider;
 

@@ -1,9 +1,15 @@
 #include "core/startup/window_state_service.h"
 
 #include "core/log/log.h"
+#include "core/async/held_saves.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/persistence/preferences_store.h"
+#include "core/startup/blocked_close.h"
 #include "core/startup/window_geometry.h"
+#include "core/widgets/leaving.h"
+#include "core/widgets/responsive_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -15,11 +21,14 @@ WindowStateService& WindowStateService::instance() {
   return *service;
 }
 
+WindowStateService::WindowStateService() = default;
+
 WindowStateService::~WindowStateService() {
   if (window_) {
     window_->removeEventFilter(this);
   }
 }
+
 
 void WindowStateService::init(QWidget* window, persistence::PreferencesStore& store, CloseBehaviour close,
                               std::function<void()> quit) {
@@ -30,11 +39,89 @@ void WindowStateService::init(QWidget* window, persistence::PreferencesStore& st
   store_ = &store;
   close_ = close;
   quit_ = std::move(quit);
+  blockedClose_.reset();
   if (!window_) {
     return;
   }
   window_->installEventFilter(this);
+  QPointer<WindowStateService> self(this);
+  blockedClose_ = std::make_unique<BlockedCloseWatch>(window_, [self] {
+    if (self && self->closeRequested()) self->finish(Ending::quit);
+  });
   restorePosition();
+}
+
+bool WindowStateService::closeRequested() {
+  persist();
+  if (close_ == CloseBehaviour::hide) {
+    (void)endWhenSaved(Ending::hide);
+    return false;
+  }
+  // The window closes with the program: nothing else to do once the saves ended.
+  return endWhenSaved(Ending::quit);
+}
+
+void WindowStateService::quit() {
+  if (endWhenSaved(Ending::quit)) finish(Ending::quit);
+}
+
+bool WindowStateService::endWhenSaved(Ending ending) {
+  if (ending == Ending::quit) {
+    // What the widgets still hold goes to its stores now; those writes are waited for below.
+    for (QWidget* top : QApplication::topLevelWidgets()) widgets::announceLeaving(top);
+  }
+  if (kept_) {
+    kept_ = std::max(*kept_, ending);
+    return false;
+  }
+  if (async::heldSaveCount() == 0) {
+    if (ending == Ending::hide) finish(Ending::hide);
+    return ending == Ending::quit;
+  }
+  kept_ = ending;
+  say("core.close_after_save", "正在保存，保存结束后关闭");
+  QPointer<WindowStateService> self(this);
+  keptWait_ = async::whenSavesEnd([self](bool anyFailed) {
+    if (self) self->savesEnded(anyFailed);
+  });
+  return false;
+}
+
+void WindowStateService::savesEnded(bool anyFailed) {
+  const auto ending = std::exchange(kept_, std::nullopt);
+  keptWait_ = {};
+  if (!ending) return;
+  if (anyFailed) {
+    say("core.close_kept_open", "保存未完成，窗口没有关闭");
+    return;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<widgets::ResponsiveDialog*>(top)) dialog->showNote(QString());
+  }
+  finish(*ending);
+}
+
+void WindowStateService::finish(Ending ending) {
+  if (ending == Ending::hide) {
+    if (window_) window_->hide();
+  } else if (quit_) {
+    quit_();
+  }
+}
+
+void WindowStateService::say(const char* key, const char* fallback) {
+  // A dialog whose save just failed is no longer saving: it still shows the note it had.
+  QList<widgets::ResponsiveDialog*> noted;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<widgets::ResponsiveDialog*>(top);
+    if (dialog != nullptr && dialog->isVisible() && (dialog->saving() || !dialog->note().isEmpty())) noted.append(dialog);
+  }
+  for (auto* dialog : noted) {
+    dialog->showNote(i18n::tr(dialog, QString::fromLatin1(key), QString::fromUtf8(fallback)));
+  }
+  if (noted.isEmpty() && tell_) {
+    tell_(i18n::tr(window_.data(), QString::fromLatin1(key), QString::fromUtf8(fallback)));
+  }
 }
 
 void WindowStateService::restorePosition() {
@@ -68,15 +155,11 @@ bool WindowStateService::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::Close:
-      persist();
-      if (close_ == CloseBehaviour::hide) {
+      if (!closeRequested()) {
         event->ignore();
-        window_->hide();
         return true;
       }
-      if (quit_) {
-        quit_();
-      }
+      finish(Ending::quit);
       break;
     default:
       break;

@@ -73,6 +73,23 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
     drive(this->weak_from_this(), this->generation(), std::move(keepAlive), std::move(task));
   }
 
+  // Signed out, a session-scoped provider runs nothing and holds its type's empty value; nothing of
+  // the session before stays as a previous value.
+  [[nodiscard]] bool holdsNothingSignedOut() {
+    if (!this->signedOut()) {
+      return false;
+    }
+    retryTimer_.cancel();
+    retries_ = 0;
+    try {
+      publish(AsyncValue<T>::data(signedOutValue<T>()), true);
+    } catch (const std::logic_error&) {
+      publish(AsyncValue<T>::error(makeAsyncError(std::current_exception(), QString::fromStdString(this->contextText()))),
+              true);
+    }
+    return true;
+  }
+
   void succeed(T value) {
     retries_ = 0;
     publish(AsyncValue<T>::data(std::move(value)), false);

@@ -299,7 +299,7 @@ detail::ElementBase& Ref::dependency(const ProviderBase& provider, detail::EdgeK
 BuildToken Ref::token(const std::weak_ptr<const void>& kept) const {
   auto e = element_.lock();
   const bool mayGo = e && !e->isDisposed() && e->mayGoWhileRunning();
-  return BuildToken(element_, generation_, mayGo ? kept.lock() : nullptr);
+  return BuildToken(element_, generation_, mayGo ? kept.lock() : nullptr, sessionEpoch_);
 }
 
 void Ref::invalidateSelf() { self().markDirty(detail::BuildReason::Invalidated); }

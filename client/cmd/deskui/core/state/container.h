@@ -91,7 +91,8 @@ class [[nodiscard]] ProviderSubscription final {
 };
 
 // Taken before a co_await; tells afterwards whether the provider instance that
-// took it is still current (neither disposed nor rebuilt).
+// took it is still current (neither disposed nor rebuilt). A token of a session-scoped provider
+// is neither alive nor current once the session it was taken in ended.
 //
 // A notifier's token also keeps that notifier, when it may go while the program runs on (one held
 // by a scope that goes with its dialog or page, or one disposed once unwatched), until the token
@@ -102,13 +103,16 @@ class [[nodiscard]] ProviderSubscription final {
 class BuildToken final {
  public:
   BuildToken() = default;
-  BuildToken(std::weak_ptr<detail::ElementBase> e, std::uint64_t generation, std::shared_ptr<const void> kept = {})
-      : element_(std::move(e)), generation_(generation), kept_(std::move(kept)) {}
-  BuildToken(const BuildToken& other) : element_(other.element_), generation_(other.generation_) {}
+  BuildToken(std::weak_ptr<detail::ElementBase> e, std::uint64_t generation, std::shared_ptr<const void> kept = {},
+             std::uint64_t sessionEpoch = 0)
+      : element_(std::move(e)), generation_(generation), sessionEpoch_(sessionEpoch), kept_(std::move(kept)) {}
+  BuildToken(const BuildToken& other)
+      : element_(other.element_), generation_(other.generation_), sessionEpoch_(other.sessionEpoch_) {}
   BuildToken& operator=(const BuildToken& other) {
     if (this != &other) {
       element_ = other.element_;
       generation_ = other.generation_;
+      sessionEpoch_ = other.sessionEpoch_;
       kept_.reset();
     }
     return *this;
@@ -117,23 +121,25 @@ class BuildToken final {
   BuildToken& operator=(BuildToken&& other) noexcept {
     element_ = std::move(other.element_);
     generation_ = other.generation_;
+    sessionEpoch_ = other.sessionEpoch_;
     kept_.reset();
     return *this;
   }
   ~BuildToken() = default;
   [[nodiscard]] bool isAlive() const {
     auto e = element_.lock();
-    return e && !e->isDisposed();
+    return e && !e->isDisposed() && e->sessionEpoch() == sessionEpoch_;
   }
   [[nodiscard]] bool isCurrent() const {
     auto e = element_.lock();
-    return e && !e->isDisposed() && e->generation() == generation_;
+    return e && !e->isDisposed() && e->generation() == generation_ && e->sessionEpoch() == sessionEpoch_;
   }
   explicit operator bool() const { return isCurrent(); }
 
  private:
   std::weak_ptr<detail::ElementBase> element_;
   std::uint64_t generation_ = 0;
+  std::uint64_t sessionEpoch_ = 0;
   std::shared_ptr<const void> kept_;
 };
 
@@ -260,7 +266,7 @@ class ProviderContainer final {
 class Ref final {
  public:
   Ref(std::weak_ptr<detail::ElementBase> element, std::uint64_t generation)
-      : element_(std::move(element)), generation_(generation) {}
+      : element_(std::move(element)), generation_(generation), sessionEpoch_(epochOf(element_)) {}
 
   // The value, and a rebuild of this provider whenever it changes.
   template <detail::Watchable P>
@@ -326,19 +332,26 @@ class Ref final {
   // Runs when this build is superseded or the provider is disposed.
   void onDispose(std::function<void()> fn) { self().addDisposeCallback(std::move(fn)); }
 
-  [[nodiscard]] BuildToken token() const { return BuildToken(element_, generation_); }
+  [[nodiscard]] BuildToken token() const { return BuildToken(element_, generation_, {}, sessionEpoch_); }
   // The token of a notifier: it keeps kept while the instance may go before the program ends.
   [[nodiscard]] BuildToken token(const std::weak_ptr<const void>& kept) const;
   [[nodiscard]] bool isCurrent() const { return token().isCurrent(); }
   [[nodiscard]] ProviderContainer& container() const;
+  // Whether somebody is signed in now (core/state/session.h), without following it.
+  [[nodiscard]] bool signedIn();
 
  private:
+  static std::uint64_t epochOf(const std::weak_ptr<detail::ElementBase>& element) {
+    const auto e = element.lock();
+    return e ? e->sessionEpoch() : 0;
+  }
   detail::ElementBase& self() const;
   detail::ElementBase& lookup(const ProviderBase& provider);
   detail::ElementBase& dependency(const ProviderBase& provider, detail::EdgeKind kind);
 
   std::weak_ptr<detail::ElementBase> element_;
   std::uint64_t generation_;
+  std::uint64_t sessionEpoch_;
 };
 
 }  // namespace core::state

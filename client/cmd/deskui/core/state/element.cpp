@@ -34,6 +34,9 @@ void ElementBase::rebuild(BuildReason reason) {
   previousDependencies_ = std::move(dependencies_);
   dependencies_.clear();
   try {
+    if (provider_->options().sessionScoped) {
+      followSession();
+    }
     performBuild(reason);
   } catch (...) {
     building_ = false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace core::state {
@@ -28,6 +29,11 @@ struct ProviderOptions {
   const char* name = nullptr;          // shown in logs and error contexts
   bool autoDispose = false;            // disposed (in a later turn) once nothing watches or listens
   std::optional<RetryPolicy> retry{};  // asynchronous kinds only
+  // Account data, held only by the signed-in session (core/state/session.h): every build follows
+  // the session, so a sign-out or another sign-in builds it anew and what it held leaves; tokens
+  // taken in a session end with it. Signed out a computed kind (Provider, FutureProvider,
+  // StreamProvider, AsyncNotifierProvider) runs no body and holds its type's empty value.
+  bool sessionScoped = false;
 };
 
 // A provider watched itself through others.
@@ -52,6 +58,16 @@ class ProviderDisposedError final : public std::runtime_error {
 namespace detail {
 
 class ElementBase;
+
+// What a session-scoped provider holds while nobody is signed in: its type's empty value.
+template <class T>
+T signedOutValue() {
+  if constexpr (std::is_default_constructible_v<T>) {
+    return T{};
+  } else {
+    throw std::logic_error("a session-scoped provider needs a type with an empty value");
+  }
+}
 
 enum class BuildReason { First, DependencyChanged, Invalidated, Retry };
 enum class EdgeKind : std::uint8_t {
@@ -162,10 +178,18 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   // Runs when the current build is superseded (rebuild) or the element is disposed.
   void addDisposeCallback(std::function<void()> fn) { disposeCallbacks_.push_back(std::move(fn)); }
 
+  // A session-scoped provider whose current build found nobody signed in.
+  [[nodiscard]] bool signedOut() const { return provider_->options().sessionScoped && !session_; }
+  // Counts the changes of session a session-scoped provider built through; tokens hold the count
+  // of their build.
+  [[nodiscard]] std::uint64_t sessionEpoch() const { return sessionEpoch_; }
+
  protected:
   virtual void performBuild(BuildReason reason) = 0;
   // Cleanup of the derived kind just before the element is torn down.
   virtual void beforeDispose() {}
+  // The session of the last build ended (a sign-out or another sign-in); runs before the next build.
+  virtual void sessionEnded() {}
   // Tells dependents and listeners of a new value (next is null for a failure).
   // valueChanged: watchers of the value rebuild; newBuild: the value starts (or is the
   // synchronous result of) a fresh computation, so watchers of the future rebuild too.
@@ -190,6 +214,7 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   void requestFlush();
   void removeDependent(ElementBase* dependent);
   void runDisposeCallbacks();
+  void followSession();
 
   const ProviderBase* provider_;
   ProviderContainer* home_ = nullptr;
@@ -201,6 +226,9 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   std::vector<std::function<void()>> afterBuild_;
   ProviderContainer* deepestTouched_ = nullptr;
   std::uint64_t generation_ = 0;
+  // The generation of the session the last build of a session-scoped provider found; none signed out.
+  std::optional<std::uint64_t> session_;
+  std::uint64_t sessionEpoch_ = 0;
   int waiters_ = 0;
   BuildReason pendingReason_ = BuildReason::DependencyChanged;
   bool dirty_ = false;

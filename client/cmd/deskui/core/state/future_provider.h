@@ -39,6 +39,9 @@ class FutureProvider final : public ProviderBase {
 
    protected:
     void performBuild(detail::BuildReason reason) override {
+      if (this->holdsNothingSignedOut()) {
+        return;
+      }
       // The Ref and the body outlive this call for as long as the task runs.
       auto holder = std::make_shared<std::pair<Ref, std::shared_ptr<const Body>>>(
           Ref(this->weak_from_this(), this->generation()), body_);
@@ -90,6 +93,9 @@ class StreamProvider final : public ProviderBase {
    protected:
     void performBuild(detail::BuildReason reason) override {
       subscription_.cancel();
+      if (this->holdsNothingSignedOut()) {
+        return;
+      }
       Ref ref(this->weak_from_this(), this->generation());
       core::async::Stream<T> stream;
       try {

@@ -72,11 +72,22 @@ class Notifier {
       sink_->publish(std::move(next));
     }
   }
+  // A session-scoped notifier's session ended (a sign-out or another sign-in), before it builds
+  // again: the place to drop what it keeps of that session besides its state.
+  virtual void sessionEnded() {}
 
  protected:
   // The Ref of the current build.
   [[nodiscard]] Ref& ref() { return *ref_; }
   [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token(self_) : BuildToken(); }
+  // Whether somebody is signed in now: what a session-scoped notifier asks before it calls.
+  [[nodiscard]] bool signedIn() {
+    try {
+      return ref_ && ref_->signedIn();
+    } catch (const DisposedRefError&) {
+      return false;
+    }
+  }
 
  private:
   template <class>
@@ -116,10 +127,22 @@ class AsyncNotifier {
   }
   // Awaits the settled state (as container.read(provider.future())).
   QCoro::Task<T> future() { return futureFn_(); }
+  // A session-scoped notifier's session ended (a sign-out or another sign-in), before it builds
+  // again: the place to drop what it keeps of that session besides its state. Signed out build()
+  // does not run.
+  virtual void sessionEnded() {}
 
  protected:
   [[nodiscard]] Ref& ref() { return *ref_; }
   [[nodiscard]] BuildToken token() const { return ref_ ? ref_->token(self_) : BuildToken(); }
+  // Whether somebody is signed in now: what a session-scoped notifier asks before it calls.
+  [[nodiscard]] bool signedIn() {
+    try {
+      return ref_ && ref_->signedIn();
+    } catch (const DisposedRefError&) {
+      return false;
+    }
+  }
 
  private:
   template <class>
@@ -162,6 +185,7 @@ class NotifierProvider final : public ProviderBase {
       }
     }
     void beforeDispose() override { notifier_->sink_ = nullptr; }
+    void sessionEnded() override { notifier_->sessionEnded(); }
 
    private:
     [[nodiscard]] std::function<bool(const T&, const T&)> shouldNotify() const {
@@ -218,6 +242,9 @@ class AsyncNotifierProvider final : public ProviderBase {
    protected:
     void performBuild(detail::BuildReason reason) override {
       notifier_->ref_.emplace(this->weak_from_this(), this->generation());
+      if (this->holdsNothingSignedOut()) {
+        return;
+      }
       QCoro::Task<T> task;
       try {
         task = notifier_->build();
@@ -232,6 +259,7 @@ class AsyncNotifierProvider final : public ProviderBase {
       detach();
       detail::AsyncElement<T>::beforeDispose();
     }
+    void sessionEnded() override { notifier_->sessionEnded(); }
 
    private:
     void detach() {

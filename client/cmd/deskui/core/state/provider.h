@@ -35,7 +35,7 @@ class Provider final : public ProviderBase {
     void performBuild(detail::BuildReason) override {
       Ref ref(this->weak_from_this(), this->generation());
       try {
-        this->setValue((*body_)(ref), true);
+        this->setValue(this->signedOut() ? detail::signedOutValue<T>() : (*body_)(ref), true);
       } catch (...) {
         this->setError(std::current_exception());
       }

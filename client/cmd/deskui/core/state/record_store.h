@@ -15,9 +15,12 @@
 //   was not kept (refusal, notKept) for the page to say;
 // - a change is saved only when the answer holds what was asked (holds()); otherwise the answer
 //   is shown and the change comes back keptOther;
-// - the record belongs to the session (sessionScopeProvider): a sign-out or another sign-in
-//   starts the store from nothing, what the last session had on its way lands nowhere, and while
-//   signed out nothing is read and a change is refused (notRead, SessionEnded).
+// - the record belongs to the session (sessionScopeProvider), and to what recordScope() names
+//   (the active space): a sign-out, another sign-in or another scope starts the store from
+//   nothing, what the last one had on its way lands nowhere, and while signed out nothing is read
+//   and a change is refused (notRead, SessionEnded);
+// - while changes are on their way they are a held save (core/async/held_saves.h): the window's
+//   close waits for them, and one not kept keeps the window open.
 //
 //   class PolicyStore final : public core::state::RecordStore<Policy> {
 //    public:
@@ -38,10 +41,12 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "core/state/async_value.h"
 #include "core/state/notifier.h"
 #include "core/state/session.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <exception>
@@ -114,13 +119,18 @@ class RecordStore : public Notifier<State> {
     // The record belongs to the session it was read in: another session (a sign-out, a sign-in,
     // another account) starts from nothing, what the last one still had on its way lands nowhere
     // (its changes come back gone), and while signed out nothing is read.
-    const auto session = this->ref().watch(sessionScopeProvider);
-    if (core_->built && core_->session != session) {
+    const auto signedIn = this->ref().watch(sessionScopeProvider);
+    // Asked always, so that what it watches stays watched.
+    auto scope = recordScope();
+    const auto session = scope ? signedIn : std::nullopt;
+    if (!session) scope.reset();
+    if (core_->built && (core_->session != session || core_->scope != scope)) {
       std::exchange(core_, std::make_shared<Core>())->owner = nullptr;
     }
     core_->owner = this;
     core_->built = true;
     core_->session = session;
+    core_->scope = std::move(scope);
     if (session && readsWhenBuilt() && !core_->state.stored && core_->reads == 0) {
       // After the build: a read that answers at once must not publish inside it.
       std::weak_ptr<Core> weak = core_;
@@ -164,6 +174,14 @@ class RecordStore : public Notifier<State> {
   [[nodiscard]] virtual bool readsWhenBuilt() const { return false; }
   // Whether a run of writes ends with a read of what the node agent then holds.
   [[nodiscard]] virtual bool readsAfterWrites() const { return false; }
+  // Whether a failed write is followed by a read: a call past its deadline may still have been taken.
+  [[nodiscard]] virtual bool readsAfterFailedWrite() const { return readsAfterWrites(); }
+  // What the record belongs to besides the session (the active space, watched here): another
+  // value starts the store from nothing as another session does, and none is as signed out:
+  // nothing is read and a change is refused.
+  [[nodiscard]] virtual std::optional<QString> recordScope() { return QString(); }
+  // Whether the record is out of reach: signed out, or outside its scope.
+  [[nodiscard]] bool outOfScope() const { return !core_->session; }
   // The notifier's state; a store with a state of its own overrides it.
   [[nodiscard]] virtual State present(const RecordState<T>& record) const {
     if constexpr (std::is_same_v<State, RecordState<T>>) {
@@ -189,10 +207,19 @@ class RecordStore : public Notifier<State> {
     bool inFlight = false;
     RecordTicket basis = 0;  // the read or answer the stored record comes from
     bool built = false;
-    std::optional<SessionScope> session;  // none: signed out, nothing is read
+    std::optional<SessionScope> session;  // none: signed out (or outside the scope), nothing is read
+    std::optional<QString> scope;
     int reads = 0;
     std::shared_ptr<async::Completer<>> settled;  // when no read runs any more
+    std::optional<async::HeldSave> held;           // while writing
   };
+
+  // Writing ended: the held save goes, failed unless what was asked is kept.
+  static void release(Core& core, bool kept) {
+    if (!core.held) return;
+    if (!kept) core.held->fail();
+    core.held.reset();
+  }
 
   static void publish(Core& core) {
     if (core.owner) core.owner->setState(core.owner->present(core.state));
@@ -225,6 +252,7 @@ class RecordStore : public Notifier<State> {
     core.unsent.clear();
     core.state.wanted.reset();
     core.state.writing = false;
+    release(core, outcome.saved());
     resolve(core, std::move(outcome));
   }
 
@@ -267,6 +295,7 @@ class RecordStore : public Notifier<State> {
     core->unsent.push_back(std::move(edit));
     if (!core->state.writing) {
       core->state.writing = true;
+      core->held.emplace();
       (void)run(core);
     } else {
       publish(*core);
@@ -322,7 +351,9 @@ class RecordStore : public Notifier<State> {
         core->state.notKept = core->state.wanted;
         if (error) core->state.writeError = makeAsyncError(error);
         endRun(*core, std::move(refused));
-        if (error && core->runs == mine) readAfter(core);
+        if (error && core->runs == mine && core->owner && !core->state.writing && core->owner->readsAfterFailedWrite()) {
+          (void)readInto(core);
+        }
         co_return;
       }
       core->state.stored = *answer;
@@ -339,6 +370,7 @@ class RecordStore : public Notifier<State> {
       if (ends) {
         core->state.wanted.reset();
         core->state.writing = false;
+        release(*core, outcome.saved());
       }
       resolve(*core, std::move(outcome), carried);
       // A caller resumed above that changed the record again started a run of its own.

@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "core/async/wait.h"
 #include "core/state/state.h"
 
@@ -70,6 +71,34 @@ struct Fixture {
     return store().change([](Search& s) { s.on = true; });
   }
 };
+
+// Changes on their way are a save the window's close waits for, and one the node agent did not
+// keep is told as not kept.
+TEST(RecordStore, ChangesOnTheirWayAreAHeldSave) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  std::vector<bool> ended;
+  const auto tell = [&ended](bool failed) { ended.push_back(failed); };
+  auto first = async::whenSavesEnd(tell);
+  auto press = f.turnOn();
+  EXPECT_EQ(async::heldSaveCount(), 1);
+  async::drainEvents();
+  EXPECT_TRUE(ended.empty());
+  f.node.answerWrite(0);
+  EXPECT_TRUE(async::blockingWait(press).saved());
+  async::drainEvents();
+  EXPECT_EQ(async::heldSaveCount(), 0);
+  EXPECT_EQ(ended, std::vector<bool>{false});
+
+  auto second = async::whenSavesEnd(tell);
+  auto refused = f.store().change([](Search& s) { s.results = 7; });
+  f.node.failWrite(1);
+  EXPECT_FALSE(async::blockingWait(refused).saved());
+  async::drainEvents();
+  EXPECT_EQ(async::heldSaveCount(), 0);
+  EXPECT_EQ(ended, (std::vector<bool>{false, true}));
+}
 
 TEST(RecordStore, AChangeMadeBeforeARecordWasReadIsBuiltOnWhatTheReadBringsOrRefused) {
   struct Case {
@@ -324,6 +353,54 @@ TEST(RecordStore, ARecordLeavesWithItsSessionAndWhatTheLastHadOnItsWayLandsNowhe
   ASSERT_EQ(node.reads.size(), 3U);
   node.answerRead(2, kBing);
   EXPECT_EQ(container.read(searchStore).stored, kBing);
+}
+
+// The space a record belongs to, besides the session.
+const StateProvider<QString> testSpace([](Ref&) { return QStringLiteral("space-a"); });
+
+// Read again only after a failed write; a record of one space.
+class SpaceStore final : public RecordStore<Search> {
+ protected:
+  QCoro::Task<Search> readRecord() override { return heldRead(ref().read(nodeProvider)); }
+  QCoro::Task<Search> writeRecord(Search s) override { return heldWrite(ref().read(nodeProvider), std::move(s)); }
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
+  [[nodiscard]] std::optional<QString> recordScope() override {
+    const QString space = ref().watch(testSpace);
+    return space.isEmpty() ? std::nullopt : std::optional<QString>(space);
+  }
+};
+
+const NotifierProvider<SpaceStore> spaceStore({.name = "spaceStore"});
+
+TEST(RecordStore, AnotherScopeStartsAfreshAndAFailedWriteIsReadAgain) {
+  HeldNode node;
+  ProviderContainer container({nodeProvider.overrideWithValue(&node)});
+  auto sub = container.listen(spaceStore, [](const RecordState<Search>&) {});
+  auto& store = container.read(spaceStore.notifier());
+  auto load = store.read();
+  node.answerRead(0, kBing);
+  // A write that fails is read again (it may have been taken); one that answers is not.
+  auto refused = store.change([](Search& s) { s.on = true; });
+  node.failWrite(0);
+  EXPECT_EQ(async::blockingWait(refused).refusal, RecordRefusal::failed);
+  ASSERT_EQ(node.reads.size(), 2U);
+  node.answerRead(1, kBing);
+  auto kept = store.change([](Search& s) { s.results = 3; });
+  node.answerWrite(1);
+  EXPECT_TRUE(async::blockingWait(kept).saved());
+  EXPECT_EQ(node.reads.size(), 2U);
+
+  // A read of the last space answers after a switch of space: it lands nowhere.
+  auto late = container.read(spaceStore.notifier()).read();
+  container.read(testSpace.notifier()).setState(QStringLiteral("space-b"));
+  EXPECT_EQ(container.read(spaceStore), RecordState<Search>{});
+  node.answerRead(2, kBing);
+  EXPECT_EQ(container.read(spaceStore), RecordState<Search>{});
+  // No space: nothing is read and a change is refused.
+  container.read(testSpace.notifier()).setState(QString());
+  auto outside = container.read(spaceStore.notifier()).change([](Search& s) { s.on = false; });
+  EXPECT_EQ(async::blockingWait(outside).refusal, RecordRefusal::notRead);
+  EXPECT_EQ(node.reads.size(), 3U);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #pragma once
 
-// The signed-in session that sign-in-only state belongs to. A new sign-in, or another account,
-// is a new generation, so that nothing read in one session lands in the next.
+// The signed-in session that account data belongs to. A new sign-in, or another account, is a new
+// generation, so that nothing read in one session lands in the next.
+//
+// A provider that reads account data says so once, in its options (`.sessionScoped = true`,
+// element.h): every build follows the session, so a sign-out or another sign-in builds it anew and
+// what it held leaves at once; signed out a computed kind runs no body; a token taken in a session
+// ends with it. A record store (record_store.h) follows the session in its base.
 
 #include "core/state/provider.h"
 
@@ -22,11 +27,6 @@ struct SessionScope {
 // the default holds one session for the whole run, and the app's root scope (and tests that sign
 // out) install the derivation from the account status.
 extern const Provider<std::optional<SessionScope>> sessionScopeProvider;
-
-// What every sign-in-only read goes through: it watches the session, so a sign-out rebuilds the
-// reader at once (what it held leaves) and a sign-in reads anew. False while signed out: the
-// reader then calls nothing and holds nothing.
-[[nodiscard]] bool followSession(Ref& ref);
 
 // Why a sign-in-only record was not read or written: the session it belonged to ended, or none is
 // signed in.

@@ -10,8 +10,11 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/outside_text.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoro/QCoroSignal>
 #include <QFrame>
 #include <QLabel>
@@ -43,8 +46,21 @@ ElidedText* titleText(const QString& title) {
   return t;
 }
 
-// The message scrolls inside a box of at most maxHeight, with room at the end for the bar.
-QScrollArea* messageArea(QWidget* context, const QString& message, int preferred) {
+// The message scrolls inside a box of at most maxHeight, with room at the end for the bar. A
+// message too long to lay out at once (outside text: a failure's detail, a log) shows in a view
+// that lays out only what shows.
+QWidget* messageArea(QWidget* context, const QString& message, int preferred) {
+  const int maxHeight = responsiveDialogMaxHeight(context, 260, preferred);
+  if (textStart(message).cut) {
+    auto* view = new OutsideTextView();
+    view->setObjectName(QStringLiteral("app_dialog_message"));
+    view->setFrameShape(QFrame::NoFrame);
+    core::theme::setTextRole(view, TextRole::bodyMedium);
+    view->setAccessibleName(textStart(message, 200, 1).text);
+    view->setText(message);
+    view->setFixedHeight(maxHeight);
+    return view;
+  }
   auto* text = new ElidedText(message);
   text->setObjectName(QStringLiteral("app_dialog_message"));
   text->setTextRole(TextRole::bodyMedium);
@@ -62,7 +78,6 @@ QScrollArea* messageArea(QWidget* context, const QString& message, int preferred
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(holder);
-  const int maxHeight = responsiveDialogMaxHeight(context, 260, preferred);
   scroll->setMaximumHeight(maxHeight);
   // Short messages take only their height; long ones stop at the maximum and scroll.
   scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -109,8 +124,10 @@ ResponsiveDialog* open(QWidget* context, ResponsiveDialog::Options options, AppD
 }
 
 // Keeps the message box as tall as its text once the dialog has its width.
-void fitMessage(ResponsiveDialog* dialog, QScrollArea* scroll, int preferred) {
-  auto* text = scroll->widget()->findChild<ElidedText*>();
+void fitMessage(ResponsiveDialog* dialog, QWidget* area, int preferred) {
+  auto* scroll = qobject_cast<QScrollArea*>(area);
+  auto* text = scroll ? scroll->widget()->findChild<ElidedText*>() : nullptr;
+  if (text == nullptr) return;  // a long message's view keeps its height
   const int width = std::max(1, dialog->contentWidth() - 4);
   const int maxHeight = responsiveDialogMaxHeight(dialog->parentWidget() ? dialog->parentWidget() : dialog, 260, preferred);
   scroll->setMaximumHeight(maxHeight);
@@ -142,6 +159,30 @@ ResponsiveDialog* AppDialog::info(QWidget* context, const QString& title, const 
   auto* dialog = open(context, std::move(o), done ? Done([done](std::optional<bool>) { done(); }) : Done());
   QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
   fitMessage(dialog, scroll, 320);
+  return dialog;
+}
+
+ResponsiveDialog* openFullText(QWidget* context, const QString& title, const QString& text) {
+  auto* view = new OutsideTextView();
+  view->setObjectName(QStringLiteral("app_dialog_full_text"));
+  view->setFrameShape(QFrame::NoFrame);
+  core::theme::setTextRole(view, TextRole::bodyMedium);
+  view->setAccessibleName(title);
+  view->setText(text);
+  view->setFixedHeight(responsiveDialogMaxHeight(context, 260, 480));
+  auto* copy = button(labelOr(context, {}, "common.copy", "复制"), "text", {});
+  copy->setObjectName(QStringLiteral("app_dialog_copy"));
+  auto* close = button(labelOr(context, {}, "common.close", "关闭"), "filled", {});
+  close->setObjectName(QStringLiteral("app_dialog_close"));
+  ResponsiveDialog::Options o;
+  o.title = titleText(title);
+  o.content = view;
+  o.actions = {copy, close};
+  o.barrierDismissible = true;
+  auto* dialog = open(context, std::move(o), {});
+  // All of it, whether or not the view holds all of it yet.
+  QObject::connect(copy, &QPushButton::clicked, view, [view] { QGuiApplication::clipboard()->setText(view->text()); });
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::kConfirmed); });
   return dialog;
 }
 

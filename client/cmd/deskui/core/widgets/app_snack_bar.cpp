@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 
 #include <QBoxLayout>
@@ -47,8 +48,13 @@ KindStyle styleOf(SnackBarKind kind, const ColorScheme& s) {
   return {s.primaryContainer, s.onPrimaryContainer, s.primary, "info_outline"};
 }
 
+// A bar stands for a moment over the page: of a long text (a failure's detail from outside) it
+// shows the start.
+constexpr int kSnackLineChars = 400;
+constexpr int kSnackLineLines = 6;
+
 QLabel* line(const QString& text, double size, int weight, double opacity, double spacing, QWidget* parent) {
-  auto* l = plainLabel(text, parent);
+  auto* l = plainLabel(textStart(text, kSnackLineChars, kSnackLineLines).text, parent);
   l->setWordWrap(true);
   l->setProperty("deskuiSnackOpacity", opacity);
   l->setProperty("deskuiSnackSize", size);

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/responsive_dialog.h"
 #include "testing/find_control.h"
 
@@ -200,6 +201,47 @@ TEST_F(DialogSafetyTest, EnterInAFieldPressesTheSafeDefaultAndAChosenButtonPress
   del->setFocus(Qt::TabFocusReason);
   QTest::keyClick(del, Qt::Key_Return);
   EXPECT_TRUE(deleted);
+}
+
+// A field with an action of its own keeps Enter: its action runs once, the default is not
+// pressed; one that sends what is typed sends it once. A field without one still presses the
+// default, and Shift+Enter is left to the dialog.
+TEST_F(DialogSafetyTest, EnterInAFieldWithItsOwnActionDoesThatActionAlone) {
+  auto* content = new QWidget;
+  auto* column = new QHBoxLayout(content);
+  auto* tag = new QLineEdit;
+  auto* submit = new QLineEdit;
+  auto* plain = new QLineEdit;
+  for (auto* field : {tag, submit, plain}) column->addWidget(field);
+  auto* cancel = actionButton("cancel", DialogActionRole::cancel);
+  auto* save = actionButton("save", DialogActionRole::neutral);
+  ResponsiveDialog form(&window, {.title = new QLabel(QStringLiteral("T")), .content = content, .actions = {cancel, save}});
+  QStringList done;
+  QObject::connect(save, &QPushButton::clicked, [&] { done << QStringLiteral("save"); });
+  QObject::connect(tag, &QLineEdit::returnPressed, [&] { done << QStringLiteral("tag:") + tag->text(); });
+  QObject::connect(submit, &QLineEdit::returnPressed, [&] { save->click(); });
+  keepEnterInField(tag);
+  keepEnterInField(submit);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  const struct {
+    QLineEdit* field;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QStringList expected;
+  } cases[] = {
+      {tag, Qt::Key_Return, Qt::NoModifier, {QStringLiteral("tag:a")}},
+      {tag, Qt::Key_Enter, Qt::KeypadModifier, {QStringLiteral("tag:a")}},
+      {submit, Qt::Key_Return, Qt::NoModifier, {QStringLiteral("save")}},
+      {plain, Qt::Key_Return, Qt::NoModifier, {QStringLiteral("save")}},
+  };
+  tag->setText(QStringLiteral("a"));
+  for (const auto& c : cases) {
+    done.clear();
+    c.field->setFocus();
+    QTest::keyClick(c.field, c.key, c.modifiers);
+    EXPECT_EQ(done, c.expected) << c.field->objectName().toStdString() << " " << c.key;
+  }
 }
 
 TEST_F(DialogSafetyTest, AnUnaskedDialogShownAsAskedGivesUpItsFocusWhenMarked) {

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_text.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -10,6 +11,13 @@
 #include <cmath>
 
 namespace core::widgets {
+
+namespace {
+
+// More characters than any line of the widest window holds.
+constexpr int kLineChars = 1000;
+
+}  // namespace
 
 ElidedText::ElidedText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -72,9 +80,12 @@ ElidedText::Laid ElidedText::layoutFor(int width) const {
     laid.height = text_.isEmpty() ? 0 : static_cast<int>(step);
     return laid;
   }
-  const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+  // A few lines show no more than their start: outside text of any length costs the lines shown.
+  const QString laidText = maxLines_ > 0 ? textStart(text_, maxLines_ * kLineChars, maxLines_ + 1).text : text_;
+  const QStringList paragraphs = laidText.split(QLatin1Char('\n'));
   bool cut = false;
-  for (const QString& paragraph : paragraphs) {
+  for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+    const QString& paragraph = paragraphs.at(index);
     QTextLayout layout(paragraph, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -89,7 +100,7 @@ ElidedText::Laid ElidedText::layoutFor(int width) const {
       if (maxLines_ > 0 && laid.lines.size() == maxLines_ - 1) {
         // The last allowed line takes the rest of the text, cut to fit.
         const QString rest = paragraph.mid(line.textStart());
-        const bool more = paragraphs.indexOf(paragraph) < paragraphs.size() - 1;
+        const bool more = index < paragraphs.size() - 1;
         const QString shown = fm.elidedText(rest + (more ? QStringLiteral("…") : QString()), Qt::ElideRight, width);
         laid.lines.append(shown);
         laid.elided = shown != rest;
@@ -103,6 +114,7 @@ ElidedText::Laid ElidedText::layoutFor(int width) const {
       break;
     }
   }
+  if (laidText.size() != text_.size()) laid.elided = true;
   laid.height = static_cast<int>(step * laid.lines.size());
   return laid;
 }
@@ -118,7 +130,8 @@ bool ElidedText::isElided() const {
 
 QSize ElidedText::sizeHint() const {
   const QFontMetricsF fm(font());
-  const int natural = static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 2;
+  // Its start is enough to know whether it is wider than the widest hint.
+  const int natural = static_cast<int>(std::ceil(fm.horizontalAdvance(text_.left(kLineChars)))) + 2;
   const int width = std::min(natural, 480);
   return {width, heightForWidth(width)};
 }

@@ -5,12 +5,18 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMimeDatabase>
 #include <QShowEvent>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace core::widgets {
 
@@ -46,6 +52,51 @@ class OpenButtonGuard final : public QObject {
 
 QString pickText(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+// Types and icons from the name alone, for the dialog's model (which asks on its own thread and,
+// for a typed path, on the window's): the base provider reads a file to tell its type.
+class NameOnlyFileIconProvider final : public QFileIconProvider {
+ public:
+  NameOnlyFileIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return icon(Folder);
+    if (!info.isFile()) return icon(File);
+    const QMimeType type = byName(info);
+    QIcon themed = QIcon::fromTheme(type.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(type.genericIconName());
+    return themed.isNull() ? icon(File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    // Folders, links and special files are told from their metadata; only files were read.
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType type = byName(info);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+  }
+
+ private:
+  [[nodiscard]] QMimeType byName(const QFileInfo& info) const {
+    return types_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+  QMimeDatabase types_;
+};
+
+// The one provider of every dialog: a dialog's model may still ask while the dialog goes.
+QFileIconProvider* nameOnlyIconProvider() {
+  static auto* provider = new NameOnlyFileIconProvider;
+  return provider;
+}
+
+// A pipe, a socket or a device (links followed): nothing a picker hands to a page.
+bool isSpecialFile(const QString& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+  if (error) return false;
+  const auto type = status.type();
+  return type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory &&
+         type != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -108,11 +159,45 @@ QStringList chosenFiles(const QFileDialog& dialog) {
   return dialog.fileMode() == QFileDialog::ExistingFile ? out.mid(0, 1) : out;
 }
 
+// The folder the last accepted picker was in, where the next one without a folder of its own opens.
+QString& lastPickedFolder() {
+  static QString folder;
+  return folder;
+}
+
+void prepareFileDialog(QFileDialog& dialog, const QString& start) {
+  dialog.setIconProvider(nameOnlyIconProvider());
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  // Pipes, sockets and devices stay out of the list (QDir::System), whatever a caller set.
+  dialog.setFilter(dialog.filter() & ~QDir::System);
+  QObject::connect(&dialog, &QDialog::accepted, &dialog,
+                   [&dialog] { lastPickedFolder() = dialog.directory().absolutePath(); });
+  const QFileInfo proposed(start);
+  if (start.isEmpty() || proposed.isDir()) {
+    const QString& last = lastPickedFolder();
+    dialog.setDirectory(!start.isEmpty()                        ? start
+                        : !last.isEmpty() && QFileInfo(last).isDir() ? last
+                                                                : QDir::currentPath());
+    return;
+  }
+  if (proposed.path() != QStringLiteral(".")) dialog.setDirectory(proposed.absolutePath());
+  dialog.selectFile(proposed.fileName());
+}
+
+QFileDialog* newFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+  // Made at the root, which holds folders: the model reads nothing before the provider is in.
+  auto* dialog = new QFileDialog(parent, title, QDir::rootPath(), filter);
+  prepareFileDialog(*dialog, start);
+  return dialog;
+}
+
 FilePickDialog::FilePickDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                                FileMode mode)
-    : QFileDialog(parent, title, folder, filter) {
+    // Made at the root, which holds folders: the model reads nothing before the provider is in.
+    : QFileDialog(parent, title, QDir::rootPath(), filter) {
   setFileMode(mode);
   setAcceptMode(QFileDialog::AcceptOpen);
+  prepareFileDialog(*this, folder);
 }
 
 QString FilePickDialog::refusal() const {
@@ -120,6 +205,12 @@ QString FilePickDialog::refusal() const {
   if (field == nullptr) return {};
   const QDir folder = directory();
   const QStringList names = typedFileNames(field->text(), folder.absolutePath());
+  for (const QString& name : names) {
+    if (isSpecialFile(folder.absoluteFilePath(QDir::fromNativeSeparators(name)))) {
+      return pickText(this, "file_pick.special_file", "“{name}”不是普通文件（管道、设备或套接字），不能打开：请选择一个普通文件。",
+                      {{QStringLiteral("name"), name}});
+    }
+  }
   if (fileMode() == ExistingFile && names.size() > 1) {
     return pickText(this, "file_pick.one_file_only", "这里只能选择一个文件：请只选中或输入一个文件名。");
   }
@@ -213,6 +304,24 @@ QString pickExistingFile(QWidget* parent, const QString& title, const QString& f
   FilePickDialog dialog(parent, title, folder, filter, QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.answer().value(0);
+}
+
+QString pickExistingFolder(QWidget* parent, const QString& title, const QString& folder) {
+  std::unique_ptr<QFileDialog> dialog(newFileDialog(parent, title, folder));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles().value(0);
+}
+
+QString pickSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                     QFileDialog::Options options) {
+  std::unique_ptr<QFileDialog> dialog(newFileDialog(parent, title, start, filter));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOptions(dialog->options() | options);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles().value(0);
 }
 
 }  // namespace core::widgets

@@ -1,6 +1,7 @@
 #include "core/widgets/keep_place.h"
 
 #include "core/async/event_loop.h"
+#include "core/widgets/leaving.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -61,6 +62,7 @@ bool layoutHolds(const QLayout* layout, const QWidget* focus) {
 void emptyLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      announceLeaving(w);
       w->hide();
       w->deleteLater();
     } else if (QLayout* inner = item->layout()) {

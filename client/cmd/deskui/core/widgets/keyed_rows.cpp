@@ -1,5 +1,6 @@
 #include "core/widgets/keyed_rows.h"
 
+#include "core/widgets/leaving.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QApplication>
@@ -99,6 +100,9 @@ bool KeyedRows::setKeys(const QStringList& given, const Make& make) {
       if (rows_[i]) target = firstFocusableIn(rows_[i]);
     }
     if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
+  }
+  for (const auto& row : gone) {
+    if (row) announceLeaving(row);
   }
   for (const auto& row : gone) {
     if (row.isNull()) continue;

@@ -1,5 +1,6 @@
 #include "core/widgets/lazy_tab_view.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/leaving.h"
 #include "core/widgets/plain_text.h"
 
 #include <QSignalBlocker>
@@ -60,6 +61,7 @@ void LazyTabView::showTab(int index) {
   }
   if (content_ != nullptr) {
     // Later, so that the leaving content may switch tabs from its own event handler.
+    announceLeaving(content_);
     layout_->removeWidget(content_);
     content_->hide();
     content_->deleteLater();

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/event_loop.h"
 #include "core/log/log.h"
+#include "core/reader/markdown_read.h"
 #include "core/widgets/outside_markdown_tree.h"
 
 #include <QList>
@@ -135,18 +136,39 @@ InertTextDocument* InertTextDocument::clone(QObject* parent) const {
 
 QVariant InertTextDocument::loadResource(int type, const QUrl&) { return placeholderFor(type); }
 
+OutsideMarkdownRefused::OutsideMarkdownRefused(OutsideMarkdownRefusal refusal, const QString& cause)
+    : std::runtime_error(cause.toStdString()), refusal_(refusal) {}
+
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned) {
   // A run of thousands of characters without a space (in a table cell, which is never cut) wraps
   // anywhere, as plain text does: a 95,000-character cell held the window for over a second.
   QTextOption wrap = document.defaultTextOption();
   wrap.setWrapMode(plainWrapModeFor(markdown));
   document.setDefaultTextOption(wrap);
-  // The one reading of outside Markdown, raw HTML as text, on a document that loads nothing.
-  buildOutsideMarkdown(document, markdown, abandoned);
+  // Parsed by the reader process, raw HTML as text; built here on a document that loads nothing.
+  const core::reader::MarkdownTreeRead read = core::reader::readMarkdownTree(markdown.toUtf8(), {.stop = abandoned});
+  if (read.refusal) {
+    throwIfOutsideMarkdownAbandoned(abandoned);
+    switch (*read.refusal) {
+      case core::reader::ReadRefusal::tooBig:
+      case core::reader::ReadRefusal::ended:
+        throw OutsideMarkdownRefused(OutsideMarkdownRefusal::tooLarge, read.cause);
+      case core::reader::ReadRefusal::died:
+      case core::reader::ReadRefusal::unavailable:
+        throw OutsideMarkdownRefused(OutsideMarkdownRefusal::unreadable, read.cause);
+    }
+  }
+  try {
+    buildOutsideMarkdown(document, read.tree, read.bounds, abandoned);
+  } catch (const core::reader::MalformedMarkdownTree& malformed) {
+    throw OutsideMarkdownRefused(OutsideMarkdownRefusal::unreadable, QString::fromUtf8(malformed.what()));
+  }
 }
 
 OutsideMarkdownBrowser::OutsideMarkdownBrowser(QWidget* parent)
     : QTextBrowser(parent), document_(new InertTextDocument(this)) {
+  // Its first read finds its reader started.
+  core::reader::warmMarkdownReaders();
   QTextBrowser::setDocument(document_);
   setReadOnly(true);
   setOpenLinks(false);
@@ -230,40 +252,65 @@ void OutsideMarkdownBrowser::startRead() {
   if (addPlainEnd()) return;
   const auto now = core::async::elapsed();
   // Twice the last read's time at least while the text changes: a text that takes long to read is
-  // read less often. Once it rests, at once, and beside a read of an older form.
+  // read less often. Once it rests, at once.
   const auto rested = lastChange_ + kReadInterval;
-  const auto due = reads_ == 0 ? std::min(rested, lastStart_ + std::max(kReadInterval, 2 * lastReadTook_)) : rested;
-  if (reads_ >= 2) return;  // the end of one starts the next
+  const auto due = std::min(rested, lastStart_ + std::max(kReadInterval, 2 * lastReadTook_));
   if (now < due) {
     readTimer_ = core::async::singleShot(due - now, [this] { startRead(); });
+    return;
+  }
+  if (reads_ > 0) {
+    // One at a time: the end of the running read starts the next. Rested, the newest does not wait
+    // for a read of a text it replaced: that one is given up and its reader ended. A read the newest
+    // continues goes on (its end shows meanwhile, or past its budget makes the rest plain).
+    if (now < rested) {
+      readTimer_ = core::async::singleShot(rested - now, [this] { startRead(); });
+    } else if (giveUp_ && !markdown_.startsWith(readingText_)) {
+      giveUp_->store(true);
+    }
     return;
   }
   readTimer_.cancel();
   lastStart_ = now;
   ++reads_;
   readingRun_ = run_;
+  readingText_ = markdown_;
+  giveUp_ = std::make_shared<std::atomic<bool>>(false);
   OutsideMarkdownOptions options = outsideMarkdownOptionsFor(this);
   options.font = font();
   options.style = style_;
   options.plainAtOnceChars = kPlainAddedAtOnce;
   options.plainAtOnceLines = kPlainLinesAddedAtOnce;
+  const auto budget = std::clamp(lastChange_ + kOutsideMarkdownReadBudget - now, std::chrono::milliseconds(kLeastReadBudget),
+                                 std::chrono::milliseconds(kOutsideMarkdownReadBudget));
   [](QPointer<OutsideMarkdownBrowser> self, std::uint64_t run, QString text, OutsideMarkdownOptions options,
-     std::chrono::milliseconds started) -> QCoro::Task<> {
+     std::chrono::milliseconds started, std::shared_ptr<std::atomic<bool>> giveUp, core::async::Duration budget) -> QCoro::Task<> {
     std::optional<OutsideMarkdownRead> read;
+    bool givenUp = false;
     try {
-      read = co_await readOutsideMarkdownOnWorker(text, std::move(options));
+      read = co_await readOutsideMarkdownOnWorker(text, std::move(options), giveUp, budget);
+    } catch (const OutsideMarkdownAbandoned&) {
+      givenUp = true;
     } catch (...) {
       markdownLog().w(QStringLiteral("read failed"), core::log::LogError::of(std::current_exception()));
     }
     if (!self) co_return;
-    self->lastReadTook_ = core::async::elapsed() - started;
-    self->readDone(run, text, std::move(read));
-  }(this, run_, markdown_, std::move(options), now);
+    if (!givenUp) self->lastReadTook_ = core::async::elapsed() - started;
+    self->readDone(run, text, std::move(read), givenUp);
+  }(this, run_, markdown_, std::move(options), now, giveUp_, budget);
 }
 
-void OutsideMarkdownBrowser::readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read) {
+void OutsideMarkdownBrowser::readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read,
+                                      bool givenUp) {
   --reads_;
+  giveUp_.reset();
+  readingText_.clear();
   if (run == readingRun_) readingRun_ = 0;
+  // Given up for a newer text: nothing of it shows.
+  if (givenUp) {
+    startRead();
+    return;
+  }
   const bool newest = run == run_;
   // Never over a newer read, nor for a text that another replaced.
   if (run > displayedRun_ && (newest || markdown_.startsWith(text))) {

@@ -9,14 +9,18 @@
 // one. Links are drawn; a browser follows one only when given an opener, and then only to http
 // and https.
 //
-// It is read by cmark-gfm (outside_markdown_tree.h), linear on any input, and the view's document is
-// built from its tree. Reading it never holds the Qt thread nor the shared pool: a view reads on a
-// thread of its own within a budget (readOutsideMarkdownOnWorker, readOutsideMarkdownWithinBudget),
-// past which the text is shown plain, and a text past the limits of outside_markdown_limits.h is
-// shown as plain text under a line that says why. Only the layout of what is shown happens on the
-// Qt thread; for it a long table is cut into tables of a few dozen rows with the same columns, and
-// a long paragraph into blocks of a few thousand characters, because Qt lays out a table or a block
-// whole, and a browser is handed what it shows a few pieces per turn (outside_markdown_pieces.h).
+// It is parsed by cmark-gfm in the reader process (core/reader/markdown_read.h), never in App's own,
+// and the view's document is built from the tree the reader sends back (outside_markdown_tree.h).
+// The reader bounds the tree it built (nodes, table cells, the parse's memory) and answers too big
+// past them; the system bounds the reader. Reading never holds the Qt thread nor the shared pool: a
+// view reads on a thread of its own within a budget (readOutsideMarkdownOnWorker,
+// readOutsideMarkdownWithinBudget), past which the reader is ended and the text is shown plain, and
+// a text past the early limits of outside_markdown_limits.h, refused by the reader, or whose reader
+// died is shown as plain text under a line that says why. Only the layout of what is shown happens
+// on the Qt thread; for it a long table is cut into tables of a few dozen rows with the same
+// columns, and a long paragraph into blocks of a few thousand characters, because Qt lays out a
+// table or a block whole, and a browser is handed what it shows a few pieces per turn
+// (outside_markdown_pieces.h).
 //
 // scripts/check_plain_texts.py refuses setMarkdown, setHtml and a stock QTextBrowser elsewhere.
 
@@ -40,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace core::widgets {
@@ -58,10 +63,22 @@ class InertTextDocument final : public QTextDocument {
   QVariant loadResource(int type, const QUrl& name) override;
 };
 
+// Raised by setOutsideMarkdown when the reader gave no tree: past its bounds (too large), ended or
+// dead (unreadable), with the cause for the log.
+class OutsideMarkdownRefused final : public std::runtime_error {
+ public:
+  OutsideMarkdownRefused(OutsideMarkdownRefusal refusal, const QString& cause);
+  [[nodiscard]] OutsideMarkdownRefusal refusal() const { return refusal_; }
+
+ private:
+  OutsideMarkdownRefusal refusal_;
+};
+
 // Reads outside Markdown (GitHub's dialect) into document, raw HTML as text, each image as its alt
-// text (the placeholder when it has none), wrapping as plain text would (plainWrapModeFor). On the
-// calling thread and without limits: views read through readOutsideMarkdown below. Raises
-// OutsideMarkdownAbandoned once abandoned is set.
+// text (the placeholder when it has none), wrapping as plain text would (plainWrapModeFor). The
+// reader process parses it; this blocks until its tree is in and built, so it belongs off the Qt
+// thread (views read through readOutsideMarkdown below). Raises OutsideMarkdownRefused when the
+// reader gave no tree, and OutsideMarkdownAbandoned once abandoned is set (the reader is then ended).
 void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned = nullptr);
 
 // Characters of a paragraph laid out at once: Qt lays out a block whole, and a paragraph of a few
@@ -99,6 +116,7 @@ struct OutsideMarkdownOptions final {
   // The lines above a text shown plain (outsideMarkdownRefusalLine), in the reader's language.
   QString tooLargeLine;
   QString tooDeepLine;
+  QString unreadableLine;
   // A text shown plain holds at most this many of its characters and lines (0: all), the rest for
   // the view to add a piece per turn: a browser lays out what it is given in steps of up to 200,000
   // characters, and each line is a block of its own.
@@ -119,24 +137,26 @@ struct OutsideMarkdownRead final {
   std::vector<OutsideMarkdownPiece> pieces;
 };
 
-// Reads text into a new document on the calling thread: as outside Markdown when it is within the
-// limits, else as plain text under the refusal's line; long tables and paragraphs cut for the layout.
-// With refusal, plain under that refusal's line whatever the text. Raises OutsideMarkdownAbandoned
-// once abandoned is set.
+// Reads text into a new document on the calling thread (its tree from the reader): as outside
+// Markdown when it is within the limits and the reader gave its tree, else as plain text under the
+// refusal's line; long tables and paragraphs cut for the layout. With refusal, plain under that
+// refusal's line whatever the text. Raises OutsideMarkdownAbandoned once abandoned is set.
 [[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options,
                                                       std::optional<OutsideMarkdownRefusal> refusal = std::nullopt,
                                                       const std::atomic<bool>* abandoned = nullptr);
 
 namespace detail {
 // The flags of the reads still running: the application's end sets them all and waits a moment
-// for reads that build a document, so that none touches Qt once it is gone.
-[[nodiscard]] std::shared_ptr<std::atomic<bool>> outsideReadStarted();
+// for reads that build a document, so that none touches Qt once it is gone. A flag may be given.
+[[nodiscard]] std::shared_ptr<std::atomic<bool>> outsideReadStarted(std::shared_ptr<std::atomic<bool>> flag = {});
 void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned);
 }  // namespace detail
 
 // Runs read on a thread of its own (never the shared pool) and gives it kOutsideMarkdownReadBudget
-// on the clock: its result, or none when the budget passes first. The read is then abandoned: its
-// flag is set, a read that checks it stops there, and nothing waits for it or for its thread.
+// (or the budget given) on the clock: its result, or none when the budget passes first. The read is then abandoned: its
+// flag is set, its reader process is ended within a few milliseconds, a build that checks the flag
+// stops there, and nothing waits for it or for its thread. Given a flag, the caller may abandon the
+// read sooner by setting it: the task then raises OutsideMarkdownAbandoned.
 namespace detail {
 
 // read(abandoned) on a thread of its own, known to the application's end, which sets the flag and
@@ -155,12 +175,13 @@ template <class R, class F>
 }  // namespace detail
 
 template <class R, class F>
-[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read) {
-  auto abandoned = detail::outsideReadStarted();
+[[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read, std::shared_ptr<std::atomic<bool>> flag = {},
+                                                                            core::async::Duration budget = kOutsideMarkdownReadBudget) {
+  auto abandoned = detail::outsideReadStarted(std::move(flag));
   auto run = detail::runOutsideRead<R>(abandoned, std::move(read));
   std::optional<R> out;
   try {
-    out = co_await core::async::withTimeout(std::move(run), kOutsideMarkdownReadBudget);
+    out = co_await core::async::withTimeout(std::move(run), budget);
   } catch (const core::async::TimeoutError&) {
     abandoned->store(true);
   }
@@ -170,8 +191,10 @@ template <class R, class F>
 // readOutsideMarkdown on a thread of its own within the budget; past it, the text plain under the
 // line that it is too large, read on another thread. The document is created and filled there,
 // then handed to the awaiting thread (its thread affinity moved), without a parent. Raises what
-// the read raised.
-[[nodiscard]] QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options);
+// the read raised; OutsideMarkdownAbandoned once giveUp (when given) is set.
+[[nodiscard]] QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options,
+                                                                         std::shared_ptr<std::atomic<bool>> giveUp = {},
+                                                                         core::async::Duration budget = kOutsideMarkdownReadBudget);
 
 // A read-only, selectable view of outside Markdown.
 // plain-text-ok: the browser that loads nothing and parses with raw HTML off
@@ -184,15 +207,19 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
   // Reads markdown on a worker and shows it once read: the pieces that differ from what is shown
   // go into the document a few per turn, in place, so that the rest keeps its layout, the scroll
-  // position and the selection. While the text keeps changing (minutes streaming in), a read starts
-  // at most once per kReadInterval, or twice the last read's time, and one at a time; once it has
-  // rested for kReadInterval the newest is read at once, beside a read still running, so that its
-  // last form shows within a read of its last change. A read is dropped when a newer text does not
-  // continue its text (another text replaced it), or when a newer read is on show; one that a newer
-  // text continues is shown meanwhile. A text shown plain that grows has its new end added to what
-  // is shown, without a read.
+  // position and the selection. One read runs at a time, the newest text waiting for it: while the
+  // text keeps changing (minutes streaming in, a person typing), a read starts at most once per
+  // kReadInterval, or twice the last read's time; once the text has rested for kReadInterval, a read
+  // still running for a text the newest replaced is given up (its reader ended) and the newest is
+  // read next, so that its last form shows within a read of its last change. A read is dropped when
+  // a newer text does not continue its text, or when a newer read is on show; one that a newer text
+  // continues runs on and is shown meanwhile (past its budget the text shows plain). A text shown
+  // plain that grows has its new end added to what is shown, without a read.
   void showMarkdown(const QString& markdown);
   static constexpr std::chrono::milliseconds kReadInterval{120};
+  // A read's budget runs from the text's last change, so that a text shows within one budget of
+  // its completion even when a read of an earlier form used some of it; never less than this.
+  static constexpr std::chrono::milliseconds kLeastReadBudget{100};
   // Characters and lines of a text shown plain added to the document per turn: 8,000 lines of
   // one character took 45 ms to go in and lay out.
   static constexpr qsizetype kPlainAddedAtOnce = 16000;
@@ -207,7 +234,7 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   // The newest text asked for, and whether a read of it is still to be shown.
   [[nodiscard]] const QString& markdown() const { return markdown_; }
   [[nodiscard]] bool isReading() const { return shownRun_ != run_; }
-  // Reads running on their threads (at most two).
+  // Reads running on their threads (at most one).
   [[nodiscard]] int readsRunning() const { return reads_; }
   // Why the text shown is plain, when it is.
   [[nodiscard]] std::optional<OutsideMarkdownRefusal> refusal() const { return refusal_; }
@@ -236,7 +263,7 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
  private:
   void startRead();
-  void readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read);
+  void readDone(std::uint64_t run, const QString& text, std::optional<OutsideMarkdownRead> read, bool givenUp);
   // Adds the next piece of a text shown plain that goes on past what is shown; true when it did.
   bool addPlainEnd();
   void show(std::unique_ptr<QTextDocument> document, std::optional<OutsideMarkdownRefusal> refusal,
@@ -264,6 +291,9 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
   std::uint64_t readingRun_ = 0;
   std::uint64_t displayedRun_ = 0;
   int reads_ = 0;
+  // Set to give up the read running, and the text it reads.
+  std::shared_ptr<std::atomic<bool>> giveUp_;
+  QString readingText_;
   std::chrono::milliseconds lastStart_{-kReadInterval};
   std::chrono::milliseconds lastReadTook_{0};
   std::chrono::milliseconds lastChange_{0};

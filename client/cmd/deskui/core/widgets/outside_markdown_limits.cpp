@@ -239,6 +239,10 @@ std::vector<int> outsideMarkdownSureCodeLines(QStringView markdown) {
 }  // namespace detail
 
 QString outsideMarkdownRefusalLine(const QWidget* context, OutsideMarkdownRefusal refusal) {
+  if (refusal == OutsideMarkdownRefusal::unreadable) {
+    return core::i18n::tr(context, QStringLiteral("outside_markdown.unreadable"),
+                          QStringLiteral("这段内容无法按 Markdown 读取，以下按纯文本显示。"));
+  }
   if (refusal == OutsideMarkdownRefusal::tooDeep) {
     return core::i18n::tr(context, QStringLiteral("outside_markdown.too_deep"),
                           QStringLiteral("这段内容的引用或列表嵌套超过 {depth} 层，无法按 Markdown 排版，以下按纯文本显示。"),

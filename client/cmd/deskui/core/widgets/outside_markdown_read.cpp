@@ -2,6 +2,9 @@
 // within its budget), then long tables cut for the layout.
 
 #include "core/widgets/outside_markdown.h"
+
+#include "core/async/event_loop.h"
+#include "core/log/log.h"
 #include "core/widgets/outside_markdown_tree.h"
 
 #include <QCoreApplication>
@@ -256,6 +259,7 @@ OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
   OutsideMarkdownOptions options;
   options.tooLargeLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooLarge);
   options.tooDeepLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooDeep);
+  options.unreadableLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::unreadable);
   return options;
 }
 
@@ -285,13 +289,13 @@ void abandonRunningReads() {
 
 namespace detail {
 
-std::shared_ptr<std::atomic<bool>> outsideReadStarted() {
+std::shared_ptr<std::atomic<bool>> outsideReadStarted(std::shared_ptr<std::atomic<bool>> given) {
   static const bool atExit = [] {
     if (QCoreApplication::instance() != nullptr) qAddPostRoutine(abandonRunningReads);
     return true;
   }();
   (void)atExit;
-  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto flag = given ? std::move(given) : std::make_shared<std::atomic<bool>>(false);
   RunningReads& reads = runningReads();
   const std::lock_guard lock(reads.mutex);
   reads.flags.insert(flag);
@@ -307,21 +311,56 @@ void outsideReadEnded(const std::shared_ptr<std::atomic<bool>>& abandoned) {
 
 }  // namespace detail
 
+namespace {
+
+const QString& lineFor(const OutsideMarkdownOptions& options, OutsideMarkdownRefusal refusal) {
+  switch (refusal) {
+    case OutsideMarkdownRefusal::tooDeep:
+      return options.tooDeepLine;
+    case OutsideMarkdownRefusal::unreadable:
+      return options.unreadableLine;
+    case OutsideMarkdownRefusal::tooLarge:
+      break;
+  }
+  return options.tooLargeLine;
+}
+
+std::unique_ptr<InertTextDocument> emptyDocument(const OutsideMarkdownOptions& options) {
+  auto document = std::make_unique<InertTextDocument>();
+  document->setUndoRedoEnabled(false);
+  if (options.font) document->setDefaultFont(*options.font);
+  return document;
+}
+
+}  // namespace
+
 OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options,
                                         std::optional<OutsideMarkdownRefusal> refusal, const std::atomic<bool>* abandoned) {
   OutsideMarkdownRead out;
-  out.document = std::make_unique<InertTextDocument>();
-  InertTextDocument& document = *out.document;
-  document.setUndoRedoEnabled(false);
-  if (options.font) document.setDefaultFont(*options.font);
+  out.document = emptyDocument(options);
   out.refusal = refusal ? refusal : outsideMarkdownRefusal(text);
   out.textRead = text.size();
+  if (!out.refusal) {
+    try {
+      setOutsideMarkdown(*out.document, text, abandoned);
+    } catch (const OutsideMarkdownRefused& refused) {
+      if (refused.refusal() == OutsideMarkdownRefusal::unreadable) {
+        // The log is the Qt thread's (none once the application is gone).
+        if (QCoreApplication::instance() != nullptr) core::async::post([cause = QString::fromUtf8(refused.what())] {
+          static const core::log::TaggedLogger log(QStringLiteral("OutsideMarkdown"));
+          log.w(QStringLiteral("the reader gave no tree: ") + cause);
+        });
+      }
+      out.refusal = refused.refusal();
+      out.document = emptyDocument(options);
+    }
+  }
+  InertTextDocument& document = *out.document;
   if (out.refusal) {
     if (options.plainAtOnceChars > 0) {
       out.textRead = plainPieceEnd(text, 0, options.plainAtOnceChars, options.plainAtOnceLines);
     }
-    setRefusedText(document, text.left(out.textRead),
-                   *out.refusal == OutsideMarkdownRefusal::tooDeep ? options.tooDeepLine : options.tooLargeLine);
+    setRefusedText(document, text.left(out.textRead), lineFor(options, *out.refusal));
     QTextOption wrap = document.defaultTextOption();
     wrap.setWrapMode(plainWrapModeFor(text));
     document.setDefaultTextOption(wrap);
@@ -330,7 +369,6 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
     cutLongBlocks(document);
     return out;
   }
-  setOutsideMarkdown(document, text, abandoned);
   throwIfOutsideMarkdownAbandoned(abandoned);
   if (options.style) options.style(document);
   throwIfOutsideMarkdownAbandoned(abandoned);
@@ -342,7 +380,8 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   return out;
 }
 
-QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options) {
+QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, OutsideMarkdownOptions options,
+                                                             std::shared_ptr<std::atomic<bool>> giveUp, core::async::Duration budget) {
   QThread* home = QThread::currentThread();
   const auto readAs = [text, options, home](std::optional<OutsideMarkdownRefusal> refusal) {
     // Shared: QFuture wants a result it can copy.
@@ -353,7 +392,7 @@ QCoro::Task<OutsideMarkdownRead> readOutsideMarkdownOnWorker(QString text, Outsi
       return out;
     };
   };
-  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt));
+  auto read = co_await readOutsideMarkdownWithinBudget<std::shared_ptr<OutsideMarkdownRead>>(readAs(std::nullopt), giveUp, budget);
   // Past its budget: the text as it reads, which costs its length.
   if (!read) {
     read = co_await detail::runOutsideRead<std::shared_ptr<OutsideMarkdownRead>>(

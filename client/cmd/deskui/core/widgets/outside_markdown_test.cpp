@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/reader/outside_reader.h"
 #include "testing/large_markdown.h"
 #include "testing/named_pipe_probe.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -418,6 +420,30 @@ TEST(OutsideMarkdown, AReadIsMarkdownWithinTheLimitsAndPlainTextPastThem) {
   EXPECT_EQ(styled, 7);
 }
 
+// What the early limits let through but the reader refuses (a few kilobytes that cmark-gfm pads into
+// a table of hundreds of thousands of cells, found by the cells it built) shows plain under the line
+// that it is too large; a text whose reader cannot be had shows plain under the line that it could
+// not be read. Neither builds anything in this process.
+TEST(OutsideMarkdown, WhatTheReaderRefusesOrCannotReadShowsPlain) {
+  OutsideMarkdownOptions options;
+  options.tooLargeLine = QStringLiteral("too large");
+  options.unreadableLine = QStringLiteral("unreadable");
+  for (const QString& end : {QStringLiteral("\v"), QStringLiteral("\f")}) {
+    const QString padded = deskui_testing::markdownPaddedTable(495, 985, end);
+    ASSERT_FALSE(outsideMarkdownRefusal(padded).has_value()) << "within the early limits";
+    const OutsideMarkdownRead read = readOutsideMarkdown(padded, options);
+    EXPECT_EQ(read.refusal, OutsideMarkdownRefusal::tooLarge);
+    EXPECT_EQ(read.document->toPlainText(), QStringLiteral("too large\n") + padded);
+    EXPECT_EQ(tableRowsOf(*read.document), 0);
+  }
+  core::reader::ReaderSettings missing = core::reader::ReaderPool::defaults();
+  missing.program = QStringLiteral("/nonexistent/corvane_reader");
+  const core::reader::ScopedReaderSettings use(missing);
+  const OutsideMarkdownRead read = readOutsideMarkdown(QStringLiteral("**fine**"), options);
+  EXPECT_EQ(read.refusal, OutsideMarkdownRefusal::unreadable);
+  EXPECT_EQ(read.document->toPlainText(), QStringLiteral("unreadable\n**fine**"));
+}
+
 // Read as Markdown, a text with a run of thousands of characters without a space (a table cell,
 // which is never cut into blocks) wraps anywhere, as plain text does; prose wraps at its words.
 TEST(OutsideMarkdown, AWordlessRunWrapsAnywhereInMarkdownToo) {
@@ -678,50 +704,77 @@ TEST(OutsideMarkdown, TheBrowserPutsAReadInAFewPiecesATurnAndKeepsItsPlace) {
   EXPECT_EQ(browser->document(), document);
 }
 
-// While a streaming text keeps changing, one read runs at a time; once it rests for the browser's
-// interval its last form is read at once beside a read still running, and shows well within the
-// budget of that read, on the clock. The older read, when it ends, never replaces it.
-TEST(OutsideMarkdown, TheLastFormOfAStreamingTextShowsWithinTheBudget) {
+// One read runs at a time while the text keeps changing; once it rests for the browser's interval,
+// a read still running for an older form is given up, its reader ended at once, and the last form
+// is read next: it shows well within the budget of that read, on the clock. A person typing over a
+// read that takes seconds piles up no reads.
+TEST(OutsideMarkdown, TheLastFormOfAChangingTextShowsWithinTheBudgetAndEndsTheReadItReplaced) {
   core::async::FakeClock fake;
   core::async::ScopedClockOverride use(fake);
-  std::promise<void> release;
-  const std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> stuck = 0;
   OutsideMarkdownBrowser browser;
-  browser.setDocumentStyle([released, &stuck](QTextDocument& document) {
-    if (document.toPlainText() != QStringLiteral("stuck at first")) return;
-    ++stuck;
-    released.wait();
-  });
-  QString text = QStringLiteral("**stuck** at first");
-  browser.showMarkdown(text);
-  while (stuck.load() == 0) QThread::msleep(1);
+  // A shape cmark-gfm takes seconds over, within the early limits.
+  browser.showMarkdown(deskui_testing::markdownDelimiterRun(39'900));
+  qint64 slow = 0;
+  QElapsedTimer timer;
+  timer.start();
+  while (slow == 0 && timer.elapsed() < 10000) {
+    const auto reading = core::reader::ReaderPool::shared().readingPids(core::reader::ReaderKind::markdown);
+    if (!reading.empty()) slow = reading.front();
+    QThread::msleep(1);
+  }
+  ASSERT_NE(slow, 0) << "its reader reads it";
+  QString text;
   for (int i = 0; i < 30; ++i) {
     fake.advance(core::async::Duration(10));
-    text += QStringLiteral(" piece%1").arg(i);
+    text += QStringLiteral("**typed** %1 ").arg(i);
     browser.showMarkdown(text);
     EXPECT_EQ(browser.readsRunning(), 1) << "one at a time while it changes";
   }
+  EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(slow))) << "read on while the text changes";
   const auto last = core::async::elapsed();
   fake.advance(OutsideMarkdownBrowser::kReadInterval);
-  EXPECT_EQ(browser.readsRunning(), 2) << "its last form beside the read still running";
-  QElapsedTimer timer;
-  timer.start();
+  timer.restart();
   while (browser.isReading() && timer.elapsed() < 10000) {
     core::async::drainEvents();
     QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_LE(browser.readsRunning(), 1);
   }
   EXPECT_FALSE(browser.isReading());
+  EXPECT_LT(timer.elapsed(), 3000) << "the slow read did not run to its end";
   EXPECT_LT(core::async::elapsed() - last, kOutsideMarkdownReadBudget);
-  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**")));
-  release.set_value();
+  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**")).trimmed());
+  EXPECT_FALSE(browser.refusal().has_value());
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(slow))) << "the reader of the replaced read is gone";
+
+  // Typed on at its end, the slow text's read goes on (its text is continued, not replaced) to its
+  // budget; then the text shows plain and what is typed after goes in without a read.
+  OutsideMarkdownBrowser typing;
+  QString typed = deskui_testing::markdownDelimiterRun(39'900);
+  typing.showMarkdown(typed);
+  qint64 reader = 0;
   timer.restart();
-  while (browser.readsRunning() > 0 && timer.elapsed() < 10000) {
+  while (reader == 0 && timer.elapsed() < 10000) {
+    const auto reading = core::reader::ReaderPool::shared().readingPids(core::reader::ReaderKind::markdown);
+    if (!reading.empty()) reader = reading.front();
+    QThread::msleep(1);
+  }
+  for (int i = 0; i < 5; ++i) {
+    fake.advance(OutsideMarkdownBrowser::kReadInterval + core::async::Duration(10));
+    typed += QStringLiteral("x");
+    typing.showMarkdown(typed);
+    EXPECT_EQ(typing.readsRunning(), 1);
+  }
+  EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(reader))) << "not given up for a text that continues it";
+  fake.advance(kOutsideMarkdownReadBudget);
+  timer.restart();
+  while (typing.isReading() && timer.elapsed() < 10000) {
     core::async::drainEvents();
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  EXPECT_EQ(browser.readsRunning(), 0);
-  EXPECT_EQ(browser.toPlainText(), QString(text).remove(QStringLiteral("**"))) << "the older read is dropped";
+  EXPECT_EQ(typing.refusal(), OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(typing.toPlainText().endsWith(QStringLiteral("xxxxx")));
+  EXPECT_EQ(typing.readsRunning(), 0);
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(reader))) << "ended at its budget";
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 
 #include "core/widgets/outside_markdown.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
-
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QPalette>
@@ -17,9 +13,7 @@
 #include <QTextTable>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -27,53 +21,15 @@ namespace core::widgets {
 
 namespace {
 
+using core::reader::MarkdownEvent;
+using core::reader::MarkdownNode;
+
 // Qt's own Markdown reader indents a quote level by this much, on both sides.
 constexpr int kQuoteIndent = 40;
 // Events between two looks at the abandon flag: a look costs an atomic load.
 constexpr int kEventsPerCheck = 4096;
 
-struct ParserDeleter {
-  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
-};
-struct NodeDeleter {
-  void operator()(cmark_node* node) const { cmark_node_free(node); }
-};
-struct IterDeleter {
-  void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
-};
-
-// CommonMark without raw HTML rendering (no CMARK_OPT_UNSAFE: raw HTML stays nodes of its literal
-// text here), with GitHub's extensions. Source positions tell a bullet list's marker.
-std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray& utf8) {
-  static std::once_flag registered;
-  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_SOURCEPOS));
-  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
-    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
-  }
-  cmark_parser_feed(parser.get(), utf8.constData(), static_cast<size_t>(utf8.size()));
-  return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
-}
-
-QString literalOf(cmark_node* node) {
-  const char* literal = cmark_node_get_literal(node);
-  return literal == nullptr ? QString() : QString::fromUtf8(literal);
-}
-
-bool isType(cmark_node* node, const char* name) { return std::strcmp(cmark_node_get_type_string(node), name) == 0; }
-
-// Where each line of the source starts, for the marker a list item begins with: lines end at
-// "\n", "\r\n" or "\r", as CommonMark's do.
-std::vector<qsizetype> lineStartsOf(const QByteArray& utf8) {
-  std::vector<qsizetype> starts{0};
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    if (utf8[i] == '\n' || utf8[i] == '\r') starts.push_back(i + 1);
-  }
-  return starts;
-}
+QString textOf(QByteArrayView utf8) { return QString::fromUtf8(utf8); }
 
 // Items of one bullet list object: Qt marks every item of a list for a new layout as each one joins
 // it, so a list of 20,000 items took 12 s to build. Bullets draw the same in lists that follow one
@@ -90,8 +46,8 @@ struct ListLevel {
 // nested as deep as its text is long costs no stack.
 class Builder final {
  public:
-  Builder(QTextDocument& document, const QByteArray& utf8, const std::atomic<bool>* abandoned)
-      : document_(document), cursor_(&document), utf8_(utf8), abandoned_(abandoned) {
+  Builder(QTextDocument& document, const std::atomic<bool>* abandoned)
+      : document_(document), cursor_(&document), abandoned_(abandoned) {
     cursor_.movePosition(QTextCursor::End);
     reuseBlock_ = document.isEmpty();
     const int points = document.defaultFont().pointSize();
@@ -101,36 +57,36 @@ class Builder final {
     formats_.emplace_back();
   }
 
-  void enter(cmark_node* node) {
-    const cmark_node_type type = cmark_node_get_type(node);
+  void enter(const MarkdownEvent& node) {
+    const MarkdownNode type = node.node;
     if (image_ > 0) {
       // Inside an image only its alt text counts.
-      if (type == CMARK_NODE_IMAGE) ++image_;
-      if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE) alt_ += literalOf(node);
-      if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) alt_ += QLatin1Char(' ');
+      if (type == MarkdownNode::image) ++image_;
+      if (type == MarkdownNode::text || type == MarkdownNode::code || type == MarkdownNode::htmlInline) alt_ += textOf(node.literal);
+      if (type == MarkdownNode::softBreak || type == MarkdownNode::lineBreak) alt_ += QLatin1Char(' ');
       return;
     }
     if (skipCell_ > 0) {
-      if (isType(node, "table_cell")) ++skipCell_;
+      if (type == MarkdownNode::tableCell) ++skipCell_;
       return;
     }
     switch (type) {
-      case CMARK_NODE_BLOCK_QUOTE:
+      case MarkdownNode::blockQuote:
         ++quoteLevel_;
         return;
-      case CMARK_NODE_LIST:
+      case MarkdownNode::list:
         enterList(node);
         return;
-      case CMARK_NODE_ITEM:
+      case MarkdownNode::item:
         itemPending_ = true;
         itemChecked_.reset();
-        if (isType(node, "tasklist")) itemChecked_ = cmark_gfm_extensions_get_tasklist_item_checked(node);
+        if (node.task != MarkdownEvent::Task::none) itemChecked_ = node.task == MarkdownEvent::Task::ticked;
         return;
-      case CMARK_NODE_PARAGRAPH:
+      case MarkdownNode::paragraph:
         startBlock(paragraphFormat(), {});
         return;
-      case CMARK_NODE_HEADING: {
-        const int level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
+      case MarkdownNode::heading: {
+        const int level = std::clamp(node.level, 1, 6);
         QTextBlockFormat block = quoted(QTextBlockFormat());
         block.setHeadingLevel(level);
         QTextCharFormat heading;
@@ -140,50 +96,50 @@ class Builder final {
         formats_.push_back(heading);
         return;
       }
-      case CMARK_NODE_CODE_BLOCK:
+      case MarkdownNode::codeBlock:
         codeBlock(node);
         return;
-      case CMARK_NODE_HTML_BLOCK: {
+      case MarkdownNode::htmlBlock: {
         // As the text it is, its lines joined as a paragraph's are.
-        QString text = literalOf(node);
+        QString text = textOf(node.literal);
         while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         startBlock(paragraphFormat(), {});
         cursor_.insertText(text, formats_.back());
         return;
       }
-      case CMARK_NODE_THEMATIC_BREAK: {
+      case MarkdownNode::thematicBreak: {
         QTextBlockFormat rule = quoted(QTextBlockFormat());
         rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, 1);
         startBlock(rule, {});
         return;
       }
-      case CMARK_NODE_TEXT:
-      case CMARK_NODE_HTML_INLINE:
-        cursor_.insertText(literalOf(node), formats_.back());
+      case MarkdownNode::text:
+      case MarkdownNode::htmlInline:
+        cursor_.insertText(textOf(node.literal), formats_.back());
         return;
-      case CMARK_NODE_SOFTBREAK:
+      case MarkdownNode::softBreak:
         cursor_.insertText(QStringLiteral(" "), formats_.back());
         return;
-      case CMARK_NODE_LINEBREAK:
+      case MarkdownNode::lineBreak:
         cursor_.insertText(QString(QChar::LineSeparator), formats_.back());
         return;
-      case CMARK_NODE_CODE: {
+      case MarkdownNode::code: {
         // The whole fixed font, as Qt's reader sets it: code is set apart from emphasis around it.
         QTextCharFormat code = formats_.back();
         code.setFont(mono_);
         code.setFontFixedPitch(true);
-        cursor_.insertText(literalOf(node), code);
+        cursor_.insertText(textOf(node.literal), code);
         return;
       }
-      case CMARK_NODE_EMPH:
+      case MarkdownNode::emphasis:
         pushFormat([](QTextCharFormat& f) { f.setFontItalic(true); });
         return;
-      case CMARK_NODE_STRONG:
+      case MarkdownNode::strong:
         pushFormat([](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
         return;
-      case CMARK_NODE_LINK: {
-        const QString href = QString::fromUtf8(cmark_node_get_url(node));
+      case MarkdownNode::link: {
+        const QString href = textOf(node.literal);
         pushFormat([&](QTextCharFormat& f) {
           f.setAnchor(true);
           f.setAnchorHref(href);
@@ -191,61 +147,60 @@ class Builder final {
         });
         return;
       }
-      case CMARK_NODE_IMAGE:
+      case MarkdownNode::image:
         image_ = 1;
         alt_.clear();
         return;
-      default:
-        break;
-    }
-    // The extensions' nodes, known by name: their types are numbers the extensions pick at run time.
-    if (isType(node, "strikethrough")) {
-      pushFormat([](QTextCharFormat& f) { f.setFontStrikeOut(true); });
-    } else if (isType(node, "table")) {
-      enterTable(node);
-    } else if (isType(node, "table_row") || isType(node, "table_header")) {
-      ++row_;
-      column_ = -1;
-      headerRow_ = cmark_gfm_extensions_get_table_row_is_header(node) != 0;
-    } else if (isType(node, "table_cell")) {
-      enterCell();
+      case MarkdownNode::strikethrough:
+        pushFormat([](QTextCharFormat& f) { f.setFontStrikeOut(true); });
+        return;
+      case MarkdownNode::table:
+        enterTable(node);
+        return;
+      case MarkdownNode::tableRow:
+        ++row_;
+        column_ = -1;
+        headerRow_ = node.header;
+        return;
+      case MarkdownNode::tableCell:
+        enterCell();
+        return;
     }
   }
 
-  void exit(cmark_node* node) {
-    const cmark_node_type type = cmark_node_get_type(node);
+  void exit(MarkdownNode type) {
     if (image_ > 0) {
-      if (type == CMARK_NODE_IMAGE && --image_ == 0) insertImage();
+      if (type == MarkdownNode::image && --image_ == 0) insertImage();
       return;
     }
     if (skipCell_ > 0) {
-      if (isType(node, "table_cell")) --skipCell_;
+      if (type == MarkdownNode::tableCell) --skipCell_;
       return;
     }
     switch (type) {
-      case CMARK_NODE_BLOCK_QUOTE:
+      case MarkdownNode::blockQuote:
         --quoteLevel_;
         return;
-      case CMARK_NODE_LIST:
+      case MarkdownNode::list:
         lists_.pop_back();
         return;
-      case CMARK_NODE_ITEM:
+      case MarkdownNode::item:
         // An item without a block of its own (an empty "-") is an empty item.
         if (itemPending_) startBlock(paragraphFormat(), {});
         itemPending_ = false;
         return;
-      case CMARK_NODE_HEADING:
-      case CMARK_NODE_EMPH:
-      case CMARK_NODE_STRONG:
-      case CMARK_NODE_LINK:
+      case MarkdownNode::heading:
+      case MarkdownNode::emphasis:
+      case MarkdownNode::strong:
+      case MarkdownNode::link:
+      case MarkdownNode::strikethrough:
+      case MarkdownNode::tableCell:
         formats_.pop_back();
         return;
       default:
         break;
     }
-    if (isType(node, "strikethrough") || isType(node, "table_cell")) {
-      formats_.pop_back();
-    } else if (isType(node, "table") && table_ != nullptr) {
+    if (type == MarkdownNode::table && table_ != nullptr) {
       // On after the table and the empty block Qt keeps behind a frame, which sets the table apart
       // from what follows, as in Qt's own reader.
       cursor_.setPosition(table_->lastPosition() + 1);
@@ -311,16 +266,16 @@ class Builder final {
     }
   }
 
-  void enterList(cmark_node* node) {
+  void enterList(const MarkdownEvent& node) {
     QTextListFormat format;
     format.setIndent(static_cast<int>(lists_.size()) + 1);
-    if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST) {
+    if (node.ordered) {
       format.setStyle(QTextListFormat::ListDecimal);
       // Qt 6.4's lists count from one: a list's own start is not kept, as Qt's reader keeps none.
-      format.setNumberSuffix(cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? QStringLiteral(")") : QStringLiteral("."));
+      format.setNumberSuffix(node.marker == ')' ? QStringLiteral(")") : QStringLiteral("."));
     } else {
       // Qt's reader draws "*" as a circle, "+" as a square and "-" as a disc.
-      switch (markerOf(node)) {
+      switch (node.marker) {
         case '*':
           format.setStyle(QTextListFormat::ListCircle);
           break;
@@ -335,29 +290,14 @@ class Builder final {
     lists_.push_back({format, nullptr});
   }
 
-  char markerOf(cmark_node* node) {
-    if (lineStarts_.empty()) lineStarts_ = lineStartsOf(utf8_);
-    const int line = cmark_node_get_start_line(node);
-    const int column = cmark_node_get_start_column(node);
-    if (line < 1 || column < 1 || static_cast<size_t>(line) > lineStarts_.size()) return '-';
-    const qsizetype at = lineStarts_[static_cast<size_t>(line) - 1] + column - 1;
-    return at < utf8_.size() ? utf8_[at] : '-';
-  }
-
-  void codeBlock(cmark_node* node) {
+  void codeBlock(const MarkdownEvent& node) {
     QTextBlockFormat block = quoted(QTextBlockFormat());
     block.setNonBreakableLines(true);
-    const char* info = cmark_node_get_fence_info(node);
-    block.setProperty(QTextFormat::BlockCodeLanguage, info == nullptr ? QString() : QString::fromUtf8(info));
-    int length = 0;
-    int offset = 0;
-    char fence = 0;
-    if (cmark_node_get_fenced(node, &length, &offset, &fence) != 0 && fence != 0) {
-      block.setProperty(QTextFormat::BlockCodeFence, QString(QLatin1Char(fence)));
-    }
+    block.setProperty(QTextFormat::BlockCodeLanguage, textOf(node.info));
+    if (node.fence != 0) block.setProperty(QTextFormat::BlockCodeFence, QString(QLatin1Char(node.fence)));
     QTextCharFormat code;
     code.setFont(mono_);
-    QString text = literalOf(node);
+    QString text = textOf(node.literal);
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     // A block per line, as Qt's reader makes them.
     qsizetype from = 0;
@@ -371,14 +311,11 @@ class Builder final {
     }
   }
 
-  void enterTable(cmark_node* node) {
-    int rows = 0;
-    for (cmark_node* row = cmark_node_first_child(node); row != nullptr; row = cmark_node_next(row)) ++rows;
-    columns_ = std::max<int>(1, cmark_gfm_extensions_get_table_columns(node));
+  void enterTable(const MarkdownEvent& node) {
+    const int rows = node.rows;
+    columns_ = std::max(1, node.columns);
     alignments_.assign(static_cast<size_t>(columns_), 0);
-    if (const uint8_t* aligned = cmark_gfm_extensions_get_table_alignments(node)) {
-      for (int c = 0; c < columns_; ++c) alignments_[static_cast<size_t>(c)] = static_cast<char>(aligned[c]);
-    }
+    for (int c = 0; c < columns_ && c < node.alignments.size(); ++c) alignments_[static_cast<size_t>(c)] = node.alignments[c];
     // After the block before it; the document's first block stays empty before a table that starts it.
     reuseBlock_ = false;
     table_ = cursor_.insertTable(std::max(1, rows), columns_, QTextTableFormat());
@@ -436,9 +373,7 @@ class Builder final {
  private:
   QTextDocument& document_;
   QTextCursor cursor_;
-  const QByteArray& utf8_;
   const std::atomic<bool>* abandoned_;
-  std::vector<qsizetype> lineStarts_;
   // The document's block at the cursor is empty and takes the next block's format.
   bool reuseBlock_ = true;
   int paragraphMargin_ = 6;
@@ -473,24 +408,22 @@ const QUrl& outsideImagePlaceholderName() {
   return name;
 }
 
-void buildOutsideMarkdown(QTextDocument& document, QStringView markdown, const std::atomic<bool>* abandoned) {
-  const QByteArray utf8 = markdown.toUtf8();
-  const auto root = parse(utf8);
-  Builder builder(document, utf8, abandoned);
+void buildOutsideMarkdown(QTextDocument& document, QByteArrayView tree, const core::reader::MarkdownTreeBounds& bounds,
+                          const std::atomic<bool>* abandoned) {
+  Builder builder(document, abandoned);
   builder.check();
   // One edit for the whole build: outside an edit each insertion places its cursor in a laid-out
   // line, which costs the block's length.
   QTextCursor edit(&document);
   edit.beginEditBlock();
   const std::unique_ptr<QTextCursor, void (*)(QTextCursor*)> ended(&edit, [](QTextCursor* c) { c->endEditBlock(); });
-  std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(root.get()));
+  core::reader::MarkdownTreeReader walk(tree, bounds);
   int events = 0;
-  for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
-    cmark_node* node = cmark_iter_get_node(iter.get());
-    if (event == CMARK_EVENT_ENTER) {
-      builder.enter(node);
+  for (MarkdownEvent event; walk.next(event);) {
+    if (event.enter) {
+      builder.enter(event);
     } else {
-      builder.exit(node);
+      builder.exit(event.node);
     }
     if (++events % kEventsPerCheck == 0) builder.check();
   }

@@ -1,11 +1,13 @@
 #pragma once
 
-// Outside Markdown read by cmark-gfm (CommonMark with GitHub's tables, strikethrough, autolinks and
-// task lists), whose reading is linear on any input, and the document built from its tree. Raw
-// HTML is kept as the text it is, and no node makes the document load anything: an image is its
-// alt text, or the placeholder without one.
+// The document built from the tree of outside Markdown that the reader process parsed with
+// cmark-gfm (CommonMark with GitHub's tables, strikethrough, autolinks and task lists; the tree:
+// core/reader/markdown_tree.h). Raw HTML is kept as the text it is, and no node makes the document
+// load anything: an image is its alt text, or the placeholder without one.
 
-#include <QStringView>
+#include "core/reader/markdown_tree.h"
+
+#include <QByteArrayView>
 #include <QUrl>
 
 #include <atomic>
@@ -24,12 +26,14 @@ class OutsideMarkdownAbandoned final : public std::exception {
 // Raises OutsideMarkdownAbandoned once abandoned (when given) is set.
 void throwIfOutsideMarkdownAbandoned(const std::atomic<bool>* abandoned);
 
-// Builds the document from markdown at the document's end (the document is expected empty). The
+// Builds the document from the tree at the document's end (the document is expected empty). The
 // blocks carry the formats the views' styles read: heading level, quote level, code fence and
 // language, list formats with their numbering, task markers, table cells with their alignment and
-// a bold header row, anchors, a trailing rule. Checks abandoned as it goes and raises
-// OutsideMarkdownAbandoned once it is set. Safe on any thread for a document of that thread.
-void buildOutsideMarkdown(QTextDocument& document, QStringView markdown, const std::atomic<bool>* abandoned = nullptr);
+// a bold header row, anchors, a trailing rule. Raises core::reader::MalformedMarkdownTree for a
+// tree that does not read within bounds (what was built so far stays). Checks abandoned as it goes
+// and raises OutsideMarkdownAbandoned once it is set. Safe on any thread for a document of that thread.
+void buildOutsideMarkdown(QTextDocument& document, QByteArrayView tree, const core::reader::MarkdownTreeBounds& bounds,
+                          const std::atomic<bool>* abandoned = nullptr);
 
 // The one name an image without alt text keeps: the document holds its picture under it, so no
 // other name is ever looked up.

@@ -1,5 +1,6 @@
 #include "core/widgets/outside_markdown_tree.h"
 
+#include "core/reader/markdown_read.h"
 #include "core/widgets/outside_markdown.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,17 @@ QString describe(const QTextDocument& document) {
   return blocks.join(QStringLiteral(" | "));
 }
 
+// The path a text takes: parsed by the reader process, its tree built here.
+void build(QTextDocument& document, const QString& markdown, const std::atomic<bool>* abandoned = nullptr) {
+  const core::reader::MarkdownTreeRead read =
+      core::reader::readMarkdownTree(markdown.toUtf8(), {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30)});
+  ASSERT_FALSE(read.refusal) << read.cause.toStdString();
+  buildOutsideMarkdown(document, read.tree, read.bounds, abandoned);
+}
+
 QString read(const QString& markdown) {
   QTextDocument document;
-  buildOutsideMarkdown(document, markdown);
+  build(document, markdown);
   return describe(document);
 }
 
@@ -151,7 +160,7 @@ TEST(OutsideMarkdownTree, TheDocumentHoldsWhatTheTreeSays) {
 // those of Qt's own reader, so that the views' look stays.
 TEST(OutsideMarkdownTree, FormatsAreThoseTheViewsStyle) {
   QTextDocument document;
-  buildOutsideMarkdown(document, QStringLiteral("# Big\n\ntext `code` [l](https://x.y)\n\n```\nblock\n```"));
+  build(document, QStringLiteral("# Big\n\ntext `code` [l](https://x.y)\n\n```\nblock\n```"));
   const QTextBlock heading = document.begin();
   EXPECT_EQ(heading.begin().fragment().charFormat().intProperty(QTextFormat::FontSizeAdjustment), 3);
   EXPECT_EQ(heading.begin().fragment().charFormat().fontWeight(), QFont::Bold);
@@ -178,7 +187,7 @@ TEST(OutsideMarkdownTree, FormatsAreThoseTheViewsStyle) {
 // object and counts on to its last item.
 TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
   QTextDocument bullets;
-  buildOutsideMarkdown(bullets, QStringLiteral("- item\n").repeated(200));
+  build(bullets, QStringLiteral("- item\n").repeated(200));
   QSet<QTextList*> lists;
   for (QTextBlock block = bullets.begin(); block.isValid(); block = block.next()) {
     ASSERT_NE(block.textList(), nullptr) << block.blockNumber();
@@ -190,7 +199,7 @@ TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
   EXPECT_EQ(bullets.blockCount(), 200);
   EXPECT_GT(lists.size(), 1);
   QTextDocument numbers;
-  buildOutsideMarkdown(numbers, QStringLiteral("1. item\n").repeated(200));
+  build(numbers, QStringLiteral("1. item\n").repeated(200));
   EXPECT_EQ(numbers.lastBlock().textList(), numbers.firstBlock().textList());
   EXPECT_EQ(numbers.lastBlock().textList()->itemText(numbers.lastBlock()), QStringLiteral("200."));
 }
@@ -199,7 +208,9 @@ TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
 TEST(OutsideMarkdownTree, AnAbandonedReadStops) {
   const std::atomic<bool> abandoned{true};
   QTextDocument document;
-  EXPECT_THROW(buildOutsideMarkdown(document, QStringLiteral("*a* ").repeated(20000), &abandoned), OutsideMarkdownAbandoned);
+  const core::reader::MarkdownTreeRead tree = core::reader::readMarkdownTree(QByteArray("*a* ").repeated(20000), {});
+  ASSERT_FALSE(tree.refusal);
+  EXPECT_THROW(buildOutsideMarkdown(document, tree.tree, tree.bounds, &abandoned), OutsideMarkdownAbandoned);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/widgets/plain_text.h"
 
+#include "core/widgets/outside_text.h"
+
 #include <QLabel>
 #include <QTextDocument>
 
@@ -16,7 +18,9 @@ void setPlainText(QLabel* label, const QString& text) {
   label->setText(text);
 }
 
-QString plainToolTip(const QString& text) {
+QString plainToolTip(const QString& full) {
+  // A tooltip is laid out whole each time it shows: of outside text it shows the start.
+  const QString text = textStart(full, kToolTipChars, kToolTipLines).text;
   // Text that Qt would not read as markup stays as it is (a screen reader reads the tooltip too).
   if (!Qt::mightBeRichText(text)) {
     return text;

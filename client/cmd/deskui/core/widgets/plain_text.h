@@ -27,7 +27,8 @@ namespace core::widgets {
 void setPlainText(QLabel* label, const QString& text);
 
 // A tooltip that shows text as it reads, line breaks and runs of spaces kept. Text that Qt would
-// not take for markup is returned unchanged (so an empty text stays no tooltip).
+// not take for markup is returned unchanged (so an empty text stays no tooltip); text longer
+// than a tooltip can lay out at once shows its start (outside_text.h).
 [[nodiscard]] QString plainToolTip(const QString& text);
 void setPlainToolTip(QWidget* widget, const QString& text);
 

@@ -2,6 +2,9 @@
 
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_body_scroll.h"
+#include "core/widgets/dialog_session.h"
+#include "core/widgets/leaving.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
@@ -142,6 +145,9 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, [this] {
     if (!saving_) emit dismissRequested();
   });
+  if (!options_.outlivesSession) {
+    endWithSession(*this, parent, [this] { endedWithSession_ = true; });
+  }
 }
 
 void ResponsiveDialog::setUnasked(bool unasked) {
@@ -166,6 +172,7 @@ bool ResponsiveDialog::beginSave() {
     return false;
   }
   saving_ = true;
+  heldSave_.emplace();
   heldBeforeSave_ = heldOpen();
   holdOpen(true);
   enabledBeforeSave_.clear();
@@ -185,11 +192,15 @@ bool ResponsiveDialog::beginSave() {
   return true;
 }
 
-void ResponsiveDialog::endSave() {
+void ResponsiveDialog::endSave(bool failed) {
   if (!saving_) {
     return;
   }
   saving_ = false;
+  if (failed && heldSave_) {
+    heldSave_->fail();
+  }
+  heldSave_.reset();
   holdOpen(heldBeforeSave_);
   for (const auto& [button, enabled] : std::exchange(enabledBeforeSave_, {})) {
     if (button) {
@@ -197,6 +208,30 @@ void ResponsiveDialog::endSave() {
     }
   }
   emit savingChanged(false);
+}
+
+void ResponsiveDialog::showNote(const QString& text) {
+  if (note_ == nullptr) {
+    if (text.isEmpty()) {
+      return;
+    }
+    note_ = plainLabel(QString(), surface_);
+    note_->setObjectName(QStringLiteral("responsive_dialog_note"));
+    note_->setWordWrap(true);
+    auto* inner = static_cast<QVBoxLayout*>(surface_->layout());
+    const int at = actionsRow_ != nullptr ? inner->indexOf(actionsRow_) : inner->count();
+    inner->insertWidget(at, note_);
+  }
+  setPlainText(note_, text);
+  note_->setAccessibleName(text);
+  note_->setVisible(!text.isEmpty());
+}
+
+QString ResponsiveDialog::note() const { return note_ != nullptr && !note_->isHidden() ? note_->text() : QString(); }
+
+void ResponsiveDialog::done(int result) {
+  announceLeaving(this);
+  QDialog::done(result);
 }
 
 void ResponsiveDialog::reject() {

@@ -15,12 +15,14 @@
 #include <optional>
 
 #include "core/async/frame.h"
+#include "core/async/held_saves.h"
 #include "core/widgets/dialog_safety.h"
 
 #include <QCoro/QCoroTask>
 
 class QAbstractButton;
 class QFrame;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -57,6 +59,9 @@ class ResponsiveDialog : public QDialog {
     bool unasked = false;
     // The content's width for a window size; none: the window-width rule.
     std::function<int(QSize window)> contentWidthForWindow;
+    // A dialog opened in a session ends with it (dialog_session.h); this one stays: it is how a
+    // session starts (the sign-in).
+    bool outlivesSession = false;
   };
 
   // parent is any widget of the window the dialog covers.
@@ -88,11 +93,20 @@ class ResponsiveDialog : public QDialog {
   QCoro::Task<void> runSave(std::function<QCoro::Task<T>()> start, core::async::Then<T> saved = {},
                             core::async::Failed failed = {});
   [[nodiscard]] bool saving() const { return saving_; }
+  // Ended with the session it was opened in: none of its answers acts any more.
+  [[nodiscard]] bool endedWithSession() const { return endedWithSession_; }
+
+  // A line above the actions that says what happens around the dialog (the window waits for its
+  // save to close); an empty text takes it away.
+  void showNote(const QString& text);
+  [[nodiscard]] QString note() const;
 
   // The dialog that holds widget (its window), if it is one of these.
   [[nodiscard]] static ResponsiveDialog* of(const QWidget* widget);
 
   void reject() override;
+  // What the content still holds is handed over (leaving.h) before the dialog ends.
+  void done(int result) override;
 
  signals:
   void dismissRequested();
@@ -109,7 +123,7 @@ class ResponsiveDialog : public QDialog {
   void layoutActions();
   void takeBackdrop();
   bool beginSave();
-  void endSave();
+  void endSave(bool failed = false);
 
   Options options_;
   QFrame* surface_ = nullptr;
@@ -126,6 +140,10 @@ class ResponsiveDialog : public QDialog {
   QTimer backdropRefresh_;
   DialogKeyGuard* keyGuard_ = nullptr;
   bool saving_ = false;
+  // The window's close waits for it (held_saves.h).
+  std::optional<core::async::HeldSave> heldSave_;
+  QLabel* note_ = nullptr;
+  bool endedWithSession_ = false;
   bool heldBeforeSave_ = false;
   QList<std::pair<QPointer<QAbstractButton>, bool>> enabledBeforeSave_;
 };
@@ -149,18 +167,30 @@ QCoro::Task<void> ResponsiveDialog::runSave(std::function<QCoro::Task<T>()> star
   core::async::Then<T> then;
   if constexpr (std::is_void_v<T>) {
     then = [self, saved = std::move(saved)] {
-      self->endSave();
+      if (self->endedWithSession_) {
+        self->heldSave_.reset();
+        return;
+      }
+      self->endSave(false);
       saved ? saved() : self->accept();
     };
   } else {
     then = [self, saved = std::move(saved)](T value) {
-      self->endSave();
+      if (self->endedWithSession_) {
+        self->heldSave_.reset();
+        return;
+      }
+      self->endSave(false);
       saved ? saved(std::move(value)) : self->accept();
     };
   }
   return core::async::whenDone<T>(this, detail::startSave<T>(std::move(start)), std::move(then),
                                   [self, failed = std::move(failed)](std::exception_ptr error) {
-                                    self->endSave();
+                                    if (self->endedWithSession_) {
+                                      self->heldSave_.reset();
+                                      return;
+                                    }
+                                    self->endSave(true);
                                     if (failed) failed(error);
                                   });
 }

@@ -1,6 +1,9 @@
 #include "core/widgets/responsive_dialog.h"
 
 #include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/state/consumer.h"
+#include "core/state/session.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
 
@@ -16,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace core::widgets {
@@ -195,6 +199,87 @@ TEST_F(DialogSave, AFormOutsideADialogKeepsTheOwnerGuard) {
   (void)runDialogSave<void>(shown.get(), [&second] { return second.future(); }, [saved] { ++*saved; }, {});
   second.complete();
   EXPECT_EQ(*saved, 1);
+}
+
+
+const core::state::StateProvider<std::optional<core::state::SessionScope>> dialogSession(
+    [](core::state::Ref&) { return std::optional<core::state::SessionScope>(core::state::SessionScope{1}); },
+    {.name = "dialogSession"});
+
+std::optional<core::state::SessionScope> followDialogSession(core::state::Ref& ref) { return ref.watch(dialogSession); }
+
+// The window's scope, whose session the test signs in and out of.
+class DialogSession : public DialogSave {
+ protected:
+  void SetUp() override {
+    DialogSave::SetUp();
+    core::state::attachScope(*window, scope);
+  }
+  void TearDown() override { core::state::detachScope(*window); }
+  void session(std::optional<core::state::SessionScope> next) {
+    scope.read(dialogSession.notifier()).setState(next);
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+  core::state::ProviderContainer scope{{core::state::sessionScopeProvider.overrideWith(followDialogSession)}};
+};
+
+TEST_F(DialogSession, ADialogOpenedInASessionEndsWithItUnansweredAndOthersStay) {
+  using Session = std::optional<core::state::SessionScope>;
+  const struct {
+    const char* name;
+    Session openedIn;
+    Session next;
+    bool outlives;
+    bool ends;
+  } cases[] = {
+      {"a sign-out", core::state::SessionScope{1}, std::nullopt, false, true},
+      {"another account", core::state::SessionScope{1}, core::state::SessionScope{2}, false, true},
+      {"opened signed out, then a sign-in", std::nullopt, core::state::SessionScope{2}, false, false},
+      {"the sign-in dialog at a sign-out", core::state::SessionScope{1}, std::nullopt, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session(c.openedIn);
+    auto* confirm = new QPushButton(QStringLiteral("delete"));
+    QPointer<ResponsiveDialog> dialog =
+        new ResponsiveDialog(window.get(), {.content = new QLabel(QStringLiteral("Delete?")),
+                                            .actions = {confirm},
+                                            .outlivesSession = c.outlives});
+    int confirmed = 0;
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [&confirmed] { ++confirmed; });
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    dialog->holdOpen(true);  // even a dialog that holds itself open
+    dialog->open();
+    session(c.next);
+    confirm->click();
+    QApplication::processEvents();
+    EXPECT_EQ(!dialog->isVisible(), c.ends);
+    EXPECT_EQ(dialog->endedWithSession(), c.ends);
+    EXPECT_EQ(confirmed, c.ends ? 0 : 1) << "its action ran after the session ended";
+    if (c.ends) {
+      ASSERT_EQ(finished.count(), 1);
+      EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
+    }
+    delete dialog.data();
+  }
+}
+
+TEST_F(DialogSession, ASaveAnsweredAfterTheSessionEndedContinuesNothing) {
+  auto* dialog = open();
+  QPointer<ResponsiveDialog> alive(dialog);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  Completer<int> answer;
+  auto saved = std::make_shared<int>(0);
+  auto failed = std::make_shared<int>(0);
+  auto saving = startSave(dialog, &answer, saved, failed);
+  session(std::nullopt);
+  ASSERT_FALSE(dialog->isVisible());
+  answer.complete(7);
+  core::async::drainEvents();
+  EXPECT_EQ(*saved, 0) << "the save of the last session acted";
+  EXPECT_EQ(*failed, 0);
+  delete alive.data();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/stream.h"
+#include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -142,7 +143,7 @@ TEST_F(AssetSyncTabGuide, SetPasswordSendsOnlyAGivenPassword) {
     SCOPED_TRACE(c.name);
     // A password set by the case before is forgotten.
     gateway->config.hasPassword = false;
-    container.invalidate(lan::lanShareConfigProvider);
+    core::async::blockingWait(container.read(lan::lanShareConfigProvider.notifier()).refresh());
     gateway->calls.clear();
     asks.clear();
     answer = c.answer;
@@ -192,7 +193,7 @@ TEST_F(AssetSyncTabGuide, AnEnableThatFailsIsToldAndNothingShowsAsOn) {
     gateway->config.*c.field = false;
     gateway->switchFailure = std::make_exception_ptr(core::services::grpcPublicFailureFromError(
         core::services::GrpcStatusError(14, "connection refused")));
-    container.invalidate(lan::lanShareConfigProvider);
+    core::async::blockingWait(container.read(lan::lanShareConfigProvider.notifier()).refresh());
     notices.clear();
     ASSERT_NO_FATAL_FAILURE(showTab());
     onAction(QString::fromLatin1(c.action));

@@ -19,6 +19,9 @@ deskui_library(deskui_features_agent_conversation_model
     domain/gateways/reference_download_gateway.cpp domain/gateways/reference_download_gateway.h
   PUBLIC_LIBS deskui_features_agent_session deskui_core_i18n deskui_core_state deskui_core_file Qt6::Core QCoro6::Core
   PRIVATE_LIBS deskui_core_services_failures)
+# A downloaded file's look-alikes are found by ICU's case-folded compatibility form.
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+target_link_libraries(deskui_features_agent_conversation_model PRIVATE PkgConfig::ICU_UC)
 
 deskui_test(deskui_features_agent_conversation_model_test
   SOURCES
@@ -32,6 +35,8 @@ deskui_test(deskui_features_agent_conversation_model_test
     presentation/conversation/markdown/markdown_segments_test.cpp
     presentation/conversation/references/reference_download_test.cpp
   LIBS deskui_features_agent_conversation_model deskui_features_agent_conversation_data deskui_features_agent_session_data)
+# Its look-alike table asks ICU which characters are default-ignorable.
+target_link_libraries(deskui_features_agent_conversation_model_test PRIVATE PkgConfig::ICU_UC)
 
 deskui_library(deskui_features_agent_conversation
   SOURCES

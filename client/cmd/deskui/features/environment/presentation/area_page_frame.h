@@ -20,7 +20,7 @@ class EnvErrorLine final {
   void show(const QString& errorMessage);
 
  private:
-  QLabel* line_ = nullptr;
+  core::widgets::OutsideTextLabel* line_ = nullptr;
 };
 
 // The skeleton of `skeletonRows` rows while loading, the error view with retry, else the content:

@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/environment/presentation/area_page_frame.h"
@@ -66,8 +67,9 @@ QFont monospaceFont(const QWidget* context, double pointSize) {
   return font;
 }
 
-QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+namespace {
+
+void applyLabelStyle(QLabel* label, const LabelStyle& style) {
   label->setWordWrap(style.wrap);
   if (style.selectable) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -91,7 +93,22 @@ QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* paren
       label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent;}").arg(style.color(label).name(QColor::HexArgb)));
     }
   });
+}
+
+}  // namespace
+
+QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent) {
+  auto* label = core::widgets::plainLabel(text, parent);
+  applyLabelStyle(label, style);
   return label;
+}
+
+core::widgets::OutsideTextLabel* styledOutsideLabel(const LabelStyle& style, QWidget* parent) {
+  auto* text = new core::widgets::OutsideTextLabel(parent);
+  LabelStyle wrapped = style;
+  wrapped.wrap = true;
+  applyLabelStyle(text->label(), wrapped);
+  return text;
 }
 
 QLabel* iconLabel(const QString& icon, int size, ThemeColor color, QWidget* parent) {
@@ -407,14 +424,14 @@ void setEnvironmentError(QWidget* view, const EnvironmentTexts& texts, const QSt
 }
 
 EnvErrorLine::EnvErrorLine(EnvPageColumn* column) {
-  line_ = styledLabel({}, {.role = core::theme::TextRole::bodyMedium, .color = errorTextColor(), .wrap = true});
+  line_ = styledOutsideLabel({.role = core::theme::TextRole::bodyMedium, .color = errorTextColor(), .wrap = true});
   line_->setObjectName(QStringLiteral("environment_error_message"));
   line_->hide();
   column->add(line_);
 }
 
 void EnvErrorLine::show(const QString& errorMessage) {
-  core::widgets::setPlainText(line_, errorMessage);
+  line_->setText(errorMessage);
   line_->setVisible(!errorMessage.isEmpty());
 }
 

@@ -19,6 +19,10 @@ class QVBoxLayout;
 class QToolButton;
 class QPushButton;
 
+namespace core::widgets {
+class OutsideTextLabel;
+}  // namespace core::widgets
+
 namespace features::environment {
 
 // A colour picked from the theme in effect for a widget.
@@ -43,6 +47,9 @@ struct LabelStyle final {
   bool selectable = false;
 };
 [[nodiscard]] QLabel* styledLabel(const QString& text, const LabelStyle& style, QWidget* parent = nullptr);
+// The same look for the node agent's own text of any length (a message, a guide, a failure): its
+// start, and the rest on asking.
+[[nodiscard]] core::widgets::OutsideTextLabel* styledOutsideLabel(const LabelStyle& style, QWidget* parent = nullptr);
 // A Material icon of size in a colour, as a label without text.
 [[nodiscard]] QLabel* iconLabel(const QString& icon, int size, ThemeColor color, QWidget* parent = nullptr);
 // Draws another icon on a label made by iconLabel.

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/environment/presentation/area_page_frame.h"
@@ -89,7 +90,7 @@ class GpuBanner final : public QWidget {
     summary_ = styledLabel({}, {.role = TextRole::bodyLarge, .color = color, .weight = 600, .wrap = true}, box_);
     summary_->setObjectName(QStringLiteral("environment_gpu_summary"));
     texts->addWidget(summary_);
-    message_ = styledLabel({}, {.role = TextRole::bodySmall, .color = mutedTextColor(), .wrap = true}, box_);
+    message_ = styledOutsideLabel({.role = TextRole::bodySmall, .color = mutedTextColor(), .wrap = true}, box_);
     message_->setObjectName(QStringLiteral("environment_error_message"));
     texts->addWidget(message_);
     row->addLayout(texts, 1);
@@ -108,7 +109,7 @@ class GpuBanner final : public QWidget {
       box_->update();
     }
     core::widgets::setPlainText(summary_, gpuStatusSummary(env, t));
-    core::widgets::setPlainText(message_, env.errorMessage);
+    message_->setText(env.errorMessage);
     message_->setVisible(!env.errorMessage.isEmpty());
     core::widgets::setPlainText(platform_, env.os + QStringLiteral(" / ") + env.arch);
   }
@@ -118,7 +119,7 @@ class GpuBanner final : public QWidget {
   EnvBox* box_ = nullptr;
   QLabel* icon_ = nullptr;
   QLabel* summary_ = nullptr;
-  QLabel* message_ = nullptr;
+  core::widgets::OutsideTextLabel* message_ = nullptr;
   QLabel* platform_ = nullptr;
 };
 
@@ -150,7 +151,7 @@ class GpuRowView final : public QWidget {
     row->addWidget(iconLabel(QStringLiteral("lightbulb"), 16, statusColor(&StatusVisualTheme::warning), guide_), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Spacing::xs);
-    guideText_ = styledLabel({}, {.role = TextRole::bodySmall, .wrap = true}, guide_);
+    guideText_ = styledOutsideLabel({.role = TextRole::bodySmall, .wrap = true}, guide_);
     texts->addWidget(guideText_);
     link_ = iconTextButton(QStringLiteral("open_in_new"), {}, "text", guide_);
     link_->setObjectName(QStringLiteral("environment_gpu_guide_link"));
@@ -186,7 +187,7 @@ class GpuRowView final : public QWidget {
     core::widgets::setPlainText(label_, r.label);
     core::widgets::setPlainText(value_, r.value);
     guide_->setVisible(r.showsGuide());
-    core::widgets::setPlainText(guideText_, r.guideText);
+    guideText_->setText(r.guideText);
     guideText_->setVisible(!r.guideText.isEmpty());
     link_->setVisible(!r.guideLink.isEmpty());
     link_->setProperty("url", r.guideLink);
@@ -208,7 +209,7 @@ class GpuRowView final : public QWidget {
   QLabel* label_ = nullptr;
   QLabel* value_ = nullptr;
   EnvBox* guide_ = nullptr;
-  QLabel* guideText_ = nullptr;
+  core::widgets::OutsideTextLabel* guideText_ = nullptr;
   QPushButton* link_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/environment/presentation/area_page_frame.h"
@@ -397,7 +398,7 @@ class SoftwareCardView final : public QWidget {
     install_->setVisible(!item.detected);
     core::widgets::setPlainText(installTitle_, environmentText(t, "environment.software.install_method", "安装方法"));
     guide_ = item.installGuideForPlatform(hostOs);
-    core::widgets::setPlainText(guideText_, guide_);
+    guideText_->setText(guide_);
     setButtonText(copy_, environmentText(t, "environment.software.copy_install_guide", "复制安装指引"));
     guideCopied_ = environmentText(t, "environment.software.guide_copied", "安装指引已复制到剪贴板");
     url_ = item.installUrl;
@@ -418,7 +419,7 @@ class SoftwareCardView final : public QWidget {
                            ThemeColor(), 8, install_);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-    guideText_ = styledLabel({}, {.role = TextRole::bodySmall, .monospace = true, .wrap = true, .selectable = true}, box);
+    guideText_ = styledOutsideLabel({.role = TextRole::bodySmall, .monospace = true, .wrap = true, .selectable = true}, box);
     guideText_->setObjectName(QStringLiteral("environment_software_guide_text"));
     boxLayout->addWidget(guideText_);
     column->addWidget(box);
@@ -447,7 +448,7 @@ class SoftwareCardView final : public QWidget {
   QPushButton* repairButton_ = nullptr;
   QWidget* install_ = nullptr;
   QLabel* installTitle_ = nullptr;
-  QLabel* guideText_ = nullptr;
+  core::widgets::OutsideTextLabel* guideText_ = nullptr;
   QPushButton* copy_ = nullptr;
   QPushButton* link_ = nullptr;
   QString guide_;
@@ -501,19 +502,19 @@ class NotReadyView final : public QWidget {
     row->setSpacing(Spacing::lg);
     icon_ = iconLabel(QStringLiteral("info"), 22, primaryColor(), card);
     row->addWidget(icon_, 0, Qt::AlignTop);
-    message_ = styledLabel({}, {.role = TextRole::bodyMedium, .wrap = true}, card);
+    message_ = styledOutsideLabel({.role = TextRole::bodyMedium, .wrap = true}, card);
     row->addWidget(message_, 1);
   }
   void show(const SoftwareInfo& info) {
     const bool locked = info.state == SoftwareEnvironmentState::loginRequired;
     setIconName(icon_, locked ? QStringLiteral("lock") : QStringLiteral("info"));
     icon_->setObjectName(locked ? QStringLiteral("environment_software_lock") : QStringLiteral("environment_software_info"));
-    core::widgets::setPlainText(message_, info.message);
+    message_->setText(info.message);
   }
 
  private:
   QLabel* icon_ = nullptr;
-  QLabel* message_ = nullptr;
+  core::widgets::OutsideTextLabel* message_ = nullptr;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "core/async/completer.h"
 #include "core/services/public_failure.h"
-#include "core/services/session_scope.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "features/lan/domain/lan_watch_reopens.h"
@@ -23,11 +22,6 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
     subscription_.cancel();
     reopens_.stop();
   });
-  // The status is watched in a session only: a sign-out ends the watch and clears it.
-  if (!core::services::followSession(ref())) {
-    reopens_.stop();
-    co_return ComputeStatus::empty();
-  }
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) {
     if (!state().isLoading()) reopen(key);
@@ -152,13 +146,11 @@ QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
 
 QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::build() {
   ++generation_;
-  // The receipts belong to the session: signed out none is read or held.
-  if (!core::services::followSession(ref())) co_return LanComputeAuditState{};
   co_return co_await loadFirstPage();
 }
 
 QCoro::Task<void> LanComputeAuditNotifier::refresh() {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   const auto alive = lifetime_.token();
   const std::uint64_t generation = ++generation_;
   setState(AsyncValue<LanComputeAuditState>::loading());
@@ -222,9 +214,9 @@ QCoro::Task<void> LanComputeAuditNotifier::loadMore() {
 namespace features::lan_sharing {
 
 const core::state::AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider(
-    {.name = "computeStatusProvider"});
+    {.name = "computeStatusProvider", .sessionScoped = true});
 
 const core::state::AsyncNotifierProvider<LanComputeAuditNotifier> lanComputeAuditProvider(
-    {.name = "lanComputeAuditProvider"});
+    {.name = "lanComputeAuditProvider", .sessionScoped = true});
 
 }  // namespace features::lan_sharing

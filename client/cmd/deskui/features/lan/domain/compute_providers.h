@@ -32,6 +32,11 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
 
   ComputeStatusNotifier();
   QCoro::Task<ComputeStatus> build() override;
+  // A read of the last session on its way lands nowhere.
+  void sessionEnded() override {
+    ++published_;
+    readAgain_ = false;
+  }
 
   // The wait of the reopen scheduled last.
   [[nodiscard]] core::async::Duration reconnectDelay() const { return reopens_.lastWait(); }
@@ -72,6 +77,8 @@ extern const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPa
 class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanComputeAuditState> {
  public:
   QCoro::Task<LanComputeAuditState> build() override;
+  // A page of the last session on its way lands nowhere.
+  void sessionEnded() override { ++generation_; }
   QCoro::Task<void> refresh();
   // Never throws; nothing without records, without more or while one loads.
   QCoro::Task<void> loadMore();

@@ -2,6 +2,8 @@
 
 #include "core/services/public_failure.h"
 #include "core/services/session_scope.h"
+#include "core/services/state_error.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 #include "core/utils/text_rules.h"
 
@@ -28,12 +30,6 @@ LanPeersNotifier::LanPeersNotifier() : reopens_(lanWatchReopener(QStringLiteral(
 QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
-  // The peers belong to the session: signed out the watch stays closed and none is held.
-  if (!core::services::followSession(ref())) {
-    reopens_.stop();
-    peers_.clear();
-    co_return peers_;
-  }
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive,
                        [this](const core::connection::StreamKey& key) { reopen(key); });
@@ -135,7 +131,7 @@ void LanPeersNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
 }
 
 QCoro::Task<void> LanPeersNotifier::refresh() {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
   const std::uint64_t generation =
@@ -154,18 +150,23 @@ QCoro::Task<void> LanPeersNotifier::refresh() {
 const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPeerQuery> lanPeerQueryProvider(
     [](core::state::Ref& ref, const LanPeerQuery& query) -> QCoro::Task<LanPeerQueryResult> {
       auto gateway = ref.watch(lanNodesServiceProvider);
-      if (!core::services::followSession(ref)) co_return LanPeerQueryResult{};
       co_return co_await gateway->queryPeers(query.spaceId, query.view, query.query, query.pageToken);
     },
-    {.name = "lanPeerQueryProvider", .autoDispose = true});
+    {.name = "lanPeerQueryProvider", .autoDispose = true, .sessionScoped = true});
 
 const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider(
     [](core::state::Ref& ref) -> QCoro::Task<NetworkStatusInfo> {
       auto gateway = ref.watch(networkStatusServiceProvider);
-      if (!core::services::followSession(ref)) co_return NetworkStatusInfo{};
       co_return co_await gateway->getStatus();
     },
-    {.name = "lanNetworkStatusProvider", .autoDispose = true});
+    {.name = "lanNetworkStatusProvider", .autoDispose = true, .sessionScoped = true});
+
+const core::state::FutureProvider<QList<LanPeerInfo>> lanPeerListProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<LanPeerInfo>> {
+      auto gateway = ref.watch(lanNodesServiceProvider);
+      co_return co_await gateway->listPeers();
+    },
+    {.name = "lanPeerListProvider", .autoDispose = true, .sessionScoped = true});
 
 bool looksLikeIpv4Address(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}(:\\d+)?$"));
@@ -178,10 +179,7 @@ bool looksLikeIpv4Address(const QString& text) {
   return pattern.match(text).hasMatch();
 }
 
-PeerSearchState PeerSearchNotifier::build() {
-  (void)core::services::followSession(ref());
-  return {};
-}
+PeerSearchState PeerSearchNotifier::build() { return {}; }
 
 void PeerSearchNotifier::setMode(PeerSearchMode mode) {
   auto next = state();
@@ -191,7 +189,7 @@ void PeerSearchNotifier::setMode(PeerSearchMode mode) {
 
 QCoro::Task<void> PeerSearchNotifier::search(QString text) {
   const QString trimmed = core::utils::trimmed(text);
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   if (trimmed.isEmpty()) {
     setState(state().clearResults());
     co_return;
@@ -228,8 +226,37 @@ QCoro::Task<void> PeerSearchNotifier::search(QString text) {
 
 namespace features::lan_sharing {
 
-const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider({.name = "lanPeersProvider"});
+namespace {
 
-const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider({.name = "peerSearchProvider"});
+QCoro::Task<QString> readPeerNickname(std::shared_ptr<LanNodesGateway> nodes, QString nodeId) {
+  const auto peers = co_await nodes->listPeers();
+  for (const auto& peer : peers) {
+    if (peer.peerId == nodeId) co_return peer.nickname;
+  }
+  throw core::services::StateError(QStringLiteral("peer not listed"));
+}
+
+QCoro::Task<QString> writePeerNickname(std::shared_ptr<lan::LanGlobalConfigGateway> config, QString nodeId,
+                                       QString nickname) {
+  co_await config->setPeerNickname(nodeId, nickname);
+  co_return nickname;
+}
+
+}  // namespace
+
+QCoro::Task<QString> PeerNicknameStore::readRecord() { return readPeerNickname(ref().read(lanNodesServiceProvider), nodeId_); }
+
+QCoro::Task<QString> PeerNicknameStore::writeRecord(QString nickname) {
+  return writePeerNickname(ref().read(lan::lanGlobalConfigServiceProvider), nodeId_, std::move(nickname));
+}
+
+const core::state::Family<core::state::NotifierProvider<PeerNicknameStore>, QString> peerNicknameProvider(
+    {.name = "peerNicknameProvider"});
+
+const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider(
+    {.name = "lanPeersProvider", .sessionScoped = true});
+
+const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider(
+    {.name = "peerSearchProvider", .sessionScoped = true});
 
 }  // namespace features::lan_sharing

@@ -9,6 +9,7 @@
 #include "core/connection/watch_reopener.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_gateways.h"
 
@@ -32,6 +33,7 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
 
   LanPeersNotifier();
   QCoro::Task<QList<LanPeerInfo>> build() override;
+  void sessionEnded() override { peers_.clear(); }
   // A new stream and a fallback listing; completes once that listing was applied or dropped.
   QCoro::Task<void> refresh();
 
@@ -70,6 +72,8 @@ extern const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>
 
 // Read anew whenever a screen starts watching it after none did.
 extern const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider;
+// One listing of the peers (not followed); none signed out.
+extern const core::state::FutureProvider<QList<LanPeerInfo>> lanPeerListProvider;
 
 inline constexpr char kPeerNotFound[] = "not_found";
 
@@ -108,5 +112,22 @@ class PeerSearchNotifier final : public core::state::Notifier<PeerSearchState> {
 };
 
 extern const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider;
+
+// The nickname this user gave one peer: one store per node id, shared by every dialog that sets
+// it (core/state/record_store.h). Read from the peer list; a dialog that opens on the peer as
+// listed seeds it. The node agent answers no record: a nickname it took is the one asked.
+class PeerNicknameStore final : public core::state::RecordStore<QString> {
+ public:
+  explicit PeerNicknameStore(QString nodeId) : nodeId_(std::move(nodeId)) {}
+
+ protected:
+  QCoro::Task<QString> readRecord() override;
+  QCoro::Task<QString> writeRecord(QString nickname) override;
+
+ private:
+  QString nodeId_;
+};
+
+extern const core::state::Family<core::state::NotifierProvider<PeerNicknameStore>, QString> peerNicknameProvider;
 
 }  // namespace features::lan_sharing

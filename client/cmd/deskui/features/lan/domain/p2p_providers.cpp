@@ -1,7 +1,6 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
-#include "core/services/session_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -19,11 +18,6 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
     subscription_.cancel();
     reopens_.stop();
   });
-  // The status is watched in a session only: a sign-out ends the watch and clears it.
-  if (!core::services::followSession(ref())) {
-    reopens_.stop();
-    co_return P2PStatus{};
-  }
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive,
                        [this](const core::connection::StreamKey& key) { reopen(key); });
@@ -80,13 +74,52 @@ void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {
   }
 }
 
-const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<QList<P2PEndpoint>> {
-      auto service = ref.watch(p2pEndpointServiceProvider);
-      if (!core::services::followSession(ref)) co_return QList<P2PEndpoint>{};
-      co_return co_await service->listEndpoints();
-    },
-    {.name = "p2pRelayEndpointsProvider"});
+namespace {
+
+QCoro::Task<QList<P2PEndpoint>> readRelayEndpoints(std::shared_ptr<P2PEndpointGateway> service) {
+  co_return co_await service->listEndpoints();
+}
+
+// Only the endpoints whose switch differs from the list as read, then the list as it now is.
+QCoro::Task<QList<P2PEndpoint>> writeRelaySwitches(std::shared_ptr<P2PEndpointGateway> service, QList<P2PEndpoint> stored,
+                                                   QList<P2PEndpoint> asked) {
+  for (const auto& endpoint : asked) {
+    const auto before = std::find_if(stored.cbegin(), stored.cend(), [&](const P2PEndpoint& e) { return e.id == endpoint.id; });
+    if (before != stored.cend() && before->enabled == endpoint.enabled) continue;
+    co_await service->setEndpointEnabled(endpoint.id, endpoint.enabled);
+  }
+  co_return co_await service->listEndpoints();
+}
+
+}  // namespace
+
+QCoro::Task<QList<P2PEndpoint>> P2PRelayEndpointsStore::readRecord() {
+  return readRelayEndpoints(ref().read(p2pEndpointServiceProvider));
+}
+
+QCoro::Task<QList<P2PEndpoint>> P2PRelayEndpointsStore::writeRecord(QList<P2PEndpoint> endpoints) {
+  return writeRelaySwitches(ref().read(p2pEndpointServiceProvider), record().stored.value_or(QList<P2PEndpoint>{}),
+                            std::move(endpoints));
+}
+
+bool P2PRelayEndpointsStore::holds(const QList<P2PEndpoint>& asked, const QList<P2PEndpoint>& answer) const {
+  return std::all_of(asked.cbegin(), asked.cend(), [&](const P2PEndpoint& endpoint) {
+    const auto now = std::find_if(answer.cbegin(), answer.cend(), [&](const P2PEndpoint& e) { return e.id == endpoint.id; });
+    return now == answer.cend() || now->enabled == endpoint.enabled;
+  });
+}
+
+core::state::AsyncValue<QList<P2PEndpoint>> P2PRelayEndpointsStore::present(
+    const core::state::RecordState<QList<P2PEndpoint>>& record) const {
+  using Value = core::state::AsyncValue<QList<P2PEndpoint>>;
+  if (outOfScope()) return Value::data({});
+  const auto& shown = record.shown();
+  if (record.reading) return shown ? Value::loading().copyWithPrevious(Value::data(*shown), true) : Value::loading();
+  if (record.readError && !shown) return Value::error(*record.readError);
+  return shown ? Value::data(*shown) : Value::loading();
+}
+
+const core::state::NotifierProvider<P2PRelayEndpointsStore> p2pRelayEndpointsProvider({.name = "p2pRelayEndpointsProvider"});
 
 namespace {
 
@@ -155,18 +188,16 @@ const core::state::Provider<core::state::RecordState<SpaceCapabilityPolicy>> act
 const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<PeerAccessControlRecord>> {
       auto repository = ref.watch(peerAccessControlRepositoryProvider);
-      if (!core::services::followSession(ref)) co_return QList<PeerAccessControlRecord>{};
       co_return co_await repository->list();
     },
-    {.name = "peerAccessControlListProvider"});
+    {.name = "peerAccessControlListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider(
     [](core::state::Ref& ref, const BrowseParams& params) -> QCoro::Task<RemoteDirectoryResult> {
       auto service = ref.watch(lanRemoteBrowserServiceProvider);
-      if (!core::services::followSession(ref)) co_return RemoteDirectoryResult{};
       co_return co_await service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
     },
-    {.name = "remoteBrowseProvider"});
+    {.name = "remoteBrowseProvider", .sessionScoped = true});
 
 QCoro::Task<QString> LanDownloadActions::startDownload(QString outputDir, QString peerId, QString peerName,
                                                        bool isDirectory, QString remotePath, QString shareId) {
@@ -184,6 +215,7 @@ const core::state::Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActi
 
 namespace features::lan_sharing {
 
-const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider({.name = "p2pStatusProvider"});
+const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider(
+    {.name = "p2pStatusProvider", .sessionScoped = true});
 
 }  // namespace features::lan_sharing

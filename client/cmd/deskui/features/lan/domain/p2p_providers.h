@@ -49,8 +49,24 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
 
 extern const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
 
-// The relay endpoints, read again after every invalidation.
-extern const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider;
+// The relay endpoints: the one store of the list (core/state/record_store.h). Read when first
+// watched; an endpoint's switch is a change of the list that sends only the endpoints switched,
+// then the list is read again (also after a failure: a call past its deadline may have been taken).
+// A read that started before a switch's answer never lands over it.
+class P2PRelayEndpointsStore final
+    : public core::state::RecordStore<QList<P2PEndpoint>, core::state::AsyncValue<QList<P2PEndpoint>>> {
+ protected:
+  QCoro::Task<QList<P2PEndpoint>> readRecord() override;
+  QCoro::Task<QList<P2PEndpoint>> writeRecord(QList<P2PEndpoint> endpoints) override;
+  // Each switch asked is what the list read back says.
+  [[nodiscard]] bool holds(const QList<P2PEndpoint>& asked, const QList<P2PEndpoint>& answer) const override;
+  [[nodiscard]] bool readsWhenBuilt() const override { return true; }
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
+  [[nodiscard]] core::state::AsyncValue<QList<P2PEndpoint>> present(
+      const core::state::RecordState<QList<P2PEndpoint>>& record) const override;
+};
+
+extern const core::state::NotifierProvider<P2PRelayEndpointsStore> p2pRelayEndpointsProvider;
 
 // The two sharing policies of a space: one store per space id for the whole run, shared by every
 // panel that shows them. Each is read when first watched and again after every run of writes; a

@@ -11,7 +11,7 @@ namespace features::lan_sharing {
 LanFilePickers nativeLanFilePickers() {
   LanFilePickers pickers;
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = core::widgets::pickExistingFolder(parent, title);
     if (folder.isEmpty()) return std::nullopt;
     return folder;
   };

@@ -8,6 +8,7 @@
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace features::notification {
@@ -37,147 +38,200 @@ bool isReopenEnd(const std::exception_ptr& error) {
 
 }  // namespace
 
-QCoro::Task<NotificationListState> NotificationListNotifier::build() {
-  const bool enabled = ref().watch(notificationStreamsEnabledProvider);
-  const quint64 generation = ++listGeneration_;
-  requested_.reset();
-  pages_.restart();
-  if (!enabled) {
-    co_return NotificationListState{};
+std::optional<QString> NotificationListNotifier::recordScope() {
+  const bool signedIn = ref().watch(notificationStreamsEnabledProvider);
+  const auto session = ref().watch(core::state::sessionScopeProvider);
+  // The filters and the paging of a session leave with it.
+  if (signedIn != signedIn_ || session != session_) {
+    signedIn_ = signedIn;
+    session_ = session;
+    filters_ = {};
+    loadingMore_ = false;
+    moreError_.reset();
   }
-  auto first = co_await fetch(1, kNotificationPageSize, NotificationType::unspecified, false, {});
-  if (generation == listGeneration_) {
-    startListing(core::state::AsyncValue<NotificationListState>::data(first));
-  }
-  co_return first;
+  if (!signedIn) return std::nullopt;
+  return QString();
 }
 
-void NotificationListNotifier::startListing(const core::state::AsyncValue<NotificationListState>& first) {
-  pages_.restart();
-  if (first.hasValue() && !first.hasError()) {
-    // The first continuation of a listing cannot repeat one.
-    (void)pages_.tryAdvance(first.requireValue().page);
-  }
-}
-
-NotificationListState NotificationListNotifier::currentOrInitial() const {
-  if (requested_) return *requested_;
-  const auto& value = state().valueOrNone();
-  return value ? *value : NotificationListState{};
-}
-
-QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int pageSize, NotificationType typeFilter,
-                                                                   bool unreadOnly, QList<Notification> existing) {
-  auto gateway = ref().read(notificationGatewayProvider);
-  const auto response = co_await gateway->listNotifications(page, pageSize, typeFilter, unreadOnly);
+QCoro::Task<NotificationListState> NotificationListNotifier::fetch(std::shared_ptr<NotificationGateway> gateway,
+                                                                   Filters filters, int page,
+                                                                   QList<Notification> existing) {
+  const auto response = co_await gateway->listNotifications(page, filters.pageSize, filters.typeFilter, filters.unreadOnly);
   NotificationListState next;
   next.notifications = std::move(existing);
   next.notifications.append(response.notifications);
   next.page = response.page != 0 ? response.page : page;
-  next.pageSize = response.pageSize != 0 ? response.pageSize : pageSize;
+  next.pageSize = response.pageSize != 0 ? response.pageSize : filters.pageSize;
   next.totalCount = response.totalCount;
+  next.unreadCount = response.unreadCount;
   next.hasMore = response.hasMore;
-  next.unreadOnly = unreadOnly;
-  next.typeFilter = typeFilter;
+  next.unreadOnly = filters.unreadOnly;
+  next.typeFilter = filters.typeFilter;
   next.isLoadingMore = false;
   co_return next;
 }
 
-QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState filters, bool refreshBadge) {
-  auto alive = token();
-  const quint64 generation = ++listGeneration_;
-  requested_ = filters;
-  setState(AsyncValue<NotificationListState>::loading().copyWithPrevious(state(), /*isRefresh=*/true));
-  auto work = [this, filters] {
-    return fetch(1, filters.pageSize, filters.typeFilter, filters.unreadOnly, {});
-  };
-  auto next = co_await core::state::guard<NotificationListState>(work);
-  if (!alive.isAlive() || generation != listGeneration_) {
-    co_return;
+namespace {
+
+// What the user changed of the list as read, sent as the node agent's actions; then page 1 again.
+// A call the node agent answers with no fails the write: the list is read again after it.
+QCoro::Task<NotificationListState> sendListChanges(std::shared_ptr<NotificationGateway> gateway,
+                                                   NotificationListState stored, NotificationListState asked,
+                                                   std::function<QCoro::Task<NotificationListState>()> relist) {
+  QStringList read;
+  QStringList gone;
+  for (const auto& before : stored.notifications) {
+    const auto now = std::find_if(asked.notifications.cbegin(), asked.notifications.cend(),
+                                  [&](const Notification& n) { return n.notificationId == before.notificationId; });
+    if (now == asked.notifications.cend()) {
+      if (!gone.contains(before.notificationId)) gone.append(before.notificationId);
+    } else if (now->isRead && !before.isRead && !read.contains(before.notificationId)) {
+      read.append(before.notificationId);
+    }
   }
-  requested_.reset();
-  startListing(next);
-  const bool ok = next.hasValue() && !next.hasError();
-  setState(std::move(next));
-  if (ok && refreshBadge) {
+  bool done = true;
+  if (asked.markedAllRead) {
+    done = co_await gateway->markAllAsRead();
+  } else if (!read.isEmpty()) {
+    done = co_await gateway->markAsRead(read);
+  }
+  if (done && !gone.isEmpty()) done = co_await gateway->deleteNotifications(gone);
+  if (!done) throw NotificationActionRefused();
+  co_return co_await relist();
+}
+
+}  // namespace
+
+QCoro::Task<NotificationListState> NotificationListNotifier::readRecord() {
+  return fetch(ref().read(notificationGatewayProvider), filters_, 1, {});
+}
+
+QCoro::Task<NotificationListState> NotificationListNotifier::writeRecord(NotificationListState asked) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  const auto filters = filters_;
+  auto relist = [gateway, filters] { return fetch(gateway, filters, 1, {}); };
+  return sendListChanges(gateway, record().stored.value_or(NotificationListState{}), std::move(asked), std::move(relist));
+}
+
+core::state::AsyncValue<NotificationListState> NotificationListNotifier::present(
+    const core::state::RecordState<NotificationListState>& record) const {
+  using Value = core::state::AsyncValue<NotificationListState>;
+  // Signed out nothing of the last session shows.
+  if (outOfScope()) return Value::data(NotificationListState{});
+  auto shown = record.shown();
+  if (shown) shown->isLoadingMore = loadingMore_;
+  if (record.reading) return shown ? Value::loading().copyWithPrevious(Value::data(*shown), true) : Value::loading();
+  if (record.readError) return Value::error(*record.readError);
+  if (moreError_) return Value::error(*moreError_);
+  return shown ? Value::data(*shown) : Value::loading();
+}
+
+QCoro::Task<void> NotificationListNotifier::reload(bool refreshBadge) {
+  auto alive = token();
+  moreError_.reset();
+  co_await read();
+  if (alive.isAlive() && refreshBadge && record().stored && !record().readError) {
     ref().read(unreadCountProvider.notifier()).refresh();
   }
 }
 
-QCoro::Task<void> NotificationListNotifier::refresh() { co_await reloadWith(currentOrInitial(), true); }
+QCoro::Task<void> NotificationListNotifier::refresh() { return reload(true); }
 
 QCoro::Task<void> NotificationListNotifier::setTypeFilter(NotificationType type) {
-  auto current = currentOrInitial();
-  if (current.typeFilter == type) {
-    co_return;
-  }
-  current.typeFilter = type;
-  co_await reloadWith(current, false);
+  if (filters_.typeFilter == type) return []() -> QCoro::Task<void> { co_return; }();
+  filters_.typeFilter = type;
+  return reload(false);
 }
 
 QCoro::Task<void> NotificationListNotifier::setUnreadOnly(bool unreadOnly) {
-  auto current = currentOrInitial();
-  if (current.unreadOnly == unreadOnly) {
-    co_return;
-  }
-  current.unreadOnly = unreadOnly;
-  co_await reloadWith(current, false);
+  if (filters_.unreadOnly == unreadOnly) return []() -> QCoro::Task<void> { co_return; }();
+  filters_.unreadOnly = unreadOnly;
+  return reload(false);
 }
 
 QCoro::Task<void> NotificationListNotifier::loadMore() {
-  const auto& value = state().valueOrNone();
-  if (!value || !value->hasMore || value->isLoadingMore) {
-    co_return;
-  }
-  const auto current = *value;
+  const auto& stored = record().stored;
+  if (!stored || !stored->hasMore || loadingMore_ || record().reading || record().writing || outOfScope()) co_return;
+  const auto current = *stored;
+  const Filters filters{current.pageSize, current.typeFilter, current.unreadOnly};
   auto alive = token();
-  const quint64 generation = listGeneration_;
-  setState(AsyncValue<NotificationListState>::data(current.copyWith(true)));
-  auto work = [this, current] {
-    return fetch(current.page + 1, current.pageSize, current.typeFilter, current.unreadOnly, current.notifications);
-  };
-  auto next = co_await core::state::guard<NotificationListState>(work);
-  if (!alive.isAlive() || generation != listGeneration_) {
+  // A read or a write that answers meanwhile is newer than this page: it is dropped.
+  const auto ticket = core::state::nextRecordTicket();
+  loadingMore_ = true;
+  moreError_.reset();
+  republish();
+  std::optional<NotificationListState> next;
+  std::exception_ptr failure;
+  try {
+    next = co_await fetch(ref().read(notificationGatewayProvider), filters, current.page + 1, current.notifications);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive()) co_return;
+  loadingMore_ = false;
+  if (failure) {
+    moreError_ = core::state::makeAsyncError(failure);
+    republish();
     co_return;
   }
-  if (next.hasValue() && !next.hasError()) {
-    if (const auto failure = pages_.tryAdvance(next.requireValue().page)) {
-      auto kept = current;
-      kept.hasMore = false;
-      setState(AsyncValue<NotificationListState>::data(std::move(kept)));
-      tellFailure(ref(), failure);
-      co_return;
-    }
+  // The page numbers of a listing move forward: one that does not adds no rows and ends it.
+  core::paging::SequenceCursor pages(QStringLiteral("ListNotifications"));
+  (void)pages.tryAdvance(current.page);
+  if (const auto refused = pages.tryAdvance(next->page)) {
+    auto kept = current;
+    kept.hasMore = false;
+    offer(ticket, std::move(kept));
+    republish();
+    tellFailure(ref(), refused);
+    co_return;
   }
-  setState(std::move(next));
+  offer(ticket, *std::move(next));
+  republish();
+}
+
+QCoro::Task<bool> NotificationListNotifier::act(std::function<void(NotificationListState&)> edit) {
+  auto alive = token();
+  moreError_.reset();
+  auto task = change(std::move(edit));
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved()) {
+    if (alive.isAlive()) ref().read(unreadCountProvider.notifier()).refresh();
+    co_return true;
+  }
+  if (outcome.refusal == core::state::RecordRefusal::gone) co_return false;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  throw NotificationActionRefused();
 }
 
 QCoro::Task<bool> NotificationListNotifier::markAsRead(QStringList notificationIds) {
-  auto gateway = ref().read(notificationGatewayProvider);
-  auto alive = token();
-  const bool marked = co_await gateway->markAsRead(std::move(notificationIds));
-  if (alive.isAlive()) {
-    co_await refresh();
+  try {
+    co_return co_await act([ids = std::move(notificationIds)](NotificationListState& list) {
+      for (auto& n : list.notifications) {
+        if (ids.contains(n.notificationId) && !n.isRead) {
+          n.isRead = true;
+          list.unreadCount = std::max(0, list.unreadCount - 1);
+        }
+      }
+    });
+  } catch (const NotificationActionRefused&) {
+    co_return false;
   }
-  co_return marked;
 }
 
 QCoro::Task<void> NotificationListNotifier::markAllAsRead() {
-  auto gateway = ref().read(notificationGatewayProvider);
-  auto alive = token();
-  (void)co_await gateway->markAllAsRead();
-  if (alive.isAlive()) {
-    co_await refresh();
-  }
+  (void)co_await act([](NotificationListState& list) {
+    for (auto& n : list.notifications) n.isRead = true;
+    list.unreadCount = 0;
+    list.markedAllRead = true;
+  });
 }
 
 QCoro::Task<void> NotificationListNotifier::deleteNotifications(QStringList notificationIds) {
-  auto gateway = ref().read(notificationGatewayProvider);
-  auto alive = token();
-  (void)co_await gateway->deleteNotifications(std::move(notificationIds));
-  if (alive.isAlive()) {
-    co_await refresh();
-  }
+  (void)co_await act([ids = std::move(notificationIds)](NotificationListState& list) {
+    const auto before = list.notifications.size();
+    list.notifications.removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
+    list.totalCount = std::max<int>(0, list.totalCount - static_cast<int>(before - list.notifications.size()));
+  });
 }
 
 QCoro::Task<std::optional<Notification>> NotificationListNotifier::getDetail(QString notificationId) {
@@ -250,7 +304,7 @@ const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(
 
 namespace features::notification {
 
-const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider(
+const core::state::NotifierProvider<NotificationListNotifier> notificationListProvider(
     {.name = "notificationListProvider"});
 
 const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});

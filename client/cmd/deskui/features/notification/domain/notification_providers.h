@@ -7,6 +7,7 @@
 #include "core/async/stream.h"
 #include "core/paging/pager.h"
 #include "core/paging/paging_failure_text.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/notification/domain/notification_gateway.h"
 
@@ -14,7 +15,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace features::notification {
 
@@ -26,25 +29,42 @@ struct NotificationListState {
   int page = 1;
   int pageSize = kNotificationPageSize;
   int totalCount = 0;
+  // Of the whole listing, as the node agent counted it.
+  int unreadCount = 0;
   bool hasMore = false;
   bool unreadOnly = false;
   NotificationType typeFilter = NotificationType::unspecified;
   bool isLoadingMore = false;
+  // The user marked every notice read, those not loaded too (全部已读); never so in a read.
+  bool markedAllRead = false;
 
   [[nodiscard]] NotificationListState copyWith(bool loadingMore) const {
     auto next = *this;
     next.isLoadingMore = loadingMore;
     return next;
   }
+  bool operator==(const NotificationListState&) const = default;
+};
+
+// The node agent answered that it did not do what was asked (its success flag false).
+class NotificationActionRefused final : public std::runtime_error {
+ public:
+  NotificationActionRefused() : std::runtime_error("the node agent did not do it") {}
 };
 
 // True while the user is signed in.
 extern const core::state::Provider<bool> notificationStreamsEnabledProvider;
 
-class NotificationListNotifier final : public core::state::AsyncNotifier<NotificationListState> {
+// The notices of the signed-in session: the one store of the list (core/state/record_store.h),
+// which the bell, the centre and its tiles share. Page 1 is read when first watched; a sign-out
+// or another account starts it from nothing, what the last session had on its way lands nowhere,
+// and while signed out nothing is listed. Marking read and deleting are changes of the list as
+// read: one write at a time, each sends only what the user changed, the list is read again after
+// it (also after a failure: a call past its deadline may have been taken), and no read that
+// started before a write's answer lands over it.
+class NotificationListNotifier final
+    : public core::state::RecordStore<NotificationListState, core::state::AsyncValue<NotificationListState>> {
  public:
-  QCoro::Task<NotificationListState> build() override;
-
   // Page 1 again with the filters in force; then the badge is re-read.
   QCoro::Task<void> refresh();
   QCoro::Task<void> setTypeFilter(NotificationType type);
@@ -53,10 +73,12 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   // does not move forward adds nothing: the list stays, says why, and offers no more.
   QCoro::Task<void> loadMore();
 
-  // Not applied ahead of the answer: the list is reloaded once the node agent has answered.
-  // A failure reaches the caller and leaves the list as it was. Answers whether the node agent
-  // reports the notices marked (a press that goes on to open one needs to know).
+  // Shown at once as the user set it, the list read again once the node agent has answered. A
+  // transport failure reaches the caller and the list shows what the node agent holds. Answers
+  // whether the node agent reports the notices marked (a press that goes on to open one needs to
+  // know).
   QCoro::Task<bool> markAsRead(QStringList notificationIds);
+  // Throw NotificationActionRefused when the node agent did not do it, the failure otherwise.
   QCoro::Task<void> markAllAsRead();
   QCoro::Task<void> deleteNotifications(QStringList notificationIds);
 
@@ -66,21 +88,44 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,
                                       std::optional<std::uint64_t> nodeAgent = std::nullopt);
 
- private:
-  [[nodiscard]] NotificationListState currentOrInitial() const;
-  QCoro::Task<void> reloadWith(NotificationListState filters, bool refreshBadge);
-  QCoro::Task<NotificationListState> fetch(int page, int pageSize, NotificationType typeFilter, bool unreadOnly,
-                                           QList<Notification> existing);
-  // Takes a first page's answer as the start of the listing.
-  void startListing(const core::state::AsyncValue<NotificationListState>& first);
+ protected:
+  // Page 1 with the filters in force.
+  QCoro::Task<NotificationListState> readRecord() override;
+  // What the list asked differs from the list as read in: all marked read, notices read, notices
+  // gone; then page 1 again.
+  QCoro::Task<NotificationListState> writeRecord(NotificationListState asked) override;
+  // The calls' own answers say whether they were done (a refusal fails the write): page 1 read
+  // back holds no other listing to compare.
+  [[nodiscard]] bool holds(const NotificationListState&, const NotificationListState&) const override { return true; }
+  [[nodiscard]] bool readsWhenBuilt() const override { return true; }
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
+  // Signed in (and none while signed out).
+  [[nodiscard]] std::optional<QString> recordScope() override;
+  [[nodiscard]] core::state::AsyncValue<NotificationListState> present(
+      const core::state::RecordState<NotificationListState>& record) const override;
 
-  // The answered page numbers of the listing shown.
-  core::paging::SequenceCursor pages_{QStringLiteral("ListNotifications")};
-  // Each first-page load's number: a page answered for an older listing is dropped.
-  quint64 listGeneration_ = 0;
-  // The filters of the reload on its way: a filter set meanwhile is built on them, not on the
-  // list shown, which still holds the filters before.
-  std::optional<NotificationListState> requested_;
+ private:
+  struct Filters {
+    int pageSize = kNotificationPageSize;
+    NotificationType typeFilter = NotificationType::unspecified;
+    bool unreadOnly = false;
+    bool operator==(const Filters&) const = default;
+  };
+  // One page with the filters given, appended to those before.
+  static QCoro::Task<NotificationListState> fetch(std::shared_ptr<NotificationGateway> gateway, Filters filters, int page,
+                                                  QList<Notification> existing);
+  QCoro::Task<void> reload(bool refreshBadge);
+  // One change of the list; its outcome's failure rethrown, NotificationActionRefused for a refusal.
+  QCoro::Task<bool> act(std::function<void(NotificationListState&)> edit);
+  void republish() { setState(present(record())); }
+
+  // What the next read of page 1 asks: a filter set while another list is on its way is built on
+  // it, not on the list shown, which still holds the filters before.
+  Filters filters_;
+  bool loadingMore_ = false;
+  std::optional<core::state::AsyncError> moreError_;
+  bool signedIn_ = false;
+  std::optional<core::state::SessionScope> session_;
 };
 
 class UnreadCountNotifier final : public core::state::Notifier<int> {
@@ -93,7 +138,7 @@ class UnreadCountNotifier final : public core::state::Notifier<int> {
   core::paging::WatchEndNotice endNotice_;
 };
 
-extern const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider;
+extern const core::state::NotifierProvider<NotificationListNotifier> notificationListProvider;
 extern const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider;
 
 // The stream behind approvalEventProvider: nothing while signed out, else the approvals watch

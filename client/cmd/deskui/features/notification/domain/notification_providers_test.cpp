@@ -3,6 +3,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/session.h"
 #include "features/notification/testing/notification_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@ using testing::NotificationScope;
 using testing::notice;
 using testing::page;
 
+// The list once the reads on their way answered.
 NotificationListState settled(NotificationScope& s) {
-  return core::async::blockingWait(s.container.read(notificationListProvider.future()));
+  for (int i = 0; i < 4; ++i) core::async::drainEvents();
+  return s.container.read(notificationListProvider).valueOrNone().value_or(NotificationListState{});
 }
 
 TEST(NotificationList, SignedOutAsksNothingAndSigningInLoadsTheFirstPage) {
@@ -157,20 +160,61 @@ TEST(NotificationList, AfterAFailureWithoutDataRefreshStartsFromTheInitialFilter
   EXPECT_FALSE(s.container.read(notificationListProvider).hasError());
 }
 
+// Each change sends only what it changed of the list as read, and the list is read again after
+// the answer, also when it says no (refused: the caller is told) or fails (it may have been taken).
 TEST(NotificationList, MutationsReloadAfterTheAnswerEvenWhenItSaysNo) {
   NotificationScope s;
   s.signIn();
+  for (int i = 0; i < 6; ++i) s.gateway->pages.push_back(page({notice("a"), notice("b", true)}, false, 2));
   auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
   (void)settled(s);
   s.gateway->mutationSuccess = false;
-  core::async::blockingWait(s.list().markAsRead({QStringLiteral("a")}));
-  core::async::blockingWait(s.list().markAllAsRead());
-  core::async::blockingWait(s.list().deleteNotifications({QStringLiteral("a")}));
+  EXPECT_FALSE(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a"), QStringLiteral("b")})));
+  EXPECT_THROW(core::async::blockingWait(s.list().markAllAsRead()), NotificationActionRefused);
+  EXPECT_THROW(core::async::blockingWait(s.list().deleteNotifications({QStringLiteral("a")})), NotificationActionRefused);
+  EXPECT_EQ(s.gateway->markReadCalls, QList<QStringList>{QStringList{QStringLiteral("a")}});
+  EXPECT_EQ(s.gateway->markAllCalls, 1);
+  EXPECT_EQ(s.gateway->deleteCalls, QList<QStringList>{QStringList{QStringLiteral("a")}});
   EXPECT_EQ(s.gateway->listCalls.size(), 4);
-  // A failed mutation reaches the caller and reloads nothing.
+  // A failed mutation reaches the caller; the list is read again all the same.
   s.gateway->failMutations = true;
   EXPECT_THROW(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a")})), std::runtime_error);
-  EXPECT_EQ(s.gateway->listCalls.size(), 4);
+  EXPECT_EQ(s.gateway->listCalls.size(), 5);
+  EXPECT_EQ(settled(s).notifications.size(), 2);
+}
+
+// What a session listed leaves with its sign-out: the list shows nothing of it, a read still on its
+// way lands nowhere, and signed out nothing is listed or changed; the next sign-in reads anew.
+TEST(NotificationList, NothingOfTheLastSessionStaysAndNothingIsListedSignedOut) {
+  NotificationScope s;
+  s.signIn();
+  s.gateway->pages.push_back(page({notice("a")}, true, 30));
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  ASSERT_EQ(settled(s).notifications.size(), 1);
+  s.gateway->holdList = true;
+  auto late = s.list().refresh();
+  ASSERT_EQ(s.gateway->heldLists.size(), 1u);
+  s.signIn(false);
+  EXPECT_TRUE(settled(s).notifications.isEmpty());
+  s.gateway->holdList = false;
+  s.gateway->pages.push_back(page({notice("old")}, false, 1));
+  s.gateway->heldLists[0]->complete();
+  core::async::blockingWait(std::move(late));
+  EXPECT_TRUE(settled(s).notifications.isEmpty());
+  const auto calls = s.gateway->listCalls.size();
+  core::async::blockingWait(s.list().refresh());
+  core::async::blockingWait(s.list().loadMore());
+  core::async::blockingWait(s.list().setUnreadOnly(true));
+  EXPECT_THROW(core::async::blockingWait(s.list().markAllAsRead()), core::state::SessionEnded);
+  EXPECT_EQ(s.gateway->listCalls.size(), calls);
+  EXPECT_EQ(s.gateway->markAllCalls, 0);
+
+  s.gateway->pages.push_back(page({notice("mine")}, false, 1));
+  s.signIn();
+  const auto next = settled(s);
+  ASSERT_EQ(next.notifications.size(), 1);
+  EXPECT_EQ(next.notifications[0].notificationId, "mine");
+  EXPECT_EQ(s.gateway->listCalls.size(), calls + 1);
 }
 
 TEST(NotificationList, AnApprovalAnswerReloadsOnlyWhenAccepted) {

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "features/notification/domain/approval_rules.h"
 #include "features/notification/domain/resource_access_list.h"
 #include "features/notification/presentation/notification_texts.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -105,6 +108,12 @@ QWidget* buildAgentResourceAccessList(const QList<AgentResourceAccess>& accesses
   return new AgentResourceAccessList(accesses, texts, parent);
 }
 
+namespace {
+
+constexpr int kCodeBoxLines = 12;
+
+}  // namespace
+
 ScrollableCodeBox::ScrollableCodeBox(const QString& text, TextLook look, bool background, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_code"));
@@ -120,20 +129,34 @@ ScrollableCodeBox::ScrollableCodeBox(const QString& text, TextLook look, bool ba
     host = box;
     hostLayout = inner;
   }
-  look.selectable = true;
-  look.wrap = false;
-  auto* label = textLabel(text, look);
-  label->setAccessibleName(text);
-  auto* scroll = new QScrollArea(host);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(label);
-  label->setAutoFillBackground(false);
-  scroll->setFixedHeight(label->sizeHint().height() + 14);
-  hostLayout->addWidget(scroll);
+  // A command or a tool's arguments as the agent sent them, of any length (a file's whole content
+  // among them): a dozen lines show, all of it scrolls, and only what shows is laid out.
+  auto* view = new core::widgets::OutsideTextView(host);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setPreferredLines(kCodeBoxLines);
+  view->viewport()->setAutoFillBackground(false);
+  view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  view->document()->setDocumentMargin(0);
+  view->setAccessibleName(core::widgets::textStart(text, 300, 1).text);
+  QPointer<core::widgets::OutsideTextView> guard(view);
+  core::theme::onThemeChange(view, [guard, look] {
+    if (!guard) return;
+    QFont font = core::theme::fontFor(ThemeContextX::theme(guard), look.role, ThemeContextX::textScale(guard));
+    if (look.monospace) {
+      const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      font.setFamilies(fixed.families());
+      font.setStyleHint(QFont::Monospace);
+    }
+    if (look.weight > 0) font.setWeight(static_cast<QFont::Weight>(look.weight));
+    guard->setFont(font);
+    // Room for its lines and, below them, the sideways scroll bar.
+    guard->setFixedHeight(guard->sizeHint().height() + 14);
+  });
+  view->setText(text);
+  view->setFixedHeight(view->sizeHint().height() + 14);
+  hostLayout->addWidget(view);
 }
 
 CopyableCodeBox::CopyableCodeBox(const QString& text, const QString& tooltipKey, const QWidget* texts, QWidget* parent)

@@ -507,6 +507,41 @@ TEST_F(NotificationBellTest, ALinkThatCannotBeOpenedIsRefusedHereWithoutAService
   EXPECT_EQ(shown.errorGuidance->dataState, core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
+// 全部已读, 标为已读 and 删除 that the node agent refuses or that fail are said; the list shows what
+// the node agent holds, read again.
+TEST_F(NotificationBellTest, AChangeOfTheListThatIsNotKeptIsSaid) {
+  scope.signIn();
+  unread(1);
+  for (int i = 0; i < 8; ++i) scope.gateway->pages.push_back(page({notice("a")}, false, 1));
+  bell->button()->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->centre(), nullptr);
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  ASSERT_EQ(view->tiles().size(), 1);
+  const auto said = [this] {
+    core::async::drainEvents();
+    const auto shown = scope.container.read(core::feedback::appFeedbackProvider);
+    return shown ? shown->message : QString();
+  };
+  scope.gateway->mutationSuccess = false;
+  auto* markAll = view->findChild<QPushButton*>(QStringLiteral("notification_mark_all_read"));
+  ASSERT_NE(markAll, nullptr);
+  markAll->click();
+  EXPECT_EQ(said(), QStringLiteral("节点代理未能将通知全部标为已读"));
+  EXPECT_EQ(scope.gateway->markAllCalls, 1);
+  view->tiles()[0]->markRead();
+  EXPECT_EQ(said(), QStringLiteral("节点代理未能将这条通知标为已读"));
+  view->tiles()[0]->remove();
+  EXPECT_EQ(said(), QStringLiteral("节点代理未能删除这条通知"));
+  EXPECT_EQ(scope.gateway->deleteCalls.size(), 1);
+  scope.gateway->mutationSuccess = true;
+  scope.gateway->markFailure = std::make_exception_ptr(std::runtime_error("down"));
+  view->tiles()[0]->markRead();
+  EXPECT_TRUE(said().startsWith(QStringLiteral("通知未能标为已读"))) << said().toStdString();
+  ASSERT_EQ(view->tiles().size(), 1);
+  EXPECT_FALSE(view->tiles()[0]->notification().isRead) << "the list shows what the node agent holds";
+}
+
 TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {
   scope.signIn();
   unread(3);

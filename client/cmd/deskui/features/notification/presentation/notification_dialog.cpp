@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -22,6 +23,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,22 +81,27 @@ QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
   return b;
 }
 
-// Runs a list operation without waiting; its failures leave the list as it was.
+// Runs a list operation without waiting; a read's failure shows in the list. A change not kept
+// (failedKey, refusedKey) is said: the list shows what the node agent holds.
 template <class F>
-void fire(QWidget* context, F f) {
+void fire(QWidget* context, F f, const char* failedKey = nullptr, const char* refusedKey = nullptr) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) {
     return;
   }
   auto* notifier = &container->read(notificationListProvider.notifier());
   auto work = core::async::bindFrame(
-      [](auto notifier, auto f) -> QCoro::Task<void> {
+      [](auto notifier, auto f, QPointer<QWidget> context, const char* failedKey, const char* refusedKey) -> QCoro::Task<void> {
         try {
           co_await f(*notifier);
         } catch (...) {
+          if (context && failedKey != nullptr) {
+            tellListActionFailure(context, QString::fromLatin1(failedKey), QString::fromLatin1(refusedKey),
+                                  std::current_exception());
+          }
         }
       },
-      notifier, f);
+      notifier, f, QPointer<QWidget>(context), failedKey, refusedKey);
   work();
 }
 
@@ -174,7 +181,8 @@ class WaitingApprovalRow final : public QWidget {
     box_->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id_));
     const QString title = t(this, QStringLiteral("notification.approval_waiting.title"));
     title_->setText(title);
-    core::widgets::setPlainText(detail_, what);
+    // A command's first line or a tool's name, as the node agent sent it: its start.
+    core::widgets::setPlainText(detail_, core::widgets::textStart(what, 300, 1).text);
     review_->setText(t(this, QStringLiteral("notification.approval_waiting.review")));
     review_->setAccessibleDescription(what);
     box_->setAccessibleName(title);
@@ -259,7 +267,10 @@ void NotificationCentreView::buildHeader() {
   top->addWidget(markAllText_);
   top->addWidget(markAllIcon_);
   layout->addLayout(top);
-  auto markAll = [this] { fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }); };
+  auto markAll = [this] {
+    fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }, "notification.mark_all_read_failed",
+         "notification.mark_all_read_refused");
+  };
   connect(markAllText_, &QPushButton::clicked, this, markAll);
   connect(markAllIcon_, &QToolButton::clicked, this, markAll);
 

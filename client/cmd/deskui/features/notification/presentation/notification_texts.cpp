@@ -1,5 +1,10 @@
 #include "features/notification/presentation/notification_texts.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
+#include "core/state/consumer.h"
+#include "features/notification/domain/notification_providers.h"
+
 #include <QHash>
 
 namespace features::notification {
@@ -52,6 +57,12 @@ const QHash<QString, QString>& fallbacks() {
       {"notification.mark_read", "标为已读"},
       {"notification.mark_read_failed", "通知未能标为已读，没有打开：{error}"},
       {"notification.mark_read_refused", "通知未能标为已读，没有打开"},
+      {"notification.mark_one_read_failed", "通知未能标为已读：{error}"},
+      {"notification.mark_one_read_refused", "节点代理未能将这条通知标为已读"},
+      {"notification.mark_all_read_failed", "未能全部标为已读：{error}"},
+      {"notification.mark_all_read_refused", "节点代理未能将通知全部标为已读"},
+      {"notification.delete_failed", "通知未能删除：{error}"},
+      {"notification.delete_refused", "节点代理未能删除这条通知"},
       {"notification.minutes_ago", "{count} 分钟前"},
       {"notification.open", "通知"},
       {"notification.open_link", "打开链接"},
@@ -196,6 +207,27 @@ QString ntr(const QWidget* context, const QString& key, const core::i18n::I18nAr
 QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& key,
             const core::i18n::I18nArgs& args) {
   return core::i18n::tr(table, key, notificationFallback(key), args);
+}
+
+void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
+                           const std::exception_ptr& error) {
+  auto* container = context != nullptr ? core::state::findScope(context) : nullptr;
+  if (container == nullptr) return;
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  bool refused = false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const NotificationActionRefused&) {
+    refused = true;
+  } catch (...) {
+  }
+  if (refused) {
+    feedback.error(ntr(context, refusedKey), std::nullopt, std::nullopt, std::nullopt,
+                   core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
+    return;
+  }
+  const auto caught = core::feedback::caughtFailure(context, error);
+  core::feedback::postFailure(feedback, caught.told(ntr(context, failedKey, {{QStringLiteral("error"), caught.text}})));
 }
 
 }  // namespace features::notification

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::notification {
@@ -15,5 +16,10 @@ namespace features::notification {
 [[nodiscard]] QString ntr(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args = {});
 [[nodiscard]] QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& key,
                           const core::i18n::I18nArgs& args = {});
+
+// Says why a change of the list was not kept: refusedKey when the node agent answered that it did
+// not do it, failedKey with the failure's words otherwise.
+void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
+                           const std::exception_ptr& error);
 
 }  // namespace features::notification

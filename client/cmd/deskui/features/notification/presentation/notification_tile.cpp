@@ -352,14 +352,23 @@ void NotificationTile::activatePrimary() {
 void NotificationTile::markRead() {
   if (auto* notifier = listNotifier(this)) {
     auto work = core::async::bindFrame(
-        [](auto notifier, auto id) -> QCoro::Task<void> {
+        [](auto notifier, auto id, QPointer<NotificationTile> tile) -> QCoro::Task<void> {
+          std::exception_ptr failure;
+          bool marked = false;
           try {
             QStringList ids{id};
-            co_await notifier->markAsRead(std::move(ids));
+            marked = co_await notifier->markAsRead(std::move(ids));
           } catch (...) {
+            failure = std::current_exception();
+          }
+          // Not kept: said, and the tile shows what the node agent holds.
+          if (!marked && tile) {
+            tellListActionFailure(tile, QStringLiteral("notification.mark_one_read_failed"),
+                                  QStringLiteral("notification.mark_one_read_refused"),
+                                  failure ? failure : std::make_exception_ptr(NotificationActionRefused()));
           }
         },
-        notifier, notification_.notificationId);
+        notifier, notification_.notificationId, QPointer<NotificationTile>(this));
     work();
   }
 }
@@ -367,14 +376,18 @@ void NotificationTile::markRead() {
 void NotificationTile::remove() {
   if (auto* notifier = listNotifier(this)) {
     auto work = core::async::bindFrame(
-        [](auto notifier, auto id) -> QCoro::Task<void> {
+        [](auto notifier, auto id, QPointer<NotificationTile> tile) -> QCoro::Task<void> {
           try {
             QStringList ids{id};
             co_await notifier->deleteNotifications(std::move(ids));
           } catch (...) {
+            if (tile) {
+              tellListActionFailure(tile, QStringLiteral("notification.delete_failed"),
+                                    QStringLiteral("notification.delete_refused"), std::current_exception());
+            }
           }
         },
-        notifier, notification_.notificationId);
+        notifier, notification_.notificationId, QPointer<NotificationTile>(this));
     work();
   }
 }

@@ -12,6 +12,7 @@
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
@@ -303,7 +304,8 @@ void DownloadProgressWidget::setProgress(const ModelDownloadProgress& progress) 
   failedIcon_->setVisible(failed);
   doneIcon_->setVisible(!failed && progress_.completed);
   working_->setVisible(!failed && !progress_.completed);
-  core::widgets::setPlainText(message_, progress_.message);
+  // The node agent's progress line: two lines show, so its start is all that is laid out.
+  core::widgets::setPlainText(message_, core::widgets::textStart(progress_.message, 400, 2).text);
   if (toneChanged) {
     message_->setProperty("tone", failed ? QStringLiteral("error") : QVariant());
     message_->style()->unpolish(message_);

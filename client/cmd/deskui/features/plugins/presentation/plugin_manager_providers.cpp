@@ -82,8 +82,9 @@ QCoro::Task<QList<MarketPlugin>> loadMarketPlugins(Ref& ref, std::optional<QStri
 
 }  // namespace
 
-const core::state::FutureProvider<QList<InstalledPlugin>> installedPluginsProvider(loadInstalledPlugins,
-                                                                                   {.name = "installedPluginsProvider"});
+// The plugins of the signed-in profile, and what is read of them, belong to its session.
+const core::state::FutureProvider<QList<InstalledPlugin>> installedPluginsProvider(
+    loadInstalledPlugins, {.name = "installedPluginsProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::Provider<PluginRunStatus>, LiveRunStatusKey> pluginLiveRunStatusProvider(
     [](Ref& ref, const LiveRunStatusKey& key) {
@@ -99,12 +100,12 @@ const core::state::Family<core::state::FutureProvider<std::optional<PluginRuntim
           // No worker type known for the id: no call at all.
           return loadRuntimeStatus(ref, resolveWorkerType(ref, pluginId));
         },
-        {.name = "pluginRuntimeStatusProvider"});
+        {.name = "pluginRuntimeStatusProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<std::optional<PluginRuntimeStatus>>, WorkerType>
     pluginRuntimeStatusByWorkerTypeProvider(
         [](Ref& ref, const WorkerType& workerType) { return loadRuntimeStatus(ref, workerType); },
-        {.name = "pluginRuntimeStatusByWorkerTypeProvider"});
+        {.name = "pluginRuntimeStatusByWorkerTypeProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<MarketPlugin>> marketPluginCatalogProvider(
     [](Ref& ref) { return loadMarketPlugins(ref, std::nullopt); }, {.name = "marketPluginCatalogProvider"});
@@ -150,7 +151,8 @@ const core::state::Family<core::state::FutureProvider<MarketPluginDetails>, QStr
 namespace features::plugin_manager {
 
 const core::state::StateProvider<PluginWorkerTypeCache> pluginWorkerTypeCacheProvider(
-    [](core::state::Ref&) { return PluginWorkerTypeCache(); }, {.name = "_pluginWorkerTypeCacheProvider"});
+    [](core::state::Ref&) { return PluginWorkerTypeCache(); },
+    {.name = "_pluginWorkerTypeCacheProvider", .sessionScoped = true});
 
 const core::state::StateProvider<int> pluginTabIndexProvider([](core::state::Ref&) { return 0; },
                                                              {.name = "pluginTabIndexProvider"});

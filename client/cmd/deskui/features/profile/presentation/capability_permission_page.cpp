@@ -45,7 +45,7 @@ const core::state::FutureProvider<QList<CapabilityTarget>> capabilityPluginTarge
       }
       co_return targets;
     },
-    {.name = "capabilityPluginTargetsProvider", .autoDispose = true});
+    {.name = "capabilityPluginTargetsProvider", .autoDispose = true, .sessionScoped = true});
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/services/session_scope.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/profile/presentation/profile_edit_actions.h"
@@ -204,15 +205,30 @@ QWidget* ProfileEditPage::setupSecurityColumn() {
   return holder;
 }
 
-void ProfileEditPage::attachedToScope() { loadProfile(); }
+void ProfileEditPage::attachedToScope() {
+  // What the fields hold is the session's: another session reads its own, none while signed out.
+  listen(core::services::sessionScopeProvider,
+         [this](const std::optional<core::services::SessionScope>* previous,
+                const std::optional<core::services::SessionScope>& next) {
+           if (previous == nullptr || *previous == next) return;
+           ++profileRead_;
+           profileLoaded_ = false;
+           profileReading_ = false;
+           profileReadFailure_.reset();
+           displayName_->setText(QString());
+           email_->setText(QString());
+           if (next) loadProfile();
+           scheduleUpdate();
+         });
+  loadProfile();
+}
 
 QCoro::Task<> ProfileEditPage::loadProfile() {
   auto* container = scope();
-  if (container == nullptr) {
+  if (container == nullptr || !container->read(core::services::sessionScopeProvider)) {
     co_return;
   }
   QPointer<ProfileEditPage> self(this);
-  auto gateway = container->read(auth::authGatewayProvider);
   const int run = ++profileRead_;
   std::optional<auth::UserProfile> profile;
   std::exception_ptr failure;
@@ -221,7 +237,8 @@ QCoro::Task<> ProfileEditPage::loadProfile() {
   emailTyped_ = false;
   scheduleUpdate();
   try {
-    profile = co_await gateway->getProfile();
+    container->invalidate(auth::storedProfileProvider);
+    profile = co_await container->read(auth::storedProfileProvider.future());
   } catch (...) {
     failure = std::current_exception();
   }

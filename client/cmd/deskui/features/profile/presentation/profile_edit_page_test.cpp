@@ -6,6 +6,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/session.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_input_rules.h"
@@ -368,6 +369,47 @@ TEST_F(ProfilePageTest, TheHeaderWarnsOfANearExpiry) {
   EXPECT_EQ(header.expiryValue(), QString::fromUtf8("临近"));
   EXPECT_EQ(header.expiryLabel(), profileHeaderDate(*near.nearestExpiry));
   EXPECT_TRUE(header.expiryWarns());
+}
+
+
+const core::state::StateProvider<std::optional<core::state::SessionScope>> profileSession(
+    [](core::state::Ref&) { return std::optional<core::state::SessionScope>(core::state::SessionScope{1}); },
+    {.name = "profileSession"});
+
+std::optional<core::state::SessionScope> followProfileSession(core::state::Ref& ref) { return ref.watch(profileSession); }
+
+// The stored profile is the session's: a page left open holds none of the last session's, reads
+// nothing signed out, and reads the next account's own.
+TEST(ProfilePageSession, TheLastSessionsProfileLeavesWithItAndTheNextReadsItsOwn) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock{clock};
+  auto gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
+  gateway->status = AuthStatus{.loggedIn = true, .email = "ann@example.com", .displayName = "Ann"};
+  gateway->profile = features::auth::UserProfile{"Ann", "ann@example.com"};
+  core::state::ProviderContainer container(
+      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+       core::state::sessionScopeProvider.overrideWith(followProfileSession)});
+  QWidget window;
+  core::state::attachScope(window, container);
+  auto* page = new ProfileEditPage(&window);
+  window.show();
+  const auto session = [&](std::optional<core::state::SessionScope> next) {
+    container.read(profileSession.notifier()).setState(next);
+    features::identity::testing::settle(5);
+  };
+  const auto mail = [&] { return page->findChild<QLineEdit*>(QStringLiteral("auth_profile_email"))->text(); };
+  features::identity::testing::settle(5);
+  ASSERT_EQ(mail(), "ann@example.com");
+
+  session(std::nullopt);
+  EXPECT_TRUE(mail().isEmpty()) << "the last session's e-mail stayed";
+  EXPECT_FALSE(page->profileLoaded());
+  EXPECT_EQ(gateway->calls.count(QStringLiteral("profile")), 1) << "read while signed out";
+
+  gateway->profile = features::auth::UserProfile{"Bo", "bo@example.com"};
+  session(core::state::SessionScope{2});
+  EXPECT_EQ(mail(), "bo@example.com");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/profile/presentation/voice_guest_settings_page.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/store_bound_switch.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -319,7 +320,8 @@ void VoiceGuestSettingsPage::setupProtectionCard() {
   row->addLayout(texts, 1);
   protection_ = new QCheckBox(protectionCard_);
   protection_->setObjectName(QStringLiteral("voice_protection_switch"));
-  connect(protection_, &QCheckBox::clicked, this, [this](bool checked) { setProtection(checked); });
+  // Written on toggled, whatever toggled it; the box shows what the node agent holds.
+  protectionBound_ = new core::widgets::StoreBoundSwitch(protection_, [this](bool checked) { (void)setProtection(checked); });
   row->addWidget(protection_, 0, Qt::AlignVCenter);
   protectionCard_->body()->addLayout(row);
   cardColumn_->addWidget(protectionCard_);
@@ -333,7 +335,7 @@ void VoiceGuestSettingsPage::showProtectionCard(const std::optional<core::i18n::
   protectionState_->setText(voiceText(table, enabled ? QStringLiteral("settings.voice_guest.protection.on")
                                                      : QStringLiteral("settings.voice_guest.protection.off")));
   protection_->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.protection.title")));
-  protection_->setChecked(enabled);
+  protectionBound_->show(enabled);
   protection_->setEnabled(state.phase != VoiceIdentityPhase::mutating);
 }
 

@@ -29,6 +29,10 @@ template <class Row>
 class KeyedRowList;
 }
 
+namespace core::widgets {
+class StoreBoundSwitch;
+}
+
 namespace features::identity {
 
 class OwnerCapabilityCard;
@@ -99,6 +103,7 @@ class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
   QLabel* protectionTitle_ = nullptr;
   QLabel* protectionState_ = nullptr;
   QCheckBox* protection_ = nullptr;
+  core::widgets::StoreBoundSwitch* protectionBound_ = nullptr;
   VoiceSectionCard* modelCard_ = nullptr;
   QLabel* modelStatus_ = nullptr;
   QProgressBar* modelProgress_ = nullptr;

@@ -39,4 +39,11 @@ namespace features::settings {
 const core::state::Provider<std::shared_ptr<PluginNoticeService>> pluginNoticeServiceProvider(
     [](core::state::Ref&) { return makeGrpcPluginNoticeService(); }, {.name = "pluginNoticeServiceProvider"});
 
+const core::state::FutureProvider<QList<InstalledPluginNoticeBundleView>> installedPluginNoticesProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<InstalledPluginNoticeBundleView>> {
+      const auto service = ref.watch(pluginNoticeServiceProvider);
+      co_return co_await service->listNotices();
+    },
+    {.name = "installedPluginNoticesProvider", .autoDispose = true, .sessionScoped = true});
+
 }  // namespace features::settings

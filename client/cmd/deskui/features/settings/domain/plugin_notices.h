@@ -50,6 +50,10 @@ class PluginNoticeService {
 
 extern const core::state::Provider<std::shared_ptr<PluginNoticeService>> pluginNoticeServiceProvider;
 
+// The notice bundles of the plugins the signed-in profile installed; a failure is the future's
+// error. They belong to the session: signed out none is listed.
+extern const core::state::FutureProvider<QList<InstalledPluginNoticeBundleView>> installedPluginNoticesProvider;
+
 // The document the open button shows: "THIRD-PARTY-NOTICES-NVIDIA.md" exactly, else the first
 // Markdown file (extension in any case), else the first document; none without documents.
 [[nodiscard]] std::optional<InstalledPluginNoticeDocumentView> primaryNoticeDocument(

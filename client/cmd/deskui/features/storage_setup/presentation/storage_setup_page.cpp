@@ -1,5 +1,7 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -64,7 +66,7 @@ void storageButtonIcon(QPushButton* button, const QString& name, bool onPrimary)
 
 DirectoryPicker systemDirectoryPicker() {
   return [](QWidget* parent, QString title) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #include "features/support/domain/support_inbox.h"
 
 #include "core/async/combinators.h"
-#include "core/services/session_scope.h"
 #include "features/support/domain/support_repository.h"
 
 #include <algorithm>
@@ -17,18 +16,18 @@ int unacknowledged(const QList<SupportCase>& cases) {
 }  // namespace
 
 void SupportInboxNotifier::updateFromCases(const QList<SupportCase>& reporter, const QList<SupportCase>& target) {
+  if (!signedIn()) return;
   setState(SupportInboxState::of(unacknowledged(reporter), unacknowledged(target), state().loading));
 }
 
 SupportInboxState SupportInboxNotifier::build() {
   // A refresh of the session before is superseded with it.
   refreshing_ = false;
-  (void)core::services::followSession(ref());
   return {};
 }
 
 QCoro::Task<> SupportInboxNotifier::refresh() {
-  if (refreshing_ || !ref().read(core::services::sessionScopeProvider)) {
+  if (refreshing_ || !signedIn()) {
     co_return;
   }
   auto alive = token();
@@ -57,6 +56,7 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
 
 namespace features::support {
 
-const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider({.name = "supportInboxProvider"});
+const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider(
+    {.name = "supportInboxProvider", .sessionScoped = true});
 
 }  // namespace features::support

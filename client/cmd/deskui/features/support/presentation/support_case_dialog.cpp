@@ -5,6 +5,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/support/presentation/support_labels.h"
 
@@ -31,6 +32,21 @@ QLabel* paragraph(QWidget* parent, const QString& text, core::theme::TextRole ro
   return label;
 }
 
+// A case's text or its resolution, of any length: laid out only where it shows.
+QWidget* document(QWidget* parent, const QString& text) {
+  auto* view = new core::widgets::OutsideTextView(parent);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setPreferredLines(16);
+  view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  view->viewport()->setAutoFillBackground(false);
+  view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  view->document()->setDocumentMargin(0);
+  core::theme::setTextRole(view, core::theme::TextRole::bodyMedium);
+  view->setText(text);
+  view->setAccessibleName(core::widgets::textStart(text, 200, 1).text);
+  return view;
+}
+
 void section(QVBoxLayout* column, QWidget* parent, const QString& title) {
   column->addSpacing(16);
   column->addWidget(paragraph(parent, title, core::theme::TextRole::titleSmall));
@@ -55,7 +71,7 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& d
   column->setSpacing(Spacing::none);
   column->addWidget(paragraph(content, supportStatusLabel(context, c.status), core::theme::TextRole::labelLarge));
   column->addSpacing(12);
-  column->addWidget(paragraph(content, detail.content, core::theme::TextRole::bodyMedium));
+  column->addWidget(document(content, detail.content));
   if (c.diagnosticOperation) {
     section(column, content, supportText(context, "support.detail.diagnostic_operation"));
     column->addWidget(supportIdentityRow(content, supportText(context, "support.submit.operation_kind"),
@@ -73,7 +89,7 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& d
   const QString& resolution = detail.resolution;
   if (!core::utils::isBlank(resolution)) {
     section(column, content, supportText(context, "support.detail.resolution"));
-    column->addWidget(paragraph(content, resolution, core::theme::TextRole::bodyMedium));
+    column->addWidget(document(content, resolution));
   }
   column->addStretch(1);
 
@@ -82,7 +98,7 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& d
   close->setProperty("variant", QStringLiteral("text"));
   close->setAutoDefault(false);
   core::widgets::ResponsiveDialog::Options o;
-  const QString subject = c.subject;
+  const QString subject = core::widgets::textStart(c.subject, 300, 3).text;
   auto* title = paragraph(nullptr, subject, core::theme::TextRole::titleLarge);
   o.title = title;
   o.content = content;

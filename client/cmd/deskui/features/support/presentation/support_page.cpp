@@ -164,13 +164,32 @@ void SupportPage::attachedToScope() {
 void SupportPage::tabChanged(int index) {
   scheduleUpdate();
   if (index == mineTab || index == receivedTab) {
-    showCaseList();
+    showCaseList(lists());
     loadCases();
   }
 }
 
+SupportCaseLists SupportPage::lists() const {
+  auto* container = scope();
+  return container != nullptr ? container->read(supportCasesProvider) : SupportCaseLists{};
+}
+
+QList<SupportCase> SupportPage::mine() const { return lists().mine; }
+
+QList<SupportCase> SupportPage::received() const { return lists().received; }
+
+bool SupportPage::loading() const { return lists().loading; }
+
+QString SupportPage::error() const {
+  const auto failure = lists().failure;
+  auto* container = scope();
+  if (!failure || container == nullptr) return {};
+  return core::paging::listFailureText(container->read(core::i18n::effectiveI18nProvider), failure);
+}
+
 void SupportPage::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto cases = watch(supportCasesProvider);
   title_->setText(supportText(table, "support.title"));
   const QString back = core::i18n::tr(table, QStringLiteral("common.back"), QString::fromUtf8("返回"));
   back_->setToolTip(back);
@@ -179,7 +198,7 @@ void SupportPage::updateView() {
   refresh_->setToolTip(refresh);
   refresh_->setAccessibleName(refresh);
   refresh_->setVisible(tabs_->currentIndex() == mineTab || tabs_->currentIndex() == receivedTab);
-  refresh_->setEnabled(!loading_);
+  refresh_->setEnabled(!cases.loading);
   tabs_->setTabText(submitTab, supportText(table, "support.tab.submit"));
   tabs_->setTabText(mineTab, supportText(table, "support.tab.mine"));
   tabs_->setTabText(receivedTab, supportText(table, "support.tab.received"));
@@ -190,22 +209,25 @@ void SupportPage::updateView() {
   if (auto* form = feedbackForm()) {
     form->setSubmitting(submitting_);
   }
-  showCaseList();
+  showCaseList(cases);
 }
 
-void SupportPage::showCaseList() {
+void SupportPage::showCaseList(const SupportCaseLists& lists) {
   const int index = tabs_->currentIndex();
   if (!caseHost_ || (index != mineTab && index != receivedTab)) {
     caseList_ = nullptr;
     return;
   }
-  const auto& cases = index == mineTab ? mine_ : received_;
+  const auto& cases = index == mineTab ? lists.mine : lists.received;
+  const QString error = lists.failure ? core::paging::listFailureText(
+                                            scope()->read(core::i18n::effectiveI18nProvider), lists.failure)
+                                      : QString();
   // Which view the list shows (and its message); only a change of it builds the host again.
   QString body;
-  if (loading_ && cases.isEmpty()) {
+  if (lists.loading && cases.isEmpty()) {
     body = QStringLiteral("loading");
-  } else if (!error_.isEmpty() && cases.isEmpty()) {
-    body = QStringLiteral("error\n") + error_ + QLatin1Char('\n') + supportText(this, "support.retry");
+  } else if (!error.isEmpty() && cases.isEmpty()) {
+    body = QStringLiteral("error\n") + error + QLatin1Char('\n') + supportText(this, "support.retry");
   } else if (cases.isEmpty()) {
     body = QStringLiteral("empty\n") + supportText(this, "support.list.empty");
   } else {
@@ -215,12 +237,12 @@ void SupportPage::showCaseList() {
     bodyHost_ = caseHost_;
     bodyShown_ = body;
     caseList_ = nullptr;
-    core::widgets::rebuildKeepingPlace(caseHost_->layout(), [this, &cases] {
+    core::widgets::rebuildKeepingPlace(caseHost_->layout(), [this, &cases, &lists, &error] {
       QWidget* view = nullptr;
-      if (loading_ && cases.isEmpty()) {
+      if (lists.loading && cases.isEmpty()) {
         view = supportLoadingView(caseHost_);
-      } else if (!error_.isEmpty() && cases.isEmpty()) {
-        view = supportErrorView(caseHost_, error_, supportText(this, "support.retry"), [this] { loadCases(); });
+      } else if (!error.isEmpty() && cases.isEmpty()) {
+        view = supportErrorView(caseHost_, error, supportText(this, "support.retry"), [this] { loadCases(); });
       } else if (cases.isEmpty()) {
         view = supportMessageView(caseHost_, supportText(this, "support.list.empty"));
       } else {
@@ -249,42 +271,12 @@ void SupportPage::showCaseList() {
 }
 
 QCoro::Task<> SupportPage::loadCases(bool silent) {
-  if (loading_) {
-    co_return;
-  }
-  auto repo = repository();
   auto* container = scope();
-  if (!repo || container == nullptr) {
+  if (container == nullptr) {
     co_return;
   }
-  QPointer<SupportPage> self(this);
-  loading_ = true;
-  if (!silent) {
-    error_.clear();
-  }
-  scheduleUpdate();
-  try {
-    auto mineTask = listAllSupportCases(repo, SupportCaseDeliveryRole::reporter);
-    auto receivedTask = listAllSupportCases(repo, SupportCaseDeliveryRole::target);
-    auto mine = co_await std::move(mineTask);
-    auto received = co_await std::move(receivedTask);
-    if (!self) {
-      co_return;
-    }
-    mine_ = std::move(mine);
-    received_ = std::move(received);
-    container->read(supportInboxProvider.notifier()).updateFromCases(mine_, received_);
-  } catch (...) {
-    if (!self) {
-      co_return;
-    }
-    if (!silent) {
-      error_ = core::paging::listFailureText(container->read(core::i18n::effectiveI18nProvider),
-                                             std::current_exception());
-    }
-  }
-  loading_ = false;
-  scheduleUpdate();
+  // The lists are the session's: signed out nothing is listed, and the page shows what they hold.
+  co_await container->read(supportCasesProvider.notifier()).load(silent);
 }
 
 QCoro::Task<> SupportPage::submit() {
@@ -346,27 +338,23 @@ void SupportPage::postError(std::exception_ptr failure) {
 }
 
 QCoro::Task<> SupportPage::openCase(SupportCase supportCase) {
-  auto repo = repository();
-  if (!repo) {
+  auto* container = scope();
+  if (container == nullptr) {
     co_return;
   }
   QPointer<SupportPage> self(this);
   try {
-    const auto detail = co_await repo->getCase(supportCase.caseId, supportCase.deliveryRole);
-    if (!self || !detail.found) {
+    const auto detail = co_await container->read(supportCasesProvider.notifier()).detail(std::move(supportCase));
+    if (!self || !detail) {
       co_return;
     }
-    co_await showSupportCaseDialog(this, detail);
+    co_await showSupportCaseDialog(this, *detail);
     if (!self) {
       co_return;
     }
-    const auto& shown = detail.supportCase;
-    if (!shown.acknowledged) {
-      co_await repo->acknowledge(shown.caseId, shown.deliveryRole, shown.statusRevision);
-      if (!self) {
-        co_return;
-      }
-      co_await loadCases();
+    // Acknowledged in the session that showed it only: a dialog that ended with it acknowledges nothing.
+    if (!detail->supportCase.acknowledged) {
+      co_await container->read(supportCasesProvider.notifier()).acknowledge(detail->supportCase);
     }
   } catch (...) {
     if (self) {

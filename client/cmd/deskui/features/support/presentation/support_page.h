@@ -1,11 +1,12 @@
 #pragma once
 
 // The support centre at "/settings/support": the feedback form, the cases the user filed, the
-// cases about the user, and the completed downloads with their report action. Opening a case
-// shows it and acknowledges it once its dialog closes.
+// cases about the user (the session's lists, support_cases.h), and the completed downloads with
+// their report action. Opening a case shows it and acknowledges it once its dialog closes.
 
 #include "core/async/clock.h"
 #include "core/state/consumer.h"
+#include "features/support/domain/support_cases.h"
 #include "features/support/domain/support_repository.h"
 #include "features/support/presentation/support_feedback_form.h"
 #include "features/support/presentation/support_list.h"
@@ -41,10 +42,11 @@ class SupportPage final : public core::state::ConsumerWidget {
   [[nodiscard]] SupportFeedbackForm* feedbackForm() const;
   // The case list on show, null on the other tabs or while no list is shown.
   [[nodiscard]] SupportListView* caseList() const { return caseList_; }
-  [[nodiscard]] const QList<SupportCase>& mine() const { return mine_; }
-  [[nodiscard]] const QList<SupportCase>& received() const { return received_; }
-  [[nodiscard]] const QString& error() const { return error_; }
-  [[nodiscard]] bool loading() const { return loading_; }
+  [[nodiscard]] QList<SupportCase> mine() const;
+  [[nodiscard]] QList<SupportCase> received() const;
+  // The failure of the last listing the page asked to hear of, in the page's language.
+  [[nodiscard]] QString error() const;
+  [[nodiscard]] bool loading() const;
 
   QCoro::Task<> loadCases(bool silent = false);
   QCoro::Task<> submit();
@@ -57,7 +59,8 @@ class SupportPage final : public core::state::ConsumerWidget {
  private:
   void setupHeader(QVBoxLayout* column);
   void setupTabs(QVBoxLayout* column);
-  void showCaseList();
+  void showCaseList(const SupportCaseLists& lists);
+  [[nodiscard]] SupportCaseLists lists() const;
   // The form in the language of the texts shown now: built before the page had its texts (or in
   // another language) it is built again, the draft kept.
   void buildFeedbackForm();
@@ -69,10 +72,6 @@ class SupportPage final : public core::state::ConsumerWidget {
   std::shared_ptr<SupportRepository> repository_;
   FeedbackDraft draft_;
   bool submitting_ = false;
-  bool loading_ = false;
-  QString error_;
-  QList<SupportCase> mine_;
-  QList<SupportCase> received_;
   core::async::Timer timer_;
 
   QLabel* title_ = nullptr;

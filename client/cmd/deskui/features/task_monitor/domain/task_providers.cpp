@@ -8,18 +8,20 @@ const core::state::Provider<std::shared_ptr<UnifiedTaskGateway>> unifiedTaskGate
 const core::state::Provider<std::shared_ptr<TaskRandomSource>> taskRandomSourceProvider(
     [](core::state::Ref&) { return makeSystemTaskRandomSource(); }, {.name = "taskRandomSourceProvider"});
 
-const core::state::NotifierProvider<UnifiedTaskMapNotifier> unifiedTaskMapProvider({.name = "unifiedTaskMapProvider"});
+// The tasks, and the imports and transfers the status bar sums up, are the session's.
+const core::state::NotifierProvider<UnifiedTaskMapNotifier> unifiedTaskMapProvider(
+    {.name = "unifiedTaskMapProvider", .sessionScoped = true});
 
 const core::state::NotifierProvider<TaskProjectionsV2Notifier> taskProjectionsV2Provider(
-    {.name = "taskProjectionsV2Provider"});
+    {.name = "taskProjectionsV2Provider", .sessionScoped = true});
 
 const core::state::Provider<QList<KBImportGroup>> kbIngestGroupsProvider(
     [](core::state::Ref& ref) { return ref.watch(taskProjectionsV2Provider).kbGroups; },
-    {.name = "kbIngestGroupsProvider"});
+    {.name = "kbIngestGroupsProvider", .sessionScoped = true});
 
 const core::state::Provider<QList<LanTransferGroup>> lanTransferGroupsProvider(
     [](core::state::Ref& ref) { return ref.watch(taskProjectionsV2Provider).lanGroups; },
-    {.name = "lanTransferGroupsProvider"});
+    {.name = "lanTransferGroupsProvider", .sessionScoped = true});
 
 const core::state::StateProvider<TaskCategory> selectedCategoryProvider(
     [](core::state::Ref&) { return TaskCategory::unspecified; }, {.name = "selectedCategoryProvider"});

@@ -22,12 +22,12 @@ TranslationPickers nativeTranslationPickers() {
     return one.isEmpty() ? QStringList() : QStringList{one};
   };
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
   pickers.pickSaveFile = [](QWidget* parent, const QString& title, const QString& suggested) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggested);
+    const QString path = core::widgets::pickSaveFile(parent, title, suggested);
     if (path.isEmpty()) return std::nullopt;
     return path;
   };

@@ -8,6 +8,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "core/widgets/outside_text.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/pages/tabs/file_translation_card.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
@@ -34,7 +35,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace features::translation {
 namespace {
@@ -195,7 +201,7 @@ TEST_F(TranslationTabsTest, TextCardsPairWithTheResultsOfTheirOwnTextAndARefusal
 
   translate->click();
   waitFor([&] { return container->read(textTranslationProvider).errorMessage.has_value(); }, "the refusal");
-  auto* band = control<QLabel>("translation_text_error");
+  auto* band = control<core::widgets::OutsideTextLabel>("translation_text_error");
   EXPECT_TRUE(band->isVisible());
   EXPECT_FALSE(band->text().contains(QStringLiteral("busy")));  // the public text, never the raw one
   EXPECT_EQ(container->read(textTranslationProvider).results, (QStringList{QStringLiteral("你好"), QStringLiteral("世界")}));
@@ -340,6 +346,22 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   EXPECT_EQ(exported, container->read(subtitleTranslationProvider).toSrtContent());
   EXPECT_TRUE(exported.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n")));
   EXPECT_FALSE(exported.contains(QStringLiteral("\ncue 1\n")));  // translations only
+
+  // Into a folder that takes no file: its cause and the step that fits it, as every tool says.
+  const QString locked = dir.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QString refusing = ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked;  // root writes through bits
+  saveTo = QDir(refusing).filePath(QStringLiteral("out.srt"));
+  const auto before = notices.size();
+  control<QPushButton>("translation_subtitle_export")->click();
+  spin();
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_TRUE(notices.back().message.contains(QStringLiteral("无法写入文件夹：") + refusing)) << notices.back().message.toStdString();
+  ASSERT_TRUE(notices.back().errorGuidance && notices.back().errorGuidance->localNextStep);
+  EXPECT_EQ(*notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder);
+  EXPECT_FALSE(notices.back().diagnosticId);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The node agent gone from under a subtitle run: the tab says so, and once the node agent is back
@@ -358,7 +380,7 @@ TEST_F(TranslationTabsTest, ASubtitleRunCutShortByTheNodeAgentsLossIsOfferedAgai
   const auto cut = agent.requests(kFacade + "TranslateBatch").front().value("body").toObject().value("texts").toArray();
   agent.stop();
   waitFor([&] { return !container->read(subtitleTranslationProvider).isTranslating; }, "the loss");
-  auto* band = control<QLabel>("translation_subtitle_error");
+  auto* band = control<core::widgets::OutsideTextLabel>("translation_subtitle_error");
   EXPECT_TRUE(band->isVisible());
   EXPECT_TRUE(band->text().contains(QStringLiteral("中断"))) << band->text().toStdString();
   const auto failures = notices.size();
@@ -633,6 +655,69 @@ TEST(FileTranslationList, ACardIsAsTallAtEveryWidthInEveryState) {
     const int height = card.sizeHint().height();
     for (const int width : {220, 420, 900}) EXPECT_EQ(card.layout()->totalHeightForWidth(width), height) << width;
   }
+}
+
+// A translated book opens on its card a piece a turn: all of it arrives, copies as it was
+// translated, and the view lays out only the lines in sight, again after the window narrows.
+TEST(FileTranslationList, ALongTranslationOpensInPiecesAndARelayoutTakesOnlyWhatShows) {
+  QString book;
+  for (int i = 0; book.size() < 600000; ++i) {
+    book += QStringLiteral("第 %1 段译文，讲述这一章里发生的事情。The paragraph goes on in English too.\r\n").arg(i);
+    if (i % 50 == 0) book += QString(9000, QChar(u'长')) + QStringLiteral("\n");  // a line far longer than a block
+  }
+  FileTranslateItem done;
+  done.id = QStringLiteral("book");
+  done.name = QStringLiteral("book.md");
+  done.status = FileTranslateStatus::done;
+  done.translatedContent = book;
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  auto* card = new FileTranslationCard({}, &host);
+  column->addWidget(card);
+  column->addStretch(1);
+  host.resize(900, 700);
+  card->present(done, false, TranslationTable());
+  host.show();
+  QApplication::processEvents();
+
+  card->present(done, true, TranslationTable());
+  auto* view = card->findChild<core::widgets::OutsideTextView*>(QStringLiteral("translation_file_content"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisibleTo(card));
+  EXPECT_FALSE(view->isComplete());
+  EXPECT_LE(view->document()->characterCount(),
+            core::widgets::OutsideTextView::kPieceChars + core::widgets::OutsideTextView::kBlockChars + 1);
+  for (int turn = 0; turn < 1000 && !view->isComplete(); ++turn) QApplication::processEvents();
+  ASSERT_TRUE(view->isComplete());
+  EXPECT_EQ(view->textBetween(0, view->document()->characterCount() - 1), book);
+  view->selectAll();
+  view->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), book);
+
+  const auto laidOut = [view] {
+    int laid = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+      if (block.layout() != nullptr && block.layout()->lineCount() > 0) ++laid;
+    }
+    return laid;
+  };
+  const int blocks = view->document()->blockCount();
+  ASSERT_GT(blocks, 2000);
+  QApplication::processEvents();
+  EXPECT_LT(laidOut(), 40) << "of " << blocks;
+  host.resize(560, 700);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_LT(laidOut(), 40) << "of " << blocks;
+  const QTextLayout* first = view->document()->firstBlock().layout();
+  ASSERT_GT(first->lineCount(), 0);
+  EXPECT_LE(first->lineAt(0).width(), view->viewport()->width());
+  // A change of the file's state keeps what the view holds.
+  FileTranslateItem written = done;
+  written.outputPath = QStringLiteral("/tmp/book_translated.md");
+  card->present(written, true, TranslationTable());
+  EXPECT_TRUE(view->isComplete());
+  EXPECT_EQ(view->document()->blockCount(), blocks);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class VoiceAssistantSettingsGrpcGateway final : public SpeechGrpcService, public
     co_return responseOf(answer);
   }
 
-  QCoro::Task<VoiceAssistantSettingsResponse> update(bool enabled, quint64 expectedRevision, QString requestId,
+  QCoro::Task<VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool enabled, quint64 expectedRevision, QString requestId,
                                                      core::services::ProfileIdentityScope scope,
                                                      bool wakeEnabled) override {
     pb::UpdateVoiceAssistantSettingsRequest request;

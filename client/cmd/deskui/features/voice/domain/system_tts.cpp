@@ -67,8 +67,10 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
     });
   }
   auto gateway = gateway_;
+  const auto ticket = core::state::nextRecordTicket();
   auto inspecting = gateway->inspect();
   auto state = co_await inspecting;
+  offerConfiguration(ticket, state);
   ttsEnabled_ = state.configuration.enabled;
   schedulePolling();
   if (ttsEnabled_) {
@@ -93,6 +95,7 @@ void SystemTTSNotifier::schedulePolling() {
                                        auto tick = [](SystemTTSNotifier* self, std::weak_ptr<bool> alive,
                                                       std::shared_ptr<SystemTTSGateway> gateway) -> QCoro::Task<void> {
                                          const quint64 generation = self->stateGeneration_;
+                                         const auto ticket = core::state::nextRecordTicket();
                                          self->inspecting_ = true;
                                          try {
                                            auto inspecting = gateway->inspect();
@@ -101,6 +104,7 @@ void SystemTTSNotifier::schedulePolling() {
                                              co_return;
                                            }
                                            self->inspecting_ = false;
+                                           self->offerConfiguration(ticket, state);
                                            // An action answered meanwhile is newer than this read.
                                            if (generation != self->stateGeneration_) {
                                              co_return;
@@ -210,21 +214,18 @@ void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& eve
   }
 }
 
-QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
-  const auto* current = state().valuePtr();
-  if (current == nullptr || !current->available) {
-    co_return;
-  }
+void SystemTTSNotifier::offerConfiguration(core::state::RecordTicket ticket, const SystemTTSState& state) {
+  ref().read(systemTTSConfigurationProvider.notifier()).offer(ticket, state.configuration);
+}
+
+std::function<void(SystemTTSState)> SystemTTSNotifier::configuredSink() {
   std::weak_ptr<bool> alive = alive_;
-  auto configuration = current->configuration;
-  configuration.enabled = enabled;
-  auto gateway = gateway_;
-  ++stateGeneration_;
-  auto configuring = gateway->configure(configuration);
-  auto next = co_await configuring;
-  if (alive.expired()) {
-    co_return;
-  }
+  return [this, alive](SystemTTSState next) {
+    if (!alive.expired()) acceptConfigured(std::move(next));
+  };
+}
+
+void SystemTTSNotifier::acceptConfigured(SystemTTSState next) {
   ++stateGeneration_;
   ttsEnabled_ = next.configuration.enabled;
   setState(AsyncValue<SystemTTSState>::data(std::move(next)));
@@ -235,14 +236,33 @@ QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
   }
 }
 
+QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
+  const auto* current = state().valuePtr();
+  if (current == nullptr || !current->available) {
+    co_return;
+  }
+  auto& store = ref().read(systemTTSConfigurationProvider.notifier());
+  // The configuration of the last state, unless the store holds a newer one.
+  store.seed(current->configuration);
+  // A read started before this write's answer is older than it.
+  ++stateGeneration_;
+  auto task = store.change([enabled](SystemTTSConfiguration& c) { c.enabled = enabled; });
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved() || !outcome.newest || outcome.refusal == core::state::RecordRefusal::gone) co_return;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  throw StateError(QStringLiteral("System TTS configuration was not kept"));
+}
+
 QCoro::Task<void> SystemTTSNotifier::control(SystemTTSControlAction action) {
   std::weak_ptr<bool> alive = alive_;
   auto gateway = gateway_;
   ++stateGeneration_;
+  const auto ticket = core::state::nextRecordTicket();
   auto controlling = gateway->control(action);
   auto next = co_await controlling;
   if (!alive.expired()) {
     ++stateGeneration_;
+    offerConfiguration(ticket, next);
     setState(AsyncValue<SystemTTSState>::data(std::move(next)));
   }
 }
@@ -284,11 +304,13 @@ QCoro::Task<void> SystemTTSNotifier::downloadModel(QString modelId) {
         });
     co_await draining;
     const bool completed = progress_ && progress_->stage == SystemTTSModelDownloadStage::completed;
+    const auto ticket = core::state::nextRecordTicket();
     auto inspecting = gateway->inspect();
     auto next = co_await inspecting;
     const bool installed = std::any_of(next.models.begin(), next.models.end(),
                                        [&](const auto& m) { return m.modelId == modelId && m.installed; });
     if (!alive.expired()) {
+      offerConfiguration(ticket, next);
       ttsEnabled_ = next.configuration.enabled;
       setState(AsyncValue<SystemTTSState>::data(std::move(next)));
     }
@@ -320,9 +342,40 @@ void SystemTTSNotifier::clearModelDownloadProgress() {
   }
 }
 
+namespace {
+
+QCoro::Task<SystemTTSConfiguration> readSystemTTSConfiguration(std::shared_ptr<SystemTTSGateway> gateway) {
+  co_return (co_await gateway->inspect()).configuration;
+}
+
+// The configuration as asked goes whole (the request has no field presence); the state answered
+// goes to the notifier that shows it.
+QCoro::Task<SystemTTSConfiguration> configureSystemTTS(std::shared_ptr<SystemTTSGateway> gateway,
+                                                       SystemTTSConfiguration configuration,
+                                                       std::function<void(SystemTTSState)> answered) {
+  auto next = co_await gateway->configure(std::move(configuration));
+  auto stored = next.configuration;
+  answered(std::move(next));
+  co_return stored;
+}
+
+}  // namespace
+
+QCoro::Task<SystemTTSConfiguration> SystemTTSConfigurationStore::readRecord() {
+  return readSystemTTSConfiguration(ref().read(systemTTSGatewayProvider));
+}
+
+QCoro::Task<SystemTTSConfiguration> SystemTTSConfigurationStore::writeRecord(SystemTTSConfiguration configuration) {
+  return configureSystemTTS(ref().read(systemTTSGatewayProvider), std::move(configuration),
+                            ref().read(systemTTSProvider.notifier()).configuredSink());
+}
+
 }  // namespace features::voice
 
 namespace features::voice {
+
+const core::state::NotifierProvider<SystemTTSConfigurationStore> systemTTSConfigurationProvider(
+    {.name = "systemTTSConfigurationProvider"});
 
 const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider(
     [](core::state::Ref&) { return systemTTSGrpcService(); }, {.name = "systemTTSGatewayProvider"});

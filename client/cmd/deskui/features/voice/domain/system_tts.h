@@ -9,6 +9,7 @@
 #include "core/connection/watch_reopener.h"
 #include "core/connection/stream_key.h"
 #include "core/async/stream.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/voice/domain/speech_records.h"
 
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -113,6 +115,23 @@ class SystemTTSGateway {
 
 inline constexpr std::chrono::seconds kSystemTTSPollInterval{1};
 
+// The stored configuration of system speech, the one store of that record
+// (core/state/record_store.h). Every state the node agent answers (a read, a poll, an action's
+// answer) is offered to it. A switch is built on the configuration as last read with only
+// enabled changed, one write at a time, and no read that started before a write's answer lands
+// over it. The whole state a write answers goes to systemTTSProvider.
+class SystemTTSConfigurationStore final : public core::state::RecordStore<SystemTTSConfiguration> {
+ protected:
+  QCoro::Task<SystemTTSConfiguration> readRecord() override;
+  QCoro::Task<SystemTTSConfiguration> writeRecord(SystemTTSConfiguration configuration) override;
+  // The user changes only enabled: the node agent may keep its own voice, rate and pitch.
+  [[nodiscard]] bool holds(const SystemTTSConfiguration& asked, const SystemTTSConfiguration& answer) const override {
+    return answer.enabled == asked.enabled;
+  }
+};
+
+extern const core::state::NotifierProvider<SystemTTSConfigurationStore> systemTTSConfigurationProvider;
+
 class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState> {
  public:
   ~SystemTTSNotifier() override;
@@ -123,7 +142,10 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
     return republishing_ || !(previous == next);
   }
 
+  // Through the configuration's store; throws the failure of a write not kept.
   QCoro::Task<void> setEnabled(bool enabled);
+  // Where a write of the configuration hands the state it answered.
+  [[nodiscard]] std::function<void(SystemTTSState)> configuredSink();
   QCoro::Task<void> pause() { return control(SystemTTSControlAction::pause); }
   QCoro::Task<void> resume() { return control(SystemTTSControlAction::resume); }
   QCoro::Task<void> stop() { return control(SystemTTSControlAction::stop); }
@@ -140,6 +162,9 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   void restartWatch();
   void openWatch(const core::connection::StreamKey& key);
   void acceptEvent(quint64 g, const SystemTTSPlaybackEvent& event);
+  // A state the node agent answered to a read started at ticket: its configuration goes to the store.
+  void offerConfiguration(core::state::RecordTicket ticket, const SystemTTSState& state);
+  void acceptConfigured(SystemTTSState next);
 
   std::shared_ptr<SystemTTSGateway> gateway_;
   core::async::Timer pollTimer_;

@@ -49,10 +49,19 @@ class FakeSystemTTS final : public SystemTTSGateway {
   std::shared_ptr<core::async::Completer<void>> holdInspect;
   QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration c) override {
     configured.push_back(c);
+    if (!holdConfigure.empty()) {
+      auto hold = holdConfigure.front();
+      holdConfigure.erase(holdConfigure.begin());
+      co_await hold->wait();
+    }
+    if (failConfigure) throw StateError(QStringLiteral("refused"));
     state.configuration = c;
     auto s = state;
     co_return s;
   }
+  // Held configurations answer in order once the test completes them.
+  std::vector<std::shared_ptr<core::async::Completer<void>>> holdConfigure;
+  bool failConfigure = false;
   QCoro::Task<SystemTTSState> control(SystemTTSControlAction) override {
     auto s = state;
     co_return s;
@@ -207,6 +216,39 @@ TEST(SystemTTS, ThePollKeepsOneReadOutAndAnOlderReadLosesToTheSwitch) {
   f.settle();
   EXPECT_EQ(f.tts->inspects - first, 2) << "the poll goes on once the read is answered";
   EXPECT_FALSE(f.value().requireValue().configuration.enabled);
+}
+
+// The node agent changed its voice since the first read: a switch sends the configuration last
+// read with only enabled changed; a second switch while the first is written goes after it, built
+// on it; a refused one throws and the stored configuration stays.
+TEST(SystemTTS, ASwitchIsBuiltOnTheLastReadAndGoesAfterTheOneBeforeIt) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  Fixture f;
+  (void)f.value();
+  f.settle();
+  f.tts->state.configuration.voiceIdentifier = QStringLiteral("voice-2");
+  f.tts->state.configuration.rate = 1.5;
+  clock.advance(std::chrono::seconds(1));
+  f.settle();
+  const auto first = std::make_shared<core::async::Completer<void>>();
+  f.tts->holdConfigure = {first};
+  auto off = f.notifier().setEnabled(false);
+  auto on = f.notifier().setEnabled(true);
+  ASSERT_EQ(f.tts->configured.size(), 1U);
+  EXPECT_EQ(f.tts->configured[0], (SystemTTSConfiguration{false, QStringLiteral("voice-2"), 1.5, 0}));
+  first->complete();
+  core::async::blockingWait(off);
+  core::async::blockingWait(on);
+  ASSERT_EQ(f.tts->configured.size(), 2U);
+  EXPECT_EQ(f.tts->configured[1], (SystemTTSConfiguration{true, QStringLiteral("voice-2"), 1.5, 0}));
+  EXPECT_TRUE(f.value().requireValue().configuration.enabled);
+
+  f.tts->failConfigure = true;
+  auto refused = f.notifier().setEnabled(false);
+  EXPECT_THROW(core::async::blockingWait(refused), StateError);
+  EXPECT_TRUE(f.container.read(systemTTSConfigurationProvider).stored->enabled);
+  EXPECT_TRUE(f.value().requireValue().configuration.enabled);
 }
 
 TEST(SystemTTS, SwitchingAndDownloads) {

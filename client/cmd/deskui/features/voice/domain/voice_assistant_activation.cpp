@@ -1,6 +1,5 @@
 #include "features/voice/domain/voice_assistant_activation.h"
 
-#include "core/async/event_loop.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 
@@ -43,103 +42,88 @@ VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettings
   throw noErrorFailure();
 }
 
-bool VoiceAssistantActivationController::current(const ProfileIdentityScope& scope, quint64 g,
-                                                 const core::state::BuildToken& token) {
-  return token.isAlive() && requestGeneration_ == g && ref().read(profileIdentityScopeProvider) == scope;
+namespace {
+
+VoiceAssistantSwitches switchesOf(const VoiceAssistantActivationState& state) {
+  return {state.enabled, state.wakeEnabled, state.revision, state.scope.value_or(ProfileIdentityScope{})};
 }
 
-VoiceAssistantActivationState VoiceAssistantActivationController::build() {
-  gateway_ = ref().read(voiceAssistantSettingsGatewayProvider);
-  const auto scope = ref().watch(profileIdentityScopeProvider);
-  const quint64 g = ++requestGeneration_;
-  if (!scope) {
-    return {};
-  }
-  // The answer is taken in a later turn: the state exists only once build() returned.
-  auto alive = token();
-  core::async::post([this, alive, scope = *scope, g] {
-    if (alive.isAlive()) {
-      load(scope, g);
-    }
-  });
-  return {VoiceAssistantActivationPhase::loading, false, false, 0, scope, std::nullopt};
+QCoro::Task<VoiceAssistantSwitches> readSwitches(std::shared_ptr<VoiceAssistantSettingsGateway> gateway,
+                                                 ProfileIdentityScope scope) {
+  const auto answer = co_await gateway->get(scope);
+  co_return switchesOf(voiceAssistantStateOf(answer, scope));
 }
 
-QCoro::Task<void> VoiceAssistantActivationController::load(ProfileIdentityScope scope, quint64 g) {
-  auto alive = token();
-  auto gateway = gateway_;
-  std::optional<VoiceAssistantActivationState> next;
-  std::exception_ptr failure;
-  try {
-    auto asking = gateway->get(scope);
-    const auto answer = co_await asking;
-    if (!current(scope, g, alive)) {
-      co_return;
-    }
-    next = voiceAssistantStateOf(answer, scope);
-  } catch (...) {
-    failure = std::current_exception();
+QCoro::Task<VoiceAssistantSwitches> writeSwitches(std::shared_ptr<VoiceAssistantSettingsGateway> gateway,
+                                                  VoiceAssistantSwitches asked, quint64 revision) {
+  const auto answer = co_await gateway->updateVoiceAssistantSettings(asked.enabled, revision, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                               asked.scope, asked.wakeEnabled);
+  const auto next = voiceAssistantStateOf(answer, asked.scope);
+  if (next.revision <= revision) {
+    throw StateError(QStringLiteral("Node 返回了过期的语音助手设置"));
   }
-  if (!current(scope, g, alive)) {
-    co_return;
-  }
-  if (failure) {
-    setState({VoiceAssistantActivationPhase::unavailable, false, false, 0, scope,
-              core::services::publicErrorMessage(failure)});
-  } else {
-    setState(*next);
-  }
+  co_return switchesOf(next);
 }
 
-QCoro::Task<void> VoiceAssistantActivationController::update(bool enabled, bool wakeEnabled) {
-  const auto now = state();
-  if (now.phase != VoiceAssistantActivationPhase::ready || !now.scope || now.revision == 0) {
-    throw StateError(now.error.value_or(QStringLiteral("语音助手设置尚不可用")));
+}  // namespace
+
+std::optional<QString> VoiceAssistantActivationController::recordScope() {
+  scope_ = ref().watch(profileIdentityScopeProvider);
+  if (!scope_) return std::nullopt;
+  return scope_->profileId + QLatin1Char(':') + QString::number(scope_->generation);
+}
+
+QCoro::Task<VoiceAssistantSwitches> VoiceAssistantActivationController::readRecord() {
+  return readSwitches(ref().read(voiceAssistantSettingsGatewayProvider), scope_.value_or(ProfileIdentityScope{}));
+}
+
+QCoro::Task<VoiceAssistantSwitches> VoiceAssistantActivationController::writeRecord(VoiceAssistantSwitches switches) {
+  const quint64 revision = record().stored ? record().stored->revision : 0;
+  return writeSwitches(ref().read(voiceAssistantSettingsGatewayProvider), std::move(switches), revision);
+}
+
+VoiceAssistantActivationState VoiceAssistantActivationController::present(
+    const core::state::RecordState<VoiceAssistantSwitches>& record) const {
+  if (outOfScope()) return {};
+  VoiceAssistantActivationState state;
+  state.scope = scope_;
+  if (!record.stored) {
+    // Not read yet, or reading failed: both switches off until the node agent says otherwise.
+    if (record.readError && !record.reading) {
+      state.phase = VoiceAssistantActivationPhase::unavailable;
+      state.error = core::services::publicErrorMessage(record.readError->exception);
+    }
+    return state;
   }
-  auto alive = token();
-  const quint64 g = ++requestGeneration_;
-  const quint64 revision = now.revision;
-  const auto scope = *now.scope;
-  // Switching off shows at once, switching on only once the node agent confirms.
-  setState({VoiceAssistantActivationPhase::saving, now.enabled && enabled, now.wakeEnabled, revision, scope,
-            std::nullopt});
-  auto gateway = gateway_;
-  std::exception_ptr failure;
-  try {
-    auto updating =
-        gateway->update(enabled, revision, QUuid::createUuid().toString(QUuid::WithoutBraces), scope, wakeEnabled);
-    const auto answer = co_await updating;
-    if (!current(scope, g, alive)) {
-      co_return;
-    }
-    const auto next = voiceAssistantStateOf(answer, scope);
-    if (next.enabled != enabled || next.wakeEnabled != wakeEnabled) {
-      throw StateError(QStringLiteral("Node 返回的语音助手设置与请求不一致"));
-    }
-    if (next.revision <= revision) {
-      throw StateError(QStringLiteral("Node 返回了过期的语音助手设置"));
-    }
-    setState(next);
-  } catch (...) {
-    failure = std::current_exception();
+  const auto& stored = *record.stored;
+  const auto& shown = record.wanted.value_or(stored);
+  state.phase = record.writing ? VoiceAssistantActivationPhase::saving : VoiceAssistantActivationPhase::ready;
+  state.enabled = stored.enabled && shown.enabled;
+  state.wakeEnabled = stored.wakeEnabled && shown.wakeEnabled;
+  state.revision = stored.revision;
+  state.shownEnabled = shown.enabled;
+  state.shownWakeEnabled = shown.wakeEnabled;
+  if (record.writeError) state.error = core::services::publicErrorMessage(record.writeError->exception);
+  return state;
+}
+
+QCoro::Task<void> VoiceAssistantActivationController::update(std::function<void(VoiceAssistantSwitches&)> edit) {
+  if (!record().stored) {
+    throw StateError(state().error.value_or(QStringLiteral("语音助手设置尚不可用")));
   }
-  if (failure) {
-    if (current(scope, g, alive)) {
-      setState({VoiceAssistantActivationPhase::unavailable, false, now.wakeEnabled, revision, scope,
-                core::services::publicErrorMessage(failure)});
-    }
-    std::rethrow_exception(failure);
-  }
+  auto task = change(std::move(edit));
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved() || !outcome.newest || outcome.refusal == core::state::RecordRefusal::gone) co_return;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  throw StateError(QStringLiteral("Node 返回的语音助手设置与请求不一致"));
 }
 
 QCoro::Task<void> VoiceAssistantActivationController::setEnabled(bool enabled) {
-  auto updating = update(enabled, state().wakeEnabled);
-  co_await updating;
+  return update([enabled](VoiceAssistantSwitches& s) { s.enabled = enabled; });
 }
 
 QCoro::Task<void> VoiceAssistantActivationController::setWakeEnabled(bool wakeEnabled) {
-  auto updating = update(state().enabled, wakeEnabled);
-  co_await updating;
+  return update([wakeEnabled](VoiceAssistantSwitches& s) { s.wakeEnabled = wakeEnabled; });
 }
 
 }  // namespace features::voice

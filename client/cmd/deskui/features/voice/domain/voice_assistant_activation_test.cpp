@@ -32,7 +32,7 @@ class FakeSettingsGateway final : public VoiceAssistantSettingsGateway {
     auto answer = current;
     co_return answer;
   }
-  QCoro::Task<VoiceAssistantSettingsResponse> update(bool enabled, quint64 expected, QString, ProfileIdentityScope,
+  QCoro::Task<VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool enabled, quint64 expected, QString, ProfileIdentityScope,
                                                      bool wake) override {
     expectedRevisions.push_back(expected);
     if (auto gate = holdUpdate) {
@@ -88,14 +88,24 @@ TEST(VoiceAssistantActivation, LoadsAndSwitchesUnderTheRevision) {
   EXPECT_EQ(f.state().revision, 4U);
   EXPECT_EQ(f.gateway->expectedRevisions, std::vector<quint64>{3});
 
-  // An answer at the expected revision is stale; the state turns unavailable and refuses more.
+  // An answer at the expected revision is stale: the change is refused, and the switches show what
+  // the node agent holds, read again, never off in its place.
   f.gateway->answerUpdate = [](bool e, quint64 expected, bool w) { return FakeSettingsGateway::ok(e, w, expected); };
+  f.gateway->current = FakeSettingsGateway::ok(true, false, 6);
   auto stale = f.controller().setWakeEnabled(true);
   EXPECT_EQ(failureOf(stale), "Node 返回了过期的语音助手设置");
-  EXPECT_EQ(f.state().phase, VoiceAssistantActivationPhase::unavailable);
+  const auto after = f.state();
+  EXPECT_EQ(after.phase, VoiceAssistantActivationPhase::ready);
+  EXPECT_TRUE(after.enabled);
+  EXPECT_TRUE(after.shownEnabled);
+  EXPECT_FALSE(after.shownWakeEnabled);
+  EXPECT_EQ(after.revision, 6U);
+  // The next change is built on what was read again.
+  f.gateway->answerUpdate = {};
+  auto off = f.controller().setEnabled(false);
+  EXPECT_EQ(failureOf(off), "");
   EXPECT_FALSE(f.state().enabled);
-  auto refused = f.controller().setEnabled(false);
-  EXPECT_FALSE(failureOf(refused).empty());
+  EXPECT_EQ(f.gateway->expectedRevisions, (std::vector<quint64>{3, 4, 6}));
 }
 
 TEST(VoiceAssistantActivation, AnswersAreChecked) {

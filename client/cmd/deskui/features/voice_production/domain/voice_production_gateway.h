@@ -87,7 +87,7 @@ class VoiceProductionGateway {
                                                          bool pipelineMode, int synthBatchSize) = 0;
   virtual QCoro::Task<VoiceProductionChapter> createChapter(QString projectId, QString title) = 0;
 
-  // Lines and roles.
+  // Lines and roles. Every line of the chapter in the node agent's order, and the number it counts.
   virtual QCoro::Task<LinePage> getChapterLines(QString chapterId) = 0;
   virtual QCoro::Task<DialogueLine> insertLine(QString projectId, QString chapterId, int afterSequence, QString role,
                                                QString text) = 0;

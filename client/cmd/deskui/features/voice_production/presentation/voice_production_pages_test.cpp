@@ -15,6 +15,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/leaving.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -228,6 +229,52 @@ TEST_F(ChapterEditorTest, BatchAssignKeepsSelectionOrderAndDeletionReportsWhatFa
   EXPECT_EQ(s.container.read(lineListProvider).lines.size(), 2);
   EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::warning);
   EXPECT_TRUE(s.feedback.last().message.contains(QLatin1Char('3'))) << s.feedback.last().message.toStdString();
+}
+
+// A chapter of more lines than one page of its listing: every line is counted, selected, deleted
+// and played; a node agent that counts more than it lists is said to.
+TEST(ChapterEditorPage, EveryLineOfALongChapterIsCountedSelectedDeletedAndPlayed) {
+  VpPages s;
+  QList<DialogueLine> lines;
+  for (int i = 1; i <= 1234; ++i) {
+    const QByteArray id = "l" + QByteArray::number(i);
+    const bool voiced = i == 1 || i == 1200;
+    lines.append(vpPageLine(id.constData(), i, "Amy", voiced ? LineStatus::completed : LineStatus::pending,
+                            voiced ? "/a/voiced.wav" : ""));
+  }
+  s.gateway.lines[QStringLiteral("c1")] = lines;
+  // Unshown: the counts and actions read the list, and a thousand tiles need not be laid out.
+  QWidget unshown;
+  core::state::attachScope(unshown, s.container);
+  auto* page = new ChapterEditorPage(QStringLiteral("p1"), QStringLiteral("c1"), QStringLiteral("第一回"), &unshown);
+  vpSpin(3);
+  const auto totalText = [&] {
+    return page->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_total_lines"))->text();
+  };
+  EXPECT_EQ(totalText(), QStringLiteral("共 1234 行"));
+
+  page->toggleChapterPlay();
+  vpSpin(2);
+  EXPECT_EQ(s.container.read(chapterAudioProvider).playlist, (QStringList{"l1", "l1200"}));
+  page->toggleChapterPlay();
+
+  page->toggleSelectAll();
+  vpSpin(2);
+  EXPECT_EQ(page->selection().size(), 1234);
+  EXPECT_EQ(page->selection().last(), QStringLiteral("l1234"));
+  auto task = page->batchDelete();
+  vpSpin(2);
+  vpTop<QPushButton>(QStringLiteral("voice_batch_delete_confirm"))->click();
+  core::async::blockingWait(task);
+  vpSpin(2);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("deleteLine")), 1234);
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("deleteLine l1234")));
+
+  s.gateway.lines[QStringLiteral("c1")] = lines.mid(0, 500);
+  s.gateway.countedLines = 1234;
+  page->reload();
+  vpSpin(3);
+  EXPECT_EQ(totalText(), QStringLiteral("显示 500 行，共 1234 行"));
 }
 
 TEST_F(ChapterEditorTest, QuickInsertGoesAfterTheLastLineWithTheGreatestRoleOrNarration) {
@@ -555,11 +602,14 @@ TEST(LineTtsPanel, KeysWheelAndClicksAreSavedOnceTheyPauseAndADragWhenItEnds) {
   ASSERT_EQ(saved.size(), 3);
   EXPECT_EQ(saved[2].speed, 1.5);
 
-  // A step still waiting is saved when the panel closes.
+  // A step still waiting is saved when the panel is told it leaves, and never by its destructor.
   QTest::keyClick(speed, Qt::Key_Left);
-  delete panel;
+  core::widgets::announceLeaving(&s.host);
   ASSERT_EQ(saved.size(), 4);
   EXPECT_EQ(saved[3].speed, 1.45);
+  QTest::keyClick(speed, Qt::Key_Left);
+  delete panel;
+  EXPECT_EQ(saved.size(), 4);
 }
 
 TEST(ChapterTextImport, EncodingsAndSizesAreReadOrRefused) {

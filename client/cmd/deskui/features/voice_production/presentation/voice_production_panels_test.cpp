@@ -990,6 +990,8 @@ struct HeldCall {
   const char* operation;  // the call that is held
   // Opens the screen and starts the operation; the operation is then parked in the held call.
   std::function<std::pair<QPointer<QWidget>, QCoro::Task<void>>(VpPages&)> start;
+  // The write belongs to a store that outlives the screen: its failure is still told.
+  bool toldWithoutItsScreen = false;
 };
 
 QPushButton* visibleButton(const char* name) { return vpTop<QPushButton>(QString::fromLatin1(name)); }
@@ -1123,7 +1125,8 @@ const HeldCall kHeldCalls[] = {
      [](VpPages& s) {
        auto* tile = s.place(new LineEditorTile(tileLine("l1", LineStatus::pending, QString()), QStringLiteral("p1"), {}, {}));
        return std::pair{QPointer<QWidget>(tile), tile->saveTts({.speed = 1.2})};
-     }},
+     },
+     true},
     {"quick insert", "insertLine",
      [](VpPages& s) {
        auto* bar = s.place(new QuickInsertBar(QStringLiteral("p1"), QStringLiteral("c1"), {}, {}, {}));
@@ -1184,7 +1187,7 @@ TEST(VoiceProductionLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheC
     hold->complete();
     core::async::blockingWait(std::move(task));
     vpSpin();
-    EXPECT_EQ(s.feedback.size(), feedbackBefore) << s.lastFeedback().toStdString();
+    EXPECT_EQ(s.feedback.size(), feedbackBefore + (held.toldWithoutItsScreen ? 1 : 0)) << s.lastFeedback().toStdString();
     EXPECT_EQ(s.gateway.count(operation), 1);
   }
 }

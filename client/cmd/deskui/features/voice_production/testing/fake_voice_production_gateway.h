@@ -33,6 +33,8 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   QString failureText = QStringLiteral("fake failure");
   // Runs inside every call before it answers; a test can hold a call there.
   std::function<QCoro::Task<void>(const QString& operation)> before;
+  // The number a chapter's listing counts, when it is not the number of its lines.
+  std::optional<int> countedLines;
   // What the node agent keeps as a project's output folder instead of the one asked, when set.
   std::optional<QString> keptOutputDir;
   LineChanges lastLineChanges;
@@ -98,7 +100,7 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   }
   QCoro::Task<LinePage> getChapterLines(QString id) override {
     co_await enter(QStringLiteral("getChapterLines ") + id);
-    co_return LinePage{lines.value(id), static_cast<int>(lines.value(id).size())};
+    co_return LinePage{lines.value(id), countedLines.value_or(static_cast<int>(lines.value(id).size()))};
   }
   QCoro::Task<DialogueLine> insertLine(QString project, QString chapter, int after, QString role, QString text) override {
     co_await enter(QStringLiteral("insertLine %1 %2 %3 %4 %5").arg(project, chapter).arg(after).arg(role, text));

@@ -50,6 +50,13 @@ const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider(
     },
     {.name = "realNameStatusProvider"});
 
+const core::state::FutureProvider<std::optional<UserProfile>> storedProfileProvider(
+    [](Ref& ref) -> QCoro::Task<std::optional<UserProfile>> {
+      auto gateway = ref.watch(authGatewayProvider);
+      co_return co_await gateway->getProfile();
+    },
+    {.name = "storedProfileProvider", .autoDispose = true, .sessionScoped = true});
+
 const core::state::FutureProvider<ListProfilesResult> localProfilesProvider(
     [](Ref& ref) -> QCoro::Task<ListProfilesResult> {
       auto gateway = ref.watch(authGatewayProvider);

@@ -21,6 +21,10 @@ namespace features::auth {
 // failure is the future's error. Kept for the whole run.
 extern const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider;
 
+// The signed-in account's profile as stored (its name and e-mail); none when the answer holds
+// none; a failure is the future's error. It belongs to the session: signed out none is read.
+extern const core::state::FutureProvider<std::optional<UserProfile>> storedProfileProvider;
+
 // The account data sets kept on this machine; a failure is the future's error. Kept.
 extern const core::state::FutureProvider<ListProfilesResult> localProfilesProvider;
 

@@ -1,5 +1,7 @@
 #include "features/account/auth/presentation/auth_captcha_field.h"
 
+#include "core/async/frame.h"
+#include "core/async/worker.h"
 #include "core/file/picture_cap.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -113,6 +115,7 @@ void AuthCaptchaField::setTexts(const QString& label, const QString& loadFailed,
 
 void AuthCaptchaField::setCaptcha(const std::optional<AuthCaptcha>& captcha, bool loading) {
   refresh_->setEnabled(!loading);
+  ++decodes_;
   if (loading) {
     boxStack_->setCurrentIndex(0);
     return;
@@ -121,13 +124,19 @@ void AuthCaptchaField::setCaptcha(const std::optional<AuthCaptcha>& captcha, boo
     boxStack_->setCurrentIndex(1);
     return;
   }
-  // A PNG from the node agent, through the one reader: checked whole and within the cap.
-  const QImage decoded = core::file::decodeCheckedPicture(captcha->imagePng, {.limits = {.formats = {"png"}}}).image;
-  // An image that does not decode, or is cut short, keeps the previous one on screen.
-  if (!decoded.isNull()) {
-    image_->setPixmap(QPixmap::fromImage(decoded));
-  }
-  boxStack_->setCurrentIndex(image_->pixmap().isNull() ? 1 : 2);
+  // A PNG from the node agent, through the one reader (the reader process, off the Qt thread):
+  // checked whole and within the cap. The box shows what it showed until then.
+  const std::uint64_t shown = ++decodes_;
+  (void)core::async::whenDone(
+      this,
+      core::async::runOnWorker(
+          [png = captcha->imagePng] { return core::file::decodeCheckedPicture(png, {.limits = {.formats = {"png"}}}).image; }),
+      [this, shown](QImage decoded) {
+        if (shown != decodes_) return;  // another captcha, or a load, came since
+        // An image that does not decode, or is cut short, keeps the previous one on screen.
+        if (!decoded.isNull()) image_->setPixmap(QPixmap::fromImage(decoded));
+        boxStack_->setCurrentIndex(image_->pixmap().isNull() ? 1 : 2);
+      });
 }
 
 QString AuthCaptchaField::imageState() const {

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -54,6 +55,8 @@ class AuthCaptchaField final : public QWidget {
   QLabel* image_ = nullptr;
   QToolButton* refresh_ = nullptr;
   std::function<void()> onRefresh_;
+  // Each captcha shown, or load begun, takes the next: a decode shows only for the newest.
+  std::uint64_t decodes_ = 0;
 };
 
 }  // namespace features::auth

@@ -64,6 +64,8 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   o.cornerRadius = 20;
   o.barrierDismissible = false;
   o.semanticLabel = core::i18n::tr(context, QStringLiteral("auth.login_title"), QString::fromUtf8("登录账号"));
+  // Opened as often to end one session (switching accounts, an expired one) as to start the next.
+  o.outlivesSession = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("auth_login_dialog"));

@@ -15,6 +15,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using core::theme::Spacing;
 
 namespace features::auth {
@@ -38,6 +40,18 @@ QLabel* lockBadge(QWidget* parent, int iconSize) {
 
 AuthRequiredWidget::AuthRequiredWidget(QString featureName, QWidget* child, QWidget* parent)
     : ConsumerWidget(parent), featureName_(std::move(featureName)), child_(child) {
+  setupPrompt();
+  if (child_ != nullptr) {
+    stack_->addWidget(child_);
+  }
+}
+
+AuthRequiredWidget::AuthRequiredWidget(FeatureName featureName, std::function<QWidget*()> makeChild, QWidget* parent)
+    : ConsumerWidget(parent), nameOf_(std::move(featureName)), makeChild_(std::move(makeChild)) {
+  setupPrompt();
+}
+
+void AuthRequiredWidget::setupPrompt() {
   setObjectName(QStringLiteral("auth_required_widget"));
   stack_ = new QStackedLayout(this);
   auto* scroll = new QScrollArea(this);
@@ -74,9 +88,6 @@ AuthRequiredWidget::AuthRequiredWidget(QString featureName, QWidget* child, QWid
   outer->addStretch(1);
   scroll->setWidget(prompt_);
   stack_->addWidget(scroll);
-  if (child_ != nullptr) {
-    stack_->addWidget(child_);
-  }
   connect(login_, &QPushButton::clicked, this, [this] { showAuthLoginDialog(this); });
   core::theme::onThemeChange(login_, [this] {
     login_->setIcon(core::theme::MaterialIcons::icon(
@@ -86,9 +97,32 @@ AuthRequiredWidget::AuthRequiredWidget(QString featureName, QWidget* child, QWid
 
 bool AuthRequiredWidget::showsPrompt() const { return stack_->currentIndex() == 0; }
 
+void AuthRequiredWidget::followSession(const std::optional<core::state::SessionScope>& session) {
+  if (child_ != nullptr && childSession_ == session) {
+    return;
+  }
+  if (child_ != nullptr) {
+    stack_->removeWidget(child_);
+    delete std::exchange(child_, nullptr);
+  }
+  childSession_ = session;
+  if (session) {
+    child_ = makeChild_();
+    if (child_ != nullptr) {
+      stack_->addWidget(child_);
+    }
+  }
+}
+
 void AuthRequiredWidget::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
-  const bool signedIn = watch(isLoggedInProvider);
+  if (nameOf_) {
+    featureName_ = nameOf_(table);
+  }
+  if (makeChild_) {
+    followSession(watch(core::state::sessionScopeProvider));
+  }
+  const bool signedIn = makeChild_ ? child_ != nullptr : watch(isLoggedInProvider);
   title_->setText(core::i18n::tr(table, QStringLiteral("auth.required.title"), QString::fromUtf8("需要登录")));
   core::widgets::setPlainText(message_, core::i18n::tr(table, QStringLiteral("auth.required.message"),
                                    QString::fromUtf8("使用「{feature}」功能前，请先登录您的账号"),

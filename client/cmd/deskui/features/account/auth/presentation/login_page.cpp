@@ -12,6 +12,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -140,6 +141,7 @@ QCoro::Task<std::optional<QString>> askResendAddress(QWidget* context, const QSt
     }
   };
   QObject::connect(send, &QPushButton::clicked, dialog, submit);
+  core::widgets::keepEnterInField(email->lineEdit());
   QObject::connect(email, &core::widgets::AppTextField::returnPressed, dialog, submit);
   dialog->open();
   email->lineEdit()->setFocus(Qt::OtherFocusReason);

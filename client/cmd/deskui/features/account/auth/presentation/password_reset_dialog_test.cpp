@@ -27,7 +27,8 @@ class PasswordResetDialogTest : public ::testing::Test {
     flow_.emplace(PasswordResetDialog::showDialog(&window_, QStringLiteral("ann@example.com")));
     core::async::drainEvents();
   }
-  ~PasswordResetDialogTest() override {
+  // The flow ends while the window and the container still stand.
+  void TearDown() override {
     if (auto* form = PasswordResetDialog::current()) {
       emit form->finished(false);
     }

@@ -5,6 +5,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 
@@ -57,6 +58,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget* context, TextPrompt prom
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
   if (prompt.enterConfirms) {
+    core::widgets::keepEnterInField(field->lineEdit());
     QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
   }
   dialog->open();

@@ -1,5 +1,7 @@
 #include "features/agent/data/services/conversation_export_service.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/file/replace_file.h"
 #include "core/utils/text_rules.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 std::optional<QString> pickWithDialog(const QString& title, const QString& suggestedFileName) {
   // visible-text-ok: the format's own name
-  const QString path = QFileDialog::getSaveFileName(nullptr, title, suggestedFileName, QStringLiteral("Markdown (*.md)"));
+  const QString path = core::widgets::pickSaveFile(nullptr, title, suggestedFileName, QStringLiteral("Markdown (*.md)"));
   if (path.isNull()) {
     return std::nullopt;
   }

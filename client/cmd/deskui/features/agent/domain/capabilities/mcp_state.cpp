@@ -49,22 +49,64 @@ void reportMCPFeatureFailure(MCPFeatureFailure failure) {
 
 // ---- Servers ----
 
-MCPServersState MCPServersNotifier::build() {
-  gateway_ = ref().read(mcpFeatureGatewayProvider);
-  return MCPServersState{};
+namespace {
+
+MCPFeatureGateway* mcpGateway(core::state::Ref& ref) { return ref.read(mcpFeatureGatewayProvider); }
+
+QCoro::Task<QList<MCPServer>> readServers(MCPFeatureGateway* gateway) { co_return co_await gateway->listMCPServers(); }
+
+// Only is_enabled of each server switched: every other field stays as the node agent holds it.
+QCoro::Task<QList<MCPServer>> writeServerSwitches(MCPFeatureGateway* gateway, QList<MCPServerUpdate> switches) {
+  for (const auto& update : switches) (void)co_await gateway->updateMCPServer(update);
+  co_return co_await gateway->listMCPServers();
+}
+
+// The server of a list, none when it holds none of that id.
+template <class T, class Id>
+const T* findById(const QList<T>& list, const QString& id, Id idOf) {
+  for (const auto& item : list) {
+    if (idOf(item) == id) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MCPServer>> MCPServersNotifier::readRecord() { return readServers(mcpGateway(ref())); }
+
+QCoro::Task<QList<MCPServer>> MCPServersNotifier::writeRecord(QList<MCPServer> servers) {
+  const QList<MCPServer> stored = record().stored.value_or(QList<MCPServer>{});
+  QList<MCPServerUpdate> switches;
+  for (const auto& server : servers) {
+    const auto* before = findById(stored, server.serverId, [](const MCPServer& s) { return s.serverId; });
+    if (before != nullptr && before->isEnabled == server.isEnabled) continue;
+    MCPServerUpdate update;
+    update.serverId = server.serverId;
+    update.isEnabled = server.isEnabled;
+    switches.append(std::move(update));
+  }
+  return writeServerSwitches(mcpGateway(ref()), std::move(switches));
+}
+
+bool MCPServersNotifier::holds(const QList<MCPServer>& asked, const QList<MCPServer>& answer) const {
+  for (const auto& server : asked) {
+    const auto* now = findById(answer, server.serverId, [](const MCPServer& s) { return s.serverId; });
+    if (now != nullptr && now->isEnabled != server.isEnabled) return false;
+  }
+  return true;
+}
+
+MCPServersState MCPServersNotifier::present(const core::state::RecordState<QList<MCPServer>>& record) const {
+  // A load clears the failure of the one before until it answers.
+  const bool failed = record.readError && !record.reading;
+  return MCPServersState{record.reading, record.shown().value_or(QList<MCPServer>{}),
+                         failed ? std::optional<MCPFeatureFailure>(MCPFeatureFailure::loadServers) : std::nullopt};
 }
 
 QCoro::Task<void> MCPServersNotifier::load() {
   auto alive = token();
-  const int number = ++loadNumber_;
-  setState(state().copyWith(true));
-  try {
-    auto servers = co_await gateway_->listMCPServers();
-    if (alive.isAlive() && number == loadNumber_) setState(MCPServersState{false, std::move(servers), std::nullopt});
-  } catch (...) {
-    reportMCPFeatureFailure(MCPFeatureFailure::loadServers);
-    if (alive.isAlive() && number == loadNumber_) setState(state().copyWith(false, MCPFeatureFailure::loadServers));
-  }
+  co_await read();
+  if (alive.isAlive() && state().failure) reportMCPFeatureFailure(MCPFeatureFailure::loadServers);
 }
 
 QCoro::Task<void> MCPServersNotifier::afterChange() {
@@ -73,9 +115,27 @@ QCoro::Task<void> MCPServersNotifier::afterChange() {
   if (alive.isAlive()) raiseRevision(ref());
 }
 
+QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::setServerEnabled(QString serverId, bool enabled) {
+  auto alive = token();
+  auto task = change([serverId, enabled](QList<MCPServer>& servers) {
+    for (auto& server : servers) {
+      if (server.serverId == serverId) server.isEnabled = enabled;
+    }
+  });
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved()) {
+    if (alive.isAlive()) raiseRevision(ref());
+    co_return std::nullopt;
+  }
+  if (!outcome.newest) co_return std::nullopt;
+  reportMCPFeatureFailure(MCPFeatureFailure::updateServer);
+  co_return MCPFeatureFailure::updateServer;
+}
+
 QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::addServer(MCPServerAddition addition) {
+  auto* gateway = mcpGateway(ref());
   try {
-    (void)co_await gateway_->addMCPServer(std::move(addition));
+    (void)co_await gateway->addMCPServer(std::move(addition));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::addServer);
     co_return MCPFeatureFailure::addServer;
@@ -85,8 +145,9 @@ QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::addServer(MCPS
 }
 
 QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::updateServer(MCPServerUpdate update) {
+  auto* gateway = mcpGateway(ref());
   try {
-    (void)co_await gateway_->updateMCPServer(std::move(update));
+    (void)co_await gateway->updateMCPServer(std::move(update));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::updateServer);
     co_return MCPFeatureFailure::updateServer;
@@ -98,8 +159,9 @@ QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::updateServer(M
 QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::removeServer(QString serverId,
                                                                                QByteArray dependencyImpactDigest,
                                                                                bool userConfirmedDependencyImpacts) {
+  auto* gateway = mcpGateway(ref());
   try {
-    co_await gateway_->removeMCPServer(std::move(serverId), std::move(dependencyImpactDigest),
+    co_await gateway->removeMCPServer(std::move(serverId), std::move(dependencyImpactDigest),
                                        userConfirmedDependencyImpacts);
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::removeServer);
@@ -111,8 +173,9 @@ QCoro::Task<std::optional<MCPFeatureFailure>> MCPServersNotifier::removeServer(Q
 
 QCoro::Task<MCPToolRefreshResult> MCPServersNotifier::refreshTools(QString serverId) {
   qint32 count = 0;
+  auto* gateway = mcpGateway(ref());
   try {
-    count = co_await gateway_->refreshMCPTools(std::move(serverId));
+    count = co_await gateway->refreshMCPTools(std::move(serverId));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::refreshTools);
     co_return MCPToolRefreshResult{0, MCPFeatureFailure::refreshTools};
@@ -124,8 +187,9 @@ QCoro::Task<MCPToolRefreshResult> MCPServersNotifier::refreshTools(QString serve
 QCoro::Task<MCPFeatureOutcome<MCPInstallResult>> MCPServersNotifier::installServer(MCPServerInstallPlan plan,
                                                                                    QList<MCPInstallSecretInput> secrets) {
   MCPInstallResult result;
+  auto* gateway = mcpGateway(ref());
   try {
-    result = co_await gateway_->installMCPServer(std::move(plan), std::move(secrets));
+    result = co_await gateway->installMCPServer(std::move(plan), std::move(secrets));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::installServer);
     co_return MCPFeatureOutcome<MCPInstallResult>{std::nullopt, MCPFeatureFailure::installServer};
@@ -137,8 +201,9 @@ QCoro::Task<MCPFeatureOutcome<MCPInstallResult>> MCPServersNotifier::installServ
 QCoro::Task<MCPFeatureOutcome<MCPInstallResult>> MCPServersNotifier::upgradeServer(MCPServerUpgradePlan plan,
                                                                                    QList<MCPInstallSecretInput> secrets) {
   MCPInstallResult result;
+  auto* gateway = mcpGateway(ref());
   try {
-    result = co_await gateway_->upgradeMCPServer(std::move(plan), std::move(secrets));
+    result = co_await gateway->upgradeMCPServer(std::move(plan), std::move(secrets));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::upgradeServer);
     co_return MCPFeatureOutcome<MCPInstallResult>{std::nullopt, MCPFeatureFailure::upgradeServer};
@@ -148,8 +213,9 @@ QCoro::Task<MCPFeatureOutcome<MCPInstallResult>> MCPServersNotifier::upgradeServ
 }
 
 QCoro::Task<bool> MCPServersNotifier::cancelUpgrade(QString sessionId) {
+  auto* gateway = mcpGateway(ref());
   try {
-    co_return co_await gateway_->cancelMCPServerUpgrade(std::move(sessionId));
+    co_return co_await gateway->cancelMCPServerUpgrade(std::move(sessionId));
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::cancelUpgrade);
   }
@@ -158,39 +224,68 @@ QCoro::Task<bool> MCPServersNotifier::cancelUpgrade(QString sessionId) {
 
 // ---- Tools ----
 
-MCPToolsState MCPToolsNotifier::build() {
-  gateway_ = ref().read(mcpFeatureGatewayProvider);
-  return MCPToolsState{};
+namespace {
+
+QCoro::Task<QList<MCPTool>> readTools(MCPFeatureGateway* gateway) { co_return co_await gateway->listMCPTools(); }
+
+// Only the tools switched, in order. A switch refused after others were taken answers the list
+// with what was taken: the store then shows it and says that the rest was not kept.
+QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<MCPTool> stored, QList<MCPTool> asked) {
+  QList<MCPTool> taken = stored;
+  bool any = false;
+  for (const auto& tool : asked) {
+    const auto* before = findById(stored, tool.toolId, [](const MCPTool& t) { return t.toolId; });
+    if (before == nullptr || before->isEnabled == tool.isEnabled) continue;
+    try {
+      co_await gateway->setMCPToolEnabled(tool.toolId, tool.isEnabled);
+    } catch (...) {
+      if (!any) throw;
+      reportMCPFeatureFailure(MCPFeatureFailure::updateTool);
+      co_return taken;
+    }
+    any = true;
+    for (auto& t : taken) {
+      if (t.toolId == tool.toolId) t = t.copyWith(tool.isEnabled);
+    }
+  }
+  co_return asked;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MCPTool>> MCPToolsNotifier::readRecord() { return readTools(mcpGateway(ref())); }
+
+QCoro::Task<QList<MCPTool>> MCPToolsNotifier::writeRecord(QList<MCPTool> tools) {
+  return writeToolSwitches(mcpGateway(ref()), record().stored.value_or(QList<MCPTool>{}), std::move(tools));
+}
+
+MCPToolsState MCPToolsNotifier::present(const core::state::RecordState<QList<MCPTool>>& record) const {
+  const bool failed = record.readError && !record.reading;
+  return MCPToolsState{record.reading, record.shown().value_or(QList<MCPTool>{}),
+                       failed ? std::optional<MCPFeatureFailure>(MCPFeatureFailure::loadTools) : std::nullopt};
 }
 
 QCoro::Task<void> MCPToolsNotifier::load() {
   auto alive = token();
-  setState(state().copyWith(true));
-  try {
-    auto tools = co_await gateway_->listMCPTools();
-    if (alive.isAlive()) setState(MCPToolsState{false, std::move(tools), std::nullopt});
-  } catch (...) {
-    reportMCPFeatureFailure(MCPFeatureFailure::loadTools);
-    if (alive.isAlive()) setState(state().copyWith(false, MCPFeatureFailure::loadTools));
-  }
+  co_await read();
+  if (alive.isAlive() && state().failure) reportMCPFeatureFailure(MCPFeatureFailure::loadTools);
 }
 
 QCoro::Task<std::optional<MCPFeatureFailure>> MCPToolsNotifier::setToolEnabled(QString toolId, bool enabled) {
   auto alive = token();
-  try {
-    co_await gateway_->setMCPToolEnabled(toolId, enabled);
-  } catch (...) {
-    reportMCPFeatureFailure(MCPFeatureFailure::updateTool);
-    co_return MCPFeatureFailure::updateTool;
+  auto task = change([toolId, enabled](QList<MCPTool>& tools) {
+    for (auto& tool : tools) {
+      if (tool.toolId == toolId) tool = tool.copyWith(enabled);
+    }
+  });
+  const auto outcome = co_await std::move(task);
+  if (outcome.saved()) {
+    if (alive.isAlive()) raiseRevision(ref());
+    co_return std::nullopt;
   }
-  if (!alive.isAlive()) co_return std::nullopt;
-  QList<MCPTool> tools = state().tools;
-  for (auto& tool : tools) {
-    if (tool.toolId == toolId) tool = tool.copyWith(enabled);
-  }
-  setState(MCPToolsState{false, std::move(tools), std::nullopt});
-  raiseRevision(ref());
-  co_return std::nullopt;
+  if (!outcome.newest) co_return std::nullopt;
+  reportMCPFeatureFailure(MCPFeatureFailure::updateTool);
+  co_return MCPFeatureFailure::updateTool;
 }
 
 // ---- Market ----
@@ -202,10 +297,12 @@ MCPMarketState MCPMarketNotifier::build() {
 
 QCoro::Task<void> MCPMarketNotifier::load(QString keyword) {
   auto alive = token();
+  const quint64 number = ++searchNumber_;
+  const auto latest = [this, &alive, number] { return alive.isAlive() && number == searchNumber_; };
   setState(state().copyWith(true, std::nullopt, keyword));
   try {
     const auto result = co_await gateway_->listMCPMarketEntries(keyword, kPageSize, 0);
-    if (!alive.isAlive()) co_return;
+    if (!latest()) co_return;
     const bool syncFailed = !result.lastError.isEmpty();
     MCPMarketState next;
     next.entries = result.entries;
@@ -218,7 +315,7 @@ QCoro::Task<void> MCPMarketNotifier::load(QString keyword) {
     if (syncFailed) reportMCPFeatureFailure(MCPFeatureFailure::syncMarket);
   } catch (...) {
     reportMCPFeatureFailure(MCPFeatureFailure::loadMarket);
-    if (alive.isAlive()) setState(state().copyWith(false, MCPFeatureFailure::loadMarket));
+    if (latest()) setState(state().copyWith(false, MCPFeatureFailure::loadMarket));
   }
 }
 
@@ -296,7 +393,8 @@ WebSearchConfigState WebSearchConfigNotifier::present(const core::state::RecordS
   // A load clears the failure of the one before until it answers.
   const bool failed = record.readError && !record.reading;
   return WebSearchConfigState{record.reading, record.stored.value_or(WebSearchConfig{}),
-                              failed ? std::optional<MCPFeatureFailure>(MCPFeatureFailure::loadWebSearch) : std::nullopt};
+                              failed ? std::optional<MCPFeatureFailure>(MCPFeatureFailure::loadWebSearch) : std::nullopt,
+                              record.wanted};
 }
 
 QCoro::Task<void> WebSearchConfigNotifier::load() {

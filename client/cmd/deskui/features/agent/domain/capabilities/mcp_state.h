@@ -5,7 +5,10 @@
 // No error escapes a holder: each operation catches everything, logs
 // "MCP 功能操作失败: failure=<kind>" and reports the kind of operation that failed. Building a
 // holder loads nothing; the pages start the loads. After every successful change of servers or
-// tools the host capability revision goes up by one.
+// tools the host capability revision goes up by one. The servers, the tools and the web-search
+// configuration are records of the node agent, each with its store (core/state/record_store.h):
+// a switch is written on the list as read, and a list read that started before a switch's answer
+// never lands over it.
 
 #include "core/state/record_store.h"
 #include "core/state/state.h"
@@ -45,16 +48,13 @@ enum class MCPFeatureFailure {
 [[nodiscard]] QString mcpFeatureFailureName(MCPFeatureFailure failure);
 void reportMCPFeatureFailure(MCPFeatureFailure failure);
 
-// The copies that start or end a load keep everything but the flag and the failure; a failure
-// not passed is cleared.
+// The list as its store shows it: the user's switches while they are written, else the list as
+// the node agent last gave it. Loading while a read is out; the failure of the last read.
 struct MCPServersState final {
   bool isLoading = false;
   QList<MCPServer> servers;
   std::optional<MCPFeatureFailure> failure;
   bool operator==(const MCPServersState&) const = default;
-  [[nodiscard]] MCPServersState copyWith(bool loading, std::optional<MCPFeatureFailure> next = {}) const {
-    return MCPServersState{loading, servers, next};
-  }
 };
 
 struct MCPToolsState final {
@@ -62,9 +62,6 @@ struct MCPToolsState final {
   QList<MCPTool> tools;
   std::optional<MCPFeatureFailure> failure;
   bool operator==(const MCPToolsState&) const = default;
-  [[nodiscard]] MCPToolsState copyWith(bool loading, std::optional<MCPFeatureFailure> next = {}) const {
-    return MCPToolsState{loading, tools, next};
-  }
 };
 
 struct MCPMarketState final {
@@ -96,12 +93,14 @@ struct MCPInstallAuditsState final {
 
 struct WebSearchConfigState final {
   bool isLoading = false;
+  // The configuration the node agent holds (its key empty): what a chat sends with.
   WebSearchConfig config;
   std::optional<MCPFeatureFailure> failure;
+  // What the user set, while it is written.
+  std::optional<WebSearchConfig> wanted;
   bool operator==(const WebSearchConfigState&) const = default;
-  [[nodiscard]] WebSearchConfigState copyWith(bool loading, std::optional<MCPFeatureFailure> next = {}) const {
-    return WebSearchConfigState{loading, config, next};
-  }
+  // What the switches show: the user's configuration while it is written, else the stored one.
+  [[nodiscard]] const WebSearchConfig& shown() const { return wanted ? *wanted : config; }
 };
 
 struct MCPToolRefreshResult final {
@@ -112,14 +111,19 @@ struct MCPToolRefreshResult final {
 template <class T>
 using MCPFeatureOutcome = std::pair<std::optional<T>, std::optional<MCPFeatureFailure>>;
 
-class MCPServersNotifier final : public core::state::Notifier<MCPServersState> {
+// The servers, the one store of that list. A server's switch is a change of the list: it sends
+// only is_enabled of the servers switched and reads the list again. The other changes call the
+// gateway and read the list after their answer.
+class MCPServersNotifier final : public core::state::RecordStore<QList<MCPServer>, MCPServersState> {
  public:
-  MCPServersState build() override;
-
   QCoro::Task<void> load();
+  // The switch of one server, on the list as read; None once the node agent holds it (or a later
+  // change speaks for it), updateServer when it was refused, failed or not read.
+  QCoro::Task<std::optional<MCPFeatureFailure>> setServerEnabled(QString serverId, bool enabled);
   // Each change calls the gateway; on success it reloads (a failed reload leaves its own
   // failure in the state) and raises the revision. A failed change does neither.
   QCoro::Task<std::optional<MCPFeatureFailure>> addServer(MCPServerAddition addition);
+  // The edit dialog's fields, changed from the server as listed.
   QCoro::Task<std::optional<MCPFeatureFailure>> updateServer(MCPServerUpdate update);
   QCoro::Task<std::optional<MCPFeatureFailure>> removeServer(QString serverId, QByteArray dependencyImpactDigest,
                                                              bool userConfirmedDependencyImpacts);
@@ -131,25 +135,33 @@ class MCPServersNotifier final : public core::state::Notifier<MCPServersState> {
   // Whether the node agent accepted the request to cancel; false after a failure.
   QCoro::Task<bool> cancelUpgrade(QString sessionId);
 
+ protected:
+  QCoro::Task<QList<MCPServer>> readRecord() override;
+  // Sends is_enabled of each server switched, then reads the list.
+  QCoro::Task<QList<MCPServer>> writeRecord(QList<MCPServer> servers) override;
+  // Every switch asked is what the list read back says.
+  [[nodiscard]] bool holds(const QList<MCPServer>& asked, const QList<MCPServer>& answer) const override;
+  [[nodiscard]] MCPServersState present(const core::state::RecordState<QList<MCPServer>>& record) const override;
+
  private:
   // Reload, then one more revision.
   QCoro::Task<void> afterChange();
-
-  MCPFeatureGateway* gateway_ = nullptr;
-  // Only the latest load writes: a switch's reload that answers late never shows an older list.
-  int loadNumber_ = 0;
 };
 
-class MCPToolsNotifier final : public core::state::Notifier<MCPToolsState> {
+// The tools, the one store of that list. A tool's switch is a change of the list: it sends only
+// the tools switched, and the list as asked is the stored one (no reload).
+class MCPToolsNotifier final : public core::state::RecordStore<QList<MCPTool>, MCPToolsState> {
  public:
-  MCPToolsState build() override;
   QCoro::Task<void> load();
-  // Replaces the switched tool in place (no reload) and raises the revision; a failure leaves
-  // the state untouched so that the switch shows the old value.
+  // Raises the revision once the node agent holds it; a failure puts back the stored tool, and
+  // answers updateTool (none when a later change speaks for it).
   QCoro::Task<std::optional<MCPFeatureFailure>> setToolEnabled(QString toolId, bool enabled);
 
- private:
-  MCPFeatureGateway* gateway_ = nullptr;
+ protected:
+  QCoro::Task<QList<MCPTool>> readRecord() override;
+  // A switch that fails after others were taken answers the list as the node agent then holds it.
+  QCoro::Task<QList<MCPTool>> writeRecord(QList<MCPTool> tools) override;
+  [[nodiscard]] MCPToolsState present(const core::state::RecordState<QList<MCPTool>>& record) const override;
 };
 
 class MCPMarketNotifier final : public core::state::Notifier<MCPMarketState> {
@@ -157,7 +169,8 @@ class MCPMarketNotifier final : public core::state::Notifier<MCPMarketState> {
   static constexpr int kPageSize = 100;
 
   MCPMarketState build() override;
-  // The first 100 matches; the keyword goes as passed.
+  // The first 100 matches; the keyword goes as passed. Only the latest search shows: an answer
+  // for "a" that comes after the one for "ab" is dropped.
   QCoro::Task<void> load(QString keyword = {});
   // The entry's target system goes only when it has one; the market state is not touched.
   QCoro::Task<MCPFeatureOutcome<MCPServerInstallPlan>> prepareInstall(MCPMarketEntry entry);
@@ -165,6 +178,7 @@ class MCPMarketNotifier final : public core::state::Notifier<MCPMarketState> {
 
  private:
   MCPFeatureGateway* gateway_ = nullptr;
+  quint64 searchNumber_ = 0;
 };
 
 class MCPInstallAuditsNotifier final : public core::state::Notifier<MCPInstallAuditsState> {

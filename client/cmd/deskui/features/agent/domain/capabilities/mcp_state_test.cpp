@@ -21,6 +21,8 @@ struct Holders {
   core::state::ProviderContainer container;
 };
 
+std::shared_ptr<core::async::Completer<>> held() { return std::make_shared<core::async::Completer<>>(); }
+
 MCPTool tool(const char* id, bool enabled) {
   MCPTool t;
   t.toolId = QString::fromLatin1(id);
@@ -91,6 +93,88 @@ TEST(McpToolsState, ASwitchReplacesTheToolInPlace) {
   EXPECT_EQ(core::async::blockingWait(tools.setToolEnabled("a", false)), MCPFeatureFailure::updateTool);
   EXPECT_TRUE(f.container.read(mcpToolsProvider).tools[0].isEnabled);
   EXPECT_EQ(f.revision(), 2);
+}
+
+// A tool switched off, then 刷新 whose list answers after the switch was stored with what the node
+// agent held before it (or started while it ran): the tool stays off. A switch that fails shows
+// the stored tool again.
+TEST(McpToolsState, AListReadBeforeASwitchWasStoredNeverShowsTheOldValue) {
+  for (const bool readStartsFirst : {true, false}) {
+    SCOPED_TRACE(readStartsFirst ? "the list read started before the switch" : "the list read started while it ran");
+    Holders f;
+    auto& tools = f.container.read(mcpToolsProvider.notifier());
+    f.gateway.tools = {tool("a", true), tool("b", true)};
+    core::async::blockingWait(tools.load());
+    const auto read = held();
+    const auto stored = held();
+    std::optional<QCoro::Task<void>> refresh;
+    if (readStartsFirst) {
+      f.gateway.toolListHolds = {read};
+      refresh.emplace(tools.load());
+    }
+    f.gateway.toolSwitchHolds = {stored};
+    auto off = tools.setToolEnabled("a", false);
+    // Shown at once as the user set it.
+    EXPECT_FALSE(f.container.read(mcpToolsProvider).tools[0].isEnabled);
+    if (!readStartsFirst) {
+      f.gateway.toolListHolds = {read};
+      refresh.emplace(tools.load());
+    }
+    stored->complete();
+    EXPECT_EQ(core::async::blockingWait(off), std::nullopt);
+    read->complete();
+    core::async::blockingWait(*refresh);
+    EXPECT_EQ(f.container.read(mcpToolsProvider).tools, (QList<MCPTool>{tool("a", false), tool("b", true)}));
+    EXPECT_EQ(f.gateway.toolSwitches, (QList<std::pair<QString, bool>>{{"a", false}}));
+    EXPECT_EQ(f.revision(), 1);
+  }
+}
+
+TEST(McpToolsState, ASecondSwitchDuringAWriteGoesNextAndAFailedOnePutsBackTheStoredTool) {
+  Holders f;
+  auto& tools = f.container.read(mcpToolsProvider.notifier());
+  f.gateway.tools = {tool("a", true), tool("b", true)};
+  core::async::blockingWait(tools.load());
+  const auto first = held();
+  const auto second = held();
+  f.gateway.toolSwitchHolds = {first, second};
+  auto offA = tools.setToolEnabled("a", false);
+  auto offB = tools.setToolEnabled("b", false);
+  ASSERT_EQ(f.gateway.toolSwitches.size(), 1);
+  first->complete();
+  // Only what changed goes: b alone, built on a as stored.
+  EXPECT_EQ(f.gateway.toolSwitches, (QList<std::pair<QString, bool>>{{"a", false}, {"b", false}}));
+  f.gateway.failing = {"setMCPToolEnabled"};
+  second->complete();
+  EXPECT_EQ(core::async::blockingWait(offA), std::nullopt);
+  EXPECT_EQ(core::async::blockingWait(offB), MCPFeatureFailure::updateTool);
+  EXPECT_EQ(f.container.read(mcpToolsProvider).tools, (QList<MCPTool>{tool("a", false), tool("b", true)}));
+}
+
+// 搜索 "a", then "ab": the answer for "a" that comes last replaces neither the results nor the
+// keyword of "ab".
+TEST(McpMarketState, ALateAnswerOfAnEarlierSearchIsDropped) {
+  Holders f;
+  auto& market = f.container.read(mcpMarketProvider.notifier());
+  f.gateway.marketFor = [](const QString& keyword) {
+    MCPMarketEntry entry;
+    entry.marketId = keyword;
+    return MCPMarketEntriesResult{{entry}, 1, "linux", std::nullopt, QString()};
+  };
+  const auto a = held();
+  const auto ab = held();
+  f.gateway.marketHolds = {a, ab};
+  auto first = market.load("a");
+  auto second = market.load("ab");
+  ab->complete();
+  core::async::blockingWait(second);
+  a->complete();
+  core::async::blockingWait(first);
+  const auto state = f.container.read(mcpMarketProvider);
+  EXPECT_EQ(state.keyword, "ab");
+  ASSERT_EQ(state.entries.size(), 1);
+  EXPECT_EQ(state.entries[0].marketId, "ab");
+  EXPECT_FALSE(state.isLoading);
 }
 
 TEST(McpMarketState, SyncFailuresShowTheEntriesAndLoadFailuresKeepThem) {
@@ -185,8 +269,6 @@ WebSearchConfig bingSetUp() {
   c.hasApiKey = true;
   return c;
 }
-
-std::shared_ptr<core::async::Completer<>> held() { return std::make_shared<core::async::Completer<>>(); }
 
 // The composer's web-search button pressed before the configuration was read, or after that read
 // failed: the press waits for a read and flips only enabled on what it brings; when that read

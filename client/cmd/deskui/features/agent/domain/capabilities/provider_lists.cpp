@@ -1,13 +1,8 @@
 #include "features/agent/domain/capabilities/provider_lists.h"
 
-#include "core/services/session_scope.h"
-
 namespace features::agent {
 
 QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, ProviderCapability capability) {
-  if (!core::services::followSession(ref)) {
-    co_return QList<ProviderDetail>();
-  }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);
   const auto providers = co_await gateway->listProviders(capability);
   QList<ProviderDetail> usable;
@@ -20,17 +15,11 @@ QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, Pr
 }
 
 QCoro::Task<QList<ProviderDetail>> listAllProviders(core::state::Ref& ref) {
-  if (!core::services::followSession(ref)) {
-    co_return QList<ProviderDetail>();
-  }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);
   co_return co_await gateway->listProviders();
 }
 
 QCoro::Task<QList<UnifiedModelEntry>> listUnifiedModelsFor(core::state::Ref& ref, WorkerType workerType) {
-  if (!core::services::followSession(ref)) {
-    co_return QList<UnifiedModelEntry>();
-  }
   ProviderGateway* gateway = ref.watch(providerGatewayProvider);
   co_return co_await gateway->listUnifiedModels(workerType);
 }
@@ -65,32 +54,32 @@ namespace features::agent {
 
 const core::state::FutureProvider<QList<ProviderDetail>> llmProviderListProvider(
     [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::llm); },
-    {.name = "llmProviderListProvider"});
+    {.name = "llmProviderListProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<ProviderDetail>> vlmProviderListProvider(
     [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::vlm); },
-    {.name = "vlmProviderListProvider"});
+    {.name = "vlmProviderListProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<ProviderDetail>> embeddingProviderListProvider(
     [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::textEmbedding); },
-    {.name = "embeddingProviderListProvider"});
+    {.name = "embeddingProviderListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<QList<ProviderDetail>>, ProviderCapability>
     aiProvidersByCapabilityProvider(
         [](core::state::Ref& ref, const ProviderCapability& capability) {
           return listUsableProviders(ref, capability);
         },
-        {.name = "aiProvidersByCapabilityProvider"});
+        {.name = "aiProvidersByCapabilityProvider", .sessionScoped = true});
 
-const core::state::FutureProvider<QList<ProviderDetail>> aiProviderListProvider(listAllProviders,
-                                                                                {.name = "aiProviderListProvider"});
+const core::state::FutureProvider<QList<ProviderDetail>> aiProviderListProvider(
+    listAllProviders, {.name = "aiProviderListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<QList<UnifiedModelEntry>>, WorkerType> unifiedModelListProvider(
     [](core::state::Ref& ref, const WorkerType& workerType) { return listUnifiedModelsFor(ref, workerType); },
-    {.name = "unifiedModelListProvider"});
+    {.name = "unifiedModelListProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<UnifiedModelEntry>> allUnifiedModelsProvider(
     [](core::state::Ref& ref) { return listUnifiedModelsFor(ref, WorkerType::unspecified); },
-    {.name = "allUnifiedModelsProvider"});
+    {.name = "allUnifiedModelsProvider", .sessionScoped = true});
 
 }  // namespace features::agent

@@ -2,7 +2,6 @@
 
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
-#include "core/services/session_scope.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/run_list_providers.h"
 #include "features/agent/domain/session/thread_query_providers.h"
@@ -18,11 +17,9 @@ QString freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBra
 
 }  // namespace
 
-// The shown project and thread belong to the session: a sign-out takes them off the page at once.
-QCoro::Task<std::optional<ChatProject>> CurrentProjectNotifier::build() {
-  (void)core::services::followSession(ref());
-  co_return std::nullopt;
-}
+// The shown project and thread belong to the session (its provider's declaration): a sign-out
+// takes them off the page at once.
+QCoro::Task<std::optional<ChatProject>> CurrentProjectNotifier::build() { co_return std::nullopt; }
 
 void CurrentProjectNotifier::setProject(std::optional<ChatProject> project) {
   setState(core::state::AsyncValue<std::optional<ChatProject>>::data(std::move(project)));
@@ -115,7 +112,6 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
 }
 
 QCoro::Task<QList<ChatProject>> ProjectListNotifier::build() {
-  if (!core::services::followSession(ref())) co_return QList<ChatProject>();
   const int revision = listRevision_;
   auto alive = token();
   QList<ChatProject> loaded = co_await loadProjects();
@@ -135,7 +131,7 @@ QCoro::Task<> ProjectListNotifier::refresh() {
 }
 
 QCoro::Task<> ProjectListNotifier::refreshForAuthority(AuthorityCheck isAuthorityCurrent) {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   const int sequence = ++refreshSequence_;
   const int revision = listRevision_;
   auto alive = token();
@@ -301,9 +297,10 @@ QCoro::Task<ChatProject> ProjectListNotifier::resolveVoiceInteractionProject(QSt
 namespace features::agent {
 
 const core::state::AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider(
-    {.name = "currentProjectProvider"});
+    {.name = "currentProjectProvider", .sessionScoped = true});
 
-const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider({.name = "projectListProvider"});
+const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider(
+    {.name = "projectListProvider", .sessionScoped = true});
 
 const core::state::Provider<VoiceInteractionProjectResolver> voiceInteractionProjectResolverProvider(
     [](core::state::Ref& ref) -> VoiceInteractionProjectResolver {

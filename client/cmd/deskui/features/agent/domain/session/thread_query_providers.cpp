@@ -1,6 +1,5 @@
 #include "features/agent/domain/session/thread_query_providers.h"
 
-#include "core/services/session_scope.h"
 #include "features/agent/domain/session/project_providers.h"
 
 #include <QSet>
@@ -139,28 +138,26 @@ namespace features::agent {
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> projectTaskListProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      if (!core::services::followSession(ref)) co_return QList<ChatThread>{};
       co_return co_await threads->listUserThreads(projectId);
     },
-    {.name = "projectTaskListProvider"});
+    {.name = "projectTaskListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadTreeProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      if (!core::services::followSession(ref)) co_return QList<ChatThread>{};
       co_return co_await threads->listThreadTree(projectId);
     },
-    {.name = "threadTreeProvider"});
+    {.name = "threadTreeProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadAncestryProvider(
     [](core::state::Ref& ref, const QString& threadId) -> QCoro::Task<QList<ChatThread>> {
       auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      if (!core::services::followSession(ref) || threadId.isEmpty()) co_return QList<ChatThread>{};
+      if (threadId.isEmpty()) co_return QList<ChatThread>{};
       co_return co_await threads->getThreadAncestry(threadId);
     },
-    {.name = "threadAncestryProvider"});
+    {.name = "threadAncestryProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<ThreadSidebarProjection> threadSidebarProjectionProvider(
-    loadThreadSidebarProjection, {.name = "threadSidebarProjectionProvider"});
+    loadThreadSidebarProjection, {.name = "threadSidebarProjectionProvider", .sessionScoped = true});
 
 }  // namespace features::agent

@@ -1,5 +1,7 @@
 #include "features/agent/workbench/presentation/llm_chat_page.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/access/permission_blocked_view.h"
 #include "core/async/frame.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -19,6 +21,7 @@
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/dialog_session.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/capabilities/skill_state.h"
@@ -97,7 +100,7 @@ core::router::Router* routerOf(const QWidget* context) {
 
 ChatDirectoryPicker systemDirectoryPicker() {
   return [](QWidget* parent, QString title) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) co_return std::nullopt;
     co_return path;
   };
@@ -666,6 +669,7 @@ void LLMChatPage::openRunWorkspaceSheet() {
   }
   auto* sheet = new QDialog(this, Qt::FramelessWindowHint | Qt::Dialog);
   sheet->setObjectName(QStringLiteral("llm_run_workspace_sheet"));
+  core::widgets::endWithSession(*sheet, this);
   sheet->setAccessibleName(core::i18n::tr(this, QStringLiteral("llm.chat_page.open_run_workspace"), QStringLiteral("查看运行工作区")));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setModal(true);

@@ -536,7 +536,7 @@ class SwitchedOnAssistant final : public voice::VoiceAssistantSettingsGateway {
   QCoro::Task<voice::VoiceAssistantSettingsResponse> get(core::services::ProfileIdentityScope) override {
     co_return answer();
   }
-  QCoro::Task<voice::VoiceAssistantSettingsResponse> update(bool on, quint64, QString, core::services::ProfileIdentityScope,
+  QCoro::Task<voice::VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool on, quint64, QString, core::services::ProfileIdentityScope,
                                                             bool wakeOn) override {
     updates.emplace_back(on, wakeOn);
     co_return answer();

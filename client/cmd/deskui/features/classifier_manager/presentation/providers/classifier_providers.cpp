@@ -17,35 +17,14 @@ QString classifierFailureText(const std::exception_ptr& failure) { return core::
 
 namespace {
 
-using Session = std::optional<core::services::SessionScope>;
-
-// The categories and reviews are the signed-in user's: signed out nothing is asked or held.
-Session sessionForCall(core::state::Ref& ref) {
-  auto session = ref.read(core::services::sessionScopeProvider);
-  if (!session) std::rethrow_exception(core::services::signedOutFailure());
-  return session;
-}
-
-// Signed out: the list of the session before is dropped (a failure would keep it as its previous
-// value) and the refusal stands in its place.
-template <class T>
-[[noreturn]] void leaveSession(core::state::AsyncNotifier<T>& notifier) {
-  notifier.setState(core::state::AsyncValue<T>::loading());
-  std::rethrow_exception(core::services::signedOutFailure());
-}
-
-// An answer lands only in the session that asked for it.
-bool sameSession(core::state::Ref& ref, const Session& asked) {
-  return ref.read(core::services::sessionScopeProvider) == asked;
+// What an action asked while signed out meets: the refusal the node agent would give, with no call.
+void requireSession(bool signedIn) {
+  if (!signedIn) std::rethrow_exception(core::services::signedOutFailure());
 }
 
 }  // namespace
 
 QCoro::Task<QList<CategoryEntry>> ClassifierListNotifier::build() {
-  if (!core::services::followSession(ref())) {
-    entries_.clear();
-    leaveSession(*this);
-  }
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   auto entries = co_await service->listMyCategories();
@@ -57,11 +36,11 @@ void ClassifierListNotifier::publish() { setState(core::state::AsyncValue<QList<
 
 QCoro::Task<> ClassifierListNotifier::addCategory(EmbeddingModelRef model, QList<LabelNode> labels,
                                                   QStringList sampleTexts, bool share) {
-  const auto session = sessionForCall(ref());
+  requireSession(signedIn());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->submitCategory(model, labels, sampleTexts, share);
-  if (!alive.isAlive() || !sameSession(ref(), session)) {
+  if (!alive.isAlive()) {
     co_return;
   }
   entries_.append(CategoryEntry{labels, sampleTexts, model, share});
@@ -76,7 +55,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
   if (at == entries_.cend()) {
     throw CategoryNotListed();
   }
-  const auto session = sessionForCall(ref());
+  requireSession(signedIn());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   const CategoryEntry old = *at;
@@ -100,7 +79,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
         // Not restored: the provider reads again below and shows what the node agent holds.
       }
       if (!restored) {
-        if (alive.isAlive() && sameSession(ref(), session)) {
+        if (alive.isAlive()) {
           // Gone on the node agent: no later edit may find it here while the list is read again.
           entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                         [&](const CategoryEntry& entry) { return entry.isSameCategory(old); }),
@@ -112,7 +91,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
     }
     std::rethrow_exception(failure);
   }
-  if (!alive.isAlive() || !sameSession(ref(), session)) {
+  if (!alive.isAlive()) {
     co_return;
   }
   const CategoryEntry updated{labels, sampleTexts, model, share};
@@ -127,11 +106,11 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, Ca
 }
 
 QCoro::Task<> ClassifierListNotifier::removeCategory(EmbeddingModelRef model, QStringList labelCodes) {
-  const auto session = sessionForCall(ref());
+  requireSession(signedIn());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->removeCategory(model, labelCodes);
-  if (!alive.isAlive() || !sameSession(ref(), session)) {
+  if (!alive.isAlive()) {
     co_return;
   }
   // What the node agent removes is the codes, so every model's entry with one goes here too.
@@ -182,15 +161,11 @@ QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::load(int number) {
 
 QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() {
   const int number = ++loadNumber_;
-  if (!core::services::followSession(ref())) {
-    itemsById_.clear();
-    leaveSession(*this);
-  }
   co_return co_await load(number);
 }
 
 QCoro::Task<> ReviewItemsNotifier::refresh() {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   auto alive = token();
   const int number = ++loadNumber_;
   setState(core::state::AsyncValue<QList<ReviewItem>>::loading().copyWithPrevious(state(), true));
@@ -207,11 +182,11 @@ QCoro::Task<ReviewItem> ReviewItemsNotifier::getById(QString reviewId) {
       co_return item;
     }
   }
-  const auto session = sessionForCall(ref());
+  requireSession(signedIn());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   const ReviewItem item = co_await service->getReviewItem(reviewId);
-  if (alive.isAlive() && sameSession(ref(), session)) {
+  if (alive.isAlive()) {
     put(item);
     setState(core::state::AsyncValue<QList<ReviewItem>>::data(sorted()));
   }
@@ -219,11 +194,11 @@ QCoro::Task<ReviewItem> ReviewItemsNotifier::getById(QString reviewId) {
 }
 
 QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
-  const auto session = sessionForCall(ref());
+  requireSession(signedIn());
   auto alive = token();
   auto* service = ref().read(classifierServiceProvider);
   co_await service->voteReview(approve, item.reviewId);
-  if (!alive.isAlive() || !sameSession(ref(), session)) {
+  if (!alive.isAlive()) {
     co_return;
   }
   ++loadNumber_;
@@ -241,8 +216,9 @@ const core::state::Provider<ClassifierGateway*> classifierServiceProvider(
     [](core::state::Ref&) { return &nodeAgentClassifierGateway(); }, {.name = "classifierServiceProvider"});
 
 const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider(
-    {.name = "classifierListProvider"});
+    {.name = "classifierListProvider", .sessionScoped = true});
 
-const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider({.name = "reviewItemsProvider"});
+const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider(
+    {.name = "reviewItemsProvider", .sessionScoped = true});
 
 }  // namespace features::classifier_manager

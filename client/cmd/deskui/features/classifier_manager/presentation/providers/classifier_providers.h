@@ -1,7 +1,8 @@
 #pragma once
 
 // The classifier's state: the user's categories (changed in place by add, edit and removal, loaded
-// again only on retry) and the review queue (newest first, one item per review id).
+// again only on retry) and the review queue (newest first, one item per review id). Both are the
+// signed-in user's: they belong to the session, and an action asked while signed out is refused.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -37,6 +38,7 @@ class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<Cat
                                QStringList sampleTexts, bool share);
   // Drops locally every entry that shares a label code, whatever its embedding model.
   QCoro::Task<> removeCategory(EmbeddingModelRef model, QStringList labelCodes);
+  void sessionEnded() override { entries_.clear(); }
 
  private:
   void publish();
@@ -53,6 +55,7 @@ class ReviewItemsNotifier final : public core::state::AsyncNotifier<QList<Review
   QCoro::Task<ReviewItem> getById(QString reviewId);
   // On success the item leaves the list at once.
   QCoro::Task<> vote(bool approve, ReviewItem item);
+  void sessionEnded() override { itemsById_.clear(); }
 
   // The items newest first; equal times keep their order.
   [[nodiscard]] static QList<ReviewItem> sortedItems(const QList<QPair<QString, ReviewItem>>& items);

@@ -1,7 +1,6 @@
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
 #include "core/connection/connection_providers.h"
-#include "core/services/session_scope.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
 
 namespace features::knowledge_base {
@@ -39,8 +38,6 @@ std::shared_ptr<KnowledgeBaseGateway> KnowledgeBaseListNotifier::gateway() {
 }
 
 QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseListNotifier::build() {
-  // The bases belong to the session: signed out none is held or read, also after a return.
-  if (!core::services::followSession(ref())) co_return QList<KnowledgeBase>();
   // What was read from the node agent before an outage or a restart is read again from it.
   (void)ref().watch(core::connection::nodeAgentReturnsProvider);
   const auto g = gateway();
@@ -48,7 +45,7 @@ QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseListNotifier::build() {
 }
 
 QCoro::Task<void> KnowledgeBaseListNotifier::refresh() {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   auto alive = token();
   const auto g = gateway();
   setState(core::state::AsyncValue<QList<KnowledgeBase>>::loading());
@@ -104,7 +101,7 @@ const core::state::Provider<std::shared_ptr<KnowledgeBaseGateway>> knowledgeBase
     [](core::state::Ref&) { return makeGrpcKnowledgeBaseGateway(); }, {.name = "knowledgeBaseGatewayProvider"});
 
 const core::state::AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider(
-    {.name = "knowledgeBaseListProvider"});
+    {.name = "knowledgeBaseListProvider", .sessionScoped = true});
 
 const core::state::StateProvider<std::optional<KnowledgeBase>> selectedKnowledgeBaseProvider(
     [](core::state::Ref&) { return std::optional<KnowledgeBase>(); }, {.name = "selectedKnowledgeBaseProvider"});

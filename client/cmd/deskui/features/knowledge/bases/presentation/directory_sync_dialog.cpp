@@ -1,5 +1,7 @@
 #include "features/knowledge/bases/presentation/directory_sync_dialog.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
@@ -213,7 +215,7 @@ QCoro::Task<void> DirectorySyncDialog::chooseDirectory() {
   QPointer<DirectorySyncDialog> self(this);
   const QString picked =
       picker_ ? picker_(this)
-              : QFileDialog::getExistingDirectory(this, t(this, "kb.directory_sync.choose", "选择目录"), state_->path);
+              : core::widgets::pickExistingFolder(this, t(this, "kb.directory_sync.choose", "选择目录"), state_->path);
   if (!self || picked.isEmpty()) co_return;
   state_->path = picked;
   refresh();

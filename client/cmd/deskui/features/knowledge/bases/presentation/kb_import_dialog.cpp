@@ -67,7 +67,7 @@ QStringList nativePickFiles(QWidget* parent) {
   return core::widgets::pickExistingFiles(parent, QString(), QString(), filter);
 }
 
-QString nativePickFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }
+QString nativePickFolder(QWidget* parent) { return core::widgets::pickExistingFolder(parent); }
 
 QString purposeText(ImportDataProcessingPurpose purpose, const Texts& texts) {
   switch (purpose) {

@@ -167,9 +167,10 @@ class StampingBases final : public KnowledgeBaseGateway {
   std::shared_ptr<FakeKnowledgeBaseGateway> inner_;
 };
 
-// After an edit the detail shows the node agent's answer, and the next edit starts from it; an
-// answer that comes after another base was picked leaves that pick.
-TEST_F(KnowledgeScreens, AnEditedBaseShowsTheAnswerAndAPickMadeMeanwhileStays) {
+// After an edit the detail shows the base it showed with the form's values (the list holds the
+// node agent's answer), and the next edit starts from it; an answer that comes after another base
+// was picked leaves that pick.
+TEST_F(KnowledgeScreens, AnEditedBaseShowsTheFormsValuesAndAPickMadeMeanwhileStays) {
   auto node = std::make_shared<StampingBases>(bases);
   container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
       knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(node)),
@@ -203,7 +204,10 @@ TEST_F(KnowledgeScreens, AnEditedBaseShowsTheAnswerAndAPickMadeMeanwhileStays) {
   spinFor(150);
   ASSERT_TRUE(selected.state());
   EXPECT_EQ(selected.state()->name, QStringLiteral("Renamed"));
-  EXPECT_EQ(selected.state()->documentCount, 7);  // the answer, not the form's copy
+  EXPECT_EQ(selected.state()->documentCount, bases->bases[0].documentCount);  // the form's copy, not the answer
+  const auto listed = container->read(knowledgeBaseListProvider).requireValue();
+  ASSERT_FALSE(listed.isEmpty());
+  EXPECT_EQ(listed[0].documentCount, 7);
   closeDialogs();
 
   node->hold = std::make_shared<core::async::Completer<>>();

@@ -490,11 +490,13 @@ void KnowledgeBaseDetailWidget::openEdit() {
       core::async::bindFrame(
           [](core::state::ProviderContainer* container, KnowledgeBase shown,
              KnowledgeBaseChanges values) -> QCoro::Task<void> {
-            const auto stored =
-                co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
-            // The node agent's answer is shown and the next edit starts from it; a base picked meanwhile stays.
+            (void)co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(shown.id, values);
+            // The detail shows what the form saved, on the base it showed (the list holds the node
+            // agent's answer); a base picked meanwhile stays.
             auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
-            if (const auto current = selected.state(); current && current->id == shown.id) selected.setState(stored);
+            if (const auto current = selected.state(); current && current->id == shown.id) {
+              selected.setState(shown.copyWith(values));
+            }
           },
           container, shown));
 }

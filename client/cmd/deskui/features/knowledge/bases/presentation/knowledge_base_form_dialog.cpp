@@ -11,6 +11,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -488,6 +489,8 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   labelInput_ = new QLineEdit(labelChips_);
   labelInput_->setObjectName(QStringLiteral("knowledge_base_form_label_input"));
   labelInput_->setFixedWidth(160);
+  // Enter adds the tag typed; it never saves the form.
+  core::widgets::keepEnterInField(labelInput_);
   connect(labelInput_, &QLineEdit::returnPressed, this, [this] {
     const QString label = labelInput_->text().trimmed();
     // A repeated label leaves the text where it is.

@@ -306,6 +306,60 @@ TEST_F(KnowledgeBaseForm, LabelsAreAddedOnceAndARepeatStaysInTheInput) {
   ASSERT_NE(find<QWidget>("knowledge_base_form_label_x"), nullptr);
 }
 
+// In its dialog, Enter in the tag field adds the tag typed (or, with nothing typed, does nothing):
+// it never saves the form. Enter in the name field still saves, once.
+TEST_F(KnowledgeBaseForm, EnterInTheTagFieldAddsTheTagAndNeverSavesTheForm) {
+  start();
+  std::vector<KnowledgeBaseChanges> saves;
+  (void)showKnowledgeBaseFormDialog(host.get(), std::nullopt,
+                                    core::async::bindFrame(
+                                        [](auto* saves, KnowledgeBaseChanges v) -> QCoro::Task<void> {
+                                          saves->push_back(std::move(v));
+                                          co_return;
+                                        },
+                                        &saves));
+  spinFor(150);
+  QDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->objectName() == QStringLiteral("knowledge_base_form_dialog")) dialog = qobject_cast<QDialog*>(w);
+  }
+  ASSERT_NE(dialog, nullptr);
+  QPointer<QDialog> open(dialog);
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_name"));
+  auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("knowledge_base_form_label_input"));
+  ASSERT_TRUE(name && input);
+  name->setText(QStringLiteral("Notes"));
+  auto* saveButton = dialog->findChild<QPushButton*>(QStringLiteral("knowledge_base_form_save"));
+  ASSERT_NE(saveButton, nullptr);
+  QSignalSpy pressed(saveButton, &QPushButton::clicked);
+  input->setFocus();
+  const struct {
+    QString tag;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } presses[] = {{QStringLiteral("研究"), Qt::Key_Return, Qt::NoModifier},
+                 {QStringLiteral("草稿"), Qt::Key_Enter, Qt::KeypadModifier},
+                 {QString(), Qt::Key_Return, Qt::NoModifier}};
+  for (const auto& p : presses) {
+    input->insert(p.tag);
+    QTest::keyClick(input, p.key, p.modifiers);
+    spinFor(100);
+    ASSERT_EQ(pressed.count(), 0) << p.tag.toStdString();
+    ASSERT_TRUE(open && open->isVisible()) << p.tag.toStdString();
+  }
+  EXPECT_TRUE(saves.empty());
+  EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("knowledge_base_form_label_研究")), nullptr);
+  EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("knowledge_base_form_label_草稿")), nullptr);
+
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Return);
+  spinFor(200);
+  EXPECT_EQ(pressed.count(), 1);
+  ASSERT_EQ(saves.size(), 1U);
+  EXPECT_EQ(saves[0].labels, (QStringList{QStringLiteral("研究"), QStringLiteral("草稿")}));
+  EXPECT_FALSE(open && open->isVisible());
+}
+
 // Labels coming and going and a provider list read again change the same chips: the field being
 // typed in keeps the focus and the page its scroll position.
 TEST_F(KnowledgeBaseForm, LabelsAndModelDetailsChangeOnTheSameWidgets) {

@@ -3,7 +3,6 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/knowledge/search/data/search_rpc_scope.h"
-#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/first_task/domain/first_task_providers.h"
 
@@ -99,11 +98,10 @@ const core::state::Family<core::state::FutureProvider<LanSearchDetail>, LanDetai
 
 const core::state::FutureProvider<QList<knowledge_base::KnowledgeBase>> searchKbListProvider(
     [](Ref& ref) -> QCoro::Task<QList<knowledge_base::KnowledgeBase>> {
-      if (!ref.watch(auth::isLoggedInProvider)) co_return QList<knowledge_base::KnowledgeBase>();
       const auto gateway = ref.read(knowledge_base::knowledgeBaseGatewayProvider);
       co_return co_await gateway->listKnowledgeBases();
     },
-    {.name = "searchKbListProvider", .autoDispose = true});
+    {.name = "searchKbListProvider", .autoDispose = true, .sessionScoped = true});
 
 const core::state::Provider<bool> isSearchingProvider(
     [](Ref& ref) { return ref.watch(searchResultsProvider).isLoading(); },

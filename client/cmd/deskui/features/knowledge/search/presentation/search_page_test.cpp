@@ -522,7 +522,7 @@ TEST_F(SearchPageTest, RendersTheDemoInEveryLook) {
     runEventsFor(400);
     auto* lanDetail = dialog("search_lan_detail_dialog");
     ASSERT_NE(lanDetail, nullptr);
-    EXPECT_NE(lanDetail->findChild<QLabel*>("search_lan_detail_content"), nullptr);
+    EXPECT_NE(lanDetail->findChild<QWidget*>("search_lan_detail_content"), nullptr);
     save(lanDetail, QStringLiteral("search_lan_detail_") + suffix);
     TearDown();
   }

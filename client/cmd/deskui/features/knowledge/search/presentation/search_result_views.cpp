@@ -12,6 +12,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge/search/domain/search_click_reporter.h"
@@ -426,11 +427,11 @@ LanResultDialogContent::LanResultDialogContent(SearchResult hit, std::optional<S
   title_->setWordWrap(true);
   core::theme::setTextRole(title_, TextRole::titleSmall);
   body->addWidget(title_);
-  content_ = new QLabel(this);
+  // A peer's document, of any length: laid out only where it shows.
+  content_ = new core::widgets::OutsideTextView(this);
   content_->setObjectName(QStringLiteral("search_lan_detail_content"));
-  content_->setTextFormat(Qt::PlainText);
-  content_->setWordWrap(true);
-  content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  content_->setFrameShape(QFrame::NoFrame);
+  content_->setPreferredLines(14);
   core::theme::setTextRole(content_, TextRole::bodyMedium);
   body->addWidget(content_);
   body->addStretch(1);
@@ -454,8 +455,9 @@ void LanResultDialogContent::updateView() {
     retry_->setEnabled(key_.authority && key_.authority == current);
   }
   if (shown) {
-    title_->setText(detail.requireValue().title);
+    title_->setText(core::widgets::textStart(detail.requireValue().title, 300, 2).text);
     content_->setText(detail.requireValue().content);
+    content_->setAccessibleName(title_->text());
   }
   loading_->setVisible(loading);
   error_->setVisible(failed);

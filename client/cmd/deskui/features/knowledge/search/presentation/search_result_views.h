@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class EmptyState;
+class OutsideTextView;
 }
 
 namespace features::search {
@@ -82,7 +83,7 @@ class LanResultDialogContent final : public core::state::ConsumerWidget {
   QLabel* error_;
   QPushButton* retry_;
   QLabel* title_;
-  QLabel* content_;
+  core::widgets::OutsideTextView* content_;
   bool fitted_ = false;
 };
 

@@ -105,12 +105,6 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::updateConfig(LanConfigU
   co_return lanGlobalConfigFromPb(result.response.config());
 }
 
-QCoro::Task<void> LanGlobalConfigGrpcService::setLocalDisplayName(QString displayName) {
-  LanConfigUpdate change;
-  change.displayName = std::move(displayName);
-  (void)co_await updateConfig(std::move(change));
-}
-
 QCoro::Task<void> LanGlobalConfigGrpcService::setPassword(QString password) {
   lcfg_pb::SetLANPasswordRequest request;
   request.set_password(password.toStdString());

@@ -30,7 +30,6 @@ class LanGlobalConfigGrpcService final : public core::services::BaseGrpcService,
   // The protocol carries the password as text; the request's copy is wiped after the call.
   QCoro::Task<void> setPassword(QString password) override;
   QCoro::Task<void> setPeerNickname(QString nodeId, QString nickname) override;
-  QCoro::Task<void> setLocalDisplayName(QString displayName) override;
 };
 
 }  // namespace features::lan

@@ -118,15 +118,8 @@ TEST_F(LanGlobalConfigServiceTest, AConfigurationThatCannotBeReadIsFailedAndNoth
          auth::isLoggedInProvider.overrideWithValue(true),
          identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1"))});
     auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
-    (void)core::async::blockingWait(core::async::bindFrame(
-        [](auto* container) -> QCoro::Task<bool> {
-          try {
-            (void)co_await container->read(lanShareConfigProvider.future());
-          } catch (...) {
-          }
-          co_return true;
-        },
-        &container)());
+    // The store's first read, answered.
+    core::async::blockingWait(container.read(lanShareConfigProvider.notifier()).refresh());
     const auto state = container.read(lanShareConfigProvider);
     EXPECT_TRUE(state.hasError());
     EXPECT_FALSE(knownLanConfig(state).has_value());

@@ -8,6 +8,8 @@
 #include "core/utils/text_rules.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
+#include <utility>
+
 namespace features::lan {
 
 using core::state::AsyncValue;
@@ -65,36 +67,6 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGateway::updateConfig(LanConfigUpdat
   }
 }
 
-QCoro::Task<void> LanGlobalConfigGateway::setLocalDisplayName(QString displayName) {
-  LanConfigUpdate change;
-  change.displayName = std::move(displayName);
-  (void)co_await updateConfig(std::move(change));
-}
-
-const core::state::Provider<bool> lanShareScopeSyncProvider(
-    [](core::state::Ref& ref) {
-      auto pending = std::make_shared<core::async::Timer>();
-      core::state::Ref keep = ref;
-      auto schedule = [pending, keep]() mutable {
-        pending->cancel();
-        *pending = core::async::singleShot(core::async::Duration(0), [keep]() mutable {
-          keep.read(lanShareScopeEpochProvider.notifier()).advance();
-        });
-      };
-      // A sign-in, a sign-out or another account is a new session.
-      ref.listen(core::services::sessionScopeProvider,
-                 [schedule](const std::optional<core::services::SessionScope>* previous,
-                            const std::optional<core::services::SessionScope>& next) mutable {
-                   if (previous == nullptr || *previous != next) schedule();
-                 });
-      ref.listen(identity::activeSpaceIdProvider, [schedule](const QString* previous, const QString& next) mutable {
-        if (previous == nullptr || *previous != next) schedule();
-      });
-      ref.onDispose([pending] { pending->cancel(); });
-      return true;
-    },
-    {.name = "lanShareScopeSyncProvider"});
-
 namespace {
 
 const core::log::TaggedLogger& lanShareLog() {
@@ -102,25 +74,20 @@ const core::log::TaggedLogger& lanShareLog() {
   return log;
 }
 
-}  // namespace
-
-std::optional<LanGlobalConfig> knownLanConfig(const AsyncValue<LanGlobalConfig>& state) {
-  if (state.hasError()) return std::nullopt;
-  return state.valueOrNone();
+// The fields of the configuration asked that differ from the one it was built on.
+LanConfigUpdate changedFields(const LanGlobalConfig& from, const LanGlobalConfig& to) {
+  LanConfigUpdate change;
+  if (to.enabled != from.enabled) change.enabled = to.enabled;
+  if (to.displayName != from.displayName) change.displayName = to.displayName;
+  if (to.shareCompute != from.shareCompute) change.shareCompute = to.shareCompute;
+  if (to.shareKnowledge != from.shareKnowledge) change.shareKnowledge = to.shareKnowledge;
+  if (to.shareAnalysisAssetSync != from.shareAnalysisAssetSync) change.shareAnalysisAssetSync = to.shareAnalysisAssetSync;
+  if (to.grpcPort != from.grpcPort) change.grpcPort = to.grpcPort;
+  if (to.allowApiKeySharing != from.allowApiKeySharing) change.allowApiKeySharing = to.allowApiKeySharing;
+  return change;
 }
 
-std::optional<LanGlobalConfig> LanShareNotifier::settled() const {
-  const auto& current = state();
-  if (!current.hasValue() || current.isLoading() || current.hasError()) return std::nullopt;
-  return current.requireValue();
-}
-
-void LanShareNotifier::showUnread(std::exception_ptr failure) {
-  setState(AsyncValue<LanGlobalConfig>::error(std::move(failure), QStringLiteral("lanShareConfigProvider")));
-}
-
-QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
-  auto loader = ref().read(lanShareConfigLoaderProvider);
+QCoro::Task<LanGlobalConfig> readLanConfig(LanShareConfigLoader loader) {
   try {
     co_return co_await loader();
   } catch (...) {
@@ -129,28 +96,20 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
   }
 }
 
-QCoro::Task<void> LanShareNotifier::reload(core::state::BuildToken alive) {
-  auto next =
-      co_await core::state::guard<LanGlobalConfig>([this] { return load(); }, QStringLiteral("lanShareConfigProvider"));
-  if (alive.isCurrent()) setState(std::move(next));
+// One update of the fields changed; it answers the configuration after it.
+QCoro::Task<LanGlobalConfig> writeLanConfig(std::shared_ptr<LanGlobalConfigGateway> gateway, LanConfigUpdate change,
+                                            LanGlobalConfig unchanged) {
+  try {
+    if (change == LanConfigUpdate{}) co_return unchanged;
+    co_return co_await gateway->updateConfig(std::move(change));
+  } catch (const LanConfigReadBackFailure& failure) {
+    lanShareLog().e(QStringLiteral("LAN 配置修改后读回失败"), core::log::LogError::of(failure.cause()));
+    throw;
+  } catch (...) {
+    lanShareLog().e(QStringLiteral("LAN 配置修改失败"), core::log::LogError::of(std::current_exception()));
+    throw;
+  }
 }
-
-QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
-  (void)ref().watch(lanShareScopeSyncProvider);
-  (void)ref().watch(lanShareScopeEpochProvider);
-  // Outside a signed-in space the node agent is not asked: there the channel is off.
-  if (!ref().read(core::services::sessionScopeProvider)) co_return LanGlobalConfig{};
-  if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
-  co_return co_await load();
-}
-
-QCoro::Task<void> LanShareNotifier::refresh() {
-  const auto alive = token();
-  setState(AsyncValue<LanGlobalConfig>::loading());
-  co_await reload(alive);
-}
-
-namespace {
 
 // The name of what a change sets, for its outcome's text.
 QString settingOf(const std::optional<core::i18n::I18nService>& table, const LanConfigUpdate& change) {
@@ -168,10 +127,70 @@ QString settingOf(const std::optional<core::i18n::I18nService>& table, const Lan
   return tr(table, QStringLiteral("lan.setting.display_name"), QStringLiteral("本机名称"));
 }
 
-// Whether the configuration holds every field the change sets.
-bool holds(const LanGlobalConfig& config, const LanConfigUpdate& change) { return config.copyWith(change) == config; }
+bool isReadBackFailure(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const LanConfigReadBackFailure&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+std::exception_ptr causeOf(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const LanConfigReadBackFailure& failure) {
+    return failure.cause();
+  } catch (...) {
+  }
+  return error;
+}
 
 }  // namespace
+
+std::optional<LanGlobalConfig> knownLanConfig(const AsyncValue<LanGlobalConfig>& state) {
+  if (state.hasError()) return std::nullopt;
+  return state.valueOrNone();
+}
+
+std::optional<QString> LanShareNotifier::recordScope() {
+  space_ = core::utils::trimmed(ref().watch(identity::activeSpaceIdProvider));
+  return space_;
+}
+
+QCoro::Task<LanGlobalConfig> LanShareNotifier::readRecord() { return readLanConfig(ref().read(lanShareConfigLoaderProvider)); }
+
+QCoro::Task<LanGlobalConfig> LanShareNotifier::writeRecord(LanGlobalConfig config) {
+  const LanGlobalConfig stored = record().stored.value_or(LanGlobalConfig{});
+  auto change = changedFields(stored, config);
+  if (std::exchange(resendChannel_, false)) change.enabled = config.enabled;
+  return writeLanConfig(ref().read(lanGlobalConfigServiceProvider), std::move(change), stored);
+}
+
+bool LanShareNotifier::holds(const LanGlobalConfig& asked, const LanGlobalConfig& answer) const {
+  return changedFields(answer, asked) == LanConfigUpdate{};
+}
+
+AsyncValue<LanGlobalConfig> LanShareNotifier::present(const core::state::RecordState<LanGlobalConfig>& record) const {
+  // Outside a signed-in session the node agent is not asked: there the channel is off.
+  if (outOfScope()) return AsyncValue<LanGlobalConfig>::data(LanGlobalConfig{});
+  const auto& shown = record.shown();
+  if (record.reading) {
+    auto loading = AsyncValue<LanGlobalConfig>::loading();
+    return shown ? loading.copyWithPrevious(AsyncValue<LanGlobalConfig>::data(*shown), true) : loading;
+  }
+  // A failed read is the error state even over an older value.
+  if (record.readError) return AsyncValue<LanGlobalConfig>::error(*record.readError);
+  if (shown) return AsyncValue<LanGlobalConfig>::data(*shown);
+  // Without an active space nothing is read until asked.
+  if (space_.isEmpty()) return AsyncValue<LanGlobalConfig>::data(LanGlobalConfig{});
+  return AsyncValue<LanGlobalConfig>::loading();
+}
+
+QCoro::Task<void> LanShareNotifier::refresh() { return read(); }
+
+bool LanShareNotifier::changeable() const { return record().stored.has_value() && !state().hasError(); }
 
 core::feedback::CaughtFailure LanShareNotifier::told(const std::exception_ptr& error, const QString& key,
                                                     const QString& fallback, const QString& setting) {
@@ -184,84 +203,43 @@ core::feedback::CaughtFailure LanShareNotifier::told(const std::exception_ptr& e
 core::feedback::CaughtFailure LanShareNotifier::notSent(const QString& key, const QString& fallback,
                                                        const QString& setting) {
   if (state().hasError()) return told(state().error()->exception, key, fallback, setting);
+  if (outOfScope()) return told(std::make_exception_ptr(core::state::SessionEnded()), key, fallback, setting);
   return told(std::make_exception_ptr(core::services::StateError(QStringLiteral("LAN configuration not read yet"))), key,
               fallback, setting);
 }
 
-std::optional<core::feedback::CaughtFailure> LanShareNotifier::readBackOutcome(const LanConfigUpdate& change,
-                                                                              bool withPassword) {
-  const auto table = ref().read(core::i18n::effectiveI18nProvider);
-  const auto& now = state();
-  const QString setting = settingOf(table, change);
-  if (now.hasError()) {
-    if (withPassword && !change.enabled) {
-      return told(now.error()->exception, QStringLiteral("lan.password_unconfirmed"),
-                  QStringLiteral("全局 LAN 密码已发送，但未能读回配置确认：{error}"), setting);
-    }
-    return told(now.error()->exception, QStringLiteral("lan.change_unconfirmed"),
-                QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), setting);
-  }
-  if (!now.hasValue()) return std::nullopt;
-  const auto& config = now.requireValue();
-  // Taken only when the node agent's own configuration says so.
-  if (withPassword && !config.hasPassword) {
-    return core::feedback::CaughtFailure{
-        core::i18n::tr(table, QStringLiteral("lan.password_not_taken"),
-                       QStringLiteral("全局 LAN 密码未生效：读回的配置仍没有密码")),
-        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
-  }
-  if (!holds(config, change)) {
-    return core::feedback::CaughtFailure{
-        core::i18n::tr(table, QStringLiteral("lan.change_not_taken"),
-                       QStringLiteral("{setting}未生效：读回的配置中没有这项修改"), {{QStringLiteral("setting"), setting}}),
-        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
-  }
-  return std::nullopt;
-}
-
-QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::change(LanConfigUpdate change,
-                                                                                  ChangeCall call) {
+QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::change(LanConfigUpdate change) {
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
   const QString setting = settingOf(table, change);
   const QString failedKey = QStringLiteral("lan.change_failed");
   const QString failedText = QStringLiteral("{setting}保存失败：{error}");
-  const auto previous = settled();
-  if (!previous) co_return notSent(failedKey, failedText, setting);
+  // No change over a configuration that was not read, or whose last read failed.
+  if (!changeable()) co_return notSent(failedKey, failedText, setting);
   const auto alive = token();
-  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
-  auto gateway = ref().read(lanGlobalConfigServiceProvider);
-  std::optional<LanGlobalConfig> answered;
-  std::exception_ptr unread;
-  std::exception_ptr refused;
-  try {
-    if (call == ChangeCall::displayName) {
-      co_await gateway->setLocalDisplayName(change.displayName.value_or(QString()));
-    } else {
-      answered = co_await gateway->updateConfig(change);
-    }
-  } catch (const LanConfigReadBackFailure& failure) {
-    unread = failure.cause();
-  } catch (...) {
-    refused = std::current_exception();
+  auto task = RecordStore::change([change](LanGlobalConfig& c) { c = c.copyWith(change); });
+  const auto outcome = co_await std::move(task);
+  if (!alive.isAlive() || outcome.saved() || !outcome.newest) co_return std::nullopt;
+  switch (*outcome.refusal) {
+    case core::state::RecordRefusal::gone:
+      co_return std::nullopt;
+    case core::state::RecordRefusal::notRead:
+      co_return notSent(failedKey, failedText, setting);
+    case core::state::RecordRefusal::keptOther:
+      co_return core::feedback::CaughtFailure{
+          core::i18n::tr(table, QStringLiteral("lan.change_not_taken"), QStringLiteral("{setting}未生效：读回的配置中没有这项修改"),
+                         {{QStringLiteral("setting"), setting}}),
+          core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+    case core::state::RecordRefusal::failed:
+      break;
   }
-  if (!alive.isAlive()) co_return std::nullopt;
-  if (unread) {
-    lanShareLog().e(QStringLiteral("LAN 配置修改后读回失败"), core::log::LogError::of(unread));
-    showUnread(unread);
-  } else if (refused) {
-    lanShareLog().e(QStringLiteral("LAN 配置修改失败"), core::log::LogError::of(refused));
-    // The guess from before the call shows at once; what the node agent holds follows.
-    setState(AsyncValue<LanGlobalConfig>::data(*previous));
-    co_await reload(alive);
-    if (!alive.isAlive()) co_return std::nullopt;
-    co_return told(refused, failedKey, failedText, setting);
-  } else if (answered) {
-    setState(AsyncValue<LanGlobalConfig>::data(*std::move(answered)));
-  } else {
-    co_await reload(alive);
-    if (!alive.isAlive()) co_return std::nullopt;
+  // Named by what the failed write sent: a change waiting behind it went with it unsent.
+  const auto carried = outcome.asked && outcome.stored ? changedFields(*outcome.stored, *outcome.asked) : LanConfigUpdate{};
+  const QString sent = carried == LanConfigUpdate{} ? setting : settingOf(table, carried);
+  if (isReadBackFailure(outcome.error)) {
+    co_return told(causeOf(outcome.error), QStringLiteral("lan.change_unconfirmed"),
+                   QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), sent);
   }
-  co_return readBackOutcome(change, false);
+  co_return told(outcome.error, failedKey, failedText, sent);
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::toggle(QString key, bool value) {
@@ -271,19 +249,36 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::togg
         ref().read(core::i18n::effectiveI18nProvider),
         std::make_exception_ptr(core::services::StateError(QStringLiteral("unknown LAN switch ") + key)));
   }
-  co_return co_await change(*switchChange, ChangeCall::update);
+  co_return co_await change(*switchChange);
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setGrpcPort(int port) {
   LanConfigUpdate portChange;
   portChange.grpcPort = port;
-  co_return co_await change(std::move(portChange), ChangeCall::update);
+  co_return co_await change(std::move(portChange));
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setLocalDisplayName(QString displayName) {
   LanConfigUpdate nameChange;
   nameChange.displayName = std::move(displayName);
-  co_return co_await change(std::move(nameChange), ChangeCall::displayName);
+  co_return co_await change(std::move(nameChange));
+}
+
+std::optional<core::feedback::CaughtFailure> LanShareNotifier::passwordReadBack() {
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const auto& now = state();
+  if (now.hasError()) {
+    return told(now.error()->exception, QStringLiteral("lan.password_unconfirmed"),
+                QStringLiteral("全局 LAN 密码已发送，但未能读回配置确认：{error}"), QString());
+  }
+  // Taken only when the node agent's own configuration says so.
+  if (!now.hasValue() || !now.requireValue().hasPassword) {
+    return core::feedback::CaughtFailure{
+        core::i18n::tr(table, QStringLiteral("lan.password_not_taken"),
+                       QStringLiteral("全局 LAN 密码未生效：读回的配置仍没有密码")),
+        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enableWithPassword(QString password) {
@@ -291,60 +286,69 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   const QString channel = core::i18n::tr(table, QStringLiteral("lan.setting.enabled"), QStringLiteral("LAN 通道"));
   const QString passwordKey = QStringLiteral("lan.password_save_failed");
   const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
-  const auto previous = settled();
-  if (!previous) {
+  if (!changeable()) {
     password.fill(QChar(0));
     co_return notSent(passwordKey, passwordText, channel);
   }
   const auto alive = token();
-  LanConfigUpdate on;
-  on.enabled = true;
-  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(on, true)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
-  bool passwordSet = false;
-  std::exception_ptr unread;
   std::exception_ptr refused;
   try {
     co_await gateway->setPassword(password);
-    passwordSet = true;
-    password.fill(QChar(0));
-    (void)co_await gateway->updateConfig(on);
-  } catch (const LanConfigReadBackFailure& failure) {
-    unread = failure.cause();
   } catch (...) {
     refused = std::current_exception();
   }
   password.fill(QChar(0));
   if (!alive.isAlive()) co_return std::nullopt;
-  if (unread) {
-    lanShareLog().e(QStringLiteral("LAN 通道开启后读回失败"), core::log::LogError::of(unread));
-    showUnread(unread);
-    co_return readBackOutcome(on, true);
-  }
   if (refused) {
-    lanShareLog().e(passwordSet ? QStringLiteral("LAN 密码已设置，通道开启失败") : QStringLiteral("LAN 密码设置失败"),
-                    core::log::LogError::of(refused));
-    // At once the configuration from before, with the password the node agent took when only the
-    // switch failed; then what it holds.
-    setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
-    co_await reload(alive);
+    lanShareLog().e(QStringLiteral("LAN 密码设置失败"), core::log::LogError::of(refused));
+    // A call past its deadline may still have been taken: what the node agent holds is read again.
+    co_await read();
     if (!alive.isAlive()) co_return std::nullopt;
-    if (passwordSet) {
-      co_return told(refused, QStringLiteral("lan.channel_failed_after_password"),
-                     QStringLiteral("全局 LAN 密码已设置，但 LAN 通道未能开启：{error}"), channel);
-    }
     co_return told(refused, passwordKey, passwordText, channel);
   }
-  co_await reload(alive);
+  LanConfigUpdate on;
+  on.enabled = true;
+  resendChannel_ = true;
+  auto task = RecordStore::change([on](LanGlobalConfig& c) { c = c.copyWith(on, true); });
+  const auto outcome = co_await std::move(task);
   if (!alive.isAlive()) co_return std::nullopt;
-  co_return readBackOutcome(on, true);
+  // Not carried (a write before it failed): no later change sends the switch for it.
+  resendChannel_ = false;
+  if (outcome.saved()) {
+    co_await read();
+    if (!alive.isAlive()) co_return std::nullopt;
+  }
+  if (!outcome.newest) co_return std::nullopt;
+  if (outcome.refusal == core::state::RecordRefusal::failed && !isReadBackFailure(outcome.error)) {
+    lanShareLog().e(QStringLiteral("LAN 密码已设置，通道开启失败"), core::log::LogError::of(outcome.error));
+    co_return told(outcome.error, QStringLiteral("lan.channel_failed_after_password"),
+                   QStringLiteral("全局 LAN 密码已设置，但 LAN 通道未能开启：{error}"), channel);
+  }
+  if (outcome.refusal == core::state::RecordRefusal::failed) {
+    co_return told(causeOf(outcome.error), QStringLiteral("lan.change_unconfirmed"),
+                   QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), channel);
+  }
+  if (outcome.refusal == core::state::RecordRefusal::gone) co_return std::nullopt;
+  if (outcome.refusal == core::state::RecordRefusal::notRead) co_return notSent(passwordKey, passwordText, channel);
+  // Taken only when the configuration read back says a password is set.
+  if (outcome.saved() || (outcome.stored && !outcome.stored->hasPassword)) {
+    if (const auto unconfirmed = passwordReadBack()) co_return unconfirmed;
+  }
+  if (outcome.refusal == core::state::RecordRefusal::keptOther) {
+    co_return core::feedback::CaughtFailure{
+        core::i18n::tr(table, QStringLiteral("lan.change_not_taken"), QStringLiteral("{setting}未生效：读回的配置中没有这项修改"),
+                       {{QStringLiteral("setting"), channel}}),
+        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setPassword(QString password) {
   const QString passwordKey = QStringLiteral("lan.password_save_failed");
   const QString passwordText = QStringLiteral("全局 LAN 密码设置失败：{error}");
   // Offered only over a configuration that was read: an unread one may hold a password already.
-  if (state().hasError()) {
+  if (!changeable()) {
     password.fill(QChar(0));
     co_return notSent(passwordKey, passwordText, QString());
   }
@@ -359,11 +363,12 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::setP
   password.fill(QChar(0));
   if (!alive.isAlive()) co_return std::nullopt;
   if (refused) lanShareLog().e(QStringLiteral("LAN 密码设置失败"), core::log::LogError::of(refused));
-  // Read again after a failure too: one past its deadline may have been taken.
-  co_await reload(alive);
+  // Read again after a failure too: one past its deadline may have been taken. A read started
+  // now lands over no write of the store.
+  co_await read();
   if (!alive.isAlive()) co_return std::nullopt;
   if (refused) co_return told(refused, passwordKey, passwordText, QString());
-  co_return readBackOutcome({}, true);
+  co_return passwordReadBack();
 }
 
 void tellLanPasswordOutcome(core::state::ProviderContainer& scope,
@@ -414,9 +419,6 @@ const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider(
     },
     {.name = "lanShareConfigLoaderProvider"});
 
-const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider(
-    {.name = "lanShareScopeEpochProvider"});
-
-const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
+const core::state::NotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
 
 }  // namespace features::lan

@@ -6,6 +6,7 @@
 #include "core/async/clock.h"
 #include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_service.h"
+#include "core/state/record_store.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -82,8 +83,6 @@ class LanGlobalConfigGateway {
   virtual QCoro::Task<void> setPassword(QString password) = 0;
   // The empty nickname removes it.
   virtual QCoro::Task<void> setPeerNickname(QString nodeId, QString nickname) = 0;
-  // updateConfig with the name alone, its answer dropped.
-  virtual QCoro::Task<void> setLocalDisplayName(QString displayName);
 };
 
 [[nodiscard]] std::shared_ptr<LanGlobalConfigGateway> grpcLanGlobalConfigGateway();
@@ -95,66 +94,72 @@ using LanShareConfigLoader = std::function<QCoro::Task<LanGlobalConfig>()>;
 // Where the configuration is loaded from; the configuration service unless overridden.
 extern const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider;
 
-// Advanced once per turn in which the session (a sign-in, a sign-out, another account) or the
-// active space changed.
-class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
- public:
-  int build() override { return 0; }
-  void advance() { setState(state() + 1); }
-};
-extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
-
-// Building it installs the listeners of the session and the active space; its value means
-// nothing. Changes of one turn are gathered behind one zero-delay timer.
-extern const core::state::Provider<bool> lanShareScopeSyncProvider;
-
 // The configuration while it is known: none while it loads without one and whenever reading it
 // failed, so that no page takes an unread configuration for a channel that is off without a
 // password.
 [[nodiscard]] std::optional<LanGlobalConfig> knownLanConfig(const core::state::AsyncValue<LanGlobalConfig>& state);
 
-// Loaded while signed in with an active space; otherwise the default configuration (channel off,
-// no password, every share switch off). A failed read is the error state, which the pages show
-// with a retry, never the default. A change shows at once and no operation raises.
+// The one store of the LAN global configuration (core/state/record_store.h), shared by every page
+// that shows it. Read while signed in with an active space; otherwise the default configuration
+// (channel off, no password, every share switch off). A failed read is the error state, which the
+// pages show with a retry, never the default. The state shows what the user set while it is
+// written, else the stored configuration; a sign-out or another space starts it from nothing, so
+// that no answer of the last one lands.
 //
-// Every change answers how it ended, told in full: none once the configuration read back holds
-// it; else it was not sent over a configuration not read, refused, taken but not read back, or
-// read back without it. After a refusal the configuration is read again, since a call past its
+// A change is built on the configuration as read and sends only the fields the user changed; one
+// write at a time, later changes go with the next, and a read that started before a write's answer
+// never lands over it. Every change answers how it ended, told in full: none once the node agent
+// holds it; else it was not sent over a configuration not read, refused, taken but not read back,
+// or read back without it. After a refusal the configuration is read again, since a call past its
 // deadline may still have been taken: the page shows what the node agent holds, or the failure to
 // read it, never the guess from before the call.
-class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig> {
+class LanShareNotifier final
+    : public core::state::RecordStore<LanGlobalConfig, core::state::AsyncValue<LanGlobalConfig>> {
  public:
-  QCoro::Task<LanGlobalConfig> build() override;
-  // Loads whatever the scope: the checks of the build are not repeated.
+  // Reads the configuration again (also without an active space).
   QCoro::Task<void> refresh();
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> toggle(QString key, bool value);
-  // The password, then the channel on: a channel refused after the password was taken is answered
-  // as that, with the password shown as set.
+  // The password, then the channel on (once more when it is on already), then the configuration
+  // read back: a channel refused after the password was taken is answered as that, with the
+  // password shown as set.
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> enableWithPassword(QString password);
-  // Shows nothing at once: the configuration shown stays the node agent's until it is read back.
+  // Shows nothing at once: the password is never read, only whether one is set, which shows once
+  // the configuration is read back.
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> setPassword(QString password);
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> setGrpcPort(int port);
   QCoro::Task<std::optional<core::feedback::CaughtFailure>> setLocalDisplayName(QString displayName);
 
+ protected:
+  QCoro::Task<LanGlobalConfig> readRecord() override;
+  // Only the fields that differ from the stored configuration.
+  QCoro::Task<LanGlobalConfig> writeRecord(LanGlobalConfig config) override;
+  // The fields a change sets; the count, the hint and the notice are the node agent's.
+  [[nodiscard]] bool holds(const LanGlobalConfig& asked, const LanGlobalConfig& answer) const override;
+  [[nodiscard]] bool readsWhenBuilt() const override { return !space_.isEmpty(); }
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
+  // The active space: another one starts from nothing.
+  [[nodiscard]] std::optional<QString> recordScope() override;
+  [[nodiscard]] core::state::AsyncValue<LanGlobalConfig> present(
+      const core::state::RecordState<LanGlobalConfig>& record) const override;
+
  private:
-  enum class ChangeCall { update, displayName };
-  // The loader's configuration; its failure is logged and raised.
-  QCoro::Task<LanGlobalConfig> load();
-  // Loads and shows the configuration, or the failure to read it.
-  QCoro::Task<void> reload(core::state::BuildToken alive);
-  void showUnread(std::exception_ptr failure);
-  QCoro::Task<std::optional<core::feedback::CaughtFailure>> change(LanConfigUpdate change, ChangeCall call);
+  QCoro::Task<std::optional<core::feedback::CaughtFailure>> change(LanConfigUpdate change);
   [[nodiscard]] core::feedback::CaughtFailure told(const std::exception_ptr& error, const QString& key,
                                                    const QString& fallback, const QString& setting);
   [[nodiscard]] core::feedback::CaughtFailure notSent(const QString& key, const QString& fallback,
                                                       const QString& setting);
-  // How a change the node agent took reads back: none when the configuration holds all of it.
-  [[nodiscard]] std::optional<core::feedback::CaughtFailure> readBackOutcome(const LanConfigUpdate& change,
-                                                                            bool withPassword);
-  [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
+  // How a password sent reads back: none when the configuration read since says one is set.
+  [[nodiscard]] std::optional<core::feedback::CaughtFailure> passwordReadBack();
+  // Whether a change may be built: the configuration was read and its last read did not fail.
+  [[nodiscard]] bool changeable() const;
+
+  QString space_;
+  // The next write sends the channel's switch even when it is as stored: a new password takes
+  // effect with the channel switched on once more.
+  bool resendChannel_ = false;
 };
 
-extern const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;
+extern const core::state::NotifierProvider<LanShareNotifier> lanShareConfigProvider;
 
 // Tells how a password change ended: that it was set, or its failure.
 void tellLanPasswordOutcome(core::state::ProviderContainer& scope,

@@ -31,6 +31,13 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
   QCoro::Task<LanGlobalConfig> getConfig() override {
     calls << QStringLiteral("get");
     if (holdLoad) co_await holdLoad->wait();
+    // A held read answers what the node agent held when it was asked.
+    if (!loadHolds.isEmpty()) {
+      const auto asked = stored;
+      auto gate = loadHolds.takeFirst();
+      co_await gate->wait();
+      co_return asked;
+    }
     if (failLoads) throw core::services::StateError(QStringLiteral("down"));
     co_return std::as_const(stored);
   }
@@ -42,6 +49,10 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
     calls << QStringLiteral("update");
     updates.append(change);
     if (hold) co_await hold->wait();
+    if (!updateHolds.isEmpty()) {
+      auto gate = updateHolds.takeFirst();
+      co_await gate->wait();
+    }
     if (failUpdates) throw core::services::StateError(QStringLiteral("refused"));
     stored = stored.copyWith(change);
     if (failLoads) {
@@ -63,6 +74,8 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
   QList<LanConfigUpdate> updates;
   std::shared_ptr<core::async::Completer<void>> hold;
   std::shared_ptr<core::async::Completer<void>> holdLoad;
+  QList<std::shared_ptr<core::async::Completer<void>>> loadHolds;
+  QList<std::shared_ptr<core::async::Completer<void>>> updateHolds;
   bool failLoads = false;
   bool failUpdates = false;
   bool failPassword = false;
@@ -310,6 +323,73 @@ TEST_F(LanShareConfigTest, DisplayNameGoesThroughTheGatewayAndIsReloaded) {
   ASSERT_EQ(gateway->updates.size(), 1);
   EXPECT_EQ(gateway->updates.first().displayName, std::optional<QString>(QStringLiteral("Studio Mac")));
   EXPECT_EQ(settle().displayName, QStringLiteral("Studio Mac"));
+}
+
+std::shared_ptr<core::async::Completer<void>> gate() { return std::make_shared<core::async::Completer<void>>(); }
+
+// Two switches turned off, the first refused, and a read of the page that answers last with what
+// the node agent held before: the page shows what it holds (the re-read after the refusal), never
+// the old read, and the second switch, built on the refused one, is refused with it.
+TEST_F(LanShareConfigTest, ARefusedSwitchAndALateReadShowWhatTheNodeAgentHolds) {
+  gateway->stored.enabled = true;
+  gateway->stored.shareKnowledge = true;
+  gateway->stored.shareCompute = true;
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  const auto slowRead = gate();
+  gateway->loadHolds = {slowRead};
+  auto refresh = notifier().refresh();
+  const auto first = gate();
+  gateway->updateHolds = {first};
+  auto knowledgeOff = notifier().toggle(QStringLiteral("share_knowledge"), false);
+  auto computeOff = notifier().toggle(QStringLiteral("share_compute"), false);
+  auto shown = container.read(lanShareConfigProvider).requireValue();
+  EXPECT_FALSE(shown.shareKnowledge);
+  EXPECT_FALSE(shown.shareCompute);
+  ASSERT_EQ(gateway->updates.size(), 1);
+  // Refused past its deadline, yet taken: the node agent holds knowledge sharing off.
+  gateway->stored.shareKnowledge = false;
+  gateway->failUpdates = true;
+  first->complete();
+  // The newest change speaks for both, naming what the refused write sent.
+  EXPECT_FALSE(core::async::blockingWait(knowledgeOff).has_value());
+  const auto refused = core::async::blockingWait(computeOff);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->text.startsWith(QStringLiteral("共享知识库检索保存失败"))) << refused->text.toStdString();
+  EXPECT_EQ(gateway->updates.size(), 1);
+  settle();
+  slowRead->complete();
+  core::async::blockingWait(refresh);
+  shown = settle();
+  EXPECT_FALSE(shown.shareKnowledge) << "the read that started before the switch lands nowhere";
+  EXPECT_TRUE(shown.shareCompute);
+  EXPECT_EQ(gateway->calls.count(QStringLiteral("get")), 3);
+}
+
+// What a session or a space still had on its way lands in no other: a read of the last space, a
+// switch answered after a sign-out.
+TEST_F(LanShareConfigTest, NoAnswerOfTheLastSessionOrSpaceLands) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  gateway->stored.enabled = true;
+  const auto oldRead = gate();
+  gateway->loadHolds = {oldRead};
+  auto late = notifier().refresh();
+  container.read(lanTestSpace.notifier()).setState(QStringLiteral("space-2"));
+  gateway->stored.enabled = false;
+  settle();
+  oldRead->complete();
+  core::async::blockingWait(late);
+  EXPECT_FALSE(settle().enabled) << "the answer of space-1's read is not space-2's";
+
+  const auto write = gate();
+  gateway->updateHolds = {write};
+  auto on = notifier().toggle(QStringLiteral("share_compute"), true);
+  container.read(lanTestSignedIn.notifier()).setState(false);
+  EXPECT_EQ(settle(), LanGlobalConfig{});
+  write->complete();
+  EXPECT_FALSE(core::async::blockingWait(on).has_value());
+  EXPECT_EQ(settle(), LanGlobalConfig{});
 }
 
 // The shares of the settings: not asked for while the channel is off.

@@ -8,6 +8,15 @@ namespace features::lan {
 
 using core::state::AsyncValue;
 
+namespace {
+
+// What a change asked while signed out meets: the refusal the node agent would give, with no call.
+core::feedback::CaughtFailure signedOutRefusal(core::state::Ref& ref) {
+  return core::feedback::caughtFailure(ref.read(core::i18n::effectiveI18nProvider), core::services::signedOutFailure());
+}
+
+}  // namespace
+
 QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::load() {
   auto service = ref().read(lanSharePathServiceProvider);
   const auto entries = co_await service->listSharePaths();
@@ -17,14 +26,10 @@ QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::load() {
   co_return out;
 }
 
-// The shares were read in a session: a sign-out takes them off at once, and signed out none is read.
-QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() {
-  if (!core::services::followSession(ref())) co_return QList<SharedPathInfo>();
-  co_return co_await load();
-}
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() { co_return co_await load(); }
 
 QCoro::Task<void> LocalSharePathsNotifier::refresh() {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   auto alive = token();
   setState(AsyncValue<QList<SharedPathInfo>>::loading());
   auto work = [this] { return load(); };
@@ -34,6 +39,7 @@ QCoro::Task<void> LocalSharePathsNotifier::refresh() {
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifier::addPath(QString name, QString path,
                                                                                            bool isFile, QString suffix) {
+  if (!signedIn()) co_return signedOutRefusal(ref());
   auto alive = token();
   try {
     auto service = ref().read(lanSharePathServiceProvider);
@@ -47,6 +53,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifie
 }
 
 QCoro::Task<std::optional<core::feedback::CaughtFailure>> LocalSharePathsNotifier::removePath(QString shareId) {
+  if (!signedIn()) co_return signedOutRefusal(ref());
   auto alive = token();
   try {
     auto service = ref().read(lanSharePathServiceProvider);
@@ -78,6 +85,6 @@ const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathSe
     [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
 
 const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
-    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard(), .sessionScoped = true});
 
 }  // namespace features::lan

@@ -300,7 +300,7 @@ TEST_F(LanPanelsInPlace, ARelayDialogWhosePanelWentDuringItsHeldSaveTakesTheAnsw
     auto hold = std::exchange(stored_.hold, nullptr);
     hold->complete();
     settlePanels();
-    const auto listed = core::async::blockingWait(container_.read(p2pRelayEndpointsProvider.future()));
+    const auto listed = container_.read(p2pRelayEndpointsProvider).valueOrNone().value_or(QList<P2PEndpoint>{});
     const bool shown = std::any_of(listed.cbegin(), listed.cend(), [&](const P2PEndpoint& e) { return e.multiaddr == address; });
     EXPECT_EQ(shown, !refused) << "the list is read again after a stored relay, whoever is left";
     if (refused) {
@@ -528,10 +528,14 @@ TEST(LanPolicySwitches, QuickPeerToPeerChangesKeepRemoteAccessAsTheUserSetIt) {
   EXPECT_TRUE(remote->isChecked());
   gateway.agent.answer(2, P2PSpacePolicy{QStringLiteral("s1"), true, false});
   settlePanels();
-  // The page shows the node agent's answer.
+  // The page shows the node agent's answer, and says that it kept another setting.
   EXPECT_FALSE(gateway.agent.stored.remoteAccessEnabled);
   EXPECT_TRUE(publish->isChecked());
   EXPECT_FALSE(remote->isChecked());
+  const auto told = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(told->message, QStringLiteral("节点代理保存的共享网络设置与所选的不同，页面显示节点代理保存的设置"));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "features/lan/presentation/widgets/lan_visuals.h"
+
+#include "core/widgets/store_bound_switch.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
@@ -267,13 +269,15 @@ LanSwitch::LanSwitch(QWidget* parent, bool compact) : QAbstractButton(parent), c
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   core::widgets::setAccessibleRole(this, QAccessible::CheckBox);
+  bound_ = new core::widgets::StoreBoundSwitch(this);
 }
 
 void LanSwitch::setShown(bool on) {
-  const QSignalBlocker blocker(this);
-  setChecked(on);
+  bound_->show(on);
   update();
 }
+
+void LanSwitch::setWrite(std::function<void(bool)> write) { bound_->setWrite(std::move(write)); }
 
 QSize LanSwitch::sizeHint() const { return compact_ ? QSize(40, 24) : QSize(48, 28); }
 

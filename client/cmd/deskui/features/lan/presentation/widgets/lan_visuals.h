@@ -28,6 +28,7 @@ class QWidget;
 
 namespace core::widgets {
 class ElidedText;
+class StoreBoundSwitch;
 }
 
 namespace features::lan_sharing {
@@ -87,13 +88,17 @@ class LanBadge final : public QFrame {
   void restyle();
 };
 
-// A switch with a track and a thumb in the theme's colours; compact halves its tap target.
+// A switch with a track and a thumb in the theme's colours; compact halves its tap target. Bound
+// to a store (core::widgets::StoreBoundSwitch): it writes on toggled, whatever toggled it, and
+// shows only the value it is given.
 class LanSwitch final : public QAbstractButton {
   Q_OBJECT
  public:
   explicit LanSwitch(QWidget* parent = nullptr, bool compact = false);
   // Shows a value without emitting toggled or clicked.
   void setShown(bool on);
+  // What a toggle writes; it shows the store's value through setShown. None: a toggle changes nothing.
+  void setWrite(std::function<void(bool)> write);
   [[nodiscard]] QSize sizeHint() const override;
 
  protected:
@@ -101,6 +106,7 @@ class LanSwitch final : public QAbstractButton {
 
  private:
   bool compact_;
+  core::widgets::StoreBoundSwitch* bound_ = nullptr;
 };
 
 // The bar of a LAN page: leading control, title (one line) and actions at the end.

@@ -193,10 +193,17 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
     label->setTextRole(core::theme::TextRole::bodySmall);
     auto* toggle = new LanSwitch(item, true);
     toggle->setObjectName(QString::fromLatin1(name));
-    connect(toggle, &LanSwitch::toggled, this, [this, publish](bool next) {
-      (void)write(policySpaceId_, [publish, next](P2PSpacePolicy& p) {
+    toggle->setWrite([this, publish, toggle](bool next) {
+      const QString spaceId = policySpaceId_;
+      (void)write(spaceId, [publish, next](P2PSpacePolicy& p) {
         (publish ? p.publishEnabled : p.remoteAccessEnabled) = next;
       });
+      // The store shows what the user set at once: the switch keeps it.
+      if (auto* container = scope()) {
+        if (const auto& shown = container->read(p2pSpacePolicyProvider(spaceId)).shown()) {
+          toggle->setShown(publish ? shown->publishEnabled : shown->remoteAccessEnabled);
+        }
+      }
     });
     row->addWidget(label, 1);
     row->addWidget(toggle);
@@ -309,15 +316,18 @@ QCoro::Task<void> P2PStatusPanel::write(QString spaceId, std::function<void(P2PS
   auto task = container->read(p2pSpacePolicyProvider(spaceId).notifier()).change(std::move(edit));
   const auto change = co_await std::move(task);
   // The store reads the policy again after its writes; the switches follow it.
-  if (!self || !change.newest) co_return;
-  const bool refused = change.refusal == core::state::RecordRefusal::failed ||
-                       change.refusal == core::state::RecordRefusal::notRead;
-  if (!refused) co_return;
-  if (auto* feedback = lanFeedback(self)) {
-    const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
-    feedback->error(told.form, lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
-                                     {{"error", told.text}}));
+  if (!self || !change.newest || change.saved() || change.refusal == core::state::RecordRefusal::gone) co_return;
+  auto* feedback = lanFeedback(self);
+  if (feedback == nullptr) co_return;
+  // The node agent answered with other switches than those asked: they show, and it is said.
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    feedback->warning(lanTr(self, "lan.p2p_policy_kept_other",
+                            "节点代理保存的共享网络设置与所选的不同，页面显示节点代理保存的设置"));
+    co_return;
   }
+  const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
+  feedback->error(told.form, lanTr(self, "lan.p2p_policy_save_failed", "保存沃岚共享网络设置失败：{error}",
+                                   {{"error", told.text}}));
 }
 
 }  // namespace features::lan_sharing

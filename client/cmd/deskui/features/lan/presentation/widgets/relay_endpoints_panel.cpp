@@ -75,8 +75,11 @@ class RelayEndpointTile final : public QWidget {
 
     toggle_ = new LanSwitch(this, true);
     QPointer<P2PRelayEndpointsPanel> self(panel);
-    connect(toggle_, &LanSwitch::toggled, this, [this, self](bool value) {
-      if (self) self->setEnabled(endpoint_, value);
+    toggle_->setWrite([this, self](bool value) {
+      if (!self) return;
+      (void)self->setEnabled(endpoint_, value);
+      // The list's store shows what the user set at once: the switch keeps it.
+      if (self) toggle_->setShown(self->shownEnabled(endpoint_.id).value_or(endpoint_.enabled));
     });
     remove_ = core::widgets::themedIconButton(
         this, QString(), QStringLiteral("delete_outline"), 18,
@@ -218,7 +221,7 @@ void P2PRelayEndpointsPanel::resizeEvent(QResizeEvent* event) {
 void P2PRelayEndpointsPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto value = watch(p2pRelayEndpointsProvider);
-  const bool loaded = value.hasValue() && !value.isReloading();
+  const bool loaded = value.hasValue();
   const bool failed = !loaded && value.hasError() && !value.isLoading();
   const QList<P2PEndpoint> endpoints = loaded ? value.requireValue() : QList<P2PEndpoint>();
   empty_->setVisible(loaded && endpoints.isEmpty());
@@ -293,7 +296,7 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
             [](core::state::ProviderContainer* container, std::weak_ptr<const bool> scope,
                std::shared_ptr<P2PEndpointGateway> service, P2PEndpoint endpoint) -> QCoro::Task<void> {
               (void)co_await service->upsertEndpoint(std::move(endpoint));
-              if (const auto live = scope.lock(); live && *live) container->invalidate(p2pRelayEndpointsProvider);
+              if (const auto live = scope.lock(); live && *live) (void)container->read(p2pRelayEndpointsProvider.notifier()).read();
             },
             container, container->liveness(), service, P2PEndpoint::newLocalRelay(address)),
         [guard] { guard->accept(); },
@@ -315,21 +318,34 @@ QCoro::Task<void> P2PRelayEndpointsPanel::setEnabled(P2PEndpoint endpoint, bool 
   QPointer<P2PRelayEndpointsPanel> self(this);
   auto* container = scope();
   if (container == nullptr) co_return;
-  auto service = container->read(p2pEndpointServiceProvider);
-  try {
-    co_await service->setEndpointEnabled(endpoint.id, enabled);
-  } catch (...) {
-    const auto failure = std::current_exception();
-    if (self) {
-      if (auto* feedback = lanFeedback(self)) {
-        const LanFeedbackFailure told = lanFeedbackFailure(self, failure);
-        feedback->error(told.form, lanTr(self, "lan.relay_update_failed", "更新 Relay 失败：{error}",
-                              {{"error", told.text}}));
-      }
+  const QString id = endpoint.id;
+  auto task = container->read(p2pRelayEndpointsProvider.notifier()).change([id, enabled](QList<P2PEndpoint>& endpoints) {
+    for (auto& e : endpoints) {
+      if (e.id == id) e.enabled = enabled;
     }
+  });
+  // The store reads the list again after its writes; the switch follows it.
+  const auto change = co_await std::move(task);
+  if (!self || !change.newest || change.saved() || change.refusal == core::state::RecordRefusal::gone) co_return;
+  auto* feedback = lanFeedback(self);
+  if (feedback == nullptr) co_return;
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    feedback->warning(lanTr(self, "lan.relay_kept_other", "节点代理保存的中继开关与所选的不同，页面显示节点代理保存的设置"));
+    co_return;
   }
-  // Read again on either outcome, so that the switch shows what the node agent holds.
-  if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+  const LanFeedbackFailure told = lanFeedbackFailure(self, change.error);
+  feedback->error(told.form, lanTr(self, "lan.relay_update_failed", "更新 Relay 失败：{error}", {{"error", told.text}}));
+}
+
+std::optional<bool> P2PRelayEndpointsPanel::shownEnabled(const QString& id) {
+  auto* container = scope();
+  if (container == nullptr) return std::nullopt;
+  const auto& listed = container->read(p2pRelayEndpointsProvider).valueOrNone();
+  if (!listed) return std::nullopt;
+  for (const auto& e : *listed) {
+    if (e.id == id) return e.enabled;
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<void> P2PRelayEndpointsPanel::deleteEndpoint(P2PEndpoint endpoint) {
@@ -359,7 +375,7 @@ QCoro::Task<void> P2PRelayEndpointsPanel::deleteEndpoint(P2PEndpoint endpoint) {
     }
     co_return;
   }
-  if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+  if (self && self->scope()) (void)self->scope()->read(p2pRelayEndpointsProvider.notifier()).read();
 }
 
 }  // namespace features::lan_sharing

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class QVBoxLayout;
 
 namespace features::lan_sharing {
@@ -23,6 +25,8 @@ class P2PRelayEndpointsPanel final : public core::state::ConsumerWidget {
   QCoro::Task<void> showAddRelayDialog();
   // A failure is told to the user; the list is read again either way.
   QCoro::Task<void> setEnabled(P2PEndpoint endpoint, bool enabled);
+  // What the list's store shows of an endpoint's switch (what the user set while it is written).
+  [[nodiscard]] std::optional<bool> shownEnabled(const QString& id);
   QCoro::Task<void> deleteEndpoint(P2PEndpoint endpoint);
 
  protected:

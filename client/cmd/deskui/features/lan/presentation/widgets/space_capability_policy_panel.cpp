@@ -149,8 +149,13 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
     auto* toggle = new LanSwitch(box, true);
     toggle->setObjectName(QString::fromLatin1(spec.objectName));
     const auto flag = spec.flag;
-    connect(toggle, &LanSwitch::toggled, this, [this, flag](bool next) {
-      (void)write(spaceId_, [flag, next](SpaceCapabilityPolicy& p) { p.*flag = next; });
+    toggle->setWrite([this, flag, toggle](bool next) {
+      const QString spaceId = spaceId_;
+      (void)write(spaceId, [flag, next](SpaceCapabilityPolicy& p) { p.*flag = next; });
+      // The store shows what the user set at once: the switch keeps it.
+      if (auto* container = core::state::findScope(this)) {
+        if (const auto& shown = container->read(spacePolicyProvider(spaceId)).shown()) toggle->setShown((*shown).*flag);
+      }
     });
     row->addWidget(toggle);
     items_.append({box, icon, text, toggle});

@@ -222,11 +222,6 @@ void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure
 }
 
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
-  // The meetings belong to the session: signed out they leave, and nothing is read behind the
-  // sign-in prompt, also when the node agent comes back meanwhile.
-  if (!core::services::followSession(ref())) {
-    co_return co_await loadMeetings();
-  }
   ref().listen(core::connection::isConnectedProvider, [this, alive = token()](const bool* previous, const bool& next) {
     if (previous == nullptr || *previous || !next) return;
     // Outside the notification that told of the connection.
@@ -240,7 +235,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
   cursor_.restart();
   const quint64 listing = ++listing_;
-  if (!ref().read(core::services::sessionScopeProvider)) {
+  if (!signedIn()) {
     pagesRead_ = 0;
     co_return QList<MeetingInfo>();
   }
@@ -513,15 +508,23 @@ UtteranceRows UtteranceListNotifier::merged(std::vector<UtteranceItem> page, con
   return UtteranceRows(all);
 }
 
+void UtteranceListNotifier::sessionEnded() {
+  cursor_.restart();
+  pagesRead_ = 0;
+  ++reading_;
+  loadingMore_ = false;
+  builtFor_ = std::nullopt;
+  loadingBuilds_.clear();
+  utteranceLruCache().clear();
+}
+
 QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
   const auto selected = ref().watch(selectedMeetingIdProvider);
-  // A transcript belongs to the session: none is read while signed out.
-  const bool signedIn = core::services::followSession(ref());
   cursor_.restart();
   pagesRead_ = 0;
   loadingMore_ = false;
-  builtFor_ = signedIn ? selected : std::nullopt;
-  if (!selected || !signedIn) {
+  builtFor_ = selected;
+  if (!selected) {
     co_return UtteranceRows();
   }
   const QString meetingId = *selected;
@@ -782,16 +785,14 @@ const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvi
 
 // The meeting picked in a session leaves with its sign-out.
 const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider(
-    [](core::state::Ref& ref) {
-      (void)core::services::followSession(ref);
-      return std::optional<QString>();
-    },
-    {.name = "selectedMeetingIdProvider"});
+    [](core::state::Ref&) { return std::optional<QString>(); },
+    {.name = "selectedMeetingIdProvider", .sessionScoped = true});
 
-const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider({.name = "meetingListProvider"});
+const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider(
+    {.name = "meetingListProvider", .sessionScoped = true});
 
 const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider(
-    {.name = "utteranceListProvider"});
+    {.name = "utteranceListProvider", .sessionScoped = true});
 
 const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<int>>> utteranceInsertionControllerProvider(
     [](core::state::Ref& ref) {

@@ -71,6 +71,13 @@ class MeetingAccessBlockedException final : public std::runtime_error {
 class MeetingListNotifier final : public core::state::AsyncNotifier<QList<MeetingInfo>> {
  public:
   QCoro::Task<QList<MeetingInfo>> build() override;
+  // The pages of the last session: none is read on from them.
+  void sessionEnded() override {
+    cursor_.restart();
+    ++listing_;
+    pagesRead_ = 0;
+    loadingMore_ = false;
+  }
 
   QCoro::Task<QList<MeetingInfo>> loadMeetings();
   // One page at a time; a page asked before a refresh is dropped.
@@ -105,6 +112,8 @@ extern const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingList
 class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceRows> {
  public:
   QCoro::Task<UtteranceRows> build() override;
+  // The transcripts of the last session leave with it, its cache included.
+  void sessionEnded() override;
 
   // Never fails; one page at a time.
   QCoro::Task<void> loadMore();

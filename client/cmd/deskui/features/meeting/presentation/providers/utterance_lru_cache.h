@@ -1,7 +1,7 @@
 #pragma once
 
-// The transcripts of the last 20 meetings seen, for the whole run: what brings back a line that
-// was still being recognised when the user looked at another meeting during a recording.
+// The transcripts of the last 20 meetings seen in the session: what brings back a line that was
+// still being recognised when the user looked at another meeting during a recording.
 
 #include "features/meeting/domain/models/utterance_rows.h"
 
@@ -21,7 +21,9 @@ class UtteranceLruCache final {
   void set(const QString& meetingId, UtteranceRows rows);
   [[nodiscard]] bool contains(const QString& meetingId) const;
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  void clearForTesting() { entries_.clear(); }
+  // At the end of the session that read them.
+  void clear() { entries_.clear(); }
+  void clearForTesting() { clear(); }
 
  private:
   // Least recently used first.

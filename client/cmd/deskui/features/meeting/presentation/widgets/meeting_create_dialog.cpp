@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -71,6 +72,7 @@ MeetingCreateDialog::MeetingCreateDialog(QWidget* context) : ResponsiveDialog(co
   submit_ = findChild<core::widgets::BusyButton*>(QStringLiteral("meeting_create_submit_button"));
   connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(submit_, &QPushButton::clicked, this, [this] { create(); });
+  core::widgets::keepEnterInField(title_);
   connect(title_, &QLineEdit::returnPressed, this, [this] { create(); });
   title_->setFocus();
 }

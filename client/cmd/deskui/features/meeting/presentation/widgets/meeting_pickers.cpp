@@ -8,7 +8,7 @@ namespace features::meeting {
 MeetingPickers nativeMeetingPickers() {
   MeetingPickers pickers;
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) return std::nullopt;
     return path;
   };

@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
@@ -36,6 +37,13 @@ QLabel* tileText(QWidget* parent, core::theme::TextRole role, bool wrap) {
   core::theme::setTextRole(label, role);
   label->setWordWrap(wrap);
   return label;
+}
+
+// What was said, or its translation, can run on for minutes: the start, and the rest on asking.
+core::widgets::OutsideTextLabel* tileOutsideText(QWidget* parent, core::theme::TextRole role) {
+  auto* text = new core::widgets::OutsideTextLabel(parent);
+  core::theme::setTextRole(text->label(), role);
+  return text;
 }
 
 }  // namespace
@@ -104,7 +112,7 @@ void UtteranceTile::setupBody(QWidget* column) {
   auto* layout = static_cast<QVBoxLayout*>(column->layout());
   auto* textRow = new QHBoxLayout;
   textRow->setSpacing(Spacing::none);
-  text_ = tileText(column, core::theme::TextRole::bodyMedium, true);
+  text_ = tileOutsideText(column, core::theme::TextRole::bodyMedium);
   textRow->addWidget(text_, 1);
   cursor_ = core::widgets::plainLabel(QStringLiteral("▏"), column);  // visible-text-ok: the typing cursor
   cursor_->setAccessibleName(QString());
@@ -127,7 +135,7 @@ void UtteranceTile::setupBody(QWidget* column) {
   translation->setSpacing(Spacing::sm);
   translationSpinner_ = new core::widgets::ProgressRing(12, false, translationRow_);
   translation->addWidget(translationSpinner_);
-  translation_ = tileText(translationRow_, core::theme::TextRole::bodySmall, true);
+  translation_ = tileOutsideText(translationRow_, core::theme::TextRole::bodySmall);
   translation->addWidget(translation_, 1);
   layout->addWidget(translationRow_);
 
@@ -247,25 +255,25 @@ void UtteranceTile::refresh() {
   if (item.isPartial) {
     int shown = std::min<int>(state_->visibleLength, static_cast<int>(item.text.size()));
     if (shown > 0 && shown < item.text.size() && item.text.at(shown - 1).isHighSurrogate()) --shown;
-    core::widgets::setPlainText(text_, item.text.left(shown));
+    text_->setText(item.text.left(shown));
     if (!shownPartial_) {
-      setTileTone(text_, "muted");
-      QFont italic = text_->font();
+      setTileTone(text_->label(), "muted");
+      QFont italic = text_->label()->font();
       italic.setItalic(true);
-      text_->setFont(italic);
+      text_->label()->setFont(italic);
     }
-    text_->setTextInteractionFlags(Qt::NoTextInteraction);
+    text_->label()->setTextInteractionFlags(Qt::NoTextInteraction);
     cursor_->setVisible(true);
     if (blink_->state() != QAbstractAnimation::Running) blink_->start();
   } else {
-    core::widgets::setPlainText(text_, item.text);
+    text_->setText(item.text);
     if (shownPartial_ || !styledOnce_) {
-      setTileTone(text_, "");
-      QFont upright = text_->font();
+      setTileTone(text_->label(), "");
+      QFont upright = text_->label()->font();
       upright.setItalic(false);
-      text_->setFont(upright);
+      text_->label()->setFont(upright);
     }
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     cursor_->setVisible(false);
     blink_->stop();
   }
@@ -283,19 +291,19 @@ void UtteranceTile::refresh() {
     if (status == TranslationStatus::pending || status == TranslationStatus::translating) {
       showTranslation = true;
       translationSpinner_->setVisible(true);
-      core::widgets::setPlainText(translation_, mtr(table_, "meeting.translation.processing", "翻译中"));
-      setTileTone(translation_, "muted");
+      translation_->setText(mtr(table_, "meeting.translation.processing", "翻译中"));
+      setTileTone(translation_->label(), "muted");
     } else if (status == TranslationStatus::completed && !item.translatedText.isEmpty()) {
       showTranslation = true;
       translationSpinner_->setVisible(false);
-      core::widgets::setPlainText(translation_, item.translatedText);
-      setTileTone(translation_, "secondary");
-      translation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      translation_->setText(item.translatedText);
+      setTileTone(translation_->label(), "secondary");
+      translation_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else if (status == TranslationStatus::retryableFailed || status == TranslationStatus::finalFailed) {
       showTranslation = true;
       translationSpinner_->setVisible(false);
-      core::widgets::setPlainText(translation_, mtr(table_, "meeting.translation.failed", "翻译暂时失败"));
-      setTileTone(translation_, "error");
+      translation_->setText(mtr(table_, "meeting.translation.failed", "翻译暂时失败"));
+      setTileTone(translation_->label(), "error");
     }
   }
   translationRow_->setVisible(showTranslation);

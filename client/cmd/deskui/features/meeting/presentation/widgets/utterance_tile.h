@@ -23,6 +23,7 @@ class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 namespace core::widgets {
+class OutsideTextLabel;
 class ProgressRing;
 }
 
@@ -77,14 +78,14 @@ class UtteranceTile final : public QWidget {
   core::widgets::ProgressRing* partialSpinner_ = nullptr;
   core::widgets::ProgressRing* speakerSpinner_ = nullptr;
   QLabel* speakerUnavailable_ = nullptr;
-  QLabel* text_ = nullptr;
+  core::widgets::OutsideTextLabel* text_ = nullptr;
   QLabel* cursor_ = nullptr;
   QHBoxLayout* textRow_ = nullptr;
   QGraphicsOpacityEffect* cursorOpacity_ = nullptr;
   QPropertyAnimation* blink_ = nullptr;
   QWidget* translationRow_ = nullptr;
   core::widgets::ProgressRing* translationSpinner_ = nullptr;
-  QLabel* translation_ = nullptr;
+  core::widgets::OutsideTextLabel* translation_ = nullptr;
   QWidget* editor_ = nullptr;
   QPlainTextEdit* editField_ = nullptr;
   QToolButton* confirm_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/themed_parts.h"
@@ -131,6 +132,9 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   };
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
+  // Enter in the password goes on to its confirmation; only Enter there submits.
+  core::widgets::keepEnterInField(password->lineEdit());
+  core::widgets::keepEnterInField(confirmation->lineEdit());
   QObject::connect(password, &core::widgets::AppTextField::returnPressed, confirmation,
                    [confirmation] { confirmation->lineEdit()->setFocus(Qt::TabFocusReason); });
   QObject::connect(confirmation, &core::widgets::AppTextField::returnPressed, dialog, submit);

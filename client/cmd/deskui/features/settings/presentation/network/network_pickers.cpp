@@ -1,5 +1,7 @@
 #include "features/settings/presentation/network/network_pickers.h"
 
+#include "core/widgets/file_pick.h"
+
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -8,7 +10,7 @@ namespace features::settings {
 NetworkSettingsPickers nativeNetworkSettingsPickers() {
   NetworkSettingsPickers pickers;
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
@@ -16,7 +18,7 @@ NetworkSettingsPickers nativeNetworkSettingsPickers() {
                             const QString& extension) -> std::optional<QString> {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + suggested;
     const QString filter = extension.isEmpty() ? QString() : QStringLiteral("*.") + extension;
-    const QString path = QFileDialog::getSaveFileName(parent, title, start, filter);
+    const QString path = core::widgets::pickSaveFile(parent, title, start, filter);
     if (path.isEmpty()) return std::nullopt;
     return path;
   };

@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/themed_parts.h"
@@ -211,6 +212,7 @@ void NetworkSettingsSection::setupRows() {
   channel_->setOnChanged([this](bool on) {
     anchor(channel_);
     (void)switchChannel(on);
+    showStoredSwitch(channel_, QStringLiteral("enabled"));
   });
   rows->addWidget(channel_);
   rows->addWidget(makeDivider(rows_));
@@ -410,12 +412,14 @@ void NetworkSettingsSection::updateView() {
 
   // 11 to 14: the sharing switches, usable only while the channel is on and not while their own
   // change is being saved.
+  // A press while the switch's own change is written is the wanted value: it goes next.
   const auto onlyWhenOn = [this, &c](SettingsSwitchRow* row, const char* key) {
     const QString name = QString::fromLatin1(key);
-    if (c.enabled && !saving_.contains(name)) {
+    if (c.enabled) {
       row->setOnChanged([this, row, name](bool on) {
         anchor(row);
         (void)saveSwitch(name, on);
+        showStoredSwitch(row, name);
       });
     } else {
       row->setOnChanged({});
@@ -465,16 +469,35 @@ void NetworkSettingsSection::updateView() {
 QCoro::Task<void> NetworkSettingsSection::saveSwitch(QString key, bool on) {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
-  if (s == nullptr || saving_.contains(key)) co_return;
-  saving_.insert(key);
-  scheduleUpdate();
+  if (s == nullptr) co_return;
   // The service call carries its deadline, so the switch waits at most that long.
   const auto failure = co_await s->read(lan::lanShareConfigProvider.notifier()).toggle(key, on);
   if (!self) co_return;
-  self->saving_.remove(key);
-  self->scheduleUpdate();
   self->releaseAnchor();
   if (self->scope() != nullptr) lan::tellLanChangeOutcome(*self->scope(), failure);
+}
+
+bool NetworkSettingsSection::isSaving(const QString& key) {
+  if (saving_.contains(key)) return true;
+  auto* s = scope();
+  return s != nullptr && lan::isLanSwitchKey(key) && s->read(lan::lanShareConfigProvider.notifier()).record().writing;
+}
+
+void NetworkSettingsSection::showStoredSwitch(SettingsSwitchRow* row, const QString& key) {
+  auto* s = scope();
+  if (s == nullptr) return;
+  const auto shown = s->read(lan::lanShareConfigProvider).valueOrNone();
+  if (!shown) return;
+  const std::pair<const char*, bool lan::LanGlobalConfig::*> fields[] = {
+      {"enabled", &lan::LanGlobalConfig::enabled},
+      {"share_compute", &lan::LanGlobalConfig::shareCompute},
+      {"allow_api_key_sharing", &lan::LanGlobalConfig::allowApiKeySharing},
+      {"share_knowledge", &lan::LanGlobalConfig::shareKnowledge},
+      {"share_analysis_asset_sync", &lan::LanGlobalConfig::shareAnalysisAssetSync},
+  };
+  for (const auto& [name, field] : fields) {
+    if (key == QLatin1String(name)) row->setValue((*shown).*field);
+  }
 }
 
 void NetworkSettingsSection::anchor(QWidget* row) {
@@ -722,6 +745,7 @@ QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* 
     });
   }
   QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
   dialog->open();
   field->lineEdit()->setFocus(Qt::OtherFocusReason);
@@ -774,6 +798,7 @@ QCoro::Task<std::optional<QString>> NetworkSettingsSection::showDisplayNameDialo
   };
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
   dialog->open();
   field->lineEdit()->setFocus(Qt::OtherFocusReason);

@@ -59,7 +59,10 @@ class NetworkSettingsSection final : public core::state::ConsumerWidget {
   // One sharing switch ("share_compute", ...): only its own switch waits while it is saved, and
   // the page keeps the switch where it was under the pointer.
   QCoro::Task<void> saveSwitch(QString key, bool on);
-  [[nodiscard]] bool isSaving(const QString& key) const { return saving_.contains(key); }
+  // The row shows what the store now shows of its key: what the user set while it is written.
+  void showStoredSwitch(SettingsSwitchRow* row, const QString& key);
+  // A dialog's change on its way, or for a switch the configuration's store writing.
+  [[nodiscard]] bool isSaving(const QString& key);
   QCoro::Task<void> editPassword();
   QCoro::Task<void> editPort();
   QCoro::Task<void> editDisplayName();

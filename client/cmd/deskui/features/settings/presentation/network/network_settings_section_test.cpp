@@ -279,7 +279,7 @@ TEST_F(NetworkSectionTest, AConfigurationThatCannotBeReadShowsTheErrorRowAndOffe
   EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_lan_channel")->toggle()->isChecked());
 }
 
-TEST_F(NetworkSectionTest, OnlyTheSwitchBeingSavedWaitsAndItStaysWhereItWasOnThePage) {
+TEST_F(NetworkSectionTest, ASwitchBeingSavedTakesASecondPressAndStaysWhereItWasOnThePage) {
   gateway->config.enabled = true;
   gateway->config.hasPassword = true;
   gateway->config.shareCompute = true;
@@ -313,18 +313,43 @@ TEST_F(NetworkSectionTest, OnlyTheSwitchBeingSavedWaitsAndItStaysWhereItWasOnThe
   compute->toggle()->click();  // off: the compute line above goes, the paid-model row below too
   spin();
   ASSERT_EQ(gateway->updates.size(), 1);
-  EXPECT_FALSE(compute->toggle()->isEnabled());
   EXPECT_TRUE(knowledge->toggle()->isEnabled());
   EXPECT_TRUE(assets->toggle()->isEnabled());
   EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_lan_channel")->toggle()->isEnabled());
   EXPECT_FALSE(compute->value());  // shown at once
   EXPECT_EQ(compute->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before);
-
-  gateway->hold->complete();
+  // A second press while the first is written is the wanted value: it shows, and goes next.
+  ASSERT_TRUE(compute->toggle()->isEnabled());
+  compute->toggle()->click();
   spin();
-  EXPECT_TRUE(compute->toggle()->isEnabled());
-  EXPECT_FALSE(compute->value());
+  EXPECT_TRUE(compute->value());
+  EXPECT_EQ(gateway->updates.size(), 1);
+
+  const auto hold = std::exchange(gateway->hold, nullptr);
+  hold->complete();
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 2);
+  EXPECT_EQ(gateway->updates[1].shareCompute, std::optional<bool>(true));
+  EXPECT_TRUE(compute->value());
   EXPECT_EQ(compute->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before);
+}
+
+// A screen reader's Toggle toggles the switch without a click: it writes all the same.
+TEST_F(NetworkSectionTest, AScreenReadersToggleOfASwitchWritesAsAClickDoes) {
+  gateway->config.enabled = true;
+  gateway->config.hasPassword = true;
+  open();
+  auto* knowledge = child<SettingsSwitchRow>("settings_network_share_knowledge");
+  ASSERT_NE(knowledge, nullptr);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(knowledge->toggle());
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates[0].shareKnowledge, std::optional<bool>(true));
+  EXPECT_TRUE(knowledge->value());
+  EXPECT_TRUE(gateway->config.shareKnowledge);
 }
 
 TEST_F(NetworkSectionTest, PortDialogRefusesOutOfRangeAndSendsWhatItReturns) {

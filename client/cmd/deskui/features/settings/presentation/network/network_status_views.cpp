@@ -3,6 +3,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "core/services/session_scope.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -13,6 +14,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/themed_parts.h"
 #include "features/lan/domain/lan_gateways.h"
+#include "features/lan/domain/lan_peers_providers.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
@@ -344,19 +346,32 @@ void RelayStatusTile::showEvent(QShowEvent* event) {
 QCoro::Task<void> RelayStatusTile::fetch() {
   auto* scope = core::state::findScope(this);
   if (scope == nullptr) co_return;
+  if (!session_.isActive()) {
+    // The status is the signed-in profile's: each session reads its own, none is kept signed out.
+    session_ = scope->listen(core::services::sessionScopeProvider,
+                             [this](const std::optional<core::services::SessionScope>* previous,
+                                    const std::optional<core::services::SessionScope>& next) {
+                               if (previous != nullptr && *previous != next) (void)fetch();
+                             });
+  }
   QPointer<RelayStatusTile> self(this);
-  loading_ = true;
+  const auto session = scope->read(core::services::sessionScopeProvider);
+  signedOut_ = !session;
+  status_.reset();
   error_.reset();
+  loading_ = !signedOut_;
   render();
-  auto gateway = scope->read(lan_sharing::networkStatusServiceProvider);
+  if (signedOut_) co_return;
   std::optional<NetworkStatusInfo> status;
   std::optional<QString> failure;
   try {
-    status = co_await gateway->getStatus();
+    scope->invalidate(lan_sharing::lanNetworkStatusProvider);
+    status = co_await scope->read(lan_sharing::lanNetworkStatusProvider.future());
   } catch (...) {
     failure = core::services::publicErrorMessage(std::current_exception());
   }
-  if (!self) co_return;
+  // A read of the session before lands nowhere.
+  if (!self || scope->read(core::services::sessionScopeProvider) != session) co_return;
   if (status) self->status_ = status;
   self->error_ = failure;
   self->loading_ = false;
@@ -371,7 +386,9 @@ void RelayStatusTile::render() {
   icon_->setIcon(QStringLiteral("cell_tower"), networkColor(tone), 22);
   core::widgets::setPlainText(title_, title);
   QString subtitle;
-  if (loading_) {
+  if (signedOut_) {
+    subtitle = settings::tr(this, "settings.relay.signed_out", "登录后可查看");
+  } else if (loading_) {
     subtitle = settings::tr(this, "settings.relay.checking", "检测中...");
   } else if (showStatus) {
     subtitle = status_->natTypeLabel + QStringLiteral(" · ") + reachabilityText(this, status_->reachability);
@@ -387,7 +404,7 @@ void RelayStatusTile::render() {
     const QString tip = expanded_ ? settings::tr(this, "settings.relay.collapse", "收起") : settings::tr(this, "settings.relay.details", "详情");
     core::widgets::setTipAndName(expand_, tip);
   }
-  refresh_->setVisible(!loading_);
+  refresh_->setVisible(!loading_ && !signedOut_);
   const QString refresh = settings::tr(this, "common.refresh", "刷新");
   refresh_->setAccessibleName(refresh);
   core::widgets::setPlainToolTip(refresh_, refresh);
@@ -474,11 +491,14 @@ class NetworkStatusDialogBody final : public QWidget {
       connected_ = scope->read(core::connection::isConnectedProvider);
       auto* connector = scope->read(core::connection::nodeAgentConnectorProvider);
       address_ = core::connection::NodeAgentConnector::host() + u':' + QString::number(core::connection::NodeAgentConnector::port());
-      lanAvailable_ = connector != nullptr && connector->hasChannel();
+      // The peers and the NAT are the signed-in profile's: signed out only the node agent shows.
+      const bool signedIn = scope->read(core::services::sessionScopeProvider).has_value();
+      lanAvailable_ = signedIn && connector != nullptr && connector->hasChannel();
+      status_.reset();
       if (lanAvailable_) {
-        auto nodes = scope->read(lan_sharing::lanNodesServiceProvider);
         try {
-          const auto peers = co_await nodes->listPeers();
+          scope->invalidate(lan_sharing::lanPeerListProvider);
+          const auto peers = co_await scope->read(lan_sharing::lanPeerListProvider.future());
           if (!self) co_return;
           total_ = static_cast<int>(peers.size());
           online_ = static_cast<int>(std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p.online; }));
@@ -487,10 +507,10 @@ class NetworkStatusDialogBody final : public QWidget {
           self->lanAvailable_ = false;
         }
       }
-      if (self->connected_) {
-        auto gateway = scope->read(lan_sharing::networkStatusServiceProvider);
+      if (self->connected_ && signedIn) {
         try {
-          auto status = co_await gateway->getStatus();
+          scope->invalidate(lan_sharing::lanNetworkStatusProvider);
+          auto status = co_await scope->read(lan_sharing::lanNetworkStatusProvider.future());
           if (!self) co_return;
           self->status_ = status;
         } catch (...) {

@@ -4,6 +4,7 @@
 // relay, UPnP) and the relay status tile of the network settings with its advice. Both read on
 // opening and on their refresh buttons only; neither polls.
 
+#include "core/state/container.h"
 #include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
@@ -59,6 +60,8 @@ class RelayStatusTile final : public QWidget {
 
   bool fetched_ = false;
   bool loading_ = false;
+  bool signedOut_ = false;
+  core::state::ProviderSubscription session_;
   std::optional<lan_sharing::NetworkStatusInfo> status_;
   std::optional<QString> error_;
   bool expanded_ = false;

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/caught_failure.h"
@@ -10,6 +12,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -94,6 +97,9 @@ class DiagnosticGuidanceBlock final : public QWidget {
 };
 
 // A label over two fifths of the width and the selectable value over three fifths.
+constexpr int kValueChars = 500;
+constexpr int kValueLines = 4;
+
 class DiagnosticValueRow final : public QWidget {
  public:
   DiagnosticValueRow(QWidget* parent, const QString& valueKey) : QWidget(parent) {
@@ -116,7 +122,8 @@ class DiagnosticValueRow final : public QWidget {
   }
   void setTexts(const QString& label, const QString& value) {
     core::widgets::setPlainText(name_, label);
-    core::widgets::setPlainText(value_, value);
+    // The node agent's own short fields (a version, an id, a path): fine cut at a sane length.
+    core::widgets::setPlainText(value_, core::widgets::textStart(value, kValueChars, kValueLines).text);
   }
 
  private:
@@ -361,7 +368,7 @@ QString diagnosticBundleSavePath(const QString& chosen) {
 
 BundleSaveDialog systemBundleSaveDialog() {
   return [](QWidget* parent, QString title, QString suggestedName, QString filter) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    const QString path = core::widgets::pickSaveFile(parent, title, suggestedName, filter);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }

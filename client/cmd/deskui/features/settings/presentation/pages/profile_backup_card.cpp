@@ -1,5 +1,7 @@
 #include "features/settings/presentation/pages/profile_backup_card.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/file/format_utils.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -92,7 +94,7 @@ QString outcomeText(const TextTable& table, ss::ProfileBackupOutcome outcome) {
 
 BackupFolderPicker systemBackupFolderPicker() {
   return [](QWidget* parent, QString title) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    const QString path = core::widgets::pickExistingFolder(parent, title);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }

@@ -31,6 +31,28 @@ namespace features::settings {
 
 namespace {
 
+// Which plugins of a kind a catalogue lists.
+struct SpeechPluginQuery {
+  SpeechCapability capability;
+  SpeechPluginCatalog* catalog;
+  bool operator==(const SpeechPluginQuery&) const = default;
+};
+
+struct SpeechPluginQueryHash {
+  std::size_t operator()(const SpeechPluginQuery& q) const {
+    return std::hash<int>{}(static_cast<int>(q.capability)) ^ std::hash<const void*>{}(q.catalog);
+  }
+};
+
+// The plugins are the signed-in profile's: signed out none is listed.
+const core::state::Family<core::state::FutureProvider<QList<SpeechPluginOption>>, SpeechPluginQuery,
+                          SpeechPluginQueryHash>
+    speechPluginOptionsProvider(
+        [](core::state::Ref&, const SpeechPluginQuery& query) -> QCoro::Task<QList<SpeechPluginOption>> {
+          co_return co_await query.catalog->listPlugins(query.capability);
+        },
+        {.name = "speechPluginOptionsProvider", .autoDispose = true, .sessionScoped = true});
+
 using features::agent::ProviderCapability;
 using features::agent::ProviderDetail;
 
@@ -131,8 +153,11 @@ QCoro::Task<void> SpeechRoutingSettingsPage::load() {
   // All four run at once and are joined before anything changes.
   auto policyTask = services_.routing->getPolicy();
   auto providersTask = providerGateway->listProviders();
-  auto asrTask = services_.plugins->listPlugins(SpeechCapability::asr);
-  auto ttsTask = services_.plugins->listPlugins(SpeechCapability::tts);
+  auto& scope = *this->scope();
+  scope.invalidate(speechPluginOptionsProvider({SpeechCapability::asr, services_.plugins}));
+  scope.invalidate(speechPluginOptionsProvider({SpeechCapability::tts, services_.plugins}));
+  auto asrTask = scope.read(speechPluginOptionsProvider({SpeechCapability::asr, services_.plugins}).future());
+  auto ttsTask = scope.read(speechPluginOptionsProvider({SpeechCapability::tts, services_.plugins}).future());
   std::exception_ptr failure;
   std::optional<SpeechRoutingPolicy> policy;
   QList<ProviderDetail> providers;

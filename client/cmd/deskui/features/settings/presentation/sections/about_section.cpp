@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/file/app_dir.h"
+#include "core/services/session_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -128,6 +129,12 @@ void AboutSettingsSection::attachedToScope() {
       self->loadPluginNotices();
     }
   });
+  // The notices are the signed-in profile's: each session lists its own, none signed out.
+  listen(core::services::sessionScopeProvider,
+         [this](const std::optional<core::services::SessionScope>* previous,
+                const std::optional<core::services::SessionScope>& next) {
+           if (previous != nullptr && *previous != next) loadPluginNotices();
+         });
 }
 
 void AboutSettingsSection::updateView() {
@@ -248,8 +255,8 @@ QCoro::Task<> AboutSettingsSection::loadPluginNotices() {
   QList<InstalledPluginNoticeBundleView> bundles;
   bool unavailable = false;
   try {
-    const auto service = container->read(pluginNoticeServiceProvider);
-    bundles = co_await service->listNotices();
+    container->invalidate(installedPluginNoticesProvider);
+    bundles = co_await container->read(installedPluginNoticesProvider.future());
   } catch (...) {
     unavailable = true;
     bundles.clear();

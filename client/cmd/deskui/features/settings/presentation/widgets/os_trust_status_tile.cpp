@@ -1,5 +1,7 @@
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
@@ -148,7 +150,7 @@ QString suggestedCaFileName(const QString& filename, const QString& spaceId) {
 OsTrustExportServices OsTrustExportServices::system() {
   OsTrustExportServices services;
   services.chooseSavePath = [](QWidget* parent, QString title, QString suggested) -> QCoro::Task<std::optional<QString>> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggested);
+    const QString path = core::widgets::pickSaveFile(parent, title, suggested);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/store_bound_switch.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -83,14 +84,8 @@ SettingsSwitchRow::SettingsSwitchRow(QWidget* parent) : SettingsTile(QStringLite
   switch_ = new SettingsSwitch(this);
   switch_->setEnabled(false);
   parts().setTrailing(switch_);
-  connect(switch_, &QAbstractButton::clicked, this, [this](bool checked) {
-    // The switch shows the value it is given, not the tap: the owner decides what the value becomes.
-    switch_->setChecked(value_);
-    if (onChanged_) {
-      auto onChanged = onChanged_;
-      onChanged(checked);
-    }
-  });
+  // The switch shows the value it is given, not the tap: the owner decides what the value becomes.
+  bound_ = new core::widgets::StoreBoundSwitch(switch_);
   connect(this, &SettingsTile::pressed, this, [this] {
     if (switch_->isEnabled()) {
       switch_->click();
@@ -105,14 +100,13 @@ void SettingsSwitchRow::setTexts(const QString& title, const QString& subtitle) 
   switch_->setAccessibleDescription(subtitle);
 }
 
-void SettingsSwitchRow::setValue(bool value) {
-  value_ = value;
-  switch_->setChecked(value);
-}
+void SettingsSwitchRow::setValue(bool value) { bound_->show(value); }
+
+bool SettingsSwitchRow::value() const { return bound_->shown(); }
 
 void SettingsSwitchRow::setOnChanged(std::function<void(bool)> onChanged) {
-  onChanged_ = std::move(onChanged);
-  switch_->setEnabled(static_cast<bool>(onChanged_));
+  switch_->setEnabled(static_cast<bool>(onChanged));
+  bound_->setWrite(std::move(onChanged));
 }
 
 void showReadSwitch(SettingsSwitchRow& row, SwitchReading reading, const QString& title, const QString& subtitle,

@@ -18,6 +18,10 @@ class QFrame;
 class QLabel;
 class QVBoxLayout;
 
+namespace core::widgets {
+class StoreBoundSwitch;
+}
+
 namespace features::settings {
 
 enum class SwitchReading;
@@ -47,7 +51,8 @@ class SettingsSection final : public QWidget {
 };
 
 // A row with a toggle icon, title, subtitle and a trailing switch that shows the value it is given:
-// a tap asks onChanged for the other value and leaves the switch as it is until the value changes.
+// a toggle (a tap, a key, a screen reader's Toggle) asks onChanged for the other value and leaves
+// the switch as it is until the owner gives it a value (its store's, wanted or stored).
 class SettingsSwitchRow final : public SettingsTile {
   Q_OBJECT
 
@@ -58,12 +63,11 @@ class SettingsSwitchRow final : public SettingsTile {
   // None disables the switch.
   void setOnChanged(std::function<void(bool)> onChanged);
   [[nodiscard]] SettingsSwitch* toggle() const { return switch_; }
-  [[nodiscard]] bool value() const { return value_; }
+  [[nodiscard]] bool value() const;
 
  private:
   SettingsSwitch* switch_ = nullptr;
-  std::function<void(bool)> onChanged_;
-  bool value_ = false;
+  core::widgets::StoreBoundSwitch* bound_ = nullptr;
 };
 
 // A switch row over a value read from the node agent: the value; disabled while it is read; when

@@ -7,7 +7,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/session_scope.h"
 #include "features/lan/domain/lan_peers_providers.h"
 
 namespace features::text_analysis {
@@ -115,7 +114,7 @@ const core::state::Provider<QList<LanPeerInfo>> analysisAssetSyncPeersProvider(
       const auto peers = ref.watch(features::lan_sharing::lanPeersProvider);
       return peers.hasValue() ? analysisAssetSyncEligiblePeers(peers.requireValue()) : QList<LanPeerInfo>();
     },
-    {.name = "analysisAssetSyncPeersProvider"});
+    {.name = "analysisAssetSyncPeersProvider", .sessionScoped = true});
 
 const core::state::Provider<QList<LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider(
     [](core::state::Ref& ref) {
@@ -135,12 +134,11 @@ const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, La
     lanAnalysisAssetSyncDiffProvider(
         [](core::state::Ref& ref, const LanAnalysisAssetSyncDiffQuery& query) -> QCoro::Task<AnalysisAssetDiffView> {
           auto* service = ref.read(lanAnalysisAssetSyncServiceProvider);
-          // A peer's assets are compared in a session only, as its peers are listed (none signed out).
-          if (!core::services::followSession(ref)) co_return AnalysisAssetDiffView{};
           co_return co_await service->diffWithPeer(query.peerId, query.spaceId, query.language,
                                                    analysisAssetTypesOf(query.scope));
         },
-        {.name = "lanAnalysisAssetSyncDiffProvider"});
+        // A peer's assets are compared in a session only, as its peers are listed (none signed out).
+        {.name = "lanAnalysisAssetSyncDiffProvider", .sessionScoped = true});
 
 std::optional<LanPeerInfo> resolveAnalysisAssetSyncPeer(const QList<LanPeerInfo>& eligible,
                                                         const std::optional<QString>& storedId) {
@@ -176,7 +174,7 @@ void LanAnalysisAssetSyncOperationNotifier::refreshAfterChange(const QString& la
 QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestView asset, QString language, QString peerId,
                                                           AnalysisSyncPolicy policy, AnalysisAssetSyncScope scope,
                                                           QString spaceId) {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   auto alive = token();
   const auto kept = state().policy;
   setState({true, std::nullopt, std::nullopt, kept});
@@ -209,7 +207,7 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestV
 QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language, QStringList peerIds,
                                                                AnalysisAssetSyncScope scope, QString spaceId,
                                                                bool allEligible) {
-  if (!ref().read(core::services::sessionScopeProvider)) co_return;
+  if (!signedIn()) co_return;
   auto alive = token();
   const auto policy = state().policy;
   setState({true, std::nullopt, std::nullopt, policy});
@@ -313,13 +311,14 @@ const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider(
     [](core::state::Ref&) { return QString(); }, {.name = "analysisAssetSyncPeerSearchProvider", .autoDispose = true});
 
 const core::state::StateProvider<std::optional<QString>> selectedAnalysisAssetSyncPeerProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedAnalysisAssetSyncPeerProvider"});
+    [](core::state::Ref&) { return std::optional<QString>(); },
+    {.name = "selectedAnalysisAssetSyncPeerProvider", .sessionScoped = true});
 
 const core::state::StateProvider<AnalysisAssetSyncScope> selectedAnalysisAssetSyncScopeProvider(
     [](core::state::Ref&) { return AnalysisAssetSyncScope::all; },
     {.name = "selectedAnalysisAssetSyncScopeProvider", .autoDispose = true});
 
 const core::state::NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider(
-    {.name = "lanAnalysisAssetSyncOperationProvider"});
+    {.name = "lanAnalysisAssetSyncOperationProvider", .sessionScoped = true});
 
 }  // namespace features::text_analysis

@@ -855,7 +855,7 @@ void LanAnalysisAssetSyncTab::buildPeerColumn() {
   v.refresh->setObjectName(QStringLiteral("text_analysis_asset_sync_refresh"));
   connect(v.refresh, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {
-      container->invalidate(features::lan::lanShareConfigProvider);
+      (void)container->read(features::lan::lanShareConfigProvider.notifier()).refresh();
       auto task = container->read(features::lan_sharing::lanPeersProvider.notifier()).refresh();
       (void)task;
     }
@@ -975,7 +975,7 @@ void LanAnalysisAssetSyncTab::updateView() {
                               *block, core::async::bindFrame(
                                           [](auto self) -> QCoro::Task<void> {
                                             if (self && self->scope() != nullptr) {
-                                              self->scope()->invalidate(features::lan::lanShareConfigProvider);
+                                              (void)self->scope()->read(features::lan::lanShareConfigProvider.notifier()).refresh();
                                             }
                                             co_return;
                                           },

@@ -41,7 +41,11 @@ ConvertImageError ConvertImageError::damaged(const QString& path) { return {Kind
 
 ConvertImageError ConvertImageError::incomplete(const QString& path) { return {Kind::incomplete, path, {}}; }
 
-ConvertImageError ConvertImageError::tooLarge(const QString& path, QSize size) { return {Kind::tooLarge, path, size}; }
+ConvertImageError ConvertImageError::tooLarge(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory) {
+  ConvertImageError error{Kind::tooLarge, path, size};
+  error.memory_ = memory;
+  return error;
+}
 
 QString ConvertImageError::key() const {
   switch (kind_) {
@@ -52,7 +56,8 @@ QString ConvertImageError::key() const {
     case Kind::tooLarge:
       break;
   }
-  return QStringLiteral("convert_tools.service.image_too_large");
+  return memory_.refused() ? QStringLiteral("convert_tools.service.image_needs_memory")
+                           : QStringLiteral("convert_tools.service.image_too_large");
 }
 
 QString ConvertImageError::fallback() const {
@@ -64,6 +69,7 @@ QString ConvertImageError::fallback() const {
     case Kind::tooLarge:
       break;
   }
+  if (memory_.refused()) return QString::fromUtf8("图片过大（{width}×{height}）：解码需要约 {needed} MB 内存，超过 {limit} MB 的上限：{file}");
   return QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素：{file}");
 }
 
@@ -72,7 +78,12 @@ core::i18n::I18nArgs ConvertImageError::args() const {
   if (kind_ == Kind::tooLarge) {
     args.emplace_back(QStringLiteral("width"), size_.width());
     args.emplace_back(QStringLiteral("height"), size_.height());
-    args.emplace_back(QStringLiteral("limit"), kMaxConvertImagePixels / 1'000'000);
+    if (memory_.refused()) {
+      args.emplace_back(QStringLiteral("needed"), (memory_.needed + (qint64(1) << 20) - 1) >> 20);
+      args.emplace_back(QStringLiteral("limit"), memory_.bound >> 20);
+    } else {
+      args.emplace_back(QStringLiteral("limit"), kMaxConvertImagePixels / 1'000'000);
+    }
   }
   return args;
 }
@@ -111,7 +122,7 @@ QImage convertRead(const core::file::PictureSource& source, const QString& path,
     case core::file::PictureRefusal::incomplete:
       throw ConvertImageError::incomplete(path);
     case core::file::PictureRefusal::tooLarge:
-      throw ConvertImageError::tooLarge(path, read.check.canvas);
+      throw ConvertImageError::tooLarge(path, read.check.canvas, read.check.memory);
     case core::file::PictureRefusal::undecodable:
       break;
   }

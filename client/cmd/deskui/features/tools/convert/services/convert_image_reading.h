@@ -5,6 +5,7 @@
 // decoded, so a file that only claims a huge size costs nothing. Any other content, an SVG above
 // all (it can name files), is no picture here. Pure file work, meant for a worker thread.
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_cap.h"
 #include "core/i18n/i18n_service.h"
 
@@ -31,7 +32,9 @@ class ConvertImageError final : public std::runtime_error {
 
   [[nodiscard]] static ConvertImageError damaged(const QString& path);
   [[nodiscard]] static ConvertImageError incomplete(const QString& path);
-  [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size);
+  // memory: refused within the cap for what its decode would hold (core/file/picture_memory.h).
+  [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size,
+                                                  const core::file::PictureMemoryNeed& memory = {});
 
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] const QString& path() const { return path_; }
@@ -50,6 +53,7 @@ class ConvertImageError final : public std::runtime_error {
   Kind kind_;
   QString path_;
   QSize size_;
+  core::file::PictureMemoryNeed memory_;
 };
 
 // The picture failure inside a caught exception, if it is one.

@@ -60,6 +60,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace features::document_tools {
 namespace {
 
@@ -580,6 +582,70 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   before = notices.size();
   testing::await(merge->startMerge());
   expectPlain(lastMessage(before), notWritable);
+}
+
+// A pick these pages cannot read says why: a pipe is never opened (its read would wait for a
+// writer), and the Markdown editor names a file over its size.
+TEST_F(DocumentPagesTest, APickThatIsNoReadableFileSaysWhy) {
+  const QString pipePdf = path(QStringLiteral("pipe.pdf"));
+  const QString pipeMd = path(QStringLiteral("pipe.md"));
+  for (const QString& pipe : {pipePdf, pipeMd}) ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString big = path(QStringLiteral("big.md"));
+  writeBytes(big, {});
+  ASSERT_TRUE(QFile::resize(big, 500LL * 1024 * 1024));  // sparse: its size alone refuses it
+  const auto said = [this](std::size_t before) {
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    return notices.size() > before ? notices.back().message : QString();
+  };
+  const QString notRegular = QStringLiteral("不是普通文件（管道、设备或套接字），无法读取：");
+
+  auto* merge = mount<PDFMergePage>();
+  auto before = notices.size();
+  dialogs->openAnswers = {{pipePdf}};
+  testing::await(merge->selectFiles());
+  EXPECT_TRUE(said(before).contains(notRegular + pipePdf)) << notices.back().message.toStdString();
+
+  auto* editor = mount<MarkdownEditorPage>();
+  const QString sample = editor->editor()->toPlainText();
+  for (const auto& [picked, cause] : {std::pair{pipeMd, notRegular + pipeMd}, std::pair{big, QStringLiteral("文件过大：") + big}}) {
+    before = notices.size();
+    dialogs->openAnswers = {{picked}};
+    editor->openFile();
+    const QString message = said(before);
+    EXPECT_TRUE(message.contains(cause)) << message.toStdString();
+    ASSERT_TRUE(notices.back().errorGuidance && notices.back().errorGuidance->localNextStep);
+    EXPECT_EQ(*notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
+    EXPECT_EQ(editor->editor()->toPlainText(), sample);
+  }
+}
+
+// Merge and images to PDF name the next step of their cause for a folder that takes no file, as
+// the other tools do, not the general "按提示处理后再试一次".
+TEST_F(DocumentPagesTest, MergeAndImagesToPdfNameTheStepOfTheirCause) {
+  const QString readOnly = testing::unwritableFolder(dir.path());
+  if (readOnly.isEmpty()) GTEST_SKIP() << "no folder here refuses new files";
+  const QString pdf = numberedPdf(QStringLiteral("plain.pdf"), 2);
+  const QString png = path(QStringLiteral("a.png"));
+  testing::writeImage(png, 300, 200, "PNG");
+  const auto stepOfLast = [this](std::size_t before) -> std::optional<core::feedback::LocalNextStep> {
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    if (notices.size() <= before || !notices.back().errorGuidance) return std::nullopt;
+    return notices.back().errorGuidance->localNextStep;
+  };
+  auto* merge = mount<PDFMergePage>();
+  testing::await(merge->addFilesFromPaths({pdf}));
+  dialogs->folderAnswers = {readOnly};
+  auto before = notices.size();
+  testing::await(merge->startMerge());
+  EXPECT_EQ(stepOfLast(before), core::feedback::LocalNextStep::chooseWritableFolder) << notices.back().message.toStdString();
+
+  auto* images = mount<ImagesToPdfPage>();
+  images->addFiles({png});
+  deskui_testing::settle([images] { return !images->imageFiles().isEmpty(); });
+  dialogs->folderAnswers = {readOnly};
+  before = notices.size();
+  testing::await(images->startConvert());
+  EXPECT_EQ(stepOfLast(before), core::feedback::LocalNextStep::chooseWritableFolder) << notices.back().message.toStdString();
 }
 
 TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {

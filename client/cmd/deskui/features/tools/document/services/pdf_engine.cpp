@@ -95,7 +95,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
     if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
   };
   const core::file::PngRowsRead read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true, admit, start, sink);
-  if (tooLarge) refuseOversizedImage(path);
+  if (tooLarge || read == core::file::PngRowsRead::overMemory) refuseOversizedImage(path);
   if (read != core::file::PngRowsRead::read) {
     page.data.clear();
     page.alpha.clear();
@@ -109,7 +109,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
 // when the image has transparency. The check passed: the decode admits the size its library reads.
 void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QByteArray& format, const QString& path) {
   core::file::PictureRead decoded = core::file::readPicture(bytes, format, {.admit = pdfImageFits, .autoTransform = true});
-  if (!decoded.admitted && decoded.canvas.isValid()) refuseOversizedImage(path);
+  if ((!decoded.admitted && decoded.canvas.isValid()) || decoded.memory.refused()) refuseOversizedImage(path);
   QImage image = std::move(decoded.image);
   if (image.isNull()) {
     undecodable(path, QStringLiteral("the picture's data does not decode"));
@@ -135,10 +135,12 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QB
 
 // Whether every scan of a checked JPEG decodes, read at an eighth of its size: the same
 // entropy-coded data as a whole decode, without the pixels a large picture would need.
-bool jpegDecodes(const QByteArray& bytes, QSize size) {
-  return !core::file::readPicture(
-              bytes, "jpeg", {.admit = pdfImageFits, .fitInside = (size / 8).expandedTo(QSize(1, 1)), .keepGrey = true})
-              .image.isNull();
+// One whose decode would pass the memory bound (a JPEG of many scans near the cap) is too large.
+bool jpegDecodes(const QByteArray& bytes, QSize size, const QString& path) {
+  const core::file::PictureRead read = core::file::readPicture(
+      bytes, "jpeg", {.admit = pdfImageFits, .fitInside = (size / 8).expandedTo(QSize(1, 1)), .keepGrey = true});
+  if (read.memory.refused()) refuseOversizedImage(path);
+  return !read.image.isNull();
 }
 
 // A cut JPEG would be embedded as it is and show a grey block where its rows are missing.
@@ -152,7 +154,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
                        frame->orientation == 1 && frame->size == check.canvas;
     if (plain) {
       // Decoding once proves the data is a readable image before it is embedded unchanged.
-      if (!jpegDecodes(bytes, frame->size)) {
+      if (!jpegDecodes(bytes, frame->size, path)) {
         undecodable(path, QStringLiteral("the JPEG data does not decode"));
       }
       page.data = stdBytes(bytes);
@@ -212,10 +214,9 @@ QString errorText(const std::exception_ptr& error) {
 QByteArray readWholeFile(const QString& path) {
   using core::file::FileAccess;
   using core::file::LocalFileError;
-  const QFileInfo info(path);
-  if (!info.exists() || info.isDir()) {
-    throw LocalFileError(info.exists() ? core::file::LocalFailureCause::fileNotReadable : core::file::LocalFailureCause::fileNotFound,
-                         path, QStringLiteral("cannot read ") + path);
+  // Missing, a folder, or a pipe or device, whose read could wait for ever: said, never opened.
+  if (auto problem = core::file::localInputProblem(path)) {
+    throw *problem;
   }
   QFile file(path);
   errno = 0;

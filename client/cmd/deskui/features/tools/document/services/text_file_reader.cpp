@@ -18,13 +18,11 @@ QString readUtf8TextFileNow(const QString& path) {
   using core::file::FileAccess;
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
+  // Missing, a folder, or a pipe or device, whose read could wait for ever: said, never opened.
+  if (auto problem = core::file::localInputProblem(path)) {
+    throw *problem;
+  }
   const QFileInfo info(path);
-  if (!info.exists()) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  if (!info.isFile()) {
-    throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not a file ") + path);
-  }
   if (info.size() > kMaxTextFileBytes) {
     throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("too large ") + path);
   }

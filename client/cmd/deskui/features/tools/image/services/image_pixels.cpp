@@ -41,18 +41,22 @@ QImage bareImageOf(QImage image) {
                 [](void* held) { delete static_cast<QImage*>(held); }, holder);
 }
 
-// The one reader, within the cap, of the formats the tools take.
+// The one reader, within the cap, of the formats the tools take. A picture refused for the memory
+// its decode would hold raises ImageTooLargeError without a path (its callers name the file).
 QImage toolDecode(const core::file::PictureSource& source, bool keepGrey, QSize fitInside = {}, bool luma = false,
                   const QByteArrayList& formats = kImageToolFormats) {
   const QByteArray format = detectImageFormat(source, formats);
   if (format.isEmpty()) return {};
   const core::file::PictureLimits limits{.formats = formats};
-  return core::file::readPicture(source, format,
-                                 {.admit = [&limits](QSize canvas) { return core::file::pictureFits(canvas, limits); },
-                                  .fitInside = fitInside,
-                                  .keepGrey = keepGrey,
-                                  .luma = luma})
-      .image;
+  core::file::PictureRead read =
+      core::file::readPicture(source, format,
+                              {.admit = [&limits](QSize canvas) { return core::file::pictureFits(canvas, limits); },
+                               .fitInside = fitInside,
+                               .keepGrey = keepGrey,
+                               .luma = luma});
+  // Within the cap, but its library would need more than the bound: said so, not "unreadable".
+  if (read.memory.refused()) throw ImageTooLargeError(QString(), read.canvas, read.memory);
+  return std::move(read.image);
 }
 
 }  // namespace
@@ -127,29 +131,29 @@ QImage withAlphaChannel(const QImage& image) {
   return out;
 }
 
-std::vector<LinearRowResampler::Tap> LinearRowResampler::tapsFor(int inSize, int outSize) {
-  std::vector<Tap> taps(static_cast<size_t>(outSize));
+std::vector<LinearRowResampler::Tap> LinearRowResampler::tapsFor(int inSize, int outSize, int first, int count) {
+  std::vector<Tap> taps(static_cast<size_t>(std::max(0, count)));
   const double scale = static_cast<double>(inSize) / outSize;
-  for (int i = 0; i < outSize; ++i) {
+  for (int k = 0; k < count; ++k) {
+    const int i = first + k;
     const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(inSize - 1));
-    const int first = static_cast<int>(std::floor(at));
-    taps[static_cast<size_t>(i)] = {first, std::min(first + 1, inSize - 1), at - first};
+    const int low = static_cast<int>(std::floor(at));
+    taps[static_cast<size_t>(k)] = {low, std::min(low + 1, inSize - 1), at - low};
   }
   return taps;
 }
 
 LinearRowResampler::LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn,
-                                       int columns)
-    : ys_(tapsFor(inHeight, outHeight)) {
-  const auto all = tapsFor(inWidth, outWidth);
-  xs_.assign(all.begin() + firstColumn, all.begin() + firstColumn + columns);
-}
+                                       int columns, int firstRow, int rows)
+    : xs_(tapsFor(inWidth, outWidth, firstColumn, columns)),
+      ys_(tapsFor(inHeight, outHeight, firstRow, rows < 0 ? outHeight - firstRow : rows)),
+      firstRow_(firstRow) {}
 
-int LinearRowResampler::topRow(int y) const { return ys_[static_cast<size_t>(y)].first; }
-int LinearRowResampler::bottomRow(int y) const { return ys_[static_cast<size_t>(y)].second; }
+int LinearRowResampler::topRow(int y) const { return ys_[static_cast<size_t>(y - firstRow_)].first; }
+int LinearRowResampler::bottomRow(int y) const { return ys_[static_cast<size_t>(y - firstRow_)].second; }
 
 void LinearRowResampler::resampleRow(const QRgb* top, const QRgb* bottom, int y, QRgb* out) const {
-  const double wy = ys_[static_cast<size_t>(y)].weight;
+  const double wy = ys_[static_cast<size_t>(y - firstRow_)].weight;
   const auto mix = [wy](double wx, int pa, int pb, int pc, int pd) {
     const double upper = pa + (pb - pa) * wx;
     const double lower = pc + (pd - pc) * wx;
@@ -169,17 +173,23 @@ void LinearRowResampler::resampleRow(const QRgb* top, const QRgb* bottom, int y,
 }
 
 QImage resizeLinear(const QImage& image, int width, int height) {
+  return resizeLinearWindow(image, width, height, QRect(0, 0, width, height));
+}
+
+QImage resizeLinearWindow(const QImage& image, int width, int height, QRect window) {
   const QImage src = ensureWorkingImage(image);
   if (width == src.width() && height == src.height()) {
-    return src;
+    return window == src.rect() ? src : src.copy(window);
   }
-  QImage out = newWorkingImage(width, height, src.hasAlphaChannel());
-  const LinearRowResampler resampler(src.width(), src.height(), width, height, 0, width);
+  QImage out = newWorkingImage(window.width(), window.height(), src.hasAlphaChannel());
+  const LinearRowResampler resampler(src.width(), src.height(), width, height, window.x(), window.width(), window.y(),
+                                     window.height());
   const WritableRows rows(out);
-  forEachRowBand(height, width, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
+  forEachRowBand(window.height(), window.width(), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      const int y = window.y() + k;
       resampler.resampleRow(reinterpret_cast<const QRgb*>(src.constScanLine(resampler.topRow(y))),
-                            reinterpret_cast<const QRgb*>(src.constScanLine(resampler.bottomRow(y))), y, rows.row(y));
+                            reinterpret_cast<const QRgb*>(src.constScanLine(resampler.bottomRow(y))), y, rows.row(k));
     }
   });
   return out;

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -46,8 +47,9 @@ inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp
 
 // Decoded by content through the one reader (core/file/picture_reader.h) within the pixel cap,
 // orientation not applied; the first frame of an animation, as Format_RGB32 or Format_ARGB32. A
-// null image when the bytes are not a picture of a supported format, pass the cap or do not decode.
-// A file source is read as the picture is decoded.
+// null image when the bytes are not a picture of a supported format, pass the cap or do not decode;
+// ImageTooLargeError (naming no file) when its decode would hold more memory than the bound
+// (core/file/picture_memory.h). A file source is read as the picture is decoded.
 [[nodiscard]] QImage decodeImage(const core::file::PictureSource& source);
 // The same decode with a grey picture kept as Format_Grayscale8.
 [[nodiscard]] QImage decodeImageAsStored(const core::file::PictureSource& source);
@@ -79,13 +81,19 @@ inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp
 // the input at (x + 0.5) × inW / outW − 0.5, clamped to the edge pixels, likewise y; each channel
 // is rounded halves away from zero. Same size gives a copy.
 [[nodiscard]] QImage resizeLinear(const QImage& image, int width, int height);
+// Only the window of the picture resizeLinear would make at width × height (the crop of a fill):
+// nothing outside it is computed or held, so what is made is the window's size whatever the
+// resized picture's.
+[[nodiscard]] QImage resizeLinearWindow(const QImage& image, int width, int height, QRect window);
 // The bilinear arithmetic of resizeLinear for rows that arrive one after another (a picture that
 // is decoded in bands and never held whole). Output row y mixes input rows topRow(y) and
 // topRow(y) + 1 (the last row pairs with itself); the columns are the window firstColumn ..
-// firstColumn + columns − 1 of the full outWidth.
+// firstColumn + columns − 1 of the full outWidth, the rows y those of the window's rows (all of
+// outHeight when none are given). The taps are made for the window alone.
 class LinearRowResampler final {
  public:
-  LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn, int columns);
+  LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn, int columns,
+                     int firstRow = 0, int rows = -1);
   [[nodiscard]] int topRow(int y) const;
   [[nodiscard]] int bottomRow(int y) const;
   void resampleRow(const QRgb* top, const QRgb* bottom, int y, QRgb* out) const;
@@ -96,9 +104,10 @@ class LinearRowResampler final {
     int second = 0;
     double weight = 0;  // of the second sample
   };
-  static std::vector<Tap> tapsFor(int inSize, int outSize);
+  static std::vector<Tap> tapsFor(int inSize, int outSize, int first, int count);
   std::vector<Tap> xs_;
   std::vector<Tap> ys_;
+  int firstRow_ = 0;
 };
 
 // Nearest-neighbour resampling: output x takes input floor(x × inW / outW), likewise y.

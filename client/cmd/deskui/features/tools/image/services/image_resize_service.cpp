@@ -147,11 +147,8 @@ ResizePlan ImageResizeService::plan(ResizeMode mode, int width, int height, int 
 
 QImage ImageResizeService::resized(const QImage& image, ResizeMode mode, int targetWidth, int targetHeight) {
   const ResizePlan p = plan(mode, image.width(), image.height(), targetWidth, targetHeight);
-  QImage out = resizeLinear(image, p.resizeWidth, p.resizeHeight);
-  if (p.cropX != 0 || p.cropY != 0 || p.outputWidth != p.resizeWidth || p.outputHeight != p.resizeHeight) {
-    out = out.copy(p.cropX, p.cropY, p.outputWidth, p.outputHeight);
-  }
-  return out;
+  // A fill's crop is made alone: the picture it is cut from may be far larger than it.
+  return resizeLinearWindow(image, p.resizeWidth, p.resizeHeight, QRect(p.cropX, p.cropY, p.outputWidth, p.outputHeight));
 }
 
 QCoro::Task<ImageResizeResult> ImageResizeService::resize(ImageResizeRequest request) const {

@@ -73,7 +73,7 @@ void ImageRowStream::setOutput(QSize size, QRect window) {
   const QSize source = sourceSize();
   if (size != source) {
     resampler_ = std::make_unique<LinearRowResampler>(source.width(), source.height(), size.width(), size.height(),
-                                                      window.x(), window.width());
+                                                      window.x(), window.width(), window.y(), window.height());
     for (auto& row : held_) {
       row.resize(static_cast<size_t>(source.width()));
     }
@@ -81,6 +81,23 @@ void ImageRowStream::setOutput(QSize size, QRect window) {
 }
 
 QSize ImageRowStream::outputSize() const { return window_.size(); }
+
+qint64 ImageRowStream::heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size) {
+  const qint64 whole = qint64(size.width()) * size.height() * 4;
+  if (format == "jpeg") {
+    const auto decoder = JpegRowDecoder::open(source);
+    return decoder ? decoder->heldBytes() : whole;
+  }
+  if (format == "png") {
+    const std::optional<core::file::PngStored> stored = core::file::readPngStored(source);
+    return stored && !stored->interlaced ? 0 : whole;
+  }
+  return whole;
+}
+
+qint64 ImageRowStream::heldBytes() const {
+  return decoder_ ? decoder_->heldBytes() : png_ ? png_->heldBytes() : image_.sizeInBytes();
+}
 
 void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
   if (decoder_) {

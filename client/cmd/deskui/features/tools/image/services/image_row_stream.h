@@ -48,6 +48,11 @@ class ImageRowStream final {
   // Resize to size, then keep the window (within size); at most once, before the first row.
   void setOutput(QSize size, QRect window);
   [[nodiscard]] QSize outputSize() const;
+  // What the stream holds for its picture beside a few rows: the picture when it is decoded whole,
+  // an interlaced PNG's rows, libjpeg's coefficients of a JPEG of many scans.
+  [[nodiscard]] qint64 heldBytes() const;
+  // What openChecked's stream would hold for a picture of this header, read from its header alone.
+  [[nodiscard]] static qint64 heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size);
   // The next count rows of the window into first, first + stride, …. A damaged JPEG or PNG raises
   // ImageToolError (state).
   void readRows(uchar* first, qsizetype stride, int count);

@@ -112,7 +112,12 @@ QImage supportDecodeWithin(const core::file::PictureSource& source, const QStrin
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  QImage image = decode(source);
+  QImage image;
+  try {
+    image = decode(source);
+  } catch (const ImageTooLargeError& e) {
+    throw e.naming(path);
+  }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
   }
@@ -141,7 +146,12 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  QImage image = decodeImageThumbnail(source, maxSide, formats);
+  QImage image;
+  try {
+    image = decodeImageThumbnail(source, maxSide, formats);
+  } catch (const ImageTooLargeError& e) {
+    throw e.naming(path);
+  }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
   }

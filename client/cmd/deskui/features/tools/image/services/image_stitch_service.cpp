@@ -1,3 +1,4 @@
+#include "core/file/picture_memory.h"
 #include "features/tools/image/services/image_stitch_service.h"
 
 #include "core/async/clock.h"
@@ -314,6 +315,15 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
         if (input.at.y() < top + rows && input.at.y() + input.placedSize.height() > top) {
           crossing.push_back(&input);
         }
+      }
+      // What the band's inputs hold at once (a picture decoded whole, an interlaced PNG's rows,
+      // libjpeg's coefficients) is refused past the memory bound before any of it is drawn.
+      qint64 held = 0;
+      for (StitchInput* input : crossing) {
+        held += input->stream ? input->stream->heldBytes()
+                              : ImageRowStream::heldBytesOf(openImageFile(input->path), input->format, input->size);
+        const core::file::PictureMemoryNeed need = core::file::pictureMemoryNeed(0, held);
+        if (need.refused()) throw ImageTooLargeError(input->path, input->size, need);
       }
       const auto draw = [&](int i) {
         StitchInput& input = *crossing[static_cast<size_t>(i)];

@@ -65,7 +65,30 @@ ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, qint64 l
                       {QStringLiteral("limit"), limit / 1000000},
                       {QStringLiteral("file"), errorFileNameOf(path)}},
                      path),
-      size_(size) {}
+      size_(size),
+      limit_(limit) {}
+
+namespace {
+
+qint64 megabytesOf(qint64 bytes) { return (bytes + (qint64(1) << 20) - 1) >> 20; }
+
+}  // namespace
+
+ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory)
+    : ImageToolError(ImageToolErrorKind::unsupported, QStringLiteral("image_tools.common.image_needs_memory"),
+                     QString::fromUtf8("图片过大（{width}×{height}）：解码需要约 {needed} MB 内存，超过 {limit} MB 的上限（{file}）"),
+                     {{QStringLiteral("width"), size.width()},
+                      {QStringLiteral("height"), size.height()},
+                      {QStringLiteral("needed"), megabytesOf(memory.needed)},
+                      {QStringLiteral("limit"), memory.bound >> 20},
+                      {QStringLiteral("file"), errorFileNameOf(path)}},
+                     path),
+      size_(size),
+      memory_(memory) {}
+
+ImageTooLargeError ImageTooLargeError::naming(const QString& path) const {
+  return memory_.refused() ? ImageTooLargeError(path, size_, memory_) : ImageTooLargeError(path, size_, limit_);
+}
 
 ImageToolError inputMissingError(const QString& path) {
   return ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("image_tools.common.input_missing"),

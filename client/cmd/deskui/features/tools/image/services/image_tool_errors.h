@@ -6,6 +6,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
+#include "core/file/picture_memory.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QSize>
@@ -73,14 +74,21 @@ class ImageIncompleteError final : public ImageUnreadableError {
   explicit ImageIncompleteError(const QString& path);
 };
 
-// The picture's header claims more pixels than the tools decode; nothing was decoded.
+// The picture's header claims more pixels than the tools decode, or its decode would hold more
+// memory than the bound every tool keeps to (its format's library needs it whole: a progressive
+// JPEG's coefficients, a lossless WebP's buffer); nothing was decoded.
 class ImageTooLargeError final : public ImageToolError {
  public:
   ImageTooLargeError(const QString& path, QSize size, qint64 limit);
+  ImageTooLargeError(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory);
   [[nodiscard]] QSize size() const { return size_; }
+  // The same refusal naming the file (a decode that refused it knew no path).
+  [[nodiscard]] ImageTooLargeError naming(const QString& path) const;
 
  private:
   QSize size_;
+  qint64 limit_ = 0;
+  core::file::PictureMemoryNeed memory_;
 };
 
 // "输入文件不存在: " + path, with its key.

@@ -11,7 +11,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
-#include "core/services/session_scope.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
@@ -93,22 +92,13 @@ QString readSubtitleText(const QString& path) {
   return text;
 }
 
-bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
-
 }  // namespace
 
-TextTranslationState TextTranslationNotifier::build() {
-  (void)core::services::followSession(ref());
-  return {};
-}
+TextTranslationState TextTranslationNotifier::build() { return {}; }
 
-LanguageDetectState LanguageDetectNotifier::build() {
-  (void)core::services::followSession(ref());
-  return {};
-}
+LanguageDetectState LanguageDetectNotifier::build() { return {}; }
 
 SubtitleTranslationState SubtitleTranslationNotifier::build() {
-  (void)core::services::followSession(ref());
   nextRun();
   return {};
 }
@@ -118,7 +108,7 @@ const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvide
       auto service = ref.read(translationFacadeServiceProvider);
       co_return co_await service->getSupportedLanguages();
     },
-    {.name = "supportedLanguagesProvider"});
+    {.name = "supportedLanguagesProvider", .sessionScoped = true});
 
 // ---- text ----
 
@@ -134,7 +124,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
   for (const auto& text : state().texts) {
     if (!core::utils::isBlank(text)) batch.append(text);
   }
-  if (batch.isEmpty() || !signedIn(ref())) co_return;
+  if (batch.isEmpty() || !signedIn()) co_return;
   {
     auto s = state();
     s.isTranslating = true;
@@ -271,7 +261,7 @@ void LanguageDetectNotifier::setInputText(QString text) {
 
 QCoro::Task<void> LanguageDetectNotifier::detect() {
   const QString text = state().inputText;
-  if (core::utils::isBlank(text) || !signedIn(ref())) co_return;
+  if (core::utils::isBlank(text) || !signedIn()) co_return;
   {
     auto s = state();
     s.isDetecting = true;
@@ -365,7 +355,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
   for (const auto& item : state().files) {
     if (item.status == FileTranslateStatus::idle) waiting.append(item);
   }
-  if (waiting.isEmpty() || !signedIn(ref())) co_return;
+  if (waiting.isEmpty() || !signedIn()) co_return;
   const auto alive = token();
   {
     auto s = state();
@@ -382,7 +372,7 @@ QCoro::Task<void> FileTranslationNotifier::translateAll() {
 }
 
 QCoro::Task<void> FileTranslationNotifier::retranslateFile(QString id) {
-  if (!signedIn(ref())) co_return;
+  if (!signedIn()) co_return;
   std::optional<FileTranslateItem> fresh;
   updateFile(id, [&fresh](FileTranslateItem& item) {
     FileTranslateItem again;
@@ -451,7 +441,6 @@ void finishFileTranslationFold(const std::shared_ptr<FileTranslationFold>& fold)
 }  // namespace
 
 FileTranslationState FileTranslationNotifier::build() {
-  (void)core::services::followSession(ref());
   interrupted_.clear();
   returnWatch_.reset();
   for (const auto& stream : std::exchange(streams_, {})) {
@@ -612,7 +601,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
 }
 
 QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
-  if (state().entries.isEmpty() || !signedIn(ref())) co_return;
+  if (state().entries.isEmpty() || !signedIn()) co_return;
   const auto alive = token();
   const quint64 run = nextRun();
   {
@@ -705,21 +694,19 @@ const core::state::StateProvider<TranslationMode> translationModeProvider(
 
 // The provider picked names one of the session's providers: it leaves with the sign-out.
 const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider(
-    [](core::state::Ref& ref) {
-      (void)core::services::followSession(ref);
-      return std::optional<LLMTranslationConfig>();
-    },
-    {.name = "llmTranslationConfigProvider"});
+    [](core::state::Ref&) { return std::optional<LLMTranslationConfig>(); },
+    {.name = "llmTranslationConfigProvider", .sessionScoped = true});
 
 const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider(
-    {.name = "textTranslationProvider"});
+    {.name = "textTranslationProvider", .sessionScoped = true});
 
-const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider({.name = "languageDetectProvider"});
+const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider(
+    {.name = "languageDetectProvider", .sessionScoped = true});
 
 const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider(
-    {.name = "fileTranslationProvider"});
+    {.name = "fileTranslationProvider", .sessionScoped = true});
 
 const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider(
-    {.name = "subtitleTranslationProvider"});
+    {.name = "subtitleTranslationProvider", .sessionScoped = true});
 
 }  // namespace features::translation

@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/translation/domain/models/translation_models.h"
@@ -92,16 +93,15 @@ QLabel* translationChip(QWidget* parent, const QString& text) {
   return chip;
 }
 
-QLabel* translationErrorBand(QWidget* parent, const QString& key) {
-  auto* band = core::widgets::plainLabel(QString(), parent);
+core::widgets::OutsideTextLabel* translationErrorBand(QWidget* parent, const QString& key) {
+  auto* band = new core::widgets::OutsideTextLabel(parent);
   band->setObjectName(key);
-  band->setWordWrap(true);
   band->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   band->setAttribute(Qt::WA_StyledBackground);
-  core::theme::setTextRole(band, core::theme::TextRole::bodySmall);
+  core::theme::setTextRole(band->label(), core::theme::TextRole::bodySmall);
   core::theme::onThemeChange(band, [band] {
     const auto& scheme = core::theme::ThemeContextX::scheme(band);
-    band->setStyleSheet(QStringLiteral("#%1 { background: %2; color: %3; border-radius: 8px; }")
+    band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; } #%1 QLabel { color: %3; }")
                             .arg(band->objectName(), core::theme::toQColor(scheme.errorContainer).name(),
                                  core::theme::toQColor(scheme.onErrorContainer).name()));
   });

@@ -15,6 +15,10 @@ class QLabel;
 class QLayout;
 class QWidget;
 
+namespace core::widgets {
+class OutsideTextLabel;
+}  // namespace core::widgets
+
 namespace features::translation {
 
 // The two arrangements of a tab: its panels side by side from 900 px up, one scrolling column
@@ -39,8 +43,9 @@ struct TranslationTabArrangement final {
 [[nodiscard]] QFrame* translationCard(QWidget* parent, const QString& key);
 // A small tinted chip holding a language code.
 [[nodiscard]] QLabel* translationChip(QWidget* parent, const QString& text);
-// A full-width band in the error colours, hidden until it has a message.
-[[nodiscard]] QLabel* translationErrorBand(QWidget* parent, const QString& key);
+// A full-width band in the error colours, hidden until it has a message. The message may be the
+// node agent's own, of any length: the band shows its start and offers the rest.
+[[nodiscard]] core::widgets::OutsideTextLabel* translationErrorBand(QWidget* parent, const QString& key);
 // A language's name as shown: a built-in name (the node agent's equal to the client's own) in the
 // reader's language, any other name as it came.
 [[nodiscard]] QString shownLanguageName(const QWidget* context, const QString& code, const QString& name);

@@ -2,8 +2,11 @@
 
 #include "features/voice_production/data/services/voice_production_wire.h"
 
+#include "core/paging/pager.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/voice_production/voice_production_editor.pb.h"
+
+#include <QSet>
 
 #include <cmath>
 
@@ -36,6 +39,9 @@ constexpr UnaryMethod<vpe::AutoDetectRolesRequest, vpe::AutoDetectRolesResponse>
 
 using protocol::common::toStd;
 
+// A page as large as the node agent takes; a chapter of more lines reads page after page.
+constexpr int kLinesPerPage = 500;
+
 }  // namespace
 
 VoiceProductionEditorService::VoiceProductionEditorService(core::connection::NodeAgentConnector& connector)
@@ -48,14 +54,30 @@ VoiceProductionEditorService& VoiceProductionEditorService::instance() {
 
 QCoro::Task<LinePage> VoiceProductionEditorService::getChapterLines(QString chapterId) {
   requireChannel();
-  vpe::GetChapterLinesRequest request;
-  request.set_chapter_id(toStd(chapterId));
-  request.set_page_size(500);
-  const auto response = co_await call(kGetChapterLines, std::move(request));
   LinePage page;
-  page.lines.reserve(response.lines_size());
-  for (const auto& l : response.lines()) page.lines.append(toLine(l));
-  page.total = response.total_count();
+  QSet<QString> seen;
+  co_await core::paging::walkPages(
+      QStringLiteral("getChapterLines"),
+      [this, &chapterId](QString token) {
+        vpe::GetChapterLinesRequest request;
+        request.set_chapter_id(toStd(chapterId));
+        request.set_page_size(kLinesPerPage);
+        if (!token.isEmpty()) request.set_page_token(toStd(token));
+        return call(kGetChapterLines, std::move(request));
+      },
+      [](const vpe::GetChapterLinesResponse& response) {
+        return protocol::common::fromStd(response.next_page_token());
+      },
+      [&page, &seen](const vpe::GetChapterLinesResponse& response) {
+        page.lines.reserve(page.lines.size() + response.lines_size());
+        for (const auto& l : response.lines()) {
+          DialogueLine line = toLine(l);
+          if (seen.contains(line.id)) continue;
+          seen.insert(line.id);
+          page.lines.append(std::move(line));
+        }
+        page.total = response.total_count();
+      });
   co_return page;
 }
 

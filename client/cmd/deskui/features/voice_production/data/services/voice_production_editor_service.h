@@ -13,7 +13,8 @@ class VoiceProductionEditorService final : public VoiceProductionServiceBase {
   explicit VoiceProductionEditorService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static VoiceProductionEditorService& instance();
 
-  // The first page of 500.
+  // Every page of 500, through the pager; a line listed twice (the chapter changed between two
+  // pages) is kept once, where it came first. The total is the last page's count.
   QCoro::Task<LinePage> getChapterLines(QString chapterId);
   QCoro::Task<DialogueLine> insertLine(QString projectId, QString chapterId, int afterSequence, QString role,
                                        QString text);

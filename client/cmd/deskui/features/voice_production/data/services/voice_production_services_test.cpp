@@ -4,6 +4,7 @@
 #include "features/voice_production/data/services/voice_production_synthesis_service.h"
 
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "testing/scripted_node_agent.h"
 
@@ -84,7 +85,7 @@ TEST_F(VoiceProductionServicesTest, TransportFailuresAndNoChannelFailDifferently
   EXPECT_TRUE(core::async::blockingWait(detached.getTTSModels()).isEmpty());
 }
 
-TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstPage) {
+TEST_F(VoiceProductionServicesTest, ProjectsAndChaptersAreReadFromTheFirstPageAndLinesAreMapped) {
   start({{kProjects + "ListProjects",
           vpAnswers({QJsonObject{{"projects", QJsonArray{QJsonObject{{"projectId", "p1"},
                                                                      {"projectName", "红楼梦"},
@@ -107,8 +108,7 @@ TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstP
                                                                   {"synthStatus", "LINE_STATUS_COMPLETED"},
                                                                   {"audioFilePath", "/a/l2.wav"},
                                                                   {"audioDurationMs", "125000"},
-                                                                  {"ttsOverride", QJsonObject{{"speed", 1.0}}}}}},
-                                 {"nextPageToken", "more"}}})},
+                                                                  {"ttsOverride", QJsonObject{{"speed", 1.0}}}}}}}})},
          {kProjects + "CreateChapter",
           vpAnswers({QJsonObject{{"chapter", QJsonObject{{"chapterId", "c9"}, {"sequence", 9}}}}})}});
   const auto page = core::async::blockingWait(facade->listProjects());
@@ -140,11 +140,48 @@ TEST_F(VoiceProductionServicesTest, ProjectsChaptersAndLinesAreReadFromTheFirstP
   // The new chapter's sequence is no continuation: one call, nothing read after it.
   const auto created = core::async::blockingWait(facade->createChapter(QStringLiteral("p1"), QString()));
   EXPECT_EQ(created.sequence, 9);
-  // Every next token above is left unread: one call each.
+  // Every next token above is left unread (the lines had none): one call each.
   for (const QString method : {kProjects + "ListProjects", kProjects + "ListChapters", kEditor + "GetChapterLines",
                                kProjects + "CreateChapter"}) {
     EXPECT_EQ(agent.requests(method).size(), 1U) << method.toStdString();
   }
+}
+
+// A chapter is read page after page until its listing ends; a line listed again on a later page
+// (the chapter changed meanwhile) is kept once, and a listing that repeats its token fails plainly.
+TEST_F(VoiceProductionServicesTest, AChapterIsReadPageAfterPageUntilItsListingEnds) {
+  const auto page = [](int from, int to, const QString& next, int total) {
+    QJsonArray lines;
+    for (int i = from; i <= to; ++i) {
+      lines.append(QJsonObject{{"lineId", QStringLiteral("l%1").arg(i)}, {"sequence", i}});
+    }
+    QJsonObject answer{{"lines", lines}, {"totalCount", total}};
+    if (!next.isEmpty()) answer["nextPageToken"] = next;
+    return answer;
+  };
+  const auto rule = [](const QString& token, const QJsonObject& answer) {
+    QJsonObject request{{"chapterId", "big"}};
+    if (!token.isEmpty()) request["pageToken"] = token;
+    return QJsonObject{{"match", QJsonObject{{"request", request}}}, {"response", answer}};
+  };
+  start({{kEditor + "GetChapterLines",
+          QJsonArray{rule("p2", page(500, 999, "p3", 1234)), rule("p3", page(1000, 1234, QString(), 1234)),
+                     rule("", page(1, 500, "p2", 1233)),
+                     // A listing that hands out the same token again never ends.
+                     QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"chapterId", "cycle"}}}}},
+                                 {"response", page(1, 2, "loop", 2)}}}}});
+  const auto lines = core::async::blockingWait(facade->getChapterLines(QStringLiteral("big")));
+  ASSERT_EQ(lines.lines.size(), 1234);
+  EXPECT_EQ(lines.total, 1234);
+  for (int i = 0; i < lines.lines.size(); ++i) {
+    ASSERT_EQ(lines.lines[i].id, QStringLiteral("l%1").arg(i + 1)) << i;
+  }
+  ASSERT_EQ(agent.requests(kEditor + "GetChapterLines").size(), 3U);
+  EXPECT_EQ(sent(kEditor + "GetChapterLines", 0), (QJsonObject{{"chapterId", "big"}, {"pageSize", 500}}));
+  EXPECT_EQ(sent(kEditor + "GetChapterLines", 2), (QJsonObject{{"chapterId", "big"}, {"pageSize", 500}, {"pageToken", "p3"}}));
+
+  EXPECT_THROW((void)core::async::blockingWait(facade->getChapterLines(QStringLiteral("cycle"))),
+               core::paging::PagingFailure);
 }
 
 TEST_F(VoiceProductionServicesTest, CreateProjectSendsDefaultsAndLeavesEmptyNamesOut) {

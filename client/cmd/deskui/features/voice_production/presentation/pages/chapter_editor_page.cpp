@@ -343,7 +343,11 @@ void ChapterEditorPage::updateStats(const QList<DialogueLine>& visible) {
     completed += l.status == LineStatus::completed ? 1 : 0;
     failed += l.status == LineStatus::failed ? 1 : 0;
   }
-  setVpTightText(total_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines_.size())}}));
+  const int shown = static_cast<int>(lines_.size());
+  // A node agent that counts more lines than it listed: the page says how many it shows.
+  setVpTightText(total_, lineTotal_ > shown ? vpTr(this, "novel.total_lines_of", "显示 {shown} 行，共 {total} 行",
+                                                    {{"shown", shown}, {"total", lineTotal_}})
+                                              : vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", shown}}));
   setVpTightText(completed_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}));
   completed_->setVisible(completed > 0);
   setVpTightText(failed_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}));
@@ -531,6 +535,7 @@ void ChapterEditorPage::updateView() {
   core::widgets::setTipAndName(mode_, editMode_ ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
                                                 : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
   lines_ = state.lines;
+  lineTotal_ = state.total;
   const bool chapterPlaying = audio.isChapterMode && audio.isPlaying;
   const bool playable = std::any_of(lines_.begin(), lines_.end(), [](const DialogueLine& l) { return l.hasAudio(); });
   play_->setEnabled(playable);

@@ -94,6 +94,7 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   bool editMode_ = false;
   bool quickInsert_ = false;
   QList<DialogueLine> lines_;
+  int lineTotal_ = 0;  // as the node agent counts them
 
   QToolButton* back_ = nullptr;
   QToolButton* play_ = nullptr;

@@ -6,7 +6,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/session_scope.h"
 
 #include <stdexcept>
 
@@ -49,42 +48,40 @@ QCoro::Task<void> loadList(core::state::Notifier<State>& holder, core::state::Bu
   holder.setState(done);
 }
 
-// In a build: follows the session, and once signed in again reads what was asked for before, in
-// a later turn (a build publishes only its own state).
-void followSessionReading(core::state::Ref& ref, core::state::BuildToken alive, bool asked, std::function<void()> read) {
-  if (core::services::followSession(ref) && asked) {
+// In a build of a new session: reads what the pages asked for before, in a later turn (a build
+// publishes only its own state).
+void readAgainWhenAsked(core::state::BuildToken alive, bool asked, std::function<void()> read) {
+  if (asked) {
     core::async::singleShot(core::async::Duration(0), [alive, read = std::move(read)] {
       if (alive.isCurrent()) read();
     }).detach();
   }
 }
 
-bool signedIn(core::state::Ref& ref) { return ref.read(core::services::sessionScopeProvider).has_value(); }
-
 }  // namespace
 
 ProjectListState ProjectListNotifier::build() {
   // A load of the session before writes nothing.
   ++loadNumber_;
-  followSessionReading(ref(), token(), asked_, [this] { (void)load(); });
+  readAgainWhenAsked(token(), signedIn() && asked_, [this] { (void)load(); });
   return {};
 }
 
 ChapterListState ChapterListNotifier::build() {
   ++loadNumber_;
-  followSessionReading(ref(), token(), projectId_.has_value(), [this] { (void)load(*projectId_); });
+  readAgainWhenAsked(token(), signedIn() && projectId_.has_value(), [this] { (void)load(*projectId_); });
   return {};
 }
 
 LineListState LineListNotifier::build() {
   ++loadNumber_;
-  followSessionReading(ref(), token(), !chapterId_.isEmpty(), [this] { (void)reload(); });
+  readAgainWhenAsked(token(), signedIn() && !chapterId_.isEmpty(), [this] { (void)reload(); });
   return {};
 }
 
 QCoro::Task<void> ProjectListNotifier::load() {
   asked_ = true;
-  if (!signedIn(ref())) co_return;
+  if (!signedIn()) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ProjectPage>()> fetch = [gateway] { return gateway->listProjects(); };
   std::function<void(ProjectListState&, const ProjectPage&)> store = [](ProjectListState& state, const ProjectPage& page) {
@@ -128,7 +125,7 @@ QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString p
 
 QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
   projectId_ = projectId;
-  if (!signedIn(ref())) co_return;
+  if (!signedIn()) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<ChapterPage>()> fetch = [gateway, projectId] { return gateway->listChapters(projectId); };
   std::function<void(ChapterListState&, const ChapterPage&)> store = [](ChapterListState& state, const ChapterPage& page) {
@@ -140,11 +137,14 @@ QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
 
 QCoro::Task<void> LineListNotifier::load(QString chapterId) {
   chapterId_ = chapterId;
-  if (!signedIn(ref())) co_return;
+  if (!signedIn()) co_return;
   auto* gateway = ref().read(voiceProductionGatewayProvider);
   std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
-  std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
+  const core::state::RecordTicket ticket = core::state::nextRecordTicket();
+  std::function<void(LineListState&, const LinePage&)> store = [ticket](LineListState& state, const LinePage& page) {
     state.lines = page.lines;
+    state.total = std::max<int>(page.total, static_cast<int>(page.lines.size()));
+    state.ticket = ticket;
   };
   const int number = ++loadNumber_;
   co_await loadList<LinePage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
@@ -164,7 +164,6 @@ const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvider(
       (void)ref.watch(ttsWorkerRunningProvider);
       (void)ref.watch(core::connection::isConnectedProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!core::services::followSession(ref)) co_return TTSCapabilities{};
       try {
         co_return co_await gateway->getTTSCapabilities();
       } catch (...) {
@@ -172,14 +171,13 @@ const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvider(
         co_return TTSCapabilities{};
       }
     },
-    {.name = "ttsCapabilitiesProvider"});
+    {.name = "ttsCapabilitiesProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<TTSModelInfo>> {
       (void)ref.watch(ttsWorkerRunningProvider);
       (void)ref.watch(core::connection::isConnectedProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!core::services::followSession(ref)) co_return QList<TTSModelInfo>{};
       try {
         co_return co_await gateway->getTTSModels();
       } catch (...) {
@@ -187,31 +185,35 @@ const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
         co_return QList<TTSModelInfo>{};
       }
     },
-    {.name = "ttsModelsProvider"});
+    {.name = "ttsModelsProvider", .sessionScoped = true});
 
 }  // namespace features::voice_production
 
 namespace features::voice_production {
 
-const core::state::NotifierProvider<ProjectListNotifier> projectListProvider({.name = "voiceProjectListProvider"});
+const core::state::NotifierProvider<ProjectListNotifier> projectListProvider(
+    {.name = "voiceProjectListProvider", .sessionScoped = true});
 
-const core::state::NotifierProvider<ChapterListNotifier> chapterListProvider({.name = "chapterListProvider"});
+const core::state::NotifierProvider<ChapterListNotifier> chapterListProvider(
+    {.name = "chapterListProvider", .sessionScoped = true});
 
-const core::state::NotifierProvider<LineListNotifier> lineListProvider({.name = "lineListProvider"});
+const core::state::NotifierProvider<LineListNotifier> lineListProvider(
+    {.name = "lineListProvider", .sessionScoped = true});
 
 const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider(
     [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!core::services::followSession(ref)) co_return QList<RoleInfo>{};
       co_return co_await gateway->listRoles(projectId);
     },
-    {.name = "roleListProvider"});
+    {.name = "roleListProvider", .sessionScoped = true});
 
 const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedProjectIdProvider"});
+    [](core::state::Ref&) { return std::optional<QString>(); },
+    {.name = "selectedProjectIdProvider", .sessionScoped = true});
 
 const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedChapterIdProvider"});
+    [](core::state::Ref&) { return std::optional<QString>(); },
+    {.name = "selectedChapterIdProvider", .sessionScoped = true});
 
 VoiceProjectSettings settingsOf(const VoiceProductionProject& project) {
   return VoiceProjectSettings{project.outputDir, project.defaultTtsConfig};
@@ -305,10 +307,10 @@ const core::state::FutureProvider<std::optional<VoiceProductionProject>> selecte
     [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {
       const auto id = ref.watch(selectedProjectIdProvider);
       auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!core::services::followSession(ref) || !id) co_return std::nullopt;
+      if (!id) co_return std::nullopt;
       co_return co_await gateway->getProject(*id);
     },
-    {.name = "selectedProjectProvider"});
+    {.name = "selectedProjectProvider", .sessionScoped = true});
 
 const core::state::StateProvider<QString> selectedTTSModelIdProvider([](core::state::Ref&) { return QString(); },
                                                                      {.name = "selectedTTSModelIdProvider"});

@@ -35,7 +35,14 @@ struct ChapterListState final {
 };
 
 struct LineListState final {
+  // Every line of the chapter, read page after page.
   QList<DialogueLine> lines;
+  // The number of lines the node agent says the chapter holds; more than lines when it held more
+  // than it listed (say so: "显示 N 行，共 M 行").
+  int total = 0;
+  // When the read of these lines started: a line's record store takes what they say as a read of
+  // that moment (no write on its way or answered since).
+  core::state::RecordTicket ticket = 0;
   bool isLoading = false;
   std::optional<QString> error;
   std::exception_ptr failure;
@@ -72,7 +79,7 @@ class ChapterListNotifier final : public core::state::Notifier<ChapterListState>
 class LineListNotifier final : public core::state::Notifier<LineListState> {
  public:
   LineListState build() override;
-  // Remembers the chapter; only the latest load writes.
+  // Remembers the chapter; only the latest load writes. Reads every page of the chapter.
   QCoro::Task<void> load(QString chapterId);
   // The remembered chapter again; nothing before the first load.
   QCoro::Task<void> reload();

@@ -7,6 +7,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -345,6 +346,7 @@ QCoro::Task<void> ChapterListPanel::addChapter() {
   };
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   connect(confirm, &QPushButton::clicked, dialog, take);
+  core::widgets::keepEnterInField(field->lineEdit());
   connect(field, &core::widgets::AppTextField::returnPressed, dialog, take);
   dialog->open();
   field->lineEdit()->setFocus(Qt::OtherFocusReason);

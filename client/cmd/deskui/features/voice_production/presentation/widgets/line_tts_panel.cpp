@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/leaving.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
@@ -88,6 +89,7 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
     connect(row.slider, &QSlider::sliderReleased, this, [this] { save(); });
   }
   showValues();
+  core::widgets::whenLeaving(this, [this] { flush(); });
 }
 
 void LineTtsPanel::setValues(const QString& voiceId, const QString& languageCode, double speed, double volume, double pitch) {
@@ -132,13 +134,6 @@ LineTtsValues LineTtsPanel::currentSave() const {
   return v;
 }
 
-LineTtsPanel::~LineTtsPanel() {
-  if (pendingSave_.isActive()) {
-    pendingSave_.cancel();
-    save();
-  }
-}
-
 void LineTtsPanel::saveLater() {
   pendingSave_ = core::async::singleShot(kStepSaveDelay, [this] { save(); });
 }
@@ -146,6 +141,10 @@ void LineTtsPanel::saveLater() {
 void LineTtsPanel::save() {
   pendingSave_.cancel();
   if (onSave_) onSave_(currentSave());
+}
+
+void LineTtsPanel::flush() {
+  if (pendingSave_.isActive()) save();
 }
 
 void LineTtsPanel::clearAll() {

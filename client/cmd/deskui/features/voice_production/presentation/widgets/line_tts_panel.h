@@ -2,8 +2,9 @@
 
 // One line's own voice, language, speed, volume and pitch. Every change is saved through the save
 // callback: a drag when it ends, keys, the wheel and clicks on a track once they pause (one save for
-// a run of steps), a chosen language or voice and clear at once. A value at its neutral setting is
-// left out, and clearing reports empty texts and zeros.
+// a run of steps), a chosen language or voice and clear at once, and a step still waiting for its
+// pause when the panel is told it leaves (core/widgets/leaving.h), while its owner still stands. A
+// value at its neutral setting is left out, and clearing reports empty texts and zeros.
 
 #include "core/async/clock.h"
 #include "core/state/consumer.h"
@@ -44,8 +45,6 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
  public:
   LineTtsPanel(QString voiceId, QString languageCode, double speed, double volume, double pitch,
                std::function<void(LineTtsValues)> onSave, QWidget* parent = nullptr);
-  // A change still waiting for its pause is saved.
-  ~LineTtsPanel() override;
 
   // How long steps by keys, wheel or clicks wait for the next one before they are saved.
   static constexpr std::chrono::milliseconds kStepSaveDelay{400};
@@ -55,6 +54,8 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   // What a save sends now.
   [[nodiscard]] LineTtsValues currentSave() const;
   void save();
+  // A change still waiting for its pause is saved now; nothing else is.
+  void flush();
   void clearAll();
   // A slider released at this position (as a drag that ends there).
   void releaseSlider(int which, double value);

@@ -3,6 +3,7 @@
 #include "core/access/access_block.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/router/location.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
@@ -156,6 +157,8 @@ bool vpUnavailable(const std::exception_ptr& failure) {
 }  // namespace
 
 QString vpFailureText(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& failure) {
+  // A listing that could not be read to its end: a local failure, without a diagnostic id.
+  if (auto listing = core::paging::pagingFailureText(table, failure)) return *listing;
   VpFailure kind = VpFailure::internal;
   QString id = core::services::stableDiagnosticId(0);
   try {
@@ -359,7 +362,7 @@ VpPickers nativeVpPickers() {
     return file;
   };
   pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = core::widgets::pickExistingFolder(parent, title);
     if (folder.isEmpty()) return std::nullopt;
     return folder;
   };

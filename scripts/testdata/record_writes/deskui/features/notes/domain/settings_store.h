@@ -11,4 +11,17 @@ class SettingsStore final : public core::state::RecordStore<Settings> {
   QCoro::Task<Settings> writeRecord(Settings settings) override;
 };
 
+// One note's pin: a field written on the note as read.
+class PinStore final : public core::state::RecordStore<bool> {
+ public:
+  explicit PinStore(QString noteId) : noteId_(std::move(noteId)) {}
+
+ protected:
+  QCoro::Task<bool> readRecord() override;
+  QCoro::Task<bool> writeRecord(bool pinned) override;
+
+ private:
+  QString noteId_;
+};
+
 }  // namespace features::notes

@@ -9,6 +9,8 @@ void SettingsPage::setTheme(QString theme) {
   (void)read(settingsStoreProvider.notifier()).change([theme](Settings& s) { s.theme = theme; });
 }
 
-void SettingsPage::pin(QString noteId) { (void)read(settingsGatewayProvider)->setPinned(noteId, true); }
+void SettingsPage::pin(QString noteId) {
+  (void)read(pinStoreProvider(noteId).notifier()).change([](bool& pinned) { pinned = true; });
+}
 
 }  // namespace features::notes

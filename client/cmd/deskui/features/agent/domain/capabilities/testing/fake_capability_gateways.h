@@ -114,6 +114,16 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   // configuration fails at its release when it is "failing" then.
   QList<std::shared_ptr<core::async::Completer<>>> webSearchReadHolds;
   QList<std::shared_ptr<core::async::Completer<>>> serverListHolds;
+  // Held reads of the tools answer the list as it was when they were asked.
+  QList<std::shared_ptr<core::async::Completer<>>> toolListHolds;
+  // The switches sent, in order; a held one is stored once released.
+  QList<std::pair<QString, bool>> toolSwitches;
+  QList<std::shared_ptr<core::async::Completer<>>> toolSwitchHolds;
+  // The searches of the market, in order; a held one answers once released, with the entries of
+  // marketFor its keyword when set.
+  QStringList marketKeywords;
+  QList<std::shared_ptr<core::async::Completer<>>> marketHolds;
+  std::function<MCPMarketEntriesResult(const QString&)> marketFor;
   bool cancellationRequested = true;
   QList<std::optional<QString>> targets;
 
@@ -145,15 +155,33 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   QCoro::Task<QList<MCPTool>> listMCPTools() override {
     enter("listMCPTools");
     auto copy = tools;
+    if (!toolListHolds.isEmpty()) {
+      auto hold = toolListHolds.takeFirst();
+      co_await hold->wait();
+    }
     co_return copy;
   }
-  QCoro::Task<void> setMCPToolEnabled(QString, bool) override {
+  QCoro::Task<void> setMCPToolEnabled(QString toolId, bool enabled) override {
     enter("setMCPToolEnabled");
+    toolSwitches.append({toolId, enabled});
+    if (!toolSwitchHolds.isEmpty()) {
+      auto hold = toolSwitchHolds.takeFirst();
+      co_await hold->wait();
+      if (failing.contains(QStringLiteral("setMCPToolEnabled"))) throw TestFailure();
+    }
+    for (auto& tool : tools) {
+      if (tool.toolId == toolId) tool = tool.copyWith(enabled);
+    }
     co_return;
   }
-  QCoro::Task<MCPMarketEntriesResult> listMCPMarketEntries(QString, qint32, qint32) override {
+  QCoro::Task<MCPMarketEntriesResult> listMCPMarketEntries(QString keyword, qint32, qint32) override {
     enter("listMCPMarketEntries");
-    auto copy = market;
+    marketKeywords.append(keyword);
+    auto copy = marketFor ? marketFor(keyword) : market;
+    if (!marketHolds.isEmpty()) {
+      auto hold = marketHolds.takeFirst();
+      co_await hold->wait();
+    }
     co_return copy;
   }
   QCoro::Task<MCPServerInstallPlan> prepareMCPServerInstall(QString, std::optional<QString> targetOs) override {
@@ -201,6 +229,7 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
     if (!webSearchHolds.isEmpty()) {
       auto hold = webSearchHolds.takeFirst();
       co_await hold->wait();
+      if (failing.contains(QStringLiteral("setWebSearchConfig"))) throw TestFailure();
     }
     config.apiKey.clear();
     config.hasApiKey = true;

@@ -12,6 +12,7 @@
 #include "features/agent/settings/presentation/mcp/mcp_settings_page.h"
 #include "testing/gif_frames.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -341,6 +342,55 @@ TEST(MCPSettingsPage, ReloadsKeepTheCardsTheFocusTheScrollAndATextBeingTyped) {
   EXPECT_EQ(areas[1]->verticalScrollBar()->value(), toolScroll);
   EXPECT_EQ(rows(QStringLiteral("mcp_tool_")), tools);
   EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("mcp_tool_tool4"))->isChecked());
+}
+
+void accessibleToggle(QWidget* w) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// A screen reader's Toggle (which toggles a box without a click) writes as a click does: a tool's
+// switch, a server's and web search's. A refused write puts back what the node agent holds.
+TEST(MCPSettingsPage, EverySwitchWritesWhateverToggledItAndAFailedOneShowsWhatIsStored) {
+  testing::FakeMcpGateway mcp;
+  testing::FakeSkillGateway skills;
+  mcp.servers = {MCPServer{"srv", "Files", "stdio", "npx", false, {}, false, 1}};
+  mcp.tools = {MCPTool{"read", "srv", "Files", "Read"}};
+  mcp.webSearch.enabled = true;
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
+  MCPSettingsPage page;
+  showPage(page, container, QSize(900, 600));
+  auto* server = page.findChild<QCheckBox*>(QStringLiteral("mcp_server_enabled_srv"));
+  ASSERT_NE(server, nullptr);
+  mcp.servers[0].isEnabled = true;  // what the node agent lists once the switch is taken
+  accessibleToggle(server);
+  settle();
+  EXPECT_EQ(mcp.calls.count(QStringLiteral("updateMCPServer")), 1);
+  EXPECT_TRUE(server->isChecked());
+
+  page.findChild<QTabBar*>(QStringLiteral("mcp_tabs"))->setCurrentIndex(1);
+  settle();
+  auto* tool = page.findChild<QCheckBox*>(QStringLiteral("mcp_tool_read"));
+  ASSERT_NE(tool, nullptr);
+  accessibleToggle(tool);
+  settle();
+  EXPECT_EQ(mcp.toolSwitches, (QList<std::pair<QString, bool>>{{"read", true}}));
+  EXPECT_TRUE(tool->isChecked());
+
+  auto* web = page.findChild<QCheckBox*>(QStringLiteral("mcp_web_search_enabled"));
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(web->isChecked());
+  const auto save = std::make_shared<core::async::Completer<>>();
+  mcp.webSearchHolds = {save};
+  accessibleToggle(web);
+  EXPECT_FALSE(web->isChecked());  // what the user set, while it is written
+  mcp.failing = {"setWebSearchConfig"};
+  save->complete();
+  settle();
+  EXPECT_TRUE(web->isChecked()) << "保存联网检索配置失败: the node agent holds it on";
+  EXPECT_TRUE(container.read(webSearchConfigProvider).shown().enabled);
 }
 
 TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {

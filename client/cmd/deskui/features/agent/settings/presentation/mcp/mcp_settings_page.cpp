@@ -16,6 +16,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/settings_page_parts.h"
+#include "core/widgets/store_bound_switch.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
 #include "features/agent/settings/presentation/mcp/mcp_market_icon_fetcher.h"
 #include "features/agent/settings/presentation/mcp/mcp_market_page.h"
@@ -155,8 +156,10 @@ class MCPServerCard final : public QFrame {
     row->addWidget(refreshTools_);
     enabled_ = new QCheckBox(this);
     core::theme::setVariant(enabled_, "variant", "switch");
-    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
-      if (page_) (void)page_->setServerEnabled(server_, on);
+    enabledBound_ = new core::widgets::StoreBoundSwitch(enabled_, [this](bool on) {
+      if (!page_) return;
+      (void)page_->setServerEnabled(server_, on);
+      if (page_) enabledBound_->show(page_->serverShownEnabled(server_.serverId));
     });
     row->addWidget(enabled_);
     more_ = parts::iconButton(this, QStringLiteral("more_vert"), QString());
@@ -192,7 +195,7 @@ class MCPServerCard final : public QFrame {
     refreshTools_->setToolTip(txt(this, "settings.mcp.refresh_tools", "刷新工具"));
     refreshTools_->setAccessibleName(refreshTools_->toolTip());
     enabled_->setObjectName(QStringLiteral("mcp_server_enabled_") + slug);
-    enabled_->setChecked(server.isEnabled);
+    enabledBound_->show(server.isEnabled);
     enabled_->setAccessibleName(server.name);
     more_->setObjectName(QStringLiteral("mcp_server_actions_") + slug);
     more_->setToolTip(txt(this, "common.more", "更多"));
@@ -217,21 +220,27 @@ class MCPServerCard final : public QFrame {
   QLabel* sub_ = nullptr;
   QToolButton* refreshTools_ = nullptr;
   QCheckBox* enabled_ = nullptr;
+  core::widgets::StoreBoundSwitch* enabledBound_ = nullptr;
   QToolButton* more_ = nullptr;
   QAction* edit_ = nullptr;
   QAction* remove_ = nullptr;
 };
 
-// A tool's switch, named by the tool, with its server and description below.
+// A tool's switch, named by the tool, with its server and description below. The toggle answers
+// what the tools' store then shows of the tool.
 class MCPToolRow final : public QWidget {
  public:
-  MCPToolRow(QWidget* parent, std::function<void(const QString&, bool)> toggle) : QWidget(parent) {
+  MCPToolRow(QWidget* parent, std::function<bool(const QString&, bool)> toggle) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
     column->setSpacing(Spacing::md);
     box_ = new QCheckBox(this);
     core::theme::setVariant(box_, "variant", "switch");
-    connect(box_, &QCheckBox::clicked, this, [this, toggle = std::move(toggle)](bool on) { toggle(toolId_, on); });
+    bound_ = new core::widgets::StoreBoundSwitch(box_, [this, toggle = std::move(toggle)](bool on) {
+      const QPointer<MCPToolRow> self(this);
+      const bool shown = toggle(toolId_, on);
+      if (self) bound_->show(shown);
+    });
     column->addWidget(box_);
     detail_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
     detail_->setWordWrap(false);
@@ -242,7 +251,7 @@ class MCPToolRow final : public QWidget {
     toolId_ = tool.toolId;
     box_->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
     box_->setText(core::widgets::escapeMnemonics(tool.name));
-    box_->setChecked(tool.isEnabled);
+    bound_->show(tool.isEnabled);
     const QString detail = tool.serverName + QStringLiteral(" · ") + tool.description;
     if (box_->toolTip() != detail) core::widgets::setPlainToolTip(box_, detail);
     detail_->setText(detail);  // visible-text-ok: names from the node agent
@@ -251,6 +260,7 @@ class MCPToolRow final : public QWidget {
  private:
   QString toolId_;
   QCheckBox* box_ = nullptr;
+  core::widgets::StoreBoundSwitch* bound_ = nullptr;
   QLabel* detail_ = nullptr;
 };
 
@@ -432,7 +442,9 @@ void MCPSettingsPage::showTools(const MCPToolsState& state, const std::optional<
         [this](const MCPTool&) {
           QPointer<MCPSettingsPage> self(this);
           return new MCPToolRow(this, [self](const QString& toolId, bool on) {
-            if (self) (void)self->setToolEnabled(toolId, on);
+            if (!self) return on;
+            (void)self->setToolEnabled(toolId, on);
+            return self ? self->toolShownEnabled(toolId) : on;
           });
         },
         [](MCPToolRow& row, const MCPTool& tool) { row.show(tool); });
@@ -445,8 +457,23 @@ QCoro::Task<void> MCPSettingsPage::setToolEnabled(QString toolId, bool enabled) 
   auto task = read(mcpToolsProvider.notifier()).setToolEnabled(toolId, enabled);
   const auto failure = co_await std::move(task);
   if (self && failure) publish(*failure);
-  if (self) scheduleUpdate();
 }
+
+bool MCPSettingsPage::toolShownEnabled(const QString& toolId) {
+  for (const auto& tool : read(mcpToolsProvider).tools) {
+    if (tool.toolId == toolId) return tool.isEnabled;
+  }
+  return false;
+}
+
+bool MCPSettingsPage::serverShownEnabled(const QString& serverId) {
+  for (const auto& server : read(mcpServersProvider).servers) {
+    if (server.serverId == serverId) return server.isEnabled;
+  }
+  return false;
+}
+
+bool MCPSettingsPage::webSearchShownEnabled() { return read(webSearchConfigProvider).shown().enabled; }
 
 QCoro::Task<void> MCPSettingsPage::saveWebSearch(std::function<WebSearchConfig(const WebSearchConfig&)> change, bool withKey) {
   QPointer<MCPSettingsPage> self(this);
@@ -474,8 +501,10 @@ void MCPSettingsPage::setupWebSearch(QWidget* host) {
   webEnabled_ = new QCheckBox(webCard_);
   webEnabled_->setObjectName(QStringLiteral("mcp_web_search_enabled"));
   core::theme::setVariant(webEnabled_, "variant", "switch");
-  connect(webEnabled_, &QCheckBox::clicked, this,
-          [save](bool on) { save([on](const WebSearchConfig& c) { return c.copyWith({.enabled = on}); }); });
+  webEnabledBound_ = new core::widgets::StoreBoundSwitch(webEnabled_, [self, save](bool on) {
+    save([on](const WebSearchConfig& c) { return c.copyWith({.enabled = on}); });
+    if (self) self->webEnabledBound_->show(self->webSearchShownEnabled());
+  });
   column->addWidget(webEnabled_);
   webSubtitle_ = parts::textLabel(webCard_, TextRole::bodySmall, "secondary");
   column->addWidget(webSubtitle_);
@@ -534,7 +563,9 @@ void MCPSettingsPage::showWebSearch(const WebSearchConfigState& state, const std
     webFocus_.after(webCard_);
     return;
   }
-  const WebSearchConfig& config = state.config;
+  // The user's configuration while it is written, else the stored one: a refused save puts back
+  // what the node agent holds.
+  const WebSearchConfig& config = state.shown();
   webConfig_ = config;
   const auto providerLabel = [&](WebSearchProviderType type) -> QString {
     switch (type) {
@@ -548,7 +579,7 @@ void MCPSettingsPage::showWebSearch(const WebSearchConfigState& state, const std
     return t("settings.mcp.web_search_unselected", "未选择");
   };
   webEnabled_->setText(t("settings.mcp.enable_web_search", "启用联网检索"));
-  webEnabled_->setChecked(config.enabled);
+  webEnabledBound_->show(config.enabled);
   webSubtitle_->setText(config.enabled
                             ? t("settings.mcp.web_search_using", "使用 {provider} 搜索", {{"provider", providerLabel(config.provider)}})
                             : t("settings.mcp.web_search_disabled", "对话时不进行联网检索"));
@@ -674,15 +705,10 @@ void MCPSettingsPage::showKeyShown() {
 
 QCoro::Task<void> MCPSettingsPage::setServerEnabled(MCPServer server, bool enabled) {
   QPointer<MCPSettingsPage> self(this);
-  MCPServerUpdate update;
-  update.serverId = server.serverId;
-  update.isEnabled = enabled;
-  auto task = read(mcpServersProvider.notifier()).updateServer(std::move(update));
+  auto task = read(mcpServersProvider.notifier()).setServerEnabled(server.serverId, enabled);
   const auto failure = co_await std::move(task);
-  if (!self) co_return;
-  if (failure) publish(*failure);
-  // The switch follows the reloaded state, not the click.
-  scheduleUpdate();
+  // The switch follows the store: the list read back, or what it held before a refusal.
+  if (self && failure) publish(*failure);
 }
 
 QCoro::Task<void> MCPSettingsPage::refreshServerTools(QString serverId) {

@@ -29,6 +29,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace core::widgets {
+class StoreBoundSwitch;
 template <class Row>
 class KeyedRowList;
 }
@@ -46,6 +47,7 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   ~MCPSettingsPage() override;
 
   void refresh();
+  // Switches one server on the list as read; a failure is posted.
   QCoro::Task<void> setServerEnabled(MCPServer server, bool enabled);
   QCoro::Task<void> refreshServerTools(QString serverId);
   QCoro::Task<void> removeServer(MCPServer server);
@@ -58,6 +60,10 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   QCoro::Task<void> saveWebSearch(std::function<WebSearchConfig(const WebSearchConfig&)> change, bool withKey = false);
   // Switches one tool; a failure is posted.
   QCoro::Task<void> setToolEnabled(QString toolId, bool enabled);
+  // What the stores show of a server's, a tool's and web search's switch (wanted while written).
+  [[nodiscard]] bool serverShownEnabled(const QString& serverId);
+  [[nodiscard]] bool toolShownEnabled(const QString& toolId);
+  [[nodiscard]] bool webSearchShownEnabled();
 
  protected:
   void attachedToScope() override;
@@ -112,6 +118,7 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   std::optional<WebSearchConfig> shownConfig_;
   QFrame* webCard_ = nullptr;
   QCheckBox* webEnabled_ = nullptr;
+  core::widgets::StoreBoundSwitch* webEnabledBound_ = nullptr;
   QLabel* webSubtitle_ = nullptr;
   QLabel* engineLabel_ = nullptr;
   QComboBox* engine_ = nullptr;

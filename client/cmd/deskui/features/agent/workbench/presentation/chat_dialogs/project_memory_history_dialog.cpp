@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/settings_page_parts.h"
@@ -99,9 +100,8 @@ class MemoryCard final : public QFrame {
     tags->addWidget(origin_);
     tags->addStretch(1);
     column->addLayout(tags);
-    text_ = new QLabel(this);
-    text_->setWordWrap(true);
-    text_->setTextFormat(Qt::PlainText);
+    // What the agent remembered, as it wrote it: the start, and the rest on asking.
+    text_ = new core::widgets::OutsideTextLabel(this);
     column->addWidget(text_);
     reason_ = new QLabel(this);
     core::theme::setTextRole(reason_, core::theme::TextRole::bodySmall);
@@ -135,7 +135,7 @@ class MemoryCard final : public QFrame {
     chip_->setAccessibleName(statusText);
     trust_->setText(t(this, QStringLiteral("llm.memory_history.trust.") + QLatin1String(trustName(memory_.trust))));
     origin_->setText(t(this, QStringLiteral("llm.memory_history.origin.") + QLatin1String(originName(memory_.origin))));
-    if (text_->text() != memory_.text) text_->setText(memory_.text);
+    text_->setText(memory_.text);
     const bool revoked = memory_.status == ProjectMemoryStatus::revoked;
     if (revoked) {
       reason_->setText(t(this, memory_.revocationReason == ProjectMemoryRevocationReason::corrected
@@ -195,7 +195,7 @@ class MemoryCard final : public QFrame {
   QLabel* chip_ = nullptr;
   QLabel* trust_ = nullptr;
   QLabel* origin_ = nullptr;
-  QLabel* text_ = nullptr;
+  core::widgets::OutsideTextLabel* text_ = nullptr;
   QLabel* reason_ = nullptr;
   QLabel* supersede_ = nullptr;
   QPushButton* forget_ = nullptr;

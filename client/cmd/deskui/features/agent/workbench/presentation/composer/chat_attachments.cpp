@@ -138,7 +138,7 @@ QCoro::Task<QList<PendingChatAttachment>> pickChatImages(QWidget* parent) {
 }
 
 QCoro::Task<std::optional<PendingChatAttachment>> pickChatFolder(QWidget* parent) {
-  co_return pendingFolderAttachment(QFileDialog::getExistingDirectory(parent));
+  co_return pendingFolderAttachment(core::widgets::pickExistingFolder(parent));
 }
 
 PlatformClipboardImageReader::PlatformClipboardImageReader() : channel_(applicationClipboardImageChannel()) {}

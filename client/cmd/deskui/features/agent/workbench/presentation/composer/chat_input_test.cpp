@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 
+#include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/async/completer.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
@@ -98,6 +99,47 @@ TEST(ComposerView, TheWebSearchButtonPressedBeforeTheReadKeepsTheStoredSetUp) {
     expected.enabled = true;
     EXPECT_EQ(mcp.webSearchWrites[0], expected);
   }
+}
+
+// 联网搜索 shows what its store shows: a second press while the first is written is the wanted
+// value and goes next; a press the node agent refuses puts back what it holds and says so.
+TEST(ComposerView, TheWebSearchButtonShowsWhatIsStoredOrOnItsWayAndSaysARefusal) {
+  testing::FakeMcpGateway mcp;
+  ComposerHarness h({mcpFeatureGatewayProvider.overrideWithValue(static_cast<MCPFeatureGateway*>(&mcp))});
+  h.openThread();
+  core::async::blockingWait(h.session.container.read(webSearchConfigProvider.notifier()).load());
+  QWidget host;
+  core::state::attachScope(host, h.session.container);
+  auto* input = new ChatInput(std::nullopt, &host);
+  (new QVBoxLayout(&host))->addWidget(input);
+  host.resize(720, 240);
+  host.show();
+  h.session.settle();
+  QApplication::processEvents();
+  auto* button = input->findChild<QToolButton*>(QStringLiteral("llm-web-search"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_FALSE(button->isChecked());
+  const auto first = std::make_shared<core::async::Completer<>>();
+  const auto second = std::make_shared<core::async::Completer<>>();
+  mcp.webSearchHolds = {first, second};
+  button->click();
+  EXPECT_TRUE(button->isChecked());
+  button->click();
+  EXPECT_FALSE(button->isChecked()) << "the second press is the wanted value";
+  ASSERT_EQ(mcp.webSearchWrites.size(), 1);
+  first->complete();
+  h.session.settle();
+  ASSERT_EQ(mcp.webSearchWrites.size(), 2);
+  EXPECT_FALSE(mcp.webSearchWrites[1].enabled);
+  mcp.failing = {"setWebSearchConfig"};
+  second->complete();
+  h.session.settle();
+  QApplication::processEvents();
+  EXPECT_TRUE(button->isChecked()) << "the node agent holds the first press";
+  EXPECT_TRUE(h.session.container.read(webSearchConfigProvider).config.enabled);
+  const auto told = h.session.container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(told->message, QStringLiteral("保存联网检索配置失败"));
 }
 
 // The conversation's state fails while an answer streams: the composer says it cannot read it,

@@ -1,11 +1,13 @@
 #include "features/agent/workbench/presentation/composer/composer_context_bar.h"
 
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/store_bound_switch.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -13,6 +15,7 @@
 #include "features/agent/workbench/presentation/run_workspace/goal_composer_control.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 using core::theme::Insets;
@@ -96,16 +99,31 @@ ComposerContextBar::ComposerContextBar(Actions actions, QWidget* parent)
   row->addWidget(collaboration_);
   webSearch_ = menuButton(this, "llm-web-search");
   webSearch_->setPopupMode(QToolButton::DelayedPopup);
-  connect(webSearch_, &QToolButton::clicked, this, [this] {
+  // On or off as the store shows it: the user's value while it is written, the stored one after.
+  // A second press while the first is written is the wanted value and goes next.
+  webSearchBound_ = new core::widgets::StoreBoundSwitch(webSearch_, [this](bool on) {
     auto* scope = this->scope();
     if (!scope) return;
-    auto& notifier = scope->read(webSearchConfigProvider.notifier());
-    // Flips what the icon shows (the stored configuration); a second press while the first is
-    // written is a second change built on the first. The icon follows the node agent's answer.
-    const bool next = !scope->read(webSearchConfigProvider).config.enabled;
-    (void)notifier.change([next](const WebSearchConfig& c) { return c.copyWith({.enabled = next}); });
+    (void)switchWebSearch(on);
+    webSearchBound_->show(scope->read(webSearchConfigProvider).shown().enabled);
   });
   row->addWidget(webSearch_);
+}
+
+QCoro::Task<void> ComposerContextBar::switchWebSearch(bool on) {
+  QPointer<ComposerContextBar> self(this);
+  auto task = read(webSearchConfigProvider.notifier()).change([on](const WebSearchConfig& c) {
+    return c.copyWith({.enabled = on});
+  });
+  const auto failure = co_await std::move(task);
+  if (!self || !failure) co_return;
+  // A refused press says so; the button already shows what the node agent holds.
+  const auto table = read(core::i18n::effectiveI18nProvider);
+  const QString said =
+      *failure == MCPFeatureFailure::loadWebSearch
+          ? core::i18n::tr(table, QStringLiteral("settings.mcp.failure.load_web_search"), QStringLiteral("无法加载联网检索配置"))
+          : core::i18n::tr(table, QStringLiteral("settings.mcp.failure.save_web_search"), QStringLiteral("保存联网检索配置失败"));
+  core::feedback::showError(this, said);
 }
 
 bool ComposerContextBar::isCompact() const { return width() < kComposerCompactWidth; }
@@ -226,8 +244,10 @@ void ComposerContextBar::updateView() {
             [this, item, threadId] { read(runCollaborationModeProvider(threadId).notifier()).setState(item); });
   }
 
-  // Web search holds for every chat: it is the node agent's stored configuration.
-  const bool searching = watch(webSearchConfigProvider).config.enabled;
+  // Web search holds for every chat: it is the node agent's stored configuration, or the user's
+  // while it is written, as the MCP page's switch shows it.
+  const bool searching = watch(webSearchConfigProvider).shown().enabled;
+  webSearchBound_->show(searching);
   webSearch_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("travel_explore"),
                                                        toQColor(searching ? scheme.primary : semantic.textMuted), 20));
   webSearch_->setToolTip(text("chat.input.web_search"));

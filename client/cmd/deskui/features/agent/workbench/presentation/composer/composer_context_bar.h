@@ -7,11 +7,16 @@
 #include "core/state/consumer.h"
 #include "features/agent/domain/models/reasoning_config.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
 
 class QToolButton;
+
+namespace core::widgets {
+class StoreBoundSwitch;
+}
 
 namespace features::agent {
 
@@ -47,6 +52,8 @@ class ComposerContextBar final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // One press of 联网搜索, written through the configuration's store; a refusal is said.
+  QCoro::Task<void> switchWebSearch(bool on);
   void styleContextButton(QToolButton* button, const QString& icon, const QString& label, bool active);
 
   Actions actions_;
@@ -59,6 +66,7 @@ class ComposerContextBar final : public core::state::ConsumerWidget {
   QToolButton* reasoning_ = nullptr;
   QToolButton* collaboration_ = nullptr;
   QToolButton* webSearch_ = nullptr;
+  core::widgets::StoreBoundSwitch* webSearchBound_ = nullptr;
 };
 
 }  // namespace features::agent

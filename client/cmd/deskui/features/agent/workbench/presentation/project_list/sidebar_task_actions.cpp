@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/field_enter.h"
 #include "features/agent/domain/session/message_list.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/thread_branch_controller.h"
@@ -197,6 +198,8 @@ core::widgets::ResponsiveDialog* showProjectRenameDialog(QWidget* context, const
     if (shown) renameProject(shown, project, title);
   };
   QObject::connect(built.confirm, &QPushButton::clicked, dialog, submit);
+  // Enter submits once: the dialog's default does not press it again.
+  core::widgets::keepEnterInField(field);
   QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
   dialog->open();
   field->setFocus(Qt::OtherFocusReason);

@@ -1,9 +1,13 @@
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
 
+#include "core/widgets/file_pick.h"
+
 #include "core/async/frame.h"
+#include "core/async/worker.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -54,7 +58,7 @@ WorkspaceSettingsServices processWorkspaceSettingsServices() {
             return core::services::SettingsGrpcService::instance().storeSetting(std::move(key), std::move(value));
           },
       .pickDirectory = [](QWidget* parent, QString initial) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getExistingDirectory(
+        const QString chosen = core::widgets::pickExistingFolder(
             parent, core::i18n::tr(parent, QStringLiteral("llm.workspace.choose_dialog_title"), QStringLiteral("选择 AI 工作区")),
             initial);
         if (chosen.isEmpty()) return std::nullopt;
@@ -167,6 +171,13 @@ void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainT
       core::async::bindFrame(
           [](WorkspaceSettingsServices services, core::state::ProviderContainer* container,
              std::weak_ptr<const bool> scope, QString value) -> QCoro::Task<void> {
+            // A root the tools cannot write into is refused here, before it is stored; the empty
+            // value is the node agent's own default workspace.
+            if (!value.isEmpty()) {
+              const auto problem =
+                  co_await core::async::runOnWorker([value] { return core::file::folderWriteProblem(value); });
+              if (problem) throw *problem;
+            }
             co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
             // The root is read again whoever is left: the button, or the dialog, may have gone.
             if (const auto live = scope.lock(); live && *live) container->invalidate(llmWorkspaceRootProvider);
@@ -180,8 +191,18 @@ void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainT
         if (save) save->setEnabled(true);
         // The cause is said: past its deadline the root may have been stored after all.
         workspaceLog().e(QStringLiteral("保存 AI 工作区失败"), core::log::LogError::of(failure));
+        auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+        if (const auto local = core::file::localFailureOf(failure)) {
+          // The folder's own cause and step; the stored root stays what it was.
+          const auto unusable = core::feedback::localFailure(container->read(core::i18n::effectiveI18nProvider), *local);
+          core::feedback::postFailure(
+              feedback, unusable.told(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_unusable"),
+                                                     QStringLiteral("AI 工作区未更新，这个文件夹不能用作工作区：{error}"),
+                                                     {{QStringLiteral("error"), unusable.text}})));
+          return;
+        }
         core::feedback::postFailure(
-            container->read(core::feedback::appFeedbackProvider.notifier()),
+            feedback,
             core::feedback::publicFailureTold(
                 failure, core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed_cause"),
                                         QStringLiteral("AI 工作区保存失败：{error}"),

@@ -14,11 +14,16 @@
 #include <grpcpp/support/status.h>
 
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "testing/dialog_hold.h"
 
@@ -72,6 +77,9 @@ struct FakeSettings {
 };
 
 struct Workspace {
+  // A root that can be written: the dialog tries the folder before it stores it.
+  QTemporaryDir folders;
+  QString newRoot = folders.filePath(QStringLiteral("new"));
   FakeSettings settings;
   testing::SidebarHarness h;
   core::state::ProviderContainer scope{h.session.container,
@@ -91,6 +99,14 @@ struct Workspace {
     button->button()->click();
     h.spin();
     return testing::SidebarHarness::dialog("llm_workspace_dialog");
+  }
+  // Presses 保存 and waits until the folder was tried: a save went out or something was said.
+  void confirm(QDialog* dialog) {
+    const auto saves = settings.saves.size();
+    const auto said = h.feedback.size();
+    dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.saves.size() > saves || h.feedback.size() > said; }, 5000));
+    h.spin();
   }
   QStringList messages(AppFeedbackSeverity severity) {
     QStringList out;
@@ -129,19 +145,17 @@ TEST(WorkspaceSettings, SavingTrimsReloadsAndAFailedSaveKeepsTheDialog) {
   EXPECT_EQ(w.settings.opened, QStringList{"/data/agent"});
 
   w.settings.saveSucceeds = false;
-  field->setPlainText(QStringLiteral("  /data/new  "));
-  dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
-  w.h.spin();
-  EXPECT_EQ(w.settings.saves, QStringList{"/data/new"});
+  field->setPlainText(QStringLiteral("  ") + w.newRoot + QStringLiteral("  "));
+  w.confirm(dialog);
+  EXPECT_EQ(w.settings.saves, QStringList{w.newRoot});
   ASSERT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), dialog);
-  EXPECT_EQ(field->toPlainText(), "  /data/new  ");
+  EXPECT_EQ(field->toPlainText(), QStringLiteral("  ") + w.newRoot + QStringLiteral("  "));
   EXPECT_EQ(w.messages(AppFeedbackSeverity::error).size(), 1);
 
   // Spaces only store the empty value: the default workspace.
   w.settings.saveSucceeds = true;
   field->setPlainText(QStringLiteral("   "));
-  dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
-  w.h.spin();
+  w.confirm(dialog);
   EXPECT_EQ(w.settings.saves.last(), "");
   EXPECT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), nullptr);
   EXPECT_EQ(w.messages(AppFeedbackSeverity::success).size(), 1);
@@ -160,12 +174,11 @@ TEST(WorkspaceSettings, ADialogWhoseButtonWentDuringItsHeldSaveTakesTheAnswerSaf
     QPointer<QDialog> dialog = w.openDialog();
     ASSERT_TRUE(dialog);
     auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
-    field->setPlainText(QStringLiteral("/data/new"));
+    field->setPlainText(w.newRoot);
     w.settings.hold = std::make_shared<core::async::Completer<void>>();
     w.settings.saveSucceeds = !failed;
-    dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
-    w.h.spin();
-    ASSERT_EQ(w.settings.saves, QStringList{"/data/new"});
+    w.confirm(dialog);
+    ASSERT_EQ(w.settings.saves, QStringList{w.newRoot});
     EXPECT_EQ(deskui_testing::dismissalsThatEnded(dialog), QStringList());
     ASSERT_TRUE(dialog);
     const int readsBefore = w.settings.reads;
@@ -180,13 +193,13 @@ TEST(WorkspaceSettings, ADialogWhoseButtonWentDuringItsHeldSaveTakesTheAnswerSaf
     if (failed) {
       ASSERT_TRUE(dialog);
       EXPECT_TRUE(dialog->isVisible());
-      EXPECT_EQ(field->toPlainText(), QStringLiteral("/data/new"));
+      EXPECT_EQ(field->toPlainText(), w.newRoot);
       EXPECT_TRUE(dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->isEnabled());
       dialog->reject();
       w.h.spin();
     } else {
       const auto root = core::async::blockingWait(w.scope.read(llmWorkspaceRootProvider.future()));
-      EXPECT_EQ(root.value_or(QString()), QStringLiteral("/data/new"));
+      EXPECT_EQ(root.value_or(QString()), w.newRoot);
       EXPECT_EQ(w.settings.reads, readsBefore + 1) << "the stored root is read again";
     }
     EXPECT_FALSE(dialog && dialog->isVisible());
@@ -225,11 +238,10 @@ TEST(WorkspaceSettings, AFailedSaveSaysItsCauseAndKeepsTheDialog) {
     auto* dialog = w.openDialog();
     ASSERT_NE(dialog, nullptr);
     auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
-    field->setPlainText(QStringLiteral("/data/new"));
-    dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
-    w.h.spin();
+    field->setPlainText(w.newRoot);
+    w.confirm(dialog);
     ASSERT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), dialog);
-    EXPECT_EQ(field->toPlainText(), "/data/new");
+    EXPECT_EQ(field->toPlainText(), w.newRoot);
     const auto errors = w.messages(AppFeedbackSeverity::error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("AI 工作区保存失败："))) << errors[0].toStdString();
@@ -240,6 +252,56 @@ TEST(WorkspaceSettings, AFailedSaveSaysItsCauseAndKeepsTheDialog) {
     dialog->reject();
     w.h.spin();
   }
+}
+
+// A folder the tools could not write into is refused before anything is stored: a file made in it
+// and removed again tells, whatever its permission bits say (root writes through them, a kernel
+// file system still refuses). Its cause and its own next step are said, the dialog keeps the text,
+// and the stored root stays.
+TEST(WorkspaceSettings, AFolderThatCannotBeWrittenIsRefusedBeforeItIsStored) {
+  QTemporaryDir scratch;
+  QFile plain(scratch.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const QString locked = scratch.filePath(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const struct {
+    const char* name;
+    QString root;
+    QString named;  // the folder the message names
+  } cases[] = {
+      {"below a plain file", scratch.filePath(QStringLiteral("plain/agent")), scratch.filePath(QStringLiteral("plain"))},
+      {"takes no file", ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked,
+       ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    w.settings.stored = QStringLiteral("/data/agent");
+    w.h.spin();
+    auto* dialog = w.openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
+    field->setPlainText(c.root);
+    w.confirm(dialog);
+    EXPECT_TRUE(w.settings.saves.isEmpty()) << "nothing reached the node agent";
+    ASSERT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), dialog);
+    EXPECT_EQ(field->toPlainText(), c.root);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->isEnabled());
+    const auto errors = w.messages(AppFeedbackSeverity::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("AI 工作区未更新，这个文件夹不能用作工作区：无法写入文件夹：") + c.named);
+    const auto& event = w.h.feedback.back();
+    ASSERT_TRUE(event.errorGuidance && event.errorGuidance->localNextStep);
+    EXPECT_EQ(*event.errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder);
+    EXPECT_FALSE(event.diagnosticId) << "a folder on this machine has no service id";
+    EXPECT_TRUE(w.messages(AppFeedbackSeverity::success).isEmpty());
+    EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("AI 工作区：/data/agent"));
+    dialog->reject();
+    w.h.spin();
+  }
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(WorkspaceSettings, ARootThatCannotBeReadOpensNoDialogAndIsReadAgainOnTheNextPress) {

@@ -30,7 +30,7 @@ class FakeAssistantSettings final : public voice::VoiceAssistantSettingsGateway 
                                            .revision = 1};
     co_return voice::VoiceAssistantSettingsResponse{.success = true, .settings = settings};
   }
-  QCoro::Task<voice::VoiceAssistantSettingsResponse> update(bool, quint64, QString, core::services::ProfileIdentityScope,
+  QCoro::Task<voice::VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool, quint64, QString, core::services::ProfileIdentityScope,
                                                             bool) override {
     co_return voice::VoiceAssistantSettingsResponse{};
   }

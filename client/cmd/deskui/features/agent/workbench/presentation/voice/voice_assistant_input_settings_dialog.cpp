@@ -12,6 +12,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/store_bound_switch.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/workbench/presentation/voice/voice_assistant_tts_readiness.h"
 #include "features/voice/domain/system_tts.h"
@@ -218,13 +219,19 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     }
 
     connect(controller_.get(), &voice::SpeechInputController::changed, this, [this] { scheduleUpdate(); });
-    connect(master_, &QCheckBox::clicked, this, [this](bool on) { (void)setMasterEnabled(on); });
+    // On or off as the store shows it: the user's value while it is written, the stored one after.
+    masterBound_ = new core::widgets::StoreBoundSwitch(master_, [this](bool on) {
+      (void)setMasterEnabled(on);
+      if (auto* container = scope()) masterBound_->show(container->read(voice::voiceAssistantActivationProvider).shownEnabled);
+    });
     connect(asr_, &QComboBox::activated, this, [this](int index) {
       asrModelId_ = asr_->itemData(index).toString();
       scheduleUpdate();
     });
-    connect(wake_, &QCheckBox::clicked, this, [this](bool on) {
+    // The wake switch is the form's until 保存: it holds what the user set.
+    wakeBound_ = new core::widgets::StoreBoundSwitch(wake_, [this](bool on) {
       enabled_ = on;
+      wakeBound_->show(enabled_);
       scheduleUpdate();
     });
     connect(asrBlock_.button, &QPushButton::clicked, this, [this] { (void)downloadSelectedModel(); });
@@ -305,8 +312,9 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     const auto iconColor = core::theme::toQColor(scheme.onSurfaceVariant);
 
     master_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.master_enabled"), QStringLiteral("启用语音助手")));
-    master_->setChecked(master);
-    master_->setEnabled(ready && !saving_);
+    masterBound_->show(activation.shownEnabled);
+    // A press while the switch is written is the wanted value: it goes next.
+    master_->setEnabled((ready || activation.phase == voice::VoiceAssistantActivationPhase::saving) && !saving_);
     masterDescription_->setText(
         master ? core::i18n::tr(table, QStringLiteral("chat.input.speech.master_enabled_description"),
                                 QStringLiteral("语音助手可以使用麦克风、唤醒词、识别和播报。"))
@@ -399,7 +407,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     phrase_->setAccessibleName(phraseLabel_->text());
     phrase_->setEnabled(editable);
     wake_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.wake_enabled"), QStringLiteral("在应用全局监听唤醒词")));
-    wake_->setChecked(enabled_);
+    wakeBound_->show(enabled_);
     wake_->setEnabled(editable);
     validation_->setVisible(validationMessage_.has_value());
     core::widgets::setPlainText(validation_, validationMessage_.value_or(QString()));
@@ -551,6 +559,8 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
   QPushButton* cancel_;
   QPushButton* save_;
   QCheckBox* master_ = nullptr;
+  core::widgets::StoreBoundSwitch* masterBound_ = nullptr;
+  core::widgets::StoreBoundSwitch* wakeBound_ = nullptr;
   QLabel* masterDescription_ = nullptr;
   QWidget* masterStatusGap_ = nullptr;
   QLabel* masterStatus_ = nullptr;

@@ -60,7 +60,7 @@ class RenderActivation final : public voice::VoiceAssistantSettingsGateway {
         std::nullopt, true, voice::VoiceAssistantSettings{voice::ProfileAuthority{"profile-1", 4}, true, true, 2},
         voice::VoiceAssistantSettingsFailureCode::unspecified};
   }
-  QCoro::Task<voice::VoiceAssistantSettingsResponse> update(bool, quint64, QString, core::services::ProfileIdentityScope,
+  QCoro::Task<voice::VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool, quint64, QString, core::services::ProfileIdentityScope,
                                                             bool) override {
     co_return co_await get({});
   }

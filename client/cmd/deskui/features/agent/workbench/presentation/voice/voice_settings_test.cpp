@@ -140,7 +140,7 @@ class FakeActivation final : public voice::VoiceAssistantSettingsGateway {
   QCoro::Task<voice::VoiceAssistantSettingsResponse> get(core::services::ProfileIdentityScope) override {
     co_return answer();
   }
-  QCoro::Task<voice::VoiceAssistantSettingsResponse> update(bool on, quint64, QString, core::services::ProfileIdentityScope,
+  QCoro::Task<voice::VoiceAssistantSettingsResponse> updateVoiceAssistantSettings(bool on, quint64, QString, core::services::ProfileIdentityScope,
                                                             bool wakeOn) override {
     updates.emplace_back(on, wakeOn);
     enabled = on;

@@ -13,6 +13,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/field_enter.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan/domain/config/lan_share_config.h"
@@ -103,15 +104,6 @@ QWidget* knowledgeBaseTile(QWidget* parent, const LanKBInfo& kb) {
   }
   row->addLayout(column, 1);
   return tile;
-}
-
-// A failure is logged by the service and shows as the unchanged name after the refresh.
-QCoro::Task<void> sendPeerNickname(std::shared_ptr<lan::LanGlobalConfigGateway> gateway, QString nodeId,
-                                   QString nickname) {
-  try {
-    co_await gateway->setPeerNickname(nodeId, nickname);
-  } catch (...) {
-  }
 }
 
 }  // namespace
@@ -304,6 +296,7 @@ QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   if (clear) QObject::connect(clear, &QPushButton::clicked, dialog, [answer] { answer(QString()); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [answer, field] { answer(core::utils::trimmed(field->text())); });
+  core::widgets::keepEnterInField(field->lineEdit());
   QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog,
                    [answer, field] { answer(core::utils::trimmed(field->text())); });
   dialog->open();
@@ -314,13 +307,29 @@ QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context
 
 QCoro::Task<void> LanPeerActions::showNicknameDialog(QWidget* context, LanPeerInfo peer) {
   QPointer<QWidget> guard(context);
+  if (auto* scope = core::state::findScope(context)) {
+    // The dialog shows the nickname as stored: the one listed, or one set since and still on its way.
+    auto& store = scope->read(peerNicknameProvider(peer.peerId).notifier());
+    store.seed(peer.nickname);
+    if (const auto& shown = store.state().shown()) peer.nickname = *shown;
+  }
   const auto nickname = co_await askNickname(context, peer);
   if (!guard || !nickname) co_return;
   auto* scope = core::state::findScope(guard);
   if (scope == nullptr) co_return;
-  // The refresh does not wait for the nickname: the watch reports the change when it lands.
-  sendPeerNickname(scope->read(lan::lanGlobalConfigServiceProvider), peer.peerId, *nickname);
-  refreshAll(guard);
+  auto task = scope->read(peerNicknameProvider(peer.peerId).notifier()).change([name = *nickname](QString& n) { n = name; });
+  const auto change = co_await std::move(task);
+  if (!guard) co_return;
+  if (change.saved()) {
+    refreshAll(guard);
+    co_return;
+  }
+  if (!change.newest || change.refusal == core::state::RecordRefusal::gone) co_return;
+  // A refused nickname is said; the list keeps the name the node agent holds.
+  if (auto* feedback = lanFeedback(guard)) {
+    const LanFeedbackFailure told = lanFeedbackFailure(guard, change.error);
+    feedback->error(told.form, lanTr(guard, "lan.nickname_save_failed", "设置节点备注失败：{error}", {{"error", told.text}}));
+  }
 }
 
 void LanPeerActions::showPeerInfoDialog(QWidget* context, const LanPeerInfo& peer) {

@@ -7,6 +7,7 @@
 #include "core/async/fake_clock.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -42,9 +43,11 @@ class NicknameConfigFake final : public lan::LanGlobalConfigGateway {
   QCoro::Task<void> setPassword(QString) override { co_return; }
   QCoro::Task<void> setPeerNickname(QString nodeId, QString nickname) override {
     nicknames.append({nodeId, nickname});
+    if (nicknameFailure) std::rethrow_exception(nicknameFailure);
     co_return;
   }
   QList<std::pair<QString, QString>> nicknames;
+  std::exception_ptr nicknameFailure;
   int loads = 0;
 };
 
@@ -172,7 +175,10 @@ TEST_F(LanPeerActionsTest, TheNicknameDialogSendsTrimmedTextTheEmptyTextOrNothin
                         {nullptr, " Lab ", QStringLiteral("Lab")},
                         {"lan_nickname_clear", "ignored", QString()},
                         {"lan_nickname_cancel", "ignored", std::nullopt}};
+  int n = 0;
   for (const auto& c : cases) {
+    // A peer of its own per case: a nickname set is what the next dialog on that peer shows.
+    peer.peerId = QStringLiteral("peer-0123456789-%1").arg(n++);
     config->nicknames.clear();
     const int loadsBefore = config->loads;
     LanPeerActions::handle(&host, peer, QStringLiteral("nickname"));
@@ -193,7 +199,7 @@ TEST_F(LanPeerActionsTest, TheNicknameDialogSendsTrimmedTextTheEmptyTextOrNothin
     EXPECT_EQ(shownDialog("lan_nickname_dialog"), nullptr);
     if (c.sent) {
       ASSERT_EQ(config->nicknames.size(), 1);
-      EXPECT_EQ(config->nicknames.first(), std::make_pair(QStringLiteral("peer-0123456789"), *c.sent));
+      EXPECT_EQ(config->nicknames.first(), std::make_pair(peer.peerId, *c.sent));
       EXPECT_GT(config->loads, loadsBefore);  // the refresh ran beside the call
     } else {
       EXPECT_TRUE(config->nicknames.isEmpty());
@@ -205,6 +211,37 @@ TEST_F(LanPeerActionsTest, TheNicknameDialogSendsTrimmedTextTheEmptyTextOrNothin
   spin();
   ASSERT_NE(shownDialog("lan_nickname_dialog"), nullptr);
   EXPECT_EQ(shownDialog("lan_nickname_dialog")->findChild<QPushButton*>(QStringLiteral("lan_nickname_clear")), nullptr);
+}
+
+// The dialog opened again shows the nickname as stored, not the peer as listed before it; a
+// nickname the node agent refuses is said, and the next dialog shows what it holds.
+TEST_F(LanPeerActionsTest, TheNicknameDialogShowsTheStoredNicknameAndARefusalIsSaid) {
+  auto peer = testPeer("peer-9", "MacBook");
+  peer.nickname = QStringLiteral("Design");
+  const auto setTo = [&](const QString& typed) {
+    LanPeerActions::handle(&host, peer, QStringLiteral("nickname"));
+    spin();
+    auto* dialog = shownDialog("lan_nickname_dialog");
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return QString();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("lan_nickname_field"));
+    const QString shown = field->text();
+    field->setText(typed);
+    dialog->findChild<QPushButton*>(QStringLiteral("lan_nickname_confirm"))->click();
+    spin();
+    return shown;
+  };
+  EXPECT_EQ(setTo(QStringLiteral("Lab")), QStringLiteral("Design"));
+  EXPECT_EQ(setTo(QStringLiteral("Studio")), QStringLiteral("Lab")) << "the peer as listed is older than the store";
+  config->nicknameFailure = std::make_exception_ptr(core::services::StateError(QStringLiteral("refused")));
+  const int loadsBefore = config->loads;
+  EXPECT_EQ(setTo(QStringLiteral("Other")), QStringLiteral("Studio"));
+  const auto told = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(told.has_value());
+  EXPECT_TRUE(told->message.startsWith(QStringLiteral("设置节点备注失败"))) << told->message.toStdString();
+  EXPECT_EQ(config->loads, loadsBefore);
+  config->nicknameFailure = nullptr;
+  EXPECT_EQ(setTo(QStringLiteral("Studio")), QStringLiteral("Studio"));
 }
 
 // A rule that could not be read offers no new one beside it: the failure is said with a retry,

@@ -641,8 +641,15 @@ void LanPeersPage::buildStatusBar() {
   channelSwitch_ = new LanSwitch(status_);
   channelSwitch_->setObjectName(QStringLiteral("lan_channel_switch"));
   QPointer<LanPeersPage> self(this);
-  connect(channelSwitch_, &LanSwitch::toggled, this, [self](bool on) {
-    if (self) self->switchChannel(on);
+  channelSwitch_->setWrite([self](bool on) {
+    if (!self) return;
+    self->switchChannel(on);
+    // The configuration's store shows what the user set at once (off, or on over a password set).
+    if (auto* container = self->scope()) {
+      if (const auto shown = lan::knownLanConfig(container->read(lan::lanShareConfigProvider))) {
+        self->channelSwitch_->setShown(shown->enabled);
+      }
+    }
   });
   row->addWidget(channelSwitch_);
   statusSlot_->addWidget(status_);

@@ -367,7 +367,8 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else if (result.problem) {
         postFileFailure(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
-                          {{QStringLiteral("error"), problemText(*result.problem)}}));
+                          {{QStringLiteral("error"), problemText(*result.problem)}}),
+                        *result.problem);
       } else {
         fb->localError(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));

@@ -327,7 +327,8 @@ QCoro::Task<> PDFMergePage::startMerge() {
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else if (result.problem) {
         postFileFailure(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
-                          {{QStringLiteral("error"), problemText(*result.problem)}}));
+                          {{QStringLiteral("error"), problemText(*result.problem)}}),
+                        *result.problem);
       } else {
         fb->localError(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));

@@ -30,7 +30,7 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, documentStartFolder());
+    const QString folder = core::widgets::pickExistingFolder(parent, title, documentStartFolder());
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
   }
   std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
@@ -43,8 +43,8 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
                                : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
     // Pages that never overwrite pick a free name themselves; only a Save in place asks.
-    const QString path = QFileDialog::getSaveFileName(
-        parent, title, start, core::widgets::fileTypeFilter(parent, extensions), nullptr,
+    const QString path = core::widgets::pickSaveFile(
+        parent, title, start, core::widgets::fileTypeFilter(parent, extensions),
         confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
   }

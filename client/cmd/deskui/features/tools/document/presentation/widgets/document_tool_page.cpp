@@ -146,8 +146,11 @@ QString DocumentToolPage::unusableFilesText(const QStringList& problems) const {
             {QStringLiteral("files"), problems.join(t("document_tools.unusable_files_separator", QStringLiteral("；")))}});
 }
 
-void DocumentToolPage::postFileFailure(const QString& message) const {
-  if (auto* fb = feedback()) fb->localError(message);
+void DocumentToolPage::postFileFailure(const QString& message, const PdfProblem& problem) const {
+  if (auto* fb = feedback()) {
+    fb->localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged,
+                   localNextStep(problem));
+  }
 }
 
 core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {

@@ -73,9 +73,10 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // A run that listed files it cannot take does not start: "{count} 个文件无法处理，请先移除：" and
   // each file's problem.
   [[nodiscard]] QString unusableFilesText(const QStringList& problems) const;
-  // A run that failed on a user's file (a locked, damaged or cut file): nothing was written and no
-  // service was asked, so it carries no diagnostic id and says the data is unchanged.
-  void postFileFailure(const QString& message) const;
+  // A run that failed on a user's file or folder (a locked, damaged or cut file, a folder that takes
+  // no file, a full disk): nothing was written and no service was asked, so it carries no
+  // diagnostic id, says the data is unchanged and names the next step of the problem's cause.
+  void postFileFailure(const QString& message, const PdfProblem& problem) const;
 
   // The back button: closes unless the page holds something to ask about first.
   virtual void requestBack() { emit backRequested(); }

@@ -717,8 +717,8 @@ TEST_F(CodePagesTest, OcrNamesAPictureOverTheCapAndStartsNothingOnIt) {
   // Another picture is taken as before.
   const QString photo = itt::saveImage(itt::gradientImage(40, 30), path(QStringLiteral("photo.png")));
   auto other = page->handleDroppedFiles({photo});
-  deskui_testing::settle([&] { return page->imagePath() == photo; });
-  deskui_testing::runEvents(6);
+  // Its check (in the reader process) takes a moment on a loaded machine.
+  deskui_testing::settle([&] { return page->imagePath() == photo && page->bottomBar()->primaryButton()->isEnabled(); });
   EXPECT_TRUE(page->bottomBar()->primaryButton()->isEnabled());
 }
 

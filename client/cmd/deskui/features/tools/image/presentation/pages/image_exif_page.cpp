@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
@@ -185,12 +186,13 @@ class ExifTagRow final : public QWidget {
     label_->setMinimumWidth(120);
     label_->setMaximumWidth(240);
     label_->setWordWrap(true);
-    value_ = pageText(this, core::theme::TextRole::bodySmall);
-    value_->setWordWrap(true);
-    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = value_->font();
+    // A tag's value is the file's own text (a comment, a description) of any length.
+    value_ = new core::widgets::OutsideTextLabel(this);
+    core::theme::setTextRole(value_->label(), core::theme::TextRole::bodySmall);
+    value_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = value_->label()->font();
     font.setWeight(QFont::Medium);
-    value_->setFont(font);
+    value_->label()->setFont(font);
     line->addWidget(label_, 28);
     line->addWidget(value_, 72);
     setObjectName(QStringLiteral("exif_row"));
@@ -198,7 +200,7 @@ class ExifTagRow final : public QWidget {
   }
   void show(const QString& label, const QString& value, const QColor& divider) {
     if (label_->text() != label) core::widgets::setPlainText(label_, label);
-    if (value_->text() != value) core::widgets::setPlainText(value_, value);
+    value_->setText(value);
     if (divider != divider_) {
       divider_ = divider;
       setStyleSheet(QStringLiteral("QWidget#exif_row { border-bottom: 1px solid %1; }").arg(divider.name(QColor::HexArgb)));
@@ -207,7 +209,7 @@ class ExifTagRow final : public QWidget {
 
  private:
   QLabel* label_ = nullptr;
-  QLabel* value_ = nullptr;
+  core::widgets::OutsideTextLabel* value_ = nullptr;
   QColor divider_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
@@ -320,7 +321,8 @@ void ImageInfoPage::refresh() {
   const auto shown = sections();
   for (int sIndex = 0; sIndex < shown.size() && sIndex < values_.size(); ++sIndex) {
     for (int r = 0; r < shown[sIndex].size() && r < values_[sIndex].size(); ++r) {
-      core::widgets::setPlainText(values_[sIndex][r], shown[sIndex][r].value);
+      // A file's own fields: a few lines of each are all that is laid out.
+      core::widgets::setPlainText(values_[sIndex][r], core::widgets::textStart(shown[sIndex][r].value, 500, 4).text);
     }
   }
 }

@@ -78,7 +78,13 @@ ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  if (decodeImageThumbnail(source, kInfoCheckSide).isNull()) {
+  QImage check;
+  try {
+    check = decodeImageThumbnail(source, kInfoCheckSide);
+  } catch (const ImageTooLargeError& e) {
+    throw e.naming(path);
+  }
+  if (check.isNull()) {
     throw ImageUnreadableError(path);
   }
   ImageFileInfo info;

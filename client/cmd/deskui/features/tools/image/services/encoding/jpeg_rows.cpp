@@ -2,17 +2,22 @@
 
 #include "core/file/jpeg_source.h"
 #include "core/file/picture_cap.h"
+#include "core/file/picture_memory.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QImage>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csetjmp>
+#include <limits>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace features::image_tools {
 
@@ -59,11 +64,18 @@ struct JpegRowDecoder::State {
   std::vector<JSAMPROW> rows;
 };
 
+// The encoder's output, owned by the encoder alone: libjpeg only fills the free end of it, so an
+// encode given up frees it once, with its owner (libjpeg's own memory destination reallocates
+// behind its caller's back and hands the new buffer over only at the end).
+struct JpegOutput : jpeg_destination_mgr {
+  QByteArray bytes;
+  qsizetype used = 0;
+};
+
 struct JpegRowEncoder::State {
   JpegErrors errors;
   jpeg_compress_struct info{};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  JpegOutput output;
   bool created = false;
   bool finished = false;
   std::vector<JSAMPROW> rows;
@@ -88,6 +100,11 @@ bool readDecoderHeader(JpegRowDecoder::State* s) {
   s->info.out_color_space = JCS_EXT_BGRA;
   s->info.dct_method = JDCT_ISLOW;
   s->info.do_fancy_upsampling = TRUE;
+  // Its caller may hold the whole picture beside libjpeg's coefficients for a picture of many
+  // scans: one they would pass the bound with is left to the whole-picture road, which refuses it.
+  const qint64 picture = qint64(s->info.image_width) * qint64(s->info.image_height) * 4;
+  if (core::file::pictureMemoryNeed(picture, core::file::jpegCoefficientBytes(&s->info)).refused()) return false;
+  core::file::limitJpegMemory(&s->info, core::file::pictureLibraryMemory(picture));
   return true;
 }
 
@@ -116,13 +133,60 @@ bool readDecoderRows(JpegRowDecoder::State* s, JSAMPROW* rows, int count) {
   return true;
 }
 
+constexpr qsizetype kJpegOutputStep = 64 * 1024;
+
+JpegOutput* outputOf(j_compress_ptr info) { return static_cast<JpegOutput*>(info->dest); }
+
+// A buffer that cannot grow ends the encode as libjpeg's own errors do.
+void outputResize(j_compress_ptr info, qsizetype size) {
+  bool grown = true;
+  try {
+    outputOf(info)->bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) ERREXIT(info, JERR_OUT_OF_MEMORY);
+}
+
+void outputStart(j_compress_ptr info) {
+  JpegOutput* out = outputOf(info);
+  outputResize(info, kJpegOutputStep);
+  out->used = 0;
+  out->next_output_byte = reinterpret_cast<JOCTET*>(out->bytes.data());
+  out->free_in_buffer = size_t(out->bytes.size());
+}
+
+// libjpeg asks for room only when the buffer is full.
+boolean outputGrow(j_compress_ptr info) {
+  JpegOutput* out = outputOf(info);
+  const qsizetype full = out->bytes.size();
+  if (full > std::numeric_limits<qsizetype>::max() / 2) ERREXIT(info, JERR_BUFFER_SIZE);
+  outputResize(info, full + std::max(full, kJpegOutputStep));
+  out->used = full;
+  out->next_output_byte = reinterpret_cast<JOCTET*>(out->bytes.data()) + full;
+  out->free_in_buffer = size_t(out->bytes.size() - full);
+  return TRUE;
+}
+
+void outputEnd(j_compress_ptr info) {
+  JpegOutput* out = outputOf(info);
+  out->used = out->bytes.size() - qsizetype(out->free_in_buffer);
+}
+
+void writeJpegTo(j_compress_ptr info, JpegOutput* out) {
+  out->init_destination = outputStart;
+  out->empty_output_buffer = outputGrow;
+  out->term_destination = outputEnd;
+  info->dest = out;
+}
+
 bool startEncoder(JpegRowEncoder::State* s, int width, int height, int quality) {
   if (setjmp(s->errors.jump)) {
     return false;
   }
   jpeg_create_compress(&s->info);
   s->created = true;
-  jpeg_mem_dest(&s->info, &s->buffer, &s->size);
+  writeJpegTo(&s->info, &s->output);
   s->info.image_width = static_cast<JDIMENSION>(width);
   s->info.image_height = static_cast<JDIMENSION>(height);
   s->info.input_components = 4;
@@ -188,6 +252,8 @@ int JpegRowDecoder::width() const { return static_cast<int>(state_->info.image_w
 int JpegRowDecoder::height() const { return static_cast<int>(state_->info.image_height); }
 int JpegRowDecoder::nextRow() const { return state_->nextRow; }
 
+qint64 JpegRowDecoder::heldBytes() const { return core::file::jpegCoefficientBytes(&state_->info); }
+
 bool JpegRowDecoder::withinPixelCap() const {
   return static_cast<qint64>(width()) * height() <= core::file::kMaxPicturePixels;
 }
@@ -228,7 +294,6 @@ JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std:
     if (state_->created) {
       jpeg_destroy_compress(&state_->info);
     }
-    std::free(state_->buffer);
     state_.reset();
     throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));
   }
@@ -241,7 +306,6 @@ JpegRowEncoder::~JpegRowEncoder() {
   if (state_->created) {
     jpeg_destroy_compress(&state_->info);
   }
-  std::free(state_->buffer);
 }
 
 void JpegRowEncoder::writeRows(const uchar* first, qsizetype stride, int count) {
@@ -263,7 +327,9 @@ QByteArray JpegRowEncoder::finish() {
     throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));
   }
   state_->finished = true;
-  return QByteArray(reinterpret_cast<const char*>(state_->buffer), static_cast<qsizetype>(state_->size));
+  QByteArray bytes = std::move(state_->output.bytes);
+  bytes.truncate(state_->output.used);
+  return bytes;
 }
 
 QImage decodeJpegImage(const core::file::PictureSource& source) {

@@ -29,6 +29,8 @@ class JpegRowDecoder final {
   [[nodiscard]] int nextRow() const;
   // Whether the picture is within the pixel cap every decode of the tools keeps to.
   [[nodiscard]] bool withinPixelCap() const;
+  // libjpeg's whole-image coefficients for a picture of many scans, made when its rows start.
+  [[nodiscard]] qint64 heldBytes() const;
   // Decodes the next count rows into first, first + stride, …; raises ImageToolError (state) when
   // the data is unreadable. Damaged or cut data decodes as the toolkit's reader shows it.
   void readRows(uchar* first, qsizetype stride, int count);

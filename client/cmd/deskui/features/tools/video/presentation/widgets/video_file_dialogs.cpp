@@ -18,7 +18,7 @@ class NativeVideoFileDialogs final : public VideoFileDialogs {
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = core::widgets::pickExistingFolder(parent, title);
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
   }
 };

@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/themed_parts.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,25 +127,22 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   row->addWidget(remove_);
   cardColumn->addLayout(row);
 
-  content_ = core::widgets::plainLabel(QString(), card);
+  // The translated text can be a whole book: a view that takes it in pieces and lays out only
+  // what shows, so that opening it or resizing the window stays smooth.
+  content_ = new core::widgets::OutsideTextView(card);
   content_->setObjectName(QStringLiteral("translation_file_content"));
-  content_->setWordWrap(true);
-  content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  content_->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
-  content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  content_->setFrameShape(QFrame::NoFrame);
+  content_->setPreferredLines(10);
+  content_->setMaximumHeight(200);
+  content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  content_->document()->setDocumentMargin(Spacing::md);
   core::theme::setTextRole(content_, core::theme::TextRole::bodySmall);
-  content_->setAttribute(Qt::WA_StyledBackground);
   core::theme::onThemeChange(content_, [this] {
-    content_->setStyleSheet(QStringLiteral("#translation_file_content { background: %1; border-radius: 8px; }")
+    content_->setStyleSheet(QStringLiteral("#translation_file_content { background: %1; border: none; border-radius: 8px; }")
                                 .arg(toQColor(ThemeContextX::scheme(content_).surfaceContainerHighest).name()));
   });
-  contentBox_ = new QScrollArea(card);
-  contentBox_->setWidgetResizable(true);
-  contentBox_->setFrameShape(QFrame::NoFrame);
-  contentBox_->setMaximumHeight(200);
-  contentBox_->setWidget(content_);
-  contentBox_->hide();
-  cardColumn->addWidget(contentBox_);
+  content_->hide();
+  cardColumn->addWidget(content_);
 }
 
 void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, const TranslationTable& table) {
@@ -228,8 +225,11 @@ void FileTranslationCard::setStatus(const TranslationTable& table) {
 
 void FileTranslationCard::setContent() {
   const bool open = expanded_ && item_.status == FileTranslateStatus::done && item_.translatedContent.has_value();
-  if (open) core::widgets::setPlainText(content_, *item_.translatedContent);
-  contentBox_->setVisible(open);
+  if (open) {
+    content_->setText(*item_.translatedContent);
+    content_->setAccessibleName(ttr(table_, "translation.translated_text", "译文"));
+  }
+  content_->setVisible(open);
 }
 
 }  // namespace features::translation

@@ -11,13 +11,12 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
 namespace core::widgets {
 class ElidedText;
+class OutsideTextView;
 class ProgressRing;
 class ThemedIcon;
 }  // namespace core::widgets
@@ -63,8 +62,7 @@ class FileTranslationCard final : public QFrame {
   QToolButton* save_ = nullptr;
   QToolButton* retry_ = nullptr;
   QToolButton* remove_ = nullptr;
-  QScrollArea* contentBox_ = nullptr;
-  QLabel* content_ = nullptr;
+  core::widgets::OutsideTextView* content_ = nullptr;
 };
 
 }  // namespace features::translation

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/i18n/isolated_name.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -691,9 +693,10 @@ void SubtitleTranslationTab::exportSrt() {
     if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.exported_to", "已导出：{path}", {{QStringLiteral("path"), *path}}));
   } catch (...) {
     if (auto* f = fileTabFeedback(this)) {
-      f->error(core::feedback::failureOrigin(std::current_exception()),
-               ttr(this, "translation.export_failed", "导出失败: {error}",
-                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
+      // A full disk or a folder that takes no file names its own next step.
+      const auto failure = core::feedback::caughtFailure(this, std::current_exception());
+      core::feedback::postFailure(
+          *f, failure.told(ttr(this, "translation.export_failed", "导出失败: {error}", {{QStringLiteral("error"), failure.text}})));
     }
   }
 }
@@ -707,8 +710,10 @@ void SubtitleTranslationTab::updateView() {
                   ttr(table, "translation.select_srt_file", "选择 SRT 文件"));
   fileName_->parentWidget()->setVisible(s.loadedFileName.has_value());
   if (s.loadedFileName) {
-    core::widgets::setPlainText(fileName_, *s.loadedFileName + ttr(table, "translation.entry_count", " · {count} 条",
-                                                                   {{QStringLiteral("count"), s.entries.size()}}));
+    // The name from the file cannot reorder the count after it.
+    core::widgets::setPlainText(fileName_, core::i18n::isolatedName(*s.loadedFileName) +
+                                               ttr(table, "translation.entry_count", " · {count} 条",
+                                                   {{QStringLiteral("count"), s.entries.size()}}));
   }
   another_->setVisible(s.hasEntries());
   another_->setText(ttr(table, "translation.select_another_file", "重新选文件"));
@@ -726,7 +731,7 @@ void SubtitleTranslationTab::updateView() {
   progress_->setVisible(s.isTranslating);
   static_cast<QProgressBar*>(progress_)->setValue(static_cast<int>(s.progress() * 1000));
   error_->setVisible(s.errorMessage.has_value());
-  if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
+  if (s.errorMessage) error_->setText(*s.errorMessage);
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasEntries());
   list_->setVisible(s.hasEntries());
   list_->setAccessibleName(ttr(table, "translation.tab_subtitle", "字幕翻译"));

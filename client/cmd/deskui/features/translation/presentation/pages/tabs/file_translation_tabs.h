@@ -17,6 +17,10 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class OutsideTextLabel;
+}  // namespace core::widgets
+
 namespace features::translation {
 
 class FileTranslationCard;
@@ -70,7 +74,7 @@ class SubtitleTranslationTab final : public core::state::ConsumerWidget {
   QPushButton* run_ = nullptr;
   QPushButton* export_ = nullptr;
   QWidget* progress_ = nullptr;
-  QLabel* error_ = nullptr;
+  core::widgets::OutsideTextLabel* error_ = nullptr;
   TranslationDropZone* drop_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* cues_ = nullptr;

@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
@@ -50,9 +51,8 @@ TextResultCard::TextResultCard(std::function<void(const QString&)> copy, QWidget
   line->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   number_ = core::widgets::plainLabel(QString(), this);
   core::theme::setVariant(number_, "tone", "primary");
-  body_ = core::widgets::plainLabel(QString(), this);
-  body_->setWordWrap(true);
-  body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body_ = new core::widgets::OutsideTextLabel(this);
+  body_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   copyButton_ = core::widgets::themedIconButton(this, QString(), QStringLiteral("content_copy"), core::theme::IconSize::md, translationPrimary);
   connect(copyButton_, &QToolButton::clicked, this, [this] {
     if (copy_) copy_(text_);
@@ -70,7 +70,7 @@ void TextResultCard::present(int index, const QString& text, const TranslationTa
   }
   text_ = text;
   setRowText(number_, QString::number(index + 1));
-  setRowText(body_, text);
+  body_->setText(text);
   setRowTip(copyButton_, ttr(table, "translation.copy_translation", "复制译文"));
 }
 

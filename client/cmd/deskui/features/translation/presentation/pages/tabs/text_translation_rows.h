@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace core::widgets {
 class ElidedText;
+class OutsideTextLabel;
 }
 
 namespace features::translation {
@@ -31,7 +32,7 @@ class TextResultCard final : public QFrame {
   std::function<void(const QString&)> copy_;
   QString text_;
   QLabel* number_ = nullptr;
-  QLabel* body_ = nullptr;
+  core::widgets::OutsideTextLabel* body_ = nullptr;
   QToolButton* copyButton_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/translation/presentation/pages/tabs/text_translation_rows.h"
@@ -65,10 +66,10 @@ class TextInputCard final : public QFrame {
     resultBox_ = new QWidget(this);
     auto* resultRow = new QHBoxLayout(resultBox_);
     resultRow->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
-    result_ = core::widgets::plainLabel(QString(), resultBox_);
-    result_->setWordWrap(true);
-    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    core::theme::setVariant(result_, "tone", "primary");
+    // A translation is as long as what was pasted: the start shows, the rest on asking.
+    result_ = new core::widgets::OutsideTextLabel(resultBox_);
+    result_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    core::theme::setVariant(result_->label(), "tone", "primary");
     copy_ = core::widgets::themedIconButton(resultBox_, QStringLiteral("translation_text_copy_%1").arg(index), QStringLiteral("content_copy"), core::theme::IconSize::md, translationPrimary);
     core::widgets::setTipAndName(copy_, ttr(this, "translation.copy_translation", "复制译文"));
     resultRow->addWidget(result_, 1);
@@ -97,7 +98,7 @@ class TextInputCard final : public QFrame {
     remove_->setEnabled(removable);
     const bool hasResult = result.has_value() && !result->isEmpty();
     resultBox_->setVisible(hasResult);
-    if (hasResult) core::widgets::setPlainText(result_, *result);
+    if (hasResult) result_->setText(*result);
   }
 
  private:
@@ -108,7 +109,7 @@ class TextInputCard final : public QFrame {
   QToolButton* remove_ = nullptr;
   QPlainTextEdit* edit_ = nullptr;
   QWidget* resultBox_ = nullptr;
-  QLabel* result_ = nullptr;
+  core::widgets::OutsideTextLabel* result_ = nullptr;
   QToolButton* copy_ = nullptr;
 };
 
@@ -291,7 +292,7 @@ void TextTranslationTab::updateView() {
     cardList_.at(i)->show(s.texts.at(i), result, detected, s.texts.size() > 1);
   }
   error_->setVisible(s.errorMessage.has_value());
-  if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
+  if (s.errorMessage) error_->setText(*s.errorMessage);
   int nonBlank = 0;
   for (const auto& t : s.texts) nonBlank += core::utils::isBlank(t) ? 0 : 1;
   translate_->setEnabled(!s.isTranslating);
@@ -425,7 +426,7 @@ void LanguageDetectTab::updateView() {
   detect_->setText(ttr(table, "translation.detect_language", "检测语言"));
   detect_->setEnabled(!s.isDetecting);
   error_->setVisible(s.errorMessage.has_value());
-  if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
+  if (s.errorMessage) error_->setText(*s.errorMessage);
   core::widgets::setPlainText(busy_, ttr(table, "translation.detect_language", "检测语言"));
   core::widgets::setPlainText(emptyTitle_, ttr(table, "translation.detect_results_placeholder", "检测结果将显示在此处"));
   core::widgets::setPlainText(emptyHint_, ttr(table, "translation.detect_support_hint", "支持 100+ 种语言自动识别"));

@@ -52,7 +52,7 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
   QPushButton* add_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
   QList<TextInputCard*> cardList_;
-  QLabel* error_ = nullptr;
+  core::widgets::OutsideTextLabel* error_ = nullptr;
   QPushButton* translate_ = nullptr;
   QLabel* resultHeader_ = nullptr;
   QPushButton* copyAll_ = nullptr;
@@ -88,7 +88,7 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
   QPushButton* clear_ = nullptr;
   QPushButton* paste_ = nullptr;
   QPushButton* detect_ = nullptr;
-  QLabel* error_ = nullptr;
+  core::widgets::OutsideTextLabel* error_ = nullptr;
   void setupResults();
   QLabel* busy_ = nullptr;
   QWidget* empty_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
@@ -45,9 +46,9 @@ void setItalic(QWidget* widget, bool italic) {
   widget->setFont(font);
 }
 
-QString ttsValuesOf(const DialogueLine& line) {
-  return QStringList{line.ttsVoiceId, line.ttsLanguageCode, QString::number(line.ttsSpeed), QString::number(line.ttsVolume),
-                     QString::number(line.ttsPitch)}
+QString ttsValuesOf(const LineVoice& voice) {
+  return QStringList{voice.voiceId, voice.languageCode, QString::number(voice.speed), QString::number(voice.volume),
+                     QString::number(voice.pitch)}
       .join(u'\x1f');
 }
 
@@ -251,23 +252,24 @@ void LineEditorTile::refresh() {
     form_->setVisible(editing_);
   }
 
-  const QString values = ttsValuesOf(line_);
-  if (voiceOpen_ && panel_ == nullptr) {
-    QPointer<LineEditorTile> self(this);
-    panel_ = new LineTtsPanel(line_.ttsVoiceId, line_.ttsLanguageCode, line_.ttsSpeed, line_.ttsVolume, line_.ttsPitch,
-                              [self](LineTtsValues values) {
-                                if (self) (void)self->saveTts(std::move(values));
-                              },
-                              this);
-    column_->insertWidget(column_->indexOf(error_), panel_);
-    panelValues_ = values;
-  } else if (panel_ != nullptr && values != panelValues_ && !voiceWriting()) {
-    // What the node agent now holds for the line; a reload between two writes would bring back a
-    // value the next write has yet to carry.
-    panelValues_ = values;
-    panel_->setValues(line_.ttsVoiceId, line_.ttsLanguageCode, line_.ttsSpeed, line_.ttsVolume, line_.ttsPitch);
+  if (voiceOpen_ || panel_ != nullptr) {
+    const LineVoice voice = storedVoice();
+    const QString values = ttsValuesOf(voice);
+    if (panel_ == nullptr) {
+      QPointer<LineEditorTile> self(this);
+      panel_ = new LineTtsPanel(voice.voiceId, voice.languageCode, voice.speed, voice.volume, voice.pitch,
+                                [self](LineTtsValues values) {
+                                  if (self) (void)self->saveTts(std::move(values));
+                                },
+                                this);
+      column_->insertWidget(column_->indexOf(error_), panel_);
+      panelValues_ = values;
+    } else if (values != panelValues_) {
+      panelValues_ = values;
+      showVoice(voice);
+    }
+    panel_->setVisible(voiceOpen_);
   }
-  if (panel_ != nullptr) panel_->setVisible(voiceOpen_);
 
   error_->setText(line_.errorMessage);
   error_->setVisible(!line_.errorMessage.isEmpty());
@@ -326,9 +328,15 @@ LineVoiceKey LineEditorTile::voiceKey() const {
   return {s != nullptr ? s->read(lineListProvider.notifier()).chapterId() : QString(), line_.id};
 }
 
-bool LineEditorTile::voiceWriting() const {
+LineVoice LineEditorTile::storedVoice() const {
   auto* s = vpScope(this);
-  return s != nullptr && s->read(lineVoiceProvider(voiceKey())).writing;
+  if (s == nullptr) return lineVoiceOf(line_);
+  // The line as listed reaches the store as a read of its list: it is taken unless a write was on
+  // its way or answered since that list was asked for.
+  auto& store = s->read(lineVoiceProvider(voiceKey()).notifier());
+  store.offer(s->read(lineListProvider).ticket, lineVoiceOf(line_));
+  const auto& shown = store.record().shown();
+  return shown ? *shown : lineVoiceOf(line_);
 }
 
 void LineEditorTile::showVoice(const LineVoice& voice) {
@@ -338,34 +346,40 @@ void LineEditorTile::showVoice(const LineVoice& voice) {
 
 QCoro::Task<void> LineEditorTile::saveTts(LineTtsValues values) {
   QPointer<LineEditorTile> self(this);
-  auto* s = vpScope(this);
+  const auto scope = vpScopeRef(this);
+  auto* s = scope.get();
   if (s == nullptr) co_return;
-  // The line's store writes it, after the writes before it, also once this tile is gone.
-  auto& store = s->read(lineVoiceProvider(voiceKey()).notifier());
+  // The line's store writes it, after the writes before it, also once this tile is gone: what is
+  // needed afterwards comes from the scope, not from the tile.
+  const LineVoiceKey key = voiceKey();
+  auto& store = s->read(lineVoiceProvider(key).notifier());
   store.seed(lineVoiceOf(line_));
   const LineVoice voice{values.voiceId.value_or(QString()), values.languageCode.value_or(QString()),
                         values.speed.value_or(0), values.volume.value_or(0), values.pitch.value_or(0)};
   auto task = store.change([voice](LineVoice& v) { v = voice; });
   const auto change = co_await std::move(task);
-  if (!self || !change.newest) co_return;
+  s = scope.get();
+  if (s == nullptr || !change.newest) co_return;
   using core::state::RecordRefusal;
   if (change.refusal == RecordRefusal::gone) co_return;
   // What was not kept leaves the panel: it shows what the node agent holds.
-  if (!change.saved() && change.stored) showVoice(*change.stored);
-  auto* feedback = vpFeedback(self);
+  if (self && !change.saved() && change.stored) self->showVoice(*change.stored);
+  const auto texts = s->read(core::i18n::effectiveI18nProvider);
+  auto& feedback = s->read(core::feedback::appFeedbackProvider.notifier());
   if (change.refusal == RecordRefusal::keptOther) {
-    if (feedback) {
-      feedback->warning(vpTr(self, "novel.line_voice_kept_other",
-                             "节点代理保存的行级 TTS 配置与所选的不同，面板显示节点代理保存的配置"));
-    }
+    feedback.warning(core::i18n::tr(texts, QStringLiteral("novel.line_voice_kept_other"),
+                                    QStringLiteral("节点代理保存的行级 TTS 配置与所选的不同，面板显示节点代理保存的配置")));
   } else if (!change.saved()) {
-    if (feedback) {
-      feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                      vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, change.error)}}));
-    }
+    feedback.error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                   core::i18n::tr(texts, QStringLiteral("novel.save_failed"), QStringLiteral("保存失败: {error}"),
+                                  {{"error", vpFailureText(texts, change.error)}}));
     co_return;
   }
-  if (onReload_) onReload_();
+  if (self) {
+    if (self->onReload_) self->onReload_();
+  } else if (auto& lines = s->read(lineListProvider.notifier()); lines.chapterId() == key.first) {
+    (void)lines.reload();
+  }
 }
 
 }  // namespace features::voice_production

@@ -49,9 +49,9 @@ class LineEditorTile final : public QFrame {
   void setVoicePanelOpen(bool open);
   void cancelEdit();
   QCoro::Task<void> save();
-  // Through the line's voice store: one write at a time, values set meanwhile go next, and the
-  // panel takes the line's reloaded values only once none is left. A voice not kept leaves the
-  // panel, which shows the stored one again, and is told.
+  // Through the line's voice store, which outlives the tile: one write at a time, values set
+  // meanwhile go next. A voice not kept leaves the panel, which shows the stored one again, and is
+  // told, also once the tile is gone.
   QCoro::Task<void> saveTts(LineTtsValues values);
 
   RoleAutocomplete* role = nullptr;
@@ -65,7 +65,9 @@ class LineEditorTile final : public QFrame {
  private:
   void initFrom(const DialogueLine& line);
   [[nodiscard]] LineVoiceKey voiceKey() const;
-  [[nodiscard]] bool voiceWriting() const;
+  // What the line's store shows for its voice (what the user set while a write is out), the line
+  // as listed when the store holds nothing newer. A panel is made from it and follows it.
+  [[nodiscard]] LineVoice storedVoice() const;
   void showVoice(const LineVoice& voice);
   // Sets what the line shows on the widgets it has.
   void refresh();

@@ -5,7 +5,10 @@
 #include "core/widgets/elided_text.h"
 #include "features/agent/workbench/presentation/conversation/bubble/message_blocks.h"
 
+#include "core/async/event_loop.h"
+
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,6 +33,17 @@ QStringList buttonNames(const QWidget& w) {
     if (b->isVisibleTo(&w)) names.append(b->accessibleName());
   }
   return names;
+}
+
+// Turns the loop until the bubble's text is read (by the reader process) and laid out.
+void waitForText(ChatMessageBubble& bubble) {
+  QElapsedTimer timer;
+  timer.start();
+  while (bubble.textView()->isReading() && timer.elapsed() < 20000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_FALSE(bubble.textView()->isReading());
 }
 
 struct Bubble : ::testing::Test {
@@ -71,11 +85,13 @@ TEST(BubbleRules, WidthsTokenCountsAndRatings) {
 TEST_F(Bubble, StreamingTextRereadsOnlyItsTailAndRebuildsNoBlock) {
   QString text = QStringLiteral("# Plan\n\nFirst paragraph.\n\nSecond");
   bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
+  waitForText(bubble);
   const int builds = bubble.blockBuilds();
   const int parsedBefore = bubble.textView()->segmentsParsed();
   for (int i = 0; i < 20; ++i) {
     text += QStringLiteral(" word");
     bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
+    waitForText(bubble);
   }
   EXPECT_EQ(bubble.blockBuilds(), builds);
   // Each publication read the growing last segment once; the heading and first paragraph stayed.
@@ -179,6 +195,7 @@ TEST_F(Bubble, FailureShowsItsTextAndRetryOnlyWhenRetryable) {
 
 TEST_F(Bubble, UserTurnsAndOtherRoles) {
   bubble.setMessage(question(QStringLiteral("u1"), QStringLiteral("Hello **there**")), context());
+  waitForText(bubble);
   EXPECT_EQ(bubble.textView()->shownText(), QStringLiteral("Hello there"));
   EXPECT_TRUE(buttonNames(bubble).contains(QStringLiteral("复制")));
 
@@ -269,6 +286,7 @@ TEST_F(Bubble, WebResultsFollowTheirOwnWidthAndCapTheirLines) {
 TEST_F(Bubble, TheMessageTextReachesTheAccessibilityTree) {
   bubble.show();
   bubble.setMessage(question(QStringLiteral("q1"), QStringLiteral("What is in the **report**?")), context());
+  waitForText(bubble);
   auto* entry = QAccessible::queryAccessibleInterface(&bubble);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->role(), QAccessible::ListItem);
@@ -282,6 +300,7 @@ TEST_F(Bubble, TheMessageTextReachesTheAccessibilityTree) {
   bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report")), context(true));
   EXPECT_EQ(entry->text(QAccessible::Name), QString::fromUtf8("AI 助手"));
   bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report lists three risks.")), context(true));
+  waitForText(bubble);
   EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("The report lists three risks."));
 }
 

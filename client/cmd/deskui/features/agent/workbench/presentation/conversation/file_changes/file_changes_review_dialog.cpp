@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/dialog_session.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/file_change_model.h"
@@ -52,6 +53,7 @@ constexpr int kDividerGap = 1;
 FileChangesReviewDialog::FileChangesReviewDialog(FileChangeset changeset, QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr), changeset_(std::move(changeset)) {
   setObjectName(QStringLiteral("file_review_dialog"));
+  core::widgets::endWithSession(*this, parent);
   setModal(true);
   const QString title = text(this, "file.review.title", "AI 文件变更审核");
   setWindowTitle(title);

@@ -7,6 +7,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
@@ -60,15 +61,15 @@ QWidget* previewRow(const QColor& titleColor, const QString& body, int maxHeight
   toggle->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("chevron_right"), titleColor, 16));
   toggle->setStyleSheet(QStringLiteral("QToolButton{color:%1;font-weight:700;border:none;}").arg(css(titleColor)));
   column->addWidget(toggle, 0, Qt::AlignLeft);
-  auto* preview = new QPlainTextEdit(box);
-  preview->setReadOnly(true);
+  // An operation log or a diff of any length: laid out only where it shows.
+  auto* preview = new core::widgets::OutsideTextView(box);
   preview->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono;
   mono.setFamilies(chatMonospaceFamilies());
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(11);
   preview->setFont(mono);
-  preview->setPlainText(body);
+  preview->setText(body);
   preview->setMaximumHeight(maxHeight);
   preview->hide();
   column->addWidget(preview);

@@ -1,6 +1,6 @@
 // Readers of what an agent answers, under a bounded fuzz run in every test pass: the Markdown view
-// (Qt's reader, the chat restyle, the pieces of long blocks, layout and paint) and the answer
-// sanitiser (batch and growing forms must agree).
+// end to end (the reader process's parse, the tree built here, the chat restyle, the pieces of long
+// blocks, layout and paint) and the answer sanitiser (batch and growing forms must agree).
 
 #include "features/agent/domain/utils/incremental_sanitizer.h"
 #include "features/agent/domain/utils/message_sanitizer.h"
@@ -8,6 +8,11 @@
 #include "testing/default_theme.h"
 #include "testing/fuzz_harness.h"
 
+#include "core/async/event_loop.h"
+#include "core/reader/outside_reader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -35,9 +40,18 @@ TEST(MarkdownFuzz, TheViewReadsStylesAndPaintsAnyText) {
         const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
         MarkdownView view;
         view.setStyleSheetOf(++round % 2 ? light : user);
-        // As while streaming: a prefix first, then the whole, so pieces are kept and re-read.
+        // As while streaming: a prefix first, then the whole, so pieces are kept and re-read, each
+        // parsed by the reader process as App's are.
         view.setMarkdown(text.left(text.size() / 2));
         view.setMarkdown(text);
+        QElapsedTimer reading;
+        reading.start();
+        while (view.isReading() && reading.elapsed() < 20000) {
+          core::async::drainEvents();
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_FALSE(view.isReading());
+        ASSERT_EQ(core::reader::ReaderPool::shared().deaths(core::reader::ReaderKind::markdown), 0) << "the reader died on this text";
         const int height = view.heightForWidth(300);
         EXPECT_GE(height, 0);
         corvane_testing::fuzzFeature("height", static_cast<std::uint64_t>(std::max(height, 0)));

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/event_loop.h"
 #include "core/log/log.h"
+#include "core/reader/markdown_read.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/outside_markdown.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
@@ -29,10 +30,6 @@ namespace features::agent::conversation {
 namespace {
 
 constexpr int kSegmentGap = 6;
-// Changed segments of at most this many characters in all are read on the Qt thread at once: a
-// streaming answer's tail. The reader is linear: the worst shape of this length reads, is built and
-// styled in a few milliseconds. More goes to a read on a thread of its own.
-constexpr qsizetype kReadHereChars = 4000;
 // Lines of a text shown plain per document.
 constexpr int kPlainLines = 64;
 // Layout per call past the first few thousand characters; the rest follows in later turns. A short
@@ -89,8 +86,8 @@ std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::op
 // Carries the documents of one read back from its thread: QFuture wants a result it can copy.
 struct ReadPieces {
   std::vector<std::pair<PieceSource, std::unique_ptr<QTextDocument>>> pieces;
-  // A piece came out longer than the chat lays out at once.
-  bool tooLong = false;
+  // A piece came out longer than the chat lays out at once, or the reader gave no tree for one.
+  std::optional<core::widgets::OutsideMarkdownRefusal> refusal;
 };
 
 // What a screen reader reads of a message: its text as shown, asked for only when it asks (a
@@ -170,6 +167,8 @@ void setFixedColumns(QTextDocument& document, const QList<qreal>& widths) {
 }  // namespace
 
 MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
+  // A bubble's first read finds its reader started: a short answer paints at once.
+  core::reader::warmMarkdownReaders();
   static const bool accessible = [] {
     QAccessible::installFactory(markdownViewAccessible);
     return true;
@@ -219,8 +218,9 @@ void MarkdownView::setMarkdown(const QString& text) {
   const bool grows = !text_.isEmpty() && text.startsWith(text_);
   text_ = text;
   auto refusal = core::widgets::outsideMarkdownRefusal(text_);
-  // A text whose read outran its budget, or made a piece too long to lay out, stays plain as it grows.
-  if (!refusal && !plainFrom_.isEmpty() && text_.startsWith(plainFrom_)) refusal = core::widgets::OutsideMarkdownRefusal::tooLarge;
+  // A text whose read outran its budget, made a piece too long to lay out, or that the reader gave no
+  // tree for, stays plain as it grows.
+  if (!refusal && !plainFrom_.isEmpty() && text_.startsWith(plainFrom_)) refusal = plainRefusal_;
   if (refusal != refusal_) segments_.clear();
   refusal_ = refusal;
   std::vector<Segment> wanted;
@@ -308,27 +308,11 @@ void MarkdownView::setMarkdown(const QString& text) {
 }
 
 void MarkdownView::readChanged() {
-  qsizetype unread = 0;
-  for (const auto& segment : segments_) {
-    if (segment.current || segment.readRun != 0) continue;
-    unread += segment.lead.size() + segment.body.size() + segment.close.size();
-  }
-  if (unread > 0 && unread <= kReadHereChars) {
-    const auto style = styled_ ? std::optional(style_) : std::nullopt;
-    for (size_t i = 0; i < segments_.size(); ++i) {
-      Segment& segment = segments_[i];
-      if (segment.current || segment.readRun != 0) continue;
-      segment.document = readPiece({i, 0, segment.lead + segment.body + segment.close, segment.kind, segment.continues,
-                                    segment.plain, segment.notice},
-                                   style);
-      segment.current = true;
-      segment.columnWidths.clear();
-      segment.gridWidth = -1;
-      ++parsed_;
-    }
-  } else if (unread > 0 && !reading_) {
-    startRead();
-  }
+  // Every read, a streaming tail's too, goes to the reader process: one at a time, the segments
+  // that change meanwhile read by the next.
+  const bool unread = std::any_of(segments_.begin(), segments_.end(),
+                                  [](const Segment& segment) { return !segment.current && segment.readRun == 0; });
+  if (unread && !reading_) startRead();
   shown();
 }
 
@@ -353,9 +337,16 @@ void MarkdownView::startRead() {
           [sources = std::move(sources), style, home = QThread::currentThread()](const std::atomic<bool>& abandoned) {
             auto out = std::make_shared<ReadPieces>();
             for (const PieceSource& source : sources) {
-              auto document = readPiece(source, style, &abandoned);
+              std::unique_ptr<QTextDocument> document;
+              try {
+                document = readPiece(source, style, &abandoned);
+              } catch (const core::widgets::OutsideMarkdownRefused& refused) {
+                out->refusal = refused.refusal();
+                out->pieces.clear();
+                return out;
+              }
               if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxPieceChars) {
-                out->tooLong = true;
+                out->refusal = core::widgets::OutsideMarkdownRefusal::tooLarge;
               }
               // Read here; laid out and painted on the Qt thread.
               document->moveToThread(home);
@@ -370,9 +361,10 @@ void MarkdownView::startRead() {
     }
     if (!self) co_return;
     self->reading_ = false;
-    if (!failed && (!read || (*read)->tooLong)) {
-      // Past its budget, or a piece too long to lay out at once: the text shows plain, in pieces.
-      self->showPlainFrom(text);
+    if (!failed && (!read || (*read)->refusal)) {
+      // Past its budget, refused by the reader, or a piece too long to lay out at once: the text
+      // shows plain, in pieces.
+      self->showPlainFrom(text, read ? *(*read)->refusal : core::widgets::OutsideMarkdownRefusal::tooLarge);
       co_return;
     }
     if (read) {
@@ -401,8 +393,9 @@ void MarkdownView::startRead() {
   }(this, text_, std::move(sources), styled_ ? std::optional(style_) : std::nullopt);
 }
 
-void MarkdownView::showPlainFrom(const QString& text) {
+void MarkdownView::showPlainFrom(const QString& text, core::widgets::OutsideMarkdownRefusal refusal) {
   plainFrom_ = text;
+  plainRefusal_ = refusal;
   if (!text_.startsWith(plainFrom_)) {
     // Replaced meanwhile: the segments the read was for are read again, for the new text.
     for (auto& segment : segments_) {

@@ -7,13 +7,13 @@
 // drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
 // (an image) is read from disk.
 //
-// The Qt thread reads only a few small changed segments itself (a streaming answer's tail); more is
-// read on a thread of its own within the budget of outside Markdown, one read at a time, the
-// segment showing what it showed until its read is in (or nothing, when the text was replaced by
-// another). A text past the limits of outside Markdown, read past its budget, or with a piece too
-// long to lay out at once shows as plain text under a line that says why, in documents of a
-// block's worth each. Segments are laid out a few milliseconds' worth per turn, top first, so a
-// long answer never holds the window either.
+// Every changed segment, a streaming answer's tail too, is parsed by the reader process and built
+// on a thread of its own within the budget of outside Markdown, one read at a time, the segment
+// showing what it showed until its read is in (or nothing, when the text was replaced by another).
+// A text past the limits of outside Markdown, read past its budget (its reader ended), refused by
+// the reader or whose reader died, or with a piece too long to lay out at once shows as plain text
+// under a line that says why, in documents of a block's worth each. Segments are laid out a few
+// milliseconds' worth per turn, top first, so a long answer never holds the window either.
 
 #include "core/async/clock.h"
 #include "core/widgets/outside_markdown_limits.h"
@@ -98,8 +98,8 @@ class MarkdownView final : public QWidget {
   // on the worker.
   void readChanged();
   void startRead();
-  // Shows text, and every text that continues it, as plain text.
-  void showPlainFrom(const QString& text);
+  // Shows text, and every text that continues it, as plain text under refusal's line.
+  void showPlainFrom(const QString& text, core::widgets::OutsideMarkdownRefusal refusal);
   void shown();
   void layoutTo(int width) const;
   void layoutLater() const;
@@ -110,6 +110,7 @@ class MarkdownView final : public QWidget {
   std::optional<core::widgets::OutsideMarkdownRefusal> refusal_;
   // A text read past its budget, or into a piece too long to lay out: it and what continues it show plain.
   QString plainFrom_;
+  core::widgets::OutsideMarkdownRefusal plainRefusal_ = core::widgets::OutsideMarkdownRefusal::tooLarge;
   mutable std::vector<Segment> segments_;
   ChatMarkdownStyleSheet style_;
   bool styled_ = false;

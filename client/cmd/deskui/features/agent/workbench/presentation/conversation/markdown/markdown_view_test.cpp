@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/reader/outside_reader.h"
 #include "core/widgets/outside_markdown.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "testing/default_theme.h"
@@ -22,9 +23,15 @@
 namespace features::agent::conversation {
 namespace {
 
+// Turns the loop until the view's reads (in the reader process) are in.
+void waitForRead(MarkdownView& view) {
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }, 20000, 0).reached);
+}
+
 void styleAndShow(MarkdownView& view, const QString& text, int width = 480) {
   view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
   view.setMarkdown(text);
+  waitForRead(view);
   view.resize(width, view.heightForWidth(width));
   QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&frame);
@@ -208,27 +215,53 @@ TEST(MarkdownView, LargeAndDeepAnswersShowPlainWithoutHoldingTheWindow) {
   }
 }
 
-// A streaming tail is read on the Qt thread whatever its marks (the reader is linear); a change
-// longer than a tail goes to a read of its own, its segment showing what it showed until the read
-// is in.
-TEST(MarkdownView, ATailIsReadAtOnceWhateverItsMarksAndMoreOffTheQtThread) {
+// Every read goes to the reader, a streaming tail's too: the view shows what it showed until the
+// read of its change is in, and a short answer is on show within a few turns.
+TEST(MarkdownView, EveryReadGoesToTheReaderAndTheLastReadStaysOnShowMeanwhile) {
   MarkdownView view;
   view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
   const QString plain = QStringLiteral("word ").repeated(200);
   view.setMarkdown(plain);
-  EXPECT_FALSE(view.isReading()) << "few marks: read at once";
-  const QString marked = plain + QStringLiteral("*em* word ").repeated(160);  // 2,600 characters
+  EXPECT_TRUE(view.isReading()) << "not read on the Qt thread";
+  waitForRead(view);
+  EXPECT_EQ(view.shownText(), plain.trimmed());
+  const QString marked = plain + QStringLiteral("*em* word ").repeated(160);
   view.setMarkdown(marked);
-  EXPECT_FALSE(view.isReading()) << "many marks: read at once too";
-  EXPECT_TRUE(view.shownText().endsWith(QStringLiteral("em word ").trimmed()));
-  const QString longer = marked + QStringLiteral("*em* word ").repeated(600);
-  view.setMarkdown(longer);
-  EXPECT_TRUE(view.isReading()) << "a longer change: read off the Qt thread";
+  EXPECT_TRUE(view.isReading()) << "a tail too";
   ASSERT_NE(view.segmentDocument(0), nullptr);
-  EXPECT_TRUE(view.shownText().startsWith(QStringLiteral("word word"))) << "the last read stays on show";
-  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
-  EXPECT_EQ(view.shownText().size(), QString(longer).remove(QLatin1Char('*')).trimmed().size());
+  EXPECT_EQ(view.shownText(), plain.trimmed()) << "the last read stays on show";
+  waitForRead(view);
+  EXPECT_EQ(view.shownText(), QString(marked).remove(QLatin1Char('*')).trimmed());
   EXPECT_FALSE(view.refusal().has_value());
+}
+
+// A few kilobytes that cmark-gfm pads into hundreds of thousands of table cells (under a line that
+// keeps the chat's own table split from seeing the table) are refused by the reader for the cells
+// it built: the answer shows plain, whole, and the window is not held. A reader that cannot be had
+// shows the answer plain under the line that it could not be read.
+TEST(MarkdownView, AnAnswerTheReaderRefusesOrCannotReadShowsPlain) {
+  const QString padded = deskui_testing::withEnd(deskui_testing::markdownPaddedTable(495, 985, QStringLiteral("\v")));
+  ASSERT_FALSE(core::widgets::outsideMarkdownRefusal(padded).has_value()) << "within the early limits";
+  QWidget host;
+  host.resize(900, 700);
+  auto* view = new MarkdownView(&host);
+  view->setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  view->resize(880, 600);
+  host.show();
+  const auto stall = deskui_testing::longestStallUntil([&] { view->setMarkdown(padded); }, [&] { return !view->isReading(); });
+  ASSERT_TRUE(stall.reached);
+  EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs);
+  ASSERT_EQ(view->refusal(), core::widgets::OutsideMarkdownRefusal::tooLarge);
+  EXPECT_TRUE(view->shownText().endsWith(deskui_testing::kLargeMarkdownEnd));
+
+  core::reader::ReaderSettings missing = core::reader::ReaderPool::defaults();
+  missing.program = QStringLiteral("/nonexistent/corvane_reader");
+  const core::reader::ScopedReaderSettings use(missing);
+  MarkdownView unread;
+  styleAndShow(unread, QStringLiteral("**an answer**"));
+  ASSERT_EQ(unread.refusal(), core::widgets::OutsideMarkdownRefusal::unreadable);
+  EXPECT_EQ(unread.shownText(), core::widgets::outsideMarkdownRefusalLine(&unread, *unread.refusal()) +
+                                    QStringLiteral("\n**an answer**"));
 }
 
 // A text that grows while its read runs keeps the segments that read is for: each is read once,
@@ -334,6 +367,7 @@ TEST(MarkdownView, AReplacedTextShowsNothingOfTheLastOneWhileItIsRead) {
   MarkdownView view;
   view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
   view.setMarkdown(QStringLiteral("First answer"));
+  waitForRead(view);
   ASSERT_EQ(view.shownText(), QStringLiteral("First answer"));
   const QString list = deskui_testing::markdownList(1000);
   view.setMarkdown(list);

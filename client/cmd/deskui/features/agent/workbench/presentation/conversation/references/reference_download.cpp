@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <unicode/unorm2.h>
+
 #include "core/paging/stream_ended.h"
 
 namespace features::agent::conversation {
@@ -53,20 +55,32 @@ bool FolderBeforeTransfer::wrote(const DownloadedFile& file) const {
   return name == chosenName && chosen && *chosen != file.identity;
 }
 
-namespace {
-
-QString nameAsRead(const QString& name) {
-  return name.normalized(QString::NormalizationForm_KC).toCaseFolded().normalized(QString::NormalizationForm_KC);
+std::optional<QString> nameAsRead(const QString& name) {
+  // NFKC_Casefold: NFKC, full case folding and NFKC again, with the default-ignorable characters
+  // removed and what they stood between composed anew.
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* fold = unorm2_getNFKCCasefoldInstance(&status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const auto* source = reinterpret_cast<const UChar*>(name.utf16());
+  const auto length = static_cast<int32_t>(name.size());
+  const int32_t needed = unorm2_normalize(fold, source, length, nullptr, 0, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  QString folded(needed, Qt::Uninitialized);
+  status = U_ZERO_ERROR;
+  unorm2_normalize(fold, source, length, reinterpret_cast<UChar*>(folded.data()), needed, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return folded;
 }
 
-}  // namespace
-
 bool nameMatchedByAnotherEntry(const QString& canonicalFolder, const QString& name) {
-  const QString read = nameAsRead(name);
+  const auto read = nameAsRead(name);
+  if (!read) return true;
   const auto entries = QDir(canonicalFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                        QDir::NoSort);
   for (const QString& entry : entries) {
-    if (entry != name && nameAsRead(entry) == read) return true;
+    if (entry == name) continue;
+    const auto other = nameAsRead(entry);
+    if (!other || *other == *read) return true;
   }
   return false;
 }

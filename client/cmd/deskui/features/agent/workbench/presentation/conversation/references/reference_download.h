@@ -51,9 +51,15 @@ struct FolderBeforeTransfer final {
   [[nodiscard]] bool wrote(const DownloadedFile& file) const;
 };
 
-// Another entry of the folder whose name reads the same as `name` once case and Unicode
-// normalisation are set aside ("Report.pdf" beside "report.pdf", a decomposed "é" beside a
-// composed one): the user cannot tell which of them a name shown means.
+// A name as a person reads it: case, compatibility forms and normalisation set aside, and every
+// default-ignorable character (a soft hyphen, a zero-width space or joiner, a variation
+// selector, ...) dropped. None when it cannot be folded.
+[[nodiscard]] std::optional<QString> nameAsRead(const QString& name);
+
+// Another entry of the folder whose name reads the same as `name` ("Report.pdf" beside
+// "report.pdf", a decomposed "é" beside a composed one, "re<U+200B>port.pdf" beside
+// "report.pdf"): the user cannot tell which of them a name shown means. A name that cannot be
+// folded counts as matched.
 [[nodiscard]] bool nameMatchedByAnotherEntry(const QString& canonicalFolder, const QString& name);
 
 // The file a completion names (`destinationPath`, of `sizeBytes` as the transfer reported it) when

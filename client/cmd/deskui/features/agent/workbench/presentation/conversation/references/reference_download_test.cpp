@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,44 @@ TEST_F(Download, ARefusedRequestIsShownAndForgotten) {
   EXPECT_FALSE(controller->busy());
 }
 
+// Names read alike once the characters nobody sees are dropped, after case and compatibility
+// forms; what a person can see still tells names apart.
+TEST(DownloadNames, InvisibleCharactersDoNotTellNamesApart) {
+  const QString plain = QStringLiteral("report.pdf");
+  const struct {
+    const char* name;
+    char32_t inserted;
+  } invisible[] = {
+      {"soft hyphen", 0x00AD},         {"zero-width space", 0x200B},   {"zero-width non-joiner", 0x200C},
+      {"zero-width joiner", 0x200D},   {"word joiner", 0x2060},        {"byte order mark", 0xFEFF},
+      {"combining grapheme joiner", 0x034F}, {"Mongolian vowel separator", 0x180E}, {"variation selector", 0xFE0F},
+      {"right-to-left override", 0x202E}, {"Arabic letter mark", 0x061C}, {"Hangul filler", 0x3164},
+      {"tag letter", 0xE0041},         {"variation selector supplement", 0xE0100},
+  };
+  for (const auto& c : invisible) {
+    const QString twin = QStringLiteral("rep") + QString::fromUcs4(&c.inserted, 1) + QStringLiteral("ort.pdf");
+    EXPECT_EQ(nameAsRead(twin), nameAsRead(plain)) << c.name;
+  }
+  // The whole set as ICU knows it, one code point at a time.
+  int checked = 0;
+  for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (!u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+    const char32_t u = static_cast<char32_t>(cp);
+    const QString twin = QStringLiteral("rep") + QString::fromUcs4(&u, 1) + QStringLiteral("ort.pdf");
+    EXPECT_EQ(nameAsRead(twin), nameAsRead(plain)) << std::hex << cp;
+    ++checked;
+  }
+  EXPECT_GT(checked, 4000);
+  // Case, compatibility forms and normalisation as before; a base and its mark around an
+  // invisible character read as the composed one.
+  EXPECT_EQ(nameAsRead(QStringLiteral("REPORT.PDF")), nameAsRead(plain));
+  EXPECT_EQ(nameAsRead(QString::fromUtf8("ｒｅｐｏｒｔ.pdf")), nameAsRead(plain));
+  EXPECT_EQ(nameAsRead(QString::fromUtf8("cafe\u200b\u0301.pdf")), nameAsRead(QString::fromUtf8("caf\u00e9.pdf")));
+  const QString visible[] = {QStringLiteral("report .pdf"), QStringLiteral("rep0rt.pdf"), QStringLiteral("report.pd"),
+                             QString::fromUtf8("r\u00e9port.pdf"), QStringLiteral("report_.pdf")};
+  for (const QString& other : visible) EXPECT_NE(nameAsRead(other), nameAsRead(plain)) << other.toStdString();
+}
+
 TEST(DownloadPlaces, OnlyAPlainFileRightInTheChosenFolderIsOpenable) {
   QTemporaryDir root;
   const QDir dir(root.path());
@@ -330,6 +369,11 @@ TEST_F(Download, OnlyTheFileThisTransferWroteIsOpenable) {
        false},
       {"beside a name that differs by normalisation only", {}, composed, During::write, decomposed, 0, false},
       {"a composed name alone", {}, composed, During::write, {}, 0, true},
+      {"beside a name that differs by a soft hyphen only", "report.pdf", QString::fromUtf8("re\u00adport.pdf"),
+       During::write, {}, 0, false},
+      {"a name with a zero-width space made beside it meanwhile", {}, "report.pdf", During::write,
+       QString::fromUtf8("report\u200b.pdf"), 0, false},
+      {"beside a name that differs by a visible mark", "report.pdf", "re-port.pdf", During::write, {}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

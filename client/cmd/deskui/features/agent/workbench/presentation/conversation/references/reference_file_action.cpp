@@ -12,6 +12,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/file_pick.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/references/transfer_dialogs.h"
 #include "features/agent/workbench/presentation/models/p2p_billing_notice_presentation.h"
@@ -186,9 +187,9 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
 RAGReferenceFileAction::~RAGReferenceFileAction() { controller_->setUi({}); }
 
 QCoro::Task<QString> RAGReferenceFileAction::pickSavePath(QString suggestedName) {
-  QPointer<QFileDialog> dialog = new QFileDialog(window(), text(this, "rag.save_source_file", "保存引用文件"),
-                                                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
-                                                     QLatin1Char('/') + suggestedName);
+  QPointer<QFileDialog> dialog = core::widgets::newFileDialog(
+      window(), text(this, "rag.save_source_file", "保存引用文件"),
+      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/') + suggestedName);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setAccessibleName(dialog->windowTitle());
   dialog->open();

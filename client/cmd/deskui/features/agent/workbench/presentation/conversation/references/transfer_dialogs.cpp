@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/dialog_session.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/tools/convert/domain/format_size.h"
 
@@ -74,6 +75,7 @@ QString transferRouteLabel(const QWidget* context, TransferRoute route) {
 
 LawfulUseDialog::LawfulUseDialog(const QString& fileName, QWidget* parent) : QDialog(parent ? parent->window() : nullptr) {
   setObjectName(QStringLiteral("rag_p2p_lawful_use_dialog"));
+  core::widgets::endWithSession(*this, parent);
   const QString title = text(this, "rag.p2p_lawful_use.title", "原文件下载声明");
   frame(this, title);
   auto* column = new QVBoxLayout(this);
@@ -146,6 +148,7 @@ void LawfulUseDialog::updateApprove() {
 TransferApprovalDialog::TransferApprovalDialog(const QString& fileName, const TransferApprovalRequest& request, QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr) {
   setObjectName(QStringLiteral("rag_p2p_approval_dialog"));
+  core::widgets::endWithSession(*this, parent);
   const QString title = text(this, "rag.p2p_approval.title", "确认接收原文件");
   frame(this, title);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);

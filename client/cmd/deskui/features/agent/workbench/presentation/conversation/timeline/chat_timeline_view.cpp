@@ -309,10 +309,15 @@ void ChatTimelineView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ChatTimelineView::viewportEvent(QEvent* event) {
-  // A row that changed its own size (a section expanded) is measured again.
+  // A row that changed its own size (a section expanded, a text whose read came in) is measured
+  // again; while the view follows the end, the end stays in view.
   if (event->type() == QEvent::LayoutRequest) {
     for (auto it = live_.begin(); it != live_.end(); ++it) rows_[static_cast<size_t>(it.key())].measured = false;
     layoutRows();
+    if (attached_ && follow_.following()) {
+      QScrollBar* bar = verticalScrollBar();
+      if (bar->value() != bar->maximum()) bar->setValue(bar->maximum());
+    }
   }
   return QAbstractScrollArea::viewportEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -39,8 +40,20 @@ struct Timeline : ::testing::Test {
     view.resize(800, 600);
     view.show();
   }
+  // The messages shown, their texts read (by the reader process) and laid out.
   void publish(const QList<ChatMessage>& messages) {
     view.setMessages(messages);
+    QElapsedTimer timer;
+    timer.start();
+    const auto reading = [this] {
+      for (int i = 0; i < view.rowCount(); ++i) {
+        if (ChatMessageBubble* bubble = view.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
+      }
+      return false;
+    };
+    do {
+      drain();
+    } while (reading() && timer.elapsed() < 20000);
     drain();
   }
   int distance() { return view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value(); }

@@ -15,6 +15,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
@@ -399,8 +400,8 @@ class ManagedRecognitionResultCard final : public QWidget {
     card_->body()->addWidget(status_);
     error_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginErrorColor(), true);
     card_->body()->addWidget(error_);
-    preview_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card_, {}, true);
-    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    preview_ = pluginOutsideText(core::theme::TextRole::bodyMedium, card_);
+    preview_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     card_->body()->addWidget(preview_);
     const auto artifact = [&](voice::ManagedRecognitionArtifactKind kind) {
       auto* button = core::widgets::pageButton(QString(), "text", card_);
@@ -427,7 +428,7 @@ class ManagedRecognitionResultCard final : public QWidget {
                              {{QStringLiteral("message"),
                                asrText(t, "video_tools.subtitle_generate.result_error_unknown", "请检查 Node 服务后重试")}}));
     preview_->setVisible(!result.transcriptPreview.isEmpty());
-    setShown(preview_, result.transcriptPreview);
+    preview_->setText(result.transcriptPreview);
     transcript_->setVisible(result.transcriptArtifact.has_value());
     setButton(transcript_, asrText(t, "video_tools.subtitle_generate.transcript_artifact", "完整转写（审批待开放）"));
     subtitle_->setVisible(result.subtitleArtifact.has_value());
@@ -448,7 +449,7 @@ class ManagedRecognitionResultCard final : public QWidget {
   PluginCard* card_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* error_ = nullptr;
-  QLabel* preview_ = nullptr;
+  core::widgets::OutsideTextLabel* preview_ = nullptr;
   QPushButton* transcript_ = nullptr;
   QPushButton* subtitle_ = nullptr;
 };

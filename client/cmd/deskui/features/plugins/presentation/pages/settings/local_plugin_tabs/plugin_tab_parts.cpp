@@ -14,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
@@ -52,6 +53,15 @@ QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* par
     colorLabel(label, std::move(color));
   }
   return label;
+}
+
+core::widgets::OutsideTextLabel* pluginOutsideText(core::theme::TextRole role, QWidget* parent, PluginColorFn color) {
+  auto* text = new core::widgets::OutsideTextLabel(parent);
+  core::theme::setTextRole(text->label(), role);
+  if (color) {
+    colorLabel(text->label(), std::move(color));
+  }
+  return text;
 }
 
 PluginListRow::PluginListRow(const QString& glyph, QWidget* parent, QWidget* leading) : QWidget(parent) {
@@ -360,7 +370,7 @@ const core::state::Provider<PluginFilePickers> pluginFilePickersProvider(
           [](QWidget* parent, const QString& title, const QString& filter) {
             return core::widgets::pickExistingFile(parent, title, QString(), filter);
           },
-          [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); }};
+          [](QWidget* parent, const QString& title) { return core::widgets::pickExistingFolder(parent, title); }};
     },
     {.name = "pluginFilePickersProvider"});
 

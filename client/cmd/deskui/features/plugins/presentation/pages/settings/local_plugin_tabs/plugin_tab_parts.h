@@ -25,6 +25,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class OutsideTextLabel;
+}  // namespace core::widgets
+
 namespace features::plugin_manager {
 
 class HardwareMonitorCard;
@@ -41,6 +45,10 @@ using PluginColorFn = std::function<QColor(const QWidget*)>;
 // A plain label in a text role, optionally coloured.
 [[nodiscard]] QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* parent,
                                  PluginColorFn color = {}, bool wrap = false);
+// The same for a plugin's answer of any length (a translation, a transcript, a document): its
+// start, wrapped, and the rest on asking.
+[[nodiscard]] core::widgets::OutsideTextLabel* pluginOutsideText(core::theme::TextRole role, QWidget* parent,
+                                                                 PluginColorFn color = {});
 // A dense row of a list: a leading glyph (or widget), a title and, when not empty, subtitle lines.
 // setTexts() changes it in place, so that a list updated from new answers keeps its rows.
 class PluginListRow final : public QWidget {

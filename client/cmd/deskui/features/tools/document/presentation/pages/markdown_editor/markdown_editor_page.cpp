@@ -494,6 +494,9 @@ void MarkdownEditorPage::render() {
                                   QStringLiteral("This document nests quotes or lists more than {depth} levels deep, too deep to "
                                                  "preview. Editing is not affected."),
                                   {{QStringLiteral("depth"), QString::number(core::widgets::kOutsideMarkdownMaxDepth)}})
+                              : previewRefusal_ == core::widgets::OutsideMarkdownRefusal::unreadable
+                              ? t("document_tools.preview_unreadable",
+                                  QStringLiteral("This document could not be read for its preview. Editing is not affected."))
                               : t("document_tools.preview_too_large",
                                   QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
 }

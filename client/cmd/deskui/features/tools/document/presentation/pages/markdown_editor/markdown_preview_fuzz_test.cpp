@@ -1,5 +1,6 @@
 // The Markdown editor opens any file: whatever the text, the preview is either built, laid out and
-// painted, or refused as too large, and it never loads a resource.
+// painted, or refused as too large, and it never loads a resource. Each text is parsed by the reader
+// process, as App's are: a reader that dies on one is a finding.
 
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
@@ -13,6 +14,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include "core/reader/outside_reader.h"
 #include "core/widgets/outside_markdown.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@ TEST(MarkdownPreviewFuzz, AnyTextIsPreviewedOrRefusedAndLoadsNothing) {
         core::widgets::OutsideMarkdownOptions options;
         options.style = [&style](QTextDocument& document) { styleMarkdownPreview(document, style); };
         const auto read = core::widgets::readOutsideMarkdown(text, options);
+        ASSERT_EQ(core::reader::ReaderPool::shared().deaths(core::reader::ReaderKind::markdown), 0) << "the reader died on this text";
         if (read.refusal) {
           corvane_testing::fuzzFeature("refused");
           return;

@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
 #include "features/tools/document/services/pdf_service.h"
@@ -398,8 +399,10 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   failureTitle_->setObjectName(QStringLiteral("pdf_to_images_failure_title"));
   failureTitle_->setAlignment(Qt::AlignCenter);
   f->addWidget(failureTitle_);
-  failureReason_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodyMedium);
-  failureReason_->setAlignment(Qt::AlignCenter);
+  // The node agent's own reason, of any length: its start, and the rest on asking.
+  failureReason_ = new core::widgets::OutsideTextLabel(failureBox_);
+  core::theme::setTextRole(failureReason_->label(), core::theme::TextRole::bodyMedium);
+  failureReason_->label()->setAlignment(Qt::AlignCenter);
   f->addWidget(failureReason_);
   failureSubject_ = dtPlainLabel(failureBox_, core::theme::TextRole::bodySmall, "secondary");
   failureSubject_->setAlignment(Qt::AlignCenter);
@@ -507,7 +510,7 @@ void PdfToImagesPage::render() {
     runAgainButton_->setAccessibleName(again);
     runAgainButton_->setVisible(failure_->kind == RunFailure::Kind::interrupted);
     runAgainButton_->setEnabled(!converting_);
-    core::widgets::setPlainText(failureReason_, failure_->reason);
+    failureReason_->setText(failure_->reason);
     failureReason_->setVisible(!failure_->reason.isEmpty());
     core::widgets::setPlainText(failureSubject_,
                                 t("document_tools.pdf_to_images_failed_run", QStringLiteral("{file}，输出到 {folder}"),

@@ -31,6 +31,7 @@ class NodeAgentReturnWatch;
 namespace core::widgets {
 template <class Item>
 class KeyedListModel;
+class OutsideTextLabel;
 }  // namespace core::widgets
 
 namespace features::document_tools {
@@ -122,7 +123,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   QLabel* emptyText_ = nullptr;
   QFrame* failureBox_ = nullptr;
   QLabel* failureTitle_ = nullptr;
-  QLabel* failureReason_ = nullptr;
+  core::widgets::OutsideTextLabel* failureReason_ = nullptr;
   QLabel* failureSubject_ = nullptr;
   QPushButton* runAgainButton_ = nullptr;
   QLabel* outputsHeading_ = nullptr;

@@ -79,7 +79,7 @@ ImageToolPickers nativeImageToolPickers() {
         return picked;
       },
       .pickFolder = [](const QString& title) -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, imageToolStartFolder());
+        const QString folder = core::widgets::pickExistingFolder(QApplication::activeWindow(), title, imageToolStartFolder());
         if (folder.isEmpty()) {
           return std::nullopt;
         }

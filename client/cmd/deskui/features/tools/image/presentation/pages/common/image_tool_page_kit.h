@@ -7,6 +7,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
+#include "core/i18n/isolated_name.h"
 #include "core/widgets/file_drop.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
@@ -88,7 +89,8 @@ class ImageToolPageHost : public QWidget {
   // "name: reason" of a file left out of the list, in the page's language.
   template <class Item>
   [[nodiscard]] QString skippedEntry(const QString& path, const ImageToolItemLoad<Item>& load) const {
-    return imageToolFileName(path) + QStringLiteral(": ") + skipReasonText(load.reason, load.claimedSize);
+    return core::i18n::isolatedName(imageToolFileName(path)) + QStringLiteral(": ") +
+           skipReasonText(load.reason, load.claimedSize);
   }
   [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {}) const;
   // One warning "{count} 个文件未添加: {items}" naming the first three entries; none without any.

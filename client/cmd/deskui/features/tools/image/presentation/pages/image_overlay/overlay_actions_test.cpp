@@ -12,6 +12,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <cmath>
 
@@ -177,13 +180,43 @@ TEST_F(OverlayFiles, BandsDrawWhatTheWholePicturesDrew) {
   }
 }
 
-// A layer whose data fails only once it is drawn (a byte changed inside its pixel data, which the
+// The PNG with its image data's first row given a filter that does not exist: its stream inflates
+// whole, so only a decode finds the damage.
+QByteArray pngWithAnUnknownFilter(const QByteArray& png) {
+  // The image data of every IDAT chunk, which follow one another, as one stream.
+  const qsizetype at = png.indexOf("IDAT") - 4;
+  QByteArray packed;
+  qsizetype end = at;
+  while (png.mid(end + 4, 4) == "IDAT") {
+    const qsizetype length = qFromBigEndian<quint32>(png.constData() + end);
+    packed += png.mid(end + 8, length);
+    end += 12 + length;
+  }
+  QByteArray rows(1 << 20, '\0');
+  uLongf size = uLongf(rows.size());
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(packed.constData()),
+                       uLong(packed.size())),
+            Z_OK);
+  rows.resize(qsizetype(size));
+  rows[0] = char(9);
+  uLongf bound = compressBound(uLong(rows.size()));
+  QByteArray repacked(qsizetype(bound), '\0');
+  compress2(reinterpret_cast<Bytef*>(repacked.data()), &bound, reinterpret_cast<const Bytef*>(rows.constData()),
+            uLong(rows.size()), 6);
+  repacked.resize(qsizetype(bound));
+  QByteArray chunk(4, '\0');
+  qToBigEndian(quint32(repacked.size()), chunk.data());
+  chunk += "IDAT" + repacked;
+  QByteArray crc(4, '\0');
+  qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+  return png.left(at) + chunk + crc + png.mid(end);
+}
+
+// A layer whose data fails only once it is drawn (a row filter that does not exist, which the
 // completeness check does not read) is left out, as one that does not decode at all.
 TEST_F(OverlayFiles, ALayerFoundDamagedWhileDrawnIsLeftOut) {
   const QString base = put("base.png", itt::gradientImage(60, 80));
-  QByteArray damaged = encodePng(itt::noiseImage(60, 80), 6);
-  // Inside the first image data chunk, past its length and type: its check sum no longer holds.
-  damaged[damaged.indexOf("IDAT") + 40] = char(damaged[damaged.indexOf("IDAT") + 40] ^ 0x55);
+  const QByteArray damaged = pngWithAnUnknownFilter(encodePng(itt::noiseImage(60, 80), 6));
   const QString broken = itt::writeFile(dir.filePath("broken.png"), damaged);
   ASSERT_NO_THROW((void)readImageHeader(damaged, broken));
   ASSERT_TRUE(decodeImage(damaged).isNull());

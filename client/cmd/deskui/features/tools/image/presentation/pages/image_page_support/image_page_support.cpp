@@ -55,7 +55,7 @@ class NativeImagePagePlatform final : public ImagePagePlatform {
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = core::widgets::pickExistingFolder(parent, title);
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
   }
   bool openUrl(const QUrl& url) override { return isWebAddress(url) && QDesktopServices::openUrl(url); }

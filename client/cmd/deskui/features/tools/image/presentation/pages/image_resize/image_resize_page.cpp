@@ -2,6 +2,8 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
@@ -535,8 +537,14 @@ void ImageResizePage::syncSizeControllers() {
   refreshLive();
 }
 
+void ImageResizePage::userSetSize(bool byPercent) {
+  ++sizeEdits_;
+  sizeSetByPercent_ = byPercent;
+}
+
 void ImageResizePage::handleWidthChanged(const QString& typed) {
   state_.widthText = typed;
+  userSetSize(false);
   bool ok = false;
   const int width = typed.toInt(&ok);
   if (!ok || width <= 0) {
@@ -556,6 +564,7 @@ void ImageResizePage::handleWidthChanged(const QString& typed) {
 
 void ImageResizePage::handleHeightChanged(const QString& typed) {
   state_.heightText = typed;
+  userSetSize(false);
   bool ok = false;
   const int height = typed.toInt(&ok);
   if (!ok || height <= 0) {
@@ -575,6 +584,7 @@ void ImageResizePage::handleHeightChanged(const QString& typed) {
 
 void ImageResizePage::toggleAspectRatioLock() {
   state_.lockAspectRatio = !state_.lockAspectRatio;
+  userSetSize(false);
   if (state_.lockAspectRatio && state_.originalWidth > 0) {
     const auto next = ImageResizeParameters::fromWidth(state_.targetWidth, state_.targetHeight, state_.originalWidth,
                                                        state_.originalHeight, true);
@@ -585,6 +595,7 @@ void ImageResizePage::toggleAspectRatioLock() {
 }
 
 void ImageResizePage::setScalePercent(double percent) {
+  userSetSize(true);
   const auto next = ImageResizeParameters::fromPercent(state_.originalWidth, state_.originalHeight, percent);
   state_.scalePercent = next.percent;
   state_.targetWidth = next.width;
@@ -593,6 +604,7 @@ void ImageResizePage::setScalePercent(double percent) {
 }
 
 void ImageResizePage::applySizePreset(const QString& presetId) {
+  userSetSize(false);
   const auto preset = ImageResizeParameters::fromPreset(presetId);
   state_.targetWidth = preset.width;
   state_.targetHeight = preset.height;
@@ -685,10 +697,15 @@ QCoro::Task<> ImageResizePage::handleDroppedFiles(QStringList paths) {
 }
 
 QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
-  if (!QFileInfo(path).isFile()) {
+  // A pick the page cannot read (gone, a folder, a pipe) is said; the picture shown stays.
+  if (const auto problem = core::file::localInputProblem(path)) {
+    if (auto* notifier = feedback()) {
+      core::feedback::postFailure(*notifier, core::feedback::localFailure(this, *problem));
+    }
     co_return;
   }
   const int run = ++loadRun_;
+  const int editsAtStart = sizeEdits_;
   QPointer<ImageResizePage> self(this);
   auto token = alive();
   CheckedPreview outcome;
@@ -725,10 +742,18 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
   state_.problemText.clear();
   state_.originalWidth = size.width();
   state_.originalHeight = size.height();
-  state_.targetWidth = size.width();
-  state_.targetHeight = size.height();
-  state_.scalePercent = 100;
   picture_->setImage(preview_);
+  if (sizeEdits_ == editsAtStart) {
+    state_.targetWidth = size.width();
+    state_.targetHeight = size.height();
+    state_.scalePercent = 100;
+  } else if (sizeSetByPercent_) {
+    // The share the user chose while the picture loaded, of this picture.
+    const auto next = ImageResizeParameters::fromPercent(size.width(), size.height(), state_.scalePercent);
+    state_.targetWidth = next.width;
+    state_.targetHeight = next.height;
+  }
+  // Otherwise the width and height the user set while it loaded stay, as their fields show them.
   syncSizeControllers();
 }
 
@@ -762,6 +787,22 @@ QCoro::Task<> ImageResizePage::applyResize() {
       co_return;
     }
   }
+  // In pixels the run takes the fields' own texts: a field left empty or at 0 is said, never
+  // replaced by a size typed before.
+  int width = state_.targetWidth;
+  int height = state_.targetHeight;
+  if (state_.sizeUnit == QLatin1String("px")) {
+    bool widthOk = false;
+    bool heightOk = false;
+    width = state_.widthText.trimmed().toInt(&widthOk);
+    height = state_.heightText.trimmed().toInt(&heightOk);
+    if (!widthOk || !heightOk || width <= 0 || height <= 0) {
+      if (auto* notifier = feedback()) {
+        notifier->warning(text("image_tools.resize.invalid_size", "请填写大于 0 的宽度和高度"));
+      }
+      co_return;
+    }
+  }
   if (state_.outputLocation == QLatin1String("custom") && state_.outputDir.isEmpty()) {
     selectOutputDir();
     if (state_.outputDir.isEmpty()) {
@@ -778,8 +819,8 @@ QCoro::Task<> ImageResizePage::applyResize() {
                      .expectedPath();
   }
   const ImageResizeRequest request{.inputPath = *state_.selectedPath,
-                                   .width = state_.targetWidth,
-                                   .height = state_.targetHeight,
+                                   .width = width,
+                                   .height = height,
                                    .mode = mode,
                                    .quality = state_.quality,
                                    .outputPath = outputPath,

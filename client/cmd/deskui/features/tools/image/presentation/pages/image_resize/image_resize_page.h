@@ -107,6 +107,9 @@ class ImageResizePage final : public ImageToolPageHost {
   QWidget* buildSettingsPanel();
   QWidget* buildTargetSizeRows();
   void syncSizeControllers();
+  // A change of the target size the user made (typed, slid, picked, locked): a picture whose load
+  // was under way meanwhile keeps it.
+  void userSetSize(bool byPercent);
   void setControllerText(ControlledSettingTextField* field, QString& stored, const QString& text);
   // Writes the state into every row: texts, values, what shows and what is enabled.
   void refreshLive();
@@ -115,6 +118,8 @@ class ImageResizePage final : public ImageToolPageHost {
   State state_;
   QImage preview_;
   int loadRun_ = 0;
+  int sizeEdits_ = 0;
+  bool sizeSetByPercent_ = false;
   QPointer<QStackedWidget> content_;
   QPointer<ActionBottomBar> bar_;
   QPointer<QLabel> fileName_;

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace features::image_tools {
 namespace {
 
@@ -264,6 +266,112 @@ TEST_F(ImageResizePageFlow, TheOutputSizeShownIsWhatTheRunWritesAndNoneForAnUnre
   EXPECT_FALSE(find<QWidget>("image_resize_pill")->isVisibleTo(page));
   EXPECT_FALSE(find<QLabel>("image_resize_original_size")->isVisibleTo(page));
   EXPECT_TRUE(find<QLabel>("image_resize_notice")->isVisibleTo(page));
+}
+
+// A picture whose load lands after the user set the size keeps the size set: a typed width stays in
+// its field and is what the run writes; a percentage chosen meanwhile is a share of the new picture.
+TEST_F(ImageResizePageFlow, ASizeSetWhileAPictureLoadsIsTheSizeThatRuns) {
+  const QString big = itt::writeFile(dir.filePath("big.png"), encodePng(itt::gradientImage(1200, 900), 1));
+  const struct {
+    const char* name;
+    std::function<void()> set;
+    QSize target;
+    QSize written;
+  } cases[] = {
+      {"typed width",
+       [&] {
+         auto* width = find<QLineEdit>("image_resize_width");
+         width->selectAll();
+         QTest::keyClicks(width, "640");
+       },
+       {640, 600}, {640, 480}},
+      {"percentage",
+       [&] {
+         page->setSizeUnit("%");
+         page->setScalePercent(50);
+       },
+       {600, 450}, {600, 450}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->setSizeUnit("px");
+    {
+      // The toolkit also scales pictures on the held threads: nothing is drawn meanwhile.
+      scope.host.hide();
+      itt::HeldWorkers held;
+      scope.nextFiles = QStringList{big};
+      page->selectFile();
+      QApplication::processEvents();
+      c.set();
+      held.release();
+    }
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->state().selectedPath == big; }));
+    scope.host.show();
+    itt::PageScope::settle();
+    EXPECT_EQ(QSize(page->state().targetWidth, page->state().targetHeight), c.target);
+    EXPECT_EQ(find<QLineEdit>("image_resize_width")->text(), QString::number(c.target.width()));
+    EXPECT_EQ(find<QLineEdit>("image_resize_height")->text(), QString::number(c.target.height()));
+    page->setFileSuffix(QStringLiteral("_") + QString::number(c.target.width()));
+    page->applyResize();
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->state().isProcessing; }));
+    ASSERT_TRUE(scope.last().has_value());
+    EXPECT_EQ(scope.last()->title, QString::fromUtf8("图片调整完成"));
+    EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("输出尺寸 %1×%2")
+                                                     .arg(c.written.width())
+                                                     .arg(c.written.height())))
+        << scope.last()->message.toStdString();
+    EXPECT_EQ(QImage(dir.filePath("big_%1.png").arg(c.target.width())).size(), c.written);
+    page->clearImage();
+  }
+
+  // In pixels the run takes the fields as they read: an emptied field is said, not filled in.
+  page->setSizeUnit("px");
+  load(big);
+  find<QLineEdit>("image_resize_width")->clear();
+  page->handleWidthChanged(QString());
+  scope.posted.clear();
+  page->applyResize();
+  EXPECT_FALSE(page->state().isProcessing);
+  ASSERT_TRUE(scope.last().has_value());
+  EXPECT_EQ(scope.last()->message, QString::fromUtf8("请填写大于 0 的宽度和高度"));
+}
+
+// A picked pipe (or a file gone since) is refused with its reason, and the picture shown stays.
+TEST_F(ImageResizePageFlow, APickThatIsNoFileSaysWhyAndKeepsThePicture) {
+  load(photo);
+  const QString pipe = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const struct {
+    QString path;
+    QString message;
+  } cases[] = {
+      {pipe, QString::fromUtf8("不是普通文件（管道、设备或套接字），无法读取：") + pipe},
+      {dir.filePath("gone.png"), QString::fromUtf8("文件不存在：") + dir.filePath("gone.png")},
+  };
+  for (const auto& c : cases) {
+    scope.posted.clear();
+    scope.nextFiles = QStringList{c.path};
+    page->selectFile();
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !scope.posted.empty(); }));
+    EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_EQ(scope.last()->message, c.message);
+    ASSERT_TRUE(scope.last()->guidance && scope.last()->guidance->localNextStep);
+    EXPECT_EQ(*scope.last()->guidance->localNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
+    EXPECT_EQ(page->state().selectedPath, photo);
+  }
+}
+
+// A name that turns the text after it right to left cannot pull the message's closing bracket
+// into itself: it stands set apart (FSI … PDI) in the page's notice and in the warning.
+TEST_F(ImageResizePageFlow, AFileNameThatReversesTextCannotReorderTheMessage) {
+  const QString name = QStringLiteral("rtl") + QChar(0x202E) + QStringLiteral("gnp.exe.png");
+  load(itt::writeFile(dir.filePath(name), "not a picture"));
+  const QString expected = QString::fromUtf8("无法读取图片：文件已损坏或不是图片（") + QChar(0x2068) + name + QChar(0x2069) +
+                           QString::fromUtf8("）");
+  EXPECT_EQ(page->state().problemText, expected);
+  EXPECT_EQ(find<QLabel>("image_resize_notice")->text(), expected);
+  ASSERT_TRUE(scope.last().has_value());
+  EXPECT_EQ(scope.last()->message, expected);
 }
 
 // A preset, a typed size, a window that regrids the chips and another image: the same chips.

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
@@ -181,8 +182,9 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
     if (!token) co_return;
     if (current()) {
       if (auto* fb = feedback()) {
-        fb->error(core::feedback::failureOrigin(error),
-                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
+        // A full disk or a folder that takes no file names its own next step.
+        const auto caught = core::feedback::caughtFailure(this, error);
+        core::feedback::postFailure(*fb, caught.told(QString(texts.failure).replace(QStringLiteral("{error}"), caught.text)));
       }
       if (core::services::lostNodeAgent(error)) {
         offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });

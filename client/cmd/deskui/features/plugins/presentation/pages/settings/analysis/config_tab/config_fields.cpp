@@ -1,5 +1,7 @@
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_fields.h"
 
+#include "core/widgets/file_pick.h"
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFileDialog>
@@ -196,7 +198,7 @@ void ConfigMirrorDropdownField::setValue(const QString& mirror) {
 
 ConfigFolderPicker nativeConfigFolderPicker() {
   return [](QWidget* parent) -> std::optional<QString> {
-    const QString picked = QFileDialog::getExistingDirectory(
+    const QString picked = core::widgets::pickExistingFolder(
         parent, configFieldText(parent, "plugin_manager.analysis.config.pick_directory", "选择目录"));
     if (picked.isEmpty()) {
       return std::nullopt;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -79,8 +81,9 @@ class DictionaryWire : public ::testing::Test {
 
 TEST_F(DictionaryWire, ACustomDictionaryIsStreamedInTheBlocksOfSplitAndReassemblesToTheSameBytes) {
   start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 7}})}});
-  // UTF-8 text whose three-byte characters fall across the block boundaries.
-  const std::vector<qsizetype> sizes{0, 262144, 262145, 2 * 262144 + 1000};
+  // Lines of UTF-8 text whose three-byte characters fall across the block boundaries (an empty file
+  // holds no entry: it is refused before anything is sent).
+  const std::vector<qsizetype> sizes{1, 262144, 262145, 2 * 262144 + 1000};
   for (std::size_t round = 0; round < sizes.size(); ++round) {
     const qsizetype size = sizes[round];
     QByteArray bytes;
@@ -88,6 +91,8 @@ TEST_F(DictionaryWire, ACustomDictionaryIsStreamedInTheBlocksOfSplitAndReassembl
     while (bytes.size() < size) {
       if (size - bytes.size() >= 3 && QRandomGenerator::global()->bounded(2) == 0) {
         bytes += QStringLiteral("词").toUtf8();
+      } else if (!bytes.isEmpty() && QRandomGenerator::global()->bounded(16) == 0) {
+        bytes += '\n';
       } else {
         bytes += static_cast<char>('a' + QRandomGenerator::global()->bounded(26));
       }
@@ -179,6 +184,81 @@ TEST_F(DictionaryWire, EveryImportRefusesWhatIsNotUtf8OrCannotBeReadAndSaysWhyIn
   EXPECT_TRUE(state().error->contains(blocker)) << state().error->toStdString();
   EXPECT_FALSE(state().error->contains(QStringLiteral("VT-")));
   EXPECT_NE(state().errorNextStep, core::feedback::LocalNextStep::retry);
+}
+
+// A file is checked before anything of it is sent, the dictionary a named import would create
+// included: its size (read from the file system, not the file), text without control characters,
+// lines of at most the limit, at least one entry. Each refusal says which, and where.
+TEST_F(DictionaryWire, AnImportFileIsCheckedBeforeItIsSentAndEachRefusalSaysWhy) {
+  start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 2}})},
+                    {facadeMethod("UpsertDictionary"), reply(QJsonObject{{"dictionary", QJsonObject{{"id", "d-1"}}}})},
+                    {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 1}})},
+                    {facadeMethod("UpsertSynonymGroup"), reply(QJsonObject{})}});
+  const QString huge = writeFile(QStringLiteral("huge.txt"), {});
+  ASSERT_TRUE(QFile::resize(huge, 300LL * 1024 * 1024));  // sparse: nothing to read but its size
+  const QString pipe = files.filePath(QStringLiteral("pipe.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const struct {
+    QString path;
+    DictionaryType type;
+    std::optional<QString> name;
+    QString error;
+  } cases[] = {
+      {huge, DictionaryType::user, QStringLiteral("新词典"), QStringLiteral("导入失败：文件有 300.0 MB，超过了导入上限 256.0 MB")},
+      {writeFile(QStringLiteral("nul.txt"), QByteArray(4096, '\0')), DictionaryType::user, std::nullopt,
+       QStringLiteral("导入失败：第 1 行含有控制字符（如 NUL），文件不是纯文本")},
+      {writeFile(QStringLiteral("bell.txt"), QByteArray("机器学习\n深度\x07学习\n")), DictionaryType::stopword, std::nullopt,
+       QStringLiteral("导入失败：第 2 行含有控制字符（如 NUL），文件不是纯文本")},
+      {writeFile(QStringLiteral("c1.txt"), QByteArray("电脑 计算机\n手机\xC2\x85移动电话\n")), DictionaryType::synonym,
+       std::nullopt, QStringLiteral("导入失败：第 2 行含有控制字符（如 NUL），文件不是纯文本")},
+      {writeFile(QStringLiteral("long.txt"), QByteArray("短\n") + QByteArray(1025, 'a') + '\n'), DictionaryType::user,
+       QStringLiteral("新词典"), QStringLiteral("导入失败：第 2 行超过 1024 字节，每行只能有一个词条")},
+      {writeFile(QStringLiteral("empty.txt"), {}), DictionaryType::user, QStringLiteral("新词典"),
+       QStringLiteral("导入失败：文件中没有词条，只有空行或以 # 开头的注释")},
+      {writeFile(QStringLiteral("comments.txt"), QByteArray("\xEF\xBB\xBF# 注释\n\n \t \r\n# 再一行\n")), DictionaryType::stopword,
+       std::nullopt, QStringLiteral("导入失败：文件中没有词条，只有空行或以 # 开头的注释")},
+      {writeFile(QStringLiteral("single.txt"), QByteArray("电脑\n手机\n")), DictionaryType::synonym, std::nullopt,
+       QStringLiteral("导入失败：文件中没有同义词组，每行需要至少两个词")},
+      {pipe, DictionaryType::user, std::nullopt, QStringLiteral("不是普通文件（管道、设备或套接字），无法读取：") + pipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    core::async::blockingWait(operations().importDictionary(c.path, QStringLiteral("zh"), c.type, c.name));
+    EXPECT_EQ(state().error, c.error);
+    EXPECT_EQ(state().errorNextStep, core::feedback::LocalNextStep::chooseAnotherFile);
+    EXPECT_FALSE(state().message.has_value());
+  }
+  for (const char* method : {"ImportDictionary", "UpsertDictionary", "AddStopwords", "UpsertSynonymGroup"}) {
+    EXPECT_TRUE(agent.requests(facadeMethod(method)).empty()) << method;
+  }
+  // A line of exactly the limit is an entry, its line end written either way.
+  const QString edge = writeFile(QStringLiteral("edge.txt"), QByteArray(1024, 'a') + "\r\n词\r\n");
+  core::async::blockingWait(operations().importDictionary(edge, QStringLiteral("zh")));
+  EXPECT_EQ(state().message, QStringLiteral("导入成功：已导入 2 条词条"));
+  EXPECT_EQ(agent.requests(facadeMethod("ImportDictionary")).size(), 1U);
+}
+
+// What the node agent answers it took is what is said: an import that brought nothing is no
+// success, whichever kind it was.
+TEST_F(DictionaryWire, AnImportThatBroughtNothingIsNoSuccess) {
+  start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 0}})},
+                    {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 0}})}});
+  const QString words = writeFile(QStringLiteral("words.txt"), "机器学习\n深度学习\n");
+  const struct {
+    DictionaryType type;
+    const char* method;
+    QString error;
+  } cases[] = {
+      {DictionaryType::user, "ImportDictionary", QStringLiteral("导入未成功：本地服务没有从文件中导入任何词条")},
+      {DictionaryType::stopword, "AddStopwords", QStringLiteral("导入未成功：没有导入任何停用词，文件中的停用词可能都已存在")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    core::async::blockingWait(operations().importDictionary(words, QStringLiteral("zh"), c.type));
+    EXPECT_EQ(agent.requests(facadeMethod(c.method)).size(), 1U);
+    EXPECT_EQ(state().error, c.error);
+    EXPECT_FALSE(state().message.has_value());
+  }
 }
 
 TEST_F(DictionaryWire, ANamedImportCreatesTheDictionaryFirstAndStreamsIntoIt) {

@@ -13,6 +13,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
@@ -77,7 +78,7 @@ class RerankResultTile final : public QWidget {
     auto* row = new QHBoxLayout;
     rank_ = new PluginChip(QString(), {}, box_, 12);
     row->addWidget(rank_);
-    text_ = pluginText(QString(), core::theme::TextRole::bodyMedium, box_, {}, true);
+    text_ = pluginOutsideText(core::theme::TextRole::bodyMedium, box_);
     row->addWidget(text_, 1);
     score_ = new PluginChip(QString(), {}, box_, 12);
     row->addWidget(score_);
@@ -106,9 +107,7 @@ class RerankResultTile final : public QWidget {
       score_->setColors(statusChipPalette(rerankTierTone(tier)));
     }
     rank_->setText(QString::number(rank));
-    if (text_->text() != item.document) {
-      core::widgets::setPlainText(text_, item.document);
-    }
+    text_->setText(item.document);
     const QString score = QString::number(item.score, 'f', 4);
     score_->setText(score);
     bar_->setValue(std::clamp(item.score, 0.0, 1.0), rerankTierColor(tier)(this),
@@ -119,7 +118,7 @@ class RerankResultTile final : public QWidget {
  private:
   RoundedBox* box_ = nullptr;
   PluginChip* rank_ = nullptr;
-  QLabel* text_ = nullptr;
+  core::widgets::OutsideTextLabel* text_ = nullptr;
   PluginChip* score_ = nullptr;
   PluginProgressBar* bar_ = nullptr;
   std::optional<RerankTier> tier_;

@@ -17,6 +17,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/data/embedding_plugins/translation_client.h"
@@ -83,15 +84,17 @@ void translationSetText(QLabel* label, const QString& text) {
   }
 }
 
+void translationSetText(core::widgets::OutsideTextLabel* label, const QString& text) { label->setText(text); }
+
 // One line of a batch: its source as the field reads now over its translation.
 class TranslationBatchLine final : public QWidget {
  public:
   explicit TranslationBatchLine(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    source_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
+    source_ = pluginOutsideText(core::theme::TextRole::bodySmall, this, pluginHintColor());
     column->addWidget(source_);
-    translated_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this, {}, true);
+    translated_ = pluginOutsideText(core::theme::TextRole::bodyMedium, this);
     column->addWidget(translated_);
   }
   void showLine(const QString& source, const QString& translated) {
@@ -100,8 +103,8 @@ class TranslationBatchLine final : public QWidget {
   }
 
  private:
-  QLabel* source_ = nullptr;
-  QLabel* translated_ = nullptr;
+  core::widgets::OutsideTextLabel* source_ = nullptr;
+  core::widgets::OutsideTextLabel* translated_ = nullptr;
 };
 
 // One model the plugin offers: its name, description, size, language count and auto detection.
@@ -236,9 +239,11 @@ class TranslationHistoryRow final : public QWidget {
     });
     first->addWidget(copy_);
     column->addLayout(first);
-    source_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
+    source_ = pluginOutsideText(core::theme::TextRole::bodySmall, this, pluginHintColor());
+    source_->label()->setWordWrap(false);
+    source_->setLimits(200, 1);
     column->addWidget(source_);
-    translated_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this, {}, true);
+    translated_ = pluginOutsideText(core::theme::TextRole::bodyMedium, this);
     column->addWidget(translated_);
   }
   void showEntry(const TranslationHistoryEntry& entry, const QString& automatic, const QString& copied) {
@@ -250,15 +255,15 @@ class TranslationHistoryRow final : public QWidget {
     copy_->setAccessibleName(copied);
     translationSetText(source_, entry.sourceText);
     translationSetText(translated_, entry.translatedText);
-    setAccessibleName(entry.sourceText + QStringLiteral(" → ") + entry.translatedText);
+    setAccessibleName(source_->label()->text() + QStringLiteral(" → ") + translated_->label()->text());
   }
 
  private:
   QLabel* pair_ = nullptr;
   QLabel* time_ = nullptr;
   QToolButton* copy_ = nullptr;
-  QLabel* source_ = nullptr;
-  QLabel* translated_ = nullptr;
+  core::widgets::OutsideTextLabel* source_ = nullptr;
+  core::widgets::OutsideTextLabel* translated_ = nullptr;
   QString copied_;
 };
 
@@ -531,8 +536,8 @@ void TranslationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
     translationPostInfo(this, copied_);
   });
   resultCard_->header()->addWidget(copy_);
-  translated_ = pluginText(QString(), core::theme::TextRole::bodyLarge, resultCard_, {}, true);
-  translated_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  translated_ = pluginOutsideText(core::theme::TextRole::bodyLarge, resultCard_);
+  translated_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   resultCard_->body()->addWidget(translated_);
   detectedRow_ = translationInfoRow(detectedLabel_, detectedValue_, resultCard_);
   resultCard_->body()->addWidget(detectedRow_);

@@ -21,6 +21,10 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class OutsideTextLabel;
+}  // namespace core::widgets
+
 namespace features::plugin_manager {
 
 class PluginCard;
@@ -132,7 +136,7 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   PluginErrorCard* errorCard_ = nullptr;
   PluginCard* resultCard_ = nullptr;
   QToolButton* copy_ = nullptr;
-  QLabel* translated_ = nullptr;
+  core::widgets::OutsideTextLabel* translated_ = nullptr;
   QWidget* detectedRow_ = nullptr;
   QLabel* detectedLabel_ = nullptr;
   QLabel* detectedValue_ = nullptr;

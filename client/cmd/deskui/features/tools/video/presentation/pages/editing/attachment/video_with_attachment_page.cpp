@@ -141,7 +141,11 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
+      if (auto* fb = feedback()) {
+        // A full disk or a folder that takes no file names its own next step.
+        const auto caught = core::feedback::caughtFailure(this, error);
+        core::feedback::postFailure(*fb, caught.told(failed(caught.text)));
+      }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
@@ -186,7 +187,9 @@ QCoro::Task<> SubtitleTranslatePage::process() {
     const auto error = std::current_exception();
     if (current()) {
       if (fb != nullptr) {
-        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
+        // A full disk or a folder that takes no file names its own next step.
+        const auto caught = core::feedback::caughtFailure(this, error);
+        core::feedback::postFailure(*fb, caught.told(QString(failure).replace(QStringLiteral("{error}"), caught.text)));
       }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }

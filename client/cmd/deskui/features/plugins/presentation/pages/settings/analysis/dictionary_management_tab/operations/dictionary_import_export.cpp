@@ -1,7 +1,9 @@
-// Import and export of the dictionary operations. Every import file must be UTF-8 text. A custom
-// dictionary file is checked, then streamed to the node agent as it is, a block at a time while
-// the call takes them, so a large file is never held whole. Stopword and synonym files are text
-// the client parses. An export is written through a temporary file that replaces the chosen path
+// Import and export of the dictionary operations. Every import file is checked before anything of it
+// is sent (DictionaryTextCheck: its size, UTF-8 text without control characters, lines of a sane
+// length, at least one entry), and each refusal says which. A custom dictionary file is then
+// streamed to the node agent as it is, a block at a time while the call takes them, so a large file
+// is never held whole. Stopword and synonym files are text the client parses, off the Qt thread. An
+// import that brought nothing is no success. An export is written through a temporary file that replaces the chosen path
 // only once the node agent sent the whole dictionary. A local file failure names its plain cause.
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/file/format_utils.h"
 #include "core/file/local_failure.h"
 #include "core/file/replace_file.h"
 #include "core/i18n/i18n_providers.h"
@@ -88,10 +91,25 @@ std::unique_ptr<QFile> openDictionaryFile(const QString& path) {
   return file;
 }
 
-// Whether a whole file is UTF-8, read in blocks (for the worker pool).
-bool dictionaryFileIsUtf8(const QString& path) {
+// What the check of an import file found (for the worker pool): a local cause is raised; a pipe
+// or a device is never opened.
+struct DictionaryFileVerdict final {
+  DictionaryTextVerdict text;
+  qint64 size = 0;
+  bool tooLarge = false;
+};
+
+DictionaryFileVerdict checkDictionaryFileNow(const QString& path) {
+  if (auto problem = core::file::localInputProblem(path)) {
+    throw *problem;
+  }
+  const qint64 size = QFileInfo(path).size();
+  if (size > kMaxDictionaryFileBytes) {
+    return {.size = size, .tooLarge = true};
+  }
   const auto file = openDictionaryFile(path);
-  Utf8Validator validator;
+  DictionaryTextCheck check;
+  qint64 read = 0;
   while (true) {
     errno = 0;
     const QByteArray block = file->read(kDictionaryImportChunkSize);
@@ -101,11 +119,48 @@ bool dictionaryFileIsUtf8(const QString& path) {
       }
       break;
     }
-    if (!validator.feed(block)) {
-      return false;
+    // A file that grows while it is read is held to the same limit.
+    read += block.size();
+    if (read > kMaxDictionaryFileBytes) {
+      return {.size = read, .tooLarge = true};
     }
+    check.feed(block);
   }
-  return validator.finish();
+  return {.text = check.finish(), .size = read};
+}
+
+QString noEntriesText(const std::optional<core::i18n::I18nService>& table) {
+  return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_no_entries"),
+                        QStringLiteral("导入失败：文件中没有词条，只有空行或以 # 开头的注释"));
+}
+
+// The words for a file the check refused; none for one it took.
+std::optional<QString> dictionaryFileRefusal(const std::optional<core::i18n::I18nService>& table,
+                                             const DictionaryFileVerdict& verdict) {
+  if (verdict.tooLarge) {
+    return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_too_large"),
+                          QStringLiteral("导入失败：文件有 {size}，超过了导入上限 {limit}"),
+                          {{QStringLiteral("size"), core::file::formatFileSize(verdict.size)},
+                           {QStringLiteral("limit"), core::file::formatFileSize(kMaxDictionaryFileBytes)}});
+  }
+  const core::i18n::I18nArgs line{{QStringLiteral("line"), verdict.text.line},
+                                  {QStringLiteral("limit"), static_cast<qlonglong>(kMaxDictionaryLineBytes)}};
+  switch (verdict.text.problem) {
+    case DictionaryTextProblem::none:
+      return std::nullopt;
+    case DictionaryTextProblem::notUtf8:
+      return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_not_utf8"),
+                            QStringLiteral("导入失败：文件不是 UTF-8 编码的纯文本"));
+    case DictionaryTextProblem::controlCharacter:
+      return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_control_character"),
+                            QStringLiteral("导入失败：第 {line} 行含有控制字符（如 NUL），文件不是纯文本"), line);
+    case DictionaryTextProblem::lineTooLong:
+      return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_line_too_long"),
+                            QStringLiteral("导入失败：第 {line} 行超过 {limit} 字节，每行只能有一个词条"), line);
+    case DictionaryTextProblem::noWords:
+      return noEntriesText(table);
+  }
+  return std::nullopt;
 }
 
 // The streamed upload of one custom dictionary file: the meta, then one block per drain of the
@@ -300,41 +355,62 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
   std::exception_ptr failure;
   QString success;
   try {
+    if (!filePath.isEmpty()) {
+      const DictionaryFileVerdict verdict =
+          co_await core::async::runOnWorker([filePath] { return checkDictionaryFileNow(filePath); });
+      if (!alive.isAlive()) {
+        co_return;
+      }
+      if (const auto refusal = dictionaryFileRefusal(ref().read(core::i18n::effectiveI18nProvider), verdict)) {
+        throw DictionaryFileError(*refusal);
+      }
+    }
     if (dictType != DictionaryType::user) {
-      // The whole text is read off the UI thread and must be UTF-8.
-      const auto read = [filePath]() -> QByteArray {
+      // The checked text is read whole and parsed off the UI thread.
+      const auto read = [filePath]() -> QString {
         if (filePath.isEmpty()) {
           return {};
         }
         const auto file = openDictionaryFile(filePath);
         errno = 0;
-        QByteArray bytes = file->readAll();
+        const QByteArray bytes = file->read(kMaxDictionaryFileBytes + 1);
         if (file->error() != QFileDevice::NoError) {
           throw dictionaryReadError(filePath, errno);
         }
-        return bytes;
+        return strictUtf8(bytes).value_or(QString());
       };
-      const QByteArray bytes = co_await core::async::runOnWorker(read);
-      if (!alive.isAlive()) {
-        co_return;
-      }
-      const auto text = strictUtf8(bytes);
-      if (!text) {
-        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT(
-            "plugin_manager.dictionary.import_not_utf8", "导入失败：文件不是 UTF-8 编码的纯文本"));
-      }
       const auto client = requireDictionaryClient(ref());
       if (dictType == DictionaryType::stopword) {
-        const int added = co_await client->addStopwords(spaceId(), language, parseStopwordLines(*text),
-                                                        ioDeadline(kImportVocabularyDeadline));
+        const QStringList words =
+            co_await core::async::runOnWorker([read] { return parseStopwordLines(read()); });
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        if (words.isEmpty()) {
+          throw DictionaryFileError(noEntriesText(ref().read(core::i18n::effectiveI18nProvider)));
+        }
+        const int added = co_await client->addStopwords(spaceId(), language, words, ioDeadline(kImportVocabularyDeadline));
         if (!alive.isAlive()) {
           co_return;
         }
         invalidateStopwords(language);
+        if (added <= 0) {
+          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT(
+                                        "plugin_manager.dictionary.import_no_new_stopwords",
+                                        "导入未成功：没有导入任何停用词，文件中的停用词可能都已存在"));
+        }
         success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
                                              "导入成功：已导入 {count} 个停用词", {"count", added});
       } else {
-        const auto lines = parseSynonymLines(*text);
+        const QList<SynonymLine> lines =
+            co_await core::async::runOnWorker([read] { return parseSynonymLines(read()); });
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        if (lines.isEmpty()) {
+          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_no_synonym_groups",
+                                                               "导入失败：文件中没有同义词组，每行需要至少两个词"));
+        }
         std::exception_ptr stopped;
         try {
           for (const auto& line : lines) {
@@ -359,16 +435,6 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
                                              "导入成功：已导入 {count} 个同义词组", {"count", lines.size()});
       }
     } else {
-      if (!filePath.isEmpty()) {
-        const bool utf8 = co_await core::async::runOnWorker([filePath] { return dictionaryFileIsUtf8(filePath); });
-        if (!alive.isAlive()) {
-          co_return;
-        }
-        if (!utf8) {
-          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_not_utf8",
-                                                               "导入失败：文件不是 UTF-8 编码的纯文本"));
-        }
-      }
       QString targetId;
       if (name && !name->isEmpty()) {
         const auto client = requireDictionaryClient(ref());
@@ -400,10 +466,14 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       if (!alive.isAlive()) {
         co_return;
       }
-      success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
-                                           "导入成功：已导入 {count} 条词条", {"count", imported.importedCount});
       invalidateDictionaries(language);
       invalidateDictionaryEntries();
+      if (imported.importedCount <= 0) {
+        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_nothing_imported",
+                                                             "导入未成功：本地服务没有从文件中导入任何词条"));
+      }
+      success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
+                                           "导入成功：已导入 {count} 条词条", {"count", imported.importedCount});
     }
   } catch (...) {
     failure = std::current_exception();

@@ -1,5 +1,7 @@
 // Dictionary, stopword and synonym files are whatever people save: whatever their bytes, the
-// streamed UTF-8 check agrees with the whole-text one however the blocks fall, the re-chunked
+// streamed UTF-8 check agrees with the whole-text one however the blocks fall, so does the check of
+// an import file (the same first problem on the same line, a file of valid text without control
+// characters or long lines refused only for having no entry), the re-chunked
 // upload carries the same bytes in full blocks, and the parsed words and groups are trimmed,
 // non-empty and comment-free.
 
@@ -30,8 +32,24 @@ TEST(DictionaryTextFuzz, ChecksChunksAndParsedWordsHoldForAnyFile) {
         const QByteArray bytes(input.data(), static_cast<qsizetype>(input.size()));
         const std::optional<QString> text = strictUtf8(bytes);
         corvane_testing::fuzzFeature(text ? "utf-8" : "not utf-8");
+        DictionaryTextCheck whole;
+        whole.feed(bytes);
+        const DictionaryTextVerdict verdict = whole.finish();
+        corvane_testing::fuzzFeature("check", static_cast<std::uint64_t>(verdict.problem));
+        if (verdict.problem == DictionaryTextProblem::none || verdict.problem == DictionaryTextProblem::noWords) {
+          EXPECT_TRUE(text.has_value());
+        }
+        // An entry is a line the parser keeps, but a comment behind the file's byte order mark.
+        if (verdict.problem == DictionaryTextProblem::noWords) {
+          const QStringList parsed = parseStopwordLines(*text);
+          EXPECT_TRUE(parsed.isEmpty() || (parsed.size() == 1 && parsed[0].startsWith(QChar(0xFEFF))));
+        }
+        if (verdict.problem == DictionaryTextProblem::none) EXPECT_FALSE(parseStopwordLines(*text).isEmpty());
         // Blocks of every few sizes, as files arrive in reads of whatever length.
         for (const qsizetype block : {qsizetype{1}, qsizetype{2}, qsizetype{3}, qsizetype{7}, qsizetype{64}}) {
+          DictionaryTextCheck pieces;
+          for (qsizetype at = 0; at < bytes.size(); at += block) pieces.feed(bytes.mid(at, block));
+          EXPECT_EQ(pieces.finish(), verdict) << "blocks of " << block;
           Utf8Validator validator;
           bool fed = true;
           for (qsizetype at = 0; at < bytes.size(); at += block) fed = validator.feed(bytes.mid(at, block)) && fed;

@@ -136,4 +136,74 @@ bool Utf8Validator::feed(const char* data, qsizetype size) {
   return valid_;
 }
 
+void DictionaryTextCheck::fail(DictionaryTextProblem problem) {
+  if (verdict_.problem == DictionaryTextProblem::none) {
+    verdict_ = {problem, line_};
+  }
+}
+
+void DictionaryTextCheck::endLine() {
+  if (!sawWord_) {
+    QString text = QString::fromUtf8(current_).trimmed();
+    if (atStart_ && text.startsWith(QChar(0xFEFF))) text = text.mid(1).trimmed();
+    sawWord_ = !text.isEmpty() && !text.startsWith(QLatin1Char('#'));
+  }
+  current_.clear();
+  lineBytes_ = 0;
+  atStart_ = false;
+  ++line_;
+}
+
+void DictionaryTextCheck::feed(const char* data, qsizetype size) {
+  if (verdict_.problem != DictionaryTextProblem::none) return;
+  qsizetype segment = 0;  // the start of what the UTF-8 check has not seen yet
+  // Whatever comes before a problem is checked first, so that the first problem in the file is the
+  // one named, however the blocks fall.
+  const auto validUpTo = [&](qsizetype end) {
+    const bool valid = utf8_.feed(data + segment, end - segment);
+    segment = end;
+    if (!valid) fail(DictionaryTextProblem::notUtf8);
+    return valid;
+  };
+  for (qsizetype i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    const bool c0 = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    // C1 controls (U+0080 to U+009F) are the two bytes C2 80 to C2 9F.
+    const bool c1 = previous_ == 0xC2 && byte >= 0x80 && byte <= 0x9F;
+    previous_ = byte;
+    if (c0 || byte == 0x7F || c1) {
+      if (validUpTo(i)) fail(DictionaryTextProblem::controlCharacter);
+      return;
+    }
+    if (byte == '\n') {
+      // A character cut by the line's end is no UTF-8 either.
+      if (!validUpTo(i)) return;
+      if (!utf8_.finish()) {
+        fail(DictionaryTextProblem::notUtf8);
+        return;
+      }
+      segment = i + 1;
+      endLine();
+      continue;
+    }
+    if (byte != '\r' && ++lineBytes_ > kMaxDictionaryLineBytes) {
+      if (validUpTo(i)) fail(DictionaryTextProblem::lineTooLong);
+      return;
+    }
+    if (!sawWord_) current_.append(static_cast<char>(byte));
+  }
+  validUpTo(size);
+}
+
+DictionaryTextVerdict DictionaryTextCheck::finish() {
+  if (verdict_.problem != DictionaryTextProblem::none) return verdict_;
+  if (!utf8_.finish()) {
+    fail(DictionaryTextProblem::notUtf8);
+    return verdict_;
+  }
+  if (lineBytes_ > 0 || !current_.isEmpty()) endLine();
+  if (!sawWord_) verdict_ = {DictionaryTextProblem::noWords, 0};
+  return verdict_;
+}
+
 }  // namespace features::plugin_manager::analysis

@@ -75,4 +75,40 @@ class Utf8Validator final {
   unsigned char high_ = 0xBF;
 };
 
+// What an import file is held to before anything of it is sent: text of lines (UTF-8, no control
+// character but tab, line feed and carriage return), each line at most this many bytes, the whole
+// at most this size, and at least one line that is neither blank nor a "#" comment. A dictionary
+// holds a word per line (a part of speech and a weight may follow), so a longer line is no entry.
+inline constexpr qint64 kMaxDictionaryFileBytes = 256LL * 1024 * 1024;
+inline constexpr qsizetype kMaxDictionaryLineBytes = 1024;
+
+enum class DictionaryTextProblem { none, notUtf8, controlCharacter, lineTooLong, noWords };
+
+struct DictionaryTextVerdict final {
+  DictionaryTextProblem problem = DictionaryTextProblem::none;
+  qint64 line = 0;  // 1-based, of the first problem found in a line; 0 for none and noWords
+  bool operator==(const DictionaryTextVerdict&) const = default;
+};
+
+// The same verdict however the bytes are cut into blocks: the first problem in file order.
+class DictionaryTextCheck final {
+ public:
+  void feed(const char* data, qsizetype size);
+  void feed(const QByteArray& block) { feed(block.constData(), block.size()); }
+  [[nodiscard]] DictionaryTextVerdict finish();
+
+ private:
+  void endLine();
+  void fail(DictionaryTextProblem problem);
+
+  Utf8Validator utf8_;
+  DictionaryTextVerdict verdict_;
+  qint64 line_ = 1;
+  qsizetype lineBytes_ = 0;
+  QByteArray current_;  // the line so far, kept only until a word has been seen
+  bool sawWord_ = false;
+  bool atStart_ = true;
+  unsigned char previous_ = 0;
+};
+
 }  // namespace features::plugin_manager::analysis

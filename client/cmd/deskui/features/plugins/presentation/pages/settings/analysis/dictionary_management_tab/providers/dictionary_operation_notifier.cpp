@@ -132,6 +132,8 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dicti
   }
   if (!ok) {
     fail(CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.update_failed", "Update failed"));
+    // Read again: the switch shows what the node agent holds, not the refused value.
+    invalidateDictionaries(language);
     co_return;
   }
   succeed(enabled ? CORVANE_DICTIONARY_TEXT("plugin_manager.dictionary.enabled", "词典已启用")

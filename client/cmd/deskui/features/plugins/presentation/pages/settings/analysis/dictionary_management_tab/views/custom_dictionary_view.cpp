@@ -18,6 +18,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/store_bound_switch.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
@@ -267,13 +268,17 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     toggle->setObjectName(QStringLiteral("analysis_dictionary_enabled_") + dictionary.id);
     toggle->setAccessibleName(dictText(this, "plugin_manager.dictionary.enabled_switch", "启用 {name}",
                                        {{QStringLiteral("name"), dictionary.name}}));
-    toggle->setChecked(dictionary.enabled);
     row->addWidget(toggle);
     const QString id = dictionary.id;
-    connect(toggle, &PluginSwitch::clicked, this, [this, id](bool checked) {
+    // Written on toggled, whatever toggled it (a screen reader's Toggle too); the list read again
+    // after the answer shows what the node agent holds.
+    auto* bound = new core::widgets::StoreBoundSwitch(toggle);
+    bound->show(dictionary.enabled);
+    bound->setWrite([this, id, bound](bool checked) {
       if (auto* ops = dictionaryOperations(this)) {
         auto task = ops->updateDictionaryEnabled(id, checked, language_);
         (void)task;
+        bound->show(checked);
       }
     });
     auto* more = core::widgets::pageIconButton(QStringLiteral("more_vert"), dictText(this, "plugin_manager.dictionary.more", "更多"), card, {}, 20);

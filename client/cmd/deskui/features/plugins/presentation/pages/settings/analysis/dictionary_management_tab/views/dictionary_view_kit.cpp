@@ -136,7 +136,7 @@ DictionaryPickers nativeDictionaryPickers() {
   };
   pickers.pickSaveFile = [filterOf](QWidget* parent, const QString& title, const QString& suggested,
                                     const QStringList& extensions) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggested, filterOf(parent, extensions));
+    const QString path = core::widgets::pickSaveFile(parent, title, suggested, filterOf(parent, extensions));
     if (path.isEmpty()) {
       return std::nullopt;
     }

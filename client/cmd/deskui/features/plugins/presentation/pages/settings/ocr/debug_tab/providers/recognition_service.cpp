@@ -533,7 +533,7 @@ const core::state::Provider<OcrFilePickers> ocrFilePickersProvider(
                 QStringLiteral(" (*.jpg *.jpeg *.png *.bmp *.tiff *.tif *.webp *.gif)"));
       };
       pickers.pickFolder = [](QWidget* parent) -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(
+        const QString folder = core::widgets::pickExistingFolder(
             parent,
             core::i18n::tr(parent, QStringLiteral("plugin_manager.image.pick_folder"), QStringLiteral("选择文件夹")));
         if (folder.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -51,6 +52,20 @@ QLabel* ocrLabel(const QString& text, int pixel, bool bold, OcrColor color = {},
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
   return label;
+}
+
+// Recognised text of any length, laid out only where it shows.
+QWidget* ocrTextView(const QString& text, const QString& name, int pixel) {
+  auto* view = new core::widgets::OutsideTextView;
+  view->setObjectName(QStringLiteral("ocr_full_text_view"));
+  view->setAccessibleName(name);
+  view->setFrameShape(QFrame::NoFrame);
+  QFont f = view->font();
+  f.setPixelSize(pixel);
+  view->setFont(f);
+  view->setPreferredLines(24);
+  view->setText(text);
+  return view;
 }
 
 QFont ocrMonospace(int pixel) {
@@ -146,8 +161,8 @@ QWidget* ocrParagraphItem(const OcrTexts& t, const ocr_debug::TextParagraph& par
                                          {{QStringLiteral("index"), paragraph.paragraphIndex}}),
                                  {}, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }),
               ocrLabel(paragraph.paragraphType, 12, false, ocrHint)});
-  auto* text = ocrLabel(paragraph.text, 13, false);
-  // At most three lines, cut with an ellipsis.
+  // At most three lines, cut with an ellipsis: only their start is laid out.
+  auto* text = ocrLabel(core::widgets::textStart(paragraph.text, 600, 3).text, 13, false);
   const QFontMetrics metrics(text->font());
   text->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
   text->setToolTip(core::widgets::plainToolTip(paragraph.text));
@@ -520,7 +535,8 @@ OcrResultDisplay::OcrResultDisplay(ocr_debug::OcrResult result, const OcrTexts& 
   }
   // Full text.
   {
-    auto* text = ocrLabel(r.fullText, 13, false, {}, true);
+    // A page's text: the card shows its start, its detail page all of it.
+    auto* text = ocrLabel(core::widgets::textStart(r.fullText).text, 13, false, {}, true);
     addCard(new ExpandableResultCard(
                 ocrText(t, "plugin_manager.image.full_text", "全文"), QStringLiteral("article"), ocrTintBox(text),
                 ocrText(t, "plugin_manager.image.char_count", "{count} 字",
@@ -645,7 +661,9 @@ QWidget* fullTextDetailPage(const QString& text, const OcrTexts& t) {
   return new OcrDetailPage(QStringLiteral("ocr_full_text_detail_page"),
                            ocrText(t, "plugin_manager.image.full_text", "全文"),
                            ocrCopyButton(nullptr, t, [text] { return text; }), 1,
-                           [text](int) { return ocrCard(ocrLabel(text, 14, false, {}, true)); });
+                           [text, t](int) {
+                             return ocrCard(ocrTextView(text, ocrText(t, "plugin_manager.image.full_text", "全文"), 14));
+                           });
 }
 
 QWidget* linesDetailPage(const std::vector<ocr_debug::TextLine>& lines, const OcrTexts& t) {

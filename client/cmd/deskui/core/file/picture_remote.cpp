@@ -1,0 +1,270 @@
+// App's picture entry points: the header, the check and the decode of a picture App did not make run
+// in the reader process (core/reader/outside_reader.h), whose memory and time the system bounds; the
+// per-format readers run there. A reader that ends or dies in the middle is a refusal: too large
+// past its budget or its memory, undecodable when it died.
+
+#include "core/async/event_loop.h"
+#include "core/file/picture_cap.h"
+#include "core/file/picture_local.h"
+#include "core/file/picture_reader.h"
+#include "core/file/picture_wire.h"
+#include "core/log/log.h"
+#include "core/reader/outside_reader.h"
+
+#include <QCoreApplication>
+#include <QFileDevice>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace core::file {
+
+namespace {
+
+using core::reader::Frame;
+using core::reader::FrameType;
+using core::reader::PayloadReader;
+using core::reader::PayloadWriter;
+using core::reader::ReadRefusal;
+using core::reader::ReaderRefused;
+namespace wire = picture_wire;
+
+std::atomic<bool> readHere{false};
+
+// A picture of any size within the cap decodes in far less; a reader past it is ended.
+constexpr std::chrono::seconds kPictureBudget{120};
+
+core::reader::FrameWait budget() { return {.deadline = std::chrono::steady_clock::now() + kPictureBudget}; }
+
+// The log is the Qt thread's (none once the application is gone).
+void logCause(const QString& cause) {
+  if (QCoreApplication::instance() == nullptr) return;
+  core::async::post([cause] {
+    static const core::log::TaggedLogger log(QStringLiteral("PictureReader"));
+    log.w(QStringLiteral("a picture's reader gave no answer: ") + cause);
+  });
+}
+void logRefusal(const ReaderRefused& refused) { logCause(refused.cause()); }
+void logBroken(const core::reader::ProtocolError& error) { logCause(QString::fromUtf8(error.what())); }
+
+// The source as a request carries it: a file by the descriptor App holds open, bytes in the request
+// or, past kInlineBytes, in a sealed memory file.
+class SentSource final {
+ public:
+  SentSource(const PictureSource& source, PayloadWriter& out) {
+    if (QIODevice* device = source.device()) {
+      if (auto* file = qobject_cast<QFileDevice*>(device); file != nullptr && file->handle() >= 0) {
+        descriptor_ = file->handle();
+        out.u8(quint8(wire::SourceKind::descriptor)).i64(source.size());
+        return;
+      }
+      bytes_ = source.whole();
+    } else {
+      bytes_ = source.whole();
+    }
+    if (bytes_.size() <= wire::kInlineBytes) {
+      out.u8(quint8(wire::SourceKind::bytes)).i64(bytes_.size()).bytes(bytes_);
+      return;
+    }
+    owned_ = ::memfd_create("corvane-picture-source", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    qint64 written = 0;
+    while (owned_ >= 0 && written < bytes_.size()) {
+      const ssize_t n = ::write(owned_, bytes_.constData() + written, size_t(bytes_.size() - written));
+      if (n <= 0) break;
+      written += n;
+    }
+    if (owned_ < 0 || written != bytes_.size() ||
+        ::fcntl(owned_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+      throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("no memory file for a picture's bytes"));
+    }
+    descriptor_ = owned_;
+    out.u8(quint8(wire::SourceKind::descriptor)).i64(bytes_.size());
+  }
+  SentSource(const SentSource&) = delete;
+  SentSource& operator=(const SentSource&) = delete;
+  ~SentSource() {
+    if (owned_ >= 0) ::close(owned_);
+  }
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+
+ private:
+  QByteArray bytes_;
+  int descriptor_ = -1;
+  int owned_ = -1;
+};
+
+Frame ask(FrameType type, const PayloadWriter& request, const SentSource& source, std::initializer_list<FrameType> interim = {},
+          const core::reader::InterimFrames& onInterim = {}) {
+  Frame answer = core::reader::ReaderPool::shared().ask(core::reader::ReaderKind::picture, type, request.data(), budget(),
+                                                       source.descriptor(), interim, onInterim);
+  if (answer.header.type == FrameType::failed) {
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader could not take the picture: ") + QString::fromUtf8(answer.payload));
+  }
+  return answer;
+}
+
+// The picture in the shared memory beside the answer, mapped privately: App's writes to it stay its own.
+QImage mappedPicture(const wire::SharedPicture& picture, int descriptor) {
+  struct stat facts {};
+  if (descriptor < 0 || ::fstat(descriptor, &facts) != 0 || facts.st_size < picture.length) {
+    throw core::reader::ProtocolError("a picture without its shared memory");
+  }
+  void* base = ::mmap(nullptr, size_t(picture.length), PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
+  if (base == MAP_FAILED) throw core::reader::ProtocolError("the picture's shared memory could not be mapped");
+  struct Mapping {
+    void* base;
+    size_t length;
+  };
+  auto* mapping = new Mapping{base, size_t(picture.length)};
+  return QImage(
+      static_cast<uchar*>(base) + picture.offset, picture.width, picture.height, qsizetype(picture.bytesPerLine), picture.format,
+      [](void* held) {
+        auto* m = static_cast<Mapping*>(held);
+        ::munmap(m->base, m->length);
+        delete m;
+      },
+      mapping);
+}
+
+struct Decoded final {
+  wire::DecodeFacts facts;
+  QImage image;
+};
+
+Decoded decode(const PictureSource& source, const wire::DecodeAsk& asked, const std::function<bool(QSize)>& admit, QSize& seen) {
+  PayloadWriter request;
+  SentSource sent(source, request);
+  wire::writeDecodeAsk(request, asked);
+  Frame answer = ask(FrameType::pictureDecode, request, sent, {FrameType::pictureAdmit},
+                     [&admit, &seen](const Frame& frame, const std::function<void(FrameType, QByteArrayView)>& reply) {
+                       PayloadReader in(frame.payload);
+                       seen = wire::readSize(in);
+                       const bool admitted = admit ? admit(seen) : true;
+                       reply(FrameType::pictureAdmitted, PayloadWriter().u8(admitted ? 1 : 0).data());
+                     });
+  Decoded out;
+  try {
+    PayloadReader in(answer.payload);
+    out.facts = wire::readDecodeFacts(in);
+    if (out.facts.picture) out.image = mappedPicture(*out.facts.picture, answer.descriptor);
+  } catch (...) {
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    throw;
+  }
+  if (answer.descriptor >= 0) ::close(answer.descriptor);
+  return out;
+}
+
+// A reader's end as a picture's refusal: past its budget or memory too large, else undecodable.
+PictureRefusal refusalOf(const ReaderRefused& refused) {
+  logRefusal(refused);
+  return refused.refusal() == ReadRefusal::tooBig || refused.refusal() == ReadRefusal::ended ? PictureRefusal::tooLarge
+                                                                                                 : PictureRefusal::undecodable;
+}
+
+}  // namespace
+
+void setPicturesReadHere() { readHere.store(true); }
+bool picturesReadHere() { return readHere.load(); }
+
+std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
+  if (picturesReadHere()) return here::readPictureHeader(source, format);
+  try {
+    PayloadWriter request;
+    SentSource sent(source, request);
+    request.bytes(format);
+    const Frame answer = ask(FrameType::pictureHeader, request, sent);
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    PayloadReader in(answer.payload);
+    return wire::readHeader(in);
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+  }
+  // No header read: the callers refuse the picture as they refuse one without a size.
+  return std::nullopt;
+}
+
+PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits) {
+  if (picturesReadHere()) return here::checkPicture(source, limits);
+  PictureCheck check;
+  try {
+    PayloadWriter request;
+    SentSource sent(source, request);
+    wire::writeLimits(request, limits);
+    const Frame answer = ask(FrameType::pictureCheck, request, sent);
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    PayloadReader in(answer.payload);
+    return wire::readCheck(in);
+  } catch (const ReaderRefused& refused) {
+    check.refusal = refusalOf(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+    check.refusal = PictureRefusal::undecodable;
+  }
+  return check;
+}
+
+CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDecodeOptions& options) {
+  if (picturesReadHere()) return here::decodeCheckedPicture(source, options);
+  CheckedPicture out;
+  QSize seen;
+  try {
+    Decoded decoded = decode(source,
+                             {.mode = wire::DecodeMode::checked,
+                              .limits = options.limits,
+                              .fitInside = options.fitInside,
+                              .fit = options.fit,
+                              .keepGrey = options.keepGrey,
+                              .luma = options.luma,
+                              .autoTransform = options.autoTransform},
+                             {}, seen);
+    out.check = decoded.facts.check;
+    out.image = std::move(decoded.image);
+    if (!out.check.refusal && out.image.isNull()) out.check.refusal = PictureRefusal::undecodable;
+  } catch (const ReaderRefused& refused) {
+    out.check.refusal = refusalOf(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+    out.check.refusal = PictureRefusal::undecodable;
+  }
+  return out;
+}
+
+PictureRead readPicture(const PictureSource& source, const QByteArray& format, const PictureReadRequest& request) {
+  if (picturesReadHere()) return here::readPicture(source, format, request);
+  PictureRead out;
+  QSize seen;
+  try {
+    Decoded decoded = decode(source,
+                             {.mode = wire::DecodeMode::read,
+                              .format = format,
+                              .askAdmit = static_cast<bool>(request.admit),
+                              .fitInside = request.fitInside,
+                              .fit = request.fit,
+                              .keepGrey = request.keepGrey,
+                              .luma = request.luma,
+                              .autoTransform = request.autoTransform},
+                             request.admit, seen);
+    out.canvas = decoded.facts.canvas;
+    out.admitted = decoded.facts.admitted;
+    out.memory = decoded.facts.memory;
+    out.image = std::move(decoded.image);
+  } catch (const ReaderRefused& refused) {
+    // Past its budget or memory with a canvas seen: too large, as a canvas refused is.
+    if (refusalOf(refused) == PictureRefusal::tooLarge && seen.isValid()) out.canvas = seen;
+  } catch (const core::reader::ProtocolError& error) {
+    // Undecodable: no picture, no canvas.
+    logBroken(error);
+  }
+  return out;
+}
+
+}  // namespace core::file

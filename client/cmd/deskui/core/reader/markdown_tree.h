@@ -1,0 +1,115 @@
+#pragma once
+
+// Outside Markdown as the reader process parsed it, in a compact form: its walk, one event per
+// node entered and one per container left, each node with the few facts a view's document needs
+// (a heading's level, a list's kind and marker, a table's columns, rows and alignments, a link's
+// address, the text of a leaf). The reader writes it; App reads it back to build a document, checking
+// every step, since what a reader sends is as outside as the text it read: a tree that does not read,
+// that closes what it did not open, or that holds more nodes or table cells than its bounds, is
+// refused whole. Plain data: any thread.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <stdexcept>
+#include <vector>
+
+namespace core::reader {
+
+enum class MarkdownNode : quint8 {
+  blockQuote = 1,
+  list,
+  item,
+  paragraph,
+  heading,
+  emphasis,
+  strong,
+  link,
+  image,
+  strikethrough,
+  table,
+  tableRow,
+  tableCell,
+  // Leaves: entered, never left.
+  codeBlock,
+  htmlBlock,
+  thematicBreak,
+  text,
+  softBreak,
+  lineBreak,
+  code,
+  htmlInline,
+};
+
+[[nodiscard]] constexpr bool isMarkdownLeaf(MarkdownNode node) { return node >= MarkdownNode::codeBlock; }
+
+// What a tree may hold. A table counts its rows times its columns, as the document lays it out.
+struct MarkdownTreeBounds final {
+  qint64 nodes = 0;
+  qint64 tableCells = 0;
+};
+
+struct MarkdownEvent final {
+  MarkdownNode node = MarkdownNode::paragraph;
+  // False for the end of a container (node says which).
+  bool enter = true;
+  // The text of a leaf, a link's address, a code block's text.
+  QByteArrayView literal;
+  // A code block's info string.
+  QByteArrayView info;
+  // A heading's level (1 to 6).
+  int level = 1;
+  // A list's kind and its marker ('-', '*', '+'; ordered: '.' or ')').
+  bool ordered = false;
+  char marker = '-';
+  // An item's task box: none, open or ticked.
+  enum class Task : quint8 { none, open, ticked } task = Task::none;
+  // A code block's fence character (0 for an indented block).
+  char fence = 0;
+  // A table's columns and rows, and an alignment per column ('l', 'c', 'r' or 0).
+  int columns = 0;
+  int rows = 0;
+  QByteArrayView alignments;
+  // A row of the table's header.
+  bool header = false;
+};
+
+class MalformedMarkdownTree final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the walk; the caller enters and leaves in a balanced order.
+class MarkdownTreeWriter final {
+ public:
+  void enter(const MarkdownEvent& event);
+  void leave();
+  [[nodiscard]] qint64 nodes() const { return nodes_; }
+  [[nodiscard]] qint64 tableCells() const { return cells_; }
+  QByteArray take() { return std::move(out_); }
+
+ private:
+  QByteArray out_;
+  qint64 nodes_ = 0;
+  qint64 cells_ = 0;
+  int open_ = 0;
+};
+
+// Reads the walk back, event by event, within bounds; raises MalformedMarkdownTree.
+class MarkdownTreeReader final {
+ public:
+  MarkdownTreeReader(QByteArrayView tree, MarkdownTreeBounds bounds);
+  // The next event into out; false at the end of a whole tree.
+  bool next(MarkdownEvent& out);
+
+ private:
+  QByteArrayView tree_;
+  qsizetype at_ = 0;
+  MarkdownTreeBounds bounds_;
+  qint64 nodes_ = 0;
+  qint64 cells_ = 0;
+  std::vector<MarkdownNode> open_;
+};
+
+}  // namespace core::reader

@@ -1,0 +1,431 @@
+#include "core/reader/outside_reader.h"
+
+#include "core/async/event_loop.h"
+#include "core/log/log.h"
+#include "core/modules/module_loader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace core::reader {
+
+namespace {
+
+const core::log::TaggedLogger& readerLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("OutsideReader"));
+  return log;
+}
+
+constexpr const char* kProgramName = "corvane_reader";
+// The descriptor a reader serves on.
+constexpr int kServeDescriptor = 3;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_READER_UNDER_ASAN 1
+#endif
+#endif
+
+struct Reader final {
+  ReaderKind kind = ReaderKind::markdown;
+  pid_t pid = -1;
+  int socket = -1;
+  quint64 generation = 0;
+  quint32 nextId = 1;
+  bool retiring = false;
+};
+
+QString statusText(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = sigabbrev_np(signal);
+    return QStringLiteral("ended by signal %1 (SIG%2)").arg(signal).arg(QLatin1String(name != nullptr ? name : "?"));
+  }
+  if (WIFEXITED(status)) return QStringLiteral("exited with code %1").arg(WEXITSTATUS(status));
+  return QStringLiteral("ended");
+}
+
+// Closes its socket and waits for its end: what the reader took goes with it.
+QString reap(Reader& reader, bool kill) {
+  if (kill) ::kill(reader.pid, SIGKILL);
+  ::close(reader.socket);
+  reader.socket = -1;
+  int status = 0;
+  while (::waitpid(reader.pid, &status, 0) < 0) {
+    if (errno != EINTR) return QStringLiteral("lost (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  return statusText(status);
+}
+
+QString programOf(const ReaderSettings& settings) {
+  if (!settings.program.isEmpty()) return settings.program;
+  for (const QString& candidate : core::modules::moduleCandidates(kProgramName)) {
+    if (QFileInfo(candidate).isExecutable()) return candidate;
+  }
+  return {};
+}
+
+const ReaderLimits& limitsOf(const ReaderSettings& settings, ReaderKind kind) {
+  return kind == ReaderKind::markdown ? settings.markdown : settings.picture;
+}
+
+void setLimit(pid_t pid, int resource, rlim_t value, const char* name) {
+  const rlimit limit{value, value};
+  if (::prlimit(pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) != 0) {
+    throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the system refused the reader's %1 limit: %2")
+                                                      .arg(QLatin1String(name), QString::fromLocal8Bit(std::strerror(errno))));
+  }
+}
+
+// A reader started, under its limits, and ready; raises ReaderRefused(unavailable).
+std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& settings, quint64 generation) {
+  const QString program = programOf(settings);
+  if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+    throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader program (%1) was not found")
+                                                      .arg(program.isEmpty() ? QLatin1String(kProgramName) : program));
+  }
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw ReaderRefused(ReadRefusal::unavailable,
+                        QStringLiteral("no socket for the reader: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  // Its end must not already be the descriptor it serves on: a dup2 onto itself keeps close-on-exec.
+  if (pair[1] == kServeDescriptor) {
+    const int moved = ::fcntl(pair[1], F_DUPFD_CLOEXEC, kServeDescriptor + 1);
+    ::close(pair[1]);
+    pair[1] = moved;
+  }
+  std::vector<QByteArray> storage{QFile::encodeName(program), QByteArrayLiteral("--serve")};
+  for (const QString& argument : settings.arguments) storage.push_back(argument.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], kServeDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&actions, kServeDescriptor + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pair[1]);
+  if (spawned != 0) {
+    ::close(pair[0]);
+    throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader %1 could not start: %2")
+                                                      .arg(program, QString::fromLocal8Bit(std::strerror(spawned))));
+  }
+  auto reader = std::make_unique<Reader>();
+  reader->kind = kind;
+  reader->pid = pid;
+  reader->socket = pair[0];
+  reader->generation = generation;
+  try {
+    // Before it is handed anything: nothing outside reaches it without these.
+    const ReaderLimits& limits = limitsOf(settings, kind);
+#ifndef CORVANE_READER_UNDER_ASAN
+    if (limits.addressSpace > 0) setLimit(pid, RLIMIT_AS, limits.addressSpace, "address space");
+#endif
+    if (limits.cpuSeconds > 0) setLimit(pid, RLIMIT_CPU, limits.cpuSeconds, "CPU time");
+    setLimit(pid, RLIMIT_CORE, 0, "core file");
+    const auto hello = readFrame(reader->socket, {.deadline = std::chrono::steady_clock::now() + settings.startBound});
+    if (!hello) throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader %1 did not get ready in time").arg(program));
+    if (hello->header.type != FrameType::hello) throw ProtocolError("a first frame that is not its greeting");
+  } catch (const ReaderRefused&) {
+    reap(*reader, true);
+    throw;
+  } catch (const PeerGone&) {
+    const QString how = reap(*reader, true);
+    throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader %1 %2 before it was ready").arg(program, how));
+  } catch (const ProtocolError& error) {
+    reap(*reader, true);
+    throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("%1 is not the reader of this build: %2")
+                                                      .arg(program, QString::fromUtf8(error.what())));
+  }
+  return reader;
+}
+
+#ifdef CORVANE_READER_UNDER_ASAN
+constexpr quint64 kMarkdownAddressSpace = 0;
+constexpr quint64 kPictureAddressSpace = 0;
+#else
+// The program and its libraries take about 300 MB of address space before they read anything.
+constexpr quint64 kMarkdownAddressSpace = 1ull << 30;
+// A picture at the pixel cap decoded (1.2 GB), beside what its library needs.
+constexpr quint64 kPictureAddressSpace = 3ull << 30;
+#endif
+
+}  // namespace
+
+ReaderRefused::ReaderRefused(ReadRefusal refusal, const QString& cause)
+    : std::runtime_error(cause.toStdString()), refusal_(refusal) {}
+
+struct ReaderPool::Private {
+  struct OfKind {
+    std::vector<std::unique_ptr<Reader>> idle;
+    std::vector<pid_t> reading;
+    int starting = 0;
+    int deaths = 0;
+    [[nodiscard]] int total() const { return static_cast<int>(idle.size() + reading.size()) + starting; }
+  };
+
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  ReaderSettings settings = ReaderPool::defaults();
+  quint64 generation = 1;
+  OfKind kinds[2];
+
+  OfKind& of(ReaderKind kind) { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
+  const OfKind& of(ReaderKind kind) const { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
+
+  // With the lock held: starts, off this thread, the readers that keep the kind warm (its warm
+  // count, and one spare while others read).
+  void keepWarm(ReaderKind kind) {
+    OfKind& k = of(kind);
+    const ReaderLimits& limits = limitsOf(settings, kind);
+    int wanted = std::max(0, limits.warm - k.total());
+    if (wanted == 0 && k.idle.empty() && k.starting == 0 && k.total() < limits.most && limits.warm > 0) wanted = 1;
+    for (int i = 0; i < wanted; ++i) {
+      ++k.starting;
+      std::thread([this, kind, settings = settings, generation = generation] {
+        std::unique_ptr<Reader> reader;
+        try {
+          reader = startReader(kind, settings, generation);
+        } catch (const ReaderRefused& refused) {
+          // The log is the Qt thread's (none once the application is gone).
+          if (QCoreApplication::instance() != nullptr) {
+            core::async::post([cause = refused.cause()] { readerLog().w(QStringLiteral("a warm reader did not start: ") + cause); });
+          }
+        }
+        std::unique_lock lock(mutex);
+        --of(kind).starting;
+        if (reader && reader->generation == this->generation) {
+          of(kind).idle.push_back(std::move(reader));
+          reader.reset();
+        }
+        changed.notify_all();
+        lock.unlock();
+        if (reader) reap(*reader, true);
+      }).detach();
+    }
+  }
+
+  // An idle reader of the kind, or a new one; waits while the most of them read. Raises
+  // ReaderRefused(ended) when the wait ends first, (unavailable) when none starts.
+  std::unique_ptr<Reader> take(ReaderKind kind, const FrameWait& wait) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      OfKind& k = of(kind);
+      while (!k.idle.empty() && k.idle.back()->generation != generation) {
+        std::unique_ptr<Reader> old = std::move(k.idle.back());
+        k.idle.pop_back();
+        lock.unlock();
+        reap(*old, true);
+        lock.lock();
+      }
+      if (!k.idle.empty()) {
+        std::unique_ptr<Reader> reader = std::move(k.idle.back());
+        k.idle.pop_back();
+        k.reading.push_back(reader->pid);
+        keepWarm(kind);
+        return reader;
+      }
+      if (k.total() < std::max(1, limitsOf(settings, kind).most)) {
+        ++k.starting;
+        const ReaderSettings now = settings;
+        const quint64 at = generation;
+        lock.unlock();
+        std::unique_ptr<Reader> reader;
+        try {
+          reader = startReader(kind, now, at);
+        } catch (...) {
+          lock.lock();
+          --of(kind).starting;
+          changed.notify_all();
+          throw;
+        }
+        lock.lock();
+        --of(kind).starting;
+        of(kind).reading.push_back(reader->pid);
+        keepWarm(kind);
+        return reader;
+      }
+      if (wait.stop != nullptr && wait.stop->load()) throw ReaderRefused(ReadRefusal::ended, QStringLiteral("given up"));
+      if (wait.deadline && std::chrono::steady_clock::now() >= *wait.deadline) {
+        throw ReaderRefused(ReadRefusal::ended, QStringLiteral("past its budget while every reader was busy"));
+      }
+      changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+  }
+
+  void release(Reader& reader) {
+    OfKind& k = of(reader.kind);
+    k.reading.erase(std::remove(k.reading.begin(), k.reading.end(), reader.pid), k.reading.end());
+  }
+
+  // Back among the idle ones, unless it retires or is of older settings.
+  void giveBack(std::unique_ptr<Reader> reader) {
+    std::unique_lock lock(mutex);
+    release(*reader);
+    if (!reader->retiring && reader->generation == generation) {
+      of(reader->kind).idle.push_back(std::move(reader));
+      changed.notify_all();
+      return;
+    }
+    const ReaderKind kind = reader->kind;
+    keepWarm(kind);
+    changed.notify_all();
+    lock.unlock();
+    reap(*reader, !reader->retiring);
+  }
+
+  // Ended (or found dead, in the middle of a read when died): the reason it ended, and another keeps
+  // the kind warm.
+  QString end(std::unique_ptr<Reader> reader, bool kill, bool died = false) {
+    const QString how = reap(*reader, kill);
+    const std::lock_guard lock(mutex);
+    release(*reader);
+    if (died) ++of(reader->kind).deaths;
+    keepWarm(reader->kind);
+    changed.notify_all();
+    return how;
+  }
+};
+
+ReaderPool::ReaderPool() : d_(std::make_unique<Private>()) {}
+
+ReaderPool& ReaderPool::shared() {
+  static auto* pool = new ReaderPool;  // never destroyed: reads may end after exit began
+  return *pool;
+}
+
+ReaderSettings ReaderPool::defaults() {
+  ReaderSettings settings;
+  settings.markdown = {.addressSpace = kMarkdownAddressSpace, .cpuSeconds = 120, .warm = 2, .most = 4};
+  settings.picture = {.addressSpace = kPictureAddressSpace, .cpuSeconds = 1200, .warm = 1, .most = 3};
+#ifdef CORVANE_READER_UNDER_ASAN
+  settings.startBound = std::chrono::milliseconds(60'000);
+#endif
+  return settings;
+}
+
+ReaderSettings ReaderPool::settings() const {
+  const std::lock_guard lock(d_->mutex);
+  return d_->settings;
+}
+
+void ReaderPool::setSettings(ReaderSettings settings) {
+  std::vector<std::unique_ptr<Reader>> old;
+  {
+    const std::lock_guard lock(d_->mutex);
+    d_->settings = std::move(settings);
+    ++d_->generation;
+    for (auto& k : d_->kinds) {
+      for (auto& reader : k.idle) old.push_back(std::move(reader));
+      k.idle.clear();
+    }
+  }
+  for (auto& reader : old) reap(*reader, true);
+}
+
+void ReaderPool::warm(ReaderKind kind) {
+  const std::lock_guard lock(d_->mutex);
+  d_->keepWarm(kind);
+}
+
+int ReaderPool::running(ReaderKind kind) const {
+  const std::lock_guard lock(d_->mutex);
+  const auto& k = d_->of(kind);
+  return static_cast<int>(k.idle.size() + k.reading.size());
+}
+
+int ReaderPool::deaths(ReaderKind kind) const {
+  const std::lock_guard lock(d_->mutex);
+  return d_->of(kind).deaths;
+}
+
+std::vector<qint64> ReaderPool::readingPids(ReaderKind kind) const {
+  const std::lock_guard lock(d_->mutex);
+  const auto& reading = d_->of(kind).reading;
+  return {reading.begin(), reading.end()};
+}
+
+Frame ReaderPool::ask(ReaderKind kind, FrameType type, QByteArrayView payload, const FrameWait& wait, int descriptor,
+                      std::initializer_list<FrameType> interim, const InterimFrames& onInterim) {
+  // A reader found gone before it took the request (it ended while idle) is not this read's end:
+  // the request goes to another, once.
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<Reader> reader = d_->take(kind, wait);
+    bool sent = false;
+    try {
+      const quint32 id = reader->nextId++;
+      writeFrame(reader->socket, type, id, payload, descriptor);
+      sent = true;
+      for (;;) {
+        std::optional<Frame> frame = readFrame(reader->socket, wait);
+        if (!frame) {
+          const bool stopped = wait.stop != nullptr && wait.stop->load();
+          d_->end(std::move(reader), true);
+          throw ReaderRefused(ReadRefusal::ended, stopped ? QStringLiteral("given up") : QStringLiteral("past its budget"));
+        }
+        if (frame->header.id != id) throw ProtocolError("an answer to another request");
+        if (std::find(interim.begin(), interim.end(), frame->header.type) != interim.end()) {
+          const int socket = reader->socket;
+          onInterim(*frame, [socket, id](FrameType answer, QByteArrayView body) { writeFrame(socket, answer, id, body); });
+          if (frame->descriptor >= 0) ::close(frame->descriptor);
+          continue;
+        }
+        if ((frame->header.flags & kReaderRetires) != 0) reader->retiring = true;
+        d_->giveBack(std::move(reader));
+        return std::move(*frame);
+      }
+    } catch (const PeerGone&) {
+      const QString how = d_->end(std::move(reader), false, sent);
+      if (!sent && attempt == 0) continue;
+      throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader %1").arg(how));
+    } catch (const ProtocolError& error) {
+      d_->end(std::move(reader), true);
+      throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader broke the protocol: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+      // The interim handler's own failure: the reader waits in the middle of the request.
+      if (reader) d_->end(std::move(reader), true);
+      throw;
+    }
+  }
+}
+
+ScopedReaderSettings::ScopedReaderSettings(ReaderSettings settings) : previous_(ReaderPool::shared().settings()) {
+  ReaderPool::shared().setSettings(std::move(settings));
+}
+
+ScopedReaderSettings::~ScopedReaderSettings() { ReaderPool::shared().setSettings(previous_); }
+
+}  // namespace core::reader

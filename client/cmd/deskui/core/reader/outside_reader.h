@@ -1,0 +1,127 @@
+#pragma once
+
+// App's side of its reader process (client/cmd/reader): the program beside App that reads outside
+// Markdown and pictures, so that no shape of another party's making can take App's memory or hold
+// its threads. Readers start on first need and stay warm, a few of each kind (a long picture decode
+// never holds a chat answer, nor a long read another view's); each runs under limits the system
+// enforces on its address space and CPU time (set on it before it is handed anything), reads only
+// what App sends it (bytes, or a descriptor App opened), and is ended when a read passes its budget
+// or is given up, and another started. A reader that dies or is ended is a refusal with its reason,
+// never a failure of App, and its memory goes with it.
+//
+// The calls here block: they belong on a thread of their own (markdown_read.h has the Qt thread's).
+
+#include "core/reader/reader_protocol.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace core::reader {
+
+enum class ReaderKind { markdown, picture };
+
+// Why a read gave nothing back.
+enum class ReadRefusal {
+  // Past its bounds: the reader said so, or ran out of the memory it may have.
+  tooBig,
+  // Past its budget, or given up: App ended the reader.
+  ended,
+  // The reader ended on its own in the middle of the read (a crash, a limit of the system).
+  died,
+  // No reader could be started: the program is missing, of another build, or refused its limits.
+  unavailable,
+};
+
+class ReaderRefused final : public std::runtime_error {
+ public:
+  ReaderRefused(ReadRefusal refusal, const QString& cause);
+  [[nodiscard]] ReadRefusal refusal() const { return refusal_; }
+  // The plain cause, for the log.
+  [[nodiscard]] QString cause() const { return QString::fromUtf8(what()); }
+
+ private:
+  ReadRefusal refusal_;
+};
+
+// What the system allows one reader of a kind.
+struct ReaderLimits final {
+  // Address space in bytes; 0: none (a sanitizer's shadow memory takes terabytes of it).
+  quint64 addressSpace = 0;
+  // CPU seconds over the reader's life; it retires at half of them, so that no read meets the end.
+  quint64 cpuSeconds = 0;
+  // Readers of the kind kept started while none reads, and at most at once.
+  int warm = 2;
+  int most = 4;
+};
+
+struct ReaderSettings final {
+  // The reader program; empty: found beside App (core/modules' candidates).
+  QString program;
+  // Given to the program after "--serve" (tests start readers with "--test-behaviours").
+  QStringList arguments;
+  ReaderLimits markdown;
+  ReaderLimits picture;
+  // How long a reader may take to say it is ready.
+  std::chrono::milliseconds startBound{10'000};
+};
+
+// What a call hands the reader's interim frames (a picture's canvas, for the caller's own rule):
+// reply answers on the same request.
+using InterimFrames = std::function<void(const Frame& frame, const std::function<void(FrameType, QByteArrayView)>& reply)>;
+
+class ReaderPool final {
+ public:
+  // The process's pool, with this build's settings; never destroyed.
+  static ReaderPool& shared();
+
+  // Sends one request to a reader of the kind and answers its final frame; frames of the types in
+  // interim go to onInterim first. Waits as wait says: past its deadline, or once its stop is set,
+  // the reader is ended and the call raises ReaderRefused(ended). Raises ReaderRefused(died) when the
+  // reader ends in the middle, (unavailable) when none could be started, and it never reads a
+  // request twice. The descriptor stays the caller's.
+  [[nodiscard]] Frame ask(ReaderKind kind, FrameType type, QByteArrayView payload, const FrameWait& wait, int descriptor = -1,
+                          std::initializer_list<FrameType> interim = {}, const InterimFrames& onInterim = {});
+
+  // Starts the warm readers of the kind now, off the calling thread, unless they run.
+  void warm(ReaderKind kind);
+
+  [[nodiscard]] ReaderSettings settings() const;
+  // Ends every idle reader and starts later ones with these settings (tests); reads running keep theirs.
+  void setSettings(ReaderSettings settings);
+  // The settings this build uses.
+  [[nodiscard]] static ReaderSettings defaults();
+
+  // Readers running now (idle or reading), the pids of those reading, and the readers that died in
+  // the middle of a read since the start (not those App ended): for tests and the fuzz runs.
+  [[nodiscard]] int running(ReaderKind kind) const;
+  [[nodiscard]] std::vector<qint64> readingPids(ReaderKind kind) const;
+  [[nodiscard]] int deaths(ReaderKind kind) const;
+
+  struct Private;
+
+ private:
+  ReaderPool();
+  std::unique_ptr<Private> d_;
+};
+
+// Swaps the shared pool's settings for its lifetime (tests).
+class ScopedReaderSettings final {
+ public:
+  explicit ScopedReaderSettings(ReaderSettings settings);
+  ~ScopedReaderSettings();
+  ScopedReaderSettings(const ScopedReaderSettings&) = delete;
+  ScopedReaderSettings& operator=(const ScopedReaderSettings&) = delete;
+
+ private:
+  ReaderSettings previous_;
+};
+
+}  // namespace core::reader

@@ -1,0 +1,300 @@
+#include "core/reader/outside_reader.h"
+
+#include "core/reader/markdown_read.h"
+#include "core/reader/markdown_tree.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace core::reader {
+namespace {
+
+using namespace std::chrono_literals;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define READER_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+enum Behaviour : quint8 { kSpin = 1, kCrash = 2, kExhaustMemory = 3, kReportLimits = 4, kExitNow = 5 };
+
+constexpr quint64 kAddressSpace = 1ull << 30;
+
+// Readers that take the test behaviours, under limits of their own.
+ReaderSettings testSettings() {
+  ReaderSettings settings = ReaderPool::defaults();
+  settings.arguments = {QStringLiteral("--test-behaviours")};
+  settings.markdown = {.addressSpace = kAddressSpace, .cpuSeconds = 60, .warm = 0, .most = 3};
+  return settings;
+}
+
+Frame behave(Behaviour behaviour, const FrameWait& wait = {.deadline = std::chrono::steady_clock::now() + 30s}) {
+  return ReaderPool::shared().ask(ReaderKind::markdown, FrameType::testBehaviour, PayloadWriter().u8(behaviour).data(), wait);
+}
+
+bool processGone(qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+std::vector<MarkdownEvent> eventsOf(const MarkdownTreeRead& read) {
+  std::vector<MarkdownEvent> out;
+  MarkdownTreeReader walk(read.tree, read.bounds);
+  for (MarkdownEvent event; walk.next(event);) out.push_back(event);
+  return out;
+}
+
+TEST(OutsideReader, ReadsMarkdownIntoItsTreeInAnotherProcess) {
+  const ScopedReaderSettings settings(testSettings());
+  const MarkdownTreeRead read = readMarkdownTree(
+      QByteArrayLiteral("# Title\n\n| a | b |\n|:-|-:|\n| 1 | 2 |\n\n- [x] done\n\n<b>raw</b> `c`"), {.deadline = std::chrono::steady_clock::now() + 30s});
+  ASSERT_FALSE(read.refusal) << read.cause.toStdString();
+  const std::vector<MarkdownEvent> events = eventsOf(read);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].node, MarkdownNode::heading);
+  EXPECT_EQ(events[0].level, 1);
+  const auto table = std::find_if(events.begin(), events.end(), [](const MarkdownEvent& e) { return e.node == MarkdownNode::table; });
+  ASSERT_NE(table, events.end());
+  EXPECT_EQ(table->columns, 2);
+  EXPECT_EQ(table->rows, 2);
+  EXPECT_EQ(table->alignments, QByteArrayView("lr"));
+  const auto item = std::find_if(events.begin(), events.end(), [](const MarkdownEvent& e) { return e.node == MarkdownNode::item; });
+  ASSERT_NE(item, events.end());
+  EXPECT_EQ(item->task, MarkdownEvent::Task::ticked);
+  const auto html = std::find_if(events.begin(), events.end(), [](const MarkdownEvent& e) { return e.node == MarkdownNode::htmlInline; });
+  ASSERT_NE(html, events.end());
+  EXPECT_EQ(html->literal, QByteArrayView("<b>"));
+}
+
+// The bounds count what the parse built: a few kilobytes that cmark-gfm pads into a table of
+// hundreds of thousands of cells, a parse that holds more memory than allowed, a tree of more nodes.
+TEST(OutsideReader, AnswersTooBigPastTheBoundsOfWhatItBuilt) {
+  const ScopedReaderSettings settings(testSettings());
+  QByteArray padded = QByteArrayLiteral("word\n") + QByteArray("a|").repeated(494) + "a\n" + QByteArray("-|").repeated(494) + "-\v\n" +
+                      QByteArray("a\n").repeated(1000);
+  const QByteArray paragraphs = QByteArray("Some *words* here.\n\n").repeated(2000);
+  const struct {
+    const char* name;
+    QByteArray text;
+    MarkdownReadBounds bounds;
+    const char* cause;
+  } cases[] = {
+      {"padded table", padded, kMarkdownReadBounds, "table cells"},
+      {"parse memory", paragraphs, {{kMarkdownTreeNodes, kMarkdownTreeCells}, 256 << 10}, "held more than"},
+      {"nodes", paragraphs, {{1000, kMarkdownTreeCells}, kMarkdownParseBytes}, "nodes"},
+  };
+  for (const auto& c : cases) {
+    const MarkdownTreeRead read = readMarkdownTree(c.text, {.deadline = std::chrono::steady_clock::now() + 30s}, c.bounds);
+    ASSERT_EQ(read.refusal, ReadRefusal::tooBig) << c.name << ": " << read.cause.toStdString();
+    EXPECT_TRUE(read.cause.contains(QLatin1String(c.cause))) << c.name << ": " << read.cause.toStdString();
+    EXPECT_TRUE(read.tree.isEmpty()) << c.name;
+  }
+  // The reader that ended past its parse's memory left no gap: the next read has one.
+  EXPECT_FALSE(readMarkdownTree("*fine*", {.deadline = std::chrono::steady_clock::now() + 30s}).refusal);
+}
+
+// A read past its deadline, or given up, ends its reader there and then: nothing of it runs on.
+TEST(OutsideReader, AReadPastItsBudgetOrGivenUpEndsItsReader) {
+  const ScopedReaderSettings settings(testSettings());
+  for (const bool givenUp : {false, true}) {
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> pid = 0;
+    std::thread watcher([&] {
+      while (pid.load() == 0) {
+        const auto reading = ReaderPool::shared().readingPids(ReaderKind::markdown);
+        if (!reading.empty()) pid = reading.front();
+        std::this_thread::sleep_for(1ms);
+      }
+      std::this_thread::sleep_for(100ms);
+      stop = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    FrameWait wait{.stop = &stop};
+    if (!givenUp) wait = {.deadline = started + 300ms};
+    try {
+      (void)behave(kSpin, wait);
+      ADD_FAILURE() << "a spinning reader answered";
+    } catch (const ReaderRefused& refused) {
+      EXPECT_EQ(refused.refusal(), ReadRefusal::ended);
+    }
+    watcher.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(processGone(pid)) << "the reader that spun is gone";
+  }
+}
+
+// From the Qt thread a read has its budget on the clock: past it the reader is ended, whatever it
+// was doing (cmark-gfm takes seconds over this shape, and its parse cannot be stopped).
+TEST(OutsideReader, AReadFromTheQtThreadEndsItsReaderAtItsBudget) {
+  const ScopedReaderSettings settings(testSettings());
+  core::async::FakeClock fake;
+  const core::async::ScopedClockOverride use(fake);
+  QByteArray slow = QByteArray("a\n-|-\v\n").repeated(5700);
+  std::optional<MarkdownTreeRead> read;
+  auto task = [](std::optional<MarkdownTreeRead>& out, QByteArray text) -> QCoro::Task<> {
+    out = co_await readMarkdown(std::move(text), core::async::Duration(1500));
+  }(read, slow);
+  qint64 pid = 0;
+  while (pid == 0) {
+    const auto reading = ReaderPool::shared().readingPids(ReaderKind::markdown);
+    if (!reading.empty()) pid = reading.front();
+    std::this_thread::sleep_for(1ms);
+  }
+  fake.advance(core::async::Duration(1499));
+  core::async::drainEvents();
+  EXPECT_FALSE(read.has_value()) << "within its budget";
+  fake.advance(core::async::Duration(1));
+  const auto started = std::chrono::steady_clock::now();
+  while ((!read || !processGone(pid)) && std::chrono::steady_clock::now() - started < 5s) {
+    core::async::drainEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->refusal, ReadRefusal::ended);
+  EXPECT_TRUE(processGone(pid)) << "ended within moments of its budget";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
+// A reader that dies in the middle of a read is a refusal that says how it ended; the next read
+// gets another.
+TEST(OutsideReader, AReaderThatDiesIsARefusalAndTheNextReadHasAnother) {
+  const ScopedReaderSettings settings(testSettings());
+  // A crash under a sanitizer ends by its report's abort rather than the fault's own signal.
+  for (const auto& [behaviour, how] : {std::pair{kCrash, "ended by signal"}, std::pair{kExitNow, "exited with code 0"}}) {
+    try {
+      (void)behave(behaviour);
+      ADD_FAILURE() << "a reader that ended answered";
+    } catch (const ReaderRefused& refused) {
+      EXPECT_EQ(refused.refusal(), ReadRefusal::died);
+      EXPECT_TRUE(refused.cause().contains(QLatin1String(how))) << refused.cause().toStdString();
+    }
+    EXPECT_FALSE(readMarkdownTree("after", {.deadline = std::chrono::steady_clock::now() + 30s}).refusal);
+  }
+}
+
+// The system holds a reader to the limits App set on it before it was handed anything.
+TEST(OutsideReader, TheSystemLimitsAReadersAddressSpaceAndCpuTime) {
+#ifdef READER_TEST_UNDER_ASAN
+  GTEST_SKIP() << "a sanitizer's shadow memory takes terabytes of address space";
+#endif
+  const ScopedReaderSettings settings(testSettings());
+  const Frame limits = behave(kReportLimits);
+  PayloadReader in(limits.payload);
+  EXPECT_EQ(in.i64(), qint64(kAddressSpace));
+  EXPECT_EQ(in.i64(), 60);
+  const Frame exhausted = behave(kExhaustMemory);
+  const qint64 held = exhausted.payload.toLongLong();
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, qint64(kAddressSpace)) << "it got no more than its address space";
+}
+
+// A long read holds no other: the next one goes to another reader.
+TEST(OutsideReader, ALongReadHoldsNoOther) {
+  const ScopedReaderSettings settings(testSettings());
+  std::atomic<bool> stop = false;
+  std::thread spinning([&stop] {
+    try {
+      (void)behave(kSpin, {.stop = &stop});
+    } catch (const ReaderRefused&) {
+    }
+  });
+  while (ReaderPool::shared().readingPids(ReaderKind::markdown).empty()) std::this_thread::sleep_for(1ms);
+  const auto started = std::chrono::steady_clock::now();
+  const MarkdownTreeRead read = readMarkdownTree("**meanwhile**", {.deadline = started + 30s});
+  EXPECT_FALSE(read.refusal) << read.cause.toStdString();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  stop = true;
+  spinning.join();
+}
+
+TEST(OutsideReader, NoReaderIsARefusalThatSaysWhy) {
+  QTemporaryDir folder;
+  QFile notReader(folder.filePath(QStringLiteral("not_a_reader")));
+  ASSERT_TRUE(notReader.open(QIODevice::WriteOnly));
+  notReader.write("#!/bin/sh\necho hello\n");
+  notReader.close();
+  notReader.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const auto& [program, cause] : {std::pair{folder.filePath(QStringLiteral("missing")), "not found"},
+                                       std::pair{notReader.fileName(), "not the reader of this build"}}) {
+    ReaderSettings settings = testSettings();
+    settings.program = program;
+    const ScopedReaderSettings use(settings);
+    const MarkdownTreeRead read = readMarkdownTree("text", {.deadline = std::chrono::steady_clock::now() + 30s});
+    ASSERT_EQ(read.refusal, ReadRefusal::unavailable);
+    EXPECT_TRUE(read.cause.contains(QLatin1String(cause)) || read.cause.contains(QLatin1String("before it was ready")))
+        << read.cause.toStdString();
+  }
+}
+
+// Frames of another protocol, cut short or too long are refused, never read as something else.
+TEST(ReaderProtocol, RefusesFramesOfAnotherProtocolCutOrTooLong) {
+  const auto header = [](quint32 magic, quint16 version, quint32 length) {
+    PayloadWriter out;
+    out.u32(magic);
+    QByteArray bytes = out.take();
+    bytes.append(char(version & 0xff)).append(char(version >> 8)).append(char(10)).append(char(0));
+    PayloadWriter rest;
+    rest.u32(0).u32(1).u32(length);
+    return bytes + rest.take();
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool gone;
+  } cases[] = {
+      {"another magic", header(0x12345678, kReaderProtocolVersion, 0), false},
+      {"another version", header(kReaderMagic, kReaderProtocolVersion + 1, 0), false},
+      {"too long", header(kReaderMagic, kReaderProtocolVersion, kMaxFramePayload + 1), false},
+      {"cut short", header(kReaderMagic, kReaderProtocolVersion, 10) + "abc", true},
+  };
+  for (const auto& c : cases) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::write(pair[1], c.bytes.constData(), size_t(c.bytes.size())), c.bytes.size());
+    ::close(pair[1]);
+    if (c.gone) {
+      EXPECT_THROW((void)readFrame(pair[0]), PeerGone) << c.name;
+    } else {
+      EXPECT_THROW((void)readFrame(pair[0]), ProtocolError) << c.name;
+    }
+    ::close(pair[0]);
+  }
+}
+
+TEST(ReaderProtocol, AFrameCarriesItsDescriptor) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  writeFrame(pair[1], FrameType::pictureDecoded, 7, QByteArrayLiteral("facts"), pipe[1]);
+  ::close(pipe[1]);
+  const std::optional<Frame> frame = readFrame(pair[0], {.deadline = std::chrono::steady_clock::now() + 5s});
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->header.type, FrameType::pictureDecoded);
+  EXPECT_EQ(frame->header.id, 7u);
+  EXPECT_EQ(frame->payload, QByteArrayLiteral("facts"));
+  ASSERT_GE(frame->descriptor, 0);
+  ASSERT_EQ(::write(frame->descriptor, "x", 1), 1);
+  char got = 0;
+  EXPECT_EQ(::read(pipe[0], &got, 1), 1);
+  EXPECT_EQ(got, 'x');
+  ::close(frame->descriptor);
+  ::close(pipe[0]);
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
+}  // namespace
+}  // namespace core::reader

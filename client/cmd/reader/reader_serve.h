@@ -1,0 +1,34 @@
+#pragma once
+
+// The reader's side of the protocol (core/reader/reader_protocol.h): it greets App, then answers
+// one request at a time, each from what the request carries alone (its bytes, or a descriptor App
+// opened); it opens no path. A request past a bound is answered as too big; one it cannot take is
+// answered as failed, with why.
+
+#include "core/reader/reader_protocol.h"
+
+#include <functional>
+
+namespace corvane_reader {
+
+struct ServeOptions final {
+  // Takes testBehaviour requests: spin, crash, exhaust memory, report limits (tests only).
+  bool testBehaviours = false;
+};
+
+// Serves on the socket until App closes it; the process's exit code.
+int serve(int socket, const ServeOptions& options);
+
+// Answers the request now being served (the socket and id of serve's loop).
+void answer(core::reader::FrameType type, QByteArrayView payload, int descriptor = -1);
+
+// Answers and ends the reader at once: for a bound passed where the work cannot be stopped.
+[[noreturn]] void answerAndEnd(core::reader::FrameType type, QByteArrayView payload);
+
+// The picture requests (picture_serve.cpp).
+void servePicture(const core::reader::Frame& request);
+
+// Asks App in the middle of a request and waits for its answer (a canvas for the caller's rule).
+[[nodiscard]] core::reader::Frame askApp(core::reader::FrameType type, QByteArrayView payload);
+
+}  // namespace corvane_reader

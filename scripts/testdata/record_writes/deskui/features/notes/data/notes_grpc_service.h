@@ -1,0 +1,12 @@
+#pragma once
+
+#include "features/notes/domain/notes_gateway.h"
+
+namespace features::notes {
+
+class NotesGrpcService final : public NotesGateway {
+ public:
+  QCoro::Task<QStringList> listNotes() override;
+};
+
+}  // namespace features::notes

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace features::notes {
+
+class NotesGateway {
+ public:
+  virtual ~NotesGateway() = default;
+  virtual QCoro::Task<QStringList> listNotes() = 0;
+};
+
+}  // namespace features::notes
