@@ -35,13 +35,12 @@ QString ttsOutputDirectory(const std::optional<QString>& chosen) {
 namespace core::services {
 
 const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
-    [](core::state::Ref& ref) {
-      // Signed out it follows nothing; a sign-in (a new session) opens a new watch, which also
-      // brings back one the node agent held on a refusal of the last session.
-      if (!core::state::followSession(ref)) return async::Stream<SystemInfo>();
+    [](core::state::Ref&) {
       return SystemInfoGrpcService::instance().watchSystemInfo();
     },
-    {.name = "systemInfoStreamProvider"});
+    // Signed out it follows nothing; a sign-in (a new session) opens a new watch, which also
+    // brings back one the node agent held on a refusal of the last session.
+    {.name = "systemInfoStreamProvider", .sessionScoped = true});
 
 const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider(
     [](core::state::Ref& ref) {

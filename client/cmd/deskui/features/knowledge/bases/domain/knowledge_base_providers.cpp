@@ -91,8 +91,6 @@ constexpr core::paging::ReopenSchedule kIngestWatchReopens{.first = std::chrono:
 
 const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
     [](core::state::Ref& ref, const QString& knowledgeBaseId) {
-      // The account's imports: signed out nothing is followed or held, and a sign-in follows anew.
-      if (!core::state::followSession(ref)) return core::async::Stream<IngestBatchProgress>();
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
       const auto gateway = ref.read(kbIngestGatewayProvider);
       const auto returns = core::connection::nodeAgentReturnStream(ref);
@@ -173,7 +171,8 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
             });
           });
     },
-    {.name = "ingestProgressProvider"});
+    // The account's imports: signed out nothing is followed or held, and a sign-in follows anew.
+    {.name = "ingestProgressProvider", .sessionScoped = true});
 
 PipelineSnapshot computePipelineSnapshot(const IngestBatchProgress& progress) {
   int furthest = static_cast<int>(PipelineStage::submitted);
