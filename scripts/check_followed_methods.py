@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Fails when a streaming or paged method of proto/ has no row in the client's table of followed methods.
 
-A node agent that repeats, skips, ends at once or never ends must not be able to drive App: every
-stream App reopens goes through the one reconnect policy (core::paging::ReopenPolicy) and every list
-whose continuation App follows goes through the one pager (core/paging/pager.h). Checking the
-client's loops shape by shape misses shapes; the protocol itself does not. So the table
-(protocol/followed_methods.tsv) holds one row per method that needs one, read from the .proto
-files: every server-, client- or bidi-streaming method, and every method whose request or response
-(at any depth of its message fields) has a continuation field. Each row names how App follows it,
-the way back of a reopened row, every caller of the method, and the test that drives that code
-with a hostile fake.
+A node agent that repeats, skips, ends at once or never ends must not be able to drive App. A stream
+of the node agent opens only with the key its watch base (core::connection::WatchReopener) hands
+out, which the compiler holds to, and the base reopens it through the one reconnect policy and
+brings back every end on the node agent's return and a sign-in; every list whose continuation App
+follows goes through the one pager (core/paging/pager.h). What is left to say is the table
+(protocol/followed_methods.tsv): one row per method that needs one, read from the .proto files
+(every server-, client- or bidi-streaming method, and every method whose request or response, at
+any depth of its message fields, has a continuation field), saying how App follows it, which code
+calls it and the test that drives that code with a hostile fake.
 
 The callers are found in the code, not taken from the table: the functions that name the method's
 descriptor (a constant bound to its path), its path or its generated stub's call, and, where such a
@@ -17,18 +17,11 @@ function is named after the method and only hands the call on, the functions tha
 name in its place.
 
 Fails when: a method lacks a row; a row names a method not in proto/ or one that needs no row; a
-caller is not listed, or a listed function is neither a caller nor where the row follows one; a
-`policy` row's caller does not step a ReopenPolicy (itself, through a core::connection::WatchReopener
-or a CallWatcher's outage reopener, through what it calls in its file, or through a listed function
-that reopens it); a `policy` or `once` row's caller opens the method again from its own end or error
-handler without the policy (also through a timer that handler starts and whose timeout is
-connected elsewhere, and also a caller of a gateway's function named after the method that follows
-it itself); a `pager` row's caller does not use the pager; a `policy` row's way back is not heard
-(connection: each caller hears the node agent's returns itself, in what it reaches, in a member of
-its class or through a listed owner that opens it again; another listener of the same file does not
-count) or not offered (retry: a reset of the policy outside the returns' listener); a `none` row's
-method is called; a named test is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest.
-`TODO-lead` in `client` or `test` passes only with --allow-todo (rows another change is moving).
+caller is not listed, or a listed function is not one; a `policy` row's stream is opened with an
+operation's key (WatchReopener::operationKey, which nothing opens again) or a `once` row's without
+one; a `pager` row's caller does not use the pager; a `none` row's method is called; a named test
+is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest. `TODO-lead` in `client` or
+`test` passes only with --allow-todo (rows another change is moving).
 """
 import argparse
 import pathlib
@@ -43,11 +36,13 @@ from check_dialog_keys import code_only, functions  # noqa: E402
 CONTINUATION_FIELDS = proto_reader.CONTINUATION_FIELDS
 KINDS = {"stream", "client-stream", "list"}
 FOLLOWS = {"policy", "once", "pager", "one-page", "none"}
-COLUMNS = ["method", "kind", "follows", "way_back", "client", "test", "note"]
-WAYS_BACK = {"connection", "retry", "both"}
+COLUMNS = ["method", "kind", "follows", "client", "test", "note"]
 TODO = "TODO-lead"
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
-POLICY_RE = re.compile(r"\b(?:ReopenPolicy|WatchReopener)\b")
+# A watch base of its own: a WatchReopener and the helpers built on it.
+BASE_RE = re.compile(r"\bWatchReopener\b(?!\s*::\s*operationKey)|\b(?:followOutages|followedCall)\b")
+# An operation's one stream: its key, or the helpers that open with it.
+OPERATION_RE = re.compile(r"\boperationKey\s*\(|\b(?:operationStreamOf|operationCallStream)\s*(?:<[^>]*>)?\s*\(")
 PAGER_RE = re.compile(r"\b(?:walkPages|PageCursor|SequenceCursor|BasicPageCursor|tryAdvance)\b")
 TEST_RE = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.M)
 LITERAL_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
@@ -60,7 +55,6 @@ class Row(NamedTuple):
     method: str
     kind: str
     follows: str
-    way_back: str
     client: str
     test: str
     note: str
@@ -130,9 +124,9 @@ class Client:
 
     @staticmethod
     def product(rel: str) -> bool:
-        """Client code proper: no test, test support or fake."""
+        """Client code proper: no test, test support, fake or compile check."""
         parts = rel.split("/")
-        return "testing" not in parts[:-1] and "_test" not in parts[-1]
+        return "testing" not in parts[:-1] and "compile_checks" not in parts[:-1] and "_test" not in parts[-1]
 
     def callers(self, methods: Dict[str, proto_reader.Method]) -> Dict[str, List[str]]:
         """The product files that name each method anywhere: its path whole, or a prefix of it with the
@@ -179,16 +173,8 @@ CLASS_RE = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*
 OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\s*|::\s*)"
 # A member function handed on as a handler or a step: &Watcher::openWatch.
 MEMBER_RE = re.compile(r"&\s*(?:[A-Za-z_]\w*::)+([A-Za-z_]\w*)\b(?!\s*\()")
-# Listening to the node agent's returns: the provider, the connector's stream, or a gateway's or a
-# watcher's own way to them (nodeAgentReturns(), followReturns()).
+# Only names few files write are followed on: a common one (start, load) leads anywhere.
 RARE_NAME_FILES = 12
-# A stream of the returns that an owner was handed (returns_.listen) counts too.
-RETURNS_RE = re.compile(r"\bnodeAgentReturnsProvider\b|\b(?:returnStream|nodeAgentReturns|nodeAgentReturnStream|followReturns|"
-                        r"followOutages|followNodeAgentReturns)\s*\(|\b\w*[rR]eturns_?\s*(?:\.|->)\s*listen\s*\(")
-# A step of a ReopenPolicy, or a reopen of core::connection::WatchReopener (which steps its own).
-POLICY_STEP_RE = r"(?:\.|->)\s*(?:next|tryNext|nextEvenAfterEnd|reopen)\s*\("
-# A watcher on the agent's CallWatcher base reopens an outage through its reopener.
-OUTAGE_STEP_RE = re.compile(r"(?<![\w.>:])outage\s*\(")
 
 
 def _macro_bodies(text: str) -> Dict[str, Tuple[Optional[List[str]], str]]:
@@ -228,9 +214,6 @@ def _expand(text: str, macros: Dict[str, Tuple[Optional[List[str]], str]]) -> st
     return text
 
 
-LAMBDA_RE = re.compile(r"(?<=[(,{])\s*\[[^\[\]{};]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>,\s*&]+?)?\s*\{")
-
-
 def closing(code: str, i: int, opening: str = "{", close: str = "}") -> int:
     """Where the bracket opened at i closes (the end of the code when it does not)."""
     depth = 0
@@ -241,12 +224,6 @@ def closing(code: str, i: int, opening: str = "{", close: str = "}") -> int:
             break
         i += 1
     return i
-
-
-def lambdas(code: str) -> List[str]:
-    """The bodies of the lambdas code hands to a call: the handlers a stream's end or error runs, and
-    the timers'. A lambda kept in a member (a retry the user presses) is none."""
-    return [code[m.end():closing(code, m.end() - 1)] for m in LAMBDA_RE.finditer(code)]
 
 
 def _joined(literals: str) -> str:
@@ -398,54 +375,6 @@ class Calls:
                 todo.extend(local.get(name, []))
         return out
 
-    def reopens_itself(self, site: Site) -> bool:
-        """Whether what the function reaches in its file opens it again (its end or error handler),
-        also through a timer that a handler starts and whose timeout is connected elsewhere."""
-        me = site.function.rsplit("::", 1)[-1]
-        pattern = re.compile(rf"{OWN_CALL}{re.escape(me)}\s*\(")
-        reached = self.reach(site)
-        handlers = [handler for s in reached for handler in lambdas(self.body(s))]
-        if any(pattern.search(h) for h in handlers) or any(me in MEMBER_RE.findall(self.body(s)) for s in reached):
-            return True
-        timers = {t for h in handlers for t in re.findall(r"\b([A-Za-z_]\w*)\s*(?:\.|->)\s*start\s*\(", h)}
-        return any(pattern.search(c) or me in MEMBER_RE.findall(c) for t in timers for c in self.timeouts(site, t))
-
-    def timeouts(self, site: Site, timer: str) -> List[str]:
-        """The connect statements of the site's files that hand the timer's timeout to something."""
-        out = []
-        start = re.compile(rf"\bconnect\s*\(\s*&?\s*(?:this\s*->\s*)?{re.escape(timer)}\b")
-        for rel in self.files_of(site):
-            code = self.code[rel]
-            for m in start.finditer(code):
-                statement = code[m.start():closing(code, code.index("(", m.start()), "(", ")") + 1]
-                if "timeout" in statement:
-                    out.append(statement)
-        return out
-
-    def steps_policy(self, site: Site) -> bool:
-        """Whether the function, or one it reaches in its file, asks a ReopenPolicy (or a WatchReopener,
-        or the outage reopener of a CallWatcher) for its next wait."""
-        names = self.policies(site.file)
-        outages = "followOutages" in self.words.get(site.file, set())
-        if not names and not outages:
-            return False
-        steps = [OUTAGE_STEP_RE] if outages else []
-        if names:
-            steps.append(re.compile(rf"\b(?:{'|'.join(map(re.escape, names))})\s*{POLICY_STEP_RE}"))
-        return any(step.search(self.body(s)) for s in self.reach(site) for step in steps)
-
-    def policies(self, rel: str) -> Set[str]:
-        """The names a file (and its header) gives its ReopenPolicy and WatchReopener objects."""
-        header = rel.rsplit(".", 1)[0] + ".h"
-        code = "".join(self.code[r] for r in {rel, header} if r in self.code)
-        kinds = r"(?:ReopenPolicy|WatchReopener)"
-        types = {"ReopenPolicy", "WatchReopener"} | set(
-            re.findall(rf"\busing\s+(\w+)\s*=\s*(?:core::)?(?:paging::|connection::)?{kinds}\s*;", code))
-        alt = "|".join(sorted(types))
-        names = set(re.findall(rf"\b(?:{alt})\s*>?\s*&?\s*([A-Za-z_]\w*)\s*[{{;=(]", code))
-        names |= set(re.findall(rf"\b([A-Za-z_]\w*)\s*\(\s*(?:core::)?(?:paging::|connection::)?{kinds}\s*\(", code))
-        return names - {"const", "final"}
-
     def pages(self, site: Site, whole_file: bool = True) -> bool:
         """Whether the function, what it reaches in its file (or the file and its header), or a paging
         helper it calls uses the pager."""
@@ -503,53 +432,16 @@ class Calls:
         header = site.file.rsplit(".", 1)[0] + ".h"
         return [r for r in dict.fromkeys([site.file, header]) if r in self.code]
 
-    def listens_to_returns(self, site: Site) -> bool:
-        """Whether the function, what it reaches in its file, a helper it calls by name, or a member
-        of its class (a subscription held from its construction on) hears the node agent's returns."""
-        return any(RETURNS_RE.search(self.body(s)) for s in self.reach(site)) or self.members_listen(site) or \
-            any(RETURNS_RE.search(b) for b in self.helper_bodies(site))
-
-    def members_listen(self, site: Site) -> bool:
-        parts = site.function.split("::")
-        if len(parts) < 2:
-            return False
-        owner = re.compile(rf"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?{re.escape(parts[-2])}\b[^;{{()]*\{{")
-        for rel in self.files_of(site):
-            code = self.code[rel]
-            spans = [(f.start, f.end) for f in self.functions(rel)]
-            for m in owner.finditer(code):
-                for r in RETURNS_RE.finditer(code, m.end(), closing(code, m.end() - 1)):
-                    if not any(a <= r.start() < b for a, b in spans):
-                        return True
-        return False
-
-    def hears_returns(self, caller: Site, helpers: List[Site], method: str) -> bool:
-        """Whether the caller hears the returns itself, or through a listed owner that opens it again
-        (the build that follows the returns and starts its watch). Another listener of the file
-        hears them for its own watch only."""
-        return self.listens_to_returns(caller) or any(
-            self.listens_to_returns(h) and self.hands_to(h, caller, method) for h in helpers)
-
-    def retry_resets(self, site: Site) -> bool:
-        """Whether a function of the files, other than one that follows the node agent's returns, starts
-        the policy again (a retry the user presses)."""
-        names = set()
-        for r in self.files_of(site):
-            names |= self.policies(r)
-        if not names:
-            return False
-        alt = "|".join(map(re.escape, names))
-        start = re.compile(rf"\b(?:{alt})\s*(?:(?:\.|->)\s*(?:reset|restart)\s*\(\s*\)|\.\s*emplace\s*\(|"
-                           rf"=\s*(?:core::)?(?:paging::)?ReopenPolicy\b)")
-        for r in self.files_of(site):
-            for f in self.functions(r):
-                body = self.code[r][f.start:f.end]
-                if start.search(body) and not RETURNS_RE.search(body):
-                    return True
-        return False
-
     def follows(self, site: Site) -> bool:
-        return self.pages(site, whole_file=False) or self.steps_policy(site)
+        """Whether the function follows the method itself (it pages it, or a watch base of its own
+        reopens it) rather than handing the call on."""
+        return self.pages(site, whole_file=False) or any(
+            BASE_RE.search(self.body(s)) for s in self.reach(site))
+
+    def opens_as_operation(self, site: Site) -> bool:
+        """Whether the function (or what it reaches in its file) opens the stream with an operation's
+        key, which nothing opens again."""
+        return any(OPERATION_RE.search(self.body(s)) for s in self.reach(site))
 
     def seen_by(self, site: Site) -> Set[str]:
         """The files whose code can call a function through its declaration: its own, its header,
@@ -571,20 +463,6 @@ class Calls:
     def sees(self, caller: Site, files: Set[str]) -> bool:
         own = caller.file.rsplit(".", 1)[0] + ".h"
         return caller.file in files or bool((self.includes.get(caller.file, set()) | self.includes.get(own, set())) & files)
-
-    def through_gateways(self, path: str) -> Set[Tuple[Site, Site]]:
-        """The callers of a gateway's function named after the method that follows it itself (its
-        reopens go through the policy): (the caller, the gateway's function). Such a caller is not
-        the method's caller, but what it does on the stream's end still counts."""
-        handed = {lower_camel(self.methods[path].name), self.methods[path].name}
-        out = set()
-        for s in self.callers(path):
-            name = s.function.rsplit("::", 1)[-1]
-            if name not in handed:
-                continue
-            files = self.seen_by(s)
-            out |= {(c, s) for c in self.calling(name) if c != s and self.sees(c, files)}
-        return out
 
     def callers(self, path: str) -> Set[Site]:
         handed = {lower_camel(self.methods[path].name), self.methods[path].name}
@@ -677,7 +555,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path, a
             why = "a streaming method" if kind != "list" else "its messages carry " + ", ".join(fields)
             found = ",".join(sorted(str(c) for c in calls.callers(path))) or "<client>"
             failures.append(Failure(path, f"no row ({why})",
-                                    f"add a row to {DEFAULT_TABLE}: {path}\t{kind}\t<follows>\t<way back>\t{found}\t<test>\t<note>"))
+                                    f"add a row to {DEFAULT_TABLE}: {path}\t{kind}\t<follows>\t{found}\t<test>\t<note>"))
     return failures
 
 
@@ -707,12 +585,6 @@ def check_row(row: Row, proto, want, calls: "Calls", named, tests: Tests, allow_
         yield Failure(m, f"a stream cannot be followed as '{row.follows}'", "use policy or once")
     if row.follows in ("one-page", "once", "none") and not row.note:
         yield Failure(m, f"a '{row.follows}' row without a note", "say in the note why App does not follow it further")
-    if row.follows == "policy" and row.way_back not in WAYS_BACK:
-        yield Failure(m, f"a 'policy' row whose way back '{row.way_back}' is none of {', '.join(sorted(WAYS_BACK))}",
-                      "say what starts an ended row again: the node agent's return (connection), the notice's retry "
-                      "(retry), or both")
-    if row.follows != "policy" and row.way_back:
-        yield Failure(m, f"a '{row.follows}' row with a way back", "leave it empty: only a 'policy' row is reopened")
     found = calls.callers(m)
     if row.follows == "none":
         if row.client or row.test:
@@ -750,57 +622,36 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
         entries.append(Site(rel, function))
     if len(entries) != len([e for e in row.client.split(",")]):
         return
-    listed = {(e.file, e.function.rsplit("::", 1)[-1]) for e in entries}
-    callers = [c for c in sorted(found) if (c.file, c.function.rsplit("::", 1)[-1]) in listed]
+    def key(site):
+        return site.file, site.function.rsplit("::", 1)[-1]
+    listed = {key(e) for e in entries}
+    callers = [c for c in sorted(found) if key(c) in listed]
     for c in sorted(found):
-        if (c.file, c.function.rsplit("::", 1)[-1]) not in listed:
-            yield Failure(m, f"caller {c} is not listed",
-                          "add it to the client cell (file::function, comma-separated) and say how it follows the method")
-    others = [e for e in entries if (e.file, e.function.rsplit("::", 1)[-1]) not in
-              {(c.file, c.function.rsplit("::", 1)[-1]) for c in found}]
-    # Beside the callers, a row may name where they are followed: the function that reopens them
-    # through the policy, or that pages them through the pager, one or a few calls above; and, for
-    # a reopened row, the owner that hears the node agent's return and opens them again.
-    follow = {"policy": calls.steps_policy, "pager": calls.pages}.get(row.follows)
-    reopeners = [r for r in others if follow and follow(r) and any(calls.hands_to(r, c, m) for c in callers)]
-    hearers = [r for r in others if row.follows == "policy" and r not in reopeners and calls.listens_to_returns(r)
-               and any(calls.hands_to(r, c, m) for c in callers)]
+        if key(c) not in listed:
+            yield Failure(m, f"caller {c} is not listed", "add it to the client cell (file::function, comma-separated)")
+    # Beside its callers, a paged row may name the function that pages them, a call or a few above.
+    others = [e for e in entries if key(e) not in {key(c) for c in found}]
+    pagers = [r for r in others if row.follows == "pager" and calls.pages(r) and any(calls.hands_to(r, c, m) for c in callers)]
     for e in others:
-        if e not in reopeners and e not in hearers:
-            what = {"policy": " nor reopens one through ReopenPolicy", "pager": " nor pages one through the pager"}
-            yield Failure(m, f"{e} is no caller of the method" + what.get(row.follows, ""),
+        if e not in pagers:
+            yield Failure(m, f"{e} is no caller of the method" + (" nor pages one" if row.follows == "pager" else ""),
                           "name the functions that open it through its descriptor, its path or a function named after "
-                          "it, and where the row says they are followed")
+                          "it" + (", and the one that pages them" if row.follows == "pager" else ""))
+    if row.follows in ("policy", "once"):
+        # Who opens it, where its key is given: the descriptor's own functions.
+        for c in sorted(calls.openers[m]):
+            operation = calls.opens_as_operation(c)
+            if row.follows == "policy" and operation:
+                yield Failure(m, f"a 'policy' row that {c} opens with an operation's key",
+                              "open it with the key its watch base's open hook hands out, or say it is 'once'")
+            if row.follows == "once" and not operation:
+                yield Failure(m, f"a 'once' row that {c} opens with a watch base's key",
+                              "mark it 'policy' (a base follows it), or open the operation with "
+                              "WatchReopener::operationKey()")
     for c in callers:
-        reopened = calls.steps_policy(c) or any(calls.hands_to(r, c, m) for r in reopeners)
-        if row.follows == "policy" and not reopened:
-            yield Failure(m, f"a 'policy' row whose caller {c} does not reopen through ReopenPolicy",
-                          "reopen it through core::paging::ReopenPolicy (next, tryNext or nextEvenAfterEnd) from its end or error, "
-                          "list the function that does, or say it is 'once'")
-        if row.follows in ("policy", "once") and calls.reopens_itself(c) and not calls.steps_policy(c):
-            yield Failure(m, f"caller {c} reopens it without the policy (its end or error handler opens it again)",
-                          "reopen it through core::paging::ReopenPolicy and mark the row 'policy'")
-        if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in reopeners)):
+        if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in pagers)):
             yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",
                           "follow it through core/paging/pager.h (walkPages, PageCursor, SequenceCursor, tryAdvance)")
-    if row.follows in ("policy", "once"):
-        for up, gateway in sorted(calls.through_gateways(m)):
-            if calls.reopens_itself(up) and not calls.steps_policy(up):
-                yield Failure(m, f"caller {up} reopens it without the policy through {gateway} (its end or error "
-                                 "handler opens it again)",
-                              "leave the reopening to the gateway's policy, or reopen through core::paging::ReopenPolicy "
-                              "and list the caller")
-    if row.follows == "policy" and row.way_back in WAYS_BACK:
-        if row.way_back in ("connection", "both"):
-            for c in callers:
-                if not calls.hears_returns(c, reopeners + hearers, m):
-                    yield Failure(m, f"its way back is the connection but its caller {c} does not hear the node agent's returns",
-                                  "follow the returns where the watch is opened (a core::connection::WatchReopener's "
-                                  "followReturns, or nodeAgentReturnsProvider / the connector's returnStream), or list the "
-                                  "owner that hears them and opens it again; another listener of the file does not count")
-        if row.way_back in ("retry", "both") and not any(calls.retry_resets(e) for e in entries):
-            yield Failure(m, "its way back is a retry but no user retry of its client files resets the policy",
-                          "let the end notice's retry call ReopenPolicy::reset() and reopen")
 
 
 def check_test(row: Row, tests: Tests) -> Iterator[Failure]:

@@ -119,9 +119,10 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
              "test NotesUpload.AnErrorEndsTheUploadPlainly is no TEST"),
             (f"deskui/{TABLE}", "NotesClient.ARepeatedTokenFailsTheListing", "NotesUnbuilt.IsNeverRun",
              "which no CMake test target builds"),
-            # A policy row whose code reopens without the policy; a pager row without the pager.
-            ("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "int policy_",
-             "caller features/notes/data/notes_client.cpp::NotesWatcher::start does not reopen through ReopenPolicy"),
+            # A policy row opened as an operation; a pager row without the pager.
+            ("deskui/features/notes/data/notes_client.cpp", "serverStream(key, kWatchNotes",
+             "serverStream(core::connection::WatchReopener::operationKey(), kWatchNotes",
+             "a 'policy' row that features/notes/data/notes_client.cpp::NotesWatcher::start opens with an operation's key"),
             ("deskui/features/notes/data/notes_client.cpp", "core::paging::walkPages(", "walkAll(",
              "does not use the pager"),
             # A 'none' row whose method product code calls.
@@ -136,7 +137,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             # A kind that is not proto/'s, a stream said to be paged, a row nothing calls.
             (f"deskui/{TABLE}", "UploadNotes\tclient-stream", "UploadNotes\tstream", "where proto/ says 'client-stream'"),
             (f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy", "WatchNotes\tstream\tpager", "a stream cannot be followed as 'pager'"),
-            (f"deskui/{TABLE}", "FindNotes\tlist\tnone\t\t\t", "FindNotes\tlist\tone-page\tfeatures/notes/domain/notes_list.cpp::NotesList::load\tNotesClient.ARepeatedTokenFailsTheListing\t",
+            (f"deskui/{TABLE}", "FindNotes\tlist\tnone\t\t", "FindNotes\tlist\tone-page\tfeatures/notes/domain/notes_list.cpp::NotesList::load\tNotesClient.ARepeatedTokenFailsTheListing",
              "no client code calls it"),
         ]
         for rel, old, new, expected in cases:
@@ -147,18 +148,15 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
                 self.assertIn(expected, out)
                 self.assertIn("fix: ", out)
 
-    def test_callers_reopens_and_ways_back(self):
+    def test_callers_and_the_keys_they_open_with(self):
         watcher = "deskui/features/notes/data/notes_client.cpp"
         cases = [
             # A listed function that does not call the method.
             (f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_list.cpp::NotesList::load\t",
              "features/notes/domain/notes_list.cpp::NotesList::load is no caller of the method", ()),
-            # The file declares the policy, but the caller's end handler reopens at once.
-            (watcher, "const auto wait = policy_.next(core::paging::ReopenCause::ended);", "const auto wait = 0ms;",
-             "caller features/notes/data/notes_client.cpp::NotesWatcher::start does not reopen through ReopenPolicy", ()),
-            # A 'once' row whose caller opens it again from its end.
-            (watcher, "handlers([this] { done(); })", "handlers([this] { upload({}); })",
-             "caller features/notes/data/notes_client.cpp::NotesClient::upload reopens it without the policy", ()),
+            # A 'once' row that a watch base opens: it is followed, and says so.
+            (watcher, "clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes", "clientStream(key, kUploadNotes",
+             "a 'once' row that features/notes/data/notes_client.cpp::NotesClient::upload opens with a watch base's key", ()),
             # A 'none' method opened through its descriptor in a function, or through its generated stub.
             ("deskui/features/notes/data/note_methods.h", "#undef NOTE_METHOD",
              "NOTE_METHOD(FindNotes, FindRequest, GetNoteResponse)\n#undef NOTE_METHOD",
@@ -168,16 +166,6 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             ("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
              '#include "acme/notes/notes.grpc.pb.h"\nvoid Finder::find() { NoteService::Stub s; s.FindNotes(&c, r, &a); }\n'
              "// The list the page shows", "marked 'none' but client code calls it", ()),
-            # Ways back: none heard, no retry, a way back on a row that does not reopen, or none given.
-            (watcher, "Subscription back_ = listen(core::connection::nodeAgentReturnsProvider,", "Subscription back_ = listen(other,",
-             "its way back is the connection but its caller features/notes/data/notes_client.cpp::NotesWatcher::start "
-             "does not hear the node agent's returns", ()),
-            (watcher, "void retry() {\n    policy_.reset();", "void retry() {",
-             "its way back is a retry but no user retry of its client files resets the policy", ()),
-            (f"deskui/{TABLE}", "UploadNotes\tclient-stream\tonce\t", "UploadNotes\tclient-stream\tonce\tretry",
-             "a 'once' row with a way back", ()),
-            (f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\t",
-             "a 'policy' row whose way back '' is none of both, connection, retry", ()),
         ]
         for rel, old, new, expected, extra in cases:
             with self.subTest(expected=expected), Copy() as copy:
@@ -188,18 +176,16 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
 
-    def test_a_connection_only_row_needs_no_retry_and_a_second_caller_is_found_by_the_methods_name(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "void retry() {\n    policy_.reset();", "void retry() {")
-            copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
-            self.assertEqual(copy.run(), (0, ""))
+    def test_a_second_caller_is_found_by_the_methods_name(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
-                      "void NotesPanel::follow() { sub_ = client_->watchNotes(); }\n// The list the page shows")
+                      "void NotesPanel::follow(const StreamKey& key) { sub_ = client_->watchNotes(key); }\n"
+                      "// The list the page shows")
             (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
-                "class NotesClient { Stream watchNotes(); };\n", encoding="utf-8")
+                "class NotesClient { Stream watchNotes(const StreamKey& key); };\n", encoding="utf-8")
             copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
-                      "Stream NotesClient::watchNotes() { return openStream(kWatchNotes); }\n\nclass NotesWatcher final {")
+                      "Stream NotesClient::watchNotes(const StreamKey& key) { return openStream(key, kWatchNotes); }\n\n"
+                      "class NotesWatcher final {")
             copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
                       '#include "features/notes/data/notes_client.h"\n// The list the page shows')
             status, out = copy.run()
@@ -211,107 +197,10 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             copy.edit("deskui/features/notes/domain/notes_list.cpp", '#include "features/notes/data/notes_client.h"\n', "")
             self.assertNotIn("NotesPanel::follow", copy.run()[1])
 
-    def test_a_retry_kept_for_the_user_and_an_overload_are_no_reopen(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "  stream_ = stub().clientStream(",
-                      "  retry_ = [this, notes] { upload(notes); };\n  if (notes.isEmpty()) return upload(QList<Note>{});\n"
-                      "  stream_ = stub().clientStream(")
-            self.assertEqual(copy.run(), (0, ""))
-
-    def test_the_return_may_be_heard_by_an_owner_that_opens_the_watch_again(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp",
-                      "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });\n",
-                      "")
-            copy.edit(f"deskui/{TABLE}", "WatchNotes\tstream\tpolicy\tboth", "WatchNotes\tstream\tpolicy\tconnection")
-            self.assertIn("NotesWatcher::start does not hear the node agent's returns", copy.run()[1])
-            (copy.root / "deskui/features/notes/domain/notes_bell.cpp").write_text(
-                "void NotesBell::build() {\n  ref().listen(core::connection::nodeAgentReturnsProvider, [this] { watcher_->start(); });\n}\n",
-                encoding="utf-8")
-            copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_bell.cpp::NotesBell::build\t")
-            self.assertEqual(copy.run(), (0, ""))
-
-    def test_a_caller_through_a_gateway_that_reopens_on_its_own_end_is_found(self):
-        # The gateway's function named after the method follows it through the policy; a new caller
-        # of it that opens it again from its end handler would undo that.
-        with Copy() as copy:
-            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
-                "class NotesClient { Stream watchNotes(); };\n", encoding="utf-8")
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
-                      "Stream NotesClient::watchNotes() {\n  gate_.followReturns(connector().returnStream());\n"
-                      "  return openStream(kWatchNotes, [this] { (void)gate_.reopen(core::paging::ReopenCause::ended); });\n}\n"
-                      "core::connection::WatchReopener gate_{QStringLiteral(\"watchNotes\"), kSchedule};\n\n"
-                      "class NotesWatcher final {")
-            copy.edit(f"deskui/{TABLE}", "NotesWatcher::start\t",
-                      "NotesWatcher::start,features/notes/data/notes_client.cpp::NotesClient::watchNotes\t")
-            copy.edit("deskui/features/notes/domain/notes_list.cpp", "// The list the page shows",
-                      '#include "features/notes/data/notes_client.h"\n'
-                      "void NotesPanel::follow() { sub_ = client_->watchNotes().listen({}, {}, [this] { show(); }); }\n"
-                      "// The list the page shows")
-            self.assertEqual(copy.run(), (0, ""))
-            copy.edit("deskui/features/notes/domain/notes_list.cpp", "[this] { show(); }", "[this] { follow(); }")
-            status, out = copy.run()
-            self.assertEqual(status, 1)
-            self.assertIn("caller features/notes/domain/notes_list.cpp::NotesPanel::follow reopens it without the policy "
-                          "through features/notes/data/notes_client.cpp::NotesClient::watchNotes", out)
-
-    def test_each_caller_hears_the_returns_itself_not_another_listener_of_its_file(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp",
-                      "  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider,",
-                      "  Subscription back_ = listen(other,")
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
-                      "void NotesBadge::build() {\n  followNodeAgentReturns(ref(), [this] { count(); });\n}\n\n"
-                      "class NotesWatcher final {")
-            status, out = copy.run()
-            self.assertEqual(status, 1)
-            self.assertIn("its caller features/notes/data/notes_client.cpp::NotesWatcher::start does not hear the node "
-                          "agent's returns", out)
-            # Heard through a helper of an included file that it calls, or where the watch is opened,
-            # it passes.
-            (copy.root / "deskui/features/notes/data/notes_returns.h").write_text(
-                "void followTheReturns(Ref& ref, Reopener& reopener);\n", encoding="utf-8")
-            (copy.root / "deskui/features/notes/data/notes_returns.cpp").write_text(
-                "void followTheReturns(Ref& ref, Reopener& reopener) {\n  reopener.followReturns(ref);\n}\n",
-                encoding="utf-8")
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "  void start() {\n",
-                      "  void start() {\n    followTheReturns(ref(), reopener_);\n")
-            self.assertEqual(copy.run()[0], 1)
-            copy.edit("deskui/features/notes/data/notes_client.cpp", '#include "features/notes/data/note_methods.h"\n',
-                      '#include "features/notes/data/note_methods.h"\n#include "features/notes/data/notes_returns.h"\n')
-            self.assertEqual(copy.run(), (0, ""))
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "    followTheReturns(ref(), reopener_);\n",
-                      "    reopener_.followReturns(ref());\n")
-            self.assertEqual(copy.run(), (0, ""))
-
-    def test_a_once_row_whose_end_starts_a_timer_connected_elsewhere_reopens(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "handlers([this] { done(); })",
-                      "handlers([this] { resend_.start(); })")
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "class NotesWatcher final {",
-                      "NotesClient::NotesClient() {\n  resend_.setSingleShot(true);\n"
-                      "  connect(&resend_, &QTimer::timeout, this, [this] { log(); });\n}\n\nclass NotesWatcher final {")
-            self.assertEqual(copy.run(), (0, ""))
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "[this] { log(); }", "[this] { upload({}); }")
-            status, out = copy.run()
-            self.assertEqual(status, 1)
-            self.assertIn("caller features/notes/data/notes_client.cpp::NotesClient::upload reopens it without the policy", out)
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "this, [this] { upload({}); });",
-                      "this, &NotesClient::upload);")
-            self.assertIn("NotesClient::upload reopens it without the policy", copy.run()[1])
-
     def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
         with Copy() as copy:
             copy.edit("deskui/features/notes/data/notes_client_test.cpp", "TEST(NotesClient",
                       'const char* k = "/acme.notes.NoteService/FindNotes";\nTEST(NotesClient')
-            self.assertEqual(copy.run(), (0, ""))
-
-    def test_a_policy_held_in_the_files_own_header_counts(self):
-        with Copy() as copy:
-            copy.edit("deskui/features/notes/data/notes_client.cpp", "core::paging::ReopenPolicy policy_", "Policy policy_")
-            self.assertEqual(copy.run()[0], 1)
-            (copy.root / "deskui/features/notes/data/notes_client.h").write_text(
-                "using Policy = core::paging::ReopenPolicy;\n", encoding="utf-8")
             self.assertEqual(copy.run(), (0, ""))
 
     def test_todo_rows_pass_only_when_allowed(self):
@@ -328,7 +217,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             copy.edit(f"deskui/{TABLE}", "\tone upload; its error ends it", " one upload")
             status, out = copy.run()
             self.assertEqual(status, 1)
-            self.assertIn("followed_methods.tsv:5: 6 cells", out)
+            self.assertIn("followed_methods.tsv:5: 5 cells", out)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/connection/watch_reopener.h"
 #include "features/knowledge/bases/data/kb_ingest_grpc_service.h"
 #include "features/knowledge/bases/domain/import_upload_service.h"
 
@@ -196,9 +197,10 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
     submitLagMs = std::max(submitLagMs, worstLagMs);
     worstLagMs = 0;
     bool done = false;
-    auto progress = gateway->watchIngestProgress("kb-bench", result.batchTaskId)
-                        .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },
-                                [&] { done = true; });
+    auto progress =
+        gateway->watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb-bench", result.batchTaskId)
+            .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },
+                    [&] { done = true; });
     core::connection::testing::spinUntil([&] { return done; }, 60000);
     ticker.stop();
     progressLagMs = std::max(progressLagMs, worstLagMs);

@@ -424,7 +424,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
       vantrel::client::health::PongResponse pong;
       *pong.mutable_timestamp() = pb::util::TimeUtil::GetCurrentTime();
       pong.set_sequence(ping.sequence());
-      pong.set_target_id(service_.machineId());
+      pong.set_target_id(scenario_->health.freshTargetIdEachPing
+                             ? service_.machineId() + "-" + std::to_string(service_.nextPing())
+                             : service_.machineId());
+      if (scenario_->health.rewritePidFileEachPing) service_.rewritePid();
       pong.set_target_type(vantrel::client::health::SOURCE_TYPE_NODE_AGENT);
       pong.set_status(static_cast<vantrel::client::health::ServiceStatus>(scenario_->health.pingStatus));
       pong.set_echo_data(ping.echo_data());

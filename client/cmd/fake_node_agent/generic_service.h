@@ -7,8 +7,10 @@
 
 #include <grpcpp/generic/async_generic_service.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,12 +76,21 @@ class GenericService final {
   // Keeps the named flags in file: reads them from it now, writes them on every change.
   void keepFlagsIn(std::filesystem::path file, std::vector<std::string> names);
 
+  // Runs on each built-in ping the scenario says rewrites the pid file (its call's thread).
+  void setPidRewrite(std::function<void()> rewrite) { pidRewrite_ = std::move(rewrite); }
+  void rewritePid() const {
+    if (pidRewrite_) pidRewrite_();
+  }
+  [[nodiscard]] std::uint64_t nextPing() { return ++pings_; }
+
   void registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler);
   [[nodiscard]] std::shared_ptr<LiveMethods> live(const std::string& name) const;
   // Whether a live handler keeps every message of this method's client streams.
   [[nodiscard]] bool liveReadsWholeClientStream(const std::string& path) const;
 
  private:
+  std::function<void()> pidRewrite_;
+  std::atomic<std::uint64_t> pings_{0};
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
   std::map<std::string, std::string> flags_;

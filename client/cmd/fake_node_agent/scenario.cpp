@@ -373,9 +373,9 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   if (!root.is_object()) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
-  static const std::vector<std::string> known = {"machineId", "version",      "listening", "port",  "health",
-                                                 "methods",   "comment",      "persistFlags", "folders", "files",
-                                                 "collections"};
+  static const std::vector<std::string> known = {"machineId", "version", "listening",       "port",
+                                                 "health",    "methods", "comment",         "persistFlags",
+                                                 "folders",   "files",   "connectionAgeMs", "collections"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -415,6 +415,13 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
       }
       scenario.port = port;
     }
+    if (root.contains("connectionAgeMs")) {
+      const int age = root.at("connectionAgeMs").get<int>();
+      if (age < 1) {
+        throw ScenarioError(origin + ": connectionAgeMs must be positive");
+      }
+      scenario.connectionAgeMs = age;
+    }
   } catch (const nlohmann::json::type_error& e) {
     throw ScenarioError(origin + ": " + e.what());
   }
@@ -427,6 +434,8 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     if (health.contains("checkStatus")) {
       scenario.health.checkStatus = healthStatusOf(health.at("checkStatus"), origin + ": health");
     }
+    scenario.health.freshTargetIdEachPing = health.value("freshTargetIdEachPing", false);
+    scenario.health.rewritePidFileEachPing = health.value("rewritePidFileEachPing", false);
   }
   // The records the store's collections start with, named once for every rule of this file.
   const nlohmann::json collections = root.value("collections", nlohmann::json::object());

@@ -74,6 +74,10 @@ struct Rule {
 struct HealthScript {
   int pingStatus = 1;   // SERVICE_STATUS_SERVING
   int checkStatus = 1;
+  // A hostile node agent's pings: each answers another node id, and rewrites the pid file with a
+  // process id that runs nowhere.
+  bool freshTargetIdEachPing = false;
+  bool rewritePidFileEachPing = false;
 };
 
 // A file the answers name, made when the scenario is served unless it exists: its text, or a copy of
@@ -90,6 +94,9 @@ struct Scenario {
   bool listening = true;
   std::optional<int> port;
   HealthScript health;
+  // A connection older than this is closed (its calls cut a moment later): a node agent that drops
+  // the client's connections.
+  std::optional<int> connectionAgeMs;
   std::map<std::string, std::vector<Rule>> methods;  // key: "/package.Service/Method"
   // Flags that outlive the process, kept in the data directory (what a node agent would store:
   // that its storage was set up).

@@ -15,6 +15,7 @@
 #include "webrtc_offerer.h"
 
 #include <grpcpp/security/server_credentials.h>
+#include <grpc/grpc.h>
 #include <grpcpp/server_builder.h>
 
 #include <cstdlib>
@@ -87,6 +88,7 @@ void AgentServer::start() {
   service_->registerLive(LiveVoiceProduction::kName,
                          std::make_shared<LiveVoiceProduction>(options_.dataDir, &service_->timers()));
   files_.writePid(::getpid());
+  service_->setPidRewrite([this, next = std::make_shared<std::atomic<long>>(4'000'000)] { files_.writePid(++*next); });
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));
   }
@@ -98,6 +100,10 @@ void AgentServer::listen(int port) {
   builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &selected);
   adapter_ = std::make_unique<GenericServiceAdapter>(*service_);
   builder.RegisterCallbackGenericService(adapter_.get());
+  if (const auto age = service_->scenario()->connectionAgeMs) {
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, *age);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_GRACE_MS, *age);
+  }
   server_ = builder.BuildAndStart();
   if (!server_ || selected == 0) {
     server_.reset();

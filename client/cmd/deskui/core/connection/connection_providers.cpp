@@ -1,5 +1,7 @@
 #include "core/connection/connection_providers.h"
 
+#include "core/state/session.h"
+
 #include <memory>
 
 namespace core::connection {
@@ -22,6 +24,14 @@ std::uint64_t NodeAgentReturnsNotifier::build() {
   return connector->returns();
 }
 
+std::uint64_t NodeAgentInstanceNotifier::build() {
+  auto* connector = ref().watch(nodeAgentConnectorProvider);
+  auto subscription = std::make_shared<core::async::Subscription>(
+      connector->nodeAgentInstanceStream().listen([this](std::uint64_t instance) { setState(instance); }));
+  ref().onDispose([subscription] { subscription->cancel(); });
+  return connector->nodeAgentInstance();
+}
+
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn) {
   ref.listen(nodeAgentReturnsProvider, [onReturn = std::move(onReturn)](const std::uint64_t&) { onReturn(); });
 }
@@ -30,6 +40,16 @@ core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref) 
   // Held by the build's listener: the stream delivers nothing once that build is over.
   auto source = std::make_shared<core::async::BroadcastStream<std::uint64_t>>(core::async::Delivery::Sync);
   ref.listen(nodeAgentReturnsProvider, [source](const std::uint64_t& returns) { source->add(returns); });
+  return source->stream();
+}
+
+core::async::Stream<std::uint64_t> watchResumes(core::state::Ref& ref) {
+  auto source = std::make_shared<core::async::BroadcastStream<std::uint64_t>>(core::async::Delivery::Sync);
+  auto heard = std::make_shared<std::uint64_t>(0);
+  ref.listen(nodeAgentReturnsProvider, [source, heard](const std::uint64_t&) { source->add(++*heard); });
+  ref.listen(core::state::sessionScopeProvider, [source, heard](const std::optional<core::state::SessionScope>& scope) {
+    if (scope) source->add(++*heard);
+  });
   return source->stream();
 }
 
@@ -61,6 +81,9 @@ const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvid
 
 const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentReturnsProvider(
     {.name = "nodeAgentReturnsProvider"});
+
+const core::state::NotifierProvider<NodeAgentInstanceNotifier> nodeAgentInstanceProvider(
+    {.name = "nodeAgentInstanceProvider"});
 
 const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider(
     [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->connectionStatusStream(); },

@@ -39,6 +39,15 @@ class NodeAgentReturnsNotifier final : public core::state::Notifier<std::uint64_
 
 extern const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentReturnsProvider;
 
+// The node agent process App follows (NodeAgentConnector::nodeAgentInstance): 0 while none is known for
+// certain. What a node agent raised carries the number it had; it stands only while they agree.
+class NodeAgentInstanceNotifier final : public core::state::Notifier<std::uint64_t> {
+ public:
+  std::uint64_t build() override;
+};
+
+extern const core::state::NotifierProvider<NodeAgentInstanceNotifier> nodeAgentInstanceProvider;
+
 // Runs `onReturn` on each return of the node agent while the build of `ref` is current.
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn);
 
@@ -46,6 +55,10 @@ void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onRetur
 // container for as long as a listener listens (a widget's watch).
 [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref);
 [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::ProviderContainer& container);
+
+// The node agent's returns and the sign-ins of the ref's session (a new session, another account)
+// as one stream, while the ref's build is current: what brings back a watch whose end waits.
+[[nodiscard]] core::async::Stream<std::uint64_t> watchResumes(core::state::Ref& ref);
 
 // No value until the first status change after the first read.
 extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;

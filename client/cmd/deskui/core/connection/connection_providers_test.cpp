@@ -135,7 +135,8 @@ QString changingIdScenario() {
 
 // Heartbeats that find the connection up count a return only for another process: a node id that
 // changes under the same pid is none, one without a pid to compare counts once while the
-// connection stays up, and a new pid counts whatever the id says.
+// connection stays up, and a pid file that names another pid while the process it named runs on
+// is none either (another process is seen when the one followed ends).
 TEST(ConnectionProvidersTest, AHeartbeatCountsAReturnOnlyForAnotherProcess) {
   enum class Pid { steady, missing, renewed };
   const struct {
@@ -146,7 +147,7 @@ TEST(ConnectionProvidersTest, AHeartbeatCountsAReturnOnlyForAnotherProcess) {
   } cases[] = {
       {"ids change, pid steady", changingIdScenario(), Pid::steady, 0},
       {"ids change, no pid file", changingIdScenario(), Pid::missing, 1},
-      {"id steady, a new pid", kServing, Pid::renewed, 1},
+      {"id steady, the pid file names another process while its own runs", kServing, Pid::renewed, 0},
       {"id steady, pid steady", kServing, Pid::steady, 0},
   };
   const QString ping = QStringLiteral("/vantrel.client.health.HealthService/Ping");

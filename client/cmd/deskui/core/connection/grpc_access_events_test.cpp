@@ -1,4 +1,5 @@
 #include "core/connection/grpc_access_events.h"
+#include "core/connection/rpc_test_support.h"
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -103,7 +104,7 @@ TEST(AccessEvents, InterceptedStubRaisesForUnaryAndStreamFailuresAndLeavesThemUn
   streamFail.set_text("fail");
   streamFail.set_number(2);
   auto stream = intercepted.serverStream(
-      kServerStream, streamFail,
+      core::connection::testing::streamKey(), kServerStream, streamFail,
       core::connection::StreamHandlers<ProbeReply>{
           [](ProbeReply) {}, [&](const core::connection::RpcStatus& s) { streamEnd = s.code(); }});
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return streamEnd.has_value(); }));

@@ -2,6 +2,7 @@
 
 #include "core/async/frame.h"
 #include "core/connection/health_methods.h"
+#include "core/connection/process_watch.h"
 #include "core/file/app_dir.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 
 #include <exception>
 
@@ -63,6 +65,19 @@ std::chrono::microseconds sinceStart(async::Duration start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(async::elapsed() - start);
 }
 
+std::shared_ptr<void> watchProcessWithPidfd(qint64 pid, std::function<void()> ended) {
+  return std::make_shared<ProcessWatch>(pid, std::move(ended));
+}
+
+// The folder's entries change when the pid file is written anew (it is replaced, not edited).
+std::shared_ptr<void> watchFolder(const QString& folder, std::function<void()> changed) {
+  auto watcher = std::make_shared<QFileSystemWatcher>();
+  if (!watcher->addPath(folder)) return nullptr;
+  QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
+                   [changed = std::move(changed)](const QString&) { changed(); });
+  return watcher;
+}
+
 }  // namespace
 
 NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
@@ -96,6 +111,11 @@ NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
         co_return readProcessIdFile(QDir(dataDir).filePath(QStringLiteral("node_agent/pid")));
       },
       dataDir);
+  files.processRuns = &ProcessWatch::runs;
+  files.watchProcess = &watchProcessWithPidfd;
+  files.watchProcessIdFile = [dataDir](std::function<void()> changed) {
+    return watchFolder(QDir(dataDir).filePath(QStringLiteral("node_agent")), std::move(changed));
+  };
   return files;
 }
 
@@ -105,6 +125,12 @@ NodeAgentFiles defaultNodeAgentFiles() {
           []() -> QCoro::Task<std::optional<qint64>> {
             const auto folder = file::AppDir::nodeAgentDir();
             co_return folder ? readProcessIdFile(QDir(*folder).filePath(QStringLiteral("pid"))) : std::nullopt;
+          },
+          &ProcessWatch::runs,
+          &watchProcessWithPidfd,
+          [](std::function<void()> changed) -> std::shared_ptr<void> {
+            const auto folder = file::AppDir::nodeAgentDir();
+            return folder ? watchFolder(*folder, std::move(changed)) : nullptr;
           }};
 }
 
@@ -123,6 +149,8 @@ NodeAgentConnector::NodeAgentConnector(NodeAgentFiles files, std::vector<async::
 NodeAgentConnector::~NodeAgentConnector() {
   lifetime_.end();
   heartbeat_.cancel();
+  processWatch_.reset();
+  processIdFileWatch_.reset();
 }
 
 QString NodeAgentConnector::host() {
@@ -184,19 +212,33 @@ QCoro::Task<std::optional<int>> NodeAgentConnector::loadPortFromFile(bool loggin
 void NodeAgentConnector::createChannel() {
   // Calls still running on the previous connection end there; the stubs follow the channel.
   channel_.rebuild(host(), port());
-  newNodeAgent_ = true;
+  // Another connection may reach another node agent; the pid file tells when the process
+  // followed still runs (its answer on the new connection is no return).
+  if (!processId_ || processGone_) newNodeAgent_ = true;
   idChangeCounted_ = false;
 }
 
 void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId) {
-  // The pid file says best whether the process is another one; a node id that changes under a
-  // process that stays is no new node agent.
+  // The pid file says best whether the process is another one, as long as the one it named last is
+  // gone: while that process runs, a pid file that names another says nothing of who answers. A
+  // node id that changes under a process that stays is no new node agent.
   const bool pidsKnown = processId && processId_;
-  if (pidsKnown && *processId != *processId_) {
+  if (processGone_) {
     newNodeAgent_ = true;
-  }
-  if (processId) {
-    processId_ = processId;
+    if (processId) {
+      adoptProcess(*processId);
+    } else {
+      processGone_ = false;
+      processId_.reset();
+    }
+  } else if (pidsKnown && *processId != *processId_) {
+    const bool lastRuns = !files_.processRuns || files_.processRuns(*processId_);
+    if (!lastRuns) {
+      newNodeAgent_ = true;
+      adoptProcess(*processId);
+    }
+  } else if (processId) {
+    adoptProcess(*processId);
   }
   if (targetId.empty()) {
     return;
@@ -213,8 +255,16 @@ void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const
 }
 
 void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
-  const bool back = state.status == NodeAgentConnectionStatus::connected &&
+  const bool sameProcessAgain = checkingConnected_ && !newNodeAgent_;
+  if (state.status != NodeAgentConnectionStatus::connecting) checkingConnected_ = false;
+  const bool back = state.status == NodeAgentConnectionStatus::connected && !sameProcessAgain &&
                     (state_.status != NodeAgentConnectionStatus::connected || newNodeAgent_) && everConnected_;
+  if (state.status == NodeAgentConnectionStatus::connected && !processId_) {
+    // Without a pid to tell processes apart: the first one, and every return, is another.
+    if (!everConnected_ || newNodeAgent_ || instance_ == 0 || back) {
+      setInstance(++instanceSerial_);
+    }
+  }
   if (state.status == NodeAgentConnectionStatus::connected) {
     everConnected_ = true;
     newNodeAgent_ = false;
@@ -226,6 +276,79 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   states_.add(state);
   if (back) {
     returnStream_.add(++returns_);
+  }
+}
+
+void NodeAgentConnector::setInstance(std::uint64_t instance) {
+  if (instance == instance_) return;
+  instance_ = instance;
+  instances_.add(instance);
+}
+
+void NodeAgentConnector::adoptProcess(qint64 pid) {
+  processId_ = pid;
+  processGone_ = false;
+  if (instanceOfProcess_ != pid) {
+    instanceOfProcess_ = pid;
+    setInstance(++instanceSerial_);
+  }
+  watchProcess(pid);
+}
+
+void NodeAgentConnector::watchProcess(qint64 pid) {
+  if (!files_.watchProcess || (watchedProcess_ && *watchedProcess_ == pid && processWatch_)) return;
+  watchedProcess_ = pid;
+  processWatch_ = files_.watchProcess(pid, [this, pid, alive = lifetime_.token()] {
+    if (alive) processEnded(pid);
+  });
+  if (!processIdFileWatch_ && files_.watchProcessIdFile) {
+    processIdFileWatch_ = files_.watchProcessIdFile([this, alive = lifetime_.token()] {
+      if (alive) processIdFileChanged();
+    });
+  }
+}
+
+void NodeAgentConnector::processEnded(qint64 pid) {
+  if (!processId_ || *processId_ != pid) return;
+  processWatch_.reset();
+  watchedProcess_.reset();
+  processGone_ = true;
+  checkingConnected_ = false;
+  nodeAgentConnectorLogger().w(QStringLiteral("本地服务进程已退出，立即重新连接"));
+  // What it raised is gone with it, now, not at the next heartbeat.
+  instanceOfProcess_.reset();
+  setInstance(0);
+  // Asked at once: another process may answer already (a restart in place).
+  if (initialized_ && !scheduler_->isActive()) {
+    (void)scheduler_->restartNow();
+  }
+}
+
+QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
+  const auto alive = lifetime_.token();
+  if (!files_.readProcessId) co_return;
+  auto read = files_.readProcessId;
+  const auto named = co_await read();
+  if (!alive || !named) co_return;
+  if (processId_ && *named == *processId_) {
+    // The process followed writes its files one by one (its pid, then the port it listens on):
+    // while it is not answering yet, each one asks it again now.
+    if (initialized_ && !processGone_ && state_.status != NodeAgentConnectionStatus::connected) {
+      (void)scheduler_->restartNow();
+    }
+    co_return;
+  }
+  // While the process followed runs, a pid file that names another says nothing of who answers.
+  if (!files_.processRuns || (processId_ && files_.processRuns(*processId_))) co_return;
+  // It ended without its watch telling it yet (or none could be set up).
+  if (processId_ && !processGone_) processEnded(*processId_);
+  // Another process took its place: it is the node agent from now on, before it answers a ping,
+  // so that what it raises carries its own number.
+  if (files_.processRuns(*named)) {
+    newNodeAgent_ = true;
+    adoptProcess(*named);
+    // Asked now, not at the schedule's next attempt: its return is seen when it happens.
+    if (initialized_ && state_.status != NodeAgentConnectionStatus::connected) (void)scheduler_->restartNow();
   }
 }
 
@@ -390,6 +513,8 @@ QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
   if (!alive || generation != lifecycleGeneration_) {
     co_return false;
   }
+  checkingConnected_ = state_.status == NodeAgentConnectionStatus::connected && processId_ && !processGone_ &&
+                       files_.processRuns && files_.processRuns(*processId_);
   createChannel();
   co_return co_await connectWithRetry();
 }

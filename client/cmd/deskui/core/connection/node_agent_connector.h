@@ -32,6 +32,13 @@ struct NodeAgentFiles final {
   std::function<QCoro::Task<std::optional<QString>>()> readMachineId;
   // The running node agent's process id from its pid file, or none (no such reader: none).
   std::function<QCoro::Task<std::optional<qint64>>()> readProcessId;
+  // Whether a process runs (none: a pid file is taken at its word).
+  std::function<bool(qint64 pid)> processRuns;
+  // Watches a process: `ended` runs once, in a later turn, when it ends; the handle ends the
+  // watch (none: the process is not watched, only asked at each check).
+  std::function<std::shared_ptr<void>(qint64 pid, std::function<void()> ended)> watchProcess;
+  // Watches the pid file: `changed` runs when it may have changed (none: not watched).
+  std::function<std::shared_ptr<void>(std::function<void()> changed)> watchProcessIdFile;
 };
 
 // The files of the client's data directory.
@@ -93,6 +100,14 @@ class NodeAgentConnector final {
   // from the old one. A heartbeat that finds the same process serving is none.
   [[nodiscard]] std::uint64_t returns() const { return returns_; }
   [[nodiscard]] async::Stream<std::uint64_t> returnStream() const { return returnStream_.stream(); }
+  // The node agent process App follows, numbered by App (1, 2, ...): what it raised carries the
+  // number, and an answer or action for it is sent only while it is the one App follows. 0 while
+  // none is known for certain: before the first connect, and from the moment the process ended
+  // (its pid file's process watched, not at the next heartbeat) until another answers. An outage
+  // of the same process keeps its number; without pids to compare, every return is a new one.
+  [[nodiscard]] std::uint64_t nodeAgentInstance() const { return instance_; }
+  // Every change of nodeAgentInstance(), 0 included.
+  [[nodiscard]] async::Stream<std::uint64_t> nodeAgentInstanceStream() const { return instances_.stream(); }
 
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }
@@ -118,6 +133,12 @@ class NodeAgentConnector final {
   void updateState(const NodeAgentConnectionState& state);
   // What a serving ping told of the node agent answering it: whether it is another process.
   void noteServingNodeAgent(const std::string& targetId, const std::optional<qint64>& processId);
+  // Follows the process App talks to: its end is seen when it happens.
+  void adoptProcess(qint64 pid);
+  void watchProcess(qint64 pid);
+  void processEnded(qint64 pid);
+  QCoro::Task<> processIdFileChanged();
+  void setInstance(std::uint64_t instance);
   [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
                                                             const QDateTime& checkTime,
                                                             int serviceStatus) const;
@@ -144,8 +165,21 @@ class NodeAgentConnector final {
   std::optional<qint64> processId_;
   // A node id change already counted since the connection was last lost or rebuilt.
   bool idChangeCounted_ = false;
+  // A reconnect asked while connected to a process that still runs: that process answering again
+  // on the new connection is no return (the calls on the last one go on there).
+  bool checkingConnected_ = false;
   std::uint64_t returns_ = 0;
   async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
+  // The process followed ended: whatever answers next is another node agent.
+  bool processGone_ = false;
+  std::shared_ptr<void> processWatch_;
+  std::optional<qint64> watchedProcess_;
+  std::shared_ptr<void> processIdFileWatch_;
+  std::uint64_t instance_ = 0;
+  // The process whose number instance_ is.
+  std::optional<qint64> instanceOfProcess_;
+  std::uint64_t instanceSerial_ = 0;
+  async::BroadcastStream<std::uint64_t> instances_{async::Delivery::Async};
   async::Lifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "core/connection/node_agent_connector.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -160,7 +161,9 @@ TEST_F(ConnectorTest, UnreachableAgentFollowsTheTimetableAndStaysInErrorUntilRec
   EXPECT_EQ(log.containing(QStringLiteral("端口变化")).size(), 0);  // reconnect always rebuilds, silently
 }
 
-TEST_F(ConnectorTest, FailedHeartbeatWaitsOneSecondAndFollowsANewPort) {
+// A node agent whose process ends is lost at once, not at the next heartbeat, and the one that
+// takes its place is asked as soon as its pid file names it, on the port it chose.
+TEST_F(ConnectorTest, AnEndedProcessIsLostAtOnceAndANewPortIsFollowed) {
   ASSERT_TRUE(agent.start(scenario()));
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
@@ -170,20 +173,122 @@ TEST_F(ConnectorTest, FailedHeartbeatWaitsOneSecondAndFollowsANewPort) {
   const int oldPort = agent.port();
 
   agent.stop();
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  EXPECT_EQ(clock.elapsed(), Duration::zero()) << "the loss waited for the clock";
+  EXPECT_EQ(log.containing(QStringLiteral("本地服务进程已退出，立即重新连接")).size(), 1);
+  EXPECT_EQ(connector->nodeAgentInstance(), 0U);
+
+  // The new process names itself in the pid file: asked at once, not at the schedule's next try.
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_NE(agent.port(), oldPort);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  EXPECT_EQ(clock.elapsed(), Duration::zero());
+  EXPECT_EQ(log.containing(QStringLiteral("端口变化 %1 → %2，重建 channel").arg(oldPort).arg(agent.port())).size(), 1);
+  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
+  EXPECT_EQ(connector->returns(), 1U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 2U);
+}
+
+// A node agent that stops answering while its process lives is found by the heartbeat, which waits
+// a second before it asks again.
+TEST_F(ConnectorTest, FailedHeartbeatWaitsOneSecond) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
   clock.advance(30s);  // heartbeat
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
   EXPECT_EQ(connector->state().attempt, 0);
   EXPECT_EQ(log.containing(QStringLiteral("心跳检测到断连，进入重连循环")).size(), 1);
-
-  ASSERT_TRUE(agent.start(scenario()));
-  ASSERT_NE(agent.port(), oldPort);
+  ASSERT_TRUE(agent.reload(scenario()));
   clock.advance(999ms);
   EXPECT_EQ(connector->state().status, Status::error);
   clock.advance(1ms);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
-  EXPECT_EQ(log.containing(QStringLiteral("端口变化 %1 → %2，重建 channel").arg(oldPort).arg(agent.port())).size(), 1);
-  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
-  EXPECT_GE(agent.requests(kPing).size(), 1U);
+  // The same process all along: a return of the connection, not a new node agent.
+  EXPECT_EQ(connector->returns(), 1U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 1U);
+}
+
+// A restart in place (the same port, another process): what the old one raised is gone the moment
+// its process ends, before anything answers on the port again; the new one is a new instance, and
+// it is counted once.
+TEST_F(ConnectorTest, ARestartInPlaceEndsTheOldInstanceTheMomentItsProcessEnds) {
+  const int port = FakeNodeAgentProcess::closedPort();
+  const QString fixed = scenario(QStringLiteral("SERVICE_STATUS_SERVING"), QStringLiteral(R"(, "port": %1)").arg(port));
+  ASSERT_TRUE(agent.start(fixed));
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  ASSERT_EQ(connector->nodeAgentInstance(), 1U);
+  std::vector<std::uint64_t> instances;
+  auto heard = connector->nodeAgentInstanceStream().listen([&](std::uint64_t i) { instances.push_back(i); });
+
+  agent.stop();
+  ASSERT_TRUE(spinUntil([&] { return connector->nodeAgentInstance() == 0; }, 3000));
+  ASSERT_TRUE(agent.start(fixed));
+  ASSERT_EQ(agent.port(), port);
+  ASSERT_TRUE(spinUntil([&] { return connector->nodeAgentInstance() == 2; }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return connector->returns() == 1U; }, 3000)) << "its return waited for the schedule";
+  EXPECT_EQ(instances, (std::vector<std::uint64_t>{0, 2}));
+  EXPECT_EQ(connector->returns(), 1U);
+}
+
+// A hostile node agent: its ping names another node id every time and its pid file another
+// process (one that does not run). The process that answers is the one watched: no heartbeat is a
+// return, and the instance stays.
+TEST_F(ConnectorTest, ANewIdAndAnotherPidFileAtEveryPingAreNoNewNodeAgent) {
+  QStringList pings;
+  for (int i = 1; i <= 12; ++i) {
+    pings << QStringLiteral(R"({"times": 1, "response": {"targetId": "node-%1", "status": "SERVICE_STATUS_SERVING"}})")
+                 .arg(i);
+  }
+  ASSERT_TRUE(agent.start(scenario(QStringLiteral("SERVICE_STATUS_SERVING"),
+                                   QStringLiteral(R"(, "methods": {"%1": [%2]})").arg(kPing, pings.join(",")))));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto files = core::connection::nodeAgentFilesIn(agent.dataDir());
+  auto real = files.readProcessId;
+  auto reads = std::make_shared<int>(0);
+  // The first read is the running process; every later one names a pid that runs nowhere.
+  files.readProcessId = [real, reads]() -> QCoro::Task<std::optional<qint64>> {
+    if ((*reads)++ == 0) return real();
+    return [](int n) -> QCoro::Task<std::optional<qint64>> { co_return qint64{4'000'000} + n; }(*reads);
+  };
+  NodeAgentConnector connector(files);
+  core::async::blockingWait(connector.initialize());
+  for (int beat = 1; beat <= 10; ++beat) {
+    clock.advance(NodeAgentConnector::kHeartbeatPeriod);
+    ASSERT_TRUE(agent.waitForRequests(kPing, beat + 1));
+    ASSERT_TRUE(spinUntil([&] { return *reads > beat; }));
+  }
+  core::async::drainEvents();
+  EXPECT_EQ(connector.returns(), 0U);
+  EXPECT_EQ(connector.nodeAgentInstance(), 1U);
+}
+
+// A connection checked again (a reconnect asked while connected) that reaches the same process is
+// no return; once that process is replaced, the reconnect that reaches the new one is.
+TEST_F(ConnectorTest, AReconnectToTheSameProcessIsNoReturn) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  core::async::drainEvents();
+  EXPECT_EQ(connector->returns(), 0U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 1U);
+
+  agent.stop();
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(spinUntil([&] { return connector->returns() == 1U; }));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  core::async::drainEvents();
+  EXPECT_EQ(connector->returns(), 1U);
+  EXPECT_EQ(connector->nodeAgentInstance(), 2U);
 }
 
 TEST_F(ConnectorTest, WithoutAPortFileTheDefaultEndpointStays) {

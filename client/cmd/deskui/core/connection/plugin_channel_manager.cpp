@@ -56,7 +56,7 @@ class MissingStatusSource final : public PluginStatusSource {
     throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
     co_return pm::ListInstalledPluginsResponse{};
   }
-  async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<WorkerType>) override {
+  async::Stream<pm::PluginStatusEvent> watchPluginStatus(const StreamKey&, std::vector<WorkerType>) override {
     throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
   }
 };
@@ -71,8 +71,9 @@ class ForwardingSource final : public PluginStatusSource {
   QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override {
     return target().listInstalledPlugins();
   }
-  async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<WorkerType> workerTypes) override {
-    return target().watchPluginStatus(std::move(workerTypes));
+  async::Stream<pm::PluginStatusEvent> watchPluginStatus(const StreamKey& key,
+                                                         std::vector<WorkerType> workerTypes) override {
+    return target().watchPluginStatus(key, std::move(workerTypes));
   }
 
  private:
@@ -167,7 +168,9 @@ void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSourc
 
 PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
                                            async::Stream<std::uint64_t> returns)
-    : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {}
+    : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {
+  reopens_.setHooks({.open = [this](const StreamKey& key) { reopen(key); }});
+}
 
 PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
 
@@ -181,20 +184,17 @@ QCoro::Task<> PluginChannelManager::initialize() {
   if (!*alive || generation_ != generation) {
     co_return;
   }
-  returnsWatch_ = returns_.listen([this](const std::uint64_t&) {
-    reopens_.reset();
-    retry_.cancel();
-    reopen();
-  });
-  startStatusStream();
+  reopens_.followReturns(returns_);
+  // The snapshot just read is the one the first watch follows.
+  reopens_.restartWith([this](const StreamKey& key) { startStatusStream(key); });
 }
 
 QCoro::Task<> PluginChannelManager::suspend() {
   ++generation_;
-  retry_.cancel();
   watch_.cancel();
-  returnsWatch_.cancel();
-  reopens_.reset();
+  // Suspended, a return reopens nothing.
+  reopens_.followReturns(async::Stream<std::uint64_t>());
+  reopens_.stop();
   const auto known = statuses_;
   statuses_.clear();
   for (const auto& [type, status] : known) {
@@ -237,13 +237,12 @@ QCoro::Task<> PluginChannelManager::refreshSnapshot(int generation) {
   }
 }
 
-void PluginChannelManager::startStatusStream() {
+void PluginChannelManager::startStatusStream(const StreamKey& key) {
   watch_.cancel();
-  retry_.cancel();
   // The clean stretch counts from this attempt (the snapshot before it takes its own time).
   reopens_.opened();
   try {
-    auto stream = source_.watchPluginStatus(allWorkerTypes());
+    auto stream = source_.watchPluginStatus(key, allWorkerTypes());
     watch_ = stream.listen(
         [this](const pm::PluginStatusEvent& event) {
           // A running worker with no connector channel cannot be published; the status is kept
@@ -268,22 +267,19 @@ void PluginChannelManager::startStatusStream() {
 }
 
 void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
-  retry_.cancel();
-  std::exception_ptr endedNow;
-  // A row that ends changes nothing here: the gate keeps trying every second until suspended.
-  const auto wait = reopens_.nextEvenAfterEnd(cause, endedNow);
-  retry_ = async::clock().schedule(wait, std::nullopt, [this] { reopen(); });
+  // The end of a row is not told: the gate goes on at its longest wait, every second.
+  (void)reopens_.reopen(cause);
 }
 
-void PluginChannelManager::reopen() {
+void PluginChannelManager::reopen(const StreamKey& key) {
   const auto generation = generation_;
   const auto alive = alive_;
-  [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+  [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive, StreamKey key) -> QCoro::Task<> {
     co_await self->refreshSnapshot(generation);
     if (*alive && self->generation_ == generation) {
-      self->startStatusStream();
+      self->startStatusStream(key);
     }
-  }(this, generation, alive);
+  }(this, generation, alive, key);
 }
 
 void PluginChannelManager::setWorkerStatus(WorkerType workerType, pm::WorkerStatus status) {

@@ -10,6 +10,7 @@
 #include "core/connection/call_options.h"
 #include "core/connection/channel_provider.h"
 #include "core/connection/rpc_stub.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/state.h"
 
@@ -63,22 +64,24 @@ class LocalPluginClient final {
     return stub_.unary(method, std::move(request), mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(ServerStreamMethod<Req, Resp> method, Req request,
-                                                           StreamHandlers<Resp> handlers,
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& key, ServerStreamMethod<Req, Resp> method,
+                                                           Req request, StreamHandlers<Resp> handlers,
                                                            CallOptions options = {}) const {
-    return stub_.serverStream(method, std::move(request), std::move(handlers), mergeCallOptions(defaults_, options));
+    return stub_.serverStream(key, method, std::move(request), std::move(handlers),
+                              mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(ClientStreamMethod<Req, Resp> method,
+  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(const StreamKey& key,
+                                                                ClientStreamMethod<Req, Resp> method,
                                                                 ClientStreamHandlers<Resp> handlers,
                                                                 CallOptions options = {}) const {
-    return stub_.clientStream(method, std::move(handlers), mergeCallOptions(defaults_, options));
+    return stub_.clientStream(key, method, std::move(handlers), mergeCallOptions(defaults_, options));
   }
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(BidiStreamMethod<Req, Resp> method,
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& key, BidiStreamMethod<Req, Resp> method,
                                                             StreamHandlers<Resp> handlers,
                                                             CallOptions options = {}) const {
-    return stub_.bidiStream(method, std::move(handlers), mergeCallOptions(defaults_, options));
+    return stub_.bidiStream(key, method, std::move(handlers), mergeCallOptions(defaults_, options));
   }
 
   [[nodiscard]] PluginWorkerType workerType() const { return workerType_; }
@@ -113,7 +116,7 @@ class PluginStatusSource {
   virtual QCoro::Task<vantrel::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins() = 0;
   // May throw when the call cannot be opened at all.
   virtual async::Stream<vantrel::client::plugins::management::PluginStatusEvent> watchPluginStatus(
-      std::vector<PluginWorkerType> workerTypes) = 0;
+      const StreamKey& key, std::vector<PluginWorkerType> workerTypes) = 0;
 };
 
 class PluginChannelManager final {
@@ -152,15 +155,15 @@ class PluginChannelManager final {
   [[nodiscard]] async::Stream<PluginChannel> channelStream(PluginWorkerType workerType);
 
   [[nodiscard]] std::optional<PluginClientStatus> statusOf(PluginWorkerType workerType) const;
-  [[nodiscard]] bool retryPending() const { return retry_.isActive(); }
+  [[nodiscard]] bool retryPending() const { return reopens_.waiting(); }
 
  private:
   // Its answer is dropped when a suspend came after `generation` was read.
   QCoro::Task<> refreshSnapshot(int generation);
-  void startStatusStream();
+  void startStatusStream(const StreamKey& key);
   void scheduleReconnect(paging::ReopenCause cause);
   // The snapshot, then the watch, unless suspended meanwhile.
-  void reopen();
+  void reopen(const StreamKey& key);
   void setWorkerStatus(PluginWorkerType workerType,
                        vantrel::client::plugins::management::WorkerStatus status);
   [[nodiscard]] PluginChannel requireChannel() const;
@@ -171,9 +174,8 @@ class PluginChannelManager final {
   std::map<PluginWorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
   async::Stream<std::uint64_t> returns_;
   async::Subscription watch_;
-  async::Subscription returnsWatch_;
-  async::Timer retry_;
-  paging::ReopenPolicy reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
+  // A row that ends changes nothing here: the gate keeps trying every second until suspended.
+  WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens, PastRowEnd::keepsTrying};
   // Bumped by suspend so that a retry already running its snapshot does not reopen the watch.
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -36,7 +36,8 @@ class FakeStatusSource final : public core::connection::PluginStatusSource {
     }
     co_return snapshot;
   }
-  core::async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<common::WorkerType> types) override {
+  core::async::Stream<pm::PluginStatusEvent> watchPluginStatus(const core::connection::StreamKey&,
+                                                               std::vector<common::WorkerType> types) override {
     ++watches;
     watchedTypes = types;
     if (watchFails) {

@@ -7,6 +7,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/connection/rpc_stream.h"
+#include "core/connection/stream_key.h"
 
 #include <memory>
 #include <optional>
@@ -19,7 +20,8 @@ namespace core::connection {
 // observer sees the final status of each of its calls before the caller does. Calls must be started
 // on the Qt thread; the provider must outlive the stub, calls in flight do not need either.
 // A stub owned by a lifetime (ownedBy) drops the answers that come after it ended: an awaited call
-// raises CallOwnerGoneError, a stream is cancelled and runs no handler again.
+// raises CallOwnerGoneError, a stream is cancelled and runs no handler again. A stream opens only
+// with the key its watch base handed out.
 class RpcStub final {
  public:
   explicit RpcStub(ChannelProvider& channels, std::shared_ptr<AccessEventObserver> observer = nullptr)
@@ -52,7 +54,8 @@ class RpcStub final {
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(ServerStreamMethod<Req, Resp> method, Req request,
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& /*key*/,
+                                                           ServerStreamMethod<Req, Resp> method, Req request,
                                                            StreamHandlers<Resp> handlers,
                                                            CallOptions options = {}) const {
     auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
@@ -65,7 +68,8 @@ class RpcStub final {
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(ClientStreamMethod<Req, Resp> method,
+  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(const StreamKey& /*key*/,
+                                                                ClientStreamMethod<Req, Resp> method,
                                                                 ClientStreamHandlers<Resp> handlers,
                                                                 CallOptions options = {}) const {
     auto answer = std::make_shared<std::optional<Resp>>();
@@ -93,7 +97,8 @@ class RpcStub final {
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(BidiStreamMethod<Req, Resp> method,
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& /*key*/,
+                                                            BidiStreamMethod<Req, Resp> method,
                                                             StreamHandlers<Resp> handlers,
                                                             CallOptions options = {}) const {
     auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connection/access_event_observer.h"
+#include "core/connection/watch_reopener.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace core::connection::testing {
+
+// The key a test's own stream takes: the RPC layer's tests open their calls as an operation does.
+inline StreamKey streamKey() { return WatchReopener::operationKey(); }
 
 inline bool onQtThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 

@@ -1,6 +1,7 @@
 #include "core/connection/watch_reopener.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/state/session.h"
 #include "core/state/state.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ WatchReopener::~WatchReopener() {
   lifetime_.end();
   cancelWaits();
   returns_.cancel();
+  if (session_) session_->close();
 }
 
 void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
@@ -24,14 +26,43 @@ void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
   });
 }
 
-void WatchReopener::followReturns(state::Ref& ref) { followReturns(nodeAgentReturnStream(ref)); }
+void WatchReopener::followReturns(state::Ref& ref) {
+  followReturns(nodeAgentReturnStream(ref));
+  session_.reset();
+  signedIn_ = ref.read(state::sessionScopeProvider).has_value();
+  ref.listen(state::sessionScopeProvider,
+             [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
+               if (alive) sessionChanged(scope.has_value());
+             });
+}
 
-void WatchReopener::followReturns(state::ProviderContainer& container) { followReturns(nodeAgentReturnStream(container)); }
+void WatchReopener::followReturns(state::ProviderContainer& container) {
+  followReturns(nodeAgentReturnStream(container));
+  signedIn_ = container.read(state::sessionScopeProvider).has_value();
+  session_ = std::make_shared<state::ProviderSubscription>(container.listen(
+      state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
+        if (alive) sessionChanged(scope.has_value());
+      }));
+}
+
+void WatchReopener::followSession(state::Ref& ref) {
+  followsSession_ = true;
+  followReturns(ref);
+  if (!signedIn_ && phase_ != Phase::idle) closeForSignOut();
+}
+
+void WatchReopener::followSession(state::ProviderContainer& container) {
+  followsSession_ = true;
+  followReturns(container);
+  if (!signedIn_ && phase_ != Phase::idle) closeForSignOut();
+}
 
 void WatchReopener::opened() {
+  // The owner's call runs now: an open still scheduled is moot.
+  wait_.cancel();
   phase_ = Phase::running;
   policy_.opened();
-  if (endTold_) {
+  if (endTold_ && pastEnd_ == PastRowEnd::keepsTrying) {
     // Past the end of a row that keeps trying, a call that stays open is back even with no value.
     backAfter_ = async::singleShot(policy_.schedule().cleanStretch, [this, alive = lifetime_.token()] {
       if (alive && phase_ == Phase::running) endNoLongerHolds();
@@ -45,7 +76,8 @@ void WatchReopener::delivered() {
 
 std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
                                          std::function<std::chrono::milliseconds(int)> atLeast) {
-  if (phase_ == Phase::ended || (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
+  if (phase_ == Phase::ended || phase_ == Phase::signedOut ||
+      (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
     return nullptr;
   }
   cancelWaits();
@@ -67,6 +99,7 @@ std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
 }
 
 void WatchReopener::hold() {
+  if (phase_ == Phase::signedOut) return;
   cancelWaits();
   held_ = true;
   phase_ = Phase::ended;
@@ -77,10 +110,44 @@ void WatchReopener::restart() {
   openNow();
 }
 
+void WatchReopener::resume() {
+  if (phase_ == Phase::ended || phase_ == Phase::signedOut) return;
+  cancelWaits();
+  openNow();
+}
+
+void WatchReopener::sessionChanged(bool signedIn) {
+  const bool wasSignedIn = std::exchange(signedIn_, signedIn);
+  if (!signedIn) {
+    if (followsSession_ && phase_ != Phase::idle) closeForSignOut();
+    return;
+  }
+  if (phase_ == Phase::signedOut) {
+    restart();
+    return;
+  }
+  if (followsSession_ && wasSignedIn && phase_ != Phase::idle) {
+    // Another account: what the open call follows belongs to the last one.
+    if (hooks_.close) hooks_.close();
+    restart();
+    return;
+  }
+  returned();
+}
+
+void WatchReopener::closeForSignOut() {
+  cancelWaits();
+  policy_.reset();
+  held_ = false;
+  phase_ = Phase::signedOut;
+  if (hooks_.close) hooks_.close();
+}
+
 void WatchReopener::stop() {
   cancelWaits();
   policy_.reset();
   held_ = false;
+  endTold_ = false;
   phase_ = Phase::idle;
 }
 
@@ -105,8 +172,12 @@ void WatchReopener::cancelWaits() {
 }
 
 void WatchReopener::openNow() {
+  if (followsSession_ && !signedIn_) {
+    phase_ = Phase::signedOut;
+    return;
+  }
   phase_ = Phase::running;
-  if (hooks_.open) hooks_.open();
+  if (hooks_.open) hooks_.open(StreamKey());
 }
 
 void WatchReopener::schedule(std::chrono::milliseconds wait) {

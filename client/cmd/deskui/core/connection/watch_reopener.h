@@ -1,23 +1,29 @@
 #pragma once
 
-// The one way a watch App follows is opened again and brought back. Each reopen waits what the
-// watch's ReopenPolicy answers; a row of reopens without a clean stretch ends, and the owner tells
-// the user once. An ended row is a pause, not a verdict: the node agent's return (after an outage
-// the connection saw, or a new node agent's process) starts every watch that is not running again
-// at once, in a new row, whether its row ended or it waits out a wait; a watch still running goes
-// on. The retry an end notice offers does the same through restart(). A watch whose failures the
-// connection may never see (the node agent answers its pings while the stream fails) keeps trying
-// at its longest wait past the end instead, for as long as its owner keeps it.
+// The one way a stream of the node agent is opened, opened again and brought back. Each reopen
+// waits what the watch's ReopenPolicy answers; a row of reopens without a clean stretch ends, and
+// the owner tells the user once. Every end of a row is a pause, not a verdict, whatever ended it
+// (a clean end, a failed first call, a refusal of the session): the node agent's return (after an
+// outage the connection saw, or a new node agent's process) and a sign-in start every watch that
+// is not running again at once, in a new row, whether its row ended, it was held or it waits out a
+// wait; a watch still running goes on. The retry an end notice offers does the same through
+// restart(). A watch whose failures the connection may never see (the node agent answers its
+// pings while the stream fails) keeps trying at its longest wait past the end instead, for as long
+// as its owner keeps it.
 //
-// The owner opens the call in its open hook and reports what became of it: opened(), delivered(),
-// reopen(cause) on an end, an error or a gap, hold() on an end only a return should undo, stop()
-// on an end nothing should undo. Qt thread only; the open hook runs from a wait, a return or the
-// owner's restart(), which calls it before it returns.
+// The stream itself opens only with the StreamKey the open hook is handed: a page has no other
+// way to open, reopen or re-read one. The owner reports what became of its call: opened(),
+// delivered(), reopen(cause) on an end, an error or a gap, hold() on an end only a return or a
+// sign-in should undo, stop() when the owner itself is done (the user stopped it, the work
+// finished, nobody is left to listen). Qt thread only; the open hook runs from a wait, a return, a
+// sign-in or the owner's restart(), which calls it before it returns.
 
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/container.h"
 
 #include <QString>
 
@@ -25,6 +31,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace core::state {
 class ProviderContainer;
@@ -52,11 +60,15 @@ enum class PendingWait {
 class WatchReopener final {
  public:
   struct Hooks {
-    // Opens the watch: after a wait, on the node agent's return, on restart().
-    std::function<void()> open;
+    // Opens the watch with the key its calls take: after a wait, on the node agent's return, on a
+    // sign-in, on restart().
+    std::function<void(const StreamKey&)> open;
     // Optional: an end told earlier no longer holds (a new row started, or a value or a clean
     // stretch came past it), so its notice may leave.
     std::function<void()> back;
+    // Optional, for a watch that follows the session: signed out, the call is let go (and what
+    // it showed of the account with it); the next sign-in opens it again.
+    std::function<void()> close;
   };
 
   WatchReopener(QString stream, paging::ReopenSchedule schedule, PastRowEnd pastEnd = PastRowEnd::waitsForReturn,
@@ -70,12 +82,20 @@ class WatchReopener final {
   void setPastRowEnd(PastRowEnd pastEnd) { pastEnd_ = pastEnd; }
   // Where the node agent's returns come from: the connector's returnStream(), or
   // nodeAgentReturnsProvider in the ref's scope (heard while that build is current) or in a
-  // widget's container. A later call replaces the stream.
+  // widget's container, which also gives the sign-ins of its session. A later call replaces them.
   void followReturns(async::Stream<std::uint64_t> returns);
   void followReturns(state::Ref& ref);
   void followReturns(state::ProviderContainer& container);
+  // As followReturns, for a watch of the account: signed out it is closed and opens nothing, not
+  // even on restart(); the next sign-in opens it again, in a new row, unless it was stopped.
+  void followSession(state::Ref& ref);
+  void followSession(state::ProviderContainer& container);
 
-  // The owner's call runs; the clean stretch counts from here.
+  // The key of an operation's one stream (an upload, a download, an install, one synthesis,
+  // the events of one session): opened once, its end is its outcome, and nothing opens it again.
+  [[nodiscard]] static StreamKey operationKey() { return StreamKey(); }
+
+  // The owner's call runs (a wait still scheduled is dropped); the clean stretch counts from here.
   void opened();
   // A value arrived on the running call.
   void delivered();
@@ -86,18 +106,31 @@ class WatchReopener final {
   // one asked while another is scheduled does what PendingWait says.
   [[nodiscard]] std::exception_ptr reopen(paging::ReopenCause cause,
                                           std::function<std::chrono::milliseconds(int)> atLeast = {});
-  // Ended without the policy (a refusal each new call would only repeat): waits for a return or
-  // a restart.
+  // Ended without the policy (a refusal each new call would only repeat, a clean end a timer
+  // should not undo): waits for a return, a sign-in or a restart.
   void hold();
   // A new row, opened now (the retry of an end notice, a refresh, a new key).
   void restart();
-  // Opened no more until restart(): a clean end it does not reopen, work that finished, a stop
-  // the user asked for, nobody left to listen. Nothing is scheduled, a return does nothing, and
-  // the next open starts a new row.
+  // Opened now in the row it is in (a new listener of the same watch): a wait is cut short, the
+  // reopens counted stay. An ended row stays ended.
+  void resume();
+  // As restart(), opened through `first` instead of the open hook (a build that awaits what its
+  // first call answers); answers what `first` answers. Not for a watch that follows the session.
+  template <class First>
+  decltype(auto) restartWith(First&& first) {
+    newRow();
+    phase_ = Phase::running;
+    return std::forward<First>(first)(StreamKey());
+  }
+  // Opened no more until restart(): the owner is done (work that finished, a stop the user asked
+  // for, nobody left to listen, another key). Never an end of the stream: that is a pause (reopen
+  // or hold). Nothing is scheduled, a return does nothing, and the next open starts a new row.
   void stop();
 
   // Neither running nor waiting for anything (before the first open, or stopped).
   [[nodiscard]] bool idle() const { return phase_ == Phase::idle; }
+  // Closed while signed out; the next sign-in opens it.
+  [[nodiscard]] bool signedOut() const { return phase_ == Phase::signedOut; }
   [[nodiscard]] bool running() const { return phase_ == Phase::running; }
   // A reopen is scheduled (also past the end of a row that keeps trying).
   [[nodiscard]] bool waiting() const { return phase_ == Phase::waiting; }
@@ -108,9 +141,11 @@ class WatchReopener final {
   [[nodiscard]] const paging::ReopenPolicy& policy() const { return policy_; }
 
  private:
-  enum class Phase { idle, running, waiting, ended };
+  enum class Phase { idle, running, waiting, ended, signedOut };
 
   void returned();
+  void sessionChanged(bool signedIn);
+  void closeForSignOut();
   void newRow();
   void cancelWaits();
   void openNow();
@@ -130,7 +165,58 @@ class WatchReopener final {
   // Past a told end: a call open this long is back.
   async::Timer backAfter_;
   async::Subscription returns_;
+  std::shared_ptr<state::ProviderSubscription> session_;
+  bool followsSession_ = false;
+  bool signedIn_ = true;
   async::Lifetime lifetime_;
 };
+
+// One call of the node agent as a stream its listener keeps through the call's ends. Every end of
+// the call (clean, failed, refused) reaches the listener as it came (its error, its end) and
+// waits: each of `resumes` (the node agent's return, a sign-in: watchResumes) opens the call
+// again, in a new row, and what it sends reaches the same listener.
+template <class T>
+[[nodiscard]] async::Stream<T> followedCall(QString name, async::Stream<std::uint64_t> resumes,
+                                            std::function<async::Stream<T>(const StreamKey&)> open) {
+  return async::Stream<T>([name, resumes, open](async::StreamHandlers<T> out) {
+    struct Follow {
+      explicit Follow(QString stream) : reopens(std::move(stream), {}) {}
+      WatchReopener reopens;
+      async::Subscription call;
+    };
+    auto follow = std::make_shared<Follow>(name);
+    std::weak_ptr<Follow> weak = follow;
+    follow->reopens.setHooks({.open = [weak, open, out](const StreamKey& key) {
+      const auto f = weak.lock();
+      if (!f) return;
+      f->reopens.opened();
+      f->call = open(key).listen(
+          [weak, onData = out.onData](const T& value) {
+            if (const auto f = weak.lock()) {
+              f->reopens.delivered();
+              if (onData) onData(value);
+            }
+          },
+          [weak, onError = out.onError](std::exception_ptr error) {
+            if (const auto f = weak.lock()) {
+              f->reopens.hold();
+              if (onError) onError(std::move(error));
+            }
+          },
+          [weak, onDone = out.onDone] {
+            if (const auto f = weak.lock()) {
+              f->reopens.hold();
+              if (onDone) onDone();
+            }
+          });
+    }});
+    follow->reopens.followReturns(resumes);
+    follow->reopens.restart();
+    return async::Subscription([follow] {
+      follow->reopens.stop();
+      follow->call.cancel();
+    });
+  });
+}
 
 }  // namespace core::connection

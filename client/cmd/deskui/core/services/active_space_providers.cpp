@@ -1,6 +1,7 @@
 #include "core/services/active_space_providers.h"
 
 #include "core/services/system_info_grpc_service.h"
+#include "core/state/session.h"
 
 #include <QDir>
 
@@ -34,8 +35,12 @@ QString ttsOutputDirectory(const std::optional<QString>& chosen) {
 namespace core::services {
 
 const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
-    [](core::state::Ref&) { return SystemInfoGrpcService::instance().watchSystemInfo(); },
-    {.name = "systemInfoStreamProvider"});
+    [](core::state::Ref&) {
+      return SystemInfoGrpcService::instance().watchSystemInfo();
+    },
+    // Signed out it follows nothing; a sign-in (a new session) opens a new watch, which also
+    // brings back one the node agent held on a refusal of the last session.
+    {.name = "systemInfoStreamProvider", .sessionScoped = true});
 
 const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider(
     [](core::state::Ref& ref) {

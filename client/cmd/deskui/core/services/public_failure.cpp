@@ -1,7 +1,9 @@
 #include "core/services/public_failure.h"
+
 #include "core/services/public_failure_wire.h"
 
 #include "core/connection/message_limits.h"
+#include "core/connection/node_agent_gone.h"
 #include "core/connection/proto_helpers.h"
 #include "core/connection/rpc_status.h"
 #include "core/paging/pager.h"
@@ -396,6 +398,20 @@ QString publicErrorMessage(const common::Error& error) { return commonPublicFail
 
 QString safePublicMessage(const common::Error& error) { return publicErrorMessage(error); }
 
+bool refusesTheSession(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const GrpcStatusError& e) {
+    return e.code() == grpc::StatusCode::UNAUTHENTICATED || e.code() == grpc::StatusCode::PERMISSION_DENIED;
+  } catch (const GrpcPublicFailure& e) {
+    return e.kind() == GrpcPublicFailureKind::authentication || e.kind() == GrpcPublicFailureKind::authorization;
+  } catch (...) {
+    // Any other failure is no refusal of the session: the caller reopens as after an outage.
+    return false;
+  }
+}
+
 QString publicErrorMessage(const std::exception_ptr& error) {
   if (error) {
     try {
@@ -414,6 +430,8 @@ QString publicErrorMessage(const std::exception_ptr& error) {
       // A page without a text table still names it plainly rather than as an internal failure.
       return e.fallbackText();
     } catch (const core::paging::StreamEnded& e) {
+      return e.fallbackText();
+    } catch (const core::connection::NodeAgentGone& e) {
       return e.fallbackText();
     } catch (const core::state::SessionEnded&) {
       return CommonPublicFailure(vantrel::client::common::ERROR_CODE_UNAUTHORIZED,

@@ -163,6 +163,10 @@ class CommonPublicFailure final : public std::exception {
 
 // The user-facing text of any caught failure; never the failure's own text.
 [[nodiscard]] QString publicErrorMessage(const std::exception_ptr& error);
+
+// A refusal of the session or of its permission (UNAUTHENTICATED, PERMISSION_DENIED), raised or
+// mapped: each new call would only repeat it until the next sign-in.
+[[nodiscard]] bool refusesTheSession(const std::exception_ptr& error);
 [[nodiscard]] QString publicErrorMessage(const grpc::Status& status);
 
 }  // namespace core::services

@@ -1,4 +1,5 @@
 #include "core/services/base_grpc_service.h"
+#include "core/connection/rpc_test_support.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/system_info_grpc_service.h"
 
@@ -45,12 +46,11 @@ class ProbeGrpcService final : public core::services::BaseGrpcService {
     co_return true;
   }
   std::unique_ptr<core::connection::ServerStream> watch() {
-    return client().serverStream(
-        kProbeWatch, {},
-        core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
-            [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },
-            [this](const core::connection::RpcStatus&) { count(); }},
-        createCallOptions());
+    return client().serverStream(core::connection::testing::streamKey(), kProbeWatch, {},
+                                 core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
+                                     [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },
+                                     [this](const core::connection::RpcStatus&) { count(); }},
+                                 createCallOptions());
   }
   [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
 

@@ -31,9 +31,10 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
 // each time. A row of reopens is told to the listener once; the node agent may answer its pings
 // all along, so the watch then goes on at its longest pause while listened. A refusal of the
 // session or of the permission (each new call would only raise the same sign-in or permission
-// prompt again) and a missing channel stop it, told likewise. The node agent's return (after an
+// prompt again) and a missing channel hold it, told likewise. The node agent's return (after an
 // outage, or a new node agent after a restart; not a heartbeat of the same one) opens a watch that
-// is not running at once, in a new row.
+// is not running at once, in a new row, whatever ended it; a sign-in opens a new watch (its
+// provider follows the session).
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
@@ -50,14 +51,14 @@ struct Watch final : std::enable_shared_from_this<Watch> {
 
   void start() {
     std::weak_ptr<Watch> weak = weak_from_this();
-    reopens.setHooks({.open = [weak] {
-      if (const auto self = weak.lock(); self && !self->cancelled) self->open();
+    reopens.setHooks({.open = [weak](const connection::StreamKey& key) {
+      if (const auto self = weak.lock(); self && !self->cancelled) self->open(key);
     }});
     reopens.followReturns(connector->returnStream());
     reopens.restart();
   }
 
-  void open() {
+  void open(const connection::StreamKey& key) {
     if (!connector->hasChannel()) {
       stop(std::make_exception_ptr(StateError(QString::fromUtf8(kNodeAgentUnavailable))));
       return;
@@ -67,23 +68,22 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     request.mutable_interval()->set_seconds(3);
     const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
     std::weak_ptr<Watch> weak = weak_from_this();
-    call = stub.serverStream(
-        kWatchSystemInfo, std::move(request),
-        connection::StreamHandlers<si::SystemInfoResponse>{
-            [weak](si::SystemInfoResponse response) {
-              if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->reopens.delivered();
-                if (self->handlers.onData) {
-                  self->handlers.onData(systemInfoFromResponse(response));
-                }
-              }
-            },
-            [weak](const connection::RpcStatus& status) {
-              if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->finished(status);
-              }
-            }},
-        BaseGrpcService::createCallOptions());
+    call = stub.serverStream(key, kWatchSystemInfo, std::move(request),
+                             connection::StreamHandlers<si::SystemInfoResponse>{
+                                 [weak](si::SystemInfoResponse response) {
+                                   if (const auto self = weak.lock(); self && !self->cancelled) {
+                                     self->reopens.delivered();
+                                     if (self->handlers.onData) {
+                                       self->handlers.onData(systemInfoFromResponse(response));
+                                     }
+                                   }
+                                 },
+                                 [weak](const connection::RpcStatus& status) {
+                                   if (const auto self = weak.lock(); self && !self->cancelled) {
+                                     self->finished(status);
+                                   }
+                                 }},
+                             BaseGrpcService::createCallOptions());
   }
 
   void finished(const connection::RpcStatus& status) {

@@ -1,4 +1,5 @@
 #include "features/environment/data/environment_grpc_services.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
@@ -173,7 +174,7 @@ core::async::Stream<pb::SoftwareInstallEvent> SoftwareGrpcService::installSoftwa
           auto onError = handlers.onError;
           auto onDone = handlers.onDone;
           stream = stub.serverStream(
-              kInstallSoftware, request,
+              core::connection::WatchReopener::operationKey(), kInstallSoftware, request,
               core::connection::StreamHandlers<pb::SoftwareInstallEvent>{
                   [onEvent](pb::SoftwareInstallEvent event) {
                     if (onEvent) {

@@ -23,10 +23,10 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
     reopens_.stop();
   });
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] {
-    if (!state().isLoading()) reopen();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) {
+    if (!state().isLoading()) reopen(key);
   });
-  co_return co_await init();
+  co_return co_await reopens_.restartWith([this](const core::connection::StreamKey& key) { return init(key); });
 }
 
 void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
@@ -34,13 +34,13 @@ void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
   setState(AsyncValue<ComputeStatus>::data(std::move(status)));
 }
 
-QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
+QCoro::Task<ComputeStatus> ComputeStatusNotifier::init(core::connection::StreamKey key) {
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
   auto first = std::make_shared<core::async::Completer<ComputeStatus>>();
   try {
-    auto stream = gateway_->watchComputeStatus();
+    auto stream = gateway_->watchComputeStatus(key);
     subscription_ = stream.listen(
         [this, alive, first](const ComputeStatusEvent& event) {
           if (!alive) return;
@@ -103,11 +103,12 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
   }
 }
 
-void ComputeStatusNotifier::reopen() {
-  [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-    auto status = co_await self->init();
+void ComputeStatusNotifier::reopen(const core::connection::StreamKey& key) {
+  [](ComputeStatusNotifier* self, core::async::LifetimeToken alive,
+     core::connection::StreamKey key) -> QCoro::Task<void> {
+    auto status = co_await self->init(key);
     if (alive) self->publishStatus(std::move(status));
-  }(this, lifetime_.token());
+  }(this, lifetime_.token(), key);
 }
 
 void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {

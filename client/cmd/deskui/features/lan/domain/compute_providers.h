@@ -44,14 +44,14 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
-  QCoro::Task<ComputeStatus> init();
+  QCoro::Task<ComputeStatus> init(core::connection::StreamKey key);
   // A status-less event asks for a read: one runs, at most one more waits.
   void requestRead();
   QCoro::Task<void> readStatus(std::uint64_t sequence);
   void publishStatus(ComputeStatus status);
   void scheduleReconnect(core::paging::ReopenCause cause);
   // Opens the watch again and publishes its first status.
-  void reopen();
+  void reopen(const core::connection::StreamKey& key);
 
   core::async::Subscription subscription_;
   core::connection::WatchReopener reopens_;

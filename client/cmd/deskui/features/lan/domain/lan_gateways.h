@@ -11,6 +11,7 @@
 // error at once; their later failures reach the listener unmapped.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/state/state.h"
 #include "features/lan/domain/compute_models.h"
 #include "features/lan/domain/lan_peer_models.h"
@@ -50,7 +51,7 @@ class LanNodesGateway {
   virtual ~LanNodesGateway() = default;
   // Offline peers included; the answer's success flag is not read.
   virtual QCoro::Task<QList<LanPeerInfo>> listPeers() = 0;
-  virtual core::async::Stream<LanPeerEvent> watchPeers() = 0;
+  virtual core::async::Stream<LanPeerEvent> watchPeers(const core::connection::StreamKey& key) = 0;
   virtual QCoro::Task<LanPeerQueryResult> queryPeers(QString spaceId, LanPeerView view, QString query,
                                                      QString pageToken) = 0;
   virtual QCoro::Task<PeerSearchResult> searchPeers(PeerSearchMode mode, QString address, QString nodeId) = 0;
@@ -93,7 +94,7 @@ class P2PMonitorGateway {
  public:
   virtual ~P2PMonitorGateway() = default;
   // Without a channel, or when opening fails: one default snapshot, then the end.
-  virtual core::async::Stream<P2PStatus> watchP2PStatus() = 0;
+  virtual core::async::Stream<P2PStatus> watchP2PStatus(const core::connection::StreamKey& key) = 0;
 };
 
 class P2PEndpointGateway {
@@ -131,7 +132,7 @@ class LanComputeGateway {
  public:
   virtual ~LanComputeGateway() = default;
   virtual QCoro::Task<ComputeStatus> getComputeStatus() = 0;
-  virtual core::async::Stream<ComputeStatusEvent> watchComputeStatus() = 0;
+  virtual core::async::Stream<ComputeStatusEvent> watchComputeStatus(const core::connection::StreamKey& key) = 0;
   virtual QCoro::Task<ComputeScheduleExplanation> explainComputeSchedule(int costDomain, QString modelId,
                                                                          int workerType) = 0;
   // Refuses a page size outside 1..200 (std::out_of_range) and a cursor given by halves

@@ -31,8 +31,9 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   gateway_ = ref().watch(lanNodesServiceProvider);
   ref().onDispose([this] { dispose(); });
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
-  startStream();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive,
+                       [this](const core::connection::StreamKey& key) { reopen(key); });
+  reopens_.restartWith([this](const core::connection::StreamKey& key) { return startStream(key); });
   co_return peers_;
 }
 
@@ -42,12 +43,12 @@ void LanPeersNotifier::dispose() {
   reopens_.stop();
 }
 
-void LanPeersNotifier::reopen() {
+void LanPeersNotifier::reopen(const core::connection::StreamKey& key) {
   if (state().isLoading()) {
     return;
   }
   const bool newRow = reopens_.policy().reopens() == 0;
-  const auto generation = startStream();
+  const auto generation = startStream(key);
   if (newRow) {
     // The peers read again from the node agent that is back.
     loadFallback(generation);
@@ -59,13 +60,13 @@ void LanPeersNotifier::publish(QList<LanPeerInfo> peers) {
   setState(AsyncValue<QList<LanPeerInfo>>::data(peers_));
 }
 
-std::uint64_t LanPeersNotifier::startStream() {
+std::uint64_t LanPeersNotifier::startStream(const core::connection::StreamKey& key) {
   reopens_.opened();
   subscription_.cancel();
   const std::uint64_t generation = ++generation_;
   const auto alive = lifetime_.token();
   try {
-    auto stream = gateway_->watchPeers();
+    auto stream = gateway_->watchPeers(key);
     subscription_ = stream.listen(
         [this, alive, generation](const LanPeerEvent& event) {
           if (alive) onEvent(generation, event);
@@ -133,8 +134,8 @@ QCoro::Task<void> LanPeersNotifier::refresh() {
   if (!signedIn()) co_return;
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
-  reopens_.stop();
-  const std::uint64_t generation = startStream();
+  const std::uint64_t generation =
+      reopens_.restartWith([this](const core::connection::StreamKey& key) { return startStream(key); });
   auto listed = co_await listOrEmpty();
   if (!alive || generation != generation_) {
     co_return;

@@ -45,8 +45,8 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
  private:
   // A reopen: the stream again, and in a new row (the retry, the node agent back) the peers read
   // again; nothing while a refresh runs, which opens its own.
-  void reopen();
-  std::uint64_t startStream();
+  void reopen(const core::connection::StreamKey& key);
+  std::uint64_t startStream(const core::connection::StreamKey& key);
   void onEvent(std::uint64_t generation, const LanPeerEvent& event);
   void onBroken(std::uint64_t generation, core::paging::ReopenCause cause);
   QCoro::Task<void> loadFallback(std::uint64_t generation);

@@ -16,14 +16,17 @@ void tellLanWatchEnded(core::state::Ref& ref, core::paging::WatchEndNotice& noti
 
 void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener& reopens,
                           core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
-                          std::function<void()> reopen) {
+                          std::function<void(const core::connection::StreamKey&)> reopen) {
   core::state::Ref owner = ref;
-  reopens.setHooks({.open = [alive, reopen = std::move(reopen)] {
-                      if (alive) reopen();
-                    },
-                    .back = [owner, &notice, alive]() mutable {
-                      if (alive && notice.shown()) notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
-                    }});
+  reopens.setHooks({.open =
+                        [alive, reopen = std::move(reopen)](const core::connection::StreamKey& key) {
+                          if (alive) reopen(key);
+                        },
+                    .back =
+                        [owner, &notice, alive]() mutable {
+                          if (alive && notice.shown())
+                            notice.withdraw(owner.read(core::feedback::appFeedbackProvider.notifier()));
+                        }});
   reopens.followReturns(ref);
   reopens.stop();
 }

@@ -39,6 +39,6 @@ void tellLanWatchEnded(core::state::Ref& ref, core::paging::WatchEndNotice& noti
 // on the node agent's return, on the retry) while `alive`, and its end notice leaves once it is back.
 void startLanWatchReopens(core::state::Ref& ref, core::connection::WatchReopener& reopens,
                           core::paging::WatchEndNotice& notice, core::async::LifetimeToken alive,
-                          std::function<void()> reopen);
+                          std::function<void(const core::connection::StreamKey&)> reopen);
 
 }  // namespace features::lan_sharing

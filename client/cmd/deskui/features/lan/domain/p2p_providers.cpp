@@ -19,17 +19,18 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
     reopens_.stop();
   });
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this] { reopen(); });
-  co_return co_await init();
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive,
+                       [this](const core::connection::StreamKey& key) { reopen(key); });
+  co_return co_await reopens_.restartWith([this](const core::connection::StreamKey& key) { return init(key); });
 }
 
-QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
+QCoro::Task<P2PStatus> P2PStatusNotifier::init(core::connection::StreamKey key) {
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
   auto first = std::make_shared<core::async::Completer<P2PStatus>>();
   try {
-    auto stream = gateway_->watchP2PStatus();
+    auto stream = gateway_->watchP2PStatus(key);
     subscription_ = stream.listen(
         [this, alive, first](const P2PStatus& status) {
           if (!alive) return;
@@ -58,11 +59,11 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
   co_return co_await first->wait();
 }
 
-void P2PStatusNotifier::reopen() {
-  [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
-    auto status = co_await self->init();
+void P2PStatusNotifier::reopen(const core::connection::StreamKey& key) {
+  [](P2PStatusNotifier* self, core::async::LifetimeToken alive, core::connection::StreamKey key) -> QCoro::Task<void> {
+    auto status = co_await self->init(key);
     if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
-  }(this, lifetime_.token());
+  }(this, lifetime_.token(), key);
 }
 
 void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {

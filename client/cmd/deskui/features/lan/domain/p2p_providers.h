@@ -35,9 +35,9 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
-  QCoro::Task<P2PStatus> init();
+  QCoro::Task<P2PStatus> init(core::connection::StreamKey key);
   // Opens the watch again and publishes its first status.
-  void reopen();
+  void reopen(const core::connection::StreamKey& key);
   void scheduleReconnect(core::paging::ReopenCause cause);
 
   core::async::Subscription subscription_;

@@ -72,7 +72,7 @@ class FakeLanNodesGateway final : public LanNodesGateway {
     ++listCalls;
     return listing.next();
   }
-  core::async::Stream<LanPeerEvent> watchPeers() override { return streams.open(); }
+  core::async::Stream<LanPeerEvent> watchPeers(const core::connection::StreamKey&) override { return streams.open(); }
   QCoro::Task<LanPeerQueryResult> queryPeers(QString spaceId, LanPeerView view, QString query, QString pageToken) override {
     queries.push_back({spaceId, view, query, true, kLanPeerPageSize, pageToken});
     return queryAnswer(queries.back());
@@ -104,7 +104,9 @@ class FakeLanComputeGateway final : public LanComputeGateway {
     ++statusReads;
     return status.next();
   }
-  core::async::Stream<ComputeStatusEvent> watchComputeStatus() override { return streams.open(); }
+  core::async::Stream<ComputeStatusEvent> watchComputeStatus(const core::connection::StreamKey&) override {
+    return streams.open();
+  }
   QCoro::Task<ComputeScheduleExplanation> explainComputeSchedule(int, QString modelId, int) override {
     explained.append(modelId);
     return explanation.next();
@@ -125,7 +127,7 @@ class FakeLanComputeGateway final : public LanComputeGateway {
 
 class FakeP2PMonitorGateway final : public P2PMonitorGateway {
  public:
-  core::async::Stream<P2PStatus> watchP2PStatus() override { return streams.open(); }
+  core::async::Stream<P2PStatus> watchP2PStatus(const core::connection::StreamKey&) override { return streams.open(); }
   ScriptedStreams<P2PStatus> streams;
 };
 

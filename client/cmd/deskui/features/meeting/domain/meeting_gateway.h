@@ -5,6 +5,7 @@
 // (GrpcStatusError); the streams report them as their error.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/meeting/domain/models/meeting_answers.h"
 #include "features/meeting/domain/models/meeting_live_models.h"
 #include "features/meeting/domain/models/meeting_postprocess_models.h"
@@ -48,7 +49,8 @@ class MeetingGateway {
   virtual QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) = 0;
   virtual QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) = 0;
   virtual QCoro::Task<PostprocessAnswer> controlPostprocess(ControlPostprocessRequest r) = 0;
-  virtual core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) = 0;
+  virtual core::async::Stream<PostprocessEvent> watchPostprocess(const core::connection::StreamKey& key,
+                                                                 WatchPostprocessRequest r) = 0;
 };
 
 }  // namespace features::meeting

@@ -243,7 +243,8 @@ class FakeMeetingGateway final : public MeetingGateway {
     co_await enter(QStringLiteral("controlPostprocess"));
     co_return take(postprocessAnswers);
   }
-  core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) override {
+  core::async::Stream<PostprocessEvent> watchPostprocess(const core::connection::StreamKey&,
+                                                         WatchPostprocessRequest r) override {
     calls.push_back(QStringLiteral("watchPostprocess"));
     postprocessWatches.push_back(r);
     postprocessEvents = std::make_shared<core::async::BroadcastStream<PostprocessEvent>>(core::async::Delivery::Sync);

@@ -1,4 +1,5 @@
 #include "features/notification/data/notification_grpc_service.h"
+#include "core/connection/node_agent_gone.h"
 
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
@@ -40,14 +41,14 @@ constexpr ServerStreamMethod<pb::WatchApprovalsRequest, pb::ApprovalEvent> kWatc
 
 // Each message reaches the listeners as `map` reads it.
 template <class Req, class Resp, class Map>
-core::async::Subscription openWatch(const core::connection::RpcStub& stub, ServerStreamMethod<Req, Resp> rpc,
-                                    Req request, Map map,
+core::async::Subscription openWatch(const core::connection::StreamKey& key, const core::connection::RpcStub& stub,
+                                    ServerStreamMethod<Req, Resp> rpc, Req request, Map map,
                                     WatchCallbacks<std::invoke_result_t<Map, const Resp&>> callbacks) {
   auto onEvent = std::move(callbacks.onEvent);
   auto onError = std::move(callbacks.onError);
   auto onDone = std::move(callbacks.onDone);
   auto stream = stub.serverStream(
-      rpc, std::move(request),
+      key, rpc, std::move(request),
       core::connection::StreamHandlers<Resp>{[onEvent, map](Resp event) { onEvent(map(event)); },
                                              [onError, onDone](const core::connection::RpcStatus& status) {
                                                if (status.ok()) {
@@ -84,16 +85,23 @@ NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConn
       logger_(QStringLiteral("NotificationGrpc")) {
   unread_ = std::make_unique<SharedWatch<int>>(
       QStringLiteral("WatchUnreadCount"), QStringLiteral("NotificationGrpc"),
-      [this](const QString&, WatchCallbacks<int> callbacks) {
-        return openWatch(client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
+      [this](const core::connection::StreamKey& key, const QString&, WatchCallbacks<int> callbacks) {
+        return openWatch(key, client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
                          std::move(callbacks));
       },
       QString(), connector.returnStream());
   approvals_ = std::make_unique<SharedWatch<ApprovalEvent>>(
       QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
-      [this](const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
-        return openWatch(client(), kWatchApprovals, wire::approvalsRequest(space), wire::approvalEventOf,
-                         std::move(callbacks));
+      [this](const core::connection::StreamKey& key, const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
+        // Each approval carries the node agent that raised it: the one that answers now.
+        return openWatch(
+            key, client(), kWatchApprovals, wire::approvalsRequest(space),
+            [this](const pb::ApprovalEvent& event) {
+              auto approval = wire::approvalEventOf(event);
+              approval.nodeAgent = this->connector().nodeAgentInstance();
+              return approval;
+            },
+            std::move(callbacks));
       },
       QString::fromLatin1(kPublicSpaceId), connector.returnStream());
 }
@@ -153,7 +161,12 @@ QCoro::Task<bool> NotificationGrpcService::deleteNotifications(QStringList notif
 }
 
 QCoro::Task<bool> NotificationGrpcService::respondToApproval(QString approvalId, bool approved, bool remember,
-                                                             QString spaceId) {
+                                                             QString spaceId, std::optional<std::uint64_t> nodeAgent) {
+  // Checked as the call goes out: a node agent that never asked gets no answer.
+  if (!core::connection::stillAnswerable(nodeAgent, connector().nodeAgentInstance())) {
+    logger_.w(QStringLiteral("respondToApproval: 提出请求的本地服务已不在，未发送"));
+    throw core::connection::NodeAgentGone();
+  }
   const auto response = co_await call(kRespondToApproval, "respondToApproval",
                                       wire::respondRequest(approvalId, approved, remember, spaceId));
   co_return response.success();

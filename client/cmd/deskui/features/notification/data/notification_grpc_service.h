@@ -29,7 +29,8 @@ class NotificationGrpcService final : public core::services::BaseGrpcService, pu
   QCoro::Task<bool> markAsRead(QStringList notificationIds) override;
   QCoro::Task<bool> markAllAsRead() override;
   QCoro::Task<bool> deleteNotifications(QStringList notificationIds) override;
-  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) override;
+  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,
+                                      std::optional<std::uint64_t> nodeAgent) override;
 
   [[nodiscard]] core::async::Stream<int> watchUnreadCount() override;
   void refreshUnreadCountWatch() override;

@@ -56,7 +56,7 @@ TEST(NotificationGrpcService, UnaryCallsSendTheirFieldsAndReadTheAnswers) {
   EXPECT_EQ(lastBody(c, "MarkAsRead").value("notificationIds").toArray(), QJsonArray{"n1"});
 
   EXPECT_TRUE(core::async::blockingWait(
-      service.respondToApproval(QStringLiteral("ap-1"), true, true, QStringLiteral("space-a"))));
+      service.respondToApproval(QStringLiteral("ap-1"), true, true, QStringLiteral("space-a"), std::nullopt)));
   const auto answer = lastBody(c, "RespondToApproval");
   EXPECT_EQ(answer.value("approvalId").toString(), "ap-1");
   EXPECT_TRUE(answer.value("approved").toBool());

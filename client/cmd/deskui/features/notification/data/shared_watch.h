@@ -43,8 +43,10 @@ QString describeWatchFailure(const std::exception_ptr& error);
 template <class T>
 class SharedWatch final {
  public:
-  // Opens the call for the key; the subscription cancels it. May throw.
-  using Opener = std::function<core::async::Subscription(const QString& key, WatchCallbacks<T> callbacks)>;
+  // Opens the call for the key with the stream key its reopener handed out; the subscription
+  // cancels it. May throw.
+  using Opener = std::function<core::async::Subscription(const core::connection::StreamKey& streamKey,
+                                                         const QString& key, WatchCallbacks<T> callbacks)>;
 
   static constexpr core::async::Duration kReconnectDelay{5000};
   static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectDelay,
@@ -63,8 +65,8 @@ class SharedWatch final {
     state_->opener = std::move(opener);
     state_->key = std::move(key);
     std::weak_ptr<State> weak = state_;
-    state_->reopener.setHooks({.open = [weak] {
-      if (auto st = weak.lock()) start(st);
+    state_->reopener.setHooks({.open = [weak](const core::connection::StreamKey& streamKey) {
+      if (auto st = weak.lock()) start(st, streamKey);
     }});
     state_->reopener.followReturns(std::move(returns));
   }
@@ -152,7 +154,7 @@ class SharedWatch final {
     s->call.cancel();
   }
 
-  static void start(const std::shared_ptr<State>& s) {
+  static void start(const std::shared_ptr<State>& s, const core::connection::StreamKey& streamKey) {
     if (s->connecting || s->call.isActive() || s->listeners == 0) {
       return;
     }
@@ -189,7 +191,7 @@ class SharedWatch final {
       }
     };
     try {
-      auto call = s->opener(s->key, std::move(callbacks));
+      auto call = s->opener(streamKey, s->key, std::move(callbacks));
       s->connecting = false;
       if (s->generation == generation && !*ended) {
         s->call = std::move(call);

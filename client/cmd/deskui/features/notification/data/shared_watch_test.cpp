@@ -26,7 +26,7 @@ struct FakeCalls {
   int failNextOpens = 0;
 
   SharedWatch<int>::Opener opener() {
-    return [this](const QString& key, WatchCallbacks<int> callbacks) {
+    return [this](const core::connection::StreamKey&, const QString& key, WatchCallbacks<int> callbacks) {
       if (failNextOpens > 0) {
         --failNextOpens;
         throw core::services::StateError(QStringLiteral("NodeAgentConnector 未初始化，请先调用 initialize()"));

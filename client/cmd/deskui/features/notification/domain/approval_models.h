@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace features::notification {
@@ -164,6 +165,9 @@ struct ApprovalEvent {
   QList<AgentResourceAccess> requiredAccesses;
   std::optional<ApprovalReview> review;
   std::optional<LifecycleHookApprovalDetails> lifecycleHook;
+  // The node agent that raised it (NodeAgentConnector::nodeAgentInstance when it arrived; none:
+  // not known). Its answer goes to that one only.
+  std::optional<std::uint64_t> nodeAgent;
 };
 
 }  // namespace features::notification

@@ -29,7 +29,10 @@ class NotificationGateway {
   virtual QCoro::Task<bool> markAsRead(QStringList notificationIds) = 0;
   virtual QCoro::Task<bool> markAllAsRead() = 0;
   virtual QCoro::Task<bool> deleteNotifications(QStringList notificationIds) = 0;
-  virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) = 0;
+  // Sent only while `nodeAgent` (the approval's) is the node agent App follows; otherwise raises
+  // core::connection::NodeAgentGone and sends nothing.
+  virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,
+                                              std::optional<std::uint64_t> nodeAgent) = 0;
 
   // One shared call serves every listener; it runs while somebody listens and is opened again
   // 5 s after each failure or end, and at once when the node agent returns while it waits to.

@@ -240,11 +240,11 @@ QCoro::Task<std::optional<Notification>> NotificationListNotifier::getDetail(QSt
 }
 
 QCoro::Task<bool> NotificationListNotifier::respondToApproval(QString approvalId, bool approved, bool remember,
-                                                              QString spaceId) {
+                                                              QString spaceId, std::optional<std::uint64_t> nodeAgent) {
   auto gateway = ref().read(notificationGatewayProvider);
   auto alive = token();
   const bool accepted =
-      co_await gateway->respondToApproval(std::move(approvalId), approved, remember, std::move(spaceId));
+      co_await gateway->respondToApproval(std::move(approvalId), approved, remember, std::move(spaceId), nodeAgent);
   if (accepted && alive.isAlive()) {
     co_await refresh();
   }

@@ -85,7 +85,8 @@ class NotificationListNotifier final
   // The notice with its detail, or none when the node agent knows no such notice.
   QCoro::Task<std::optional<Notification>> getDetail(QString notificationId);
   // Whether the node agent accepted the answer; the list is reloaded when it did.
-  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId);
+  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,
+                                      std::optional<std::uint64_t> nodeAgent = std::nullopt);
 
  protected:
   // Page 1 with the filters in force.

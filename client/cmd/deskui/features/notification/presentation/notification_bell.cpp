@@ -79,6 +79,11 @@ void NotificationBell::attachedToScope() {
     }
   });
   listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) { nodeAgentReturned(); });
+  // The node agent that asked is gone (its process ended, another took its place): what it asked
+  // leaves at that moment, not when another answers.
+  listen(core::connection::nodeAgentInstanceProvider, [this](const std::uint64_t* previous, const std::uint64_t& next) {
+    if (previous != nullptr && *previous != 0 && *previous != next) nodeAgentReturned();
+  });
 }
 
 void NotificationBell::endSession() {
@@ -94,7 +99,7 @@ void NotificationBell::endSession() {
 }
 
 void NotificationBell::nodeAgentReturned() {
-  // What the node agent asked leaves with it. The one that answers now announces every approval
+  // What the node agent asked leaves with it. The one that answers next announces every approval
   // it still waits for on its watch: those waiting here, and the one on screen, wait again when
   // it does, without popping up a second time; nothing it does not ask for stays, and nothing is
   // answered to it that it never asked.

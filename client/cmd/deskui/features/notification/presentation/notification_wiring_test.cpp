@@ -37,16 +37,33 @@ using core::update::testing::SupervisedFakeNodeAgent;
 
 constexpr char kWatchApprovals[] = "/vantrel.facade.notification.NotificationService/WatchApprovals";
 
-// The node agent serves, and its approvals watch either fails (the outage) or holds one approval.
-QString scenario(const char* approvalId) {
+// The node agent serves, and its approvals watch either fails (the outage) or holds one approval;
+// on a port of its own when one is given.
+QString scenario(const char* approvalId, int port = 0) {
   const QString watch =
       approvalId == nullptr
           ? QStringLiteral(R"([{"error": {"code": "UNAVAILABLE", "message": "not answering"}}])")
           : QStringLiteral(R"([{"stream": [{"message": {"approvalId": "%1", "kind": "APPROVAL_KIND_TOOL_CALL",
               "toolName": "web_search", "spaceId": "public"}}], "hold": true}])")
                 .arg(QString::fromLatin1(approvalId));
-  return QStringLiteral(R"({"health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {"%1": %2}})")
-      .arg(QString::fromLatin1(kWatchApprovals), watch);
+  return QStringLiteral(R"({"health": {"status": "SERVICE_STATUS_SERVING"}, "port": %3, "methods": {"%1": %2}})")
+      .arg(QString::fromLatin1(kWatchApprovals), watch)
+      .arg(port);
+}
+
+bool writeScenario(const QString& json) {
+  QFile file(QString::fromUtf8(qgetenv("FAKE_NODE_AGENT_SCENARIO")));
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json.toUtf8()) >= 0;
+}
+
+int answersFor(const SupervisedFakeNodeAgent& agent, const char* approvalId) {
+  QFile journal(agent.journal());
+  if (!journal.open(QIODevice::ReadOnly)) return -1;
+  int answered = 0;
+  for (const QByteArray& line : journal.readAll().split('\n')) {
+    answered += line.contains("RespondToApproval") && line.contains(approvalId) ? 1 : 0;
+  }
+  return answered;
 }
 
 int journalCount(const SupervisedFakeNodeAgent& agent, const char* text) {
@@ -185,6 +202,37 @@ TEST_F(NotificationWiring, AnApprovalDialogOpenAcrossARestartLeavesUnansweredAnd
     answeredOld += line.contains("RespondToApproval") && line.contains("ap-old") ? 1 : 0;
   }
   EXPECT_EQ(answeredOld, 0);
+}
+
+// A restart in place (the same port, another process): the old node agent's approval dialog closes
+// the moment its process ends, before anything answers on the port again, and nothing is answered
+// for it to the node agent that then answers there, neither by 批准 nor by the automatic refusal.
+TEST_F(NotificationWiring, AnApprovalDialogClosesTheMomentItsNodeAgentEndsAcrossARestartInPlace) {
+  const int port = core::connection::testing::FakeNodeAgentProcess::closedPort();
+  ASSERT_TRUE(writeScenario(scenario("ap-old", port)));
+  start();
+  ASSERT_TRUE(advanceUntil(clock, [&] { return onScreen() == "ap-old"; })) << "the first approval never popped up";
+  QPointer<ToolApprovalDialog> old = bell->approvalDialog();
+  const auto first = agent->connector().nodeAgentInstance();
+  ASSERT_GT(first, 0U);
+
+  ASSERT_TRUE(writeScenario(scenario("ap-new", port)));
+  std::optional<std::uint64_t> closedUnder;
+  const auto realTime = core::update::testing::realTimeOn(clock);
+  ASSERT_TRUE(core::update::testing::restartTheNodeAgent(*agent, *recovery, [&] {
+    if (!closedUnder && (old.isNull() || !old->isVisible())) closedUnder = agent->connector().nodeAgentInstance();
+    // 批准 pressed on the old dialog while it can still be pressed sends nothing.
+    if (old && old->isVisible() && agent->connector().nodeAgentInstance() != first) old->respond(true);
+    realTime();
+  }));
+  EXPECT_EQ(closedUnder, std::optional<std::uint64_t>(0)) << "the dialog waited for another node agent to answer";
+  ASSERT_TRUE(advanceUntil(
+      clock, [&] { return onScreen() == "ap-new"; }, 1, 15'000));
+  EXPECT_NE(agent->connector().nodeAgentInstance(), first);
+  // Long past its countdown: the old approval was never answered, to either node agent.
+  clock.advance(std::chrono::minutes(5));
+  spinUntil([] { return false; }, 200);
+  EXPECT_EQ(answersFor(*agent, "ap-old"), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/async/combinators.h"
 #include "core/async/frame.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_gone.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -202,15 +204,23 @@ ToolApprovalDialog::ToolApprovalDialog(QWidget* context, ApprovalEvent event, Re
   if (!responder_) {
     QPointer<QWidget> scopeOwner(this);
     responder_ = core::async::bindFrame(
-        [](auto scopeOwner, QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
+        [](auto scopeOwner, auto nodeAgent, QString id, bool approved, bool remember,
+           QString space) -> QCoro::Task<bool> {
           auto* container = scopeOwner ? core::state::findScope(scopeOwner) : nullptr;
           if (container == nullptr) {
             throw std::logic_error("no provider scope");
           }
           co_return co_await container->read(notificationListProvider.notifier())
-              .respondToApproval(std::move(id), approved, remember, std::move(space));
+              .respondToApproval(std::move(id), approved, remember, std::move(space), nodeAgent);
         },
-        scopeOwner);
+        scopeOwner, event_.nodeAgent);
+  }
+  if (auto* container = core::state::findScope(context); container != nullptr && event_.nodeAgent) {
+    QPointer<ToolApprovalDialog> self(this);
+    nodeAgentWatch_ = std::make_shared<core::state::ProviderSubscription>(
+        container->listen(core::connection::nodeAgentInstanceProvider, [self](const std::uint64_t&) {
+          if (self) self->nodeAgentStays();
+        }));
   }
   connect(reject_, &QPushButton::clicked, this, [this] { respond(false); });
   connect(approve_, &QPushButton::clicked, this, [this] { respond(true); });
@@ -219,10 +229,28 @@ ToolApprovalDialog::ToolApprovalDialog(QWidget* context, ApprovalEvent event, Re
   render();
 }
 
-ToolApprovalDialog::~ToolApprovalDialog() { countdown_.cancel(); }
+ToolApprovalDialog::~ToolApprovalDialog() {
+  countdown_.cancel();
+  if (nodeAgentWatch_) nodeAgentWatch_->close();
+}
+
+bool ToolApprovalDialog::nodeAgentStays() {
+  // The connector's own answer: its provider may tell a change a turn later than an event stamped with it.
+  auto* container = core::state::findScope(this);
+  const auto current = container != nullptr
+                           ? container->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance()
+                           : std::uint64_t{0};
+  if (!event_.nodeAgent || core::connection::stillAnswerable(event_.nodeAgent, current)) return true;
+  // Nobody who asked is left to answer: closed unanswered, and nothing goes to its successor.
+  countdown_.cancel();
+  if (isVisible()) done(QDialog::Rejected);
+  return false;
+}
 
 void ToolApprovalDialog::showEvent(QShowEvent* event) {
   ResponsiveDialog::showEvent(event);
+  // Raised by a node agent already gone: it closes as it would have the moment that one went.
+  if (!nodeAgentStays()) return;
   // The first focus goes to what the dialog shows, never to an answer.
   // No button may become the default either (Qt makes the first auto-default one so on show).
   for (QPushButton* button : findChildren<QPushButton*>()) {
@@ -393,6 +421,8 @@ void ToolApprovalDialog::tick() {
     return;
   }
   countdown_.cancel();
+  // The automatic refusal is an answer like any other: none for a node agent that is gone.
+  if (!nodeAgentStays()) return;
   respond(false);
 }
 
@@ -406,6 +436,7 @@ void ToolApprovalDialog::respond(bool approved) {
     done(QDialog::Rejected);
     return;
   }
+  if (!nodeAgentStays()) return;
   // The countdown stops for good once an answer has started, also when sending it fails.
   answerStarted_ = true;
   countdown_.cancel();

@@ -12,6 +12,7 @@
 // the approval still waits for an answer.
 
 #include "core/async/clock.h"
+#include "core/state/container.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/notification/domain/approval_models.h"
 
@@ -67,6 +68,8 @@ class ToolApprovalDialog final : public core::widgets::ResponsiveDialog {
   QCoro::Task<void> send(bool approved, bool remember);
   void tick();
   void render();
+  // Its node agent still the one App follows; otherwise the dialog closes unanswered.
+  bool nodeAgentStays();
 
   ApprovalEvent event_;
   Responder responder_;
@@ -76,6 +79,8 @@ class ToolApprovalDialog final : public core::widgets::ResponsiveDialog {
   bool answerStarted_ = false;
   std::optional<QString> errorText_;
   core::async::Timer countdown_;
+  // Closes the dialog the moment the node agent that raised the approval is gone.
+  std::shared_ptr<core::state::ProviderSubscription> nodeAgentWatch_;
   QPushButton* reject_ = nullptr;
   core::widgets::BusyButton* approve_ = nullptr;
   QCheckBox* trust_ = nullptr;

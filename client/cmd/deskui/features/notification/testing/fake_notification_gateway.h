@@ -78,7 +78,8 @@ class FakeNotificationGateway final : public NotificationGateway {
     deleteCalls.append(ids);
     co_return mutationSuccess;
   }
-  QCoro::Task<bool> respondToApproval(QString id, bool approved, bool remember, QString space) override {
+  QCoro::Task<bool> respondToApproval(QString id, bool approved, bool remember, QString space,
+                                      std::optional<std::uint64_t>) override {
     respondCalls.append({id, approved, remember, space});
     if (respondHandler) {
       co_return co_await respondHandler();

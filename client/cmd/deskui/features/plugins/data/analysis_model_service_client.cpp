@@ -148,9 +148,10 @@ template <class Req, class Resp>
 core::async::Stream<AnalysisDownloadEvent> downloadStream(std::shared_ptr<const core::connection::LocalPluginClient> client,
                                                           ServerStreamMethod<Req, Resp> method, Req request,
                                                           std::chrono::seconds limit) {
-  return callStream<Resp>([client, method, request, limit](core::connection::StreamHandlers<Resp> rpc) {
+  return operationCallStream<Resp>([client, method, request, limit](const core::connection::StreamKey& key,
+                                                                    core::connection::StreamHandlers<Resp> rpc) {
            return std::shared_ptr<core::connection::ServerStream>(
-               client->serverStream(method, request, std::move(rpc), deadline(limit)));
+               client->serverStream(key, method, request, std::move(rpc), deadline(limit)));
          })
       .map([](const Resp& progress) { return downloadEventFromPb(progress); });
 }

@@ -56,8 +56,8 @@ class GrpcPluginManagerGateway final : public PluginManagerGateway {
     co_return runtimeStatusFromPb(response.status());
   }
 
-  core::async::Stream<PluginStatusChange> watchPluginStatus() override {
-    return service_->watchPluginStatus().map([](const pm::PluginStatusEvent& event) {
+  core::async::Stream<PluginStatusChange> watchPluginStatus(const core::connection::StreamKey& key) override {
+    return service_->watchPluginStatus(key).map([](const pm::PluginStatusEvent& event) {
       return PluginStatusChange{workerTypeFromPb(event.worker_type()), PluginRunStatusX::fromPb(event.current_status()),
                                 event.event_type() == pm::PLUGIN_STATUS_EVENT_TYPE_CONNECTED};
     });

@@ -58,12 +58,13 @@ class GrpcPluginModelClient final : public PluginModelClient {
  public:
   explicit GrpcPluginModelClient(std::shared_ptr<PluginModelManagementApi> api) : api_(std::move(api)) {}
 
-  core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(WorkerType workerType,
+  core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(const core::connection::StreamKey& key,
+                                                                   WorkerType workerType,
                                                                    std::int64_t afterSequence) override {
     pm::SubscribePluginModelStatusRequest request;
     request.set_worker_type(workerTypeToPb(workerType));
     request.set_after_sequence(afterSequence);
-    return api_->subscribePluginModelStatus(std::move(request)).map(eventFromPb);
+    return api_->subscribePluginModelStatus(key, std::move(request)).map(eventFromPb);
   }
 
   core::async::Stream<ModelStatusEvent> installPluginModel(WorkerType workerType, const QString& modelId,

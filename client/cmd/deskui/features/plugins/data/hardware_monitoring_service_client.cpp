@@ -41,16 +41,18 @@ HardwareMonitoringClientPtr monitorOn(core::state::Ref& ref, const core::state::
 
 }  // namespace
 
-core::async::Stream<HardwareMetrics> HardwareMonitoringServiceClient::watchHardwareMetrics(int intervalMs,
-                                                                                           bool includeGpu) {
+core::async::Stream<HardwareMetrics> HardwareMonitoringServiceClient::watchHardwareMetrics(
+    const core::connection::StreamKey& key, int intervalMs, bool includeGpu) {
   pc::WatchHardwareMetricsRequest request;
   request.set_interval_ms(intervalMs);
   request.set_include_gpu(includeGpu);
   auto client = client_;
   return callStream<pc::HardwareMetricsEvent>(
-             [client, request](core::connection::StreamHandlers<pc::HardwareMetricsEvent> rpc) {
+             key,
+             [client, request](const core::connection::StreamKey& key,
+                               core::connection::StreamHandlers<pc::HardwareMetricsEvent> rpc) {
                return std::shared_ptr<core::connection::ServerStream>(
-                   client->serverStream(kWatchHardwareMetrics, request, std::move(rpc)));
+                   client->serverStream(key, kWatchHardwareMetrics, request, std::move(rpc)));
              })
       .map([](const pc::HardwareMetricsEvent& event) { return metricsFromPb(event.metrics()); });
 }

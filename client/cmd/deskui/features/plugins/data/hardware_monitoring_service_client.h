@@ -21,7 +21,8 @@ class HardwareMonitoringServiceClient final : public HardwareMonitoringClient {
   explicit HardwareMonitoringServiceClient(std::shared_ptr<const core::connection::LocalPluginClient> client)
       : client_(std::move(client)) {}
   // No call options of its own: the worker-type header of the client and no deadline.
-  [[nodiscard]] core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs, bool includeGpu) override;
+  [[nodiscard]] core::async::Stream<HardwareMetrics> watchHardwareMetrics(const core::connection::StreamKey& key,
+                                                                          int intervalMs, bool includeGpu) override;
 
  private:
   std::shared_ptr<const core::connection::LocalPluginClient> client_;

@@ -9,8 +9,8 @@ QCoro::Task<pm::ListInstalledPluginsResponse> PluginGrpcStatusSource::listInstal
 }
 
 core::async::Stream<pm::PluginStatusEvent> PluginGrpcStatusSource::watchPluginStatus(
-    std::vector<WireWorkerType> workerTypes) {
-  return service_->watchPluginStatus(workerTypes);
+    const core::connection::StreamKey& key, std::vector<WireWorkerType> workerTypes) {
+  return service_->watchPluginStatus(key, workerTypes);
 }
 
 void installPluginChannelStatusSource() {

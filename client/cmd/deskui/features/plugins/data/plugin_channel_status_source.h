@@ -16,7 +16,7 @@ class PluginGrpcStatusSource final : public core::connection::PluginStatusSource
   QCoro::Task<vantrel::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins() override;
   // Throws the wrapper's state error when the connector has no channel yet.
   core::async::Stream<vantrel::client::plugins::management::PluginStatusEvent> watchPluginStatus(
-      std::vector<vantrel::client::common::WorkerType> workerTypes) override;
+      const core::connection::StreamKey& key, std::vector<vantrel::client::common::WorkerType> workerTypes) override;
 
  private:
   PluginGrpcService* service_;

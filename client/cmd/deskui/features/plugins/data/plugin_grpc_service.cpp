@@ -49,7 +49,7 @@ QCoro::Task<pm::GetPluginStatusResponse> PluginGrpcService::getPluginStatus(Wire
 }
 
 core::async::Stream<pm::PluginStatusEvent> PluginGrpcService::watchPluginStatus(
-    const std::optional<std::vector<WireWorkerType>>& workerTypes) {
+    const core::connection::StreamKey& key, const std::optional<std::vector<WireWorkerType>>& workerTypes) {
   const auto& stub = connector().pluginManagementStatusClient();
   pm::WatchPluginStatusRequest request;
   if (workerTypes) {
@@ -57,7 +57,8 @@ core::async::Stream<pm::PluginStatusEvent> PluginGrpcService::watchPluginStatus(
       request.add_worker_type(type);
     }
   }
-  return serverStreamOf(stub, methods::kWatchPluginStatus, std::move(request), createCallOptions(Deadlines::watch));
+  return serverStreamOf(key, stub, methods::kWatchPluginStatus, std::move(request),
+                        createCallOptions(Deadlines::watch));
 }
 
 QCoro::Task<pm::ListInstalledPluginNoticesResponse> PluginGrpcService::listInstalledPluginNotices() {
@@ -174,7 +175,7 @@ core::async::Stream<pm::InstallPluginProgress> PluginGrpcService::installPlugin(
   if (gpuAcceptance) {
     *request.mutable_gpu_acceptance() = *gpuAcceptance;
   }
-  return serverStreamOf(stub, methods::kInstallPlugin, std::move(request), createCallOptions(Deadlines::install));
+  return operationStreamOf(stub, methods::kInstallPlugin, std::move(request), createCallOptions(Deadlines::install));
 }
 
 QCoro::Task<pm::UninstallPluginResponse> PluginGrpcService::uninstallPlugin(const QString& pluginId,

@@ -59,6 +59,7 @@ class PluginGrpcService final : public core::services::BaseGrpcService {
   QCoro::Task<pm::GetPluginStatusResponse> getPluginStatus(WireWorkerType workerType);
   // No list: the events of every worker.
   [[nodiscard]] core::async::Stream<pm::PluginStatusEvent> watchPluginStatus(
+      const core::connection::StreamKey& key,
       const std::optional<std::vector<WireWorkerType>>& workerTypes = std::nullopt);
   QCoro::Task<pm::ListInstalledPluginNoticesResponse> listInstalledPluginNotices();
   QCoro::Task<pm::ReadInstalledPluginNoticeResponse> readInstalledPluginNotice(const QString& id,

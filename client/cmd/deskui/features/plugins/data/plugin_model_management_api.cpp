@@ -41,7 +41,7 @@ QCoro::Task<pm::ListPluginModelsResponse> GrpcPluginModelManagementApi::listPlug
 
 core::async::Stream<pm::PluginModelStatusEvent> GrpcPluginModelManagementApi::installPluginModel(
     pm::PluginModelOperationRequest request) {
-  return serverStreamOf(stub_, methods::kInstallPluginModel, std::move(request), withDeadline(kInstallDeadline));
+  return operationStreamOf(stub_, methods::kInstallPluginModel, std::move(request), withDeadline(kInstallDeadline));
 }
 
 QCoro::Task<pm::PluginModelOperationResponse> GrpcPluginModelManagementApi::enablePluginModel(
@@ -65,8 +65,8 @@ QCoro::Task<pm::PluginModelOperationResponse> GrpcPluginModelManagementApi::canc
 }
 
 core::async::Stream<pm::PluginModelStatusEvent> GrpcPluginModelManagementApi::subscribePluginModelStatus(
-    pm::SubscribePluginModelStatusRequest request) {
-  return serverStreamOf(stub_, methods::kSubscribePluginModelStatus, std::move(request), {});
+    const core::connection::StreamKey& key, pm::SubscribePluginModelStatusRequest request) {
+  return serverStreamOf(key, stub_, methods::kSubscribePluginModelStatus, std::move(request), {});
 }
 
 QCoro::Task<pm::ListQuarantinedModelSnapshotsResponse> GrpcPluginModelManagementApi::listQuarantinedModelSnapshots(

@@ -38,7 +38,7 @@ class PluginModelManagementApi {
   virtual QCoro::Task<pm::PluginModelOperationResponse> cancelPluginModelOperation(
       pm::CancelPluginModelOperationRequest request) = 0;
   [[nodiscard]] virtual core::async::Stream<pm::PluginModelStatusEvent> subscribePluginModelStatus(
-      pm::SubscribePluginModelStatusRequest request) = 0;
+      const core::connection::StreamKey& key, pm::SubscribePluginModelStatusRequest request) = 0;
   virtual QCoro::Task<pm::ListQuarantinedModelSnapshotsResponse> listQuarantinedModelSnapshots(
       pm::ListQuarantinedModelSnapshotsRequest request) = 0;
   virtual QCoro::Task<pm::DeleteQuarantinedModelSnapshotResponse> deleteQuarantinedModelSnapshot(
@@ -64,7 +64,7 @@ class GrpcPluginModelManagementApi final : public PluginModelManagementApi {
   QCoro::Task<pm::PluginModelOperationResponse> cancelPluginModelOperation(
       pm::CancelPluginModelOperationRequest request) override;
   [[nodiscard]] core::async::Stream<pm::PluginModelStatusEvent> subscribePluginModelStatus(
-      pm::SubscribePluginModelStatusRequest request) override;
+      const core::connection::StreamKey& key, pm::SubscribePluginModelStatusRequest request) override;
   QCoro::Task<pm::ListQuarantinedModelSnapshotsResponse> listQuarantinedModelSnapshots(
       pm::ListQuarantinedModelSnapshotsRequest request) override;
   QCoro::Task<pm::DeleteQuarantinedModelSnapshotResponse> deleteQuarantinedModelSnapshot(

@@ -1,4 +1,5 @@
 #include "features/plugins/data/plugin_model_management_api.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -64,8 +65,9 @@ TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithDeadlinesAndNoMet
   subscribe.set_after_sequence(6);
   std::vector<qint64> sequences;
   bool done = false;
-  auto sub = api->subscribePluginModelStatus(subscribe).listen(
-      [&](const pm::PluginModelStatusEvent& e) { sequences.push_back(e.sequence()); }, {}, [&] { done = true; });
+  auto sub = api->subscribePluginModelStatus(core::connection::WatchReopener::operationKey(), subscribe)
+                 .listen([&](const pm::PluginModelStatusEvent& e) { sequences.push_back(e.sequence()); }, {},
+                         [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_EQ(sequences, std::vector<qint64>{7});
 

@@ -4,6 +4,7 @@
 // source that streams them. An absent part of a sample reads as zeros.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 
 #include <QList>
 #include <QString>
@@ -55,8 +56,8 @@ class HardwareMonitoringClient {
  public:
   virtual ~HardwareMonitoringClient() = default;
   // Throws when the call cannot be built.
-  [[nodiscard]] virtual core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs,
-                                                                                  bool includeGpu) = 0;
+  [[nodiscard]] virtual core::async::Stream<HardwareMetrics> watchHardwareMetrics(
+      const core::connection::StreamKey& key, int intervalMs, bool includeGpu) = 0;
 };
 
 // "1023 B", "1.0 KB", "1.0 MB", "1.0 GB"; negative counts as bytes.

@@ -8,6 +8,7 @@
 // reports a failure. Control, uninstall, rollback and preference calls answer as they were told.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/plugins/domain/plugin_models.h"
 
 #include <QCoro/QCoroTask>
@@ -26,7 +27,8 @@ class PluginManagerGateway {
   // None when the answer reports a failure.
   virtual QCoro::Task<std::optional<PluginRuntimeStatus>> getPluginStatus(WorkerType workerType) = 0;
   // The events of every plugin; throws when the call cannot be opened.
-  [[nodiscard]] virtual core::async::Stream<PluginStatusChange> watchPluginStatus() = 0;
+  [[nodiscard]] virtual core::async::Stream<PluginStatusChange> watchPluginStatus(
+      const core::connection::StreamKey& key) = 0;
 
   // The whole catalogue page by page, accepted only as one consistent snapshot (state errors
   // name what broke); keyword: searched by the node agent.

@@ -5,6 +5,7 @@
 // failure; answers come back as they are, with their error's public text.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/plugins/domain/model_lifecycle_contract.h"
 
 #include <QCoro/QCoroTask>
@@ -38,7 +39,7 @@ class PluginModelClient {
   virtual ~PluginModelClient() = default;
 
   [[nodiscard]] virtual core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(
-      WorkerType workerType, std::int64_t afterSequence) = 0;
+      const core::connection::StreamKey& key, WorkerType workerType, std::int64_t afterSequence) = 0;
   [[nodiscard]] virtual core::async::Stream<ModelStatusEvent> installPluginModel(WorkerType workerType,
                                                                                  const QString& modelId,
                                                                                  const QString& requestId) = 0;

@@ -1,6 +1,8 @@
 #include "features/plugins/presentation/hardware_monitor_card.h"
 
+#include "core/async/event_loop.h"
 #include "core/log/log.h"
+#include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -117,7 +119,10 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
   render();
 }
 
-HardwareMonitorCard::~HardwareMonitorCard() { subscription_.cancel(); }
+HardwareMonitorCard::~HardwareMonitorCard() {
+  reopens_.stop();
+  subscription_.cancel();
+}
 
 void HardwareMonitorCard::setClient(std::shared_ptr<HardwareMonitoringClient> client) {
   if (client == client_) {
@@ -158,6 +163,7 @@ void HardwareMonitorCard::hideEvent(QHideEvent* event) {
 }
 
 void HardwareMonitorCard::stopWatching() {
+  reopens_.stop();
   subscription_.cancel();
   watching_ = false;
 }
@@ -166,37 +172,71 @@ void HardwareMonitorCard::startWatching() {
   if (!client_ || watching_) {
     return;
   }
-  QPointer<HardwareMonitorCard> self(this);
-  const auto ended = [self] {
-    if (self) {
-      self->watching_ = false;
-      self->watchEnded_ = true;
-      self->render();
+  if (!followsReturns_) {
+    if (auto* container = core::state::findScope(this)) {
+      followsReturns_ = true;
+      reopens_.followReturns(*container);
+      QPointer<HardwareMonitorCard> self(this);
+      reopens_.setHooks({.open = [self](const core::connection::StreamKey& key) {
+        if (self) self->open(key);
+      }});
     }
-  };
+  }
+  if (!followsReturns_) {
+    // Outside a scope (a bare card): opened once, as shown.
+    open(core::connection::WatchReopener::operationKey());
+    return;
+  }
+  reopens_.restart();
+}
+
+void HardwareMonitorCard::open(const core::connection::StreamKey& key) {
+  if (!client_) {
+    reopens_.hold();
+    return;
+  }
+  QPointer<HardwareMonitorCard> self(this);
   try {
     watching_ = true;
-    subscription_ = client_->watchHardwareMetrics(kIntervalMs, true)
+    const bool wasEnded = std::exchange(watchEnded_, false);
+    reopens_.opened();
+    subscription_ = client_->watchHardwareMetrics(key, kIntervalMs, true)
                         .listen(
                             [self](const HardwareMetrics& metrics) {
                               if (self) {
+                                self->reopens_.delivered();
                                 self->metrics_ = metrics;
                                 self->render();
                               }
                             },
-                            [ended](std::exception_ptr error) {
-                              // No retry: the last figures stay on the card.
+                            [self](std::exception_ptr error) {
+                              // The last figures stay on the card while it waits.
                               hardwareMonitorCardLogger().e(QStringLiteral("Watch metrics error: ") +
                                              core::log::LogError::of(error).typeName,
                                          core::log::LogError::of(error), true);
-                              ended();
+                              if (self) self->ended();
                             },
-                            ended);
+                            [self] {
+                              if (self) self->ended();
+                            });
+    if (wasEnded) render();
   } catch (...) {
     watching_ = false;
     hardwareMonitorCardLogger().e(QStringLiteral("Start watching error: ") + core::log::LogError::of(std::current_exception()).typeName,
                core::log::LogError::of(std::current_exception()), true);
+    reopens_.hold();
   }
+}
+
+void HardwareMonitorCard::ended() {
+  if (!watching_) return;
+  watching_ = false;
+  watchEnded_ = true;
+  reopens_.hold();
+  // Let go from outside the call's own handler.
+  auto call = std::make_shared<core::async::Subscription>(std::move(subscription_));
+  core::async::post([call] { call->cancel(); });
+  render();
 }
 
 void HardwareMonitorCard::buildHeader() {

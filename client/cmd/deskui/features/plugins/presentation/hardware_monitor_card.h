@@ -7,6 +7,7 @@
 // or its end while it stays shown. A sample updates the figures in place: a section (a GPU) or a
 // figure that comes or goes is added or removed by its key, the others stay the same widgets.
 
+#include "core/connection/watch_reopener.h"
 #include "core/async/stream.h"
 #include "features/plugins/domain/hardware_metrics.h"
 
@@ -72,11 +73,18 @@ class HardwareMonitorCard final : public QWidget {
   [[nodiscard]] QList<Section> sections() const;
   void buildBody();
 
+  void open(const core::connection::StreamKey& key);
+  void ended();
+
   std::shared_ptr<HardwareMonitoringClient> client_;
   std::optional<HardwareMetrics> metrics_;
   core::async::Subscription subscription_;
+  // Its end, whatever it was, waits for the node agent's return or a sign-in (or the card shown
+  // anew), which open it again; hidden, it is stopped.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchHardwareMetrics"), {}};
+  bool followsReturns_ = false;
   bool watching_ = false;
-  // The watch ended (an error or its end) while shown: not opened again until shown anew.
+  // The watch ended (an error or its end) while shown, and nothing opened it again since.
   bool watchEnded_ = false;
   bool expanded_ = false;
   QVBoxLayout* column_ = nullptr;

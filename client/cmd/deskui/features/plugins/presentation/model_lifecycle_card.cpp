@@ -58,14 +58,16 @@ ModelLifecycleCard::~ModelLifecycleCard() {
 void ModelLifecycleCard::attachedToScope() {
   render();
   QPointer<ModelLifecycleCard> self(this);
-  reopens_.setHooks({.open = [self] {
-                       if (self && self->inSession()) self->subscribe();
-                     },
-                     .back = [self] {
-                       if (self && self->scope() != nullptr) {
-                         self->endNotice_.withdraw(self->read(core::feedback::appFeedbackProvider.notifier()));
-                       }
-                     }});
+  reopens_.setHooks({.open =
+                         [self](const core::connection::StreamKey& key) {
+                           if (self && self->inSession()) self->subscribe(key);
+                         },
+                     .back =
+                         [self] {
+                           if (self && self->scope() != nullptr) {
+                             self->endNotice_.withdraw(self->read(core::feedback::appFeedbackProvider.notifier()));
+                           }
+                         }});
   // The node agent back (after an outage or a restart): the status stream starts a new row at
   // once when it had ended or waits to reopen, and the models are read again from it.
   reopens_.followReturns(*scope());
@@ -152,11 +154,11 @@ void ModelLifecycleCard::showModelError(const QString& key, const QString& fallb
             core::feedback::AppFeedbackMessageForm::explainsItself);
 }
 
-void ModelLifecycleCard::subscribe() {
+void ModelLifecycleCard::subscribe(const core::connection::StreamKey& key) {
   subscription_.cancel();
   const int generation = ++generation_;
   try {
-    auto stream = client()->subscribePluginModelStatus(workerType_, lastSequence_);
+    auto stream = client()->subscribePluginModelStatus(key, workerType_, lastSequence_);
     QPointer<ModelLifecycleCard> self(this);
     subscription_ = stream.listen(
         [self, generation](const ModelStatusEvent& event) {

@@ -80,7 +80,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   [[nodiscard]] std::shared_ptr<PluginModelClient> client();
   [[nodiscard]] bool inSession();
   void leaveSession();
-  void subscribe();
+  void subscribe(const core::connection::StreamKey& key);
   void restartStatusWatch();
   void scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error = nullptr);
   // Only forward: a replayed or older event does not move where a re-subscription starts.

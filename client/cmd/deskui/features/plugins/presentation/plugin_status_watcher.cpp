@@ -25,12 +25,15 @@ PluginStatusMap PluginStatusWatcher::build() {
     reopens_.stop();
     ++generation_;
   });
-  reopens_.setHooks({.open = [this, alive = token()] {
-                       if (alive.isCurrent()) subscribe();
-                     },
-                     .back = [this, alive = token()] {
-                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
-                     }});
+  reopens_.setHooks({.open =
+                         [this, alive = token()](const core::connection::StreamKey& key) {
+                           if (alive.isCurrent()) subscribe(key);
+                         },
+                     .back =
+                         [this, alive = token()] {
+                           if (alive.isCurrent())
+                             endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                         }});
   reopens_.followReturns(ref());
   // The first connect is no return: a watch that waited for the connection opens once it is up.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {
@@ -42,7 +45,7 @@ PluginStatusMap PluginStatusWatcher::build() {
   return {};
 }
 
-void PluginStatusWatcher::subscribe() {
+void PluginStatusWatcher::subscribe(const core::connection::StreamKey& key) {
   subscription_.cancel();
   const int generation = ++generation_;
   if (!ref().read(core::connection::isConnectedProvider)) {
@@ -51,7 +54,7 @@ void PluginStatusWatcher::subscribe() {
   }
   reopens_.opened();
   try {
-    auto stream = ref().read(pluginManagerGatewayProvider)->watchPluginStatus();
+    auto stream = ref().read(pluginManagerGatewayProvider)->watchPluginStatus(key);
     subscription_ = stream.listen(
         [this, generation](const PluginStatusChange& event) {
           if (generation == generation_) {

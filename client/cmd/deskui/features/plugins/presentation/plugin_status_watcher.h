@@ -41,7 +41,7 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
-  void subscribe();
+  void subscribe(const core::connection::StreamKey& key);
   void scheduleResubscribe(core::paging::ReopenCause cause);
   void onStreamFailed();
 

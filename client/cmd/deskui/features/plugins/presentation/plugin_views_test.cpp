@@ -1000,7 +1000,8 @@ TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
 
 class FakeMonitor final : public HardwareMonitoringClient {
  public:
-  core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs, bool includeGpu) override {
+  core::async::Stream<HardwareMetrics> watchHardwareMetrics(const core::connection::StreamKey&, int intervalMs,
+                                                            bool includeGpu) override {
     ++opens;
     interval = intervalMs;
     gpu = includeGpu;
@@ -1105,6 +1106,35 @@ TEST_F(PluginViews, HardwareMonitorSaysAnEndedWatchInsteadOfWaitingOnIt) {
   EXPECT_TRUE(last.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
   EXPECT_TRUE(last.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&last));
   EXPECT_EQ(failing->opens, 1);
+}
+
+// An ended watch (its clean end or its failure) waits, with the last figures and the note: the node
+// agent's return and a sign-in open it again, and the note leaves.
+TEST_F(PluginViews, AnEndedHardwareWatchOpensAgainOnAReturnAndOnASignIn) {
+  host.show();
+  auto monitor = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard card(monitor, &host);
+  card.show();
+  card.setExpanded(true);
+  ASSERT_EQ(monitor->opens, 1);
+  monitor->source->close();
+  core::async::drainEvents();
+  ASSERT_TRUE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
+  monitor->source = testing::source<HardwareMetrics>();
+  container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+  core::async::drainEvents();
+  EXPECT_EQ(monitor->opens, 2);
+  EXPECT_FALSE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
+
+  monitor->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
+  core::async::drainEvents();
+  ASSERT_TRUE(card.findChild<QLabel*>("hardware_monitor_ended")->isVisibleTo(&card));
+  monitor->source = testing::source<HardwareMetrics>();
+  const int opens = monitor->opens;
+  signOut();
+  signIn();
+  core::async::drainEvents();
+  EXPECT_EQ(monitor->opens, opens + 1);
 }
 
 TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {

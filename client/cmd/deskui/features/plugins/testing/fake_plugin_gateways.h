@@ -57,7 +57,7 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
     if (auto gate = take(QStringLiteral("status"))) co_await gate->future();
     co_return status;
   }
-  core::async::Stream<PluginStatusChange> watchPluginStatus() override {
+  core::async::Stream<PluginStatusChange> watchPluginStatus(const core::connection::StreamKey&) override {
     watches.push_back(source<PluginStatusChange>());
     return watches.back()->stream();
   }
@@ -165,7 +165,8 @@ class FakePluginModelClient final : public PluginModelClient {
   // Set: a list waits for it and fails with its failure.
   std::shared_ptr<core::async::Completer<void>> holdList;
 
-  core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(WorkerType, std::int64_t afterSequence) override {
+  core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(const core::connection::StreamKey&, WorkerType,
+                                                                   std::int64_t afterSequence) override {
     subscribedAfter.push_back(afterSequence);
     subscriptions.push_back(source<ModelStatusEvent>());
     return subscriptions.back()->stream();

@@ -34,7 +34,7 @@ class DrivenStatusSource final : public core::connection::PluginStatusSource {
     co_return vantrel::client::plugins::management::ListInstalledPluginsResponse{};
   }
   core::async::Stream<vantrel::client::plugins::management::PluginStatusEvent> watchPluginStatus(
-      std::vector<vantrel::client::common::WorkerType>) override {
+      const core::connection::StreamKey&, std::vector<vantrel::client::common::WorkerType>) override {
     events = std::make_unique<core::async::BroadcastStream<vantrel::client::plugins::management::PluginStatusEvent>>(
         core::async::Delivery::Sync);
     return events->stream();

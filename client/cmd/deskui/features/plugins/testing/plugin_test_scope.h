@@ -7,6 +7,7 @@
 #include "core/async/fake_clock.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/session.h"
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
@@ -18,6 +19,7 @@
 namespace features::plugin_manager::testing {
 
 extern const core::state::StateProvider<bool> testConnected;
+extern const core::state::StateProvider<std::optional<core::state::SessionScope>> testSession;
 
 struct PluginTestScope {
   PluginTestScope()
@@ -31,7 +33,9 @@ struct PluginTestScope {
                    // The fallback texts, whatever the machine's language.
                    core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
                    features::auth::authStatusProvider.overrideWithValue(
-                       features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})}) {}
+                       features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}}),
+                   core::state::sessionScopeProvider.overrideWith(
+                       [](core::state::Ref& ref) { return ref.watch(testSession); })}) {}
 
   void setConnected(bool connected) { container.read(testConnected.notifier()).setState(connected); }
   // The node agent back after an outage or a restart, as the connector publishes it.
@@ -39,6 +43,9 @@ struct PluginTestScope {
     auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
     returns.setState(returns.state() + 1);
   }
+  // A sign-out, and the sign-in after it (a new session).
+  void signOut() { container.read(testSession.notifier()).setState(std::nullopt); }
+  void signIn() { container.read(testSession.notifier()).setState(core::state::SessionScope{++sessions}); }
   // Runs posted work and coroutines that are ready.
   void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -49,6 +56,7 @@ struct PluginTestScope {
 
   std::shared_ptr<FakePluginManagerGateway> gateway;
   std::shared_ptr<FakePluginModelClient> models;
+  quint64 sessions = 1;
   core::async::FakeClock clock;
   core::async::ScopedClockOverride clockOverride;
   core::state::ProviderContainer container;

@@ -1,4 +1,5 @@
 #include "features/recovery/data/recovery_grpc_gateway.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
@@ -183,7 +184,7 @@ core::async::Stream<RecoverySnapshot> RecoveryGrpcGateway::watchSnapshots(Recove
     try {
       const auto stub = self->client();
       stream = stub.serverStream(
-          kWatchRecoverySnapshot, request,
+          core::connection::WatchReopener::operationKey(), kWatchRecoverySnapshot, request,
           core::connection::StreamHandlers<rpb::RecoveryWatchEvent>{
               [ended, fail, authority, onData = handlers.onData](rpb::RecoveryWatchEvent event) {
                 if (*ended) {

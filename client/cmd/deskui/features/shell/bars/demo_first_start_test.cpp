@@ -2,6 +2,7 @@
 // broken that the other pages show working, and warns of no work the user did not start.
 
 #include "features/shell/bars/transfer_ticker_widget.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "features/recovery/data/recovery_grpc_gateway.h"
@@ -82,9 +83,10 @@ TEST_F(DemoFirstStart, TheTickerWarnsOfNoFinishedWork) {
   startAgent(demoMethods(DEMO_TASK_MONITOR_FRAGMENT));
   task_monitor::UnifiedTaskGrpcService service(*connector);
   QList<task_monitor::TaskSnapshotInfo> tasks;
-  auto subscription = service.subscribeTaskEvents(QString()).listen([&tasks](const task_monitor::TaskEventInfo& e) {
-    if (e.task) tasks.append(e.task->copyWith(e.detail));
-  });
+  auto subscription = service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString())
+                          .listen([&tasks](const task_monitor::TaskEventInfo& e) {
+                            if (e.task) tasks.append(e.task->copyWith(e.detail));
+                          });
   QElapsedTimer wait;
   wait.start();
   // The snapshot of every task comes at once; progress follows seconds later.

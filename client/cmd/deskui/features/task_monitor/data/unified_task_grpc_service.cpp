@@ -66,7 +66,8 @@ QCoro::Task<Resp> UnifiedTaskGrpcService::call(core::connection::UnaryMethod<Req
   co_return response;
 }
 
-core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(const QString& spaceId) {
+core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(const cn::StreamKey& key,
+                                                                               const QString& spaceId) {
   requireAvailable();
   pb::SubscribeTaskEventsRequest request;
   request.set_include_snapshots(true);
@@ -75,7 +76,8 @@ core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(c
   }
   const auto stub = client();
   const auto options = createCallOptions();
-  return core::async::Stream<TaskEventInfo>([stub, request, options](core::async::StreamHandlers<TaskEventInfo> h) {
+  return core::async::Stream<TaskEventInfo>([key, stub, request,
+                                             options](core::async::StreamHandlers<TaskEventInfo> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<TaskEventInfo>>(std::move(h));
     cn::StreamHandlers<pb::TaskEvent> rpc;
     rpc.onMessage = [shared](pb::TaskEvent event) {
@@ -94,7 +96,7 @@ core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(c
         shared->onDone();
       }
     };
-    std::shared_ptr<cn::ServerStream> call = stub.serverStream(kSubscribe, request, std::move(rpc), options);
+    std::shared_ptr<cn::ServerStream> call = stub.serverStream(key, kSubscribe, request, std::move(rpc), options);
     return core::async::Subscription([call] { call->cancel(); });
   });
 }

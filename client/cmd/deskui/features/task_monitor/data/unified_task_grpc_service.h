@@ -16,7 +16,8 @@ class UnifiedTaskGrpcService final : public core::services::BaseGrpcService, pub
   explicit UnifiedTaskGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static UnifiedTaskGrpcService& instance();
 
-  [[nodiscard]] core::async::Stream<TaskEventInfo> subscribeTaskEvents(const QString& spaceId) override;
+  [[nodiscard]] core::async::Stream<TaskEventInfo> subscribeTaskEvents(const core::connection::StreamKey& key,
+                                                                       const QString& spaceId) override;
   QCoro::Task<int> cancelTask(QString taskId, QString spaceId) override;
   QCoro::Task<void> retryTask(QString taskId, QString spaceId) override;
   QCoro::Task<void> deleteTask(QString taskId, QString spaceId) override;

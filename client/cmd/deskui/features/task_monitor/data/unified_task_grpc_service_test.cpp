@@ -1,4 +1,5 @@
 #include "features/task_monitor/data/unified_task_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -60,7 +61,7 @@ TEST_F(TaskServiceTest, StreamsConvertedEventsAndAsksForSnapshotsOfTheSpace) {
   QList<TaskEventInfo> events;
   bool done = false;
   bool failed = false;
-  auto sub = service->subscribeTaskEvents("space-team")
+  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "space-team")
                  .listen([&](const TaskEventInfo& e) { events.append(e); }, [&](std::exception_ptr) { failed = true; },
                          [&] { done = true; });
   QElapsedTimer wait;
@@ -147,9 +148,10 @@ TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   startAgent(QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject());
   QHash<QString, TaskEventInfo> latest;
-  auto sub = service->subscribeTaskEvents(QString()).listen([&](const TaskEventInfo& e) {
-    if (e.task) latest.insert(e.task->id, e);
-  });
+  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString())
+                 .listen([&](const TaskEventInfo& e) {
+                   if (e.task) latest.insert(e.task->id, e);
+                 });
   QElapsedTimer wait;
   wait.start();
   while (latest.size() < 14 && wait.elapsed() < 10000) core::async::drainEvents();
@@ -184,7 +186,8 @@ TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {
     }
     return QString();
   };
-  EXPECT_EQ(message([&] { (void)service.subscribeTaskEvents("s"); }), "gRPC service unavailable");
+  EXPECT_EQ(message([&] { (void)service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "s"); }),
+            "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.purgeTerminalTasks("")); }), "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.deleteTask("t", "")); }), "gRPC service unavailable");
 }

@@ -118,6 +118,8 @@ QString taskFailureKey(DocumentFailureReason reason, TaskErrorType errorType) {
       return QStringLiteral("task_monitor.error.permanent_dependency");
     case TaskErrorType::userCancelled:
       return QStringLiteral("task_monitor.error.user_cancelled");
+    case TaskErrorType::nodeAgentGone:
+      return QStringLiteral("task_monitor.error.node_agent_gone");
   }
   return QStringLiteral("task_monitor.error.none");
 }

@@ -39,6 +39,8 @@ enum class TaskErrorType {
   permanentInvalid,
   permanentDependency,
   userCancelled,
+  // The client's own: the node agent that ran it is gone (its process ended, another took its place).
+  nodeAgentGone,
 };
 
 // One definition with the knowledge base's ingest progress.

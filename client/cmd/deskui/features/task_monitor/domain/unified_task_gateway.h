@@ -4,6 +4,7 @@
 // data/; tests give their own.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/task_monitor/domain/task_models.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,8 @@ class UnifiedTaskGateway {
   virtual ~UnifiedTaskGateway() = default;
   // Throws at once without a channel; once open, a transport failure reaches onError unmapped
   // and the stream then ends.
-  [[nodiscard]] virtual core::async::Stream<TaskEventInfo> subscribeTaskEvents(const QString& spaceId) = 0;
+  [[nodiscard]] virtual core::async::Stream<TaskEventInfo> subscribeTaskEvents(const core::connection::StreamKey& key,
+                                                                               const QString& spaceId) = 0;
   // The number of tasks cancelled (the task and its descendants).
   virtual QCoro::Task<int> cancelTask(QString taskId, QString spaceId) = 0;
   virtual QCoro::Task<void> retryTask(QString taskId, QString spaceId) = 0;

@@ -1,5 +1,6 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -61,18 +62,40 @@ core::async::Duration UnifiedTaskMapNotifier::reconnectDelay(int attempt, double
 }
 
 TaskMap UnifiedTaskMapNotifier::build() {
-  const QString spaceId = ref().watch(identity::activeSpaceIdProvider);
+  // Another space is another stream: the build follows the active space.
+  (void)ref().watch(identity::activeSpaceIdProvider);
   ref().onDispose([this] { stopAll(); });
   // Another space is another stream: the end of the last one's row is forgotten.
   reopens_.stop();
-  reopens_.setHooks({.open = [this, alive = token()] {
-                       if (alive.isCurrent()) connect(ref().read(identity::activeSpaceIdProvider));
-                     },
-                     .back = [this, alive = token()] {
-                       if (alive.isCurrent()) endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
-                     }});
-  reopens_.followReturns(ref());
-  connect(spaceId);
+  reopens_.setHooks({.open =
+                         [this, alive = token()](const core::connection::StreamKey& key) {
+                           if (alive.isCurrent()) connect(key, ref().read(identity::activeSpaceIdProvider));
+                         },
+                     .back =
+                         [this, alive = token()] {
+                           if (alive.isCurrent())
+                             endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
+                         },
+                     // Signed out, the account's tasks leave with the stream; the sign-in reads them anew.
+                     .close =
+                         [this, alive = token()] {
+                           if (!alive.isCurrent()) return;
+                           ++generation_;
+                           subscription_.cancel();
+                           flushTimer_.cancel();
+                           pending_.clear();
+                           if (!state().isEmpty()) publish(TaskMap());
+                         }});
+  reopens_.followSession(ref());
+  // A task whose node agent is gone runs no more: shown ended the moment it goes, until the node
+  // agent that answers next tells of its own tasks.
+  ref().listen(core::connection::nodeAgentInstanceProvider,
+               [this, alive = token()](const std::uint64_t* previous, const std::uint64_t& next) {
+                 if (alive.isCurrent() && previous != nullptr && *previous != 0 && *previous != next) {
+                   endTasksOfGoneNodeAgent();
+                 }
+               });
+  reopens_.restart();
   // A new space starts empty: whoever follows a task of the old one hears it is gone.
   const TaskMap empty;
   for (const auto& id : watches_->byId.keys()) {
@@ -128,14 +151,14 @@ void UnifiedTaskMapNotifier::stopAll() {
   pending_.clear();
 }
 
-void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
+void UnifiedTaskMapNotifier::connect(const core::connection::StreamKey& key, const QString& spaceId) {
   reopens_.opened();
   subscription_.cancel();
   const quint64 generation = ++generation_;
   const auto current = [this, generation] { return generation_ == generation; };
   try {
     const auto gateway = ref().read(unifiedTaskGatewayProvider);
-    auto stream = gateway->subscribeTaskEvents(spaceId);
+    auto stream = gateway->subscribeTaskEvents(key, spaceId);
     const auto failed = std::make_shared<bool>(false);
     const auto openedAt = core::async::elapsed();
     subscription_ = stream.listen(
@@ -235,6 +258,28 @@ void UnifiedTaskMapNotifier::refresh() {
   publish(TaskMap());
   subscription_.cancel();
   reopens_.restart();
+}
+
+void UnifiedTaskMapNotifier::endTasksOfGoneNodeAgent() {
+  // Pending updates came from the node agent that is gone as well.
+  flush();
+  QList<TaskSnapshotInfo> ended;
+  const auto now = core::async::now();
+  for (const auto& task : state().values()) {
+    if (!task.isTerminal()) {
+      TaskSnapshotInfo gone = task;
+      gone.status = MonitorTaskStatus::failed;
+      gone.errorType = TaskErrorType::nodeAgentGone;
+      gone.documentFailureReason = DocumentFailureReason::unspecified;
+      gone.nextRetryAt.reset();
+      gone.finishedAt = now;
+      ended.append(std::move(gone));
+    }
+  }
+  if (ended.isEmpty()) return;
+  QSet<QString> changed;
+  for (const auto& task : ended) changed.insert(task.id);
+  publish(limitTaskProjectionForDisplay(state().withUpdates(ended), changed));
 }
 
 void UnifiedTaskMapNotifier::clearTerminal() {

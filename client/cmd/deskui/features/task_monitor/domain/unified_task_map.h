@@ -76,12 +76,13 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   [[nodiscard]] static core::async::Duration reconnectDelay(int attempt, double unit);
 
  private:
-  void connect(const QString& spaceId);
+  void connect(const core::connection::StreamKey& key, const QString& spaceId);
   void scheduleReconnect(core::paging::ReopenCause cause, bool backOff);
   // The row of reopens ended: the map stays as it is and the user is told.
   void stopFollowing(const std::exception_ptr& failure);
   void apply(const TaskEventInfo& event);
   void flush();
+  void endTasksOfGoneNodeAgent();
   void stopAll();
   void publish(TaskMap next);
 

@@ -219,6 +219,51 @@ TEST_F(TaskMapTest, AnEndedOrWaitingRowFollowsAgainWhenTheNodeAgentReturns) {
   EXPECT_EQ(notifier.attempt(), 0);
 }
 
+// Signed out, the account's tasks are neither asked for nor shown, not even on a refresh; the
+// sign-in follows them anew.
+TEST_F(TaskMapTest, SignedOutNothingIsAskedNorShownAndASignInFollowsAgain) {
+  start();
+  send(eventOf(task("t1")));
+  advance(100);
+  ASSERT_EQ(map().size(), 1);
+  setSession(std::nullopt);
+  EXPECT_TRUE(map().isEmpty());
+  EXPECT_FALSE(container.read(unifiedTaskMapProvider.notifier()).isSubscribed());
+  const auto asked = gateway->subscribedSpaces.size();
+  container.read(unifiedTaskMapProvider.notifier()).refresh();
+  advance(120'000);
+  EXPECT_EQ(gateway->subscribedSpaces.size(), asked);
+  setSession(core::state::SessionScope{2});
+  EXPECT_EQ(gateway->subscribedSpaces.size(), asked + 1);
+  EXPECT_TRUE(container.read(unifiedTaskMapProvider.notifier()).isSubscribed());
+}
+
+// A task of a node agent that is gone runs no more: shown ended the moment it goes, while a
+// finished one stays as it was; what the next node agent tells of its tasks stands.
+TEST_F(TaskMapTest, TheTasksOfAGoneNodeAgentAreShownEndedAtOnce) {
+  start();
+  auto& instance = container.read(core::connection::nodeAgentInstanceProvider.notifier());
+  instance.setState(1);
+  core::async::drainEvents();
+  send(eventOf(task("running")));
+  send(eventOf(task("done", MonitorTaskStatus::completed)));
+  send(eventOf(task("queued", MonitorTaskStatus::queued)));
+  advance(100);
+  instance.setState(0);
+  core::async::drainEvents();
+  for (const char* id : {"running", "queued"}) {
+    ASSERT_NE(map().find(id), nullptr);
+    EXPECT_TRUE(map().find(id)->isTerminal()) << id;
+    EXPECT_EQ(map().find(id)->errorType, TaskErrorType::nodeAgentGone) << id;
+  }
+  EXPECT_EQ(map().find("done")->status, MonitorTaskStatus::completed);
+  instance.setState(2);
+  core::async::drainEvents();
+  send(eventOf(task("running")));
+  advance(100);
+  EXPECT_TRUE(map().find("running")->isActive());
+}
+
 TEST_F(TaskMapTest, ASpaceChangeDropsPendingUpdatesOfTheOldSpace) {
   start();
   send(eventOf(task("old")));

@@ -21,7 +21,8 @@ class FakeUnifiedTaskGateway final : public UnifiedTaskGateway {
     QString spaceId;
   };
 
-  core::async::Stream<TaskEventInfo> subscribeTaskEvents(const QString& spaceId) override {
+  core::async::Stream<TaskEventInfo> subscribeTaskEvents(const core::connection::StreamKey&,
+                                                         const QString& spaceId) override {
     subscribedSpaces.append(spaceId);
     if (!channel) {
       throw core::services::StateError(QStringLiteral("gRPC service unavailable"));

@@ -5,6 +5,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/state/session.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/testing/fake_unified_task_gateway.h"
 #include "features/task_monitor/testing/task_builders.h"
@@ -14,6 +15,9 @@
 namespace features::task_monitor::testing {
 
 inline const core::state::StateProvider<QString> testActiveSpace([](core::state::Ref&) { return QStringLiteral("s1"); });
+inline const core::state::StateProvider<std::optional<core::state::SessionScope>> testSession([](core::state::Ref&) {
+  return std::optional<core::state::SessionScope>(core::state::SessionScope{1});
+});
 
 class TaskMapFixture : public ::testing::Test {
  protected:
@@ -22,7 +26,9 @@ class TaskMapFixture : public ::testing::Test {
         container({unifiedTaskGatewayProvider.overrideWithValue(std::shared_ptr<UnifiedTaskGateway>(gateway)),
                    taskRandomSourceProvider.overrideWithValue(std::shared_ptr<TaskRandomSource>(random)),
                    identity::activeSpaceIdProvider.overrideWith(
-                       [](core::state::Ref& ref) { return ref.watch(testActiveSpace); })}) {}
+                       [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
+                   core::state::sessionScopeProvider.overrideWith(
+                       [](core::state::Ref& ref) { return ref.watch(testSession); })}) {}
 
   // Reads the map, which subscribes; keeps it listened like the screens do.
   UnifiedTaskMapNotifier& start() {
@@ -34,6 +40,10 @@ class TaskMapFixture : public ::testing::Test {
   [[nodiscard]] TaskMap map() { return container.read(unifiedTaskMapProvider); }
   void send(const TaskEventInfo& event) { gateway->latest().add(event); }
   void advance(int ms) { clock.advance(core::async::Duration(ms)); }
+  void setSession(std::optional<core::state::SessionScope> session) {
+    container.read(testSession.notifier()).setState(session);
+    core::async::drainEvents();
+  }
 
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use_;

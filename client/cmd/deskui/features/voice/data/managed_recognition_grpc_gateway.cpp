@@ -64,7 +64,7 @@ class ManagedRecognitionGrpcGateway final : public SpeechGrpcService, public Man
     request.set_operation_id(operationId.toStdString());
     request.set_after_sequence(afterSequence);
     return serverStream<ManagedMediaRecognitionEvent>(
-        kWatch, std::move(request), seconds(86400),
+        core::connection::WatchReopener::operationKey(), kWatch, std::move(request), seconds(86400),
         [](const pb::ManagedMediaRecognitionEvent& e) { return wire::eventOf(e); });
   }
   QCoro::Task<ManagedMediaRecognitionOperationResponse> get(QString operationId) override {

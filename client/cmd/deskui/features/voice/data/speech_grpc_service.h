@@ -5,6 +5,7 @@
 // turns a transport failure into the public failure of the service base.
 
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_stub.h"
 #include "core/services/base_grpc_service.h"
@@ -38,7 +39,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
   // The stub is taken now, so a missing channel throws here and no stream exists. The wrapper must
   // outlive the streams it opened.
   template <class Rec, class Req, class Resp, class Map>
-  core::async::Stream<Rec> serverStream(core::connection::ServerStreamMethod<Req, Resp> method, Req request,
+  core::async::Stream<Rec> serverStream(const core::connection::StreamKey& key,
+                                        core::connection::ServerStreamMethod<Req, Resp> method, Req request,
                                         std::optional<std::chrono::milliseconds> timeout, Map map) const {
     const auto stub = client();
     auto options = createCallOptions(timeout);
@@ -46,7 +48,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
       options.timeout = std::nullopt;  // open until cancelled
     }
     const SpeechGrpcService* self = this;
-    return core::async::Stream<Rec>([stub, options, method, request, map, self](core::async::StreamHandlers<Rec> h) {
+    return core::async::Stream<Rec>([key, stub, options, method, request, map,
+                                     self](core::async::StreamHandlers<Rec> h) {
       auto handlers = std::make_shared<core::async::StreamHandlers<Rec>>(std::move(h));
       core::connection::StreamHandlers<Resp> on;
       on.onMessage = [handlers, map](Resp message) {
@@ -63,7 +66,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
           handlers->onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
         }
       };
-      std::shared_ptr<core::connection::ServerStream> call = stub.serverStream(method, request, std::move(on), options);
+      std::shared_ptr<core::connection::ServerStream> call =
+          stub.serverStream(key, method, request, std::move(on), options);
       return core::async::Subscription([call] { call->cancel(); });
     });
   }

@@ -116,8 +116,9 @@ QCoro::Task<GetASRCapabilitiesResponse> SpeechInputGrpcService::getASRCapabiliti
 core::async::Stream<ASRModelDownloadProgress> SpeechInputGrpcService::downloadASRModel(QString modelId) {
   pb::DownloadASRModelRequest request;
   request.set_model_id(toStd(modelId));
-  return serverStream<ASRModelDownloadProgress>(kDownloadASRModel, std::move(request),
-                                                seconds(kModelDownloadDeadlineSeconds), asrProgressOf);
+  return serverStream<ASRModelDownloadProgress>(core::connection::WatchReopener::operationKey(), kDownloadASRModel,
+                                                std::move(request), seconds(kModelDownloadDeadlineSeconds),
+                                                asrProgressOf);
 }
 
 QCoro::Task<GetKWSCapabilitiesResponse> SpeechInputGrpcService::getKWSCapabilities() {
@@ -172,12 +173,14 @@ QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::stopWakeWord(StopWa
   co_return wakeResponseOf(answer);
 }
 
-core::async::Stream<WakeWordSessionEvent> SpeechInputGrpcService::watchWakeWord(WatchWakeWordSessionRequest r) {
+core::async::Stream<WakeWordSessionEvent> SpeechInputGrpcService::watchWakeWord(const core::connection::StreamKey& key,
+                                                                                WatchWakeWordSessionRequest r) {
   pb::WatchWakeWordSessionRequest request;
   request.set_wake_session_id(toStd(r.wakeSessionId));
   request.set_after_sequence(r.afterSequence);
   return serverStream<WakeWordSessionEvent>(
-      kWatchWakeWord, std::move(request), seconds(kWakeWatchDeadlineSeconds), [](const pb::WakeWordSessionEvent& e) {
+      key, kWatchWakeWord, std::move(request), seconds(kWakeWatchDeadlineSeconds),
+      [](const pb::WakeWordSessionEvent& e) {
         return WakeWordSessionEvent{e.sequence(),    fromStd(e.wake_session_id()),
                                     enumOf<WakeWordSessionState>(e.state(), pb::WakeWordSessionState_IsValid),
                                     fromStd(e.keyword_id()), fromStd(e.phrase()), e.detected_at_ms(), errorOf(e)};
@@ -188,8 +191,9 @@ core::async::Stream<KWSModelDownloadProgress> SpeechInputGrpcService::downloadKW
   pb::DownloadKWSModelRequest request;
   request.set_request_id(toStd(newRequestId()));
   request.set_model_id(toStd(modelId));
-  return serverStream<KWSModelDownloadProgress>(kDownloadKWSModel, std::move(request),
-                                                seconds(kModelDownloadDeadlineSeconds), kwsProgressOf);
+  return serverStream<KWSModelDownloadProgress>(core::connection::WatchReopener::operationKey(), kDownloadKWSModel,
+                                                std::move(request), seconds(kModelDownloadDeadlineSeconds),
+                                                kwsProgressOf);
 }
 
 QCoro::Task<KWSModelDownloadProgress> SpeechInputGrpcService::cancelKWSModelDownload(QString operationId) {

@@ -23,7 +23,8 @@ class SpeechInputGrpcService final : public SpeechGrpcService, public SpeechInpu
   QCoro::Task<ValidateWakeWordResponse> validateWakeWord(WakeWordDefinition keyword, QString modelId) override;
   QCoro::Task<WakeWordSessionResponse> startWakeWord(StartWakeWordSessionRequest request) override;
   QCoro::Task<WakeWordSessionResponse> stopWakeWord(StopWakeWordSessionRequest request) override;
-  core::async::Stream<WakeWordSessionEvent> watchWakeWord(WatchWakeWordSessionRequest request) override;
+  core::async::Stream<WakeWordSessionEvent> watchWakeWord(const core::connection::StreamKey& key,
+                                                          WatchWakeWordSessionRequest request) override;
   core::async::Stream<KWSModelDownloadProgress> downloadKWSModel(QString modelId) override;
   QCoro::Task<KWSModelDownloadProgress> cancelKWSModelDownload(QString operationId) override;
 };

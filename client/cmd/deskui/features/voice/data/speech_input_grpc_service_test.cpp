@@ -1,4 +1,5 @@
 #include "features/voice/data/speech_input_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/completer.h"
 #include "core/async/wait.h"
@@ -51,10 +52,10 @@ TEST(SpeechInputGrpcService, RequestsDeadlinesAndFreshRequestIds) {
   // A stream ended by UNAUTHENTICATED raises the sign-in event and fails with the mapped failure.
   (void)core::connection::GrpcAuthRequiredEvents::takePending();
   auto failed = std::make_shared<core::async::Completer<void>>();
-  auto subscription = service.watchWakeWord({QStringLiteral("wake-1"), 0})
-                          .listen([](const WakeWordSessionEvent&) {},
-                                  [failed](std::exception_ptr e) { failed->completeError(e); },
-                                  [failed] { failed->complete(); });
+  auto subscription =
+      service.watchWakeWord(core::connection::WatchReopener::operationKey(), {QStringLiteral("wake-1"), 0})
+          .listen([](const WakeWordSessionEvent&) {}, [failed](std::exception_ptr e) { failed->completeError(e); },
+                  [failed] { failed->complete(); });
   auto waiting = failed->future();
   EXPECT_THROW(core::async::blockingWait(waiting), core::services::GrpcPublicFailure);
   EXPECT_TRUE(core::connection::GrpcAuthRequiredEvents::takePending());

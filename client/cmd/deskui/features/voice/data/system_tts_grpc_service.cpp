@@ -82,13 +82,15 @@ class SystemTTSGrpcService final : public SpeechGrpcService, public SystemTTSGat
     pb::DownloadSystemTTSModelRequest request;
     request.set_model_id(modelId.toStdString());
     return serverStream<SystemTTSModelDownloadProgress>(
-        kDownload, std::move(request), seconds(1800), [](const pb::SystemTTSModelDownloadProgress& p) {
+        core::connection::WatchReopener::operationKey(), kDownload, std::move(request), seconds(1800),
+        [](const pb::SystemTTSModelDownloadProgress& p) {
           return SystemTTSModelDownloadProgress{
               fromStd(p.model_id()), enumOf<SystemTTSModelDownloadStage>(p.stage(), pb::SystemTTSModelDownloadStage_IsValid),
               p.downloaded_bytes(), p.total_bytes(), wire::errorOf(p)};
         });
   }
-  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString playbackId, SystemTTSPlaybackTarget target) override {
+  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey& key, QString playbackId,
+                                                            SystemTTSPlaybackTarget target) override {
     pb::WatchSystemTTSPlaybackRequest request;
     request.set_playback_id(playbackId.toStdString());
     request.set_space_id(target.spaceId.toStdString());
@@ -96,7 +98,7 @@ class SystemTTSGrpcService final : public SpeechGrpcService, public SystemTTSGat
     request.set_media_session_id(target.mediaSessionId.toStdString());
     request.set_media_session_generation(target.mediaSessionGeneration.toStdString());
     return serverStream<SystemTTSPlaybackEvent>(
-        kWatch, std::move(request), std::nullopt, [](const pb::SystemTTSPlaybackEvent& e) {
+        key, kWatch, std::move(request), std::nullopt, [](const pb::SystemTTSPlaybackEvent& e) {
           SystemTTSPlaybackEvent out;
           out.sequence = e.sequence();
           if (e.has_terminal()) {

@@ -27,8 +27,8 @@ std::shared_ptr<VoiceDeviceGateway> makeVoiceDeviceGrpcGateway() {
   return std::make_shared<VoiceDeviceGrpcGateway>(core::connection::NodeAgentConnector::instance());
 }
 
-core::async::Stream<AudioRouterDeviceEvent> VoiceDeviceGrpcGateway::watch() {
-  return serverStream<AudioRouterDeviceEvent>(kWatch, pb::WatchAudioRouterDeviceEventsRequest(),
+core::async::Stream<AudioRouterDeviceEvent> VoiceDeviceGrpcGateway::watch(const core::connection::StreamKey& key) {
+  return serverStream<AudioRouterDeviceEvent>(key, kWatch, pb::WatchAudioRouterDeviceEventsRequest(),
                                               seconds(kAudioRouterWatchDeadlineSeconds),
                                               [](const pb::AudioRouterDeviceEvent& e) { return wire::eventOf(e); });
 }

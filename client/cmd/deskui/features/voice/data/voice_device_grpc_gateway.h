@@ -12,7 +12,7 @@ class VoiceDeviceGrpcGateway final : public SpeechGrpcService, public VoiceDevic
  public:
   explicit VoiceDeviceGrpcGateway(core::connection::NodeAgentConnector& connector);
 
-  core::async::Stream<AudioRouterDeviceEvent> watch() override;
+  core::async::Stream<AudioRouterDeviceEvent> watch(const core::connection::StreamKey& key) override;
   QCoro::Task<ReportRemoteAudioRouterTopologyResponse> reportTopology(
       ReportRemoteAudioRouterTopologyRequest request) override;
   QCoro::Task<GetAudioRouterDeviceSettingsResponse> update(UpdateAudioRouterDeviceSettingsRequest request) override;

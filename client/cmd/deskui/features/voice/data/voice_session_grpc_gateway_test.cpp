@@ -1,4 +1,5 @@
 #include "features/voice/data/voice_session_grpc_gateway.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -68,7 +69,7 @@ TEST(VoiceSessionGrpcGateway, WithoutAChannelNothingIsSent) {
   auto asking = sessions.getCapabilities();
   EXPECT_THROW(core::async::blockingWait(asking), core::services::StateError);
   VoiceDeviceGrpcGateway devices(connector);
-  EXPECT_THROW((void)devices.watch(), core::services::StateError);
+  EXPECT_THROW((void)devices.watch(core::connection::WatchReopener::operationKey()), core::services::StateError);
 }
 
 TEST(VoiceRealtimeWire, EncodingsAndPayloads) {

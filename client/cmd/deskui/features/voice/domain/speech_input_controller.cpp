@@ -1,4 +1,5 @@
 #include "features/voice/domain/speech_input_controller.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/services/public_failure.h"
@@ -148,17 +149,20 @@ QCoro::Task<void> SpeechInputController::refreshCapabilities() {
   co_await again;
 }
 
-QCoro::Task<void> SpeechInputController::startWakeWordListening(std::function<void()> onWake) {
-  auto starting = startWakeWord(std::move(onWake), false);
+QCoro::Task<void> SpeechInputController::startWakeWordListening(core::connection::StreamKey key,
+                                                                std::function<void()> onWake) {
+  auto starting = startWakeWord(std::move(key), std::move(onWake), false);
   co_await starting;
 }
 
 QCoro::Task<void> SpeechInputController::startWakeWordTest(std::function<void()> onWake) {
-  auto starting = startWakeWord(std::move(onWake), true);
+  // The settings' test is one session: nothing opens it again.
+  auto starting = startWakeWord(core::connection::WatchReopener::operationKey(), std::move(onWake), true);
   co_await starting;
 }
 
-QCoro::Task<void> SpeechInputController::startWakeWord(std::function<void()> onWake, bool testOnly) {
+QCoro::Task<void> SpeechInputController::startWakeWord(core::connection::StreamKey key, std::function<void()> onWake,
+                                                       bool testOnly) {
   std::weak_ptr<bool> alive = alive_;
   const quint64 g = ++generation_;
   auto init = initialize();
@@ -224,7 +228,7 @@ QCoro::Task<void> SpeechInputController::startWakeWord(std::function<void()> onW
   wakeSessionId_ = reply.wakeSessionId;
   lastWakeSequence_ = 0;
   auto subscription = wakeSubscription_;
-  *subscription = service->watchWakeWord({wakeSessionId_, 0})
+  *subscription = service->watchWakeWord(key, {wakeSessionId_, 0})
                       .listen(
                           [this, alive, onWake](const WakeWordSessionEvent& event) {
                             if (!alive.expired()) {

@@ -10,6 +10,7 @@
 // itself and returns without error.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
 #include "features/voice/domain/speech_input_records.h"
@@ -80,7 +81,8 @@ class SpeechInputController final : public QObject {
   QCoro::Task<void> initialize();
   QCoro::Task<void> refreshCapabilities();
   QCoro::Task<void> loadSettings();
-  QCoro::Task<void> startWakeWordListening(std::function<void()> onWake);
+  // The wake session's watch opens with `key`, its reopener's.
+  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey key, std::function<void()> onWake);
   QCoro::Task<void> startWakeWordTest(std::function<void()> onWake);
   QCoro::Task<void> startTranscription(std::function<void(QString)> onFinal,
                                        std::optional<core::services::ProfileIdentityScope> profile = std::nullopt,
@@ -110,7 +112,7 @@ class SpeechInputController final : public QObject {
   void changed();
 
  private:
-  QCoro::Task<void> startWakeWord(std::function<void()> onWake, bool testOnly);
+  QCoro::Task<void> startWakeWord(core::connection::StreamKey key, std::function<void()> onWake, bool testOnly);
   void acceptWakeEvent(const WakeWordSessionEvent& event, const std::function<void()>& onWake);
   void acceptRecognitionActivity(const VoiceSessionState& state);
   [[nodiscard]] std::optional<KWSModelInfo> selectedKWSModel() const;

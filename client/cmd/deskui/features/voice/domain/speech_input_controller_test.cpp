@@ -1,4 +1,5 @@
 #include "features/voice/domain/speech_input_controller.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
@@ -60,7 +61,8 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
        }) {
     ControllerRig rig;
     int wakes = 0;
-    auto starting = rig.controller->startWakeWordListening([&] { ++wakes; });
+    auto starting =
+        rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [&] { ++wakes; });
     core::async::blockingWait(starting);
     ASSERT_EQ(rig.controller->mode(), SpeechInputMode::listeningWakeWord) << c.name;
     ASSERT_EQ(rig.service.starts.size(), 1U);
@@ -85,7 +87,7 @@ TEST(SpeechInputController, WakeWordStartRefusals) {
   // The configured model is listed but not installed: it is used all the same, and refused.
   rig.store->stored.kwsModelId = QStringLiteral("kws-2");
   rig.service.kws.models.push_back(KWSModelInfo{QStringLiteral("kws-2"), {}, {}, {}, 16000, false});
-  auto notInstalled = rig.controller->startWakeWordListening([] {});
+  auto notInstalled = rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
   EXPECT_EQ(messageOf(notInstalled), "KWS model is not installed");
 
   ControllerRig refused;
@@ -97,14 +99,14 @@ TEST(SpeechInputController, WakeWordStartRefusals) {
 
   ControllerRig notReady;
   notReady.session = VoiceSessionState{};
-  auto waiting = notReady.controller->startWakeWordListening([] {});
+  auto waiting = notReady.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
   EXPECT_EQ(messageOf(waiting), "WebRTC KWS media session is not ready");
 }
 
 TEST(SpeechInputController, AStopDuringTheStartCleansUpWhatTheNodeGranted) {
   ControllerRig rig;
   rig.service.holdStart = std::make_shared<core::async::Completer<void>>();
-  auto starting = rig.controller->startWakeWordListening([] {});
+  auto starting = rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
   core::async::drainEvents();
   ASSERT_EQ(rig.service.starts.size(), 1U);
   auto stopping = rig.controller->stop();

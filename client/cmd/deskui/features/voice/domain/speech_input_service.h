@@ -4,6 +4,7 @@
 // returned as they are: the callers decide.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/voice/domain/speech_input_records.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,8 @@ class SpeechInputService {
   virtual QCoro::Task<ValidateWakeWordResponse> validateWakeWord(WakeWordDefinition keyword, QString modelId) = 0;
   virtual QCoro::Task<WakeWordSessionResponse> startWakeWord(StartWakeWordSessionRequest request) = 0;
   virtual QCoro::Task<WakeWordSessionResponse> stopWakeWord(StopWakeWordSessionRequest request) = 0;
-  virtual core::async::Stream<WakeWordSessionEvent> watchWakeWord(WatchWakeWordSessionRequest request) = 0;
+  virtual core::async::Stream<WakeWordSessionEvent> watchWakeWord(const core::connection::StreamKey& key,
+                                                                  WatchWakeWordSessionRequest request) = 0;
   // Each with a fresh request id.
   virtual core::async::Stream<KWSModelDownloadProgress> downloadKWSModel(QString modelId) = 0;
   virtual QCoro::Task<KWSModelDownloadProgress> cancelKWSModelDownload(QString operationId) = 0;

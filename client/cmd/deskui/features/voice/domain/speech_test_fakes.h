@@ -73,7 +73,8 @@ class FakeSpeechInputService final : public SpeechInputService {
     stops.push_back(request);
     co_return WakeWordSessionResponse{};
   }
-  core::async::Stream<WakeWordSessionEvent> watchWakeWord(WatchWakeWordSessionRequest) override {
+  core::async::Stream<WakeWordSessionEvent> watchWakeWord(const core::connection::StreamKey&,
+                                                          WatchWakeWordSessionRequest) override {
     wakeEvents = std::make_shared<core::async::BroadcastStream<WakeWordSessionEvent>>(core::async::Delivery::Sync);
     return wakeEvents->stream();
   }

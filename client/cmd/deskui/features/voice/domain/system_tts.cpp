@@ -37,6 +37,7 @@ std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Re
 
 SystemTTSNotifier::~SystemTTSNotifier() {
   *alive_ = false;
+  reopens_.stop();
   watch_->cancel();
 }
 
@@ -45,6 +46,10 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
   if (!subscribed_) {
     subscribed_ = true;
     std::weak_ptr<bool> alive = alive_;
+    reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
+      if (!alive.expired()) openWatch(key);
+    }});
+    reopens_.followReturns(ref());
     ref().listen(
         systemTTSPlaybackTargetProvider,
         [this, alive](const std::optional<SystemTTSPlaybackTarget>& target) {
@@ -130,6 +135,7 @@ void SystemTTSNotifier::setTarget(const std::optional<SystemTTSPlaybackTarget>& 
 
 void SystemTTSNotifier::stopWatch() {
   ++watchGeneration_;
+  reopens_.stop();
   auto previous = std::exchange(*watch_, core::async::Subscription());
   previous.cancel();
 }
@@ -139,12 +145,21 @@ void SystemTTSNotifier::restartWatch() {
     return;
   }
   stopWatch();
+  reopens_.restart();
+}
+
+void SystemTTSNotifier::openWatch(const core::connection::StreamKey& key) {
+  if (!ttsEnabled_ || !target_) {
+    reopens_.stop();
+    return;
+  }
   const quint64 g = ++watchGeneration_;
   lastPlaybackSequence_ = 0;
   lastUtteranceSequence_ = 0;
   std::weak_ptr<bool> alive = alive_;
   auto watch = watch_;
-  *watch_ = gateway_->watchPlayback(QUuid::createUuid().toString(QUuid::WithoutBraces), *target_)
+  reopens_.opened();
+  *watch_ = gateway_->watchPlayback(key, QUuid::createUuid().toString(QUuid::WithoutBraces), *target_)
                 .listen(
                     [this, alive, g](const SystemTTSPlaybackEvent& event) {
                       if (!alive.expired()) {
@@ -154,6 +169,7 @@ void SystemTTSNotifier::restartWatch() {
                     [this, alive, g, watch](std::exception_ptr error) {
                       watch->cancel();
                       if (!alive.expired() && g == watchGeneration_) {
+                        reopens_.hold();
                         setState(AsyncValue<SystemTTSState>::error(error));
                       }
                     },
@@ -161,6 +177,7 @@ void SystemTTSNotifier::restartWatch() {
                       // The watch is open until cancelled: an end from the node agent leaves the
                       // playback unfollowed, which the state says rather than reading as followed.
                       if (!alive.expired() && g == watchGeneration_) {
+                        reopens_.hold();
                         setState(AsyncValue<SystemTTSState>::error(std::make_exception_ptr(core::paging::StreamEnded(
                             QStringLiteral("WatchSystemTTSPlayback"), lastPlaybackSequence_ > 0))));
                       }
@@ -189,7 +206,11 @@ void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& eve
   }
   if (error) {
     setState(AsyncValue<SystemTTSState>::error(error));
-    stopWatch();
+    // The watch broke off: it waits for the node agent's return or a sign-in like any other end.
+    ++watchGeneration_;
+    auto broken = std::exchange(*watch_, core::async::Subscription());
+    broken.cancel();
+    reopens_.hold();
   }
 }
 

@@ -6,6 +6,8 @@
 // voice session.
 
 #include "core/async/clock.h"
+#include "core/connection/watch_reopener.h"
+#include "core/connection/stream_key.h"
 #include "core/async/stream.h"
 #include "core/state/record_store.h"
 #include "core/state/state.h"
@@ -104,7 +106,9 @@ class SystemTTSGateway {
   virtual QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration configuration) = 0;
   virtual QCoro::Task<SystemTTSState> control(SystemTTSControlAction action) = 0;
   virtual core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString modelId) = 0;
-  virtual core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString playbackId, SystemTTSPlaybackTarget target) = 0;
+  virtual core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey& key,
+                                                                    QString playbackId,
+                                                                    SystemTTSPlaybackTarget target) = 0;
 };
 
 [[nodiscard]] std::shared_ptr<SystemTTSGateway> systemTTSGrpcService();
@@ -156,6 +160,7 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   void setTarget(const std::optional<SystemTTSPlaybackTarget>& target);
   void stopWatch();
   void restartWatch();
+  void openWatch(const core::connection::StreamKey& key);
   void acceptEvent(quint64 g, const SystemTTSPlaybackEvent& event);
   // A state the node agent answered to a read started at ticket: its configuration goes to the store.
   void offerConfiguration(core::state::RecordTicket ticket, const SystemTTSState& state);
@@ -165,6 +170,9 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   core::async::Timer pollTimer_;
   std::shared_ptr<core::async::Subscription> watch_ = std::make_shared<core::async::Subscription>();
   std::optional<SystemTTSPlaybackTarget> target_;
+  // The playback watch's end (clean, failed or refused) waits: the node agent's return and a
+  // sign-in open it again.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchSystemTTSPlayback"), {}};
   quint64 watchGeneration_ = 0;
   quint64 lastPlaybackSequence_ = 0;
   quint64 lastUtteranceSequence_ = 0;

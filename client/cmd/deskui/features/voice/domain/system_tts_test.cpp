@@ -1,5 +1,6 @@
 #include "features/voice/domain/system_tts.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
@@ -66,7 +67,8 @@ class FakeSystemTTS final : public SystemTTSGateway {
     co_return s;
   }
   core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString) override { return download->stream(); }
-  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString, SystemTTSPlaybackTarget target) override {
+  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey&, QString,
+                                                            SystemTTSPlaybackTarget target) override {
     watched.push_back(target);
     events = std::make_shared<core::async::BroadcastStream<SystemTTSPlaybackEvent>>(core::async::Delivery::Sync);
     return events->stream();
@@ -134,6 +136,27 @@ TEST(SystemTTS, ThePlaybackWatchFollowsTheTarget) {
   f.event(2, SystemTTSPlaybackBoundary{SystemTTSPlaybackBoundaryReason::superseded});
   f.event(3, SystemTTSUtteranceTerminal{2, SystemTTSUtteranceStatus::started, {}});
   EXPECT_FALSE(f.value().hasError());
+}
+
+// Whatever ended the playback watch (its end, a broken sequence), it waits: the node agent's return
+// opens it again for the same target.
+TEST(SystemTTS, AnEndedPlaybackWatchOpensAgainWhenTheNodeAgentReturns) {
+  for (const bool broken : {false, true}) {
+    Fixture f;
+    (void)f.value();
+    f.session("g1");
+    ASSERT_EQ(f.tts->watched.size(), 1U);
+    if (broken) {
+      f.event(2, SystemTTSUtteranceTerminal{1, SystemTTSUtteranceStatus::completed, {}});
+    } else {
+      f.tts->events->close();
+    }
+    f.settle();
+    ASSERT_TRUE(f.value().hasError());
+    f.container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+    f.settle();
+    EXPECT_EQ(f.tts->watched.size(), 2U) << broken;
+  }
 }
 
 TEST(SystemTTS, PlaybackEventRules) {

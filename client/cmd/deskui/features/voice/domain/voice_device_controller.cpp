@@ -32,7 +32,12 @@ VoiceDeviceState VoiceDeviceController::build() {
           storeError(std::move(error));
         }
       });
-  ref().onDispose([events = events_, topology = topology_] {
+  reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
+    if (alive.isAlive()) (void)refreshWith(key);
+  }});
+  reopens_.followReturns(ref());
+  ref().onDispose([this, events = events_, topology = topology_] {
+    reopens_.stop();
     events->cancel();
     topology->cancel();
   });
@@ -58,6 +63,10 @@ void VoiceDeviceController::fail(const QString& message) {
 }
 
 QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
+  return reopens_.restartWith([this](const core::connection::StreamKey& key) { return refreshWith(key); });
+}
+
+QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connection::StreamKey key) {
   auto alive = token();
   const quint64 token = ++refreshToken_;
   events_->cancel();
@@ -101,6 +110,7 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
   }
   if (failure) {
     if (alive.isAlive() && token == refreshToken_) {
+      reopens_.hold();
       storeError(failure);
     }
     co_return alive.isAlive() ? state() : VoiceDeviceState{};
@@ -108,7 +118,8 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
 
   auto finished = std::make_shared<core::async::Completer<void>>();
   try {
-    *events_ = gateway->watch().listen(
+    reopens_.opened();
+    *events_ = gateway->watch(key).listen(
         [this, alive, token, finished](const AudioRouterDeviceEvent& event) {
           if (!alive.isAlive()) {
             return;
@@ -120,11 +131,13 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
         },
         [this, alive, token, finished](std::exception_ptr error) {
           if (alive.isAlive() && token == refreshToken_) {
+            reopens_.hold();
             storeError(std::move(error));
             finished->complete();
           }
         },
         [this, alive, token, finished] {
+          if (alive.isAlive() && token == refreshToken_) reopens_.hold();
           if (alive.isAlive() && token == refreshToken_ && !state().error) {
             storeError(stateError(QStringLiteral("音频设备事件流已结束")));
             finished->complete();
@@ -132,6 +145,7 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
         });
   } catch (...) {
     if (alive.isAlive() && token == refreshToken_) {
+      reopens_.hold();
       storeError(std::current_exception());
     }
     co_return alive.isAlive() ? state() : VoiceDeviceState{};

@@ -5,6 +5,7 @@
 // selection by compare-and-set on the settings revision.
 
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/state/state.h"
 #include "features/voice/domain/audio_endpoint.h"
 #include "features/voice/domain/voice_audio_endpoint_provider.h"
@@ -30,6 +31,7 @@ class VoiceDeviceController final : public core::state::Notifier<VoiceDeviceStat
   QCoro::Task<void> updateSelection(AudioRouterDeviceSelection input, AudioRouterDeviceSelection output);
 
  private:
+  QCoro::Task<VoiceDeviceState> refreshWith(core::connection::StreamKey key);
   void acceptEvent(quint64 token, const AudioRouterDeviceEvent& event);
   void applySnapshot(quint64 sequence, quint64 generation, const std::vector<AudioRouterDevice>& devices,
                      const std::optional<AudioRouterDeviceSettings>& settings);
@@ -40,6 +42,9 @@ class VoiceDeviceController final : public core::state::Notifier<VoiceDeviceStat
   std::shared_ptr<VoiceDeviceGateway> gateway_;
   std::shared_ptr<core::async::Subscription> events_ = std::make_shared<core::async::Subscription>();
   std::shared_ptr<core::async::Subscription> topology_ = std::make_shared<core::async::Subscription>();
+  // The event watch's end (clean, failed or refused) waits: the node agent's return and a sign-in
+  // report the topology again and open it anew.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchAudioRouterDeviceEvents"), {}};
   quint64 refreshToken_ = 0;
   quint64 appliedGeneration_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "features/voice/domain/voice_device_controller.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/state_error.h"
@@ -233,6 +234,23 @@ TEST(VoiceDeviceController, FirstEventMustBeASnapshot) {
       1, 1, AudioRouterPermissionChangedEvent{AudioRouterDeviceKind::input, AudioRouterDeviceAvailability::available}});
   core::async::drainEvents();
   EXPECT_EQ(errorText(f.state().error), QStringLiteral("音频设备事件首帧不是 snapshot"));
+}
+
+// An end of the event watch (clean or failed) waits: the node agent's return reports the topology
+// again and watches anew.
+TEST(VoiceDeviceController, AnEndedWatchReportsAndWatchesAgainWhenTheNodeAgentReturns) {
+  DeviceFixture f;
+  f.settle();
+  ASSERT_TRUE(f.state().isReady());
+  ASSERT_EQ(f.gateway->watches, 1);
+  f.gateway->events->close();
+  core::async::drainEvents();
+  EXPECT_NE(errorText(f.state().error), QString());
+  f.container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+  f.settle();
+  EXPECT_EQ(f.gateway->watches, 2);
+  EXPECT_EQ(f.gateway->reports.size(), 2U);
+  EXPECT_TRUE(f.state().isReady());
 }
 
 TEST(VoiceDeviceController, RefreshTimesOutButTheWatchGoesOn) {

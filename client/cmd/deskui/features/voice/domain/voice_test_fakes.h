@@ -113,7 +113,7 @@ class FakeVoiceDeviceGateway final : public VoiceDeviceGateway {
       std::make_shared<core::async::BroadcastStream<AudioRouterDeviceEvent>>(core::async::Delivery::Sync);
   int watches = 0;
 
-  core::async::Stream<AudioRouterDeviceEvent> watch() override {
+  core::async::Stream<AudioRouterDeviceEvent> watch(const core::connection::StreamKey&) override {
     ++watches;
     events = std::make_shared<core::async::BroadcastStream<AudioRouterDeviceEvent>>(core::async::Delivery::Sync);
     auto stream = events;

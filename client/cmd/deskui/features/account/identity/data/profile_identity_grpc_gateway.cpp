@@ -204,13 +204,14 @@ QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::updatePersona(core::ser
   co_return personaSnapshotOf(answer, scope);
 }
 
-core::async::Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(core::services::ProfileIdentityScope scope,
-                                                                              qint64 afterRevision) {
+core::async::Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(
+    const core::connection::StreamKey& key, core::services::ProfileIdentityScope scope, qint64 afterRevision) {
   pb::WatchPersonaRequest request;
   request.set_expected_profile_generation(generationOf(scope));
   request.set_after_revision(static_cast<std::uint64_t>(afterRevision));
   auto* self = this;
-  return core::async::Stream<PersonaSnapshot>([self, request, scope](core::async::StreamHandlers<PersonaSnapshot> handlers) {
+  return core::async::Stream<PersonaSnapshot>([key, self, request,
+                                               scope](core::async::StreamHandlers<PersonaSnapshot> handlers) {
     // Ended once, by the first failure or the server's end; later events are not delivered.
     auto ended = std::make_shared<bool>(false);
     auto holder = std::make_shared<std::weak_ptr<core::connection::ServerStream>>();
@@ -223,7 +224,7 @@ core::async::Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(co
     try {
       const auto stub = self->client();
       stream = stub.serverStream(
-          kWatchPersona, request,
+          key, kWatchPersona, request,
           core::connection::StreamHandlers<pb::PersonaWatchEvent>{
               [ended, holder, fail, scope, onData = handlers.onData](pb::PersonaWatchEvent event) {
                 if (*ended) {

@@ -48,7 +48,8 @@ class ProfileIdentityGrpcGateway final : public IdentityGrpcGatewayBase, public 
   QCoro::Task<PersonaSnapshot> getPersona(core::services::ProfileIdentityScope scope) override;
   QCoro::Task<PersonaSnapshot> updatePersona(core::services::ProfileIdentityScope scope, PersonaDraft draft,
                                              qint64 expectedRevision, QString requestId) override;
-  core::async::Stream<PersonaSnapshot> watchPersona(core::services::ProfileIdentityScope scope,
+  core::async::Stream<PersonaSnapshot> watchPersona(const core::connection::StreamKey& key,
+                                                    core::services::ProfileIdentityScope scope,
                                                     qint64 afterRevision) override;
 };
 

@@ -1,4 +1,5 @@
 #include "features/account/identity/data/profile_identity_grpc_gateway.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -198,18 +199,18 @@ TEST(ProfileIdentityGrpcGateway, PersonaUpdatesAreNormalisedAndTheWatchEndsOnAFa
   std::vector<qint64> revisions;
   std::optional<IdentityFailureReason> ended;
   bool done = false;
-  auto subscription = gateway.watchPersona(kScope, 5).listen(
-      [&](const PersonaSnapshot& s) { revisions.push_back(s.revision); },
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const IdentityFailure& f) {
-          ended = f.reason();
-        } catch (...) {
-        }
-        done = true;
-      },
-      [&] { done = true; });
+  auto subscription = gateway.watchPersona(core::connection::WatchReopener::operationKey(), kScope, 5)
+                          .listen([&](const PersonaSnapshot& s) { revisions.push_back(s.revision); },
+                                  [&](std::exception_ptr e) {
+                                    try {
+                                      std::rethrow_exception(e);
+                                    } catch (const IdentityFailure& f) {
+                                      ended = f.reason();
+                                    } catch (...) {
+                                    }
+                                    done = true;
+                                  },
+                                  [&] { done = true; });
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return done; }));
   EXPECT_EQ(revisions, std::vector<qint64>{6});
   EXPECT_EQ(ended, IdentityFailureReason::profileGenerationMismatch);

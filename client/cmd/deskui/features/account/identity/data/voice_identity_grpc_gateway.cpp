@@ -1,4 +1,5 @@
 #include "features/account/identity/data/voice_identity_grpc_gateway.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/connection/node_agent_connector.h"
@@ -142,28 +143,28 @@ core::async::Stream<VoiceIdentityModelDownloadProgress> VoiceIdentityGrpcGateway
   return core::async::Stream<VoiceIdentityModelDownloadProgress>(
       [self, stub, request](core::async::StreamHandlers<VoiceIdentityModelDownloadProgress> handlers) {
         auto ended = std::make_shared<bool>(false);
-        auto stream = std::shared_ptr<core::connection::ServerStream>(stub.serverStream(
-            kDownload, request,
-            core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{
-                [ended, onData = handlers.onData](pb::VoiceIdentityModelDownloadProgress event) {
-                  if (!*ended && onData) {
-                    onData(wire::progressOf(event));
-                  }
-                },
-                [self, ended, onError = handlers.onError, onDone = handlers.onDone](
-                    const core::connection::RpcStatus& status) {
-                  if (std::exchange(*ended, true)) {
-                    return;
-                  }
-                  if (!status.ok()) {
-                    if (onError) {
-                      onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
-                    }
-                  } else if (onDone) {
-                    onDone();
-                  }
-                }},
-            self->createCallOptions(kDownloadDeadline)));
+        auto stream = std::shared_ptr<core::connection::ServerStream>(
+            stub.serverStream(core::connection::WatchReopener::operationKey(), kDownload, request,
+                              core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{
+                                  [ended, onData = handlers.onData](pb::VoiceIdentityModelDownloadProgress event) {
+                                    if (!*ended && onData) {
+                                      onData(wire::progressOf(event));
+                                    }
+                                  },
+                                  [self, ended, onError = handlers.onError,
+                                   onDone = handlers.onDone](const core::connection::RpcStatus& status) {
+                                    if (std::exchange(*ended, true)) {
+                                      return;
+                                    }
+                                    if (!status.ok()) {
+                                      if (onError) {
+                                        onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
+                                      }
+                                    } else if (onDone) {
+                                      onDone();
+                                    }
+                                  }},
+                              self->createCallOptions(kDownloadDeadline)));
         return core::async::Subscription([stream, ended] {
           *ended = true;
           stream->cancel();

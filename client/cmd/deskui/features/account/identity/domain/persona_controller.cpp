@@ -16,10 +16,15 @@ bool samePersonaSnapshot(const PersonaSnapshot& a, const PersonaSnapshot& b) {
 PersonaState PersonaController::build() {
   ref().onDispose([this] {
     ++requestGeneration_;
+    reopens_.stop();
     watch_.cancel();
   });
   // Loaded in a later turn: publishing from inside build is not allowed.
   auto alive = token();
+  reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
+    if (alive.isAlive()) (void)reloadWith(key);
+  }});
+  reopens_.followReturns(ref());
   core::async::post([this, alive] {
     if (alive.isAlive()) {
       reload();
@@ -33,10 +38,15 @@ bool PersonaController::isCurrent() {
 }
 
 QCoro::Task<void> PersonaController::reload() {
+  return reopens_.restartWith([this](const core::connection::StreamKey& key) { return reloadWith(key); });
+}
+
+QCoro::Task<void> PersonaController::reloadWith(core::connection::StreamKey key) {
   auto alive = token();
   const quint64 generation = ++requestGeneration_;
   watch_.cancel();
   if (!isCurrent()) {
+    reopens_.stop();
     co_return;
   }
   setState(PersonaState{});
@@ -50,17 +60,21 @@ QCoro::Task<void> PersonaController::reload() {
     }
     const qint64 revision = snapshot.revision;
     setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(snapshot)});
-    watch_ = gateway->watchPersona(scope, revision)
+    reopens_.opened();
+    watch_ = gateway->watchPersona(key, scope, revision)
                  .listen([this, generation](const PersonaSnapshot& incoming) { acceptWatch(incoming, generation); },
                          [this, generation](std::exception_ptr error) {
                            if (isCurrent() && generation == requestGeneration_) {
+                             reopens_.hold();
                              setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = state().snapshot,
                                                    .error = std::move(error), .watchStopped = true});
                            }
                          },
-                         // A clean end is not reopened either; only a reload follows again.
+                         // An end waits, as a failure does: a reload, the node agent's return or a
+                         // sign-in reads the persona again and follows it anew.
                          [this, generation] {
                            if (isCurrent() && generation == requestGeneration_) {
+                             reopens_.hold();
                              auto next = state();
                              next.watchStopped = true;
                              setState(std::move(next));
@@ -71,6 +85,7 @@ QCoro::Task<void> PersonaController::reload() {
     failure = std::current_exception();
   }
   if (alive.isAlive() && isCurrent() && generation == requestGeneration_) {
+    reopens_.hold();
     setState(PersonaState{.phase = PersonaPhase::failed, .error = failure});
   }
 }

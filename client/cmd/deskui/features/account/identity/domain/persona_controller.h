@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
 #include "features/account/identity/domain/persona.h"
@@ -48,7 +49,10 @@ class PersonaController final : public core::state::Notifier<PersonaState> {
   void acceptWatch(const PersonaSnapshot& incoming, quint64 generation);
 
   core::services::ProfileIdentityScope scope_;
+  QCoro::Task<void> reloadWith(core::connection::StreamKey key);
+
   core::async::Subscription watch_;
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchPersona"), {}};
   quint64 requestGeneration_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "features/account/identity/domain/persona_controller.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -178,6 +179,23 @@ TEST_F(PersonaControllerTest, AWatchThatEndsKeepsThePersonaAndSaysItIsNoLongerFo
   gateway_->loaded.complete(persona(5, "Nova"));
   core::async::blockingWait(reload);
   EXPECT_EQ(gateway_->watchedAfter, (std::vector<qint64>{4, 5}));
+}
+
+// An end of the watch waits, whatever ended it: the node agent's return reads the persona again
+// and follows it anew from what it read, as a reload does.
+TEST_F(PersonaControllerTest, AnEndedWatchFollowsAgainWhenTheNodeAgentReturns) {
+  load(4);
+  gateway_->watch.close();
+  core::async::drainEvents();
+  ASSERT_TRUE(state().watchStopped);
+  gateway_->loaded = {};
+  container_.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->gets, 2);
+  gateway_->loaded.complete(persona(6));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->watchedAfter, (std::vector<qint64>{4, 6}));
+  EXPECT_EQ(state().snapshot->revision, 6);
 }
 
 }  // namespace

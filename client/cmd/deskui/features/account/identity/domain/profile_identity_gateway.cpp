@@ -27,7 +27,8 @@ class UnavailableIdentityGateway final : public ProfileIdentityGateway {
     throw unavailable();
     co_return PersonaSnapshot{};
   }
-  core::async::Stream<PersonaSnapshot> watchPersona(core::services::ProfileIdentityScope, qint64) override {
+  core::async::Stream<PersonaSnapshot> watchPersona(const core::connection::StreamKey&,
+                                                    core::services::ProfileIdentityScope, qint64) override {
     return core::async::Stream<PersonaSnapshot>([](core::async::StreamHandlers<PersonaSnapshot> handlers) {
       auto live = std::make_shared<bool>(true);
       core::async::post([live, onError = handlers.onError] {

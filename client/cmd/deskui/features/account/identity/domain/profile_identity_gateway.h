@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "features/account/identity/domain/persona.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
 
@@ -17,7 +18,8 @@ class ProfileIdentityGateway : public ProfileSpaceGateway {
   virtual QCoro::Task<PersonaSnapshot> updatePersona(core::services::ProfileIdentityScope scope, PersonaDraft draft,
                                                      qint64 expectedRevision, QString requestId) = 0;
   // The agent's persona changes after a revision; neither filtered nor reconnected here.
-  virtual core::async::Stream<PersonaSnapshot> watchPersona(core::services::ProfileIdentityScope scope,
+  virtual core::async::Stream<PersonaSnapshot> watchPersona(const core::connection::StreamKey& key,
+                                                            core::services::ProfileIdentityScope scope,
                                                             qint64 afterRevision) = 0;
 };
 

@@ -37,7 +37,9 @@ class FakeProfileIdentityGateway final : public ProfileIdentityGateway {
     updates.push_back({draft, expectedRevision, requestId});
     co_return co_await saved.future();
   }
-  core::async::Stream<PersonaSnapshot> watchPersona(core::services::ProfileIdentityScope, qint64 afterRevision) override {
+  core::async::Stream<PersonaSnapshot> watchPersona(const core::connection::StreamKey&,
+                                                    core::services::ProfileIdentityScope,
+                                                    qint64 afterRevision) override {
     watchedAfter.push_back(afterRevision);
     return watch.stream();
   }

@@ -6,6 +6,7 @@
 // describeFailure turns any of them into what the user may see.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/state/state.h"
 #include "features/agent/domain/gateways/execution_route_gateway.h"
 #include "features/agent/domain/gateways/goal_gateway.h"
@@ -169,7 +170,7 @@ class ChatRunGateway {
   virtual QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString projectId, QList<ProjectMemoryStatus> statuses,
                                                                 QList<ProjectMemoryTrust> trustLevels,
                                                                 bool includeExpired, int pageSize) = 0;
-  virtual core::async::Stream<RunWatchSignal> watchRun(QString runId) = 0;
+  virtual core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId) = 0;
 
   // Guidance into a running run.
   virtual QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) = 0;

@@ -1,6 +1,7 @@
 #include "features/agent/domain/session/run_workspace_providers.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/connection/watch_reopener.h"
 #include "core/async/clock.h"
 #include "core/log/log.h"
 #include "core/paging/reopen_policy.h"
@@ -47,10 +48,15 @@ std::optional<RunInfo> findRun(const QList<RunInfo>& runs, const std::optional<Q
 }  // namespace
 
 struct RunWatchResyncs final {
+  RunWatchResyncs() {
+    reopens.setHooks({.open = [this](const core::connection::StreamKey& key) {
+      if (open) open(key);
+    }});
+  }
   QString runId;
-  core::paging::ReopenPolicy policy{QStringLiteral("watchRun"), kResyncReopens};
-  // The watch opens again no earlier than this (core clock).
-  std::chrono::milliseconds openAt{0};
+  // Each resync reopens the watch after the row's wait; the stream listened last opens it.
+  core::connection::WatchReopener reopens{QStringLiteral("watchRun"), kResyncReopens};
+  std::function<void(const core::connection::StreamKey&)> open;
   // Set once the row passed its cap: the watch stays ended with it until the user follows again.
   std::exception_ptr end;
 
@@ -61,8 +67,7 @@ struct RunWatchResyncs final {
     forget();
   }
   void forget() {
-    policy.reset();
-    openAt = std::chrono::milliseconds(0);
+    reopens.stop();
     end = nullptr;
   }
 };
@@ -232,31 +237,27 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
     }
     struct Watch {
       core::async::Subscription source;
-      core::async::Timer wait;
       std::optional<core::async::Duration> lastWorkspaceRefresh;  // none: the first change refreshes
       bool ended = false;  // a resync arrived, maybe before the listen below returned
       bool erred = false;
     };
     auto watch = std::make_shared<Watch>();
     std::weak_ptr<Watch> weak = watch;
-    auto open = [self, gateway, id, resyncs, out, weak, failed]() mutable {
+    auto open = [self, gateway, id, resyncs, out, weak, failed](const core::connection::StreamKey& key) mutable {
       auto watch = weak.lock();
       if (!watch) return;
-      resyncs->policy.opened();
-      watch->source = gateway->watchRun(id).listen(core::async::StreamHandlers<RunWatchSignal>{
+      resyncs->reopens.opened();
+      watch->source = gateway->watchRun(key, id).listen(core::async::StreamHandlers<RunWatchSignal>{
           .onData =
               [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
                 auto watch = weak.lock();
                 if (!watch) return;
                 if (signal.resynced) {
-                  std::chrono::milliseconds wait{0};
-                  const auto end = resyncs->policy.tryNext(core::paging::ReopenCause::resync, wait);
+                  const auto end = resyncs->reopens.reopen(core::paging::ReopenCause::resync);
                   if (end) {
                     resyncs->end = end;
                     runWatchLog().w(QStringLiteral("the run watch is no longer reopened"),
                                     core::log::LogError::of(end));
-                  } else {
-                    resyncs->openAt = core::async::elapsed() + wait;
                   }
                   watch->ended = true;
                   refreshRunWorkspace(self);
@@ -308,17 +309,10 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
               }});
       if (watch->ended) watch->source.cancel();
     };
-    // A resync asked for a pause before this open.
-    const auto now = core::async::elapsed();
-    if (resyncs->openAt > now) {
-      watch->wait = core::async::singleShot(resyncs->openAt - now, open);
-    } else {
-      open();
-    }
-    return core::async::Subscription([watch] {
-      watch->wait.cancel();
-      watch->source.cancel();
-    });
+    // A resync asked for a pause before this open: its wait opens it.
+    resyncs->open = open;
+    if (!resyncs->reopens.waiting()) resyncs->reopens.resume();
+    return core::async::Subscription([watch] { watch->source.cancel(); });
   });
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/connection/rpc_method.h"
+#include "core/connection/watch_reopener.h"
 #include "features/knowledge/bases/data/kb_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_ingest.pb.h"
@@ -114,7 +115,8 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
         self->pump();
       }
     };
-    stream_ = stub.clientStream(kImport, std::move(handlers), std::move(options));
+    // The import's one upload: its answer or failure is the import's.
+    stream_ = stub.clientStream(cn::WatchReopener::operationKey(), kImport, std::move(handlers), std::move(options));
     inFlight_ = true;
     stream_->write(importBytes(encodeImportRequest(operationId_, knowledgeBaseId_, {})));
     paths_->setListener([weak] {
@@ -287,33 +289,36 @@ QCoro::Task<ImportDataProcessingRequirement> KBIngestGrpcService::decideImportDa
   co_return convertImportDataProcessingRequirement(response);
 }
 
-core::async::Stream<IngestBatchProgress> KBIngestGrpcService::watchIngestProgress(QString knowledgeBaseId,
+core::async::Stream<IngestBatchProgress> KBIngestGrpcService::watchIngestProgress(const cn::StreamKey& key,
+                                                                                  QString knowledgeBaseId,
                                                                                   std::optional<QString> batchId) {
   kbpb::WatchIngestProgressRequest request;
   request.set_knowledge_base_id(knowledgeBaseId.toStdString());
   request.set_batch_id(batchId.value_or(QString()).toStdString());
   auto* self = this;
-  return core::async::Stream<IngestBatchProgress>([self, request](core::async::StreamHandlers<IngestBatchProgress> h) {
+  return core::async::Stream<IngestBatchProgress>([key, self,
+                                                   request](core::async::StreamHandlers<IngestBatchProgress> h) {
     if (!self->connector().hasChannel()) {
       // No channel: the stream ends without an element, in a later turn.
       if (h.onDone) core::async::post(h.onDone);
       return core::async::Subscription();
     }
     const auto stub = self->client();
-    auto stream = stub.serverStream(
-        kWatch, request,
-        cn::StreamHandlers<kbpb::IngestProgressSnapshot>{
-            [onData = h.onData](kbpb::IngestProgressSnapshot snapshot) {
-              if (onData) onData(convertIngestProgress(snapshot));
-            },
-            [onError = h.onError, onDone = h.onDone](const cn::RpcStatus& status) {
-              if (!status.ok()) {
-                if (onError) onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
-              } else if (onDone) {
-                onDone();
-              }
-            }},
-        createCallOptions(ms(kWatchIngestProgressDeadline)));
+    auto stream =
+        stub.serverStream(key, kWatch, request,
+                          cn::StreamHandlers<kbpb::IngestProgressSnapshot>{
+                              [onData = h.onData](kbpb::IngestProgressSnapshot snapshot) {
+                                if (onData) onData(convertIngestProgress(snapshot));
+                              },
+                              [onError = h.onError, onDone = h.onDone](const cn::RpcStatus& status) {
+                                if (!status.ok()) {
+                                  if (onError)
+                                    onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+                                } else if (onDone) {
+                                  onDone();
+                                }
+                              }},
+                          createCallOptions(ms(kWatchIngestProgressDeadline)));
     auto held = std::shared_ptr<cn::ServerStream>(std::move(stream));
     return core::async::Subscription([held] { held->cancel(); });
   });

@@ -40,7 +40,8 @@ class KBIngestGrpcService final : public KnowledgeGrpcServiceBase, public KBInge
                                                                            QString operationId) override;
   QCoro::Task<ImportDataProcessingRequirement> decideImportDataProcessing(bool approve, QString knowledgeBaseId,
                                                                           QString operationId) override;
-  core::async::Stream<IngestBatchProgress> watchIngestProgress(QString knowledgeBaseId,
+  core::async::Stream<IngestBatchProgress> watchIngestProgress(const core::connection::StreamKey& key,
+                                                               QString knowledgeBaseId,
                                                                std::optional<QString> batchId) override;
   QCoro::Task<KnowledgeImportLimits> getImportLimits() override;
   QCoro::Task<CancelIngestBatchResult> cancelIngestBatch(QString batchId, QString knowledgeBaseId) override;

@@ -1,4 +1,5 @@
 #include "features/knowledge/bases/data/kb_ingest_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -188,7 +189,7 @@ TEST_F(KBIngestGrpcServiceTest, ProgressStreamsAndCancelAndConsent) {
   KBIngestGrpcService service(*connector);
   QList<IngestBatchProgress> seen;
   bool done = false;
-  auto subscription = service.watchIngestProgress("kb", std::nullopt)
+  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", std::nullopt)
                           .listen([&](const IngestBatchProgress& p) { seen.append(p); }, {}, [&] { done = true; });
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return done; }));
   ASSERT_EQ(seen.size(), 2);
@@ -209,8 +210,8 @@ TEST(KBIngestGrpcServiceOffline, NoChannelEndsTheProgressStreamEmpty) {
   KBIngestGrpcService service(offline);
   bool done = false;
   int events = 0;
-  auto subscription = service.watchIngestProgress("kb", QString("b")).listen([&](const IngestBatchProgress&) { ++events; },
-                                                                             {}, [&] { done = true; });
+  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", QString("b"))
+                          .listen([&](const IngestBatchProgress&) { ++events; }, {}, [&] { done = true; });
   core::async::drainEvents();
   EXPECT_TRUE(done);
   EXPECT_EQ(events, 0);

@@ -7,6 +7,7 @@
 // whose success is false is a failure even when it carries no error.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/state/state.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
 #include "features/knowledge/bases/domain/kb_ingest_models.h"
@@ -57,7 +58,8 @@ class KBIngestGateway {
   virtual QCoro::Task<ImportDataProcessingRequirement> decideImportDataProcessing(bool approve, QString knowledgeBaseId,
                                                                                   QString operationId) = 0;
   // Ends without an element when there is no channel; transport failures are errors of the stream.
-  virtual core::async::Stream<IngestBatchProgress> watchIngestProgress(QString knowledgeBaseId,
+  virtual core::async::Stream<IngestBatchProgress> watchIngestProgress(const core::connection::StreamKey& key,
+                                                                       QString knowledgeBaseId,
                                                                        std::optional<QString> batchId) = 0;
   virtual QCoro::Task<KnowledgeImportLimits> getImportLimits() = 0;
   virtual QCoro::Task<CancelIngestBatchResult> cancelIngestBatch(QString batchId, QString knowledgeBaseId) = 0;

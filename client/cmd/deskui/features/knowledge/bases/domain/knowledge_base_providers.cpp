@@ -5,6 +5,8 @@
 #include "core/async/clock.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
+#include "core/services/public_failure.h"
+#include "core/state/session.h"
 
 #include <algorithm>
 
@@ -90,18 +92,21 @@ constexpr core::paging::ReopenSchedule kIngestWatchReopens{.first = std::chrono:
 const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
     [](core::state::Ref& ref, const QString& knowledgeBaseId) {
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
-      const auto source = ref.read(kbIngestGatewayProvider)->watchIngestProgress(knowledgeBaseId, batchId);
-      core::state::Ref owner = ref;
+      const auto gateway = ref.read(kbIngestGatewayProvider);
       const auto returns = core::connection::nodeAgentReturnStream(ref);
+      core::state::Ref owner = ref;
       return core::async::Stream<IngestBatchProgress>(
-          [source, owner, knowledgeBaseId, returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
-            // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
-            // opened again after a growing pause, so that a long import keeps its live progress;
-            // one that ends with no work left, or fails before any snapshot, ends quietly. The
-            // node agent answering while the watch fails may be all the connection sees, so past
-            // the end of its row, which is told as a failure (its last snapshot would otherwise
-            // read as running for good), it goes on at the longest pause while the page shows it;
-            // the node agent's return opens it again at once, in a new row.
+          [gateway, batchId, owner, knowledgeBaseId,
+           returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+            // A watch that fails (its first call included) or is cut while the batch still runs
+            // (its deadline, a restart of the node agent) is opened again after a growing pause,
+            // so that a long import keeps its live progress. The node agent answering while the
+            // watch fails may be all the connection sees, so past the end of its row, which is
+            // told as a failure (its last snapshot would otherwise read as running for good), it
+            // goes on at the longest pause while the page shows it. A clean end with no work
+            // under way, and a refusal of the session, wait instead: the node agent's return and
+            // a sign-in open it again at once, in a new row, as they do every watch not running.
+            // One whose snapshot shows no work left ends.
             struct Watch {
               core::async::Subscription inner;
               bool ended = false;
@@ -121,38 +126,41 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
               // Ending from inside the inner stream's own handler: let it return first.
               core::async::post([w] { w->inner.cancel(); });
             };
-            const auto cut = [weak, end, onError = out.onError](core::paging::ReopenCause cause) {
+            const auto cut = [weak, onError = out.onError](core::paging::ReopenCause cause, bool refused) {
               const auto w = weak.lock();
               if (!w || w->ended) return;
-              if (!w->active) {
-                end();
-                return;
-              }
-              if (const auto failure = w->reopens.reopen(cause)) {
+              if (refused || (cause == core::paging::ReopenCause::ended && !w->active)) {
+                w->reopens.hold();
+              } else if (const auto failure = w->reopens.reopen(cause)) {
                 if (onError) onError(failure);
               }
               // The cut call is let go before another opens (from outside its own handler).
               auto cutCall = std::make_shared<core::async::Subscription>(std::move(w->inner));
               core::async::post([cutCall] { cutCall->cancel(); });
             };
-            w->reopens.setHooks({.open = [weak, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+            w->reopens.setHooks({.open = [weak, gateway, batchId, onData = out.onData, end, cut, owner,
+                                          knowledgeBaseId](const core::connection::StreamKey& key) mutable {
               const auto w = weak.lock();
               if (!w || w->ended) return;
               w->reopens.opened();
-              w->inner = source.listen(
-                  [weak, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
-                    const auto w = weak.lock();
-                    if (!w || w->ended) return;
-                    w->active = progress.isActive();
-                    w->reopens.delivered();
-                    if (onData) onData(progress);
-                    if (!progress.isActive()) {
-                      owner.invalidate(kbFileListProvider(knowledgeBaseId));
-                      end();
-                    }
-                  },
-                  [cut](std::exception_ptr) { cut(core::paging::ReopenCause::failed); },
-                  [cut] { cut(core::paging::ReopenCause::ended); });
+              w->inner =
+                  gateway->watchIngestProgress(key, knowledgeBaseId, batchId)
+                      .listen(
+                          [weak, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
+                            const auto w = weak.lock();
+                            if (!w || w->ended) return;
+                            w->active = progress.isActive();
+                            w->reopens.delivered();
+                            if (onData) onData(progress);
+                            if (!progress.isActive()) {
+                              owner.invalidate(kbFileListProvider(knowledgeBaseId));
+                              end();
+                            }
+                          },
+                          [cut](std::exception_ptr error) {
+                            cut(core::paging::ReopenCause::failed, core::services::refusesTheSession(error));
+                          },
+                          [cut] { cut(core::paging::ReopenCause::ended, false); });
             }});
             w->reopens.followReturns(returns);
             w->reopens.restart();
@@ -163,7 +171,8 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
             });
           });
     },
-    {.name = "ingestProgressProvider"});
+    // The account's imports: signed out nothing is followed or held, and a sign-in follows anew.
+    {.name = "ingestProgressProvider", .sessionScoped = true});
 
 PipelineSnapshot computePipelineSnapshot(const IngestBatchProgress& progress) {
   int furthest = static_cast<int>(PipelineStage::submitted);

@@ -6,6 +6,7 @@
 #include "core/async/wait.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/session.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
 
 #include "core/async/fake_clock.h"
@@ -65,9 +66,19 @@ class KnowledgeBaseProviders : public ::testing::Test {
  protected:
   std::shared_ptr<PagedFileGateway> files = std::make_shared<PagedFileGateway>();
   std::shared_ptr<FakeKBIngestGateway> ingest = std::make_shared<FakeKBIngestGateway>();
+  std::shared_ptr<std::optional<core::state::SessionScope>> session =
+      std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
   core::state::ProviderContainer container{
       {kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
-       kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest))}};
+       kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+       core::state::sessionScopeProvider.overrideWith([s = session](core::state::Ref&) { return *s; })}};
+
+  void setSession(std::optional<core::state::SessionScope> next) {
+    *session = next;
+    container.invalidate(core::state::sessionScopeProvider);
+    (void)container.read(core::state::sessionScopeProvider);
+    core::async::drainEvents();
+  }
 
   FileListResult fileList(const QString& kb) {
     return core::async::blockingWait(container.read(kbFileListProvider(kb).future()));
@@ -267,6 +278,27 @@ TEST_F(ResumedProgress, AGivenUpOrWaitingWatchOpensAgainWhenTheNodeAgentReturns)
   ingest->progress.add(snapshot(1, 1, 11));
   core::async::drainEvents();
   EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().completedCount, 10);
+}
+
+// A first call that fails is a failure like any other: opened again after the row's pause. Signed
+// out the import's progress is not followed; the sign-in follows it anew.
+TEST_F(ResumedProgress, AFailedFirstCallIsOpenedAgainAndASignInFollowsAnew) {
+  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
+  auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+  core::async::drainEvents();
+  ASSERT_EQ(ingest->watchedBatches.size(), 1);
+  cut("unavailable");
+  core::async::drainEvents();
+  clock.advance(std::chrono::seconds(2));
+  core::async::drainEvents();
+  EXPECT_EQ(ingest->watchedBatches.size(), 2) << "a first call that failed ended the watch for good";
+  EXPECT_EQ(completedAfter(snapshot(5, 2, 3)), 3);
+
+  setSession(std::nullopt);
+  clock.advance(std::chrono::minutes(2));
+  EXPECT_EQ(ingest->watchedBatches.size(), 2);
+  setSession(core::state::SessionScope{2});
+  EXPECT_EQ(ingest->watchedBatches.size(), 3);
 }
 
 // A node agent that sends a snapshot with work left before every cut: the snapshots do not start

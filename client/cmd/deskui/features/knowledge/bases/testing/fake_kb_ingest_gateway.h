@@ -73,7 +73,8 @@ class FakeKBIngestGateway final : public KBIngestGateway {
     decisions.append(approve);
     co_return consentAnswers.isEmpty() ? ImportDataProcessingRequirement{} : consentAnswers.takeFirst();
   }
-  core::async::Stream<IngestBatchProgress> watchIngestProgress(QString, std::optional<QString> batchId) override {
+  core::async::Stream<IngestBatchProgress> watchIngestProgress(const core::connection::StreamKey&, QString,
+                                                               std::optional<QString> batchId) override {
     watchedBatches.append(batchId);
     return progress.stream();
   }

@@ -157,12 +157,14 @@ QCoro::Task<ComputeStatus> LanComputeGrpcService::getComputeStatus() {
   co_return computeStatusFromPb(response);
 }
 
-core::async::Stream<ComputeStatusEvent> LanComputeGrpcService::watchComputeStatus() {
-  return lanServerStream(client(), kComputeWatch, cpt_pb::WatchComputeStatusRequest(), [](const cpt_pb::ComputeStatusEvent& e) {
-    ComputeStatusEvent event;
-    if (e.has_full_state()) event.status = computeStatusFromPb(e.full_state());
-    return event;
-  });
+core::async::Stream<ComputeStatusEvent> LanComputeGrpcService::watchComputeStatus(
+    const core::connection::StreamKey& key) {
+  return lanServerStream(key, client(), kComputeWatch, cpt_pb::WatchComputeStatusRequest(),
+                         [](const cpt_pb::ComputeStatusEvent& e) {
+                           ComputeStatusEvent event;
+                           if (e.has_full_state()) event.status = computeStatusFromPb(e.full_state());
+                           return event;
+                         });
 }
 
 QCoro::Task<ComputeScheduleExplanation> LanComputeGrpcService::explainComputeSchedule(int costDomain, QString modelId,

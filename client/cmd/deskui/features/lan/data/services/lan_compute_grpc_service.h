@@ -29,7 +29,7 @@ class LanComputeGrpcService final : public core::services::BaseGrpcService, publ
   [[nodiscard]] static LanComputeGrpcService& instance();
 
   QCoro::Task<ComputeStatus> getComputeStatus() override;
-  core::async::Stream<ComputeStatusEvent> watchComputeStatus() override;
+  core::async::Stream<ComputeStatusEvent> watchComputeStatus(const core::connection::StreamKey& key) override;
   QCoro::Task<ComputeScheduleExplanation> explainComputeSchedule(int costDomain, QString modelId,
                                                                  int workerType) override;
   QCoro::Task<LanComputeReceiptAuditPage> listLanComputeReceipts(ComputeReceiptPageRequest request) override;

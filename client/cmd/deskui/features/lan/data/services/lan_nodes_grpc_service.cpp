@@ -93,11 +93,11 @@ QCoro::Task<QList<LanPeerInfo>> LanNodesGrpcService::listPeers() {
   co_return peers;
 }
 
-core::async::Stream<LanPeerEvent> LanNodesGrpcService::watchPeers() {
+core::async::Stream<LanPeerEvent> LanNodesGrpcService::watchPeers(const core::connection::StreamKey& key) {
   nodes_pb::WatchPeersRequest request;
   request.set_include_offline(true);
   // client() throws at once without a channel: the caller learns it here, not from the stream.
-  return lanServerStream(client(), kNodesWatchPeers, std::move(request),
+  return lanServerStream(key, client(), kNodesWatchPeers, std::move(request),
                          [](const nodes_pb::PeerEvent& e) { return lanPeerEventFromPb(e); });
 }
 

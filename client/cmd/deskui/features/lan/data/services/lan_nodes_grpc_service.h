@@ -25,7 +25,7 @@ class LanNodesGrpcService final : public core::services::BaseGrpcService, public
   [[nodiscard]] static LanNodesGrpcService& instance();
 
   QCoro::Task<QList<LanPeerInfo>> listPeers() override;
-  core::async::Stream<LanPeerEvent> watchPeers() override;
+  core::async::Stream<LanPeerEvent> watchPeers(const core::connection::StreamKey& key) override;
   QCoro::Task<LanPeerQueryResult> queryPeers(QString spaceId, LanPeerView view, QString query,
                                              QString pageToken) override;
   QCoro::Task<PeerSearchResult> searchPeers(PeerSearchMode mode, QString address, QString nodeId) override;

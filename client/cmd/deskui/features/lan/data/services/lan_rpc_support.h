@@ -62,9 +62,10 @@ QCoro::Task<Resp> lanUnaryCall(const core::services::BaseGrpcService& service, c
 // as a GrpcStatusError (unlogged, unmapped), then the end.
 template <class Req, class Resp, class Map>
 core::async::Stream<std::invoke_result_t<Map, const Resp&>> lanServerStream(
-    core::connection::RpcStub stub, core::connection::ServerStreamMethod<Req, Resp> method, Req request, Map map) {
+    const core::connection::StreamKey& key, core::connection::RpcStub stub,
+    core::connection::ServerStreamMethod<Req, Resp> method, Req request, Map map) {
   using T = std::invoke_result_t<Map, const Resp&>;
-  return core::async::Stream<T>([stub, method, request, map](core::async::StreamHandlers<T> h) {
+  return core::async::Stream<T>([key, stub, method, request, map](core::async::StreamHandlers<T> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<T>>(std::move(h));
     core::connection::StreamHandlers<Resp> rpc;
     rpc.onMessage = [shared, map](Resp message) {
@@ -76,7 +77,7 @@ core::async::Stream<std::invoke_result_t<Map, const Resp&>> lanServerStream(
       }
       if (shared->onDone) shared->onDone();
     };
-    std::shared_ptr<core::connection::ServerStream> call = stub.serverStream(method, request, std::move(rpc));
+    std::shared_ptr<core::connection::ServerStream> call = stub.serverStream(key, method, request, std::move(rpc));
     return core::async::Subscription([call] { call->cancel(); });
   });
 }

@@ -1,4 +1,5 @@
 #include "features/lan/data/config/lan_global_config_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 #include "features/lan/data/config/lan_share_path_grpc_service.h"
 #include "features/lan/data/lan_transfer_grpc_service.h"
 #include "features/lan/data/services/lan_compute_grpc_service.h"
@@ -354,7 +355,7 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   core::connection::NodeAgentConnector offline(core::connection::nodeAgentFilesIn(QStringLiteral("/nonexistent")));
   LanNodesGrpcService nodes(offline);
   try {
-    (void)nodes.watchPeers();
+    (void)nodes.watchPeers(core::connection::WatchReopener::operationKey());
     ADD_FAILURE() << "the peer watch fails when asked for";
   } catch (const core::services::StateError& e) {
     EXPECT_EQ(e.message(), "NodeAgentConnector 未初始化，请先调用 initialize()");
@@ -362,8 +363,9 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   P2PMonitorGrpcService monitor(offline);
   int snapshots = 0;
   bool ended = false;
-  auto sub = monitor.watchP2PStatus().listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {},
-                                             [&] { ended = true; });
+  auto sub =
+      monitor.watchP2PStatus(core::connection::WatchReopener::operationKey())
+          .listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {}, [&] { ended = true; });
   core::async::blockingWait([]() -> QCoro::Task<void> { co_await core::async::delay(core::async::Duration(10)); }());
   EXPECT_EQ(snapshots, 1) << "one default snapshot";
   EXPECT_TRUE(ended);

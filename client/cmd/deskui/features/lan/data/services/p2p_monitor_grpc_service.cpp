@@ -109,7 +109,7 @@ P2PMonitorGrpcService& P2PMonitorGrpcService::instance() {
   return *service;
 }
 
-core::async::Stream<P2PStatus> P2PMonitorGrpcService::watchP2PStatus() {
+core::async::Stream<P2PStatus> P2PMonitorGrpcService::watchP2PStatus(const core::connection::StreamKey& key) {
   if (!connector().hasChannel()) {
     return defaultSnapshotOnce();
   }
@@ -117,7 +117,7 @@ core::async::Stream<P2PStatus> P2PMonitorGrpcService::watchP2PStatus() {
     mon_pb::WatchP2PStatusRequest request;
     request.mutable_interval()->set_seconds(5);
     request.mutable_interval()->set_nanos(0);
-    return lanServerStream(client(), kMonWatch, std::move(request),
+    return lanServerStream(key, client(), kMonWatch, std::move(request),
                            [](const mon_pb::P2PStatusResponse& s) { return p2pStatusFromPb(s); });
   } catch (...) {
     // As without a channel: one default snapshot, then the notifier opens the watch again.

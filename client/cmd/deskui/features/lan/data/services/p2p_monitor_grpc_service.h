@@ -22,7 +22,7 @@ class P2PMonitorGrpcService final : public core::services::BaseGrpcService, publ
   [[nodiscard]] static P2PMonitorGrpcService& instance();
 
   // Snapshots every 5 s; without a channel one default snapshot, then the end.
-  core::async::Stream<P2PStatus> watchP2PStatus() override;
+  core::async::Stream<P2PStatus> watchP2PStatus(const core::connection::StreamKey& key) override;
 };
 
 }  // namespace features::lan_sharing

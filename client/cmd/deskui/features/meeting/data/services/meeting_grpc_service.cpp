@@ -1,5 +1,6 @@
 #include "features/meeting/data/services/meeting_grpc_service.h"
 
+#include "core/connection/watch_reopener.h"
 #include "features/meeting/data/services/meeting_gateway_factory.h"
 #include "features/meeting/data/services/meeting_wire.h"
 
@@ -89,9 +90,10 @@ QCoro::Task<Out> meetingUnaryAs(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp>
 
 // The call starts when the first listener attaches; cancelling the subscription cancels it.
 template <class Req, class Resp, class Out>
-core::async::Stream<Out> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMethod<Req, Resp> method, Req request,
+core::async::Stream<Out> meetingStream(const mgcn::StreamKey& key, mgcn::RpcStub stub,
+                                       mgcn::ServerStreamMethod<Req, Resp> method, Req request,
                                        std::optional<std::chrono::milliseconds> deadline, Out (*map)(const Resp&)) {
-  return core::async::Stream<Out>([stub, method, request, deadline, map](core::async::StreamHandlers<Out> h) {
+  return core::async::Stream<Out>([key, stub, method, request, deadline, map](core::async::StreamHandlers<Out> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<Out>>(std::move(h));
     mgcn::StreamHandlers<Resp> rpc;
     rpc.onMessage = [shared, map](Resp message) {
@@ -108,7 +110,7 @@ core::async::Stream<Out> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMet
     if (deadline) {
       options = core::services::BaseGrpcService::createCallOptions(*deadline);
     }
-    std::shared_ptr<mgcn::ServerStream> call = stub.serverStream(method, request, std::move(rpc), options);
+    std::shared_ptr<mgcn::ServerStream> call = stub.serverStream(key, method, request, std::move(rpc), options);
     return core::async::Subscription([call] { call->cancel(); });
   });
 }
@@ -218,7 +220,8 @@ core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QStr
   request.set_extract_decisions(true);
   request.set_custom_prompt(toStd(prompt.value_or(QString())));
   request.set_provider_id("");
-  return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline, &wire::summaryEventOf);
+  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kGenerateSummary, std::move(request),
+                       kMeetingSummaryDeadline, &wire::summaryEventOf);
 }
 
 QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
@@ -256,7 +259,8 @@ QCoro::Task<LiveSessionAnswer> MeetingGrpcService::controlLiveSession(ControlLiv
 }
 
 core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(WatchLiveSessionRequest r) {
-  return meetingStream(client(), kWatchLive, wire::toProto(r), kMeetingLiveWatchDeadline, &wire::liveEventOf);
+  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kWatchLive, wire::toProto(r),
+                       kMeetingLiveWatchDeadline, &wire::liveEventOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {
@@ -276,8 +280,9 @@ QCoro::Task<PostprocessAnswer> MeetingGrpcService::controlPostprocess(ControlPos
                         &wire::postprocessAnswerOf);
 }
 
-core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(WatchPostprocessRequest r) {
-  return meetingStream(client(), kWatchPostprocess, wire::toProto(r), std::nullopt, &wire::postprocessEventOf);
+core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(const mgcn::StreamKey& key,
+                                                                           WatchPostprocessRequest r) {
+  return meetingStream(key, client(), kWatchPostprocess, wire::toProto(r), std::nullopt, &wire::postprocessEventOf);
 }
 
 }  // namespace features::meeting

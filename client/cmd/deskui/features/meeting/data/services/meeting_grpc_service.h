@@ -53,7 +53,8 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) override;
   QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) override;
   QCoro::Task<PostprocessAnswer> controlPostprocess(ControlPostprocessRequest r) override;
-  core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) override;
+  core::async::Stream<PostprocessEvent> watchPostprocess(const core::connection::StreamKey& key,
+                                                         WatchPostprocessRequest r) override;
 };
 
 }  // namespace features::meeting

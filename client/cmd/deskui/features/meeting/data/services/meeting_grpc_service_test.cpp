@@ -3,6 +3,7 @@
 // connector to a node agent on another port.
 
 #include "features/meeting/data/services/meeting_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -185,7 +186,9 @@ TEST(MeetingGatewayChannel, CallsFollowTheConnectorAndFailWithoutOne) {
   MeetingGrpcService service(connector);
   // No channel yet: the call fails with the connector's state error and nothing is kept broken.
   EXPECT_THROW(blockingWait(service.listMeetings(std::nullopt)), core::services::StateError);
-  EXPECT_THROW((void)service.watchPostprocess(WatchPostprocessRequest()), core::services::StateError);
+  EXPECT_THROW(
+      (void)service.watchPostprocess(core::connection::WatchReopener::operationKey(), WatchPostprocessRequest()),
+      core::services::StateError);
   blockingWait(connector.initialize());
   EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings.at(0).title, QStringLiteral("first"));
 

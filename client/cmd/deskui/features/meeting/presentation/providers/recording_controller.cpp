@@ -40,7 +40,10 @@ MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory() {
 }
 
 RecordingController::RecordingController(core::state::Ref ref)
-    : ref_(std::move(ref)), endpoint_(ref_.read(meetingAudioEndpointFactoryProvider)()) {}
+    : ref_(std::move(ref)), endpoint_(ref_.read(meetingAudioEndpointFactoryProvider)()) {
+  postprocessReopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { openPostprocessWatch(key); }});
+  postprocessReopens_.followReturns(ref_);
+}
 
 RecordingController::~RecordingController() = default;
 

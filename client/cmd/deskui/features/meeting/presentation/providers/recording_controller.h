@@ -14,6 +14,7 @@
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/meeting/domain/meeting_gateway.h"
@@ -93,6 +94,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   // The post-processing (recording_controller_postprocess.cpp).
   QCoro::Task<void> startPostprocess(QString meetingId);
   QCoro::Task<void> watchPostprocess(MeetingPostprocessSnapshot snapshot);
+  void openPostprocessWatch(const core::connection::StreamKey& key);
   void onPostprocessWatchEnd(const std::exception_ptr& error);
   void acceptPostprocess(const MeetingPostprocessSnapshot& snapshot);
   void cancelPostprocessWatch();
@@ -107,6 +109,9 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   std::shared_ptr<voice::AudioEndpoint> endpoint_;
   core::async::Subscription watchSubscription_;
   core::async::Subscription postprocessSubscription_;
+  // An end of the watch while the refinement runs waits: the node agent's return and a sign-in
+  // open it again from the revision shown.
+  core::connection::WatchReopener postprocessReopens_{QStringLiteral("WatchMeetingPostprocess"), {}};
   core::async::Timer elapsedTimer_;
   std::optional<MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;

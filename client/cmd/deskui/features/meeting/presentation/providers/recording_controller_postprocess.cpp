@@ -31,6 +31,7 @@ bool isFinishedPostprocess(MeetingPostprocessState state) {
 
 void RecordingController::cancelPostprocessWatch() {
   ++postprocessWatch_;
+  postprocessReopens_.stop();
   postprocessSubscription_.cancel();
 }
 
@@ -86,37 +87,56 @@ QCoro::Task<void> RecordingController::loadPostprocess(QString meetingId) {
 QCoro::Task<void> RecordingController::watchPostprocess(MeetingPostprocessSnapshot snapshot) {
   cancelPostprocessWatch();
   if (disposed_) co_return;
-  WatchPostprocessRequest request{snapshot.operationId, snapshot.operationGeneration, snapshot.revision};
-  std::weak_ptr<RecordingController> weak = shared_from_this();
-  auto stream = gateway()->watchPostprocess(std::move(request));
-  postprocessSubscription_ = stream.listen([weak](const PostprocessEvent& event) {
-    auto self = weak.lock();
-    if (!self || self->disposed_) return;
-    if (event.operation) {
-      self->acceptPostprocess(*event.operation);
-      if (event.operation->state == MeetingPostprocessState::completed) {
-        self->ref_.invalidate(utteranceListProvider);
-        // The refinement moves the meeting on (finalised): its row shows the status it now has.
-        self->ref_.read(meetingListProvider.notifier()).refresh();
-      }
-    } else if (event.error) {
-      self->setError(event.error->publicFailure().safeFallbackMessage());
-    }
-  }, [weak](std::exception_ptr error) {
-    if (auto self = weak.lock()) self->onPostprocessWatchEnd(error);
-  }, [weak] {
-    if (auto self = weak.lock()) self->onPostprocessWatchEnd(nullptr);
-  });
+  (void)snapshot;  // accepted before: the watch follows what is shown
+  postprocessReopens_.restart();
   co_return;
 }
 
-// Nothing reopens the watch; a refinement still under way would otherwise look followed while
-// nothing moves it any more.
+void RecordingController::openPostprocessWatch(const core::connection::StreamKey& key) {
+  postprocessSubscription_.cancel();
+  const auto shown = ref_.read(meetingPostprocessProvider);
+  if (disposed_ || !shown) {
+    postprocessReopens_.stop();
+    return;
+  }
+  WatchPostprocessRequest request{shown->operationId, shown->operationGeneration, shown->revision};
+  std::weak_ptr<RecordingController> weak = shared_from_this();
+  postprocessReopens_.opened();
+  auto stream = gateway()->watchPostprocess(key, std::move(request));
+  postprocessSubscription_ = stream.listen(
+      [weak](const PostprocessEvent& event) {
+        auto self = weak.lock();
+        if (!self || self->disposed_) return;
+        if (event.operation) {
+          self->acceptPostprocess(*event.operation);
+          if (event.operation->state == MeetingPostprocessState::completed) {
+            self->ref_.invalidate(utteranceListProvider);
+            // The refinement moves the meeting on (finalised): its row shows the status it now has.
+            self->ref_.read(meetingListProvider.notifier()).refresh();
+          }
+        } else if (event.error) {
+          self->setError(event.error->publicFailure().safeFallbackMessage());
+        }
+      },
+      [weak](std::exception_ptr error) {
+        if (auto self = weak.lock()) self->onPostprocessWatchEnd(error);
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->onPostprocessWatchEnd(nullptr);
+      });
+}
+
+// An end with the refinement under way is said, so that it does not look followed while nothing
+// moves it; the watch waits for the node agent's return or a sign-in, which open it again.
 void RecordingController::onPostprocessWatchEnd(const std::exception_ptr& error) {
   if (disposed_) return;
   if (error) postprocessLog().w(QStringLiteral("会后任务状态流中断"), core::log::LogError::of(error));
   const auto shown = ref_.read(meetingPostprocessProvider);
-  if (!shown || isFinishedPostprocess(shown->state)) return;
+  if (!shown || isFinishedPostprocess(shown->state)) {
+    postprocessReopens_.stop();
+    return;
+  }
+  postprocessReopens_.hold();
   setError(text("meeting.postprocess.watch_lost", "会后精修的进度不再更新，重新打开会议可再次查看"));
 }
 

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/providers/recording_controller.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
@@ -435,6 +436,35 @@ TEST_F(RecorderTest, AWatchThatEndsUnderARunningRefinementSaysItIsNoLongerFollow
     EXPECT_EQ(container.read(meetingPostprocessProvider)->state, c.shown);
   }
   EXPECT_EQ(gateway->postprocessWatches.size(), cases.size());
+}
+
+// The watch that ended under a refinement still running waits: the node agent's return follows it
+// again from the revision shown; one that ended after it finished stays closed.
+TEST_F(RecorderTest, AnEndedRefinementWatchFollowsAgainWhenTheNodeAgentReturns) {
+  gateway->postprocessAnswers.push_back(
+      {std::nullopt, MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                                .operationGeneration = QStringLiteral("1"),
+                                                .revision = 3,
+                                                .state = MeetingPostprocessState::running}});
+  blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
+  gateway->postprocessEvents->close();
+  drainEvents();
+  ASSERT_EQ(gateway->postprocessWatches.size(), 1U);
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  returns.setState(1);
+  drainEvents();
+  ASSERT_EQ(gateway->postprocessWatches.size(), 2U);
+  EXPECT_EQ(gateway->postprocessWatches.back().afterRevision, 3U);
+  gateway->postprocessEvents->add(
+      PostprocessEvent{.operation = MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                                               .operationGeneration = QStringLiteral("1"),
+                                                               .revision = 4,
+                                                               .state = MeetingPostprocessState::completed}});
+  gateway->postprocessEvents->close();
+  drainEvents();
+  returns.setState(2);
+  drainEvents();
+  EXPECT_EQ(gateway->postprocessWatches.size(), 2U);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "features/plugins/data/analysis/analysis_dictionary_facade_stub.h"
+#include "core/connection/watch_reopener.h"
 
 #include "features/plugins/data/plugin_rpc_stream.h"
 
@@ -76,12 +77,13 @@ std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDiction
 AnalysisDictionaryFacadeStub::importDictionary(
     core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
     core::connection::CallOptions options) const {
-  return stub_.clientStream(kAnalysisImportDictionary, std::move(handlers), std::move(options));
+  return stub_.clientStream(core::connection::WatchReopener::operationKey(), kAnalysisImportDictionary,
+                            std::move(handlers), std::move(options));
 }
 
 core::async::Stream<analysis_facade_pb::ExportDictionaryResponse> AnalysisDictionaryFacadeStub::exportDictionary(
     analysis_facade_pb::ExportDictionaryRequest request, core::connection::CallOptions options) const {
-  return serverStreamOf(stub_, kAnalysisExportDictionary, std::move(request), std::move(options));
+  return operationStreamOf(stub_, kAnalysisExportDictionary, std::move(request), std::move(options));
 }
 
 #undef CORVANE_ANALYSIS_FACADE_PATH

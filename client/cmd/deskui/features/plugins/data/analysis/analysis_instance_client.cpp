@@ -56,13 +56,14 @@ QCoro::Task<AnalysisMetrics> AnalysisMetricsServiceClient::getMetrics(core::conn
 }
 
 core::async::Stream<AnalysisMetrics> AnalysisMetricsServiceClient::subscribeMetrics(
-    int intervalMs, core::connection::CallOptions options) const {
+    const core::connection::StreamKey& key, int intervalMs, core::connection::CallOptions options) const {
   auto client = client_;
   const auto calls = callStream<instpb::GetAnalysisMetricsResponse>(
-      [client, request = analysisMetricsRequest(intervalMs),
-       options = std::move(options)](core::connection::StreamHandlers<instpb::GetAnalysisMetricsResponse> rpc) {
+      key, [client, request = analysisMetricsRequest(intervalMs), options = std::move(options)](
+               const core::connection::StreamKey& key,
+               core::connection::StreamHandlers<instpb::GetAnalysisMetricsResponse> rpc) {
         return std::shared_ptr<core::connection::ServerStream>(
-            client->serverStream(kAnalysisSubscribeMetrics, request, std::move(rpc), options));
+            client->serverStream(key, kAnalysisSubscribeMetrics, request, std::move(rpc), options));
       });
   return core::async::Stream<AnalysisMetrics>([calls](core::async::StreamHandlers<AnalysisMetrics> handlers) {
     auto shared = std::make_shared<core::async::StreamHandlers<AnalysisMetrics>>(std::move(handlers));

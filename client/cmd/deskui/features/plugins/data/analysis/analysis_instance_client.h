@@ -29,7 +29,8 @@ class AnalysisMetricsServiceClient final : public AnalysisPluginStub {
   // Each listener opens its own call; cancelling the subscription cancels it. A status other than
   // OK arrives as a GrpcStatusError, then the end; a message that reports a failure ends the
   // stream with that failure, and the rest of the call is not read.
-  [[nodiscard]] core::async::Stream<AnalysisMetrics> subscribeMetrics(int intervalMs,
+  [[nodiscard]] core::async::Stream<AnalysisMetrics> subscribeMetrics(const core::connection::StreamKey& key,
+                                                                      int intervalMs,
                                                                       core::connection::CallOptions options = {}) const;
 };
 

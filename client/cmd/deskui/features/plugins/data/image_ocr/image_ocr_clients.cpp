@@ -1,4 +1,5 @@
 #include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "core/connection/watch_reopener.h"
 
 #include <google/protobuf/io/coded_stream.h>
 
@@ -65,7 +66,8 @@ std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscri
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return client_->serverStream(kSubscribeBatchTaskProgress, std::move(request), std::move(wire));
+  return client_->serverStream(core::connection::WatchReopener::operationKey(), kSubscribeBatchTaskProgress,
+                               std::move(request), std::move(wire));
 }
 
 QCoro::Task<QList<OcrImageOutcome>> ImageBatchServiceClient::getBatchTaskResult(QString batchId) const {

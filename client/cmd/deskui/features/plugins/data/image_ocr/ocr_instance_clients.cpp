@@ -28,7 +28,8 @@ QCoro::Task<OcrMetrics> ImageMetricsServiceClient::getMetrics() const {
 }
 
 std::unique_ptr<core::connection::ServerStream> ImageMetricsServiceClient::subscribeMetrics(
-    OcrMetricsSubscription subscription, core::connection::StreamHandlers<OcrMetrics> handlers) const {
+    const core::connection::StreamKey& key, OcrMetricsSubscription subscription,
+    core::connection::StreamHandlers<OcrMetrics> handlers) const {
   core::connection::StreamHandlers<instance_pb::GetMetricsResponse> wire;
   wire.onMessage = [onMessage = std::move(handlers.onMessage)](instance_pb::GetMetricsResponse message) {
     if (onMessage) {
@@ -36,7 +37,7 @@ std::unique_ptr<core::connection::ServerStream> ImageMetricsServiceClient::subsc
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return client_->serverStream(kSubscribeMetrics, ocr_instance_wire::metricsSubscription(subscription),
+  return client_->serverStream(key, kSubscribeMetrics, ocr_instance_wire::metricsSubscription(subscription),
                                std::move(wire));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/connection/rpc_stream.h"
+#include "core/connection/stream_key.h"
 #include "features/plugins/data/image_ocr/image_ocr_client_base.h"
 #include "features/plugins/domain/image_ocr/ocr_instance_models.h"
 
@@ -19,7 +20,8 @@ class ImageMetricsServiceClient final : public ImageOcrClientBase {
   [[nodiscard]] QCoro::Task<OcrMetrics> getMetrics() const;
   // Destroying the stream cancels the subscription.
   [[nodiscard]] std::unique_ptr<core::connection::ServerStream> subscribeMetrics(
-      OcrMetricsSubscription subscription, core::connection::StreamHandlers<OcrMetrics> handlers) const;
+      const core::connection::StreamKey& key, OcrMetricsSubscription subscription,
+      core::connection::StreamHandlers<OcrMetrics> handlers) const;
 };
 
 class ImageQueueServiceClient final : public ImageOcrClientBase {

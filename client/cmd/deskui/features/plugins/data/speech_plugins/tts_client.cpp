@@ -1,4 +1,5 @@
 #include "features/plugins/data/speech_plugins/tts_client.h"
+#include "core/connection/watch_reopener.h"
 
 #include "features/plugins/data/speech_plugins/tts_wire.h"
 
@@ -32,8 +33,8 @@ std::unique_ptr<core::connection::ServerStream> TTSServiceClient::synthesize(
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return client_->serverStream(tts_methods::kSynthesize, tts_wire::synthesizeRequestToWire(request),
-                               std::move(wire));
+  return client_->serverStream(core::connection::WatchReopener::operationKey(), tts_methods::kSynthesize,
+                               tts_wire::synthesizeRequestToWire(request), std::move(wire));
 }
 
 QCoro::Task<QList<TTSModelInfo>> TTSServiceClient::getModels() const {

@@ -1,4 +1,5 @@
 #include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
@@ -134,7 +135,8 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
         shared->onDone();
       }
     };
-    std::shared_ptr<synccn::ServerStream> call = stub.serverStream(kSync, request, std::move(rpc), options);
+    std::shared_ptr<synccn::ServerStream> call =
+        stub.serverStream(core::connection::WatchReopener::operationKey(), kSync, request, std::move(rpc), options);
     return core::async::Subscription([call] { call->cancel(); });
   });
 }

@@ -1,4 +1,5 @@
 #include "features/tools/document/services/document_advanced_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
@@ -303,7 +304,8 @@ std::unique_ptr<PdfOcrStream> DocumentAdvancedGrpcService::streamPdfOCR(QString 
                                       : std::optional<core::services::GrpcStatusError>(
                                             core::services::GrpcStatusError(status.status)));
       }};
-  return std::make_unique<GrpcPdfOcrStream>(stub.serverStream(kStreamPdfOcr, std::move(request), std::move(wire), options));
+  return std::make_unique<GrpcPdfOcrStream>(stub.serverStream(
+      core::connection::WatchReopener::operationKey(), kStreamPdfOcr, std::move(request), std::move(wire), options));
 }
 
 DocumentOperations& documentOperations() { return DocumentAdvancedGrpcService::instance(); }

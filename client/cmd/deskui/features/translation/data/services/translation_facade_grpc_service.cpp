@@ -1,4 +1,5 @@
 #include "features/translation/data/services/translation_facade_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "core/async/clock.h"
@@ -123,7 +124,8 @@ core::async::Stream<FileTranslationEvent> fileTranslationStream(
           }
           if (shared->onDone) shared->onDone();
         };
-        std::shared_ptr<trcn::ServerStream> call = stub.serverStream(method, request, std::move(rpc));
+        std::shared_ptr<trcn::ServerStream> call =
+            stub.serverStream(core::connection::WatchReopener::operationKey(), method, request, std::move(rpc));
         return core::async::Subscription([call] { call->cancel(); });
       });
 }

@@ -15,24 +15,20 @@ QCoro::Task<Page> NotesClient::page(QString token) {
 }
 
 void NotesClient::upload(QList<Note> notes) {
-  stream_ = stub().clientStream(kUploadNotes, handlers([this] { done(); }));
+  stream_ =
+      stub().clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes, handlers([this] { done(); }));
 }
 
 class NotesWatcher final {
  public:
-  void start() {
-    call_ = stub().serverStream(kWatchNotes, {}, handlers([this] { onFinished(); }));
+  NotesWatcher() {
+    reopener_.setHooks({.open = [this](const core::connection::StreamKey& key) { start(key); }});
   }
-  void onFinished() {
-    const auto wait = policy_.next(core::paging::ReopenCause::ended);
-    retryAfter(wait, &NotesWatcher::start);
+  void start(const core::connection::StreamKey& key) {
+    call_ = stub().serverStream(key, kWatchNotes, {}, handlers([this] { onFinished(); }));
   }
-  void retry() {
-    policy_.reset();
-    start();
-  }
+  void onFinished() { (void)reopener_.reopen(core::paging::ReopenCause::ended); }
 
  private:
-  core::paging::ReopenPolicy policy_{QStringLiteral("watchNotes")};
-  Subscription back_ = listen(core::connection::nodeAgentReturnsProvider, [this] { policy_.reset(); start(); });
+  core::connection::WatchReopener reopener_{QStringLiteral("watchNotes"), {}};
 };

@@ -1,4 +1,5 @@
 #include "features/agent/data/services/capabilities/skill_grpc_service.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/services/public_failure.h"
 #include "features/agent/data/services/capabilities/capability_methods.h"
@@ -58,7 +59,8 @@ class SyncStatusWatcher final : public Watcher, public std::enable_shared_from_t
         self->sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
       }
     };
-    stream_ = stub_.serverStream(m::kWatchSyncStatus, llm_pb::WatchSyncStatusRequest(), std::move(handlers),
+    stream_ = stub_.serverStream(core::connection::WatchReopener::operationKey(), m::kWatchSyncStatus,
+                                 llm_pb::WatchSyncStatusRequest(), std::move(handlers),
                                  core::services::BaseGrpcService::createCallOptions(std::chrono::seconds(300)));
   }
   void cancel() override { stream_.reset(); }

@@ -1,4 +1,5 @@
 #include "features/agent/data/services/conversation_export_service.h"
+#include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 #include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
@@ -78,17 +79,20 @@ TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
   core::async::ScopedClockOverride useClock(clock);
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(10, QStringLiteral(" t "))
-                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                                  [&] { done = true; });
+  auto subscription =
+      f.gateway->threadCollaborationGateway()
+          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral(" t "))
+          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
+                  [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  // The activity has no last message: its clean end is a pause, and the stream goes on.
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms}));
   const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
@@ -108,13 +112,15 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
   core::async::ScopedClockOverride useClock(clock);
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(10, QStringLiteral("t"))
-                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                                  [&] { done = true; });
+  auto subscription =
+      f.gateway->threadCollaborationGateway()
+          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral("t"))
+          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
+                  [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
   const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
   ASSERT_EQ(watches.size(), 2U);
@@ -122,9 +128,10 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
 }
 
 // A node agent that sends one new message and then fails after every reopen: a message between
-// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. The
-// end is a pause: the node agent's return opens the watch again at once, from its cursor.
-TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUntilTheNodeAgentReturns) {
+// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. Past
+// it the watch goes on at its longest wait, and the node agent's return opens it again at once,
+// from its cursor.
+TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCap) {
   QStringList rules;
   for (int k = 1; k <= 6; ++k) {
     rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})").arg(message(k)));
@@ -136,16 +143,17 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUnt
   std::vector<std::string> errors;
   std::vector<std::int64_t> seen;
   bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
-      [&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-          errors.emplace_back(ex.what());
-        }
-      },
-      [&] { done = true; });
+  auto subscription = f.gateway->threadCollaborationGateway()
+                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
+                                  [&](std::exception_ptr e) {
+                                    try {
+                                      std::rethrow_exception(e);
+                                    } catch (const std::exception& ex) {
+                                      errors.emplace_back(ex.what());
+                                    }
+                                  },
+                                  [&] { done = true; });
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 30 && errors.empty(); ++i) {
     if (!spinUntil([&] { return !errors.empty() || clock.pendingTimers() > 0; }) || !errors.empty()) break;
@@ -156,14 +164,16 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCapUnt
                                                                          QStringLiteral("watchThreadCollaboration"), 5)
                                                  .what()});
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  clock.advance(std::chrono::minutes(10));
-  spinUntil([] { return false; }, 100);
+  // Past its row it goes on at its longest wait, since the node agent may answer its pings all
+  // along; the return cuts that wait short.
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_EQ(*clock.nextDue(), 1000ms);
   EXPECT_FALSE(done);
-  EXPECT_EQ(clock.pendingTimers(), 0);
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
 
   EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 7U; }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(errors.size(), 1U);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).back().value("afterActivitySequence").toString(), "6");
@@ -175,8 +185,10 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
     LogCapture log;
     int errors = 0;
     bool done = false;
-    auto s = f.gateway->threadCollaborationGateway().watchThreadCollaboration(0, "t").listen(
-        {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
+    auto s = f.gateway->threadCollaborationGateway()
+                 .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+                 .listen(
+                     {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(log.containing(QStringLiteral("watchThreadCollaboration failed: code=") + code).size(), 1);
@@ -188,16 +200,17 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   auto& collaboration = f.gateway->threadCollaborationGateway();
   std::string failure;
   bool done = false;
-  auto s = collaboration.watchThreadCollaboration(0, "t").listen(
-      {},
-      [&](std::exception_ptr e) {
-        try {
-          std::rethrow_exception(e);
-        } catch (const core::services::CommonPublicFailure& c) {
-          failure = std::to_string(c.code());
-        }
-      },
-      [&] { done = true; });
+  auto s = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+               .listen(
+                   {},
+                   [&](std::exception_ptr e) {
+                     try {
+                       std::rethrow_exception(e);
+                     } catch (const core::services::CommonPublicFailure& c) {
+                       failure = std::to_string(c.code());
+                     }
+                   },
+                   [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_EQ(failure, "1004");
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 1U);
@@ -209,13 +222,14 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(failureOf(collaboration.sendThreadMessage(draft)), "target thread is outside the current project");
   EXPECT_TRUE(f.agent.requests(threadMethod("SendAgentMessage")).empty());
   std::string cursorFailure;
-  auto negative = collaboration.watchThreadCollaboration(-1, "t").listen({}, [&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      cursorFailure = ex.what();
-    }
-  });
+  auto negative = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), -1, "t")
+                      .listen({}, [&](std::exception_ptr e) {
+                        try {
+                          std::rethrow_exception(e);
+                        } catch (const std::exception& ex) {
+                          cursorFailure = ex.what();
+                        }
+                      });
   ASSERT_TRUE(spinUntil([&] { return !cursorFailure.empty(); }));
   EXPECT_EQ(cursorFailure, "invalid collaboration activity cursor");
 }

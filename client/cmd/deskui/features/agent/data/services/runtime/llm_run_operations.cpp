@@ -3,6 +3,7 @@
 // access.
 
 #include "core/async/completer.h"
+#include "core/connection/watch_reopener.h"
 #include "core/async/frame.h"
 #include "core/file/local_failure.h"
 #include "core/paging/pager.h"
@@ -220,7 +221,8 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
       alive->sendNextBlock();
     }
   };
-  upload->stream = gateway_.stub().clientStream(methods::kUploadRunAttachment, std::move(handlers),
+  upload->stream = gateway_.stub().clientStream(core::connection::WatchReopener::operationKey(),
+                                                methods::kUploadRunAttachment, std::move(handlers),
                                                 core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
   llm_pb::UploadRunAttachmentRequest first;
   auto* metadata = first.mutable_metadata();

@@ -6,6 +6,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/paging/reopen_policy.h"
 #include "features/agent/domain/gateways/run_gateways.h"
 #include "features/agent/domain/models/goal_runtime.h"
@@ -126,7 +127,7 @@ class LLMRunService final : public RunListGateway,
                                                     QString sourceRunId);
   QCoro::Task<> cancelRun(QString runId);
   // One signal per delivered event and per resynchronisation; at most five reconnections in a row.
-  [[nodiscard]] core::async::Stream<RunWatchSignal> watchRun(QString runId);
+  [[nodiscard]] core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId);
 
   // Run details and lists.
   QCoro::Task<RunInfo> getRunInfo(QString runId);

@@ -99,6 +99,18 @@ class RunGaps final {
   core::paging::ReopenPolicy policy_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
 };
 
+bool isTerminal(const llm_pb::RunEvent& event) {
+  switch (event.type()) {
+    case llm_pb::RUN_EVENT_TYPE_RUN_COMPLETED:
+    case llm_pb::RUN_EVENT_TYPE_RUN_FAILED:
+    case llm_pb::RUN_EVENT_TYPE_RUN_CANCELLED:
+    case llm_pb::RUN_EVENT_TYPE_RUN_INTERRUPTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void logWatchFailure(LLMGrpcService& gateway, int code) {
   gateway.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
                      core::log::LogError::named(QStringLiteral("GrpcError")));
@@ -116,8 +128,8 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
-      followOutages(QStringLiteral("watchRun"), LLMRunService::kOutageReopens, gateway_.nodeAgentReturns());
-      replayFirst_ ? startReplay() : openWatch();
+      followOutages(QStringLiteral("watchRun"), LLMRunService::kOutageReopens, gateway_.nodeAgentReturns(),
+                    replayFirst_ ? &RunEventWatcher::startReplay : &RunEventWatcher::openWatch);
     }
   }
 
@@ -142,6 +154,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     last_ = sequence;
     reconnecting_ = false;
     freshSinceNotice_ = true;
+    terminalSeen_ = terminalSeen_ || isTerminal(event);
     sink_->deliver(mapRunEvent(event));
   }
 
@@ -162,8 +175,18 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     if (!sink_->active()) {
       return;
     }
-    if (status.ok()) {
+    if (status.ok() && terminalSeen_) {
       sink_->done();
+      return;
+    }
+    if (status.ok()) {
+      // Ended before the run's outcome: a pause like an outage, followed again from the last
+      // event after its wait, or at once when the node agent is back.
+      reconnecting_ = true;
+      if (auto end = outage(core::paging::ReopenCause::ended, &RunEventWatcher::openWatch)) {
+        gateway_.logger().w(QStringLiteral("watchRun: 等待本地服务恢复后继续跟随: run=") + runId_,
+                            core::log::LogError::of(end));
+      }
       return;
     }
     transportFailed(status, &RunEventWatcher::openWatch);
@@ -244,6 +267,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     last_ = check_.throughSequence();
     reconnecting_ = false;
     freshSinceNotice_ = true;
+    terminalSeen_ = check_.terminal();
     openWatch();
   }
 
@@ -269,6 +293,8 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   // Between an outage and the first event or replay of the node agent reached after it.
   bool reconnecting_ = false;
   bool freshSinceNotice_ = false;
+  // The run's outcome came: the watch's clean end is its end.
+  bool terminalSeen_ = false;
   RunGaps gaps_;
   core::paging::ReopenPolicy failedReplays_{QStringLiteral("getRunSnapshot"), LLMRunService::kFailedReplays};
   RunSnapshotCheck check_;
@@ -322,8 +348,10 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
-      followOutages(QStringLiteral("watchRun"), LLMRunService::kSignalReopens, gateway_.nodeAgentReturns());
-      openWatch();
+      // The workspace shows what it read while the watch waits: its failures may be all that fails,
+      // so past its row's end it keeps trying.
+      followOutages(QStringLiteral("watchRun"), LLMRunService::kSignalReopens, gateway_.nodeAgentReturns(),
+                    &RunSignalWatcher::openWatch, core::connection::PastRowEnd::keepsTrying);
     }
   }
 
@@ -354,6 +382,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       return;
     }
     last_ = sequence;
+    terminalSeen_ = terminalSeen_ || signal.terminal;
     sink_->deliver(signal);
   }
 
@@ -380,8 +409,14 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     if (!sink_->active()) {
       return;
     }
-    if (status.ok()) {
+    if (status.ok() && terminalSeen_) {
       sink_->done();
+      return;
+    }
+    if (status.ok()) {
+      // Ended before the run's outcome: followed again like after an outage.
+      if (auto end = outage(core::paging::ReopenCause::ended, &RunSignalWatcher::openWatch))
+        sink_->error(std::move(end));
       return;
     }
     transportFailed(status, &RunSignalWatcher::openWatch);
@@ -432,6 +467,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     signal.sequence = check_.throughSequence();
     signal.resynced = true;
     last_ = check_.throughSequence();
+    terminalSeen_ = check_.terminal();
     sink_->deliver(signal);
     if (sink_->active()) {
       openWatch();
@@ -445,6 +481,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   LLMGrpcService& gateway_;
   QString runId_;
   std::int64_t last_ = 0;
+  bool terminalSeen_ = false;
   RunGaps gaps_;
   RunSnapshotCheck check_;
 };
@@ -552,7 +589,8 @@ QCoro::Task<> LLMRunService::cancelRun(QString runId) {
   rpc::requireSuccess(gateway_, response);
 }
 
-core::async::Stream<RunWatchSignal> LLMRunService::watchRun(QString runId) {
+core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connection::StreamKey& /*key*/, QString runId) {
+  // The caller's row paces its resyncs; the watch's own outages go through its reopener.
   LLMGrpcService* service = &gateway_;
   return watchStream<RunWatchSignal>([service, runId](auto sink) {
     return std::make_shared<RunSignalWatcher>(*service, std::move(sink), runId);

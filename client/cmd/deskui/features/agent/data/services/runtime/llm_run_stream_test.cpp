@@ -1,4 +1,5 @@
 #include "features/agent/data/services/runtime/llm_run_service.h"
+#include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 
 #include "core/async/fake_clock.h"
@@ -290,7 +291,7 @@ TEST(RunEventWatch, OneGoodEventThenAGapAfterEveryReopenEndsPacedAndLinear) {
     core::async::ScopedClockOverride useClock(clock);
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(QStringLiteral("r1")));
+    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
     Outcome out{waitsUntilTheEnd(clock, r)};
     EXPECT_TRUE(r.done);
     out.errors = r.errors;
@@ -384,7 +385,7 @@ TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
   Recorder<StreamEvent> live;
   Recorder<RunWatchSignal> signalled;
   live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
-  signalled.listen(signalling.watchRun(QStringLiteral("r1")));
+  signalled.listen(signalling.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2 && !live.items.empty() && !signalled.items.empty(); }));
   EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
   EXPECT_TRUE(core::async::blockingWait(s.connector->reconnect()));
@@ -441,23 +442,30 @@ TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilT
   EXPECT_EQ(f.bodies(kWatchRun).back().value("afterSequence").toString(), "2");
 }
 
-// A watch the node agent ends at once, with nothing: the stream ends, asking nothing more.
-TEST(RunEventWatch, AWatchEndedAtOnceEndsTheStreamWithoutAReopen) {
+// A watch the node agent ends before the run's outcome is a pause, as an outage is: each watch
+// opens again after its policy's wait, from its last event, and ends once the outcome came.
+TEST(RunEventWatch, AWatchEndedBeforeTheOutcomeOpensAgainAndEndsWithIt) {
   GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
-                        {kWatchRun, QStringLiteral("[%1]").arg(streamRule({}, {}, 10))}});
+                        {kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({}, {}, 2),
+                                             streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 2))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*f.gateway);
   Recorder<StreamEvent> events;
   events.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
   Recorder<RunWatchSignal> runSignals;
-  runSignals.listen(runs.watchRun(QStringLiteral("r1")));
+  runSignals.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2; }));
+  EXPECT_FALSE(events.done || runSignals.done);
+  EXPECT_EQ(*clock.nextDue(), 200ms);
+  clock.advance(200ms);
   ASSERT_TRUE(spinUntil([&] { return events.done && runSignals.done; }));
-  spinUntil([] { return false; }, 100);
-  EXPECT_TRUE(events.items.empty() && runSignals.items.empty());
   EXPECT_TRUE(events.errors.empty() && runSignals.errors.empty());
+  ASSERT_EQ(runSignals.items.size(), 1U);
+  EXPECT_TRUE(runSignals.items[0].runCompleted);
+  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 4U);
   EXPECT_EQ(clock.pendingTimers(), 0U);
-  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 2U);
 }
 
 // After an outage the node agent reached (a new one) knows nothing of the run: the run did not
@@ -588,7 +596,7 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
                         {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(4), frame(1), frame(2), frame(3), frame(4)}))}});
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(QStringLiteral("r1")));
+  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); }));
   ASSERT_TRUE(r.errors.empty()) << r.errors.front();
   ASSERT_EQ(r.items.size(), 4U);
@@ -609,18 +617,20 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService down(*g.gateway);
   Recorder<RunWatchSignal> d;
-  d.listen(down.watchRun(QStringLiteral("r1")));
+  d.listen(down.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   std::vector<std::chrono::milliseconds> waits;
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
     waits.push_back(*clock.nextDue());
     clock.advance(*clock.nextDue());
   }
-  // The row's end is said and the watch pauses, asking nothing more until the node agent returns.
+  // The row's end is said, and the watch goes on at its longest wait: the workspace shows what it
+  // read, and the node agent may answer its pings all along. The return cuts the wait short.
   ASSERT_TRUE(spinUntil([&] { return d.errors.size() == 1U; }));
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
   EXPECT_FALSE(d.done);
-  EXPECT_EQ(clock.pendingTimers(), 0);
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_EQ(*clock.nextDue(), 1000ms);
   EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
   EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
   ASSERT_TRUE(spinUntil([&] { return d.done; }));
@@ -639,7 +649,7 @@ TEST(RunSignalWatch, AGapThatRecursEndsTheStream) {
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(QStringLiteral("r1")));
+  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_EQ(clock.nextDue(), LLMRunService::kReconnectStep);
   clock.advance(*clock.nextDue());
@@ -672,7 +682,7 @@ TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
     GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({routeEvent}, R"("hold": true)"))}});
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(QStringLiteral("r1")));
+    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
     ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
     EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
   }

@@ -32,9 +32,11 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
     });
     if (usable) {
       threadId_ = rpc::trim(threadId_);
+      // The dialog shows what it read while the watch waits: its failures may be all that fails,
+      // so past its row's end it keeps trying.
       followOutages(QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens,
-                    service_.nodeAgentReturns());
-      openWatch();
+                    service_.nodeAgentReturns(), &CollaborationWatcher::openWatch,
+                    core::connection::PastRowEnd::keepsTrying);
     }
   }
 
@@ -63,12 +65,15 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_
     if (!sink_->active()) {
       return;
     }
-    if (status.ok()) {
-      sink_->done();
-      return;
-    }
     const int code = static_cast<int>(status.code());
     std::exception_ptr end;
+    if (status.ok()) {
+      // The activity has no last message: a clean end is a pause like an outage.
+      if (auto ended = outage(core::paging::ReopenCause::ended, &CollaborationWatcher::openWatch)) {
+        sink_->error(std::move(ended));
+      }
+      return;
+    }
     if (rpc::isReconnectableWatchCode(code)) {
       end = outage(core::paging::ReopenCause::failed, &CollaborationWatcher::openWatch);
       if (!end) {
@@ -127,7 +132,7 @@ QCoro::Task<int> ThreadCollaborationGrpcGateway::markAgentMessagesRead(QStringLi
 }
 
 core::async::Stream<llm_pb::AgentMessage> ThreadCollaborationGrpcGateway::watchThreadCollaboration(
-    std::int64_t afterActivitySequence, QString threadId) {
+    const core::connection::StreamKey& /*key*/, std::int64_t afterActivitySequence, QString threadId) {
   LLMGrpcService* service = &service_;
   return watchStream<llm_pb::AgentMessage>([service, afterActivitySequence, threadId](auto sink) {
     return std::make_shared<CollaborationWatcher>(*service, std::move(sink), afterActivitySequence, threadId);

@@ -3,6 +3,7 @@
 // Messages between the threads of one project: listed, marked read, watched live and sent.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/paging/reopen_policy.h"
 #include "vantrel/facade/llm/threads.pb.h"
 
@@ -47,10 +48,11 @@ class ThreadCollaborationGateway {
   // Answers the thread's unread count afterwards.
   virtual QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId) = 0;
   // Lazy; each message once, in activity order after the cursor. Reconnects after transient
-  // failures (200, 400, 600, 800, 1000 ms); past five in a row it says so as an error that does not
-  // end the stream and waits for the node agent's return, which reopens it from its cursor.
+  // failures and clean ends (200, 400, 600, 800, 1000 ms); past five in a row it says so as an
+  // error that does not end the stream and goes on at its longest wait, and the node agent's
+  // return reopens it from its cursor at once. The caller's key is its row's.
   [[nodiscard]] virtual core::async::Stream<llm_pb::AgentMessage> watchThreadCollaboration(
-      std::int64_t afterActivitySequence, QString threadId) = 0;
+      const core::connection::StreamKey& key, std::int64_t afterActivitySequence, QString threadId) = 0;
   // Never crosses projects: the target thread is read first and must belong to projectId.
   virtual QCoro::Task<llm_pb::AgentMessage> sendThreadMessage(ThreadMessageDraft draft) = 0;
 };
@@ -75,7 +77,7 @@ class ThreadCollaborationGrpcGateway final : public ThreadCollaborationGateway {
                                                                QString threadId, bool unreadOnly) override;
   QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId) override;
   [[nodiscard]] core::async::Stream<llm_pb::AgentMessage> watchThreadCollaboration(
-      std::int64_t afterActivitySequence, QString threadId) override;
+      const core::connection::StreamKey& key, std::int64_t afterActivitySequence, QString threadId) override;
   QCoro::Task<llm_pb::AgentMessage> sendThreadMessage(ThreadMessageDraft draft) override;
 
  private:

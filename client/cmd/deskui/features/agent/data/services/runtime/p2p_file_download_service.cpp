@@ -63,6 +63,8 @@ class DownloadWatcher final : public CallWatcher<DownloadWatcher, P2PFileDownloa
       : CallWatcher(std::move(sink)), service_(service), request_(std::move(request)) {}
 
   void start() override {
+    // One download: its end or failure is its outcome.
+    openWith(core::connection::WatchReopener::operationKey());
     open([service = &service_] { return service->stubForCall(); }, kDownloadFile, request_,
          &DownloadWatcher::progressed, &DownloadWatcher::finished);
   }

@@ -22,6 +22,16 @@ RunSnapshotCheck::Step RunSnapshotCheck::take(const ::vantrel::facade::llm::RunS
       return Step::violation;
     }
     replayed_ = sequence;
+    switch (frame.event().type()) {
+      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_COMPLETED:
+      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_FAILED:
+      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_CANCELLED:
+      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_INTERRUPTED:
+        terminal_ = true;
+        break;
+      default:
+        break;
+    }
     return Step::event;
   }
   violation_ = QStringLiteral("Run snapshot frame 顺序无效");

@@ -23,11 +23,14 @@ class RunSnapshotCheck final {
 
   [[nodiscard]] const QString& violation() const { return violation_; }
   [[nodiscard]] std::int64_t throughSequence() const { return through_; }
+  // The run's outcome was among the events replayed.
+  [[nodiscard]] bool terminal() const { return terminal_; }
 
  private:
   bool headerSeen_ = false;
   std::int64_t through_ = 0;
   std::int64_t replayed_ = 0;
+  bool terminal_ = false;
   QString violation_;
 };
 

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace features::agent {
@@ -103,13 +105,18 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
     }
   }
 
-  // Replaces the open call (the previous one must be over or cancelled); a stub that cannot be
-  // had (no channel) fails the stream.
+  // Replaces the open call (the previous one must be over or cancelled) with the key the watch's
+  // reopener last handed out; a stub that cannot be had (no channel) fails the stream.
   template <class Req, class Resp>
   void open(std::function<core::connection::RpcStub()> stub, core::connection::ServerStreamMethod<Req, Resp> method,
             Req request,
             void (Self::*onMessage)(const Resp&), void (Self::*onFinished)(const core::connection::RpcStatus&),
             core::connection::CallOptions options = {}) {
+    if (!key_) {
+      // Neither a reopener's nor an operation's: a fault of the watcher, told as its failure.
+      failing([] { throw std::logic_error("a stream opened without its watch base's key"); });
+      return;
+    }
     const std::weak_ptr<Self> weak = this->weak_from_this();
     core::connection::StreamHandlers<Resp> handlers;
     handlers.onMessage = [weak, onMessage](Resp message) {
@@ -122,24 +129,35 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
         ((*self).*onFinished)(status);
       }
     };
-    failing([&] { call_ = stub().serverStream(method, std::move(request), std::move(handlers), std::move(options)); });
+    failing([&] {
+      call_ = stub().serverStream(*key_, method, std::move(request), std::move(handlers), std::move(options));
+    });
   }
 
-  // From here on the watch's outages go through their own reopener: each waits what `schedule`
-  // answers, a row of them ends in a pause, and each return of the node agent (after an outage, or
-  // a new one after a restart) runs at once, in a new row, the step an outage left waiting, whether
-  // its row ended or it was still waiting.
-  void followOutages(QString stream, core::paging::ReopenSchedule schedule, core::async::Stream<std::uint64_t> returns) {
-    outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule);
+  // An operation's one call, which nothing opens again: its key (WatchReopener::operationKey).
+  void openWith(const core::connection::StreamKey& key) { key_ = key; }
+
+  // The watch's calls and outages go through their own reopener: `first` opens now, each outage
+  // waits what `schedule` answers, a row of them ends in a pause, and each return of the node agent
+  // (after an outage, or a new one after a restart) runs at once, in a new row, the step an outage
+  // left waiting, whether its row ended or it was still waiting. One whose failures the connection
+  // may not see keeps trying past its row's end.
+  void followOutages(QString stream, core::paging::ReopenSchedule schedule, core::async::Stream<std::uint64_t> returns,
+                     void (Self::*first)(),
+                     core::connection::PastRowEnd pastEnd = core::connection::PastRowEnd::waitsForReturn) {
+    outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule, pastEnd);
     const std::weak_ptr<Self> weak = this->weak_from_this();
-    outages_->setHooks({.open = [weak] {
+    outages_->setHooks({.open = [weak](const core::connection::StreamKey& key) {
       const auto self = weak.lock();
       if (!self) return;
       CallWatcher& watcher = *self;
+      watcher.key_ = key;
       const auto step = std::exchange(watcher.outageStep_, nullptr);
       if (step != nullptr && watcher.sink_->active()) ((*self).*step)();
     }});
     outages_->followReturns(std::move(returns));
+    outageStep_ = first;
+    outages_->restart();
   }
 
   // An outage: `again` runs after its wait, or at once on the node agent's return. Answers the
@@ -171,6 +189,7 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
   std::unique_ptr<core::connection::ServerStream> call_;
   core::async::Timer retry_;
   std::unique_ptr<core::connection::WatchReopener> outages_;
+  std::optional<core::connection::StreamKey> key_;
   // What the outage's reopen runs; null otherwise.
   void (Self::*outageStep_)() = nullptr;
 };

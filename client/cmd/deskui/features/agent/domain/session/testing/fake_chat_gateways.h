@@ -138,7 +138,7 @@ class FakeChatRunGateway final : public ChatRunGateway {
                                                         bool, int) override {
     co_return {};
   }
-  core::async::Stream<RunWatchSignal> watchRun(QString runId) override {
+  core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey&, QString runId) override {
     watchedRuns.append(runId);
     return watch->stream();
   }

@@ -3,7 +3,10 @@
 
 #include "features/agent/data/services/runtime/llm_test_support.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_services.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_services.h"
+
+#include "core/state/consumer.h"
 
 #include "core/paging/pager.h"
 
@@ -123,6 +126,43 @@ TEST(ThreadCollaborationServices, PagesReadIntoRecords) {
   const auto request = f.bodies(threadMethod("ListThreadCollaboration")).front();
   EXPECT_EQ(request.value("direction").toString(), "AGENT_MESSAGE_DIRECTION_INCOMING");
   EXPECT_TRUE(request.value("needsAttentionOnly").toBool());
+}
+
+}  // namespace
+}  // namespace features::agent
+
+namespace features::agent {
+namespace {
+
+// A node agent that floods the collaboration watch (a message every 10 ms, each newer than the
+// last) gets a paced handful of list reads from the open activity section, not one per message,
+// and the watch is opened once.
+TEST(ThreadCollaborationFlood, MessagesComingFastMakeAPacedHandfulOfListReads) {
+  QStringList messages;
+  for (int i = 1; i <= 100; ++i) {
+    messages << QStringLiteral(R"({"delayMs": 10, "message": {"message": {"messageId": "m%1", "sourceThreadId": "t2",
+                 "targetThreadId": "t1", "activitySequence": "%1"}}})")
+                    .arg(i);
+  }
+  GatewayOnFakeAgent f({
+      {threadMethod("ListThreadCollaboration"), R"([{"response": {"success": true}}])"},
+      {threadMethod("WatchThreadCollaboration"),
+       QStringLiteral(R"([{"stream": [%1], "hold": true}])").arg(messages.join(QStringLiteral(",")))},
+  });
+  core::state::ProviderContainer scope(
+      {threadCollaborationServicesProvider.overrideWithValue(threadCollaborationServicesOn(*f.gateway))});
+  QWidget host;
+  core::state::attachScope(host, scope);
+  auto* activity = new ThreadCollaborationActivity(QStringLiteral("p1"), QStringLiteral("t1"), &host);
+  host.show();
+  activity->setExpanded(true);
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return activity->cursor() == 100; }, 10'000));
+  // Whatever is still waiting is read once more, then nothing.
+  core::connection::testing::spinUntil([] { return false; }, 1200);
+  const auto reads = f.bodies(threadMethod("ListThreadCollaboration")).size();
+  EXPECT_GE(reads, 2U) << "the messages never made the list read again";
+  EXPECT_LE(reads, 8U) << "one read per message, near enough";
+  EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).size(), 1U);
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& servic
           },
           collaboration),
       .watch =
-          [collaboration](qint64 after, QString threadId) {
-            return collaboration().watchThreadCollaboration(after, threadId).map([](const llm_pb::AgentMessage& m) {
-              return messageOf(m);
-            });
+          [collaboration](const core::connection::StreamKey& key, qint64 after, QString threadId) {
+            return collaboration()
+                .watchThreadCollaboration(key, after, threadId)
+                .map([](const llm_pb::AgentMessage& m) { return messageOf(m); });
           },
       .send = core::async::bindFrame(
           [](auto collaboration, ThreadMessageSend send) -> QCoro::Task<> {

@@ -16,6 +16,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 #include "features/agent/domain/session/thread_branch_controller.h"
 
 #include <QComboBox>
@@ -103,8 +104,19 @@ QString collaborationMessageTitle(const QWidget* context, const CollaborationMes
 }
 
 ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QString threadId, QWidget* parent)
-    : QWidget(parent), projectId_(std::move(projectId)), threadId_(std::move(threadId)) {
+    : QWidget(parent),
+      projectId_(std::move(projectId)),
+      threadId_(std::move(threadId)),
+      watchRow_(QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens),
+      reread_(QStringLiteral("listThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens) {
   setObjectName(QStringLiteral("llm_thread_collaboration_activity_section"));
+  QPointer<ThreadCollaborationActivity> guarded(this);
+  watchRow_.setHooks({.open = [guarded](const core::connection::StreamKey& key) {
+    if (guarded) guarded->openWatch(key);
+  }});
+  reread_.setRead([guarded] {
+    if (guarded) guarded->refresh();
+  });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::sm);
@@ -234,7 +246,10 @@ void ThreadCollaborationActivity::setUnreadOnly(bool on) {
 QCoro::Task<> ThreadCollaborationActivity::loadFirstPage(int generation) {
   QPointer<ThreadCollaborationActivity> self(this);
   auto* container = core::state::findScope(this);
-  if (!container) co_return;
+  if (!container) {
+    reread_.done();
+    co_return;
+  }
   const auto services = container->read(threadCollaborationServicesProvider);
   std::optional<CollaborationActivityPage> page;
   try {
@@ -243,7 +258,9 @@ QCoro::Task<> ThreadCollaborationActivity::loadFirstPage(int generation) {
   } catch (...) {
     page.reset();
   }
-  if (!self || stopped_) co_return;
+  if (!self) co_return;
+  reread_.done();
+  if (stopped_) co_return;
   if (!page) {
     if (generation == generation_) {
       state_ = ResultState::failed;
@@ -266,26 +283,41 @@ QCoro::Task<> ThreadCollaborationActivity::loadFirstPage(int generation) {
 }
 
 void ThreadCollaborationActivity::startWatch() {
-  if (stopped_ || !expanded_ || watching_) return;
+  // A watch that runs, waits or ended is not opened again by a page load: only one never started
+  // (or stopped by folding the section) is.
+  if (stopped_ || !expanded_ || !watchRow_.idle()) return;
   auto* container = core::state::findScope(this);
   if (!container) return;
+  watchRow_.followReturns(*container);
+  watchRow_.restart();
+}
+
+void ThreadCollaborationActivity::openWatch(const core::connection::StreamKey& key) {
+  auto* container = core::state::findScope(this);
+  if (stopped_ || !expanded_ || !container) {
+    watchRow_.stop();
+    return;
+  }
   const auto services = container->read(threadCollaborationServicesProvider);
   watching_ = true;
   QPointer<ThreadCollaborationActivity> self(this);
   const auto ended = [self](auto&&...) {
     if (!self) return;
     self->watching_ = false;
+    self->watchRow_.hold();
     // Released in a later turn: the subscription is still delivering this call.
     core::async::singleShot(core::async::Duration(0), self.data(), [self] {
       if (self && !self->watching_) self->watch_ = core::async::Subscription();
     });
   };
-  watch_ = services.watch(cursor_, threadId_)
+  watchRow_.opened();
+  watch_ = services.watch(key, cursor_, threadId_)
                .listen(
                    [self](const CollaborationMessage& m) {
                      if (!self || m.activitySequence <= self->cursor_) return;
                      self->cursor_ = m.activitySequence;
-                     self->refresh();
+                     self->watchRow_.delivered();
+                     self->reread_.ask();
                    },
                    // An error alone does not end the watch: one that gave up its row follows again
                    // once the node agent is back. Only its end does.
@@ -294,6 +326,8 @@ void ThreadCollaborationActivity::startWatch() {
 
 void ThreadCollaborationActivity::stopWatch() {
   watching_ = false;
+  watchRow_.stop();
+  reread_.cancel();
   watch_.cancel();
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/connection/coalesced_reread.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/pager.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_services.h"
 
@@ -78,6 +80,7 @@ class ThreadCollaborationActivity final : public QWidget {
   void showEvent(QShowEvent* event) override;
   void applyTexts();
   void startWatch();
+  void openWatch(const core::connection::StreamKey& key);
   void stopWatch();
   void render();
 
@@ -105,6 +108,11 @@ class ThreadCollaborationActivity final : public QWidget {
   int generation_ = 0;
   core::async::Timer poll_;
   core::async::Subscription watch_;
+  // The watch reopens its own outages; an end of it waits for the node agent's return or a
+  // sign-in, never for the next page load.
+  core::connection::WatchReopener watchRow_;
+  // A message re-reads the first page: one read at a time, paced, however fast they come.
+  core::connection::CoalescedReread reread_;
   bool watching_ = false;
   qint64 cursor_ = 0;
   bool expanded_ = false;

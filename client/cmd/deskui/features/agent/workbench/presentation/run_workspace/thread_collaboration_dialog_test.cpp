@@ -106,11 +106,24 @@ TEST_F(ActivityFixture, OnlyNewerActivityFromTheWatchReloads) {
   EXPECT_EQ(firstPages(), 1);
   h.collaboration.live->add(message("m3", 12));
   h.settle();
-  EXPECT_EQ(firstPages(), 2);
   EXPECT_EQ(activity->cursor(), 12);
+  // The read again waits its pace: messages that come meanwhile make no read of their own.
+  h.collaboration.live->add(message("m4", 13));
+  h.collaboration.live->add(message("m5", 14));
+  h.settle();
+  EXPECT_EQ(firstPages(), 1);
+  h.advance(200ms);
+  EXPECT_EQ(firstPages(), 2);
+  h.advance(10s);
+  EXPECT_EQ(firstPages(), 2);
   h.collaboration.live->close();
   h.settle();
   EXPECT_FALSE(activity->watching()) << "an ended watch is not reconnected by itself";
+  // Nor by the next page load: it waits for the node agent's return or a sign-in.
+  activity->refresh();
+  h.settle();
+  EXPECT_FALSE(activity->watching());
+  EXPECT_EQ(h.collaboration.watchCursors.size(), 1);
 }
 
 // A node agent that answers the first page again under its token: the page names that token

@@ -6,6 +6,7 @@
 // collaboration and thread gateways; tests override.
 
 #include "core/async/stream.h"
+#include "core/connection/stream_key.h"
 #include "core/state/state.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 
@@ -73,7 +74,9 @@ struct ThreadCollaborationServices final {
       list;
   std::function<QCoro::Task<>(QStringList messageIds, QString threadId)> markRead;
   // Messages whose activity sequence is above the cursor, as they happen.
-  std::function<core::async::Stream<CollaborationMessage>(qint64 afterActivitySequence, QString threadId)> watch;
+  std::function<core::async::Stream<CollaborationMessage>(const core::connection::StreamKey& key,
+                                                          qint64 afterActivitySequence, QString threadId)>
+      watch;
   // Trims and checks the texts, and that the target belongs to the project, before sending.
   std::function<QCoro::Task<>(ThreadMessageSend)> send;
   // Every thread of the project that is not archived, in list order.

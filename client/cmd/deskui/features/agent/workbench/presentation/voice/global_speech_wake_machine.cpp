@@ -77,15 +77,36 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
                                                  std::shared_ptr<WakeSpeechPort> speech,
                                                  std::function<void(const QString&)> navigate, Timeouts timeouts,
                                                  QObject* parent)
-    : QObject(parent), container_(container), speech_(std::move(speech)), navigate_(std::move(navigate)),
+    : QObject(parent),
+      container_(container),
+      speech_(std::move(speech)),
+      navigate_(std::move(navigate)),
       timeouts_(timeouts),
       syncRetries_(QStringLiteral("wakeWordStart"), syncRetriesOf(timeouts.syncRetry)),
-      wakeReopen_(core::paging::ReopenPolicy(QStringLiteral("wakeWordSession"), kWakeReopens)) {}
+      wakeReopens_(QStringLiteral("wakeWordSession"), kWakeReopens, core::connection::PastRowEnd::keepsTrying) {
+  const auto alive = alive_;
+  syncRetries_.setHooks({.open = [this, alive](const core::connection::StreamKey&) {
+    if (*alive) (void)sync();
+  }});
+  wakeReopens_.setHooks({.open =
+                             [this, alive](const core::connection::StreamKey& key) {
+                               if (!*alive) return;
+                               wakeKey_ = key;
+                               (void)sync();
+                             },
+                         // Listening a clean stretch past the end of its row: the card says so again.
+                         .back =
+                             [this, alive] {
+                               if (!*alive) return;
+                               errorHeld_ = false;
+                               scheduleSync();
+                             }});
+}
 
 GlobalSpeechWakeMachine::~GlobalSpeechWakeMachine() {
   *alive_ = false;
-  retryTimer_.cancel();
-  wakeReopenTimer_.cancel();
+  syncRetries_.stop();
+  wakeReopens_.stop();
   cancelRecognitionWindow();
 }
 
@@ -100,7 +121,6 @@ void GlobalSpeechWakeMachine::start() {
       [this](const voice::VoiceAssistantActivationState* previous, const voice::VoiceAssistantActivationState& next) {
         if (!previous || previous->scope != next.scope || !next.enabled) {
           invalidateAuthority(QString::fromUtf8(kAssistantOff));
-          retryTimer_.cancel();
           forgetWakeReopens();
           (void)speech_->stop(true);
         }
@@ -124,9 +144,8 @@ void GlobalSpeechWakeMachine::start() {
 void GlobalSpeechWakeMachine::followNodeAgentBack() {
   // A wake session given up, or waiting to start again, starts now in a new row; one the user
   // stopped stays stopped, and one listening goes on.
-  const bool givenUp = wakeGivenUp_ || syncRetries_.ended();
-  if (stoppedByUser_ || (!givenUp && !wakeReopenTimer_.isActive() && !retryTimer_.isActive())) return;
-  retryTimer_.cancel();
+  const bool givenUp = wakeGivenUp_ || syncRetries_.ended() || wakeReopens_.ended();
+  if (stoppedByUser_ || (!givenUp && !wakeReopens_.waiting() && !syncRetries_.waiting())) return;
   forgetWakeReopens();
   if (givenUp) errorHeld_ = false;
   scheduleSync();
@@ -144,27 +163,22 @@ void GlobalSpeechWakeMachine::setEnabled(bool enabled) {
 }
 
 void GlobalSpeechWakeMachine::forgetWakeReopens() {
-  wakeReopenTimer_.cancel();
-  wakeReopen_.reset();
+  wakeReopens_.stop();
+  wakeKey_.reset();
   wakeGivenUp_ = false;
-  syncRetries_.reset();
+  syncRetries_.stop();
 }
 
 void GlobalSpeechWakeMachine::reopenWakeWord() {
-  if (wakeGivenUp_ || wakeReopenTimer_.isActive()) return;
-  std::chrono::milliseconds wait{0};
-  if (const auto failure = wakeReopen_.tryNext(core::paging::ReopenCause::ended, wait)) {
-    wakeGivenUp_ = true;
-    log().w(QStringLiteral("唤醒词会话接连自行结束，已停止重新开始: ") + describe(failure));
+  if (wakeGivenUp_ || wakeReopens_.waiting()) return;
+  if (const auto failure = wakeReopens_.reopen(core::paging::ReopenCause::ended)) {
+    // Said once a row; the session is still started again at the longest wait.
+    log().w(QStringLiteral("唤醒词会话接连自行结束，此后按最长间隔重新开始: ") + describe(failure));
     publishError(failure, false);
     return;
   }
   // Nothing listens during the pause: the card says it is restoring, not listening.
   if (!errorHeld_) setPhase(GlobalSpeechPhase::restoring, text("llm.voice.status.restoring", "正在恢复唤醒"));
-  const auto alive = alive_;
-  wakeReopenTimer_ = core::async::singleShot(wait, [this, alive] {
-    if (*alive) (void)sync();
-  });
 }
 
 void GlobalSpeechWakeMachine::setLifecycle(AppLifecycle state) {
@@ -320,15 +334,22 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
   const auto alive = alive_;
   syncing_ = true;
   syncAgain_ = false;
-  retryTimer_.cancel();
+  // A sync runs now: a retry that waited is moot.
+  if (syncRetries_.waiting()) syncRetries_.opened();
   try {
     if (listeningAllowed()) {
       co_await speech_->loadSettings();
       if (*alive && listeningAllowed() && container_.read(voice::voiceAssistantActivationProvider).wakeEnabled) {
         co_await speech_->initialize();
         if (*alive && listeningAllowed()) {
-          if (speech_->isIdle() && !wakeGivenUp_ && !wakeReopenTimer_.isActive()) {
-            co_await speech_->startWakeWordListening([this, alive] {
+          if (speech_->isIdle() && !wakeGivenUp_ && !wakeReopens_.waiting()) {
+            // A start of the row's own opens a new row; a reopen goes on in the row it is part of.
+            const auto key = wakeReopens_.running() && wakeKey_
+                                 ? *wakeKey_
+                                 : wakeReopens_.restartWith([](const core::connection::StreamKey& k) { return k; });
+            wakeKey_ = key;
+            wakeReopens_.opened();
+            co_await speech_->startWakeWordListening(key, [this, alive] {
               if (*alive) (void)handleWakeDetected();
             });
           }
@@ -362,23 +383,19 @@ void GlobalSpeechWakeMachine::retryFailedSync(const std::exception_ptr& error) {
     log().w(QStringLiteral("全局语音唤醒初始化失败: ") + describe(error));
     return;
   }
-  std::chrono::milliseconds wait{0};
-  if (const auto end = syncRetries_.tryNext(core::paging::ReopenCause::failed, wait)) {
+  if (const auto end = syncRetries_.reopen(core::paging::ReopenCause::failed)) {
     // The card keeps the cause and says that nothing is tried any more; 恢复唤醒 starts a new row.
     log().w(QStringLiteral("全局语音唤醒接连启动失败，已停止重试: ") + describe(error));
     const QString reason = container_.read(chatSessionGatewaysProvider).failures->publicMessage(error);
     publishError(error, false,
                  core::i18n::tr(&container_, QStringLiteral("llm.voice.status.start_given_up"),
                                 QStringLiteral("语音唤醒接连 {count} 次未能启动，已停止重试：{reason}"),
-                                {{QStringLiteral("count"), syncRetries_.reopens() + 1}, {QStringLiteral("reason"), reason}}));
+                                {{QStringLiteral("count"), syncRetries_.policy().reopens() + 1},
+                                 {QStringLiteral("reason"), reason}}));
     return;
   }
   publishError(error, false);
   log().w(QStringLiteral("全局语音唤醒初始化失败，稍后重试: ") + describe(error));
-  const auto alive = alive_;
-  retryTimer_ = core::async::singleShot(wait, [this, alive] {
-    if (*alive) (void)sync();
-  });
 }
 
 QCoro::Task<> GlobalSpeechWakeMachine::handleWakeDetected() {

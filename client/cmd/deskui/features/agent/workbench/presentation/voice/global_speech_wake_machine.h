@@ -8,6 +8,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/completer.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/reopen_policy.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
@@ -34,7 +35,7 @@ class WakeSpeechPort {
   virtual ~WakeSpeechPort() = default;
   virtual QCoro::Task<void> loadSettings() = 0;
   virtual QCoro::Task<void> initialize() = 0;
-  virtual QCoro::Task<void> startWakeWordListening(std::function<void()> onWake) = 0;
+  virtual QCoro::Task<void> startWakeWordListening(core::connection::StreamKey key, std::function<void()> onWake) = 0;
   virtual QCoro::Task<void> stop(bool clearTranscript) = 0;
   [[nodiscard]] virtual bool isIdle() const = 0;
   [[nodiscard]] virtual bool isTranscribing() const = 0;
@@ -145,12 +146,13 @@ class GlobalSpeechWakeMachine final : public QObject {
   QString message_;
   bool syncing_ = false;
   bool syncAgain_ = false;
-  core::async::Timer retryTimer_;
   // A node agent that refuses every start must not make this try again every 10 s for ever.
-  core::paging::ReopenPolicy syncRetries_;
-  // A node agent that ends every wake session at once must not make this restart it for ever.
-  core::paging::ReopenPolicy wakeReopen_;
-  core::async::Timer wakeReopenTimer_;
+  core::connection::WatchReopener syncRetries_;
+  // A node agent that ends every wake session at once must not make this restart it quickly for
+  // ever; past its row it goes on at its longest wait, since the connection may see nothing wrong.
+  core::connection::WatchReopener wakeReopens_;
+  // The key the wake session's watch opens with: the one its reopener handed out last.
+  std::optional<core::connection::StreamKey> wakeKey_;
   bool wakeGivenUp_ = false;
   bool handlingWake_ = false;
   std::exception_ptr authorityError_;

@@ -56,7 +56,7 @@ class FakeWakeSpeech final : public WakeSpeechPort {
 
   QCoro::Task<void> loadSettings() override { co_return; }
   QCoro::Task<void> initialize() override { co_return; }
-  QCoro::Task<void> startWakeWordListening(std::function<void()> wake) override {
+  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey, std::function<void()> wake) override {
     ++wakeAttempts;
     if (startFailure) startFailure();
     ++wakeStarts;
@@ -194,20 +194,21 @@ TEST_F(WakeCycle, AWakeSessionThatKeepsEndingIsRestartedPacedThenGivenUpPlainly)
     session.advance(10s);
     EXPECT_EQ(speech->wakeStarts, 2 + reopen);
   }
+  // The row's end is the card's error; the session is still started again, at the longest wait
+  // only, since nothing but its own ends may tell that anything is wrong.
   endsOnItsOwn();
-  session.advance(5min);
-  EXPECT_EQ(speech->wakeStarts, 7);
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::error);
   EXPECT_TRUE(machine->errorHeld());
   EXPECT_TRUE(machine->message().contains(QStringLiteral("5 次"))) << machine->message().toStdString();
-  machine->setLifecycle(AppLifecycle::inactive);
-  session.settle();
+  session.advance(4900ms);
   EXPECT_EQ(speech->wakeStarts, 7);
-
-  machine->dismissError();
-  session.settle();
+  session.advance(100ms);
   EXPECT_EQ(speech->wakeStarts, 8);
+  // Listening a clean minute: the end no longer holds, and the card listens again.
+  session.advance(61s);
+  EXPECT_FALSE(machine->errorHeld());
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
+  EXPECT_EQ(speech->wakeStarts, 8);
 }
 
 // The node agent back (after an outage, or a new one after a restart): a wake session waiting to
@@ -227,10 +228,11 @@ TEST_F(WakeCycle, AWaitingOrGivenUpWakeSessionStartsAgainWhenTheNodeAgentReturns
   EXPECT_EQ(speech->wakeStarts, 2);
   EXPECT_EQ(machine->phase(), GlobalSpeechPhase::listening);
 
-  for (int reopen = 1; reopen <= 6; ++reopen) {
+  for (int reopen = 1; reopen <= 5; ++reopen) {
     endsOnItsOwn();
     session.advance(10s);
   }
+  endsOnItsOwn();
   ASSERT_TRUE(machine->errorHeld());
   const int ended = speech->wakeStarts;
   returns.setState(2);

@@ -47,7 +47,8 @@ class RenderTTS final : public voice::SystemTTSGateway {
   QCoro::Task<voice::SystemTTSState> configure(voice::SystemTTSConfiguration) override { co_return state; }
   QCoro::Task<voice::SystemTTSState> control(voice::SystemTTSControlAction) override { co_return state; }
   core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString) override { return download->stream(); }
-  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(QString, voice::SystemTTSPlaybackTarget) override {
+  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey&, QString,
+                                                                   voice::SystemTTSPlaybackTarget) override {
     return core::async::BroadcastStream<voice::SystemTTSPlaybackEvent>().stream();
   }
 };

@@ -121,7 +121,8 @@ class FakeTTS final : public voice::SystemTTSGateway {
     downloads.push_back(id);
     return download->stream();
   }
-  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(QString, voice::SystemTTSPlaybackTarget) override {
+  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey&, QString,
+                                                                   voice::SystemTTSPlaybackTarget) override {
     return core::async::BroadcastStream<voice::SystemTTSPlaybackEvent>().stream();
   }
 };

@@ -173,7 +173,7 @@ struct FakeCollaborationServices final {
             },
             this),
         .watch =
-            [this](qint64 after, QString) {
+            [this](const core::connection::StreamKey&, qint64 after, QString) {
               watchCursors.append(after);
               return live->stream();
             },

@@ -193,7 +193,8 @@ class QuietTTS final : public voice::SystemTTSGateway {
   core::async::Stream<voice::SystemTTSModelDownloadProgress> downloadModel(QString) override {
     return core::async::BroadcastStream<voice::SystemTTSModelDownloadProgress>().stream();
   }
-  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(QString, voice::SystemTTSPlaybackTarget) override {
+  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(const core::connection::StreamKey&, QString,
+                                                                   voice::SystemTTSPlaybackTarget) override {
     return core::async::BroadcastStream<voice::SystemTTSPlaybackEvent>().stream();
   }
 

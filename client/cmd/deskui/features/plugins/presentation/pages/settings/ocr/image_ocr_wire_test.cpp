@@ -18,6 +18,7 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
+#include "core/state/session.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/engine_config_card.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/queue_config_card.h"
@@ -501,6 +502,61 @@ TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndARe
   stream.startSubscription(5000);
   ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 4));
   ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
+}
+
+// Every end of the stream is a pause: one that ends cleanly (not reopened on a timer) or runs out
+// its row of failures waits, and the node agent's return or a sign-in opens it again, in a new row.
+TEST_F(ImageOcrWire, AnEndedStreamOpensAgainOnAReturnAndOnASignIn) {
+  const QString subscribe = QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics";
+  struct Case {
+    const char* name;
+    QJsonObject rule;
+    bool signIn;
+  };
+  const QJsonObject clean{
+      {"stream",
+       QJsonArray{QJsonObject{{"message", QJsonObject{{"processing", QJsonObject{{"successCount", "4"}}}}}}}}};
+  const QJsonObject failing{{"error", QJsonObject{{"code", "UNAVAILABLE"}}}};
+  const Case cases[] = {{"clean end, return", clean, false},
+                        {"clean end, sign-in", clean, true},
+                        {"failed first call, return", failing, false},
+                        {"failed first call, sign-in", failing, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope.reset();
+    agent.stop();
+    start(ocrMethods({}, QJsonObject{{"ImageMetricsService/SubscribeMetrics", QJsonArray{c.rule}}}));
+    scope.reset();
+    auto session = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::vector<core::state::Override>{
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get()),
+        core::state::sessionScopeProvider.overrideWith([session](core::state::Ref&) { return *session; })});
+    scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+    auto& stream = container().read(metricsStreamProvider.notifier());
+    stream.startSubscription(5000);
+    // Clean: waits at once. Failing: its row of reopens runs out first.
+    for (int i = 0; i < kMetricsReopenSchedule.maxReopens + 1 && waitFor([&] { return stream.reconnectPending(); });
+         ++i) {
+      scope->clock.advance(kMetricsReconnectDelay);
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return !container().read(metricsStreamProvider).isConnected && !stream.reconnectPending(); }));
+    const auto asked = agent.requests(subscribe).size();
+    scope->clock.advance(std::chrono::minutes(5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(agent.requests(subscribe).size(), asked) << "an ended stream opened by itself";
+    if (c.signIn) {
+      *session = std::nullopt;
+      container().invalidate(core::state::sessionScopeProvider);
+      (void)container().read(core::state::sessionScopeProvider);
+      *session = core::state::SessionScope{2};
+      container().invalidate(core::state::sessionScopeProvider);
+      (void)container().read(core::state::sessionScopeProvider);
+    } else {
+      container().read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+    }
+    EXPECT_TRUE(agent.waitForRequests(subscribe, static_cast<int>(asked) + 1));
+  }
 }
 
 TEST_F(ImageOcrWire, OneShotQueriesGiveNoneWithoutTheWorkerAndTheResponseWhenItRuns) {

@@ -1,4 +1,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/instance_tab/analysis_instance_providers.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/watch_reopener.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -81,7 +83,14 @@ const core::state::FutureProvider<AnalysisMetrics> analysisMetricsProvider(
 const core::state::Family<core::state::StreamProvider<AnalysisMetrics>, int> metricsStreamProvider(
     [](core::state::Ref& ref, const int& intervalMs) -> core::async::Stream<AnalysisMetrics> {
       const auto client = requireMetricsClient(ref);
-      return client->subscribeMetrics(intervalMs, analysisDeadline(std::chrono::milliseconds(kMetricsStreamDeadline)));
+      // An end (before the first snapshot or after it) is shown as it came, and the node agent's
+      // return or a sign-in follows the metrics again.
+      return core::connection::followedCall<AnalysisMetrics>(
+          QStringLiteral("SubscribeMetrics"), core::connection::watchResumes(ref),
+          [client, intervalMs](const core::connection::StreamKey& key) {
+            return client->subscribeMetrics(key, intervalMs,
+                                            analysisDeadline(std::chrono::milliseconds(kMetricsStreamDeadline)));
+          });
     },
     {.name = "metricsStreamProvider", .autoDispose = true});
 

@@ -96,8 +96,8 @@ MetricsStreamState MetricsStreamNotifier::build() {
   ref().onDispose([this] { stop(); });
   // The node agent back (after an outage, or a new one after a restart): a started stream whose row
   // ended or waits to reopen opens again now, in a new row.
-  reopen_.setHooks({.open = [this, alive = token()] {
-    if (alive.isAlive()) open(intervalMs_);
+  reopen_.setHooks({.open = [this, alive = token()](const core::connection::StreamKey& key) {
+    if (alive.isAlive()) open(key, intervalMs_);
   }});
   reopen_.followReturns(ref());
   return MetricsStreamState{};
@@ -117,7 +117,7 @@ void MetricsStreamNotifier::startSubscription(int intervalMs) {
   reopen_.restart();
 }
 
-void MetricsStreamNotifier::open(int intervalMs) {
+void MetricsStreamNotifier::open(const core::connection::StreamKey& key, int intervalMs) {
   intervalMs_ = intervalMs;
   const int generation = ++generation_;
   if (subscription_) {
@@ -126,7 +126,8 @@ void MetricsStreamNotifier::open(int intervalMs) {
   }
   const auto client = ref().read(imageMetricsClientProvider);
   if (!client) {
-    reopen_.stop();
+    // No plugin channel: the node agent's return or a sign-in opens it again.
+    reopen_.hold();
     setState(state().copyWith(false, QString::fromLatin1(kMetricsClientIsNull)));
     return;
   }
@@ -141,14 +142,14 @@ void MetricsStreamNotifier::open(int intervalMs) {
       onFinished(generation, status.ok(), status.ok() ? QString() : core::services::publicErrorMessage(status.status),
                  status.ok() ? QString() : QString::fromUtf8(core::connection::statusCodeName(status.code()).data()));
     };
-    subscription_ = client->subscribeMetrics(request, std::move(handlers));
+    subscription_ = client->subscribeMetrics(key, request, std::move(handlers));
     reopen_.opened();
     setState(state().copyWith(true));
   } catch (...) {
     const auto error = std::current_exception();
     instanceLog(QStringLiteral("Failed to start metrics subscription: ") + core::log::LogError::of(error).typeName,
                 error);
-    reopen_.stop();
+    reopen_.hold();
     setState(state().copyWith(false, core::services::publicErrorMessage(error)));
   }
 }
@@ -174,8 +175,9 @@ void MetricsStreamNotifier::onFinished(int generation, bool ok, const QString& p
   }
   subscription_.reset();
   if (ok) {
-    // A clean end is not reopened, not even by the node agent's return.
-    reopen_.stop();
+    // A clean end is not reopened on a timer; it waits, and the node agent's return or a sign-in
+    // opens it again.
+    reopen_.hold();
     instanceLog(QStringLiteral("Metrics stream closed"));
     setState(state().copyWith(false));
     return;

@@ -61,7 +61,7 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   void onMessage(int generation, const OcrMetrics& message);
   void onFinished(int generation, bool ok, const QString& publicMessage, const QString& failureText);
   void stop();
-  void open(int intervalMs);
+  void open(const core::connection::StreamKey& key, int intervalMs);
 
   // Opened only once the page started it: only then does the node agent's return open it again.
   core::connection::WatchReopener reopen_{QStringLiteral("ocrMetrics"), kMetricsReopenSchedule};

@@ -1,0 +1,18 @@
+// Must not build: a key made outside the watch base.
+
+#include "core/connection/rpc_stub.h"
+#include "corvane/testing/probe.pb.h"
+
+#include <memory>
+
+namespace {
+
+constexpr core::connection::ServerStreamMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kMethod{
+    "/corvane.testing.ProbeService/ServerStream"};
+
+[[maybe_unused]] std::unique_ptr<core::connection::ServerStream> open(core::connection::RpcStub& stub) {
+  const core::connection::StreamKey key{};
+  return stub.serverStream(key, kMethod, corvane::testing::ProbeRequest(), {});
+}
+
+}  // namespace
