@@ -515,7 +515,12 @@ QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
   }
   checkingConnected_ = state_.status == NodeAgentConnectionStatus::connected && processId_ && !processGone_ &&
                        files_.processRuns && files_.processRuns(*processId_);
+  // An attempt already running (a process end or a pid file asked it) used the channel replaced
+  // here; its outcome says nothing of the new one, which is asked once it has ended.
+  const bool attemptOnOldChannel = scheduler_->attemptRunning();
   createChannel();
+  const bool connected = co_await connectWithRetry();
+  if (connected || !attemptOnOldChannel || !alive || generation != lifecycleGeneration_) co_return connected;
   co_return co_await connectWithRetry();
 }
 

@@ -42,6 +42,8 @@ class NodeAgentReconnectScheduler final {
   [[nodiscard]] int generation() const { return generation_; }
   [[nodiscard]] bool isActive() const { return active_; }
   [[nodiscard]] int attempts() const { return attempts_; }
+  // An attempt is running now (a restartNow would share its outcome).
+  [[nodiscard]] bool attemptRunning() const { return inFlight_ != nullptr; }
   [[nodiscard]] const std::vector<async::Duration>& delays() const { return delays_; }
 
  private:
