@@ -16,7 +16,7 @@ WatchReopener::~WatchReopener() {
   lifetime_.end();
   cancelWaits();
   returns_.cancel();
-  if (session_) session_->close();
+  session_.reset();
 }
 
 void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
@@ -29,19 +29,23 @@ void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
 void WatchReopener::followReturns(state::Ref& ref) {
   followReturns(nodeAgentReturnStream(ref));
   session_.reset();
-  signedIn_ = ref.read(state::sessionScopeProvider).has_value();
+  scope_ = ref.read(state::sessionScopeProvider);
+  signedIn_ = scope_.has_value();
+  // A change of session builds a session-scoped owner anew, and that build restarts its watch.
+  if (ref.sessionScoped()) return;
   ref.listen(state::sessionScopeProvider,
              [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
-               if (alive) sessionChanged(scope.has_value());
+               if (alive) sessionChanged(scope);
              });
 }
 
 void WatchReopener::followReturns(state::ProviderContainer& container) {
   followReturns(nodeAgentReturnStream(container));
-  signedIn_ = container.read(state::sessionScopeProvider).has_value();
+  scope_ = container.read(state::sessionScopeProvider);
+  signedIn_ = scope_.has_value();
   session_ = std::make_shared<state::ProviderSubscription>(container.listen(
       state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
-        if (alive) sessionChanged(scope.has_value());
+        if (alive) sessionChanged(scope);
       }));
 }
 
@@ -116,7 +120,10 @@ void WatchReopener::resume() {
   openNow();
 }
 
-void WatchReopener::sessionChanged(bool signedIn) {
+void WatchReopener::sessionChanged(const std::optional<state::SessionScope>& scope) {
+  if (scope == scope_) return;
+  scope_ = scope;
+  const bool signedIn = scope.has_value();
   const bool wasSignedIn = std::exchange(signedIn_, signedIn);
   if (!signedIn) {
     if (followsSession_ && phase_ != Phase::idle) closeForSignOut();

@@ -24,6 +24,7 @@
 #include "core/connection/stream_key.h"
 #include "core/paging/reopen_policy.h"
 #include "core/state/container.h"
+#include "core/state/session.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace core::state {
@@ -144,7 +146,7 @@ class WatchReopener final {
   enum class Phase { idle, running, waiting, ended, signedOut };
 
   void returned();
-  void sessionChanged(bool signedIn);
+  void sessionChanged(const std::optional<state::SessionScope>& scope);
   void closeForSignOut();
   void newRow();
   void cancelWaits();
@@ -168,6 +170,8 @@ class WatchReopener final {
   std::shared_ptr<state::ProviderSubscription> session_;
   bool followsSession_ = false;
   bool signedIn_ = true;
+  // The session last heard: the change that built the owner is heard again by its new listener.
+  std::optional<state::SessionScope> scope_;
   async::Lifetime lifetime_;
 };
 

@@ -339,6 +339,8 @@ class Ref final {
   [[nodiscard]] ProviderContainer& container() const;
   // Whether somebody is signed in now (core/state/session.h), without following it.
   [[nodiscard]] bool signedIn();
+  // Whether this provider is declared session-scoped: each change of session builds it anew.
+  [[nodiscard]] bool sessionScoped() const;
 
  private:
   static std::uint64_t epochOf(const std::weak_ptr<detail::ElementBase>& element) {

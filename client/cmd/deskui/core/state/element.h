@@ -180,6 +180,7 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
 
   // A session-scoped provider whose current build found nobody signed in.
   [[nodiscard]] bool signedOut() const { return provider_->options().sessionScoped && !session_; }
+  [[nodiscard]] bool sessionScoped() const { return provider_->options().sessionScoped; }
   // Counts the changes of session a session-scoped provider built through; tokens hold the count
   // of their build.
   [[nodiscard]] std::uint64_t sessionEpoch() const { return sessionEpoch_; }

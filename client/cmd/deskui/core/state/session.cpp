@@ -4,6 +4,8 @@ namespace core::state {
 
 bool Ref::signedIn() { return read(sessionScopeProvider).has_value(); }
 
+bool Ref::sessionScoped() const { return self().sessionScoped(); }
+
 const Provider<std::optional<SessionScope>> sessionScopeProvider(
     [](Ref&) { return std::optional<SessionScope>(SessionScope{1}); }, {.name = "sessionScopeProvider"});
 
