@@ -76,6 +76,13 @@ struct Connected {
         core::connection::nodeAgentFilesIn(agent.dataDir()));
     core::async::blockingWait(connector->initialize());
   }
+  // The node agent restarted in place under another scenario and reached again: a return (the
+  // journal goes on).
+  bool restartAs(const QString& scenario) {
+    agent.stop();
+    if (!agent.start(scenario)) return false;
+    return core::async::blockingWait(connector->reconnect());
+  }
   FakeNodeAgentProcess agent;
   std::unique_ptr<core::connection::NodeAgentConnector> connector;
 };
@@ -272,8 +279,9 @@ TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsEndsItsRowGoesOnAtItsLonges
   }
   EXPECT_EQ(pauses, (std::vector<long>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
 
-  ASSERT_TRUE(c.agent.reload(scenarioWith(
-      QStringLiteral(R"("%1": [{"stream": [{"message": {"cpuPercent": 7}}]}])").arg(kWatch))));
+  const QString answering =
+      scenarioWith(QStringLiteral(R"("%1": [{"stream": [{"message": {"cpuPercent": 7}}]}])").arg(kWatch));
+  ASSERT_TRUE(c.agent.reload(answering));
   clock.advance(*clock.nextDue());
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
   ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
@@ -300,7 +308,7 @@ TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsEndsItsRowGoesOnAtItsLonges
 
   // The node agent's return opens it at once, in a new row.
   ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
-  EXPECT_TRUE(core::async::blockingWait(c.connector->reconnect()));
+  EXPECT_TRUE(c.restartAs(answering));
   ASSERT_TRUE(c.agent.waitForRequests(kWatch, 16));
   EXPECT_TRUE(spinUntil([&] { return seen.size() == 9; })) << seen.size();
   ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
@@ -394,7 +402,7 @@ TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedA
   auto sub = service.watchSystemInfo().listen([](const SystemInfo&) {});
   ASSERT_TRUE(c.agent.waitForRequests(kWatch, 1));
   ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
-  EXPECT_TRUE(core::async::blockingWait(c.connector->reconnect()));
+  EXPECT_TRUE(c.restartAs(failingWatch(QStringLiteral("UNAVAILABLE"))));
   EXPECT_TRUE(c.agent.waitForRequests(kWatch, 2));  // without the clock moving
 }
 

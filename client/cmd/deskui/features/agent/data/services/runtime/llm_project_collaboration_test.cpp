@@ -118,7 +118,8 @@ TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentRetur
           .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
                   [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  EXPECT_TRUE(f.restartAs({{threadMethod("WatchThreadCollaboration"),
+                            QStringLiteral(R"([{"times": 1, "stream": [%1]}])").arg(message(12))}}));
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
   EXPECT_FALSE(done);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
@@ -171,7 +172,8 @@ TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCap) {
   EXPECT_FALSE(done);
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
 
-  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  EXPECT_TRUE(f.restartAs({{threadMethod("WatchThreadCollaboration"),
+                            QStringLiteral(R"([{"times": 1, "stream": [%1]}])").arg(message(7))}}));
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 7U; }));
   EXPECT_FALSE(done);
   EXPECT_EQ(errors.size(), 1U);

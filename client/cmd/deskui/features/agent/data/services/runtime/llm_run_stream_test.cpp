@@ -387,8 +387,9 @@ TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
   live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
   signalled.listen(signalling.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2 && !live.items.empty() && !signalled.items.empty(); }));
-  EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
-  EXPECT_TRUE(core::async::blockingWait(s.connector->reconnect()));
+  const QString completes = QStringLiteral("[%1]").arg(streamRule({event(2, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
+  EXPECT_TRUE(g.restartAs({{kWatchRun, completes}}));
+  EXPECT_TRUE(s.restartAs({{kWatchRun, completes}}));
   ASSERT_TRUE(spinUntil([&] { return live.done && signalled.done; }));
   EXPECT_EQ(deltas(live.items), (QStringList{"t1", "interrupted", "t2"}));
   ASSERT_EQ(signalled.items.size(), 2U);
@@ -435,7 +436,7 @@ TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilT
   EXPECT_EQ(f.agent.requests(kWatchRun).size(), static_cast<std::size_t>(cap + 1));
   EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted"}));
 
-  EXPECT_TRUE(core::async::blockingWait(f.connector->reconnect()));
+  EXPECT_TRUE(f.restartAs({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}}));
   ASSERT_TRUE(spinUntil([&] { return r.done; }));
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted", "t3"}));
@@ -632,7 +633,7 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
   ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
   EXPECT_EQ(*clock.nextDue(), 1000ms);
   EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
-  EXPECT_TRUE(core::async::blockingWait(g.connector->reconnect()));
+  EXPECT_TRUE(g.restartAs({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}}));
   ASSERT_TRUE(spinUntil([&] { return d.done; }));
   EXPECT_EQ(d.errors.size(), 1U);
   ASSERT_EQ(d.items.size(), 1U);

@@ -54,6 +54,14 @@ class GatewayOnFakeAgent {
     gateway = std::make_unique<LLMGrpcService>(*connector);
   }
 
+  // The node agent restarted in place under other rules and reached again: a return (the journal
+  // goes on, so request counts include the first process's).
+  bool restartAs(const std::vector<MethodRules>& methods) {
+    agent.stop();
+    if (!agent.start(scenarioOf(methods))) return false;
+    return core::async::blockingWait(connector->reconnect());
+  }
+
   // Bodies (JSON form) of the requests of one method, oldest first.
   [[nodiscard]] std::vector<QJsonObject> bodies(const QString& method) const {
     std::vector<QJsonObject> out;
