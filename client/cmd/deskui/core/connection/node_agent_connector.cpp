@@ -223,21 +223,27 @@ void NodeAgentConnector::noteServingNodeAgent(const std::string& targetId, const
   // gone: while that process runs, a pid file that names another says nothing of who answers. A
   // node id that changes under a process that stays is no new node agent.
   const bool pidsKnown = processId && processId_;
-  if (processGone_) {
-    newNodeAgent_ = true;
-    if (processId) {
+  // A pid file that names no running process tells nothing of who answers: followed, its end would
+  // be told at once and ask again, as often as the file is rewritten.
+  const bool namedRuns = processId && (!files_.processRuns || files_.processRuns(*processId));
+  const auto adoptNamed = [&] {
+    if (namedRuns) {
       adoptProcess(*processId);
     } else {
       processGone_ = false;
       processId_.reset();
     }
+  };
+  if (processGone_) {
+    newNodeAgent_ = true;
+    adoptNamed();
   } else if (pidsKnown && *processId != *processId_) {
     const bool lastRuns = !files_.processRuns || files_.processRuns(*processId_);
     if (!lastRuns) {
       newNodeAgent_ = true;
-      adoptProcess(*processId);
+      adoptNamed();
     }
-  } else if (processId) {
+  } else if (namedRuns) {
     adoptProcess(*processId);
   }
   if (targetId.empty()) {

@@ -268,6 +268,31 @@ TEST_F(ConnectorTest, ANewIdAndAnotherPidFileAtEveryPingAreNoNewNodeAgent) {
   EXPECT_EQ(connector.nodeAgentInstance(), 1U);
 }
 
+// A pid file that names, from the first read on, a process that runs nowhere (another at every
+// read) is not followed: no told end asks the node agent again, only the heartbeat pings it.
+TEST_F(ConnectorTest, APidFileNamingNoRunningProcessIsNotFollowed) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto files = core::connection::nodeAgentFilesIn(agent.dataDir());
+  auto reads = std::make_shared<int>(0);
+  files.readProcessId = [reads]() -> QCoro::Task<std::optional<qint64>> {
+    return [](int n) -> QCoro::Task<std::optional<qint64>> { co_return qint64{4'000'000} + n; }(++*reads);
+  };
+  NodeAgentConnector connector(files);
+  core::async::blockingWait(connector.initialize());
+  spinUntil([] { return false; }, 300);
+  EXPECT_EQ(agent.requests(kPing).size(), 1U);
+  for (int beat = 1; beat <= 3; ++beat) {
+    clock.advance(NodeAgentConnector::kHeartbeatPeriod);
+    ASSERT_TRUE(agent.waitForRequests(kPing, beat + 1));
+  }
+  spinUntil([] { return false; }, 200);
+  EXPECT_EQ(agent.requests(kPing).size(), 4U);
+  EXPECT_EQ(connector.returns(), 0U);
+  EXPECT_EQ(connector.state().status, core::connection::NodeAgentConnectionStatus::connected);
+}
+
 // A connection checked again (a reconnect asked while connected) that reaches the same process is
 // no return; once that process is replaced, the reconnect that reaches the new one is.
 TEST_F(ConnectorTest, AReconnectToTheSameProcessIsNoReturn) {
