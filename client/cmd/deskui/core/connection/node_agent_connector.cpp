@@ -515,12 +515,23 @@ QCoro::Task<bool> NodeAgentConnector::reconnect() {
 QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
   const auto alive = lifetime_.token();
   const int generation = lifecycleGeneration_;
-  co_await loadPortFromFile(false);
+  const auto previous = lastPort_;
+  const auto port = co_await loadPortFromFile(false);
   if (!alive || generation != lifecycleGeneration_) {
     co_return false;
   }
   checkingConnected_ = state_.status == NodeAgentConnectionStatus::connected && processId_ && !processGone_ &&
                        files_.processRuns && files_.processRuns(*processId_);
+  // The process answering on the port it still names is asked on the channel it answers: a new
+  // one would cut every call and stream open there, with no return to open them again.
+  // Asked as the heartbeat asks it, the connection stays connected meanwhile: a passing
+  // "connecting" would have every page read the node agent again.
+  if (checkingConnected_ && port && previous && *port == *previous && channel_.exists()) {
+    const bool answered = co_await tryConnectSingleFlight([this, generation] { return lifecycleGeneration_ == generation; });
+    if (!alive || generation != lifecycleGeneration_) co_return false;
+    checkingConnected_ = false;
+    if (answered) co_return true;
+  }
   // An attempt already running (a process end or a pid file asked it) used the channel replaced
   // here; its outcome says nothing of the new one, which is asked once it has ended.
   const bool attemptOnOldChannel = scheduler_->attemptRunning();

@@ -93,13 +93,12 @@ TEST_F(ConnectorTest, InitializeConnectsPingsInSequenceAndStartsTheHeartbeat) {
   EXPECT_EQ(pings[1].value("body").toObject().value("sequence").toString(), "2");
   EXPECT_EQ(connector->pingSequence(), 2U);
 
-  spinUntil([&] { return states.size() >= 6; });
+  // The reconnect of a node agent that answers where it did keeps it connected throughout.
+  spinUntil([&] { return states.size() >= 4; });
   EXPECT_EQ(plainStates(), (std::vector<NodeAgentConnectionState>{
                                NodeAgentConnectionState::connectingStart(),
                                {Status::connecting, 0, 1},
                                NodeAgentConnectionState::connected(),
-                               NodeAgentConnectionState::connectingStart(),
-                               {Status::connecting, 0, 1},
                                NodeAgentConnectionState::connected()}));
 }
 
