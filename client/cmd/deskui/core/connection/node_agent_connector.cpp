@@ -326,8 +326,16 @@ void NodeAgentConnector::processEnded(qint64 pid) {
   setInstance(0);
   // Asked at once: another process may answer already (a restart in place).
   if (initialized_ && !scheduler_->isActive()) {
-    (void)scheduler_->restartNow();
+    (void)askNow();
   }
+}
+
+QCoro::Task<> NodeAgentConnector::askNow() {
+  const auto alive = lifetime_.token();
+  const bool attemptBefore = scheduler_->attemptRunning();
+  const bool connected = co_await scheduler_->restartNow();
+  if (!alive || connected || !attemptBefore || state_.status == NodeAgentConnectionStatus::connected) co_return;
+  (void)co_await scheduler_->restartNow();
 }
 
 QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
@@ -340,7 +348,7 @@ QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
     // The process followed writes its files one by one (its pid, then the port it listens on):
     // while it is not answering yet, each one asks it again now.
     if (initialized_ && !processGone_ && state_.status != NodeAgentConnectionStatus::connected) {
-      (void)scheduler_->restartNow();
+      (void)askNow();
     }
     co_return;
   }
@@ -354,7 +362,7 @@ QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
     newNodeAgent_ = true;
     adoptProcess(*named);
     // Asked now, not at the schedule's next attempt: its return is seen when it happens.
-    if (initialized_ && state_.status != NodeAgentConnectionStatus::connected) (void)scheduler_->restartNow();
+    if (initialized_ && state_.status != NodeAgentConnectionStatus::connected) (void)askNow();
   }
 }
 
