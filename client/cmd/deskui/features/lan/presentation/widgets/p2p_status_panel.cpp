@@ -200,7 +200,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
       });
       // The store shows what the user set at once: the switch keeps it.
       if (auto* container = scope()) {
-        if (const auto& shown = container->read(p2pSpacePolicyProvider(spaceId)).shown()) {
+        if (const auto shown = container->read(p2pSpacePolicyProvider(spaceId)).shown()) {
           toggle->setShown(publish ? shown->publishEnabled : shown->remoteAccessEnabled);
         }
       }

@@ -340,7 +340,8 @@ QCoro::Task<void> P2PRelayEndpointsPanel::setEnabled(P2PEndpoint endpoint, bool 
 std::optional<bool> P2PRelayEndpointsPanel::shownEnabled(const QString& id) {
   auto* container = scope();
   if (container == nullptr) return std::nullopt;
-  const auto& listed = container->read(p2pRelayEndpointsProvider).valueOrNone();
+  const auto endpoints = container->read(p2pRelayEndpointsProvider);
+  const auto& listed = endpoints.valueOrNone();
   if (!listed) return std::nullopt;
   for (const auto& e : *listed) {
     if (e.id == id) return e.enabled;

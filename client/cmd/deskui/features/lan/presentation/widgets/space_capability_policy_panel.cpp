@@ -154,7 +154,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
       (void)write(spaceId, [flag, next](SpaceCapabilityPolicy& p) { p.*flag = next; });
       // The store shows what the user set at once: the switch keeps it.
       if (auto* container = core::state::findScope(this)) {
-        if (const auto& shown = container->read(spacePolicyProvider(spaceId)).shown()) toggle->setShown((*shown).*flag);
+        if (const auto shown = container->read(spacePolicyProvider(spaceId)).shown()) toggle->setShown((*shown).*flag);
       }
     });
     row->addWidget(toggle);
