@@ -330,12 +330,13 @@ void NodeAgentConnector::processEnded(qint64 pid) {
   }
 }
 
-QCoro::Task<> NodeAgentConnector::askNow() {
+QCoro::Task<bool> NodeAgentConnector::askNow() {
   const auto alive = lifetime_.token();
   const bool attemptBefore = scheduler_->attemptRunning();
   const bool connected = co_await scheduler_->restartNow();
-  if (!alive || connected || !attemptBefore || state_.status == NodeAgentConnectionStatus::connected) co_return;
-  (void)co_await scheduler_->restartNow();
+  if (!alive || connected || !attemptBefore) co_return alive && connected;
+  if (state_.status == NodeAgentConnectionStatus::connected) co_return true;
+  co_return co_await scheduler_->restartNow();
 }
 
 QCoro::Task<> NodeAgentConnector::processIdFileChanged() {
@@ -457,7 +458,7 @@ QCoro::Task<bool> NodeAgentConnector::tryConnectSingleFlight(CurrentTest isCurre
 QCoro::Task<bool> NodeAgentConnector::connectWithRetry() {
   const auto alive = lifetime_.token();
   updateState(NodeAgentConnectionState::connectingStart());
-  const bool connected = co_await scheduler_->restartNow();
+  const bool connected = co_await askNow();
   if (!alive) {
     co_return false;
   }
@@ -540,12 +541,7 @@ QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
     checkingConnected_ = false;
     if (answered) co_return true;
   }
-  // An attempt already running (a process end or a pid file asked it) used the channel replaced
-  // here; its outcome says nothing of the new one, which is asked once it has ended.
-  const bool attemptOnOldChannel = scheduler_->attemptRunning();
   createChannel();
-  const bool connected = co_await connectWithRetry();
-  if (connected || !attemptOnOldChannel || !alive || generation != lifecycleGeneration_) co_return connected;
   co_return co_await connectWithRetry();
 }
 

@@ -138,9 +138,9 @@ class NodeAgentConnector final {
   void watchProcess(qint64 pid);
   void processEnded(qint64 pid);
   QCoro::Task<> processIdFileChanged();
-  // Asks the node agent now; an attempt already running began before what asks, so a failed one
-  // is followed by another at once.
-  QCoro::Task<> askNow();
+  // Asks the node agent now. An attempt already running began before what asks (a channel since
+  // replaced, a process end, a pid file): a failed one is followed by another at once.
+  QCoro::Task<bool> askNow();
   void setInstance(std::uint64_t instance);
   [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
                                                             const QDateTime& checkTime,

@@ -30,7 +30,6 @@ void WatchReopener::followReturns(state::Ref& ref) {
   followReturns(nodeAgentReturnStream(ref));
   session_.reset();
   scope_ = ref.read(state::sessionScopeProvider);
-  signedIn_ = scope_.has_value();
   // A change of session builds a session-scoped owner anew, and that build restarts its watch.
   if (ref.sessionScoped()) return;
   ref.listen(state::sessionScopeProvider,
@@ -42,7 +41,6 @@ void WatchReopener::followReturns(state::Ref& ref) {
 void WatchReopener::followReturns(state::ProviderContainer& container) {
   followReturns(nodeAgentReturnStream(container));
   scope_ = container.read(state::sessionScopeProvider);
-  signedIn_ = scope_.has_value();
   session_ = std::make_shared<state::ProviderSubscription>(container.listen(
       state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
         if (alive) sessionChanged(scope);
@@ -52,13 +50,13 @@ void WatchReopener::followReturns(state::ProviderContainer& container) {
 void WatchReopener::followSession(state::Ref& ref) {
   followsSession_ = true;
   followReturns(ref);
-  if (!signedIn_ && phase_ != Phase::idle) closeForSignOut();
+  if (!signedIn() && phase_ != Phase::idle) closeForSignOut();
 }
 
 void WatchReopener::followSession(state::ProviderContainer& container) {
   followsSession_ = true;
   followReturns(container);
-  if (!signedIn_ && phase_ != Phase::idle) closeForSignOut();
+  if (!signedIn() && phase_ != Phase::idle) closeForSignOut();
 }
 
 void WatchReopener::opened() {
@@ -122,10 +120,9 @@ void WatchReopener::resume() {
 
 void WatchReopener::sessionChanged(const std::optional<state::SessionScope>& scope) {
   if (scope == scope_) return;
+  const bool wasSignedIn = signedIn();
   scope_ = scope;
-  const bool signedIn = scope.has_value();
-  const bool wasSignedIn = std::exchange(signedIn_, signedIn);
-  if (!signedIn) {
+  if (!signedIn()) {
     if (followsSession_ && phase_ != Phase::idle) closeForSignOut();
     return;
   }
@@ -179,7 +176,7 @@ void WatchReopener::cancelWaits() {
 }
 
 void WatchReopener::openNow() {
-  if (followsSession_ && !signedIn_) {
+  if (followsSession_ && !signedIn()) {
     phase_ = Phase::signedOut;
     return;
   }

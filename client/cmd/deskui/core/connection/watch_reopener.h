@@ -169,9 +169,10 @@ class WatchReopener final {
   async::Subscription returns_;
   std::shared_ptr<state::ProviderSubscription> session_;
   bool followsSession_ = false;
-  bool signedIn_ = true;
-  // The session last heard: the change that built the owner is heard again by its new listener.
-  std::optional<state::SessionScope> scope_;
+  // The session last heard (signed in until one is followed): the change that built the owner is
+  // heard again by its new listener.
+  std::optional<state::SessionScope> scope_ = state::SessionScope{};
+  [[nodiscard]] bool signedIn() const { return scope_.has_value(); }
   async::Lifetime lifetime_;
 };
 
