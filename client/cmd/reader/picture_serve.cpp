@@ -6,6 +6,7 @@
 #include "reader_serve.h"
 
 #include "core/file/picture_local.h"
+#include "core/file/picture_row_reader.h"
 #include "core/file/picture_wire.h"
 
 #include <QIODevice>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace corvane_reader {
 
@@ -81,6 +83,16 @@ class ReceivedSource final {
   std::unique_ptr<DescriptorDevice> device_;
   PictureSource source_;
 };
+
+// Asks App's own rule about a canvas in the middle of a request.
+bool appAdmits(QSize canvas) {
+  PayloadWriter question;
+  wire::writeSize(question, canvas);
+  const Frame reply = askApp(FrameType::pictureAdmit, question.data());
+  if (reply.header.type != FrameType::pictureAdmitted) throw ProtocolError("App answered another question");
+  PayloadReader yes(reply.payload);
+  return yes.u8() != 0;
+}
 
 [[noreturn]] void sharingFailed() { throw std::bad_alloc(); }
 
@@ -192,13 +204,7 @@ void serveDecode(PayloadReader& in, int descriptor) {
                seen = canvas;
                // The cap before anything the caller's rule says, and before any buffer.
                if (!core::file::pictureFits(canvas, {})) return false;
-               if (!callerRule) return true;
-               PayloadWriter question;
-               wire::writeSize(question, canvas);
-               const Frame reply = askApp(FrameType::pictureAdmit, question.data());
-               if (reply.header.type != FrameType::pictureAdmitted) throw ProtocolError("App answered another question");
-               PayloadReader yes(reply.payload);
-               return yes.u8() != 0;
+               return !callerRule || appAdmits(canvas);
              },
          .fitInside = ask.fitInside,
          .fit = ask.fit,
@@ -218,6 +224,78 @@ void serveDecode(PayloadReader& in, int descriptor) {
     PayloadWriter out;
     wire::writeDecodeFacts(out, facts);
     answerAndEnd(FrameType::pictureDecoded, out.data());
+  }
+}
+
+// Rows are sent in pieces of at most this many bytes; a batch decodes into a buffer no larger,
+// unless one row is.
+constexpr qint64 kRowPieceBytes = 4 << 20;
+
+// Decodes rows [skip, skip + count) after the last ones sent and sends their bytes.
+bool sendRows(core::file::PictureRowReader& rows, quint64 skip, quint64 count, std::vector<uchar>& buffer) {
+  const qint64 rowBytes = rows.facts().rowBytes;
+  if (skip > 0 && !rows.skipRows(int(skip))) return false;
+  const int batch = int(std::clamp<qint64>(kRowPieceBytes / rowBytes, 1, qint64(count)));
+  if (qint64(buffer.size()) < qint64(batch) * rowBytes) buffer.assign(size_t(qint64(batch) * rowBytes), 0);
+  for (quint64 done = 0; done < count;) {
+    const int n = int(std::min<quint64>(quint64(batch), count - done));
+    if (!rows.readRows(buffer.data(), qsizetype(rowBytes), n)) return false;
+    const qint64 bytes = qint64(n) * rowBytes;
+    for (qint64 at = 0; at < bytes; at += kRowPieceBytes) {
+      interim(FrameType::pictureRowsData,
+              QByteArrayView(reinterpret_cast<const char*>(buffer.data()) + at, std::min(kRowPieceBytes, bytes - at)));
+    }
+    done += quint64(n);
+  }
+  return true;
+}
+
+// A row stream: opened, then rows as App asks for them until it ends the stream.
+void serveRows(PayloadReader& in, int descriptor) {
+  const ReceivedSource received(in, descriptor);
+  const wire::RowsAsk ask = wire::readRowsAsk(in);
+  QSize seen;
+  try {
+    core::file::PictureRowsOpened opened = core::file::here::openPictureRows(
+        received.source(), {.format = ask.format,
+                            .layout = ask.layout,
+                            .keepGrey = ask.keepGrey,
+                            .admit = [&ask, &seen](QSize canvas) {
+                              seen = canvas;
+                              return !ask.askAdmit || appAdmits(canvas);
+                            }});
+    if (!opened.rows) {
+      PayloadWriter out;
+      wire::writeRowsRefusal(out, opened.refusal, opened.canvas);
+      answer(FrameType::pictureRowsRefused, out.data());
+      return;
+    }
+    PayloadWriter facts;
+    wire::writeRowsFacts(facts, opened.rows->facts());
+    interim(FrameType::pictureRowsOpened, facts.data());
+    const qint64 height = opened.rows->facts().size.height();
+    qint64 at = 0;
+    bool unreadable = false;
+    std::vector<uchar> buffer;
+    for (;;) {
+      const Frame asked = fromApp();
+      if (asked.descriptor >= 0) ::close(asked.descriptor);
+      if (asked.header.type == FrameType::pictureRowsEnd) break;
+      if (asked.header.type != FrameType::pictureRowsNext) throw ProtocolError("a row stream asked something else");
+      PayloadReader next(asked.payload);
+      const quint64 skip = next.varintAtMost(quint64(height));
+      const quint64 count = next.varintAtMost(quint64(height));
+      if (at + qint64(skip) + qint64(count) > height || count == 0) throw ProtocolError("rows past the picture's end");
+      unreadable = unreadable || !sendRows(*opened.rows, skip, count, buffer);
+      at += qint64(skip + count);
+      interim(FrameType::pictureRowsReady, PayloadWriter().u8(unreadable ? 0 : 1).data());
+    }
+    opened.rows.reset();
+    answer(FrameType::pictureRowsEnded, {});
+  } catch (const std::bad_alloc&) {
+    PayloadWriter out;
+    wire::writeRowsRefusal(out, core::file::PictureRowsRefusal::tooLarge, seen);
+    answerAndEnd(FrameType::pictureRowsRefused, out.data());
   }
 }
 
@@ -258,6 +336,16 @@ void servePicture(const Frame& request) {
     case FrameType::pictureDecode:
       serveDecode(in, request.descriptor);
       return;
+    case FrameType::pictureRowsOpen:
+      serveRows(in, request.descriptor);
+      return;
+    case FrameType::pictureJpegFrame: {
+      const ReceivedSource received(in, request.descriptor);
+      PayloadWriter out;
+      wire::writeJpegFrame(out, core::file::here::readJpegFrame(received.source()));
+      answer(FrameType::pictureJpegFrameRead, out.data());
+      return;
+    }
     default:
       answer(FrameType::failed, QByteArrayLiteral("a picture request of no known kind"));
       return;

@@ -128,11 +128,17 @@ void answerAndEnd(FrameType type, QByteArrayView payload) {
   std::_Exit(0);
 }
 
-Frame askApp(FrameType type, QByteArrayView payload) {
-  core::reader::writeFrame(serving.socket, type, serving.id, payload);
+void interim(FrameType type, QByteArrayView payload) { core::reader::writeFrame(serving.socket, type, serving.id, payload); }
+
+Frame fromApp() {
   std::optional<Frame> reply = core::reader::readFrame(serving.socket);
   if (!reply || reply->header.id != serving.id) throw core::reader::ProtocolError("App answered another request");
   return std::move(*reply);
+}
+
+Frame askApp(FrameType type, QByteArrayView payload) {
+  interim(type, payload);
+  return fromApp();
 }
 
 int serve(int socket, const ServeOptions& options) {
@@ -152,6 +158,8 @@ int serve(int socket, const ServeOptions& options) {
           case FrameType::pictureHeader:
           case FrameType::pictureCheck:
           case FrameType::pictureDecode:
+          case FrameType::pictureRowsOpen:
+          case FrameType::pictureJpegFrame:
             servePicture(*request);
             break;
           case FrameType::testBehaviour:

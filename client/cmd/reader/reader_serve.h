@@ -31,6 +31,12 @@ void answer(core::reader::FrameType type, QByteArrayView payload, int descriptor
 // The picture requests (picture_serve.cpp).
 void servePicture(const core::reader::Frame& request);
 
+// A frame of the request now being served that is not its answer (rows, a question).
+void interim(core::reader::FrameType type, QByteArrayView payload);
+
+// The next frame App sends on the request now being served; raises PeerGone when App closed.
+[[nodiscard]] core::reader::Frame fromApp();
+
 // Asks App in the middle of a request and waits for its answer (a canvas for the caller's rule).
 [[nodiscard]] core::reader::Frame askApp(core::reader::FrameType type, QByteArrayView payload);
 

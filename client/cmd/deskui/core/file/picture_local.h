@@ -7,6 +7,7 @@
 
 #include "core/file/picture_cap.h"
 #include "core/file/picture_reader.h"
+#include "core/file/picture_row_reader.h"
 
 namespace core::file {
 
@@ -20,6 +21,8 @@ namespace here {
 [[nodiscard]] CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDecodeOptions& options = {});
 [[nodiscard]] std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format);
 [[nodiscard]] PictureRead readPicture(const PictureSource& source, const QByteArray& format, const PictureReadRequest& request);
+[[nodiscard]] PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask);
+[[nodiscard]] std::optional<JpegFrame> readJpegFrame(const PictureSource& source);
 
 }  // namespace here
 

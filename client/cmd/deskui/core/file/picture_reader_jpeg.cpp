@@ -3,6 +3,7 @@
 // the library's own scaled decode (an eighth at most) before the rest is scaled.
 
 #include "core/file/picture_reader.h"
+#include "core/file/picture_local.h"
 
 #include "core/file/jpeg_source.h"
 #include "core/file/picture_memory.h"
@@ -119,7 +120,7 @@ std::optional<PictureHeader> jpegHeader(const PictureSource& source) {
 
 }  // namespace core::file::picture_readers
 
-namespace core::file {
+namespace core::file::here {
 
 std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
   picture_readers::JpegReader r;
@@ -130,7 +131,7 @@ std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
                    .orientation = picture_readers::exifOrientation(r.info)};
 }
 
-}  // namespace core::file
+}  // namespace core::file::here
 
 namespace core::file::picture_readers {
 

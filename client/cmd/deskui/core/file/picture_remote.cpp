@@ -19,8 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 namespace core::file {
 
@@ -168,6 +171,192 @@ PictureRefusal refusalOf(const ReaderRefused& refused) {
                                                                                                  : PictureRefusal::undecodable;
 }
 
+PictureRowsRefusal rowsRefusalOf(const ReaderRefused& refused) {
+  return refused.refusal() == ReadRefusal::tooBig || refused.refusal() == ReadRefusal::ended ? PictureRowsRefusal::tooLarge
+                                                                                              : PictureRowsRefusal::undecodable;
+}
+
+// Rows asked for in batches of about this many bytes (a row larger than it comes alone, straight
+// into the caller's memory); the data comes in pieces no larger.
+constexpr qint64 kRowBatchBytes = 4 << 20;
+
+// A picture's rows from a reader's session: one batch is asked for ahead of the caller, so that the
+// reader decodes while App works on the rows before.
+class RemoteRows final : public PictureRowReader {
+ public:
+  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts) : session_(std::move(session)) {
+    facts_ = facts;
+    batchRows_ = int(std::clamp<qint64>(kRowBatchBytes / facts_.rowBytes, 1, facts_.size.height()));
+  }
+  RemoteRows(const RemoteRows&) = delete;
+  RemoteRows& operator=(const RemoteRows&) = delete;
+  // The session ends as the protocol says, so that its reader serves again; one that does not
+  // answer in time is ended with the session.
+  ~RemoteRows() override {
+    try {
+      if (!session_->over()) {
+        if (inFlight_) receive(nullptr, 0);
+        session_->send(FrameType::pictureRowsEnd, {});
+        for (;;) {
+          const Frame last = session_->next(closing());
+          if (last.descriptor >= 0) ::close(last.descriptor);
+          if (last.header.type == FrameType::pictureRowsEnded) {
+            session_->finish(last);
+            break;
+          }
+          if (last.header.type != FrameType::pictureRowsData && last.header.type != FrameType::pictureRowsReady) break;
+        }
+      }
+    } catch (...) {
+      // Its reader goes with the session.
+    }
+  }
+
+  bool readRows(uchar* first, qsizetype stride, int count) override {
+    if (failed_) return false;
+    const int height = facts_.size.height();
+    if (count < 0 || next_ + qint64(count) > height) return fail(PictureRowsRefusal::undecodable);
+    try {
+      while (count > 0) {
+        if (next_ >= bufferFirst_ && next_ < bufferFirst_ + bufferRows_) {
+          const int n = std::min(count, bufferFirst_ + bufferRows_ - next_);
+          for (int i = 0; i < n; ++i) {
+            std::memcpy(first + stride * i, buffer_.data() + size_t(next_ - bufferFirst_ + i) * size_t(facts_.rowBytes),
+                        size_t(facts_.rowBytes));
+          }
+          next_ += n;
+          first += stride * n;
+          count -= n;
+          continue;
+        }
+        if (inFlight_) {
+          const bool wanted = next_ >= inFlightFirst_ && next_ < inFlightFirst_ + inFlightRows_;
+          takeInFlight();
+          if (!wanted) bufferRows_ = 0;
+          if (wanted) askAhead();
+          continue;
+        }
+        if (facts_.rowBytes > kRowBatchBytes) {
+          // One row alone, straight where it goes.
+          ask(next_, 1);
+          inFlight_ = false;
+          receive(first, facts_.rowBytes);
+          ++next_;
+          first += stride;
+          --count;
+          continue;
+        }
+        ask(next_, std::min(batchRows_, height - next_));
+        takeInFlight();
+        askAhead();
+      }
+    } catch (const ReaderRefused& refused) {
+      logRefusal(refused);
+      return fail(rowsRefusalOf(refused));
+    } catch (const core::reader::ProtocolError& error) {
+      logBroken(error);
+      return fail(PictureRowsRefusal::undecodable);
+    } catch (const Refused& refused) {
+      return fail(refused.refusal);
+    }
+    return true;
+  }
+
+  bool skipRows(int count) override {
+    if (failed_) return false;
+    if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
+    next_ += count;
+    return true;
+  }
+
+ private:
+  struct Refused {
+    PictureRowsRefusal refusal;
+  };
+
+  static core::reader::FrameWait closing() { return {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10)}; }
+
+  bool fail(PictureRowsRefusal refusal) {
+    failed_ = true;
+    failure_ = refusal;
+    return false;
+  }
+
+  // Asks for rows [first, first + rows); the reader passes over those between what it was asked last.
+  void ask(int first, int rows) {
+    session_->send(FrameType::pictureRowsNext,
+                   PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).data());
+    asked_ = first + rows;
+    inFlight_ = true;
+    inFlightFirst_ = first;
+    inFlightRows_ = rows;
+  }
+
+  // The batch after the one just taken, unless the picture ends or its rows come alone.
+  void askAhead() {
+    const int height = facts_.size.height();
+    if (facts_.rowBytes > kRowBatchBytes || asked_ >= height) return;
+    ask(asked_, std::min(batchRows_, height - asked_));
+  }
+
+  void takeInFlight() {
+    const qint64 bytes = qint64(inFlightRows_) * facts_.rowBytes;
+    if (qint64(buffer_.size()) < bytes) buffer_.resize(size_t(bytes));
+    receive(buffer_.data(), bytes);
+    bufferFirst_ = inFlightFirst_;
+    bufferRows_ = inFlightRows_;
+  }
+
+  // The batch asked for, into `into` (nowhere when null), as many bytes as its rows have.
+  void receive(uchar* into, qint64 bytes) {
+    inFlight_ = false;
+    qint64 got = 0;
+    for (;;) {
+      const Frame frame = session_->next(budget());
+      if (frame.descriptor >= 0) ::close(frame.descriptor);
+      switch (frame.header.type) {
+        case FrameType::pictureRowsData:
+          if (into != nullptr) {
+            if (got + frame.payload.size() > bytes) throw core::reader::ProtocolError("more rows than were asked for");
+            std::memcpy(into + got, frame.payload.constData(), size_t(frame.payload.size()));
+          }
+          got += frame.payload.size();
+          continue;
+        case FrameType::pictureRowsReady: {
+          PayloadReader in(frame.payload);
+          if (in.u8() == 0) throw Refused{PictureRowsRefusal::undecodable};
+          if (into != nullptr && got != bytes) throw core::reader::ProtocolError("rows of another size than asked for");
+          return;
+        }
+        case FrameType::pictureRowsRefused: {
+          // The reader ran out of its memory and ends.
+          session_->finish(frame);
+          PayloadReader in(frame.payload);
+          PictureRowsRefusal refusal = PictureRowsRefusal::tooLarge;
+          QSize canvas;
+          wire::readRowsRefusal(in, refusal, canvas);
+          throw Refused{refusal};
+        }
+        default:
+          throw core::reader::ProtocolError("a frame that is not a picture's rows");
+      }
+    }
+  }
+
+  std::unique_ptr<core::reader::ReaderSession> session_;
+  int batchRows_ = 1;
+  // The caller's next row, and the row after the last the reader was asked for.
+  int next_ = 0;
+  int asked_ = 0;
+  std::vector<uchar> buffer_;
+  int bufferFirst_ = 0;
+  int bufferRows_ = 0;
+  bool inFlight_ = false;
+  int inFlightFirst_ = 0;
+  int inFlightRows_ = 0;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 void setPicturesReadHere() { readHere.store(true); }
@@ -265,6 +454,67 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
     logBroken(error);
   }
   return out;
+}
+
+PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask) {
+  if (picturesReadHere()) return here::openPictureRows(source, ask);
+  PictureRowsOpened out;
+  if (ask.format != "jpeg" && ask.format != "png") return out;
+  try {
+    PayloadWriter request;
+    SentSource sent(source, request);
+    wire::writeRowsAsk(request, {.format = ask.format, .layout = ask.layout, .keepGrey = ask.keepGrey, .askAdmit = bool(ask.admit)});
+    std::unique_ptr<core::reader::ReaderSession> session = core::reader::ReaderPool::shared().open(
+        core::reader::ReaderKind::picture, FrameType::pictureRowsOpen, request.data(), budget(), sent.descriptor());
+    for (;;) {
+      const Frame frame = session->next(budget());
+      if (frame.descriptor >= 0) ::close(frame.descriptor);
+      PayloadReader in(frame.payload);
+      switch (frame.header.type) {
+        case FrameType::pictureAdmit: {
+          out.canvas = wire::readSize(in);
+          session->send(FrameType::pictureAdmitted, PayloadWriter().u8(ask.admit(out.canvas) ? 1 : 0).data());
+          continue;
+        }
+        case FrameType::pictureRowsOpened: {
+          const PictureRowsFacts facts = wire::readRowsFacts(in);
+          out.canvas = facts.size;
+          out.rows = std::make_unique<RemoteRows>(std::move(session), facts);
+          return out;
+        }
+        case FrameType::pictureRowsRefused:
+          session->finish(frame);
+          wire::readRowsRefusal(in, out.refusal, out.canvas);
+          return out;
+        default:
+          throw core::reader::ProtocolError("an answer that is not a picture's rows");
+      }
+    }
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+    out.refusal = rowsRefusalOf(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+    out.refusal = PictureRowsRefusal::undecodable;
+  }
+  return out;
+}
+
+std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
+  if (picturesReadHere()) return here::readJpegFrame(source);
+  try {
+    PayloadWriter request;
+    SentSource sent(source, request);
+    const Frame answer = ask(FrameType::pictureJpegFrame, request, sent);
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    PayloadReader in(answer.payload);
+    return wire::readJpegFrame(in);
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+  }
+  return std::nullopt;
 }
 
 }  // namespace core::file

@@ -191,4 +191,70 @@ bool isHandedFormat(QImage::Format format) {
   }
 }
 
+void writeRowsAsk(PayloadWriter& out, const RowsAsk& ask) {
+  out.bytes(ask.format).u8(static_cast<quint8>(ask.layout)).u8(ask.keepGrey ? 1 : 0).u8(ask.askAdmit ? 1 : 0);
+}
+
+RowsAsk readRowsAsk(PayloadReader& in) {
+  RowsAsk ask;
+  ask.format = in.bytes().toByteArray();
+  const quint8 layout = in.u8();
+  if (layout > static_cast<quint8>(PngRowLayout::luma)) throw core::reader::ProtocolError("rows of no known layout");
+  ask.layout = static_cast<PngRowLayout>(layout);
+  ask.keepGrey = in.u8() != 0;
+  ask.askAdmit = in.u8() != 0;
+  return ask;
+}
+
+void writeRowsFacts(PayloadWriter& out, const PictureRowsFacts& facts) {
+  writeSize(out, facts.size);
+  out.u8(facts.grey ? 1 : 0).u8(facts.alpha ? 1 : 0).i64(facts.rowBytes).i64(facts.heldBytes);
+}
+
+PictureRowsFacts readRowsFacts(PayloadReader& in) {
+  PictureRowsFacts facts;
+  facts.size = readSize(in);
+  facts.grey = in.u8() != 0;
+  facts.alpha = in.u8() != 0;
+  facts.rowBytes = in.i64();
+  facts.heldBytes = in.i64();
+  // A row holds at most 4 bytes a pixel; the cap bounds the pixels.
+  if (facts.size.isEmpty() || qint64(facts.size.width()) * facts.size.height() > kMaxPicturePixels ||
+      facts.rowBytes < facts.size.width() || facts.rowBytes > qint64(facts.size.width()) * 4 || facts.heldBytes < 0) {
+    throw core::reader::ProtocolError("rows of no picture within the cap");
+  }
+  return facts;
+}
+
+void writeRowsRefusal(PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas) {
+  out.u8(static_cast<quint8>(refusal));
+  writeSize(out, canvas);
+}
+
+void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas) {
+  const quint8 value = in.u8();
+  if (value > static_cast<quint8>(PictureRowsRefusal::undecodable)) throw core::reader::ProtocolError("a refusal of no known kind");
+  refusal = static_cast<PictureRowsRefusal>(value);
+  canvas = readSize(in);
+}
+
+void writeJpegFrame(PayloadWriter& out, const std::optional<JpegFrame>& frame) {
+  out.u8(frame ? 1 : 0);
+  if (!frame) return;
+  writeSize(out, frame->size);
+  out.u8(static_cast<quint8>(std::clamp(frame->components, 0, 255)))
+      .u8(static_cast<quint8>(std::clamp(frame->precision, 0, 255)))
+      .u8(static_cast<quint8>(std::clamp(frame->orientation, 0, 255)));
+}
+
+std::optional<JpegFrame> readJpegFrame(PayloadReader& in) {
+  if (in.u8() == 0) return std::nullopt;
+  JpegFrame frame;
+  frame.size = readSize(in);
+  frame.components = in.u8();
+  frame.precision = in.u8();
+  frame.orientation = in.u8();
+  return frame;
+}
+
 }  // namespace core::file::picture_wire

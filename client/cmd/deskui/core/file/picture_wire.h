@@ -7,6 +7,7 @@
 
 #include "core/file/picture_cap.h"
 #include "core/file/picture_reader.h"
+#include "core/file/picture_row_reader.h"
 #include "core/reader/reader_protocol.h"
 
 #include <QImage>
@@ -67,6 +68,27 @@ struct DecodeFacts final {
 };
 void writeDecodeFacts(core::reader::PayloadWriter& out, const DecodeFacts& facts);
 [[nodiscard]] DecodeFacts readDecodeFacts(core::reader::PayloadReader& in);
+
+// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey
+// and whether App's own rule sees the size.
+struct RowsAsk final {
+  QByteArray format;
+  PngRowLayout layout = PngRowLayout::qrgb;
+  bool keepGrey = false;
+  bool askAdmit = false;
+};
+void writeRowsAsk(core::reader::PayloadWriter& out, const RowsAsk& ask);
+[[nodiscard]] RowsAsk readRowsAsk(core::reader::PayloadReader& in);
+
+void writeRowsFacts(core::reader::PayloadWriter& out, const PictureRowsFacts& facts);
+// Raises ProtocolError for facts no row stream has (a row's bytes that are not its pixels').
+[[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in);
+
+void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas);
+void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas);
+
+void writeJpegFrame(core::reader::PayloadWriter& out, const std::optional<JpegFrame>& frame);
+[[nodiscard]] std::optional<JpegFrame> readJpegFrame(core::reader::PayloadReader& in);
 
 // The formats a decode hands back (picture_cap.h, picture_reader.h).
 [[nodiscard]] bool isHandedFormat(QImage::Format format);

@@ -52,6 +52,8 @@ struct Reader final {
   quint64 generation = 0;
   quint32 nextId = 1;
   bool retiring = false;
+  // Serving a session: not counted against the kind's most.
+  bool session = false;
 };
 
 QString statusText(int status) {
@@ -194,7 +196,11 @@ struct ReaderPool::Private {
     std::vector<pid_t> reading;
     int starting = 0;
     int deaths = 0;
+    // Of those reading, the ones serving a session.
+    int sessions = 0;
     [[nodiscard]] int total() const { return static_cast<int>(idle.size() + reading.size()) + starting; }
+    // What the kind's most bounds: sessions never wait, nor are waited for.
+    [[nodiscard]] int bounded() const { return total() - sessions; }
   };
 
   mutable std::mutex mutex;
@@ -240,7 +246,8 @@ struct ReaderPool::Private {
 
   // An idle reader of the kind, or a new one; waits while the most of them read. Raises
   // ReaderRefused(ended) when the wait ends first, (unavailable) when none starts.
-  std::unique_ptr<Reader> take(ReaderKind kind, const FrameWait& wait) {
+  // beyondMost: one is started past the kind's most rather than waited for.
+  std::unique_ptr<Reader> take(ReaderKind kind, const FrameWait& wait, bool beyondMost = false) {
     std::unique_lock lock(mutex);
     for (;;) {
       OfKind& k = of(kind);
@@ -255,10 +262,12 @@ struct ReaderPool::Private {
         std::unique_ptr<Reader> reader = std::move(k.idle.back());
         k.idle.pop_back();
         k.reading.push_back(reader->pid);
+        reader->session = beyondMost;
+        if (beyondMost) ++k.sessions;
         keepWarm(kind);
         return reader;
       }
-      if (k.total() < std::max(1, limitsOf(settings, kind).most)) {
+      if (beyondMost || k.bounded() < std::max(1, limitsOf(settings, kind).most)) {
         ++k.starting;
         const ReaderSettings now = settings;
         const quint64 at = generation;
@@ -275,6 +284,8 @@ struct ReaderPool::Private {
         lock.lock();
         --of(kind).starting;
         of(kind).reading.push_back(reader->pid);
+        reader->session = beyondMost;
+        if (beyondMost) ++of(kind).sessions;
         keepWarm(kind);
         return reader;
       }
@@ -288,6 +299,8 @@ struct ReaderPool::Private {
 
   void release(Reader& reader) {
     OfKind& k = of(reader.kind);
+    if (reader.session) --k.sessions;
+    reader.session = false;
     k.reading.erase(std::remove(k.reading.begin(), k.reading.end(), reader.pid), k.reading.end());
   }
 
@@ -295,7 +308,9 @@ struct ReaderPool::Private {
   void giveBack(std::unique_ptr<Reader> reader) {
     std::unique_lock lock(mutex);
     release(*reader);
-    if (!reader->retiring && reader->generation == generation) {
+    // Past the most (one a session started beyond it), it ends rather than stays idle.
+    if (!reader->retiring && reader->generation == generation &&
+        of(reader->kind).bounded() < std::max(1, limitsOf(settings, reader->kind).most)) {
       of(reader->kind).idle.push_back(std::move(reader));
       changed.notify_all();
       return;
@@ -418,6 +433,91 @@ Frame ReaderPool::ask(ReaderKind kind, FrameType type, QByteArrayView payload, c
       // The interim handler's own failure: the reader waits in the middle of the request.
       if (reader) d_->end(std::move(reader), true);
       throw;
+    }
+  }
+}
+
+struct ReaderSession::Held {
+  ReaderPool::Private* pool = nullptr;
+  std::unique_ptr<Reader> reader;
+  quint32 id = 0;
+  // Why the session ended before its final frame, once it did.
+  std::optional<ReaderRefused> ended;
+};
+
+ReaderSession::ReaderSession(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+
+ReaderSession::~ReaderSession() {
+  if (held_->reader) held_->pool->end(std::move(held_->reader), true);
+}
+
+bool ReaderSession::over() const { return !held_->reader; }
+
+void ReaderSession::fail(const ReaderRefused& refused) {
+  held_->ended = refused;
+  throw refused;
+}
+
+Frame ReaderSession::next(const FrameWait& wait) {
+  if (!held_->reader) fail(held_->ended.value_or(ReaderRefused(ReadRefusal::ended, QStringLiteral("the session ended"))));
+  try {
+    std::optional<Frame> frame = readFrame(held_->reader->socket, wait);
+    if (!frame) {
+      const bool stopped = wait.stop != nullptr && wait.stop->load();
+      held_->pool->end(std::move(held_->reader), true);
+      fail(ReaderRefused(ReadRefusal::ended, stopped ? QStringLiteral("given up") : QStringLiteral("past its budget")));
+    }
+    if (frame->header.id != held_->id) throw ProtocolError("an answer to another request");
+    if ((frame->header.flags & kReaderRetires) != 0) held_->reader->retiring = true;
+    return std::move(*frame);
+  } catch (const PeerGone&) {
+    const QString how = held_->pool->end(std::move(held_->reader), false, true);
+    fail(ReaderRefused(ReadRefusal::died, QStringLiteral("the reader %1").arg(how)));
+  } catch (const ProtocolError& error) {
+    held_->pool->end(std::move(held_->reader), true);
+    fail(ReaderRefused(ReadRefusal::died, QStringLiteral("the reader broke the protocol: %1").arg(QString::fromUtf8(error.what()))));
+  }
+}
+
+void ReaderSession::send(FrameType type, QByteArrayView payload) {
+  if (!held_->reader) fail(held_->ended.value_or(ReaderRefused(ReadRefusal::ended, QStringLiteral("the session ended"))));
+  try {
+    writeFrame(held_->reader->socket, type, held_->id, payload);
+  } catch (const PeerGone&) {
+    const QString how = held_->pool->end(std::move(held_->reader), false, true);
+    fail(ReaderRefused(ReadRefusal::died, QStringLiteral("the reader %1").arg(how)));
+  } catch (const ProtocolError& error) {
+    held_->pool->end(std::move(held_->reader), true);
+    fail(ReaderRefused(ReadRefusal::died, QStringLiteral("the reader's socket failed: %1").arg(QString::fromUtf8(error.what()))));
+  }
+}
+
+void ReaderSession::finish(const Frame& last) {
+  if (!held_->reader) return;
+  if ((last.header.flags & kReaderRetires) != 0) held_->reader->retiring = true;
+  held_->pool->giveBack(std::move(held_->reader));
+}
+
+std::unique_ptr<ReaderSession> ReaderPool::open(ReaderKind kind, FrameType type, QByteArrayView payload, const FrameWait& wait,
+                                                int descriptor) {
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<Reader> reader = d_->take(kind, wait, true);
+    try {
+      const quint32 id = reader->nextId++;
+      writeFrame(reader->socket, type, id, payload, descriptor);
+      auto held = std::make_unique<ReaderSession::Held>();
+      held->pool = d_.get();
+      held->reader = std::move(reader);
+      held->id = id;
+      return std::unique_ptr<ReaderSession>(new ReaderSession(std::move(held)));
+    } catch (const PeerGone&) {
+      // Gone while idle: the request goes to another, once.
+      const QString how = d_->end(std::move(reader), false);
+      if (attempt == 0) continue;
+      throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader %1").arg(how));
+    } catch (const ProtocolError& error) {
+      d_->end(std::move(reader), true);
+      throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader's socket failed: %1").arg(QString::fromUtf8(error.what())));
     }
   }
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace core::reader {
 
@@ -77,6 +78,8 @@ struct ReaderSettings final {
 // reply answers on the same request.
 using InterimFrames = std::function<void(const Frame& frame, const std::function<void(FrameType, QByteArrayView)>& reply)>;
 
+class ReaderSession;
+
 class ReaderPool final {
  public:
   // The process's pool, with this build's settings; never destroyed.
@@ -89,6 +92,13 @@ class ReaderPool final {
   // request twice. The descriptor stays the caller's.
   [[nodiscard]] Frame ask(ReaderKind kind, FrameType type, QByteArrayView payload, const FrameWait& wait, int descriptor = -1,
                           std::initializer_list<FrameType> interim = {}, const InterimFrames& onInterim = {});
+
+  // Sends one request that goes on as long as its caller wants (a picture's rows): the session
+  // holds its reader until its final frame. A session never waits for another to end (a caller
+  // may hold many at once): past the kind's most, a reader is started for it and ended after.
+  // Raises ReaderRefused as ask does before the request was taken.
+  [[nodiscard]] std::unique_ptr<ReaderSession> open(ReaderKind kind, FrameType type, QByteArrayView payload,
+                                                    const FrameWait& wait, int descriptor = -1);
 
   // Starts the warm readers of the kind now, off the calling thread, unless they run.
   void warm(ReaderKind kind);
@@ -110,6 +120,33 @@ class ReaderPool final {
  private:
   ReaderPool();
   std::unique_ptr<Private> d_;
+};
+
+// One request in the middle of its frames, and the reader serving it alone.
+class ReaderSession final {
+ public:
+  ~ReaderSession();
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
+
+  // The request's next frame from the reader. Raises ReaderRefused(ended) when the wait ends first
+  // (the reader is ended), (died) when the reader ends or breaks the protocol; the session is then
+  // over, and every later call raises the same.
+  [[nodiscard]] Frame next(const FrameWait& wait);
+  // A frame of App's on the same request; raises as next does.
+  void send(FrameType type, QByteArrayView payload);
+  // The final frame was read: the reader goes back to the pool. A session ended otherwise (given up,
+  // or destroyed in the middle) ends its reader.
+  void finish(const Frame& last);
+  [[nodiscard]] bool over() const;
+
+  struct Held;
+
+ private:
+  friend class ReaderPool;
+  explicit ReaderSession(std::unique_ptr<Held> held);
+  [[noreturn]] void fail(const ReaderRefused& refused);
+  std::unique_ptr<Held> held_;
 };
 
 // Swaps the shared pool's settings for its lifetime (tests).

@@ -37,6 +37,20 @@ enum class FrameType : quint16 {
   pictureAdmit = 25,     // reader → App: a canvas the caller's own rule admits or not
   pictureAdmitted = 26,  // App → reader: the answer
   pictureDecoded = 27,   // reader → App: the facts, and the pixels' shared memory beside it
+  pictureJpegFrame = 28,    // App → reader: a JPEG source
+  pictureJpegFrameRead = 29,
+  // A picture's rows as App asks for them: open (a source and the rows' layout), then the opened
+  // facts (or the refusal, final); App asks for rows (next) and the reader sends their bytes (data,
+  // in pieces) and says whether they decoded (ready); App ends it (end) and the reader says so (ended,
+  // final).
+  pictureRowsOpen = 30,
+  pictureRowsOpened = 31,
+  pictureRowsRefused = 32,
+  pictureRowsNext = 33,
+  pictureRowsData = 34,
+  pictureRowsReady = 35,
+  pictureRowsEnd = 36,
+  pictureRowsEnded = 37,
   failed = 90,           // reader → App: a request it could not take (malformed), with why
   testBehaviour = 99,    // App → reader started for tests only: spin, crash, exhaust memory
 };

@@ -5,7 +5,7 @@
 #include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
-#include "core/file/png_rows.h"
+#include "core/file/picture_row_reader.h"
 #include "core/modules/module_loader.h"
 #include "features/tools/document/services/pdf_module_abi.h"
 
@@ -68,35 +68,50 @@ core::file::PictureCheck checkedPdfImage(const QByteArray& bytes, const QString&
   return check;
 }
 
-// A PNG's rows straight into the page's samples, never held decoded whole: 8-bit RGB (grey as
-// grey) and a soft mask when it has transparency, in the layout libpng hands its rows in. False
-// when libpng refuses the data.
+// A PNG's rows straight into the page's samples as the reader decodes them, never held decoded
+// whole: 8-bit RGB (grey as grey) and a soft mask when it has transparency. False when libpng
+// refuses the data.
 bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
-  size_t width = 0;
-  size_t channels = 3;
   bool tooLarge = false;
-  const auto admit = [&](QSize size) {
-    tooLarge = !pdfImageFits(size);
-    return !tooLarge;
-  };
-  const auto start = [&](const core::file::PngRowsHeader& header) {
-    width = size_t(header.size.width());
-    const size_t height = size_t(header.size.height());
-    channels = header.grey ? 1 : 3;
-    page.data.assign(width * height * channels, '\0');
-    if (header.alpha) page.alpha.assign(width * height, '\0');
-    page.width = header.size.width();
-    page.height = header.size.height();
-    page.colourSpace = header.grey ? "/DeviceGray" : "/DeviceRGB";
-    return true;
-  };
-  const auto sink = [&](int y, const uchar* samples, const uchar* alpha) {
-    std::memcpy(page.data.data() + size_t(y) * width * channels, samples, width * channels);
-    if (alpha) std::memcpy(page.alpha.data() + size_t(y) * width, alpha, width);
-  };
-  const core::file::PngRowsRead read = core::file::readPngRows(bytes, core::file::PngRowLayout::rgb, true, admit, start, sink);
-  if (tooLarge || read == core::file::PngRowsRead::overMemory) refuseOversizedImage(path);
-  if (read != core::file::PngRowsRead::read) {
+  const core::file::PictureRowsOpened opened = core::file::openPictureRows(
+      bytes, {.format = "png", .layout = core::file::PngRowLayout::rgb, .keepGrey = true, .admit = [&](QSize size) {
+                tooLarge = !pdfImageFits(size);
+                return !tooLarge;
+              }});
+  if (tooLarge || opened.refusal == core::file::PictureRowsRefusal::overMemory ||
+      opened.refusal == core::file::PictureRowsRefusal::tooLarge) {
+    refuseOversizedImage(path);
+  }
+  if (!opened.rows) return false;
+  const core::file::PictureRowsFacts& facts = opened.rows->facts();
+  const size_t width = size_t(facts.size.width());
+  const size_t height = size_t(facts.size.height());
+  const size_t channels = facts.grey ? 1 : 3;
+  page.data.assign(width * height * channels, '\0');
+  if (facts.alpha) page.alpha.assign(width * height, '\0');
+  page.width = facts.size.width();
+  page.height = facts.size.height();
+  page.colourSpace = facts.grey ? "/DeviceGray" : "/DeviceRGB";
+  // The rgb layout with alpha comes as RGBA and is split here.
+  const bool split = facts.alpha && !facts.grey;
+  std::vector<uchar> row(size_t(facts.rowBytes));
+  bool read = true;
+  for (size_t y = 0; y < height && read; ++y) {
+    if (!split) {
+      read = opened.rows->readRows(reinterpret_cast<uchar*>(page.data.data()) + y * width * channels, 0, 1);
+      continue;
+    }
+    read = opened.rows->readRows(row.data(), 0, 1);
+    if (!read) break;
+    auto* samples = reinterpret_cast<uchar*>(page.data.data()) + y * width * 3;
+    auto* alphas = reinterpret_cast<uchar*>(page.alpha.data()) + y * width;
+    for (size_t x = 0; x < width; ++x) {
+      std::memcpy(samples + x * 3, &row[x * 4], 3);
+      alphas[x] = row[x * 4 + 3];
+    }
+  }
+  if (opened.rows->failure() == core::file::PictureRowsRefusal::tooLarge) refuseOversizedImage(path);
+  if (!read) {
     page.data.clear();
     page.alpha.clear();
     return false;

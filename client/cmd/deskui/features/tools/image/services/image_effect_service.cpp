@@ -225,15 +225,15 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes
   if (choice.format != ImageEncodingChoice::Format::jpeg && choice.format != ImageEncodingChoice::Format::png) {
     return std::nullopt;
   }
-  auto decoder = JpegRowDecoder::open(bytes);
+  auto decoder = ImageRowStream::openJpeg(bytes);
   if (!decoder) {
     return std::nullopt;
   }
-  if (ImageEffectService::spatialStages(settings, QSize(decoder->width(), decoder->height()), false).empty()) {
+  if (ImageEffectService::spatialStages(settings, decoder->sourceSize(), false).empty()) {
     decoder.reset();
     return encodeColourOnly(bytes, settings, choice);
   }
-  QImage source = newWorkingImage(decoder->width(), decoder->height(), false);
+  QImage source = newWorkingImage(decoder->sourceSize().width(), decoder->sourceSize().height(), false);
   const WritableRows sourceRows(source);
   const int height = source.height();
   RowProgress arriving;

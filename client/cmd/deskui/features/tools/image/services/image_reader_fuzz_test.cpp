@@ -72,7 +72,14 @@ TEST(ImageReaderFuzz, AnyFileGivesAPictureOfItsHeaderOrAToolFailure) {
             EXPECT_TRUE(working.format() == QImage::Format_RGB32 || working.format() == QImage::Format_ARGB32);
             // The row decoder takes JPEGs straight to the working format: the same pixels as the toolkit's.
             if (header->format == "jpeg") {
-              const QImage rows = decodeJpegImage(bytes);
+              QImage rows;
+              if (auto whole = ImageRowStream::openJpeg(bytes)) {
+                try {
+                  rows = whole->readAll();
+                } catch (const ImageToolError&) {
+                  rows = QImage();  // as the toolkit's reader: no picture at all
+                }
+              }
               if (!rows.isNull()) {
                 corvane_testing::fuzzFeature("rows");
                 EXPECT_EQ(rows, workingImage(stored).convertToFormat(QImage::Format_RGB32));

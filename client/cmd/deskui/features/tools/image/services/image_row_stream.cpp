@@ -1,8 +1,7 @@
 #include "features/tools/image/services/image_row_stream.h"
 
 #include "core/file/picture_cap.h"
-#include "core/file/png_rows.h"
-#include "features/tools/image/services/encoding/jpeg_rows.h"
+#include "core/file/picture_row_reader.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -11,32 +10,33 @@
 
 namespace features::image_tools {
 
+namespace {
+
+[[noreturn]] void unreadable() { throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable")); }
+
+}  // namespace
+
 ImageRowStream::ImageRowStream() = default;
 ImageRowStream::~ImageRowStream() = default;
 
-std::unique_ptr<ImageRowStream> ImageRowStream::openJpeg(const core::file::PictureSource& source) {
-  auto decoder = JpegRowDecoder::open(source);
-  if (!decoder) {
+std::unique_ptr<ImageRowStream> ImageRowStream::openRows(const core::file::PictureSource& source, const QByteArray& format) {
+  core::file::PictureRowsOpened opened = core::file::openPictureRows(source, {.format = format});
+  if (!opened.rows) {
     return nullptr;
   }
   std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
-  stream->size_ = QSize(decoder->width(), decoder->height());
+  stream->size_ = opened.rows->facts().size;
   stream->window_ = QRect(QPoint(0, 0), stream->size_);
-  stream->decoder_ = std::move(decoder);
+  stream->rows_ = std::move(opened.rows);
   return stream;
 }
 
+std::unique_ptr<ImageRowStream> ImageRowStream::openJpeg(const core::file::PictureSource& source) {
+  return openRows(source, QByteArrayLiteral("jpeg"));
+}
+
 std::unique_ptr<ImageRowStream> ImageRowStream::openPng(const core::file::PictureSource& source) {
-  auto png = core::file::PngRowReader::open(source, core::file::PngRowLayout::qrgb, false,
-                                            [](QSize size) { return core::file::pictureFits(size, {}); });
-  if (!png) {
-    return nullptr;
-  }
-  std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
-  stream->size_ = png->header().size;
-  stream->window_ = QRect(QPoint(0, 0), stream->size_);
-  stream->png_ = std::move(png);
-  return stream;
+  return openRows(source, QByteArrayLiteral("png"));
 }
 
 std::unique_ptr<ImageRowStream> ImageRowStream::ofImage(const QImage& image) {
@@ -61,11 +61,9 @@ std::unique_ptr<ImageRowStream> ImageRowStream::openChecked(const core::file::Pi
   return stream;
 }
 
-QSize ImageRowStream::sourceSize() const {
-  return decoder_ ? QSize(decoder_->width(), decoder_->height()) : png_ ? png_->header().size : image_.size();
-}
+QSize ImageRowStream::sourceSize() const { return rows_ ? rows_->facts().size : image_.size(); }
 
-bool ImageRowStream::hasAlpha() const { return png_ ? png_->header().alpha : !decoder_ && image_.hasAlphaChannel(); }
+bool ImageRowStream::hasAlpha() const { return rows_ ? rows_->facts().alpha : image_.hasAlphaChannel(); }
 
 void ImageRowStream::setOutput(QSize size, QRect window) {
   size_ = size;
@@ -84,29 +82,21 @@ QSize ImageRowStream::outputSize() const { return window_.size(); }
 
 qint64 ImageRowStream::heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size) {
   const qint64 whole = qint64(size.width()) * size.height() * 4;
-  if (format == "jpeg") {
-    const auto decoder = JpegRowDecoder::open(source);
-    return decoder ? decoder->heldBytes() : whole;
+  if (format != "jpeg" && format != "png") {
+    return whole;
   }
-  if (format == "png") {
-    const std::optional<core::file::PngStored> stored = core::file::readPngStored(source);
-    return stored && !stored->interlaced ? 0 : whole;
-  }
-  return whole;
+  const core::file::PictureRowsOpened opened = core::file::openPictureRows(source, {.format = format});
+  return opened.rows ? opened.rows->facts().heldBytes : whole;
 }
 
 qint64 ImageRowStream::heldBytes() const {
-  return decoder_ ? decoder_->heldBytes() : png_ ? png_->heldBytes() : image_.sizeInBytes();
+  return rows_ ? rows_->facts().heldBytes : image_.sizeInBytes();
 }
 
 void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
-  if (decoder_) {
-    decoder_->readRows(first, stride, count);
-  } else if (png_) {
-    for (int i = 0; i < count; ++i) {
-      if (!png_->readRow(first + stride * i)) {
-        throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("PNG data unreadable"));
-      }
+  if (rows_) {
+    if (!rows_->readRows(first, stride, count)) {
+      unreadable();
     }
   } else {
     const qsizetype bytes = static_cast<qsizetype>(image_.width()) * 4;
@@ -121,15 +111,8 @@ void ImageRowStream::skipSourceRows(int count) {
   if (count <= 0) {
     return;
   }
-  if (decoder_) {
-    decoder_->skipRows(count);
-  } else {
-    std::vector<QRgb> scratch(static_cast<size_t>(png_->header().size.width()));
-    for (int i = 0; i < count; ++i) {
-      if (!png_->readRow(reinterpret_cast<uchar*>(scratch.data()))) {
-        throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("PNG data unreadable"));
-      }
-    }
+  if (!rows_->skipRows(count)) {
+    unreadable();
   }
   sourceNext_ += count;
 }

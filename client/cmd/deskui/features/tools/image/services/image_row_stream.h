@@ -1,8 +1,8 @@
 #pragma once
 
-// The rows of one input picture, top to bottom, at a chosen size: a JPEG or PNG decoded as the
-// rows are asked for (never held whole; an interlaced PNG holds its rows for its passes), or a
-// picture already decoded; resized with the bilinear arithmetic of resizeLinear when the size
+// The rows of one input picture, top to bottom, at a chosen size: a JPEG or PNG decoded in the
+// reader process as the rows are asked for (never held whole; an interlaced PNG holds its rows there
+// for its passes), or a picture already decoded; resized with the bilinear arithmetic of resizeLinear when the size
 // differs. Only a window of columns and rows of the resized picture may be asked for (the crop of
 // a fill). Pure; any one thread at a time.
 
@@ -18,21 +18,19 @@
 #include <vector>
 
 namespace core::file {
-class PngRowReader;
+class PictureRowReader;
 }  // namespace core::file
 
 namespace features::image_tools {
 
-class JpegRowDecoder;
 class LinearRowResampler;
 
 class ImageRowStream final {
  public:
-  // A JPEG the row decoder takes, else none (the caller decodes the whole picture instead). The
-  // stream keeps the source.
+  // A JPEG the row decoder takes, else none (the caller decodes the whole picture instead).
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openJpeg(const core::file::PictureSource& source);
   // A PNG libpng reads within the pixel cap, in the working format's rows (QRgb, straight alpha);
-  // else none. The stream keeps the source.
+  // else none.
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openPng(const core::file::PictureSource& source);
   [[nodiscard]] static std::unique_ptr<ImageRowStream> ofImage(const QImage& image);
   // A picture whose header was read (its format and size) and found within the cap: streamed where
@@ -51,7 +49,7 @@ class ImageRowStream final {
   // What the stream holds for its picture beside a few rows: the picture when it is decoded whole,
   // an interlaced PNG's rows, libjpeg's coefficients of a JPEG of many scans.
   [[nodiscard]] qint64 heldBytes() const;
-  // What openChecked's stream would hold for a picture of this header, read from its header alone.
+  // What openChecked's stream would hold for a picture of this header, as its reader says.
   [[nodiscard]] static qint64 heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size);
   // The next count rows of the window into first, first + stride, …. A damaged JPEG or PNG raises
   // ImageToolError (state).
@@ -64,10 +62,10 @@ class ImageRowStream final {
   const QRgb* sourceRow(int y);
   void readSourceRows(uchar* first, qsizetype stride, int count);
   void skipSourceRows(int count);
-  [[nodiscard]] bool decoding() const { return decoder_ || png_; }
+  [[nodiscard]] bool decoding() const { return rows_ != nullptr; }
+  [[nodiscard]] static std::unique_ptr<ImageRowStream> openRows(const core::file::PictureSource& source, const QByteArray& format);
 
-  std::unique_ptr<JpegRowDecoder> decoder_;
-  std::unique_ptr<core::file::PngRowReader> png_;
+  std::unique_ptr<core::file::PictureRowReader> rows_;
   QImage image_;
   QSize size_;
   QRect window_;

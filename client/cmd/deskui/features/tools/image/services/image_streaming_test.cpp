@@ -138,7 +138,7 @@ TEST(JpegRows, DecodeAndEncodeMatchTheToolkitCodec) {
   const QImage grey = noisyImage(40, 30, 3).convertToFormat(QImage::Format_Grayscale8);
   const QByteArray greyJpeg = toolkitJpeg(grey, 85);
   EXPECT_EQ(decodeImage(greyJpeg), toolkitDecode(greyJpeg));
-  EXPECT_EQ(JpegRowDecoder::open(QByteArray("\xff\xd8\xff\xe0 not a jpeg", 15)), nullptr);
+  EXPECT_EQ(ImageRowStream::openJpeg(QByteArray("\xff\xd8\xff\xe0 not a jpeg", 15)), nullptr);
 }
 
 TEST(ImageBands, PixelWorkMatchesThePlainKernels) {

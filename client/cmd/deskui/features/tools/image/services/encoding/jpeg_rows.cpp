@@ -1,8 +1,5 @@
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 
-#include "core/file/jpeg_source.h"
-#include "core/file/picture_cap.h"
-#include "core/file/picture_memory.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QImage>
@@ -43,26 +40,12 @@ void quietErrors(JpegErrors& errors) {
   errors.manager.output_message = jpegQuietOutput;
 }
 
-[[noreturn]] void failJpeg(const char* what) {
-  throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("JPEG ") + QString::fromLatin1(what));
-}
-
 QSize defaultDotsPerInch() {
   const QImage fresh(1, 1, QImage::Format_RGB32);
   return {qRound(fresh.dotsPerMeterX() * 2.54 / 100), qRound(fresh.dotsPerMeterY() * 2.54 / 100)};
 }
 
 }  // namespace
-
-struct JpegRowDecoder::State {
-  core::file::PictureSource source;  // what libjpeg reads from, kept alive with the decoder
-  JpegErrors errors;
-  jpeg_decompress_struct info{};
-  bool created = false;
-  bool started = false;
-  int nextRow = 0;
-  std::vector<JSAMPROW> rows;
-};
 
 // The encoder's output, owned by the encoder alone: libjpeg only fills the free end of it, so an
 // encode given up frees it once, with its owner (libjpeg's own memory destination reallocates
@@ -82,56 +65,6 @@ struct JpegRowEncoder::State {
 };
 
 namespace {
-
-bool readDecoderHeader(JpegRowDecoder::State* s) {
-  if (setjmp(s->errors.jump)) {
-    return false;
-  }
-  jpeg_create_decompress(&s->info);
-  s->created = true;
-  core::file::readJpegFrom(&s->info, s->source);
-  if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) {
-    return false;
-  }
-  const J_COLOR_SPACE space = s->info.jpeg_color_space;
-  if (space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB) {
-    return false;
-  }
-  s->info.out_color_space = JCS_EXT_BGRA;
-  s->info.dct_method = JDCT_ISLOW;
-  s->info.do_fancy_upsampling = TRUE;
-  // Its caller may hold the whole picture beside libjpeg's coefficients for a picture of many
-  // scans: one they would pass the bound with is left to the whole-picture road, which refuses it.
-  const qint64 picture = qint64(s->info.image_width) * qint64(s->info.image_height) * 4;
-  if (core::file::pictureMemoryNeed(picture, core::file::jpegCoefficientBytes(&s->info)).refused()) return false;
-  core::file::limitJpegMemory(&s->info, core::file::pictureLibraryMemory(picture));
-  return true;
-}
-
-// Started on the first rows asked for, so that opening many files to learn their sizes is cheap.
-bool startDecoder(JpegRowDecoder::State* s) {
-  if (setjmp(s->errors.jump)) {
-    return false;
-  }
-  jpeg_start_decompress(&s->info);
-  s->started = true;
-  return s->info.output_components == 4;
-}
-
-bool readDecoderRows(JpegRowDecoder::State* s, JSAMPROW* rows, int count) {
-  if (setjmp(s->errors.jump)) {
-    return false;
-  }
-  int done = 0;
-  while (done < count) {
-    const JDIMENSION got = jpeg_read_scanlines(&s->info, rows + done, static_cast<JDIMENSION>(count - done));
-    if (got == 0) {
-      return false;
-    }
-    done += static_cast<int>(got);
-  }
-  return true;
-}
 
 constexpr qsizetype kJpegOutputStep = 64 * 1024;
 
@@ -226,67 +159,6 @@ bool finishEncoder(JpegRowEncoder::State* s) {
 
 }  // namespace
 
-JpegRowDecoder::JpegRowDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-JpegRowDecoder::~JpegRowDecoder() {
-  if (state_ && state_->created) {
-    jpeg_destroy_decompress(&state_->info);
-  }
-}
-
-std::unique_ptr<JpegRowDecoder> JpegRowDecoder::open(const core::file::PictureSource& source) {
-  const QByteArray head = source.read(0, 4);
-  if (head.size() < 4 || static_cast<uchar>(head[0]) != 0xFF || static_cast<uchar>(head[1]) != 0xD8) {
-    return nullptr;
-  }
-  auto state = std::make_unique<State>();
-  state->source = source;
-  quietErrors(state->errors);
-  state->info.err = &state->errors.manager;
-  const bool read = readDecoderHeader(state.get());
-  std::unique_ptr<JpegRowDecoder> decoder(new JpegRowDecoder(std::move(state)));
-  return read ? std::move(decoder) : nullptr;
-}
-
-int JpegRowDecoder::width() const { return static_cast<int>(state_->info.image_width); }
-int JpegRowDecoder::height() const { return static_cast<int>(state_->info.image_height); }
-int JpegRowDecoder::nextRow() const { return state_->nextRow; }
-
-qint64 JpegRowDecoder::heldBytes() const { return core::file::jpegCoefficientBytes(&state_->info); }
-
-bool JpegRowDecoder::withinPixelCap() const {
-  return static_cast<qint64>(width()) * height() <= core::file::kMaxPicturePixels;
-}
-
-void JpegRowDecoder::readRows(uchar* first, qsizetype stride, int count) {
-  if (count <= 0) {
-    return;
-  }
-  if (nextRow() + count > height()) {
-    failJpeg("rows past the end");
-  }
-  if (!state_->started && !startDecoder(state_.get())) {
-    failJpeg("data unreadable");
-  }
-  state_->rows.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    state_->rows[static_cast<size_t>(i)] = first + stride * i;
-  }
-  if (!readDecoderRows(state_.get(), state_->rows.data(), count)) {
-    failJpeg("data unreadable");
-  }
-  state_->nextRow += count;
-}
-
-void JpegRowDecoder::skipRows(int count) {
-  std::vector<uchar> scratch(static_cast<size_t>(width()) * 4 * 8);
-  while (count > 0) {
-    const int step = std::min(count, 8);
-    readRows(scratch.data(), static_cast<qsizetype>(width()) * 4, step);
-    count -= step;
-  }
-}
-
 JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
   quietErrors(state_->errors);
   state_->info.err = &state_->errors.manager;
@@ -330,23 +202,6 @@ QByteArray JpegRowEncoder::finish() {
   QByteArray bytes = std::move(state_->output.bytes);
   bytes.truncate(state_->output.used);
   return bytes;
-}
-
-QImage decodeJpegImage(const core::file::PictureSource& source) {
-  auto decoder = JpegRowDecoder::open(source);
-  if (!decoder || !decoder->withinPixelCap()) {
-    return {};
-  }
-  QImage image(decoder->width(), decoder->height(), QImage::Format_RGB32);
-  if (image.isNull()) {
-    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
-  }
-  try {
-    decoder->readRows(image.bits(), image.bytesPerLine(), image.height());
-  } catch (const ImageToolError&) {
-    return {};  // as the toolkit's reader: no picture at all
-  }
-  return image;
 }
 
 }  // namespace features::image_tools

@@ -1,0 +1,78 @@
+#pragma once
+
+// The rows of a JPEG or PNG App did not make, top to bottom, a few at a time and never the whole
+// picture: decoded in the reader process (core/reader/outside_reader.h), whose memory and time the
+// system bounds, and handed over its socket as App asks for them, a batch ahead. In the reader
+// (picture_local.h) the same calls decode here. Any one thread at a time per reader.
+
+#include "core/file/png_rows.h"
+#include "core/file/picture_source.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+namespace core::file {
+
+struct PictureRowsAsk final {
+  // "jpeg" or "png"; any other is declined.
+  QByteArray format;
+  // qrgb: QRgb rows (a JPEG's opaque, a PNG's straight alpha); rgb: a PNG's R, G, B (and A when it
+  // has alpha) bytes, as PngRowReader hands them.
+  PngRowLayout layout = PngRowLayout::qrgb;
+  // A grey PNG without alpha as 1 byte a pixel.
+  bool keepGrey = false;
+  // Sees the size read, after the pixel cap and before any buffer: false refuses the picture.
+  std::function<bool(QSize)> admit;
+};
+
+struct PictureRowsFacts final {
+  QSize size;
+  bool grey = false;
+  bool alpha = false;
+  qint64 rowBytes = 0;
+  // What the decode holds beside a few rows: an interlaced PNG's rows, libjpeg's coefficients of a
+  // JPEG of many scans.
+  qint64 heldBytes = 0;
+};
+
+enum class PictureRowsRefusal {
+  // No row decoder takes the picture (a CMYK JPEG, one whose coefficients pass the memory bound,
+  // another format): the caller decodes it whole, which refuses it or not.
+  declined,
+  // The pixel cap or the caller's rule refused its size.
+  stopped,
+  // Admitted, but what its decode would hold passes the memory bound.
+  overMemory,
+  // Past the reader's budget or memory.
+  tooLarge,
+  undecodable,
+};
+
+class PictureRowReader {
+ public:
+  virtual ~PictureRowReader() = default;
+  [[nodiscard]] const PictureRowsFacts& facts() const { return facts_; }
+  // The next count rows into first, first + stride, …; false once the data is unreadable or the
+  // reader failed (failure() says how), and every call after.
+  [[nodiscard]] virtual bool readRows(uchar* first, qsizetype stride, int count) = 0;
+  // Passes over the next count rows.
+  [[nodiscard]] virtual bool skipRows(int count) = 0;
+  [[nodiscard]] PictureRowsRefusal failure() const { return failure_; }
+
+ protected:
+  PictureRowsFacts facts_;
+  PictureRowsRefusal failure_ = PictureRowsRefusal::undecodable;
+};
+
+struct PictureRowsOpened final {
+  std::unique_ptr<PictureRowReader> rows;
+  // When no rows: why, and the size read when one was.
+  PictureRowsRefusal refusal = PictureRowsRefusal::declined;
+  QSize canvas;
+};
+[[nodiscard]] PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask);
+
+}  // namespace core::file
