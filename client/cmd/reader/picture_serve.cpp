@@ -227,28 +227,40 @@ void serveDecode(PayloadReader& in, int descriptor) {
   }
 }
 
-// Rows are sent in pieces of at most this many bytes; a batch decodes into a buffer no larger,
-// unless one row is.
-constexpr qint64 kRowPieceBytes = 4 << 20;
-
-// Decodes rows [skip, skip + count) after the last ones sent and sends their bytes.
-bool sendRows(core::file::PictureRowReader& rows, quint64 skip, quint64 count, std::vector<uchar>& buffer) {
-  const qint64 rowBytes = rows.facts().rowBytes;
-  if (skip > 0 && !rows.skipRows(int(skip))) return false;
-  const int batch = int(std::clamp<qint64>(kRowPieceBytes / rowBytes, 1, qint64(count)));
-  if (qint64(buffer.size()) < qint64(batch) * rowBytes) buffer.assign(size_t(qint64(batch) * rowBytes), 0);
-  for (quint64 done = 0; done < count;) {
-    const int n = int(std::min<quint64>(quint64(batch), count - done));
-    if (!rows.readRows(buffer.data(), qsizetype(rowBytes), n)) return false;
-    const qint64 bytes = qint64(n) * rowBytes;
-    for (qint64 at = 0; at < bytes; at += kRowPieceBytes) {
-      interim(FrameType::pictureRowsData,
-              QByteArrayView(reinterpret_cast<const char*>(buffer.data()) + at, std::min(kRowPieceBytes, bytes - at)));
-    }
-    done += quint64(n);
+// The memory App shares for a stream's rows, mapped once.
+class SharedRows final {
+ public:
+  SharedRows() = default;
+  SharedRows(const SharedRows&) = delete;
+  SharedRows& operator=(const SharedRows&) = delete;
+  ~SharedRows() {
+    if (base_ != nullptr) ::munmap(base_, size_t(length_));
   }
-  return true;
-}
+  void map(int descriptor) {
+    struct stat facts {};
+    if (base_ != nullptr || descriptor < 0 || ::fstat(descriptor, &facts) != 0 || facts.st_size <= 0) {
+      throw ProtocolError("rows without their shared memory");
+    }
+    // Sealed by App against shrinking: the pages stay while they are mapped.
+    const int seals = ::fcntl(descriptor, F_GET_SEALS);
+    if (seals < 0 || (seals & F_SEAL_SHRINK) == 0) throw ProtocolError("rows' memory that may shrink");
+    void* mapped = ::mmap(nullptr, size_t(facts.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<uchar*>(mapped);
+    length_ = facts.st_size;
+  }
+  // Half `half` of halves of `halfBytes`, when it lies within the mapping.
+  [[nodiscard]] uchar* half(int half, qint64 halfBytes) const {
+    if (base_ == nullptr || half < 0 || half > 1 || halfBytes <= 0 || 2 * halfBytes > length_) {
+      throw ProtocolError("rows outside their shared memory");
+    }
+    return base_ + half * halfBytes;
+  }
+
+ private:
+  uchar* base_ = nullptr;
+  qint64 length_ = 0;
+};
 
 // A row stream: opened, then rows as App asks for them until it ends the stream.
 void serveRows(PayloadReader& in, int descriptor) {
@@ -274,19 +286,31 @@ void serveRows(PayloadReader& in, int descriptor) {
     wire::writeRowsFacts(facts, opened.rows->facts());
     interim(FrameType::pictureRowsOpened, facts.data());
     const qint64 height = opened.rows->facts().size.height();
+    const qint64 rowBytes = opened.rows->facts().rowBytes;
     qint64 at = 0;
     bool unreadable = false;
-    std::vector<uchar> buffer;
+    SharedRows shared;
     for (;;) {
       const Frame asked = fromApp();
-      if (asked.descriptor >= 0) ::close(asked.descriptor);
+      struct Closing {
+        int descriptor;
+        ~Closing() {
+          if (descriptor >= 0) ::close(descriptor);
+        }
+      } closing{asked.descriptor};
       if (asked.header.type == FrameType::pictureRowsEnd) break;
       if (asked.header.type != FrameType::pictureRowsNext) throw ProtocolError("a row stream asked something else");
+      if (asked.descriptor >= 0) shared.map(asked.descriptor);
       PayloadReader next(asked.payload);
       const quint64 skip = next.varintAtMost(quint64(height));
       const quint64 count = next.varintAtMost(quint64(height));
+      const int half = next.u8();
+      const qint64 halfBytes = next.i64();
       if (at + qint64(skip) + qint64(count) > height || count == 0) throw ProtocolError("rows past the picture's end");
-      unreadable = unreadable || !sendRows(*opened.rows, skip, count, buffer);
+      if (qint64(count) * rowBytes > halfBytes) throw ProtocolError("more rows than their half holds");
+      uchar* into = shared.half(half, halfBytes);
+      unreadable = unreadable || (skip > 0 && !opened.rows->skipRows(int(skip))) ||
+                   !opened.rows->readRows(into, qsizetype(rowBytes), int(count));
       at += qint64(skip + count);
       interim(FrameType::pictureRowsReady, PayloadWriter().u8(unreadable ? 0 : 1).data());
     }

@@ -176,17 +176,25 @@ PictureRowsRefusal rowsRefusalOf(const ReaderRefused& refused) {
                                                                                               : PictureRowsRefusal::undecodable;
 }
 
-// Rows asked for in batches of about this many bytes (a row larger than it comes alone, straight
-// into the caller's memory); the data comes in pieces no larger.
+// Rows are asked for in batches of about this many bytes (or one row, when it is larger).
 constexpr qint64 kRowBatchBytes = 4 << 20;
 
-// A picture's rows from a reader's session: one batch is asked for ahead of the caller, so that the
-// reader decodes while App works on the rows before.
+// A picture's rows from a reader's session, through memory both map: two halves, one the reader
+// decodes the next batch into while App copies the rows of the other out.
 class RemoteRows final : public PictureRowReader {
  public:
   RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts) : session_(std::move(session)) {
     facts_ = facts;
     batchRows_ = int(std::clamp<qint64>(kRowBatchBytes / facts_.rowBytes, 1, facts_.size.height()));
+    halfBytes_ = qint64(batchRows_) * facts_.rowBytes;
+    shared_ = ::memfd_create("corvane-picture-rows", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (shared_ < 0 || ::ftruncate(shared_, off_t(2 * halfBytes_)) != 0 ||
+        ::fcntl(shared_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+      throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("no shared memory for a picture's rows"));
+    }
+    void* mapped = ::mmap(nullptr, size_t(2 * halfBytes_), PROT_READ, MAP_SHARED, shared_, 0);
+    if (mapped == MAP_FAILED) throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the rows' memory could not be mapped"));
+    rows_ = static_cast<const uchar*>(mapped);
   }
   RemoteRows(const RemoteRows&) = delete;
   RemoteRows& operator=(const RemoteRows&) = delete;
@@ -195,7 +203,7 @@ class RemoteRows final : public PictureRowReader {
   ~RemoteRows() override {
     try {
       if (!session_->over()) {
-        if (inFlight_) receive(nullptr, 0);
+        if (inFlight_) receive();
         session_->send(FrameType::pictureRowsEnd, {});
         for (;;) {
           const Frame last = session_->next(closing());
@@ -204,12 +212,14 @@ class RemoteRows final : public PictureRowReader {
             session_->finish(last);
             break;
           }
-          if (last.header.type != FrameType::pictureRowsData && last.header.type != FrameType::pictureRowsReady) break;
+          if (last.header.type != FrameType::pictureRowsReady) break;
         }
       }
     } catch (...) {
       // Its reader goes with the session.
     }
+    if (rows_ != nullptr) ::munmap(const_cast<uchar*>(rows_), size_t(2 * halfBytes_));
+    if (shared_ >= 0) ::close(shared_);
   }
 
   bool readRows(uchar* first, qsizetype stride, int count) override {
@@ -220,35 +230,25 @@ class RemoteRows final : public PictureRowReader {
       while (count > 0) {
         if (next_ >= bufferFirst_ && next_ < bufferFirst_ + bufferRows_) {
           const int n = std::min(count, bufferFirst_ + bufferRows_ - next_);
-          for (int i = 0; i < n; ++i) {
-            std::memcpy(first + stride * i, buffer_.data() + size_t(next_ - bufferFirst_ + i) * size_t(facts_.rowBytes),
-                        size_t(facts_.rowBytes));
+          const uchar* from = rows_ + bufferHalf_ * halfBytes_ + qint64(next_ - bufferFirst_) * facts_.rowBytes;
+          if (stride == facts_.rowBytes) {
+            std::memcpy(first, from, size_t(n * facts_.rowBytes));
+          } else {
+            for (int i = 0; i < n; ++i) std::memcpy(first + stride * i, from + facts_.rowBytes * i, size_t(facts_.rowBytes));
           }
           next_ += n;
           first += stride * n;
           count -= n;
           continue;
         }
-        if (inFlight_) {
-          const bool wanted = next_ >= inFlightFirst_ && next_ < inFlightFirst_ + inFlightRows_;
-          takeInFlight();
-          if (!wanted) bufferRows_ = 0;
-          if (wanted) askAhead();
-          continue;
-        }
-        if (facts_.rowBytes > kRowBatchBytes) {
-          // One row alone, straight where it goes.
-          ask(next_, 1);
-          inFlight_ = false;
-          receive(first, facts_.rowBytes);
-          ++next_;
-          first += stride;
-          --count;
-          continue;
-        }
-        ask(next_, std::min(batchRows_, height - next_));
-        takeInFlight();
-        askAhead();
+        if (!inFlight_) ask(next_);
+        const bool wanted = next_ >= inFlightFirst_ && next_ < inFlightFirst_ + inFlightRows_;
+        receive();
+        if (!wanted) continue;
+        bufferFirst_ = inFlightFirst_;
+        bufferRows_ = inFlightRows_;
+        bufferHalf_ = inFlightHalf_;
+        if (asked_ < height) ask(asked_);
       }
     } catch (const ReaderRefused& refused) {
       logRefusal(refused);
@@ -282,78 +282,61 @@ class RemoteRows final : public PictureRowReader {
     return false;
   }
 
-  // Asks for rows [first, first + rows); the reader passes over those between what it was asked last.
-  void ask(int first, int rows) {
+  // A batch from row `first` into the half the caller is not reading; the reader passes over the
+  // rows between it and the last batch. The first request carries the shared memory.
+  void ask(int first) {
+    const int rows = std::min(batchRows_, facts_.size.height() - first);
+    const int half = bufferRows_ > 0 ? 1 - bufferHalf_ : 0;
     session_->send(FrameType::pictureRowsNext,
-                   PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).data());
+                   PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).u8(quint8(half)).i64(halfBytes_).data(),
+                   sentShared_ ? -1 : shared_);
+    sentShared_ = true;
     asked_ = first + rows;
     inFlight_ = true;
     inFlightFirst_ = first;
     inFlightRows_ = rows;
+    inFlightHalf_ = half;
   }
 
-  // The batch after the one just taken, unless the picture ends or its rows come alone.
-  void askAhead() {
-    const int height = facts_.size.height();
-    if (facts_.rowBytes > kRowBatchBytes || asked_ >= height) return;
-    ask(asked_, std::min(batchRows_, height - asked_));
-  }
-
-  void takeInFlight() {
-    const qint64 bytes = qint64(inFlightRows_) * facts_.rowBytes;
-    if (qint64(buffer_.size()) < bytes) buffer_.resize(size_t(bytes));
-    receive(buffer_.data(), bytes);
-    bufferFirst_ = inFlightFirst_;
-    bufferRows_ = inFlightRows_;
-  }
-
-  // The batch asked for, into `into` (nowhere when null), as many bytes as its rows have.
-  void receive(uchar* into, qint64 bytes) {
+  // The batch asked for: decoded into its half, or refused.
+  void receive() {
     inFlight_ = false;
-    qint64 got = 0;
-    for (;;) {
-      const Frame frame = session_->next(budget());
-      if (frame.descriptor >= 0) ::close(frame.descriptor);
-      switch (frame.header.type) {
-        case FrameType::pictureRowsData:
-          if (into != nullptr) {
-            if (got + frame.payload.size() > bytes) throw core::reader::ProtocolError("more rows than were asked for");
-            std::memcpy(into + got, frame.payload.constData(), size_t(frame.payload.size()));
-          }
-          got += frame.payload.size();
-          continue;
-        case FrameType::pictureRowsReady: {
-          PayloadReader in(frame.payload);
-          if (in.u8() == 0) throw Refused{PictureRowsRefusal::undecodable};
-          if (into != nullptr && got != bytes) throw core::reader::ProtocolError("rows of another size than asked for");
-          return;
-        }
-        case FrameType::pictureRowsRefused: {
-          // The reader ran out of its memory and ends.
-          session_->finish(frame);
-          PayloadReader in(frame.payload);
-          PictureRowsRefusal refusal = PictureRowsRefusal::tooLarge;
-          QSize canvas;
-          wire::readRowsRefusal(in, refusal, canvas);
-          throw Refused{refusal};
-        }
-        default:
-          throw core::reader::ProtocolError("a frame that is not a picture's rows");
+    const Frame frame = session_->next(budget());
+    if (frame.descriptor >= 0) ::close(frame.descriptor);
+    PayloadReader in(frame.payload);
+    switch (frame.header.type) {
+      case FrameType::pictureRowsReady:
+        if (in.u8() == 0) throw Refused{PictureRowsRefusal::undecodable};
+        return;
+      case FrameType::pictureRowsRefused: {
+        // The reader ran out of its memory and ends.
+        session_->finish(frame);
+        PictureRowsRefusal refusal = PictureRowsRefusal::tooLarge;
+        QSize canvas;
+        wire::readRowsRefusal(in, refusal, canvas);
+        throw Refused{refusal};
       }
+      default:
+        throw core::reader::ProtocolError("a frame that is not a picture's rows");
     }
   }
 
   std::unique_ptr<core::reader::ReaderSession> session_;
   int batchRows_ = 1;
+  qint64 halfBytes_ = 0;
+  int shared_ = -1;
+  bool sentShared_ = false;
+  const uchar* rows_ = nullptr;
   // The caller's next row, and the row after the last the reader was asked for.
   int next_ = 0;
   int asked_ = 0;
-  std::vector<uchar> buffer_;
   int bufferFirst_ = 0;
   int bufferRows_ = 0;
+  int bufferHalf_ = 0;
   bool inFlight_ = false;
   int inFlightFirst_ = 0;
   int inFlightRows_ = 0;
+  int inFlightHalf_ = 0;
   bool failed_ = false;
 };
 

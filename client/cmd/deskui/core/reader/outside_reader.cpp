@@ -479,10 +479,10 @@ Frame ReaderSession::next(const FrameWait& wait) {
   }
 }
 
-void ReaderSession::send(FrameType type, QByteArrayView payload) {
+void ReaderSession::send(FrameType type, QByteArrayView payload, int descriptor) {
   if (!held_->reader) fail(held_->ended.value_or(ReaderRefused(ReadRefusal::ended, QStringLiteral("the session ended"))));
   try {
-    writeFrame(held_->reader->socket, type, held_->id, payload);
+    writeFrame(held_->reader->socket, type, held_->id, payload, descriptor);
   } catch (const PeerGone&) {
     const QString how = held_->pool->end(std::move(held_->reader), false, true);
     fail(ReaderRefused(ReadRefusal::died, QStringLiteral("the reader %1").arg(how)));

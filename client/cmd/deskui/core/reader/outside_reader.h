@@ -133,8 +133,9 @@ class ReaderSession final {
   // (the reader is ended), (died) when the reader ends or breaks the protocol; the session is then
   // over, and every later call raises the same.
   [[nodiscard]] Frame next(const FrameWait& wait);
-  // A frame of App's on the same request; raises as next does.
-  void send(FrameType type, QByteArrayView payload);
+  // A frame of App's on the same request, a descriptor beside it when not -1 (it stays the
+  // caller's); raises as next does.
+  void send(FrameType type, QByteArrayView payload, int descriptor = -1);
   // The final frame was read: the reader goes back to the pool. A session ended otherwise (given up,
   // or destroyed in the middle) ends its reader.
   void finish(const Frame& last);

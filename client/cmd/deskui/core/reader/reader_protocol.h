@@ -40,14 +40,13 @@ enum class FrameType : quint16 {
   pictureJpegFrame = 28,    // App → reader: a JPEG source
   pictureJpegFrameRead = 29,
   // A picture's rows as App asks for them: open (a source and the rows' layout), then the opened
-  // facts (or the refusal, final); App asks for rows (next) and the reader sends their bytes (data,
-  // in pieces) and says whether they decoded (ready); App ends it (end) and the reader says so (ended,
-  // final).
+  // facts (or the refusal, final); App asks for rows (next, the first with the shared memory of two
+  // batches beside it) and the reader decodes them into the batch's half and says whether they
+  // decoded (ready); App ends it (end) and the reader says so (ended, final).
   pictureRowsOpen = 30,
   pictureRowsOpened = 31,
   pictureRowsRefused = 32,
   pictureRowsNext = 33,
-  pictureRowsData = 34,
   pictureRowsReady = 35,
   pictureRowsEnd = 36,
   pictureRowsEnded = 37,
