@@ -1,16 +1,14 @@
 #include "core/file/jpeg_rows.h"
 
+#include "core/file/jpeg_errors.h"
 #include "core/file/jpeg_source.h"
 #include "core/file/picture_memory.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
 
 namespace core::file {
 
@@ -18,22 +16,11 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QRgb rows are read as BGRA bytes");
 
-// libjpeg reports fatal errors by longjmp; each call below sets the jump point in a frame that
-// holds only plain data.
-struct RowJpegErrors {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-};
-
-void rowJpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<RowJpegErrors*>(info->err)->jump, 1); }
-void rowJpegQuiet(j_common_ptr, int) {}
-void rowJpegQuietOutput(j_common_ptr) {}
-
 }  // namespace
 
 struct JpegRowReader::State {
   PictureSource source;  // what libjpeg reads from, kept alive with the reader
-  RowJpegErrors errors;
+  QuietJpegErrors errors;
   jpeg_decompress_struct info{};
   bool created = false;
   bool started = false;
@@ -110,10 +97,7 @@ std::unique_ptr<JpegRowReader> JpegRowReader::open(const PictureSource& source) 
   }
   auto state = std::make_unique<State>();
   state->source = source;
-  jpeg_std_error(&state->errors.manager);
-  state->errors.manager.error_exit = rowJpegErrorExit;
-  state->errors.manager.emit_message = rowJpegQuiet;
-  state->errors.manager.output_message = rowJpegQuietOutput;
+  quietJpegErrors(state->errors);
   state->info.err = &state->errors.manager;
   const bool read = readRowHeader(state.get());
   std::unique_ptr<JpegRowReader> reader(new JpegRowReader(std::move(state)));

@@ -1,4 +1,5 @@
 #include "core/file/jpeg_source.h"
+#include "core/file/jpeg_errors.h"
 
 #include "core/file/picture_source.h"
 
@@ -112,6 +113,21 @@ void limitJpegMemory(jpeg_decompress_struct* info, qint64 bytes) {
 bool jpegMemoryFailed(const jpeg_decompress_struct* info) {
   const int code = info->err->msg_code;
   return code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY || code == JERR_TFILE_CREATE;
+}
+
+namespace {
+
+void quietErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<QuietJpegErrors*>(info->err)->jump, 1); }
+void quietMessage(j_common_ptr, int) {}
+void quietOutput(j_common_ptr) {}
+
+}  // namespace
+
+void quietJpegErrors(QuietJpegErrors& errors) {
+  jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = quietErrorExit;
+  errors.manager.emit_message = quietMessage;
+  errors.manager.output_message = quietOutput;
 }
 
 }  // namespace core::file

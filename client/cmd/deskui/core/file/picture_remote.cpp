@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace core::file {
@@ -110,6 +111,26 @@ Frame ask(FrameType type, const PayloadWriter& request, const SentSource& source
     throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader could not take the picture: ") + QString::fromUtf8(answer.payload));
   }
   return answer;
+}
+
+// A request whose answer is facts that may be none: none too when the reader refused or broke the
+// protocol (said in the log).
+template <class Write, class Read>
+auto askFacts(FrameType type, const PictureSource& source, const Write& write, const Read& read) -> decltype(read(std::declval<PayloadReader&>())) {
+  try {
+    PayloadWriter request;
+    SentSource sent(source, request);
+    write(request);
+    const Frame answer = ask(type, request, sent);
+    if (answer.descriptor >= 0) ::close(answer.descriptor);
+    PayloadReader in(answer.payload);
+    return read(in);
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+  } catch (const core::reader::ProtocolError& error) {
+    logBroken(error);
+  }
+  return std::nullopt;
 }
 
 // The picture in the shared memory beside the answer, mapped privately: App's writes to it stay its own.
@@ -347,21 +368,9 @@ bool picturesReadHere() { return readHere.load(); }
 
 std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
   if (picturesReadHere()) return here::readPictureHeader(source, format);
-  try {
-    PayloadWriter request;
-    SentSource sent(source, request);
-    request.bytes(format);
-    const Frame answer = ask(FrameType::pictureHeader, request, sent);
-    if (answer.descriptor >= 0) ::close(answer.descriptor);
-    PayloadReader in(answer.payload);
-    return wire::readHeader(in);
-  } catch (const ReaderRefused& refused) {
-    logRefusal(refused);
-  } catch (const core::reader::ProtocolError& error) {
-    logBroken(error);
-  }
   // No header read: the callers refuse the picture as they refuse one without a size.
-  return std::nullopt;
+  return askFacts(FrameType::pictureHeader, source, [&format](PayloadWriter& request) { request.bytes(format); },
+                  [](PayloadReader& in) { return wire::readHeader(in); });
 }
 
 PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits) {
@@ -485,19 +494,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
 
 std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
   if (picturesReadHere()) return here::readJpegFrame(source);
-  try {
-    PayloadWriter request;
-    SentSource sent(source, request);
-    const Frame answer = ask(FrameType::pictureJpegFrame, request, sent);
-    if (answer.descriptor >= 0) ::close(answer.descriptor);
-    PayloadReader in(answer.payload);
-    return wire::readJpegFrame(in);
-  } catch (const ReaderRefused& refused) {
-    logRefusal(refused);
-  } catch (const core::reader::ProtocolError& error) {
-    logBroken(error);
-  }
-  return std::nullopt;
+  return askFacts(FrameType::pictureJpegFrame, source, [](PayloadWriter&) {}, [](PayloadReader& in) { return wire::readJpegFrame(in); });
 }
 
 }  // namespace core::file

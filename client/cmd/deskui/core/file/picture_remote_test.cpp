@@ -25,13 +25,15 @@ namespace {
 #endif
 #endif
 
-QByteArray pngOf(const QImage& image) {
+QByteArray written(const QImage& image, const char* format) {
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(QImageWriter(&buffer, "png").write(image));
+  EXPECT_TRUE(QImageWriter(&buffer, format).write(image));
   return out;
 }
+
+QByteArray pngOf(const QImage& image) { return written(image, "png"); }
 
 QImage gradient(QSize size) {
   QImage image(size, QImage::Format_ARGB32);
@@ -125,13 +127,6 @@ TEST(PictureThroughTheReader, AReaderPastItsMemoryOrMissingIsARefusal) {
 }
 
 
-QByteArray jpegOf(const QImage& image) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(image));
-  return out;
-}
 
 // The rows a caller's reads and skips give, one by one, row by row.
 std::vector<QByteArray> walk(PictureRowReader& rows, const std::vector<std::pair<int, int>>& steps) {
@@ -166,7 +161,7 @@ TEST(PictureRowsThroughTheReader, AreTheRowsDecodedHereWhateverTheCallerReadsAnd
   const std::vector<Case> cases = {
       {"png", pngOf(picture), "png", PngRowLayout::qrgb, steps},
       {"png rgb", pngOf(picture), "png", PngRowLayout::rgb, steps},
-      {"jpeg", jpegOf(picture), "jpeg", PngRowLayout::qrgb, steps},
+      {"jpeg", written(picture, "jpeg"), "jpeg", PngRowLayout::qrgb, steps},
       {"interlaced", deskui_testing::interlacedPng(picture), "png", PngRowLayout::qrgb, all},
       {"wide", wide, "png", PngRowLayout::qrgb, {{1, 1}, {1, 0}}},
   };

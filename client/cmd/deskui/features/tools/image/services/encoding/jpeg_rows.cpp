@@ -1,5 +1,7 @@
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 
+#include "core/file/jpeg_errors.h"
+
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QImage>
@@ -22,24 +24,6 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QRgb rows are read and written as BGRA bytes");
 
-// libjpeg reports fatal errors by longjmp; each call below sets the jump point in a frame that
-// holds only plain data.
-struct JpegErrors {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-};
-
-void jpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
-void jpegQuiet(j_common_ptr, int) {}
-void jpegQuietOutput(j_common_ptr) {}
-
-void quietErrors(JpegErrors& errors) {
-  jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = jpegErrorExit;
-  errors.manager.emit_message = jpegQuiet;
-  errors.manager.output_message = jpegQuietOutput;
-}
-
 QSize defaultDotsPerInch() {
   const QImage fresh(1, 1, QImage::Format_RGB32);
   return {qRound(fresh.dotsPerMeterX() * 2.54 / 100), qRound(fresh.dotsPerMeterY() * 2.54 / 100)};
@@ -56,7 +40,7 @@ struct JpegOutput : jpeg_destination_mgr {
 };
 
 struct JpegRowEncoder::State {
-  JpegErrors errors;
+  core::file::QuietJpegErrors errors;
   jpeg_compress_struct info{};
   JpegOutput output;
   bool created = false;
@@ -160,7 +144,7 @@ bool finishEncoder(JpegRowEncoder::State* s) {
 }  // namespace
 
 JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
-  quietErrors(state_->errors);
+  core::file::quietJpegErrors(state_->errors);
   state_->info.err = &state_->errors.manager;
   if (width < 1 || height < 1 || !startEncoder(state_.get(), width, height, std::clamp(quality, 1, 100))) {
     if (state_->created) {
