@@ -158,6 +158,12 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
 #endif
     if (limits.cpuSeconds > 0) setLimit(pid, RLIMIT_CPU, limits.cpuSeconds, "CPU time");
     setLimit(pid, RLIMIT_CORE, 0, "core file");
+    // Its memory files are memory, bounded by its address space: a file size limit of App's (a
+    // test's full disk) is not the reader's.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_FSIZE, &files) == 0 && files.rlim_cur != files.rlim_max) {
+      setLimit(pid, RLIMIT_FSIZE, files.rlim_max, "file size");
+    }
     const auto hello = readFrame(reader->socket, {.deadline = std::chrono::steady_clock::now() + settings.startBound});
     if (!hello) throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader %1 did not get ready in time").arg(program));
     if (hello->header.type != FrameType::hello) throw ProtocolError("a first frame that is not its greeting");
