@@ -172,8 +172,9 @@ TEST_F(UpdaterServiceTest, ApplyDownloadsInstallsAndRelaunches)
     EXPECT_EQ(readText(target_ + "/marker.txt"), "r2");
     EXPECT_TRUE(exists(tmp_ / "root/downloads/r2/product.tar-gz"));
     EXPECT_EQ((Installer{service_.InstallRoot, target_}.Status().value().ActiveReleaseID), "r2");
-    // The relaunched program runs detached; wait for its mark.
-    for (int i = 0; i < 500 && !exists(target_ + "/run.sh.ran"); ++i) {
+    // The relaunched program runs detached; wait for its whole mark (the shell makes the file
+    // before it writes the line).
+    for (int i = 0; i < 500 && readText(target_ + "/run.sh.ran") != "r2\n"; ++i) {
         usleep(10000);
     }
     EXPECT_EQ(readText(target_ + "/run.sh.ran"), "r2\n");
