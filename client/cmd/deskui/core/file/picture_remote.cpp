@@ -244,14 +244,14 @@ class RemoteRows final : public PictureRowReader {
   }
 
   bool readRows(uchar* first, qsizetype stride, int count) override {
-    if (failed_) return false;
+    if (failed()) return false;
     const int height = facts_.size.height();
     if (count < 0 || next_ + qint64(count) > height) return fail(PictureRowsRefusal::undecodable);
     try {
       while (count > 0) {
-        if (next_ >= bufferFirst_ && next_ < bufferFirst_ + bufferRows_) {
-          const int n = std::min(count, bufferFirst_ + bufferRows_ - next_);
-          const uchar* from = rows_ + bufferHalf_ * halfBytes_ + qint64(next_ - bufferFirst_) * facts_.rowBytes;
+        if (buffer_.holds(next_)) {
+          const int n = std::min(count, buffer_.end() - next_);
+          const uchar* from = rows_ + buffer_.half * halfBytes_ + qint64(next_ - buffer_.first) * facts_.rowBytes;
           if (stride == facts_.rowBytes) {
             std::memcpy(first, from, size_t(n * facts_.rowBytes));
           } else {
@@ -263,12 +263,9 @@ class RemoteRows final : public PictureRowReader {
           continue;
         }
         if (!inFlight_) ask(next_);
-        const bool wanted = next_ >= inFlightFirst_ && next_ < inFlightFirst_ + inFlightRows_;
-        receive();
-        if (!wanted) continue;
-        bufferFirst_ = inFlightFirst_;
-        bufferRows_ = inFlightRows_;
-        bufferHalf_ = inFlightHalf_;
+        const Batch arrived = receive();
+        if (!arrived.holds(next_)) continue;
+        buffer_ = arrived;
         if (asked_ < height) ask(asked_);
       }
     } catch (const ReaderRefused& refused) {
@@ -284,7 +281,7 @@ class RemoteRows final : public PictureRowReader {
   }
 
   bool skipRows(int count) override {
-    if (failed_) return false;
+    if (failed()) return false;
     if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
     next_ += count;
     return true;
@@ -295,40 +292,41 @@ class RemoteRows final : public PictureRowReader {
     PictureRowsRefusal refusal;
   };
 
-  static core::reader::FrameWait closing() { return {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10)}; }
+  // Rows [first, first + rows) in half `half` of the shared memory.
+  struct Batch {
+    int first = 0;
+    int rows = 0;
+    int half = 0;
+    [[nodiscard]] bool holds(int row) const { return row >= first && row < first + rows; }
+    [[nodiscard]] int end() const { return first + rows; }
+  };
 
-  bool fail(PictureRowsRefusal refusal) {
-    failed_ = true;
-    failure_ = refusal;
-    return false;
-  }
+  static core::reader::FrameWait closing() { return {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10)}; }
 
   // A batch from row `first` into the half the caller is not reading; the reader passes over the
   // rows between it and the last batch. The first request carries the shared memory.
   void ask(int first) {
     const int rows = std::min(batchRows_, facts_.size.height() - first);
-    const int half = bufferRows_ > 0 ? 1 - bufferHalf_ : 0;
+    const int half = 1 - buffer_.half;
     session_->send(FrameType::pictureRowsNext,
                    PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).u8(quint8(half)).i64(halfBytes_).data(),
                    sentShared_ ? -1 : shared_);
     sentShared_ = true;
     asked_ = first + rows;
-    inFlight_ = true;
-    inFlightFirst_ = first;
-    inFlightRows_ = rows;
-    inFlightHalf_ = half;
+    inFlight_ = Batch{.first = first, .rows = rows, .half = half};
   }
 
   // The batch asked for: decoded into its half, or refused.
-  void receive() {
-    inFlight_ = false;
+  Batch receive() {
+    const Batch batch = *inFlight_;
+    inFlight_.reset();
     const Frame frame = session_->next(budget());
     if (frame.descriptor >= 0) ::close(frame.descriptor);
     PayloadReader in(frame.payload);
     switch (frame.header.type) {
       case FrameType::pictureRowsReady:
         if (in.u8() == 0) throw Refused{PictureRowsRefusal::undecodable};
-        return;
+        return batch;
       case FrameType::pictureRowsRefused: {
         // The reader ran out of its memory and ends.
         session_->finish(frame);
@@ -351,14 +349,10 @@ class RemoteRows final : public PictureRowReader {
   // The caller's next row, and the row after the last the reader was asked for.
   int next_ = 0;
   int asked_ = 0;
-  int bufferFirst_ = 0;
-  int bufferRows_ = 0;
-  int bufferHalf_ = 0;
-  bool inFlight_ = false;
-  int inFlightFirst_ = 0;
-  int inFlightRows_ = 0;
-  int inFlightHalf_ = 0;
-  bool failed_ = false;
+  // The batch the caller reads from (none yet: half 1, so that the first goes to half 0), and the
+  // one the reader decodes.
+  Batch buffer_{.half = 1};
+  std::optional<Batch> inFlight_;
 };
 
 }  // namespace
@@ -464,6 +458,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
       PayloadReader in(frame.payload);
       switch (frame.header.type) {
         case FrameType::pictureAdmit: {
+          if (!ask.admit) throw core::reader::ProtocolError("a question App did not ask for");
           out.canvas = wire::readSize(in);
           session->send(FrameType::pictureAdmitted, PayloadWriter().u8(ask.admit(out.canvas) ? 1 : 0).data());
           continue;

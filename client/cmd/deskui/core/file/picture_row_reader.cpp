@@ -18,17 +18,14 @@ class JpegRows final : public PictureRowReader {
     facts_.heldBytes = reader_->heldBytes();
   }
   bool readRows(uchar* first, qsizetype stride, int count) override {
-    failed_ = failed_ || !reader_->readRows(first, stride, count);
-    return !failed_;
+    return !failed() && (reader_->readRows(first, stride, count) || fail(PictureRowsRefusal::undecodable));
   }
   bool skipRows(int count) override {
-    failed_ = failed_ || !reader_->skipRows(count);
-    return !failed_;
+    return !failed() && (reader_->skipRows(count) || fail(PictureRowsRefusal::undecodable));
   }
 
  private:
   std::unique_ptr<JpegRowReader> reader_;
-  bool failed_ = false;
 };
 
 class PngRows final : public PictureRowReader {
@@ -41,19 +38,19 @@ class PngRows final : public PictureRowReader {
     facts_.heldBytes = reader_->heldBytes();
   }
   bool readRows(uchar* first, qsizetype stride, int count) override {
-    for (int i = 0; i < count && !failed_; ++i) failed_ = !reader_->readRow(first + stride * i);
-    return !failed_;
+    for (int i = 0; i < count && !failed(); ++i) {
+      if (!reader_->readRow(first + stride * i)) fail(PictureRowsRefusal::undecodable);
+    }
+    return !failed();
   }
   bool skipRows(int count) override {
-    if (count <= 0 || failed_) return !failed_;
+    if (count <= 0 || failed()) return !failed();
     std::vector<uchar> scratch(size_t(facts_.rowBytes));
-    for (int i = 0; i < count && !failed_; ++i) failed_ = !reader_->readRow(scratch.data());
-    return !failed_;
+    return readRows(scratch.data(), 0, count);
   }
 
  private:
   std::unique_ptr<PngRowReader> reader_;
-  bool failed_ = false;
 };
 
 }  // namespace

@@ -63,7 +63,18 @@ class PictureRowReader {
   [[nodiscard]] PictureRowsRefusal failure() const { return failure_; }
 
  protected:
+  // Marks the reader failed for good; false, for the caller to return.
+  bool fail(PictureRowsRefusal refusal) {
+    failed_ = true;
+    failure_ = refusal;
+    return false;
+  }
+  [[nodiscard]] bool failed() const { return failed_; }
+
   PictureRowsFacts facts_;
+
+ private:
+  bool failed_ = false;
   PictureRowsRefusal failure_ = PictureRowsRefusal::undecodable;
 };
 

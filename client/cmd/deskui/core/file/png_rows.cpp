@@ -231,34 +231,6 @@ bool PngRowReader::readRow(uchar* row) {
   return true;
 }
 
-PngRowsRead readPngRows(const PictureSource& source, PngRowLayout layout, bool keepGrey, const PngRowsAdmit& admit,
-                        const PngRowsStart& start, const PngRowSink& sink) {
-  PngRowsRead why = PngRowsRead::refused;
-  const std::unique_ptr<PngRowReader> reader = PngRowReader::open(source, layout, keepGrey, admit, &why);
-  if (!reader) return why;
-  const PngRowsHeader& header = reader->header();
-  if (!start(header)) return PngRowsRead::stopped;
-  const size_t width = size_t(header.size.width());
-  // The rgb layout with alpha comes from libpng as RGBA and is split here.
-  const bool split = layout == PngRowLayout::rgb && header.alpha;
-  std::vector<uchar> samples(split ? width * 3 : 0);
-  std::vector<uchar> alphas(split ? width : 0);
-  std::vector<uchar> row(reader->rowBytes());
-  for (int y = 0; y < header.size.height(); ++y) {
-    if (!reader->readRow(row.data())) return PngRowsRead::refused;
-    if (!split) {
-      sink(y, row.data(), nullptr);
-      continue;
-    }
-    for (size_t x = 0; x < width; ++x) {
-      std::memcpy(&samples[x * 3], &row[x * 4], 3);
-      alphas[x] = row[x * 4 + 3];
-    }
-    sink(y, samples.data(), alphas.data());
-  }
-  return PngRowsRead::read;
-}
-
 namespace {
 
 // An interlaced picture's passes read apart, each pixel into its place of the reduced output.

@@ -25,7 +25,7 @@ namespace core::file {
 
 enum class PngRowLayout {
   qrgb,    // 4 bytes a pixel as QRgb in memory (Format_ARGB32 straight alpha, or RGB32 with 0xFF)
-  rgb,     // 3 bytes R, G, B (alpha handed apart, see PngRowSink)
+  rgb,     // 3 bytes R, G, B; with alpha 4, R, G, B, A
   luma,    // 1 byte a pixel: Rec. 601 luma of any picture, alpha dropped
 };
 
@@ -51,13 +51,6 @@ struct PngStored final {
 // Called with the size libpng read from the header, before libpng or the caller makes any buffer
 // for its rows: false stops the read (the picture is not wanted at that size).
 using PngRowsAdmit = std::function<bool(QSize size)>;
-// Called once the admitted picture's rows are set up, before the first is read (the caller makes
-// its buffer for them here): false stops the read.
-using PngRowsStart = std::function<bool(const PngRowsHeader& header)>;
-// One row, top to bottom: `samples` in the layout asked for (1 byte a pixel when header.grey),
-// `alpha` one byte a pixel when header.alpha and the layout is rgb, else null.
-using PngRowSink = std::function<void(int y, const uchar* samples, const uchar* alpha)>;
-
 // overMemory: admitted, but what libpng and the reader would hold passes the memory bound
 // (core/file/picture_memory.h).
 enum class PngRowsRead { read, stopped, refused, overMemory };
@@ -89,10 +82,6 @@ class PngRowReader final {
   explicit PngRowReader(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
-
-// Refused when libpng refuses the data. keepGrey: a grey picture without alpha comes as 1 byte a pixel.
-[[nodiscard]] PngRowsRead readPngRows(const PictureSource& source, PngRowLayout layout, bool keepGrey,
-                                      const PngRowsAdmit& admit, const PngRowsStart& start, const PngRowSink& sink);
 
 // The picture as Format_RGB32 or Format_ARGB32 (Format_Grayscale8 for a grey picture without alpha
 // when keepGrey), with no text, colour space or resolution; fitInside: reduced by averaging each
