@@ -192,8 +192,7 @@ QCoro::Task<> PluginChannelManager::initialize() {
 QCoro::Task<> PluginChannelManager::suspend() {
   ++generation_;
   watch_.cancel();
-  // Suspended, a return reopens nothing.
-  reopens_.followReturns(async::Stream<std::uint64_t>());
+  // Idle once stopped: a return reopens nothing.
   reopens_.stop();
   const auto known = statuses_;
   statuses_.clear();

@@ -14,7 +14,6 @@ namespace core::connection {
 ProcessWatch::ProcessWatch(qint64 pid, std::function<void()> ended) : pid_(pid), ended_(std::move(ended)) {
 #ifdef SYS_pidfd_open
   fd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
-#endif
   if (fd_ >= 0) {
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { end(); });
@@ -25,6 +24,7 @@ ProcessWatch::ProcessWatch(qint64 pid, std::function<void()> ended) : pid_(pid),
     end();
     return;
   }
+#endif
   poll_ = async::periodic(kPollPeriod, [this, alive = lifetime_.token()] {
     if (alive && !runs(pid_)) end();
   });

@@ -406,6 +406,13 @@ bool refusesTheSession(const std::exception_ptr& error) {
     return e.code() == grpc::StatusCode::UNAUTHENTICATED || e.code() == grpc::StatusCode::PERMISSION_DENIED;
   } catch (const GrpcPublicFailure& e) {
     return e.kind() == GrpcPublicFailureKind::authentication || e.kind() == GrpcPublicFailureKind::authorization;
+  } catch (const CommonPublicFailure& e) {
+    return e.kind() == CommonPublicFailureKind::authentication || e.kind() == CommonPublicFailureKind::authorization;
+  } catch (const common::Error& e) {
+    const CommonPublicFailureKind kind = commonPublicFailureFromError(e).kind();
+    return kind == CommonPublicFailureKind::authentication || kind == CommonPublicFailureKind::authorization;
+  } catch (const core::state::SessionEnded&) {
+    return true;
   } catch (...) {
     // Any other failure is no refusal of the session: the caller reopens as after an outage.
     return false;

@@ -3,6 +3,7 @@
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
 #include "core/services/public_failure_wire.h"
+#include "core/state/session.h"
 
 #include "google/rpc/status.pb.h"
 #include "vantrel/facade/settings/settings.pb.h"
@@ -251,6 +252,29 @@ TEST(PublicErrorMessage, AnythingElseGivesTheGenericInternalMessage) {
   EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(paging)), paging.fallbackText());
   const core::paging::ReopenFailure reopen(core::paging::ReopenCause::gap, QStringLiteral("watchX"), 10);
   EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(reopen)), reopen.fallbackText());
+}
+
+// A refusal of the session, however it is carried, is told apart from an outage.
+TEST(RefusesTheSession, AuthenticationOrAuthorizationInAnyFormAndTheSessionsEnd) {
+  common::Error unauthorized;
+  unauthorized.set_code(common::ERROR_CODE_UNAUTHORIZED);
+  common::Error missing;
+  missing.set_code(common::ERROR_CODE_NOT_FOUND);
+  const std::pair<std::exception_ptr, bool> cases[] = {
+      {std::make_exception_ptr(core::services::GrpcStatusError(16, "")), true},
+      {std::make_exception_ptr(core::services::GrpcStatusError(7, "")), true},
+      {std::make_exception_ptr(core::services::GrpcStatusError(14, "")), false},
+      {std::make_exception_ptr(core::services::commonPublicFailureFromError(unauthorized)), true},
+      {std::make_exception_ptr(unauthorized), true},
+      {std::make_exception_ptr(missing), false},
+      {std::make_exception_ptr(core::state::SessionEnded()), true},
+      {std::make_exception_ptr(std::runtime_error("down")), false},
+      {std::exception_ptr(), false},
+  };
+  int row = 0;
+  for (const auto& [error, refuses] : cases) {
+    EXPECT_EQ(core::services::refusesTheSession(error), refuses) << row++;
+  }
 }
 
 TEST(HasFailure, OnlyCodesOtherThanUnspecifiedAndSuccess) {

@@ -119,10 +119,7 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
   render();
 }
 
-HardwareMonitorCard::~HardwareMonitorCard() {
-  reopens_.stop();
-  subscription_.cancel();
-}
+HardwareMonitorCard::~HardwareMonitorCard() { subscription_.cancel(); }
 
 void HardwareMonitorCard::setClient(std::shared_ptr<HardwareMonitoringClient> client) {
   if (client == client_) {

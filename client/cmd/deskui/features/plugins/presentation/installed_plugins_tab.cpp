@@ -269,7 +269,8 @@ void InstalledPluginCard::showRuntime() {
       [this](PluginDevicePreference preference) {
         if (auto* container = scope()) {
           launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                               .chooseDevicePreference(shownPlugin_.info.pluginId, preference));
+                                               .chooseDevicePreference(shownPlugin_.info.pluginId, preference,
+                                                                       effectiveStatus()));
         }
       },
       [this] { repairRuntime(); }, this);
@@ -317,7 +318,7 @@ void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const 
       if (container != nullptr) {
         launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
                                              .chooseDevicePreference(plugin.info.pluginId,
-                                                                     PluginDevicePreference::automatic));
+                                                                     PluginDevicePreference::automatic, runtime.status));
       }
       return;
     case PluginRepairRoute::installGpuRuntime: {

@@ -305,14 +305,19 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
   }
 }
 
-QCoro::Task<bool> PluginOperationNotifier::chooseDevicePreference(QString pluginId, PluginDevicePreference preference) {
+QCoro::Task<bool> PluginOperationNotifier::chooseDevicePreference(QString pluginId, PluginDevicePreference preference,
+                                                                  PluginRunStatus shown) {
   requireConnected();
   const WorkerType workerType = requireWorkerType(pluginId);
   lastOperation_ = nullptr;
   publish({.isLoading = true, .pluginId = pluginId, .canRetry = false});
   const auto alive = token();
   auto task = ref().read(pluginRuntimeStoreProvider(workerType).notifier()).change(
-      [preference](PluginRuntimeStatus& status) { status.devicePreference = preference; });
+      [preference, shown](PluginRuntimeStatus& status) {
+        status.devicePreference = preference;
+        // Whether it runs now is what the status watch last said, which the page shows.
+        status.status = shown;
+      });
   const auto change = co_await std::move(task);
   if (!alive.isAlive()) {
     co_return false;

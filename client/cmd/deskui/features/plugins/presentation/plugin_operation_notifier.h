@@ -80,9 +80,10 @@ class PluginOperationNotifier final : public core::state::Notifier<PluginOperati
   QCoro::Task<bool> restartPlugin(QString pluginId);
   QCoro::Task<bool> rollbackPlugin(QString pluginId, bool restartIfRunning, WorkerType workerType);
   // The plugin's device preference, through the store of its runtime status: set on the status as
-  // read (a running worker is restarted so that it takes effect), after the choices before it. A
-  // refused one shows the stored preference again and says it was not kept.
-  QCoro::Task<bool> chooseDevicePreference(QString pluginId, PluginDevicePreference preference);
+  // read, with the run status the page shows (a worker it shows running is restarted so that the
+  // preference takes effect), after the choices before it. A refused one shows the stored
+  // preference again and says it was not kept.
+  QCoro::Task<bool> chooseDevicePreference(QString pluginId, PluginDevicePreference preference, PluginRunStatus shown);
   QCoro::Task<bool> uninstallMarketPlugin(MarketPlugin plugin);
   QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> listGPUAcceptances(QString pluginId = {});
   QCoro::Task<bool> revokeGPUAcceptance(PluginGPUAcceptanceAuditRecord record);

@@ -172,7 +172,7 @@ TEST_F(PluginOperations, RollbackPreferenceUninstallAndRevokeTexts) {
   listPlugin(installedPlugin("p1", WorkerType::WORKER_TYPE_ASR, PluginRunStatus::connected));
   gateway->statuses[WorkerType::WORKER_TYPE_ASR] = PluginRuntimeStatus{.status = PluginRunStatus::connected};
   gateway->answer = {true, QString(), QStringLiteral("reported")};
-  EXPECT_FALSE(blockingWait(ops().chooseDevicePreference("p1", PluginDevicePreference::cpuPreferred)));
+  EXPECT_FALSE(blockingWait(ops().chooseDevicePreference("p1", PluginDevicePreference::cpuPreferred, PluginRunStatus::connected)));
   EXPECT_EQ(state().error, "设备策略保存失败");
 
   // An uninstall that fails without any text still says so; it can be retried.

@@ -29,8 +29,9 @@ class DevicePreferenceRefused final : public std::runtime_error {
   QString message_;
 };
 
-// A change sends the preference the user chose, and restarts the worker when the status it is
-// built on says it runs, so that the preference takes effect at once. The answer is the status with
+// A change sends the preference the user chose, and restarts the worker when the run status the
+// change carries (the page's, from the status watch) says it runs, so that the preference takes
+// effect at once. The answer is the status with
 // the preference the node agent says is now in force. A write that failed may have been taken past
 // its deadline: the status is read again after it.
 class PluginRuntimeStore final : public core::state::RecordStore<PluginRuntimeStatus> {

@@ -56,7 +56,8 @@ TEST(DevicePreference, AChoiceGoesOnTheStatusAsReadAndAReadStartedBeforeItsAnswe
   auto& gateway = p.gateway;
   p.read();
   const auto write = p.hold("preference");
-  auto choice = p.ops().chooseDevicePreference(QStringLiteral("tts"), PluginDevicePreference::cpuPreferred);
+  auto choice =
+      p.ops().chooseDevicePreference(QStringLiteral("tts"), PluginDevicePreference::cpuPreferred, PluginRunStatus::connected);
   p.settle();
   EXPECT_EQ(p.shown(), PluginDevicePreference::cpuPreferred) << "the menu shows the choice while it is written";
   // A running worker is restarted so that the preference takes effect.
@@ -72,6 +73,26 @@ TEST(DevicePreference, AChoiceGoesOnTheStatusAsReadAndAReadStartedBeforeItsAnswe
   late->complete();
   p.settle();
   EXPECT_EQ(p.shown(), PluginDevicePreference::cpuPreferred);
+}
+
+// Whether the worker is restarted follows the run status the page shows (the status watch's), not
+// the status the store last read.
+TEST(DevicePreference, TheRestartFollowsTheRunStatusThePageShowsNotTheLastRead) {
+  const struct {
+    PluginRunStatus read;
+    PluginRunStatus shown;
+    const char* call;
+  } cases[] = {
+      {PluginRunStatus::stopped, PluginRunStatus::connected, "preference:1:running"},
+      {PluginRunStatus::connected, PluginRunStatus::stopped, "preference:1"},
+  };
+  for (const auto& c : cases) {
+    PreferenceScope p;
+    p.gateway->statuses[kPreferenceWorker] = PluginRuntimeStatus{.status = c.read};
+    p.read();
+    EXPECT_TRUE(blockingWait(p.ops().chooseDevicePreference(QStringLiteral("tts"), PluginDevicePreference::cpuPreferred, c.shown)));
+    EXPECT_EQ(p.gateway->calls.filter("preference:"), QStringList{QString::fromLatin1(c.call)});
+  }
 }
 
 TEST(DevicePreference, ARefusedChoiceShowsTheStoredPreferenceAgainAndSaysWhatWasNotKept) {
@@ -100,7 +121,8 @@ TEST(DevicePreference, ARefusedChoiceShowsTheStoredPreferenceAgainAndSaysWhatWas
     if (c.statusReadable) p.read();
     p.gateway->answer = c.answer;
     if (c.transportFails) p.gateway->preferenceFailure = std::make_exception_ptr(std::runtime_error("down"));
-    EXPECT_FALSE(blockingWait(p.ops().chooseDevicePreference(QStringLiteral("tts"), PluginDevicePreference::cpuPreferred)));
+    EXPECT_FALSE(blockingWait(
+        p.ops().chooseDevicePreference(QStringLiteral("tts"), PluginDevicePreference::cpuPreferred, PluginRunStatus::connected)));
     p.settle();
     ASSERT_TRUE(p.state().error);
     EXPECT_TRUE(p.state().error->startsWith(QString::fromUtf8(c.error))) << p.state().error->toStdString();

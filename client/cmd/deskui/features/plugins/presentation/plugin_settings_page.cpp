@@ -115,7 +115,8 @@ void PluginInstanceTab::updateView() {
         [this](PluginDevicePreference preference) {
           if (auto* container = scope()) {
             launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                                 .chooseDevicePreference(plugin_.info.pluginId, preference));
+                                                 .chooseDevicePreference(plugin_.info.pluginId, preference,
+                                                                         selector_->status().status));
           }
         },
         [this] {

@@ -99,18 +99,6 @@ class RunGaps final {
   core::paging::ReopenPolicy policy_{QStringLiteral("watchRun"), LLMRunService::kGapReplays};
 };
 
-bool isTerminal(const llm_pb::RunEvent& event) {
-  switch (event.type()) {
-    case llm_pb::RUN_EVENT_TYPE_RUN_COMPLETED:
-    case llm_pb::RUN_EVENT_TYPE_RUN_FAILED:
-    case llm_pb::RUN_EVENT_TYPE_RUN_CANCELLED:
-    case llm_pb::RUN_EVENT_TYPE_RUN_INTERRUPTED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void logWatchFailure(LLMGrpcService& gateway, int code) {
   gateway.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
                      core::log::LogError::named(QStringLiteral("GrpcError")));
@@ -154,7 +142,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     last_ = sequence;
     reconnecting_ = false;
     freshSinceNotice_ = true;
-    terminalSeen_ = terminalSeen_ || isTerminal(event);
+    terminalSeen_ = terminalSeen_ || isTerminalRunEvent(event);
     sink_->deliver(mapRunEvent(event));
   }
 
@@ -303,6 +291,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
 RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
   RunWatchSignal signal;
   signal.sequence = event.sequence();
+  signal.terminal = isTerminalRunEvent(event);
   switch (event.type()) {
     case llm_pb::RUN_EVENT_TYPE_TOOL_CALL_UPDATED:
     case llm_pb::RUN_EVENT_TYPE_SUB_AGENT_UPDATED:
@@ -312,12 +301,6 @@ RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
       break;
     case llm_pb::RUN_EVENT_TYPE_RUN_COMPLETED:
       signal.runCompleted = true;
-      signal.terminal = true;
-      break;
-    case llm_pb::RUN_EVENT_TYPE_RUN_FAILED:
-    case llm_pb::RUN_EVENT_TYPE_RUN_CANCELLED:
-    case llm_pb::RUN_EVENT_TYPE_RUN_INTERRUPTED:
-      signal.terminal = true;
       break;
     case llm_pb::RUN_EVENT_TYPE_PLAN_REVISION_CREATED:
       signal.planRevisionCreated = true;

@@ -2,6 +2,18 @@
 
 namespace features::agent {
 
+bool isTerminalRunEvent(const ::vantrel::facade::llm::RunEvent& event) {
+  switch (event.type()) {
+    case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_COMPLETED:
+    case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_FAILED:
+    case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_CANCELLED:
+    case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_INTERRUPTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 RunSnapshotCheck::Step RunSnapshotCheck::take(const ::vantrel::facade::llm::RunSnapshotFrame& frame) {
   if (frame.has_header()) {
     if (headerSeen_) {
@@ -22,16 +34,7 @@ RunSnapshotCheck::Step RunSnapshotCheck::take(const ::vantrel::facade::llm::RunS
       return Step::violation;
     }
     replayed_ = sequence;
-    switch (frame.event().type()) {
-      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_COMPLETED:
-      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_FAILED:
-      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_CANCELLED:
-      case ::vantrel::facade::llm::RUN_EVENT_TYPE_RUN_INTERRUPTED:
-        terminal_ = true;
-        break;
-      default:
-        break;
-    }
+    terminal_ = terminal_ || isTerminalRunEvent(frame.event());
     return Step::event;
   }
   violation_ = QStringLiteral("Run snapshot frame 顺序无效");

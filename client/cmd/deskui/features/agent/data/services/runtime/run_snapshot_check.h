@@ -12,6 +12,9 @@
 
 namespace features::agent {
 
+// The run's outcome: completed, failed, cancelled or interrupted.
+[[nodiscard]] bool isTerminalRunEvent(const ::vantrel::facade::llm::RunEvent& event);
+
 class RunSnapshotCheck final {
  public:
   enum class Step { header, event, violation };

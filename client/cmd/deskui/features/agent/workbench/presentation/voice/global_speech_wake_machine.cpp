@@ -144,7 +144,7 @@ void GlobalSpeechWakeMachine::start() {
 void GlobalSpeechWakeMachine::followNodeAgentBack() {
   // A wake session given up, or waiting to start again, starts now in a new row; one the user
   // stopped stays stopped, and one listening goes on.
-  const bool givenUp = wakeGivenUp_ || syncRetries_.ended() || wakeReopens_.ended();
+  const bool givenUp = syncRetries_.ended() || wakeReopens_.ended();
   if (stoppedByUser_ || (!givenUp && !wakeReopens_.waiting() && !syncRetries_.waiting())) return;
   forgetWakeReopens();
   if (givenUp) errorHeld_ = false;
@@ -165,12 +165,11 @@ void GlobalSpeechWakeMachine::setEnabled(bool enabled) {
 void GlobalSpeechWakeMachine::forgetWakeReopens() {
   wakeReopens_.stop();
   wakeKey_.reset();
-  wakeGivenUp_ = false;
   syncRetries_.stop();
 }
 
 void GlobalSpeechWakeMachine::reopenWakeWord() {
-  if (wakeGivenUp_ || wakeReopens_.waiting()) return;
+  if (wakeReopens_.waiting()) return;
   if (const auto failure = wakeReopens_.reopen(core::paging::ReopenCause::ended)) {
     // Said once a row; the session is still started again at the longest wait.
     log().w(QStringLiteral("唤醒词会话接连自行结束，此后按最长间隔重新开始: ") + describe(failure));
@@ -342,7 +341,7 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
       if (*alive && listeningAllowed() && container_.read(voice::voiceAssistantActivationProvider).wakeEnabled) {
         co_await speech_->initialize();
         if (*alive && listeningAllowed()) {
-          if (speech_->isIdle() && !wakeGivenUp_ && !wakeReopens_.waiting()) {
+          if (speech_->isIdle() && !wakeReopens_.waiting()) {
             // A start of the row's own opens a new row; a reopen goes on in the row it is part of.
             const auto key = wakeReopens_.running() && wakeKey_
                                  ? *wakeKey_

@@ -153,7 +153,6 @@ class GlobalSpeechWakeMachine final : public QObject {
   core::connection::WatchReopener wakeReopens_;
   // The key the wake session's watch opens with: the one its reopener handed out last.
   std::optional<core::connection::StreamKey> wakeKey_;
-  bool wakeGivenUp_ = false;
   bool handlingWake_ = false;
   std::exception_ptr authorityError_;
   std::shared_ptr<core::async::Completer<>> authorityLost_;
