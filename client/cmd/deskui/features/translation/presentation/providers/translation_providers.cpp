@@ -14,6 +14,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
+#include "features/translation/domain/subtitle_srt.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -589,6 +590,15 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
   } else if (entries.isEmpty()) {
     s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_parse_failed"),
                                      QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT"));
+  } else if (const auto bad = std::find_if(entries.cbegin(), entries.cend(),
+                                           [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
+             bad != entries.cend()) {
+    // A cue without readable times would be written back as no player reads it: the file is refused
+    // with the line, and the cues shown before stay.
+    s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_bad_timing"),
+                                     QStringLiteral("字幕 {index} 的时间轴无法识别或结束早于开始：{timing}"),
+                                     {{QStringLiteral("index"), QString::number(bad->index)},
+                                      {QStringLiteral("timing"), bad->timing}});
   } else {
     s.loadedFileName = fileName;
     s.entries = std::move(entries);

@@ -238,26 +238,26 @@ TEST_F(DictionaryWire, AnImportFileIsCheckedBeforeItIsSentAndEachRefusalSaysWhy)
   EXPECT_EQ(agent.requests(facadeMethod("ImportDictionary")).size(), 1U);
 }
 
-// What the node agent answers it took is what is said: an import that brought nothing is no
-// success, whichever kind it was.
-TEST_F(DictionaryWire, AnImportThatBroughtNothingIsNoSuccess) {
+// What the node agent answers it took is what is said: an import it took with nothing new says so,
+// and is no failure.
+TEST_F(DictionaryWire, AnImportThatBroughtNothingNewSaysSoAndIsNoFailure) {
   start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 0}})},
                     {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 0}})}});
   const QString words = writeFile(QStringLiteral("words.txt"), "机器学习\n深度学习\n");
   const struct {
     DictionaryType type;
     const char* method;
-    QString error;
+    QString message;
   } cases[] = {
-      {DictionaryType::user, "ImportDictionary", QStringLiteral("导入未成功：本地服务没有从文件中导入任何词条")},
-      {DictionaryType::stopword, "AddStopwords", QStringLiteral("导入未成功：没有导入任何停用词，文件中的停用词可能都已存在")},
+      {DictionaryType::user, "ImportDictionary", QStringLiteral("导入完成：文件中没有新的词条，词典保持原样")},
+      {DictionaryType::stopword, "AddStopwords", QStringLiteral("导入完成：文件中的停用词都已存在，没有新增停用词")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
     core::async::blockingWait(operations().importDictionary(words, QStringLiteral("zh"), c.type));
     EXPECT_EQ(agent.requests(facadeMethod(c.method)).size(), 1U);
-    EXPECT_EQ(state().error, c.error);
-    EXPECT_FALSE(state().message.has_value());
+    EXPECT_EQ(state().message, c.message);
+    EXPECT_FALSE(state().error.has_value());
   }
 }
 

@@ -394,13 +394,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
           co_return;
         }
         invalidateStopwords(language);
-        if (added <= 0) {
-          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT(
-                                        "plugin_manager.dictionary.import_no_new_stopwords",
-                                        "导入未成功：没有导入任何停用词，文件中的停用词可能都已存在"));
-        }
-        success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
-                                             "导入成功：已导入 {count} 个停用词", {"count", added});
+        // The node agent took the file: none new is its answer, not a refusal.
+        success = added > 0 ? CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
+                                                         "导入成功：已导入 {count} 个停用词", {"count", added})
+                            : CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_no_new_stopwords",
+                                                         "导入完成：文件中的停用词都已存在，没有新增停用词");
       } else {
         const QList<SynonymLine> lines =
             co_await core::async::runOnWorker([read] { return parseSynonymLines(read()); });
@@ -468,12 +466,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       }
       invalidateDictionaries(language);
       invalidateDictionaryEntries();
-      if (imported.importedCount <= 0) {
-        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_nothing_imported",
-                                                             "导入未成功：本地服务没有从文件中导入任何词条"));
-      }
-      success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
-                                           "导入成功：已导入 {count} 条词条", {"count", imported.importedCount});
+      success = imported.importedCount > 0
+                    ? CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
+                                                 "导入成功：已导入 {count} 条词条", {"count", imported.importedCount})
+                    : CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_nothing_imported",
+                                                 "导入完成：文件中没有新的词条，词典保持原样");
     }
   } catch (...) {
     failure = std::current_exception();
