@@ -138,10 +138,10 @@ QString noEntriesText(const std::optional<core::i18n::I18nService>& table) {
 std::optional<QString> dictionaryFileRefusal(const std::optional<core::i18n::I18nService>& table,
                                              const DictionaryFileVerdict& verdict) {
   if (verdict.tooLarge) {
+    const auto [size, limit] = core::file::formatFileSizesApart(verdict.size, kMaxDictionaryFileBytes);
     return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_too_large"),
                           QStringLiteral("导入失败：文件有 {size}，超过了导入上限 {limit}"),
-                          {{QStringLiteral("size"), core::file::formatFileSize(verdict.size)},
-                           {QStringLiteral("limit"), core::file::formatFileSize(kMaxDictionaryFileBytes)}});
+                          {{QStringLiteral("size"), size}, {QStringLiteral("limit"), limit}});
   }
   const core::i18n::I18nArgs line{{QStringLiteral("line"), verdict.text.line},
                                   {QStringLiteral("limit"), static_cast<qlonglong>(kMaxDictionaryLineBytes)}};
