@@ -258,17 +258,21 @@ TEST(ChatSettings, ARetentionOffTheListIsShownAsStoredAndNarrowListsStandBelowTh
   }
 
   ChatSettingsDialog dialog(&h.host, settingsProject());
+  dialog.show();
+  h.spin();
   auto* setting = dialog.findChild<QWidget*>("llm_settings_candidate_memory_ttl_setting");
   auto* list = dialog.findChild<QComboBox*>("llm_settings_candidate_memory_ttl");
   ASSERT_NE(setting, nullptr);
-  setting->resize(700, 80);
-  setting->show();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(setting->isVisible());
+  // The setting as its column gives it: wide, then narrow.
+  setting->setFixedWidth(700);
+  h.spin();
   EXPECT_GT(list->geometry().left(), 300);
-  setting->resize(420, 160);
-  QCoreApplication::processEvents();
+  setting->setFixedWidth(420);
+  h.spin();
   EXPECT_LT(list->geometry().left(), 20);
   EXPECT_GT(list->geometry().top(), 20);
+  dialog.close();
 }
 
 TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
