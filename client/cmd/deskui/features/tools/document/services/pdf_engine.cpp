@@ -210,6 +210,35 @@ auto namingTheFile(const QString& path, F&& step) {
 PdfDocumentError::PdfDocumentError(Kind kind, QString path)
     : std::runtime_error(documentErrorText(kind, path).toStdString()), kind_(kind), path_(std::move(path)) {}
 
+PdfPagesLostError::PdfPagesLostError(int written, int expected)
+    : std::runtime_error(QStringLiteral("写出的 PDF 只有 %1 页，应有 %2 页：源文件已损坏，无法完整写出")
+                             .arg(written)
+                             .arg(expected)
+                             .toStdString()) {}
+
+void requireWrittenPages(const QByteArray& written, int expected) {
+  int count = 0;
+  try {
+    count = PdfEngineInstance().pageCount(written);
+  } catch (const PdfDocumentError&) {
+    // What was written does not read at all: none of its pages is there.
+  }
+  if (count != expected) throw PdfPagesLostError(count, expected);
+}
+
+void requireWrittenPages(const QString& writtenPath, int expected) {
+  QFile file(writtenPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw core::file::LocalFileError(core::file::LocalFailureCause::readFailed, writtenPath,
+                                     QStringLiteral("cannot read back ") + writtenPath);
+  }
+  const qint64 size = file.size();
+  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+  if (mapped == nullptr) throw PdfPagesLostError(0, expected);
+  // The bytes stay the file's: a raw view, read while the mapping lasts.
+  requireWrittenPages(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size), expected);
+}
+
 PdfArgumentError::PdfArgumentError(const QString& message)
     : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
 
@@ -290,14 +319,17 @@ QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
   if (sources.isEmpty()) {
     throw std::invalid_argument("nothing to merge");
   }
+  int total = 0;
   for (const QByteArray& source : sources) {
     const int count = openMergeInput(source);
     QList<int> all(count);
     std::iota(all.begin(), all.end(), 0);
     appendMergeInput(all);
+    total += count;
   }
   QByteArray merged;
   writeMerged([&merged](const char* data, size_t size) { merged.append(data, static_cast<qsizetype>(size)); });
+  requireWrittenPages(merged, total);
   return merged;
 }
 
@@ -338,7 +370,16 @@ QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<i
   for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
     list.emplace_back(it.key(), it.value());
   }
-  return namingTheFile(path, [&] { return qtBytes(session().rotatePages(stdBytes(source), list)); });
+  QByteArray rotated = namingTheFile(path, [&] { return qtBytes(session().rotatePages(stdBytes(source), list)); });
+  // A damaged file may read with more pages than it writes: every page counted goes out, or the
+  // file is named damaged and nothing is written.
+  const int counted = pageCount(source, path);
+  try {
+    requireWrittenPages(rotated, counted);
+  } catch (const PdfPagesLostError&) {
+    throw PdfDocumentError(PdfDocumentError::Kind::damaged, path);
+  }
+  return rotated;
 }
 
 ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {

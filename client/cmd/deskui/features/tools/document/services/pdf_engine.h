@@ -62,6 +62,18 @@ class PdfArgumentError final : public std::invalid_argument {
   explicit PdfArgumentError(const QString& message);
 };
 
+// A document written with fewer pages than the tool counted in its source (a damaged file whose
+// page tree reads one way and writes another): nothing is called done.
+class PdfPagesLostError final : public std::runtime_error {
+ public:
+  PdfPagesLostError(int written, int expected);
+};
+
+// Raises PdfPagesLostError unless the written document holds the expected pages. The file is
+// mapped, never read into memory whole.
+void requireWrittenPages(const QString& writtenPath, int expected);
+void requireWrittenPages(const QByteArray& written, int expected);
+
 // The text of any caught failure, as failure texts and warnings carry it.
 [[nodiscard]] QString errorText(const std::exception_ptr& error);
 

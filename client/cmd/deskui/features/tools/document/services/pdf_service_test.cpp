@@ -315,6 +315,24 @@ TEST_F(PdfServiceTest, RotateTurnsEveryPage) {
   EXPECT_FALSE(QFile::exists(path("odd.pdf")));
 }
 
+// What a tool writes is read back against what it counted: a document with fewer pages is no
+// success, whether it is a file or bytes, and one that does not read at all has none.
+TEST_F(PdfServiceTest, AWrittenDocumentMustHoldEveryPageCounted) {
+  const QString three = pdf("three.pdf", 3);
+  EXPECT_NO_THROW(pdf_engine::requireWrittenPages(three, 3));
+  try {
+    pdf_engine::requireWrittenPages(three, 4);
+    ADD_FAILURE() << "a lost page passed";
+  } catch (const pdf_engine::PdfPagesLostError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("写出的 PDF 只有 3 页，应有 4 页：源文件已损坏，无法完整写出"));
+  }
+  EXPECT_THROW(pdf_engine::requireWrittenPages(QByteArray("%PDF-1.7 nothing"), 1), pdf_engine::PdfPagesLostError);
+  QFile empty(path("empty.pdf"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  EXPECT_THROW(pdf_engine::requireWrittenPages(path("empty.pdf"), 2), pdf_engine::PdfPagesLostError);
+}
+
 QString contentStreams(const QString& pdfPath) {
   QProcess p;
   p.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdfPath, QStringLiteral("-")});
