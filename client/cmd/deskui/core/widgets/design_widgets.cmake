@@ -1,7 +1,6 @@
 # Files of the design system's shared widgets (dialogs, panels, cards, feedback, emblem).
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
-  accessible_role.cpp accessible_role.h accessible_role_of.h
   tap_frame.cpp tap_frame.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h

@@ -111,7 +111,7 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    core::widgets::setAccessiblePress(this, [this] { activate(); });
   } else {
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   }
