@@ -62,6 +62,18 @@ std::shared_ptr<const OutsideFile> OutsideFile::open(const QString& path, qint64
     ::close(descriptor);
     throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("larger than its reader takes: ") + path);
   }
+  // A file the system says is empty but that gives bytes (or a read error) is no plain file: what
+  // the kernel makes up as it is read (/proc, /sys) has no size to judge.
+  if (opened.st_size == 0) {
+    char probe = 0;
+    const ssize_t got = ::pread(descriptor, &probe, 1, 0);
+    const int error = errno;
+    if (got != 0) {
+      ::close(descriptor);
+      if (got < 0) throw readError(error, path);
+      throw LocalFileError(LocalFailureCause::notARegularFile, path, QStringLiteral("a file without a size: ") + path);
+    }
+  }
   return std::shared_ptr<const OutsideFile>(new OutsideFile(path, descriptor, qint64(opened.st_size), modifiedNsOf(opened),
                                                             std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)));
 }

@@ -78,6 +78,10 @@ TEST(OutsideFile, IsJudgedBeforeAnyRead) {
       {"a folder", dir.path(), kAnyFileSize, LocalFailureCause::notARegularFile},
       {"nothing", dir.filePath(QStringLiteral("missing")), kAnyFileSize, LocalFailureCause::fileNotFound},
       {"a broken link", broken, kAnyFileSize, LocalFailureCause::fileNotFound},
+      {"a kernel file of no size that gives bytes", QStringLiteral("/proc/self/status"), kAnyFileSize,
+       LocalFailureCause::notARegularFile},
+      {"a kernel file whose read fails", QStringLiteral("/proc/self/mem"), kAnyFileSize, LocalFailureCause::readFailed},
+      {"an empty file", write(dir, "empty.txt", {}), 0, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(openFailure(c.path, c.limit), c.cause) << c.name;
