@@ -31,6 +31,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev python3-grpcio
   # independent checkers of what the tools write
   pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file ffmpeg
+  # libtiff's own writers of the TIFF kinds the picture tests read (tiffcp)
+  libtiff-tools
   # a private session bus for the desktop-settings tests
   dbus-daemon
   # the accessibility bus and a screen reader's view of it, for the drop-down test over AT-SPI

@@ -19,7 +19,8 @@
 // PNGs of 8 and 16 bits, a 16-bit TIFF in one LZW strip, a 64 × 64 PNG of 1,000 compressed text
 // chunks; what a tool makes: a fill of a 1 × 97 BMP and a 1 × 65,500 JPEG to 3840 × 2160, the
 // preview of a 41-byte GIF of a screen at the cap. A tool that refuses a picture with its word (too
-// large for the memory bound) exits 1.
+// large for the memory bound) exits 1, and its row fails as one over the bound does: a refusal is
+// no run within the bound.
 
 #include "common/family_usage.h"
 #include "common/process_measure.h"
@@ -624,9 +625,10 @@ int main(int argc, char** argv) {
   const QString figures = dir.filePath(QStringLiteral("family.txt"));
   const auto report = [&](const char* tool, const char* picture, const FamilyMeasured& m) {
     const bool fits = m.app.peakMb <= kTargetMb && m.readerMb <= kTargetMb && m.togetherMb <= kTargetMb;
-    over += fits ? 0 : 1;
+    const bool done = m.app.exitCode == 0;
+    over += fits && done ? 0 : 1;
     std::printf("%-10s %-12s %5d %8.0f %10.0f %12.0f  %s\n", tool, picture, m.app.exitCode, m.app.peakMb, m.readerMb,
-                m.togetherMb, fits ? "" : "OVER");
+                m.togetherMb, !done ? "FAILED" : fits ? "" : "OVER");
     std::fflush(stdout);
   };
   for (const Picture& p : pictures()) {

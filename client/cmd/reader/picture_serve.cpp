@@ -370,6 +370,13 @@ void servePicture(const Frame& request) {
       answer(FrameType::pictureJpegFrameRead, out.data());
       return;
     }
+    case FrameType::pictureWhole: {
+      const ReceivedSource received(in, request.descriptor);
+      const QByteArray format = in.bytes().toByteArray();
+      answer(FrameType::pictureWholeRead,
+             PayloadWriter().u8(core::file::here::pictureDataIsWhole(received.source(), format) ? 1 : 0).data());
+      return;
+    }
     default:
       answer(FrameType::failed, QByteArrayLiteral("a picture request of no known kind"));
       return;

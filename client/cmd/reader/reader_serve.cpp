@@ -160,6 +160,7 @@ int serve(int socket, const ServeOptions& options) {
           case FrameType::pictureDecode:
           case FrameType::pictureRowsOpen:
           case FrameType::pictureJpegFrame:
+          case FrameType::pictureWhole:
             servePicture(*request);
             break;
           case FrameType::testBehaviour:

@@ -1,7 +1,9 @@
-// App's picture entry points: the header, the check and the decode of a picture App did not make run
-// in the reader process (core/reader/outside_reader.h), whose memory and time the system bounds; the
-// per-format readers run there. A reader that ends or dies in the middle is a refusal: too large
-// past its budget or its memory, undecodable when it died.
+// App's picture entry points: the header, the check, the completeness walk and the decode of a
+// picture App did not make run in the reader process (core/reader/outside_reader.h), whose memory
+// and time the system bounds; the per-format readers run there. A reader that ends or dies in the
+// middle is a refusal: too large past its budget or its memory, undecodable when it died. A file
+// that changed under a read (core/file/outside_file.h) is refused as changed, whatever the reader
+// answered.
 
 #include "core/async/event_loop.h"
 #include "core/file/picture_cap.h"
@@ -12,7 +14,6 @@
 #include "core/reader/outside_reader.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -61,16 +62,12 @@ void logBroken(const core::reader::ProtocolError& error) { logCause(QString::fro
 class SentSource final {
  public:
   SentSource(const PictureSource& source, PayloadWriter& out) {
-    if (QIODevice* device = source.device()) {
-      if (auto* file = qobject_cast<QFileDevice*>(device); file != nullptr && file->handle() >= 0) {
-        descriptor_ = file->handle();
-        out.u8(quint8(wire::SourceKind::descriptor)).i64(source.size());
-        return;
-      }
-      bytes_ = source.whole();
-    } else {
-      bytes_ = source.whole();
+    if (source.descriptor() >= 0) {
+      descriptor_ = source.descriptor();
+      out.u8(quint8(wire::SourceKind::descriptor)).i64(source.size());
+      return;
     }
+    bytes_ = source.whole();
     if (bytes_.size() <= wire::kInlineBytes) {
       out.u8(quint8(wire::SourceKind::bytes)).i64(bytes_.size()).bytes(bytes_);
       return;
@@ -123,6 +120,7 @@ auto askFacts(FrameType type, const PictureSource& source, const Write& write, c
     write(request);
     const Frame answer = ask(type, request, sent);
     if (answer.descriptor >= 0) ::close(answer.descriptor);
+    source.requireUnchanged();
     PayloadReader in(answer.payload);
     return read(in);
   } catch (const ReaderRefused& refused) {
@@ -130,6 +128,7 @@ auto askFacts(FrameType type, const PictureSource& source, const Write& write, c
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
   }
+  source.requireUnchanged();
   return std::nullopt;
 }
 
@@ -204,7 +203,8 @@ constexpr qint64 kRowBatchBytes = 4 << 20;
 // decodes the next batch into while App copies the rows of the other out.
 class RemoteRows final : public PictureRowReader {
  public:
-  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts) : session_(std::move(session)) {
+  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts, const PictureSource& source)
+      : session_(std::move(session)), source_(source) {
     facts_ = facts;
     batchRows_ = int(std::clamp<qint64>(kRowBatchBytes / facts_.rowBytes, 1, facts_.size.height()));
     halfBytes_ = qint64(batchRows_) * facts_.rowBytes;
@@ -243,10 +243,27 @@ class RemoteRows final : public PictureRowReader {
     if (shared_ >= 0) ::close(shared_);
   }
 
+  // Raises changedDuringRead when the file moved under the rows: at their last, or when the reader
+  // could not give them.
   bool readRows(uchar* first, qsizetype stride, int count) override {
     if (failed()) return false;
     const int height = facts_.size.height();
     if (count < 0 || next_ + qint64(count) > height) return fail(PictureRowsRefusal::undecodable);
+    const bool read = copyRows(first, stride, count);
+    if (!read || next_ == height) source_.requireUnchanged();
+    return read;
+  }
+
+  bool skipRows(int count) override {
+    if (failed()) return false;
+    if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
+    next_ += count;
+    return true;
+  }
+
+ private:
+  bool copyRows(uchar* first, qsizetype stride, int count) {
+    const int height = facts_.size.height();
     try {
       while (count > 0) {
         if (buffer_.holds(next_)) {
@@ -280,14 +297,6 @@ class RemoteRows final : public PictureRowReader {
     return true;
   }
 
-  bool skipRows(int count) override {
-    if (failed()) return false;
-    if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
-    next_ += count;
-    return true;
-  }
-
- private:
   struct Refused {
     PictureRowsRefusal refusal;
   };
@@ -341,6 +350,8 @@ class RemoteRows final : public PictureRowReader {
   }
 
   std::unique_ptr<core::reader::ReaderSession> session_;
+  // Shares the open file: checked again once the rows are read.
+  PictureSource source_;
   int batchRows_ = 1;
   qint64 halfBytes_ = 0;
   int shared_ = -1;
@@ -376,6 +387,7 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
     wire::writeLimits(request, limits);
     const Frame answer = ask(FrameType::pictureCheck, request, sent);
     if (answer.descriptor >= 0) ::close(answer.descriptor);
+    source.requireUnchanged();
     PayloadReader in(answer.payload);
     return wire::readCheck(in);
   } catch (const ReaderRefused& refused) {
@@ -384,6 +396,7 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
     logBroken(error);
     check.refusal = PictureRefusal::undecodable;
   }
+  source.requireUnchanged();
   return check;
 }
 
@@ -410,6 +423,7 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
     logBroken(error);
     out.check.refusal = PictureRefusal::undecodable;
   }
+  source.requireUnchanged();
   return out;
 }
 
@@ -439,6 +453,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
     // Undecodable: no picture, no canvas.
     logBroken(error);
   }
+  source.requireUnchanged();
   return out;
 }
 
@@ -466,12 +481,13 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
         case FrameType::pictureRowsOpened: {
           const PictureRowsFacts facts = wire::readRowsFacts(in);
           out.canvas = facts.size;
-          out.rows = std::make_unique<RemoteRows>(std::move(session), facts);
+          out.rows = std::make_unique<RemoteRows>(std::move(session), facts, source);
           return out;
         }
         case FrameType::pictureRowsRefused:
           session->finish(frame);
           wire::readRowsRefusal(in, out.refusal, out.canvas);
+          source.requireUnchanged();
           return out;
         default:
           throw core::reader::ProtocolError("an answer that is not a picture's rows");
@@ -484,7 +500,35 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
     logBroken(error);
     out.refusal = PictureRowsRefusal::undecodable;
   }
+  source.requireUnchanged();
   return out;
+}
+
+bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
+  if (picturesReadHere()) return here::pictureDataIsWhole(source, format);
+  // Bytes of no checked format are taken as whole without a reader.
+  if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp" && format != "tiff") {
+    return true;
+  }
+  // The walk (and a JPEG's decode at an eighth) runs in the reader, within its budget. A reader
+  // that gave no answer is raised as it is (ReaderRefused), a broken answer as a protocol fault:
+  // neither says the picture was cut.
+  PayloadWriter request;
+  SentSource sent(source, request);
+  request.bytes(format);
+  Frame answer;
+  try {
+    answer = ask(FrameType::pictureWhole, request, sent);
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+    source.requireUnchanged();
+    throw;
+  }
+  if (answer.descriptor >= 0) ::close(answer.descriptor);
+  source.requireUnchanged();
+  if (answer.header.type != FrameType::pictureWholeRead) throw core::reader::ProtocolError("an answer that is not a check");
+  PayloadReader in(answer.payload);
+  return in.u8() != 0;
 }
 
 std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {

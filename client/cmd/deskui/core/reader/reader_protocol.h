@@ -50,6 +50,8 @@ enum class FrameType : quint16 {
   pictureRowsReady = 35,
   pictureRowsEnd = 36,
   pictureRowsEnded = 37,
+  pictureWhole = 44,     // App → reader: a source and its format, for the completeness check alone
+  pictureWholeRead = 45,
   failed = 90,           // reader → App: a request it could not take (malformed), with why
   testBehaviour = 99,    // App → reader started for tests only: spin, crash, exhaust memory
 };

@@ -132,22 +132,15 @@ QImage convertRead(const core::file::PictureSource& source, const QString& path,
 
 }  // namespace
 
-QImage decodeConvertImage(QIODevice& device, const QString& path) {
-  return convertRead(core::file::PictureSource(device), path, {});
-}
+QImage decodeConvertImage(const core::file::PictureSource& source, const QString& path) { return convertRead(source, path, {}); }
 
 QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
 
 ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover) {
   using core::file::LocalFailureCause;
   try {
-    const QFileInfo info(path);
-    if (!info.exists()) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-      throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
-    }
-    const QImage reduced = convertRead(core::file::PictureSource(file), path, cover);
+    if (!QFileInfo::exists(path)) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
+    const QImage reduced = convertRead(core::file::PictureSource::openFile(path), path, cover);
     return {convertCoverOf(reduced, cover), {}};
   } catch (...) {
     // No cover: the tile shows its placeholder; the conversion reads the file itself.

@@ -95,10 +95,9 @@ TEST_F(ConvertImageReadingTest, NoThumbnailForWhatCannotOrMayNotBeDecoded) {
 }
 
 TEST_F(ConvertImageReadingTest, TheCapIsReadFromTheHeaderBeforeAnyDecode) {
-  QFile huge(write("huge.png", readingJpegClaiming(20000, 16000)));
-  ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+  const QString huge = write("huge.png", readingJpegClaiming(20000, 16000));
   try {
-    (void)decodeConvertImage(huge, huge.fileName());
+    (void)decodeConvertImage(core::file::PictureSource::openFile(huge), huge);
     FAIL() << "a picture over the cap was decoded";
   } catch (const ConvertImageError& e) {
     EXPECT_EQ(e.kind(), ConvertImageError::Kind::tooLarge);

@@ -1,16 +1,15 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace features::image_tools {
 
@@ -23,8 +22,13 @@ using core::file::LocalFileError;
 // bytes are of no format the caller takes.
 ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
   const QByteArray format = detectImageFormat(source, formats);
-  const std::optional<core::file::PictureHeader> read =
-      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(source, format);
+  if (format.isEmpty()) {
+    // A picture App reads, of a format this tool does not take, is named by its format.
+    const QByteArray named = core::file::pictureFormatOf(source);
+    if (!named.isEmpty() && core::file::pictureDataIsWhole(source, named)) throw ImageFormatNotTakenError(path, named);
+    throw ImageUnreadableError(path);
+  }
+  const std::optional<core::file::PictureHeader> read = core::file::readPictureHeader(source, format);
   if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
@@ -37,40 +41,13 @@ ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QStri
   return header;
 }
 
-QFile* supportOpenForReading(QFile& file, const QString& path) {
-  if (!imageInputExists(path)) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  return &file;
-}
-
 }  // namespace
 
-bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
-QByteArray readImageFile(const QString& path) {
-  QFile file(path);
-  supportOpenForReading(file, path);
-  errno = 0;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  return bytes;
-}
+QByteArray readImageFile(const QString& path) { return core::file::readOutsideFile(path, core::file::kMaxPictureFileBytes); }
 
-core::file::PictureSource openImageFile(const QString& path) {
-  if (!imageInputExists(path)) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  return core::file::PictureSource::openFile(path);
-}
+core::file::PictureSource openImageFile(const QString& path) { return core::file::PictureSource::openFile(path); }
 
 QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
 

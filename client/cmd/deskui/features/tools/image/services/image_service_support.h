@@ -24,11 +24,14 @@ inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
 inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 
-// A regular file (links followed) stands at the path.
+// Something stands at the path (links followed): what is no regular file is refused by the opener
+// with its own cause, not as missing.
 [[nodiscard]] bool imageInputExists(const QString& path);
-// The whole file; raises core::file::LocalFileError (missing, not readable) when it cannot be read.
+// The whole file through the one opener (core/file/outside_file.h); raises core::file::LocalFileError
+// (missing, a folder or a special file, not readable, too large, changed while read).
 [[nodiscard]] QByteArray readImageFile(const QString& path);
-// The file open for the readers, which read it where they need it; raises what readImageFile raises.
+// The file opened by the one opener for the readers, which read it where they need it (the reader
+// process, by its descriptor); raises what OutsideFile::open raises.
 [[nodiscard]] core::file::PictureSource openImageFile(const QString& path);
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);

@@ -7,7 +7,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
-#include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
@@ -16,12 +16,10 @@
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/translation/domain/subtitle_srt.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -75,18 +73,16 @@ std::unique_ptr<core::services::NodeAgentReturnWatch> translationReturnWatch(cor
   return std::make_unique<core::services::NodeAgentReturnWatch>(*connector, std::move(back));
 }
 
+// The largest subtitle file read: far more cues than any film has.
+constexpr qint64 kSubtitleFileBytes = qint64(32) << 20;
+
 // Strict UTF-8: a file that is not valid UTF-8 is no subtitle file, not a text with holes.
 QString readSubtitleText(const QString& path) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("cannot read ") + path);
+  // Through the one opener: a pipe or a device, a file past the limit or one that changed while
+  // it was read is refused with its cause.
+  const QByteArray bytes = core::file::readOutsideFile(path, kSubtitleFileBytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
   if (decoder.hasError()) throw LocalFileError(LocalFailureCause::notAnExpectedFile, path, QStringLiteral("not UTF-8: ") + path);

@@ -219,7 +219,7 @@ TEST_F(DictionaryWire, AnImportFileIsCheckedBeforeItIsSentAndEachRefusalSaysWhy)
        std::nullopt, QStringLiteral("导入失败：文件中没有词条，只有空行或以 # 开头的注释")},
       {writeFile(QStringLiteral("single.txt"), QByteArray("电脑\n手机\n")), DictionaryType::synonym, std::nullopt,
        QStringLiteral("导入失败：文件中没有同义词组，每行需要至少两个词")},
-      {pipe, DictionaryType::user, std::nullopt, QStringLiteral("不是普通文件（管道、设备或套接字），无法读取：") + pipe},
+      {pipe, DictionaryType::user, std::nullopt, QStringLiteral("不是普通文件（文件夹、管道、设备或套接字），无法读取：") + pipe},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
