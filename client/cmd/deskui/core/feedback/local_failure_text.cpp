@@ -33,6 +33,7 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::pictureIncomplete, "common.local_failure.picture_incomplete",
      "图片数据不完整，文件被截断或没有完整保存：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
+    {LocalFailureCause::readInterrupted, "common.local_failure.read_interrupted", "读取中断，文件没有读完：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };
 
@@ -84,6 +85,8 @@ LocalNextStep localNextStepFor(LocalFailureCause cause) {
     case LocalFailureCause::pictureIncomplete:
     case LocalFailureCause::readFailed:
       return LocalNextStep::chooseAnotherFile;
+    case LocalFailureCause::readInterrupted:
+      return LocalNextStep::retry;
   }
   return LocalNextStep::retry;
 }

@@ -23,8 +23,12 @@ using core::file::LocalFileError;
 // bytes are of no format the caller takes.
 ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
   const QByteArray format = detectImageFormat(source, formats);
-  const std::optional<core::file::PictureHeader> read =
-      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(source, format);
+  std::optional<core::file::PictureHeader> read;
+  try {
+    if (!format.isEmpty()) read = core::file::readPictureHeader(source, format);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
+  }
   if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
@@ -117,6 +121,8 @@ QImage supportDecodeWithin(const core::file::PictureSource& source, const QStrin
     image = decode(source);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
@@ -151,6 +157,8 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
     image = decodeImageThumbnail(source, maxSide, formats);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
