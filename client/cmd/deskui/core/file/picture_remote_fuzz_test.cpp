@@ -42,7 +42,7 @@ class Draw final {
     return most > 0 ? value % (most + 1) : value;
   }
   QByteArray bytes(qsizetype most) {
-    const qsizetype n = std::min<qsizetype>(number(most), qsizetype(input_.size() - std::min(at_, input_.size())));
+    const qsizetype n = std::clamp<qsizetype>(number(most), 0, qsizetype(input_.size() - std::min(at_, input_.size())));
     const QByteArray out(input_.data() + at_, n);
     at_ += size_t(n);
     return out;
