@@ -11,6 +11,8 @@ PACKAGES=(
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
   # outside Markdown's reader: CommonMark with GitHub's extensions
   libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # the reader's confinement: its seccomp filter
+  libseccomp-dev
   # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
   libxcb1-dev
   # node-agent protocol

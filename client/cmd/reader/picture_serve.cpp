@@ -251,7 +251,7 @@ class SharedRows final {
   }
   // Half `half` of halves of `halfBytes`, when it lies within the mapping.
   [[nodiscard]] uchar* half(int half, qint64 halfBytes) const {
-    if (base_ == nullptr || half < 0 || half > 1 || halfBytes <= 0 || 2 * halfBytes > length_) {
+    if (base_ == nullptr || half < 0 || half > 1 || halfBytes <= 0 || halfBytes > length_ / 2) {
       throw ProtocolError("rows outside their shared memory");
     }
     return base_ + half * halfBytes;

@@ -40,4 +40,8 @@ void interim(core::reader::FrameType type, QByteArrayView payload);
 // Asks App in the middle of a request and waits for its answer (a canvas for the caller's rule).
 [[nodiscard]] core::reader::Frame askApp(core::reader::FrameType type, QByteArrayView payload);
 
+// The socket and the id of the request now being served (the test behaviours' own frames).
+[[nodiscard]] int servingSocket();
+[[nodiscard]] quint32 servingId();
+
 }  // namespace corvane_reader

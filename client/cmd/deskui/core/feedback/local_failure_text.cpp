@@ -34,6 +34,7 @@ constexpr CauseText kCauseTexts[] = {
      "图片数据不完整，文件被截断或没有完整保存：{path}"},
     {LocalFailureCause::changedDuringRead, "common.local_failure.changed_during_read", "文件在读取时被改动：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
+    {LocalFailureCause::readInterrupted, "common.local_failure.read_interrupted", "读取中断，文件没有读完：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };
 
@@ -85,8 +86,9 @@ LocalNextStep localNextStepFor(LocalFailureCause cause) {
     case LocalFailureCause::pictureIncomplete:
     case LocalFailureCause::readFailed:
       return LocalNextStep::chooseAnotherFile;
+    case LocalFailureCause::readInterrupted:
     case LocalFailureCause::changedDuringRead:
-      // Read again once whatever writes it is done.
+      // Read again: once whatever writes it is done, or by a fresh reader.
       return LocalNextStep::retry;
   }
   return LocalNextStep::retry;

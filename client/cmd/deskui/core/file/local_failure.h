@@ -31,6 +31,9 @@ enum class LocalFailureCause {
   changedDuringRead,
   writeFailed,
   readFailed,
+  // The reader process ended before it finished the file (it died, or was ended past its budget):
+  // nothing is known against the file, and another try may read it.
+  readInterrupted,
 };
 
 // What() keeps the English text for the log; cause() and path() are for the user's message.

@@ -208,7 +208,7 @@ TEST(PictureRowsThroughTheReader, AReaderThatDiesOrRunsOutInTheMiddleFailsItsStr
     ASSERT_FALSE(pids.empty());
     for (const qint64 pid : pids) ::kill(pid_t(pid), SIGKILL);
     EXPECT_LT(walk(*opened.rows, {{1500 - 10, 0}}).size(), 1490u);
-    EXPECT_EQ(opened.rows->failure(), PictureRowsRefusal::undecodable);
+    EXPECT_EQ(opened.rows->failure(), PictureRowsRefusal::interrupted) << "said as such, never damaged";
     uchar row[8000];
     EXPECT_FALSE(opened.rows->readRows(row, 0, 1)) << "and every read after";
   }

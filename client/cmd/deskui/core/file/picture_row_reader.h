@@ -46,9 +46,11 @@ enum class PictureRowsRefusal {
   stopped,
   // Admitted, but what its decode would hold passes the memory bound.
   overMemory,
-  // Past the reader's budget or memory.
+  // Past the reader's memory (it said so).
   tooLarge,
   undecodable,
+  // The reader ended in the middle (it died, or was ended past its budget).
+  interrupted,
 };
 
 class PictureRowReader {

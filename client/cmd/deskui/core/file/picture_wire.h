@@ -49,7 +49,9 @@ struct DecodeAsk final {
 void writeDecodeAsk(core::reader::PayloadWriter& out, const DecodeAsk& ask);
 [[nodiscard]] DecodeAsk readDecodeAsk(core::reader::PayloadReader& in);
 
-// Where a decoded picture lies in the shared memory beside the answer.
+// Where a decoded picture lies in the shared memory beside the answer. As read, its rows lie
+// within the mapping, aligned for their pixels' loads (a row and its start at a multiple of 4
+// bytes, 8 for 64-bit pixels).
 struct SharedPicture final {
   QImage::Format format = QImage::Format_Invalid;
   int width = 0;
@@ -57,6 +59,8 @@ struct SharedPicture final {
   qint64 bytesPerLine = 0;
   qint64 offset = 0;
   qint64 length = 0;  // of the mapping
+  // The bytes from the mapping's start to the last row's end: what App maps.
+  [[nodiscard]] qint64 extent() const { return offset + bytesPerLine * height; }
 };
 // What the decode found, and the picture when there is one.
 struct DecodeFacts final {
@@ -81,8 +85,10 @@ void writeRowsAsk(core::reader::PayloadWriter& out, const RowsAsk& ask);
 [[nodiscard]] RowsAsk readRowsAsk(core::reader::PayloadReader& in);
 
 void writeRowsFacts(core::reader::PayloadWriter& out, const PictureRowsFacts& facts);
-// Raises ProtocolError for facts no row stream has (a row's bytes that are not its pixels').
-[[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in);
+// Raises ProtocolError for facts no row stream of ask has: a size past the cap, a row's bytes that
+// are not what its layout makes of its pixels (App's buffers are sized by the layout), a grey or
+// alpha the layout does not give.
+[[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in, const RowsAsk& ask);
 
 void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas);
 void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas);

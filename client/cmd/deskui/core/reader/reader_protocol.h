@@ -93,16 +93,18 @@ class PeerGone final : public std::runtime_error {
   PeerGone() : std::runtime_error("the reader's socket closed") {}
 };
 
-// Writes a whole frame, the descriptor (when not -1) beside its first byte; blocks. Raises
-// PeerGone or ProtocolError.
-void writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor = -1, quint32 flags = 0);
-
-// How long a read waits: until the deadline (none: without end) or until stop is set, looked at
-// every few milliseconds, in the middle of a frame too.
+// How long a read or a write waits: until the deadline (none: without end) or until stop is set,
+// looked at every few milliseconds, in the middle of a frame too.
 struct FrameWait final {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   const std::atomic<bool>* stop = nullptr;
 };
+
+// Writes a whole frame, the descriptor (when not -1) beside its first byte, while the peer takes it
+// within wait (no wait: as long as it takes). False when the wait ended first: the frame may then
+// be cut, and the caller ends its peer. Raises PeerGone or ProtocolError.
+bool writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor = -1, quint32 flags = 0,
+                const FrameWait& wait = {});
 
 // The next frame, or none when the wait ended first (the stream may then be cut inside a frame: the
 // caller ends its peer). Raises PeerGone or ProtocolError.

@@ -153,7 +153,10 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, co
       case core::reader::ReadRefusal::tooBig:
       case core::reader::ReadRefusal::ended:
         throw OutsideMarkdownRefused(OutsideMarkdownRefusal::tooLarge, read.cause);
+      case core::reader::ReadRefusal::busy:
+        throw OutsideMarkdownRefused(OutsideMarkdownRefusal::busy, read.cause);
       case core::reader::ReadRefusal::died:
+      case core::reader::ReadRefusal::broke:
       case core::reader::ReadRefusal::unavailable:
         throw OutsideMarkdownRefused(OutsideMarkdownRefusal::unreadable, read.cause);
     }

@@ -27,6 +27,7 @@
 #include "core/async/clock.h"
 #include "core/async/combinators.h"
 #include "core/async/own_thread.h"
+#include "core/reader/read_budget.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "core/widgets/outside_markdown_pieces.h"
 
@@ -117,6 +118,7 @@ struct OutsideMarkdownOptions final {
   QString tooLargeLine;
   QString tooDeepLine;
   QString unreadableLine;
+  QString busyLine;
   // A text shown plain holds at most this many of its characters and lines (0: all), the rest for
   // the view to add a piece per turn: a browser lays out what it is given in steps of up to 200,000
   // characters, and each line is a block of its own.
@@ -174,18 +176,19 @@ template <class R, class F>
 
 }  // namespace detail
 
+// The budget runs while a reader has the read (core/reader/read_budget.h): a text that waits for a
+// free reader spends none of it waiting.
 template <class R, class F>
 [[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read, std::shared_ptr<std::atomic<bool>> flag = {},
                                                                             core::async::Duration budget = kOutsideMarkdownReadBudget) {
   auto abandoned = detail::outsideReadStarted(std::move(flag));
-  auto run = detail::runOutsideRead<R>(abandoned, std::move(read));
-  std::optional<R> out;
-  try {
-    out = co_await core::async::withTimeout(std::move(run), budget);
-  } catch (const core::async::TimeoutError&) {
-    abandoned->store(true);
-  }
-  co_return out;
+  const std::function<QCoro::Task<R>(core::reader::ReaderWaitNotice)> start = [&](core::reader::ReaderWaitNotice notice) {
+    return detail::runOutsideRead<R>(abandoned, [read = std::move(read), notice = std::move(notice)](const std::atomic<bool>& a) mutable {
+      const core::reader::ScopedReaderWaitNotice waits(notice);
+      return read(a);
+    });
+  };
+  co_return co_await core::reader::withinReadBudget<R>(start, budget, [abandoned] { abandoned->store(true); });
 }
 
 // readOutsideMarkdown on a thread of its own within the budget; past it, the text plain under the

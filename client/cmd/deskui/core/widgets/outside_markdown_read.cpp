@@ -260,6 +260,7 @@ OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
   options.tooLargeLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooLarge);
   options.tooDeepLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooDeep);
   options.unreadableLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::unreadable);
+  options.busyLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::busy);
   return options;
 }
 
@@ -319,6 +320,8 @@ const QString& lineFor(const OutsideMarkdownOptions& options, OutsideMarkdownRef
       return options.tooDeepLine;
     case OutsideMarkdownRefusal::unreadable:
       return options.unreadableLine;
+    case OutsideMarkdownRefusal::busy:
+      return options.busyLine;
     case OutsideMarkdownRefusal::tooLarge:
       break;
   }

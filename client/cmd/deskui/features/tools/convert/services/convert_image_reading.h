@@ -28,10 +28,13 @@ inline constexpr qint64 kMaxConvertImagePixels = core::file::kMaxPicturePixels;
 // short, or its header claims more pixels than the cap.
 class ConvertImageError final : public std::runtime_error {
  public:
-  enum class Kind { damaged, incomplete, tooLarge };
+  // interrupted: the reader ended before it finished the picture (it died, or was ended past its
+  // budget), neither damaged nor too large.
+  enum class Kind { damaged, incomplete, tooLarge, interrupted };
 
   [[nodiscard]] static ConvertImageError damaged(const QString& path);
   [[nodiscard]] static ConvertImageError incomplete(const QString& path);
+  [[nodiscard]] static ConvertImageError interrupted(const QString& path);
   // memory: refused within the cap for what its decode would hold (core/file/picture_memory.h).
   [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size,
                                                   const core::file::PictureMemoryNeed& memory = {});

@@ -3,6 +3,8 @@
 
 #include "features/tools/convert/services/convert_image_reading.h"
 
+#include "testing/hostile_reader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -103,6 +105,25 @@ TEST_F(ConvertImageReadingTest, TheCapIsReadFromTheHeaderBeforeAnyDecode) {
     EXPECT_EQ(e.kind(), ConvertImageError::Kind::tooLarge);
     EXPECT_EQ(e.size(), QSize(20000, 16000));
     EXPECT_EQ(e.message(), QString::fromUtf8("图片过大（20000×16000），最多支持 300 百万像素：huge.png"));
+  }
+}
+
+// A reader that died or was ended past its budget in the middle says the read was interrupted:
+// neither damaged nor too large (its canvas is not known).
+TEST_F(ConvertImageReadingTest, AReaderThatEndedMidReadSaysTheReadWasInterrupted) {
+  const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
+  QFile photo(write("photo.png", readingJpegClaiming(16, 16)));
+  for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(readers.arm(script));
+    try {
+      (void)decodeConvertImage(photo, photo.fileName());
+      ADD_FAILURE() << "a picture whose reader ended was decoded";
+    } catch (const ConvertImageError& e) {
+      EXPECT_EQ(e.kind(), ConvertImageError::Kind::interrupted);
+      EXPECT_EQ(e.message(), QString::fromUtf8("图片读取中断：photo.png"));
+    }
+    photo.close();
   }
 }
 

@@ -49,6 +49,12 @@ const QByteArrayList kPdfImageFormats{"png", "jpeg"};
                                    QStringLiteral("image too large to embed: ") + path);
 }
 
+// The reader ended before it finished the picture: neither damaged nor too large.
+[[noreturn]] void readInterrupted(const QString& path) {
+  throw core::file::LocalFileError(core::file::LocalFailureCause::readInterrupted, path,
+                                   QStringLiteral("the picture's reader ended first: ") + path);
+}
+
 bool pdfImageFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kPdfImageFormats}); }
 
 // The one check, with its refusals as the engine names them.
@@ -62,6 +68,8 @@ core::file::PictureCheck checkedPdfImage(const QByteArray& bytes, const QString&
                                        QStringLiteral("picture cut short: ") + path);
     case core::file::PictureRefusal::tooLarge:
       refuseOversizedImage(path);
+    case core::file::PictureRefusal::interrupted:
+      readInterrupted(path);
     case core::file::PictureRefusal::undecodable:
       break;
   }
@@ -82,6 +90,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
       opened.refusal == core::file::PictureRowsRefusal::tooLarge) {
     refuseOversizedImage(path);
   }
+  if (opened.refusal == core::file::PictureRowsRefusal::interrupted) readInterrupted(path);
   if (!opened.rows) return false;
   const core::file::PictureRowsFacts& facts = opened.rows->facts();
   const size_t width = size_t(facts.size.width());
@@ -111,6 +120,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
     }
   }
   if (opened.rows->failure() == core::file::PictureRowsRefusal::tooLarge) refuseOversizedImage(path);
+  if (opened.rows->failure() == core::file::PictureRowsRefusal::interrupted) readInterrupted(path);
   if (!read) {
     page.data.clear();
     page.alpha.clear();
@@ -125,6 +135,7 @@ bool pngInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QStri
 void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QByteArray& format, const QString& path) {
   core::file::PictureRead decoded = core::file::readPicture(bytes, format, {.admit = pdfImageFits, .autoTransform = true});
   if ((!decoded.admitted && decoded.canvas.isValid()) || decoded.memory.refused()) refuseOversizedImage(path);
+  if (decoded.interrupted) readInterrupted(path);
   QImage image = std::move(decoded.image);
   if (image.isNull()) {
     undecodable(path, QStringLiteral("the picture's data does not decode"));
@@ -155,6 +166,7 @@ bool jpegDecodes(const QByteArray& bytes, QSize size, const QString& path) {
   const core::file::PictureRead read = core::file::readPicture(
       bytes, "jpeg", {.admit = pdfImageFits, .fitInside = (size / 8).expandedTo(QSize(1, 1)), .keepGrey = true});
   if (read.memory.refused()) refuseOversizedImage(path);
+  if (read.interrupted) readInterrupted(path);
   return !read.image.isNull();
 }
 
@@ -164,7 +176,12 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
   const core::file::PictureCheck check = checkedPdfImage(bytes, path);
   qpdf_backend::ImagePage page;
   if (check.format == "jpeg") {
-    const std::optional<core::file::JpegFrame> frame = core::file::readJpegFrame(bytes);
+    std::optional<core::file::JpegFrame> frame;
+    try {
+      frame = core::file::readJpegFrame(bytes);
+    } catch (const core::file::PictureReadInterrupted&) {
+      readInterrupted(path);
+    }
     const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
                        frame->orientation == 1 && frame->size == check.canvas;
     if (plain) {
@@ -407,6 +424,7 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
                 .fitInside = QSize(side, side),
                 .fit = Qt::KeepAspectRatioByExpanding,
                 .autoTransform = true});
+    if (thumbnail.check.refusal == core::file::PictureRefusal::interrupted) readInterrupted(path);
     if (thumbnail.check.refusal == core::file::PictureRefusal::tooLarge) {
       return {{}, PdfProblem{.kind = PdfProblem::Kind::local,
                              .path = path,

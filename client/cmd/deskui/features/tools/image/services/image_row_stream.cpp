@@ -12,7 +12,10 @@ namespace features::image_tools {
 
 namespace {
 
-[[noreturn]] void unreadable() { throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable")); }
+[[noreturn]] void unreadable(const core::file::PictureRowReader& rows, const QString& path) {
+  if (rows.failure() == core::file::PictureRowsRefusal::interrupted) throw ImageReadInterruptedError(path);
+  throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable"));
+}
 
 }  // namespace
 
@@ -55,6 +58,7 @@ std::unique_ptr<ImageRowStream> ImageRowStream::openChecked(const core::file::Pi
   if (!stream) {
     stream = ofImage(decodeImageBytes(source, path));
   }
+  stream->path_ = path;
   if (stream->sourceSize() != size) {
     throw ImageUnreadableError(path);
   }
@@ -96,7 +100,7 @@ qint64 ImageRowStream::heldBytes() const {
 void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
   if (rows_) {
     if (!rows_->readRows(first, stride, count)) {
-      unreadable();
+      unreadable(*rows_, path_);
     }
   } else {
     const qsizetype bytes = static_cast<qsizetype>(image_.width()) * 4;
@@ -112,7 +116,7 @@ void ImageRowStream::skipSourceRows(int count) {
     return;
   }
   if (!rows_->skipRows(count)) {
-    unreadable();
+    unreadable(*rows_, path_);
   }
   sourceNext_ += count;
 }

@@ -52,7 +52,7 @@ class ImageRowStream final {
   // What openChecked's stream would hold for a picture of this header, as its reader says.
   [[nodiscard]] static qint64 heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size);
   // The next count rows of the window into first, first + stride, …. A damaged JPEG or PNG raises
-  // ImageToolError (state).
+  // ImageToolError (state); a reader that ended in the middle ImageReadInterruptedError.
   void readRows(uchar* first, qsizetype stride, int count);
   // All rows of the window as a new picture.
   [[nodiscard]] QImage readAll();
@@ -66,6 +66,8 @@ class ImageRowStream final {
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openRows(const core::file::PictureSource& source, const QByteArray& format);
 
   std::unique_ptr<core::file::PictureRowReader> rows_;
+  // The file, for a failure's words (openChecked's).
+  QString path_;
   QImage image_;
   QSize size_;
   QRect window_;

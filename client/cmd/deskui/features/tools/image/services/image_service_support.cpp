@@ -28,7 +28,12 @@ ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QStri
     if (!named.isEmpty() && core::file::pictureDataIsWhole(source, named)) throw ImageFormatNotTakenError(path, named);
     throw ImageUnreadableError(path);
   }
-  const std::optional<core::file::PictureHeader> read = core::file::readPictureHeader(source, format);
+  std::optional<core::file::PictureHeader> read;
+  try {
+    read = core::file::readPictureHeader(source, format);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
+  }
   if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
@@ -94,6 +99,8 @@ QImage supportDecodeWithin(const core::file::PictureSource& source, const QStrin
     image = decode(source);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
@@ -128,6 +135,8 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
     image = decodeImageThumbnail(source, maxSide, formats);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);

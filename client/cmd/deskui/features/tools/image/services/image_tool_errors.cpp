@@ -65,6 +65,11 @@ ImageIncompleteError::ImageIncompleteError(const QString& path)
     : ImageUnreadableError(path, QStringLiteral("image_tools.common.image_incomplete"),
                            QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（{file}）")) {}
 
+ImageReadInterruptedError::ImageReadInterruptedError(const QString& path)
+    : ImageToolError(ImageToolErrorKind::state, QStringLiteral("image_tools.common.image_read_interrupted"),
+                     QString::fromUtf8("无法读取图片：读取中断（{file}）"), {{QStringLiteral("file"), errorFileNameOf(path)}},
+                     path) {}
+
 ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, qint64 limit)
     : ImageToolError(ImageToolErrorKind::unsupported, QStringLiteral("image_tools.common.image_too_large"),
                      QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素（{file}）"),

@@ -82,6 +82,13 @@ class ImageFormatNotTakenError final : public ImageUnreadableError {
   ImageFormatNotTakenError(const QString& path, const QByteArray& format);
 };
 
+// The reader process ended before it finished the picture (it died, or was ended past its budget):
+// nothing is known against the file, which is neither damaged nor too large.
+class ImageReadInterruptedError final : public ImageToolError {
+ public:
+  explicit ImageReadInterruptedError(const QString& path);
+};
+
 // The picture's header claims more pixels than the tools decode, or its decode would hold more
 // memory than the bound every tool keeps to (its format's library needs it whole: a progressive
 // JPEG's coefficients, a lossless WebP's buffer); nothing was decoded.

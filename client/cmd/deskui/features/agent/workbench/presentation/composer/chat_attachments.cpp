@@ -254,6 +254,8 @@ QImage decodeClipboardPicture(const EncodedClipboardPicture& picture) {
       throw LocalFileError(LocalFailureCause::pictureIncomplete, picture.file, QStringLiteral("pasted picture cut short"));
     case PictureRefusal::tooLarge:
       throw LocalFileError(LocalFailureCause::tooLarge, picture.file, QStringLiteral("pasted picture over the pixel cap"));
+    case PictureRefusal::interrupted:
+      throw LocalFileError(LocalFailureCause::readInterrupted, picture.file, QStringLiteral("pasted picture's reader ended first"));
     case PictureRefusal::notPicture:
     case PictureRefusal::undecodable: break;
   }
