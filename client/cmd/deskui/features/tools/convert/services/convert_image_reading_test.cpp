@@ -112,18 +112,16 @@ TEST_F(ConvertImageReadingTest, TheCapIsReadFromTheHeaderBeforeAnyDecode) {
 // neither damaged nor too large (its canvas is not known).
 TEST_F(ConvertImageReadingTest, AReaderThatEndedMidReadSaysTheReadWasInterrupted) {
   const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
-  QFile photo(write("photo.png", readingJpegClaiming(16, 16)));
+  const QString photo = write("photo.png", readingJpegClaiming(16, 16));
   for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
-    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     ASSERT_TRUE(readers.arm(script));
     try {
-      (void)decodeConvertImage(photo, photo.fileName());
+      (void)decodeConvertImage(core::file::PictureSource::openFile(photo), photo);
       ADD_FAILURE() << "a picture whose reader ended was decoded";
     } catch (const ConvertImageError& e) {
       EXPECT_EQ(e.kind(), ConvertImageError::Kind::interrupted);
       EXPECT_EQ(e.message(), QString::fromUtf8("图片读取中断：photo.png"));
     }
-    photo.close();
   }
 }
 
