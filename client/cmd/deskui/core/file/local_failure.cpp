@@ -36,6 +36,8 @@ LocalFailureCause localFailureCause(int systemError, FileAccess access) {
     case EFBIG:
     case EOVERFLOW:
       return LocalFailureCause::tooLarge;
+    case ELOOP:
+      return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::brokenLink;
     case EISDIR:
       return writing ? LocalFailureCause::writeFailed : LocalFailureCause::fileNotReadable;
     default:

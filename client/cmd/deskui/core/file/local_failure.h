@@ -27,6 +27,8 @@ enum class LocalFailureCause {
   // A folder, a pipe, a socket or a device where a file was expected: reading it could wait for ever.
   notARegularFile,
   pictureIncomplete,
+  // A link that leads nowhere: it loops back on itself, or what it names is gone.
+  brokenLink,
   // Its size, its modification time or the file its path names moved while it was read.
   changedDuringRead,
   writeFailed,

@@ -34,6 +34,7 @@ TEST(LocalFailure, SystemErrorsNameTheirPlainCause) {
       {EFBIG, FileAccess::write, LocalFailureCause::tooLarge},
       {ENOTDIR, FileAccess::write, LocalFailureCause::folderNotWritable},
       {EIO, FileAccess::write, LocalFailureCause::writeFailed},
+      {ELOOP, FileAccess::read, LocalFailureCause::brokenLink},
       {0, FileAccess::read, LocalFailureCause::readFailed},
   };
   for (const Case& c : cases) {

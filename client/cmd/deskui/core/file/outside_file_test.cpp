@@ -54,6 +54,8 @@ TEST(OutsideFile, IsJudgedBeforeAnyRead) {
   ASSERT_TRUE(QFile::link(plain, link));
   const QString broken = dir.filePath(QStringLiteral("broken.txt"));
   ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), broken));
+  const QString loop = dir.filePath(QStringLiteral("loop.png"));
+  ASSERT_TRUE(QFile::link(loop, loop));
   const QString socketPath = dir.filePath(QStringLiteral("s"));
   const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -78,6 +80,7 @@ TEST(OutsideFile, IsJudgedBeforeAnyRead) {
       {"a folder", dir.path(), kAnyFileSize, LocalFailureCause::notARegularFile},
       {"nothing", dir.filePath(QStringLiteral("missing")), kAnyFileSize, LocalFailureCause::fileNotFound},
       {"a broken link", broken, kAnyFileSize, LocalFailureCause::fileNotFound},
+      {"a link to itself", loop, kAnyFileSize, LocalFailureCause::brokenLink},
       {"a kernel file of no size that gives bytes", QStringLiteral("/proc/self/status"), kAnyFileSize,
        LocalFailureCause::notARegularFile},
       {"a kernel file whose read fails", QStringLiteral("/proc/self/mem"), kAnyFileSize, LocalFailureCause::readFailed},
