@@ -6,6 +6,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/notification/data/notification_wire.h"
 
@@ -139,7 +140,7 @@ QCoro::Task<std::optional<Notification>> NotificationGrpcService::getNotificatio
       co_await call(kGetNotificationDetail, "getNotificationDetail", wire::detailRequest(notificationId));
   // An error, or a notice found without its content, is no answer: shown as "not found" the
   // dialog would pass off the listed text as the detail.
-  if (response.has_error() && response.error().code() != 0) throw handleCommonError(&response.error());
+  if (core::services::hasFailure(response)) throw handleCommonError(&response.error());
   if (response.found() && !response.has_notification()) throw handleCommonError(nullptr);
   co_return wire::detailOf(response);
 }

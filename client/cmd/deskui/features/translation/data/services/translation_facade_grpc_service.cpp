@@ -45,10 +45,10 @@ const core::log::TaggedLogger& translationFacadeLog() {
 using protocol::common::toStd;
 using protocol::common::fromStd;
 
-// This facade's answers carry an error only when they failed: its presence refuses, whatever its code.
+// This facade's answers carry an error only when they failed.
 template <class Response>
 std::optional<QString> translationErrorOf(const Response& response) {
-  if (!response.has_error()) return std::nullopt;
+  if (!core::services::refusedByPresence(response)) return std::nullopt;
   return core::services::safePublicMessage(response.error());
 }
 

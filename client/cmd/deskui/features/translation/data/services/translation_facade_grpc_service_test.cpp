@@ -91,6 +91,39 @@ TEST_F(TranslationFacadeServiceTest, AnErrorPresentRefusesWhateverItsCode) {
   EXPECT_EQ(container.read(fileTranslationProvider).files.at(0).status, FileTranslateStatus::error);
 }
 
+// Presence alone decides: only an answer without any error is a translation, even beside results.
+TEST_F(TranslationFacadeServiceTest, OnlyAnAnswerWithoutAnyErrorTranslates) {
+  struct Case {
+    QJsonValue error;
+    bool refused;
+  };
+  const Case cases[] = {
+      {QJsonValue(), false},
+      {QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}}, true},
+      {QJsonObject{{"code", "ERROR_CODE_SUCCESS"}, {"message", "done"}}, true},
+      {QJsonObject{{"message", "quota"}}, true},
+      {QJsonObject{{"code", "ERROR_CODE_TIMEOUT"}}, true},
+  };
+  QJsonArray rules;
+  for (const auto& c : cases) {
+    QJsonObject response{{"results", QJsonArray{QJsonObject{{"translatedText", "你好"}}}}};
+    if (!c.error.isNull()) response.insert("error", c.error);
+    rules.append(QJsonObject{{"times", 1}, {"response", response}});
+  }
+  startAgent({{kTranslationService + "TranslateBatch", rules}});
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(row++);
+    const auto answer = core::async::blockingWait(
+        service->translateBatch(QStringLiteral("en"), QStringLiteral("zh"), {QStringLiteral("Hello")}));
+    EXPECT_EQ(answer.errorMessage.has_value(), c.refused);
+    if (!c.refused) {
+      ASSERT_EQ(answer.results.size(), 1);
+      EXPECT_EQ(answer.results.at(0).translatedText, QStringLiteral("你好"));
+    }
+  }
+}
+
 TEST_F(TranslationFacadeServiceTest, LanguagesPutAutoFirstAndFallBackWhenTheAgentFails) {
   startAgent({{kTranslationService + "GetSupportedLanguages",
                QJsonArray{QJsonObject{{"times", 1},

@@ -385,6 +385,37 @@ TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryAr
   }
 }
 
+// Only an error code above success refuses: an error with code unspecified or success, or with a
+// message alone, leaves the operation done, whatever its text says.
+TEST_F(DictionaryWire, OnlyAnErrorCodeAboveSuccessRefusesAnOperation) {
+  struct Case {
+    QJsonValue error;
+    bool refused;
+  };
+  const Case cases[] = {
+      {QJsonValue(), false},
+      {QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}, {"message", "note"}}, false},
+      {QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}, false},
+      {QJsonObject{{"message", "only a message"}}, false},
+      {QJsonObject{{"code", "ERROR_CODE_CONFLICT"}}, true},
+  };
+  QJsonArray rules;
+  for (const auto& c : cases) {
+    QJsonObject response{{"addedCount", 2}};
+    if (!c.error.isNull()) response.insert("error", c.error);
+    rules.append(QJsonObject{{"times", 1}, {"response", response}});
+  }
+  start(QJsonObject{{facadeMethod("AddStopwords"), rules}});
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(row++);
+    core::async::blockingWait(operations().addStopwords(QStringLiteral("zh"), {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(state().error.has_value(), c.refused);
+    EXPECT_EQ(state().message.has_value(), !c.refused);
+    if (!c.refused) EXPECT_EQ(state().message, QStringLiteral("已添加 2 个停用词"));
+  }
+}
+
 TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCounts) {
   start(QJsonObject{{facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 3}})},
                     {facadeMethod("ListDictionaries"),
