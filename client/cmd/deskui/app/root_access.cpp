@@ -6,6 +6,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/state/session.h"
 #include "features/account/auth/data/auth_grpc_service.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/identity/data/profile_identity_grpc_gateway.h"
@@ -56,7 +57,11 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
   return ready.valueOrNone();
 }
 
-bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
+bool currentSignedIn(core::state::ProviderContainer& scope) {
+  // The session, not the last known flag: a new node agent that has not said who is signed in
+  // starts nothing of the account.
+  return scope.read(features::auth::isLoggedInProvider) && scope.read(core::state::sessionScopeProvider).has_value();
+}
 
 std::vector<core::state::Override> rootScopeOverrides() {
   std::vector<core::state::Override> overrides{
@@ -167,6 +172,10 @@ std::vector<core::state::ProviderSubscription> followAccess(core::state::Provide
       scope.listen(storageSetupReadyProvider, [changed](const core::state::AsyncValue<bool>&) { changed(); }));
   // A sign-out takes the user off a sign-in-only page at once, to its prompt.
   subscriptions.push_back(scope.listen(features::auth::isLoggedInProvider, [changed](const bool&) { changed(); }));
+  subscriptions.push_back(scope.listen(core::state::sessionScopeProvider,
+                                       [accessChanged](const std::optional<core::state::SessionScope>&) {
+                                         if (accessChanged) accessChanged();
+                                       }));
   return subscriptions;
 }
 

@@ -14,6 +14,7 @@ namespace app {
 
 // Storage set-up: true when complete; none while its status loads or failed.
 [[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);
+// Signed in, and in a session: the node agent followed said who is.
 [[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
 
 // The root scope's overrides: the account waits for storage set-up and is asked through the node
@@ -25,7 +26,8 @@ namespace app {
 [[nodiscard]] RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
 
 // Calls guardsChanged (the route guards run again) and then accessChanged on every change of the
-// storage set-up status or of the sign-in status; the subscriptions end that.
+// storage set-up status or of the sign-in status, and accessChanged alone on a change of session;
+// the subscriptions end that.
 [[nodiscard]] std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
                                                                           std::function<void()> guardsChanged,
                                                                           std::function<void()> accessChanged);

@@ -27,7 +27,13 @@ std::uint64_t NodeAgentReturnsNotifier::build() {
 std::uint64_t NodeAgentInstanceNotifier::build() {
   auto* connector = ref().watch(nodeAgentConnectorProvider);
   auto subscription = std::make_shared<core::async::Subscription>(
-      connector->nodeAgentInstanceStream().listen([this](std::uint64_t instance) { setState(instance); }));
+      connector->nodeAgentInstanceStream().listen([this](std::uint64_t instance) {
+        setState(instance);
+        // What follows the process (the session it has yet to confirm) is brought up to date now,
+        // before the return the connector told behind this change is heard: nothing of the last
+        // process's session is asked of a new one.
+        ref().container().flush();
+      }));
   ref().onDispose([subscription] { subscription->cancel(); });
   return connector->nodeAgentInstance();
 }

@@ -41,6 +41,8 @@ extern const core::state::NotifierProvider<NodeAgentReturnsNotifier> nodeAgentRe
 
 // The node agent process App follows (NodeAgentConnector::nodeAgentInstance): 0 while none is known for
 // certain. What a node agent raised carries the number it had; it stands only while they agree.
+// Each change is applied to everything computed from it before anything else is heard of the
+// node agent (its return comes after).
 class NodeAgentInstanceNotifier final : public core::state::Notifier<std::uint64_t> {
  public:
   std::uint64_t build() override;
