@@ -107,6 +107,10 @@ RecoveryState RecoveryController::build() {
       watch_.reset();
     }
   });
+  // Signed out it reads nothing; the next session builds it anew.
+  if (!ref().signedIn()) {
+    return RecoveryState::loadingState();
+  }
   // Loaded in a later turn: publishing from inside build is not allowed.
   auto alive = token();
   core::async::post([this, alive] {
@@ -268,6 +272,6 @@ QCoro::Task<bool> RecoveryController::requestReadRecovery(RecoveryFaultDomain do
 namespace features::recovery {
 
 const core::state::Family<core::state::NotifierProvider<RecoveryController>, RecoveryAuthority>
-    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true});
+    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true, .sessionScoped = true});
 
 }  // namespace features::recovery

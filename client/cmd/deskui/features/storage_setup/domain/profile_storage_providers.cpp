@@ -67,9 +67,9 @@ QString formatStorageBytes(std::int64_t bytes) {
 namespace features::storage_setup {
 
 const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider(
-    computeProfileStorageUsage, {.name = "profileStorageUsageProvider"});
+    computeProfileStorageUsage, {.name = "profileStorageUsageProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider(
-    computeProfileStorageConfig, {.name = "profileStorageConfigProvider"});
+    computeProfileStorageConfig, {.name = "profileStorageConfigProvider", .sessionScoped = true});
 
 }  // namespace features::storage_setup

@@ -163,6 +163,6 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
 namespace features::identity {
 
 const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
-    personaProvider({.name = "personaProvider"});
+    personaProvider({.name = "personaProvider", .sessionScoped = true});
 
 }  // namespace features::identity
