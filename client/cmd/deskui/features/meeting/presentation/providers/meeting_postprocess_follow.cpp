@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/state/session.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 
@@ -31,8 +32,13 @@ int MeetingPostprocessFollow::build() {
     if (alive.isCurrent()) openWatch(key);
   }});
   reopens_.followReturns(ref());
-  // A new session follows nothing of the last one; what it showed left with it.
+  // A new session follows nothing of the last one; what it showed left with it. Nothing need read
+  // this notifier for the session's end to reach its watch: it hears the end itself.
   ref().onDispose([this] { cancelWatch(); });
+  ref().listen(core::state::sessionScopeProvider,
+               [this, alive = token()](const std::optional<core::state::SessionScope>&) {
+                 if (alive.isAlive()) cancelWatch();
+               });
   return 0;
 }
 
