@@ -2,8 +2,10 @@
 
 #include "app/app_route_table.h"
 #include "app/app_shell_parts.h"
+#include "core/async/completer.h"
 #include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/session.h"
@@ -155,6 +157,55 @@ RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
   inputs.texts = [container] { return container->read(core::i18n::effectiveI18nProvider); };
   return inputs;
 }
+
+namespace {
+
+// Completes at the account status's next change.
+QCoro::Task<> nextStatus(core::state::ProviderContainer* scope) {
+  auto changed = std::make_shared<core::async::Completer<>>();
+  auto follow = scope->listen(features::auth::authStatusProvider,
+                              [changed](const core::state::AsyncValue<features::auth::AuthStatus>&) {
+                                changed->complete();
+                              });
+  co_await changed->wait();
+}
+
+// Ends once process `instance` said who is signed in on it (its status answered, or the read
+// failed), or once another process is followed. A status nothing is about to read is asked once.
+QCoro::Task<> accountToldBy(core::state::ProviderContainer* scope, std::weak_ptr<const bool> alive,
+                            std::uint64_t instance) {
+  bool asked = false;
+  while (!alive.expired()) {
+    // What the return's connection started (the storage status read again) starts now.
+    scope->flush();
+    if (scope->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance() != instance) co_return;
+    const auto status = scope->read(features::auth::authStatusProvider);
+    if (!status.isLoading()) {
+      if (status.hasError()) co_return;
+      // A status of no known process (signed out before any answer) tells as much.
+      if (const auto& value = status.valueOrNone(); value && (value->nodeAgent == 0 || value->nodeAgent == instance)) {
+        co_return;
+      }
+      if (!asked) {
+        asked = true;
+        scope->invalidate(features::auth::authStatusProvider);
+        continue;
+      }
+    }
+    co_await nextStatus(scope);
+  }
+}
+
+}  // namespace
+
+ReturnGateHold::ReturnGateHold(core::state::ProviderContainer& scope)
+    : connector_(scope.read(core::connection::nodeAgentConnectorProvider)) {
+  connector_->setReturnGate([scope = &scope, alive = scope.liveness()](std::uint64_t instance) {
+    return accountToldBy(scope, alive, instance);
+  });
+}
+
+ReturnGateHold::~ReturnGateHold() { connector_->setReturnGate({}); }
 
 std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
                                                             std::function<void()> guardsChanged,

@@ -6,11 +6,29 @@
 #include "app/route_permission_guard.h"
 #include "core/state/container.h"
 
+namespace core::connection {
+class NodeAgentConnector;
+}
+
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace app {
+
+// While it lives, the return of another node agent's process is told (watches reopen, pages read
+// again) only once that process said who is signed in on it: nothing of the account is asked of
+// it before its GetAuthStatus answers.
+class ReturnGateHold final {
+ public:
+  explicit ReturnGateHold(core::state::ProviderContainer& scope);
+  ~ReturnGateHold();
+  ReturnGateHold(const ReturnGateHold&) = delete;
+  ReturnGateHold& operator=(const ReturnGateHold&) = delete;
+
+ private:
+  core::connection::NodeAgentConnector* connector_;
+};
 
 // Storage set-up: true when complete; none while its status loads or failed.
 [[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);

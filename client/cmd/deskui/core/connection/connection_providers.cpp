@@ -1,5 +1,6 @@
 #include "core/connection/connection_providers.h"
 
+#include "core/async/completer.h"
 #include "core/state/session.h"
 
 #include <memory>
@@ -27,19 +28,30 @@ std::uint64_t NodeAgentReturnsNotifier::build() {
 std::uint64_t NodeAgentInstanceNotifier::build() {
   auto* connector = ref().watch(nodeAgentConnectorProvider);
   auto subscription = std::make_shared<core::async::Subscription>(
-      connector->nodeAgentInstanceStream().listen([this](std::uint64_t instance) {
-        setState(instance);
-        // What follows the process (the session it has yet to confirm) is brought up to date now,
-        // before the return the connector told behind this change is heard: nothing of the last
-        // process's session is asked of a new one.
-        ref().container().flush();
-      }));
+      connector->nodeAgentInstanceStream().listen([this](std::uint64_t instance) { setState(instance); }));
   ref().onDispose([subscription] { subscription->cancel(); });
   return connector->nodeAgentInstance();
 }
 
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn) {
   ref.listen(nodeAgentReturnsProvider, [onReturn = std::move(onReturn)](const std::uint64_t&) { onReturn(); });
+}
+
+QCoro::Task<bool> untilTheAccountIsTold(core::state::Ref& ref) {
+  if (ref.read(nodeAgentConnectorProvider)->returnHeld()) {
+    auto told = std::make_shared<core::async::Completer<>>();
+    // Resumed from inside the end of the build, which is not yet counted as ended there.
+    auto ended = std::make_shared<bool>(false);
+    ref.listen(nodeAgentReturnsProvider, [told](const std::uint64_t&) { told->complete(); });
+    ref.onDispose([told, ended] {
+      *ended = true;
+      told->complete();
+    });
+    co_await told->wait();
+    if (*ended) co_return false;
+  }
+  // What the process said may have ended the session before this build was superseded.
+  co_return ref.isCurrent() && (!ref.sessionScoped() || ref.signedIn());
 }
 
 core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref) {

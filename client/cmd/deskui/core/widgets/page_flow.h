@@ -24,7 +24,6 @@ class PageFlow final {
   // The page still exists and is shown in its window (a hidden window hides nothing), and its
   // scope's session is the one the flow started in (signed out: nobody signed in since).
   [[nodiscard]] bool holds() const;
-  [[nodiscard]] QWidget* page() const { return page_.data(); }
 
  private:
   QPointer<QWidget> page_;

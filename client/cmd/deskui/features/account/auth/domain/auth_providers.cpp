@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/state/session.h"
 #include "core/utils/text_rules.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 

@@ -1,6 +1,5 @@
 #include "features/account/identity/domain/profile_identity_scope.h"
 
-#include "core/connection/connection_providers.h"
 #include "core/utils/text_rules.h"
 
 #include <memory>
@@ -23,20 +22,9 @@ std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
   return core::services::ProfileIdentityScope{value.activeProfileId, value.profileGeneration};
 }
 
-bool toldByTheNodeAgentFollowed(const std::optional<auth::AuthStatus>& status, std::uint64_t nodeAgent) {
-  // Unknown on either side (no process followed now, an answer of no known process): the last word stands.
-  return !status || status->nodeAgent == 0 || nodeAgent == 0 || status->nodeAgent == nodeAgent;
-}
-
 core::state::Override signedInProfileIdentityScope() {
   return core::services::profileIdentityScopeProvider.overrideWith(
-      [](core::state::Ref& ref) -> std::optional<core::services::ProfileIdentityScope> {
-        const auto status = ref.watch(auth::authStatusProvider);
-        if (!toldByTheNodeAgentFollowed(status.valueOrNone(), ref.watch(core::connection::nodeAgentInstanceProvider))) {
-          return std::nullopt;
-        }
-        return profileIdentityScopeOf(status);
-      });
+      [](core::state::Ref& ref) { return profileIdentityScopeOf(ref.watch(auth::authStatusProvider)); });
 }
 
 namespace {
@@ -57,11 +45,9 @@ core::state::Override signedInSessionScope() {
   return core::services::sessionScopeProvider.overrideWith(
       [](core::state::Ref& ref) -> std::optional<core::services::SessionScope> {
         const auto memory = ref.watch(sessionMemoryProvider);
+        const bool signedIn = ref.watch(auth::isLoggedInProvider);
         // The user id only tells one account from another; a status that reloads keeps the last one.
         const auto status = ref.watch(auth::authStatusProvider).valueOrNone();
-        // A new node agent's process is asked nothing of the account before it says who is signed in.
-        const bool signedIn = ref.watch(auth::isLoggedInProvider) &&
-                              toldByTheNodeAgentFollowed(status, ref.watch(core::connection::nodeAgentInstanceProvider));
         const QString userId = signedIn && status ? status->userId : QString();
         if (signedIn && (!memory->signedIn || userId != memory->userId)) {
           ++memory->generation;

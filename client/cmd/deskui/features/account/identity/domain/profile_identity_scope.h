@@ -5,7 +5,6 @@
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 
-#include <cstdint>
 #include <optional>
 
 namespace features::identity {
@@ -16,20 +15,15 @@ namespace features::identity {
 [[nodiscard]] std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
     const core::state::AsyncValue<auth::AuthStatus>& status);
 
-// Whether the status was told by the node agent process App follows now (nodeAgent, the
-// connector's number of it): false for the word of an earlier process once another answers, true
-// while either is unknown (no process followed now, an answer of no known process).
-[[nodiscard]] bool toldByTheNodeAgentFollowed(const std::optional<auth::AuthStatus>& status, std::uint64_t nodeAgent);
-
 // Makes core::services::profileIdentityScopeProvider follow the account status: recomputed
-// whenever it changes; none while signed out, before the first status arrives, while the profile
-// runtime is not ready, or while a new node agent's process has not told its status yet.
+// whenever it changes; none while signed out, before the first status arrives, or while the profile runtime is
+// not ready.
 [[nodiscard]] core::state::Override signedInProfileIdentityScope();
 
 // Makes core::services::sessionScopeProvider follow the sign-in: none while signed out (as far as
-// last known), and from the moment another node agent's process answers until it says who is
-// signed in; a new generation on each sign-in (the one that process confirms included) and on a
-// change of account.
+// last known), a new generation on each sign-in and on a change of account. A new node agent's
+// process that keeps the account goes on with the session: nothing of it is asked of that process
+// before it says so, as its return waits (app::ReturnGateHold).
 [[nodiscard]] core::state::Override signedInSessionScope();
 
 }  // namespace features::identity

@@ -1,7 +1,6 @@
 #include "features/account/identity/domain/profile_identity_scope.h"
 
 #include "core/async/wait.h"
-#include "core/connection/connection_providers.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
 
 #include <gtest/gtest.h>
@@ -88,50 +87,6 @@ TEST(ProfileIdentityScope, HoldsThroughAReloadOfTheSameAccountAndMovesOnItsAnswe
   (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
   core::async::drainEvents();
   EXPECT_EQ(seen, (std::vector<std::optional<ProfileIdentityScope>>{ProfileIdentityScope{" p1", 4}}));
-}
-
-// The node agent's process ended and another answers: until that one says who is signed in, the
-// session and the profile scope are none, so that nothing of the account is asked of it; the
-// process that ended leaves the last word standing meanwhile, and the new one's answer starts a
-// new session.
-TEST(SessionScope, ANewNodeAgentProcessIsAskedNothingOfTheAccountBeforeItTellsItsStatus) {
-  auto gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
-  gateway->status = ready();
-  gateway->status.nodeAgent = 1;
-  core::state::ProviderContainer container(
-      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway)),
-       features::identity::signedInProfileIdentityScope(), features::identity::signedInSessionScope()});
-  auto follow = container.listen(core::state::sessionScopeProvider, [](const auto&) {});
-  auto scope = container.listen(core::services::profileIdentityScopeProvider, [](const auto&) {});
-  auto& instance = container.read(core::connection::nodeAgentInstanceProvider.notifier());
-  instance.setState(1);
-  (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
-  core::async::drainEvents();
-  const auto first = container.read(core::state::sessionScopeProvider);
-  ASSERT_TRUE(first.has_value());
-  ASSERT_TRUE(container.read(core::services::profileIdentityScopeProvider).has_value());
-
-  instance.setState(0);
-  core::async::drainEvents();
-  EXPECT_EQ(container.read(core::state::sessionScopeProvider), first) << "a process that ended is no sign-out";
-
-  gateway->hold("status");
-  instance.setState(2);
-  container.invalidate(features::auth::authStatusProvider);
-  core::async::drainEvents();
-  EXPECT_EQ(container.read(core::state::sessionScopeProvider), std::nullopt);
-  EXPECT_EQ(container.read(core::services::profileIdentityScopeProvider), std::nullopt);
-  // The last known flag still names the account where the shell shows it.
-  EXPECT_TRUE(container.read(features::auth::isLoggedInProvider));
-
-  gateway->status.nodeAgent = 2;
-  gateway->release("status");
-  (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
-  core::async::drainEvents();
-  const auto next = container.read(core::state::sessionScopeProvider);
-  ASSERT_TRUE(next.has_value());
-  EXPECT_GT(next->generation, first->generation);
-  EXPECT_EQ(container.read(core::services::profileIdentityScopeProvider), (ProfileIdentityScope{" p1", 3}));
 }
 
 }  // namespace
