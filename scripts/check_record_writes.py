@@ -40,8 +40,9 @@ body, or a member of the notifier class it builds) or a record store (which foll
 its base), or a function that scripts/account_reads_allowed.txt names with the way a session holds
 it. Fails when a row names a method not in proto/, twice or without a note, when no client code
 reads a listed method, when a caller is reached from a function no session holds (a page that
-reads and keeps the account's data itself, a provider that forgot its declaration), and when an
-allowed line names no function or gives no reason. The callers are found in the code as the
+reads and keeps the account's data itself, a provider that forgot its declaration), when a stream
+that a session-scoped provider opens has no row (so that dropping a watch's declaration fails),
+and when an allowed line names no function or gives no reason. The callers are found in the code as the
 followed-methods check finds them (the functions that name the method's descriptor, its path or
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
@@ -541,6 +542,18 @@ class SessionHolders:
             return False
         return None
 
+    def scoped_provider(self, site: Site) -> bool:
+        """Whether the function is a session-scoped provider's: its body, a function handed to it as its
+        body, or a member of a notifier class only such providers build (a store or an allowed line is
+        none of them)."""
+        parts = site.function.split("::")
+        name = parts[-1]
+        for d in self.by_file.get(site.file, []):
+            if d.name == name or re.search(rf"[(,]\s*&?\s*{re.escape(name)}\s*[,)]", d.statement):
+                return d.scoped
+        cls = parts[-2] if len(parts) > 1 else ""
+        return cls in self.notifiers and cls not in self.stores and all(d.scoped for d in self.notifiers[cls])
+
 
 class ReadCalls(WriteCalls):
     """The callers of a read as the record writes find them, where a caller also sees a declaration
@@ -578,6 +591,27 @@ def climb_to_session(calls: WriteCalls, holders: SessionHolders, site: Site, dep
     out: Set[Tuple[Site, bool]] = set()
     for up in ups:
         out |= climb_to_session(calls, holders, up, depth - 1, seen)
+    return out
+
+
+def climb_to_scoped(calls: WriteCalls, holders: SessionHolders, site: Site, depth: int = CLIMB_DEPTH,
+                    seen: Optional[Set[Site]] = None) -> Set[Site]:
+    """The session-scoped providers the site is reached from, by name (climbing stops at any provider
+    or page)."""
+    seen = set() if seen is None else seen
+    if site in seen:
+        return set()
+    seen.add(site)
+    verdict = holders.held(site)
+    if verdict is not None:
+        return {site} if verdict and holders.scoped_provider(site) else set()
+    if depth == 0:
+        return set()
+    name = site.function.rsplit("::", 1)[-1]
+    files = {f for f in calls.seen_by(site) if not f.startswith("core/") or f.rsplit(".", 1)[0] == site.file.rsplit(".", 1)[0]}
+    out: Set[Site] = set()
+    for up in {c for c in calls.calling(name) if calls.sees(c, files)} - {site}:
+        out |= climb_to_scoped(calls, holders, up, depth - 1, seen)
     return out
 
 
@@ -637,6 +671,17 @@ def check_account_reads(calls: WriteCalls, table: pathlib.Path, allowed_file: Op
                 failures.append(Failure(
                     m, problem, "read it in a provider declared session-scoped (.sessionScoped = true, "
                     "core/state/session.h) or a record store, and show what that provider holds"))
+    # A stream a session-scoped provider opens is of the session: without its row, that provider
+    # could drop its declaration and nothing would say so.
+    for m, method in sorted(calls.methods.items()):
+        if m in seen or not method.server_streaming:
+            continue
+        scoped = set()
+        for caller in calls.callers(m):
+            scoped |= climb_to_scoped(calls, holders, caller)
+        for top in sorted(scoped):
+            failures.append(Failure(m, f"a stream that the session-scoped {top} opens has no row",
+                                    "add a row: the method and whose data its stream carries"))
     return failures
 
 

@@ -201,6 +201,13 @@ class AccountReadsCheckerTest(unittest.TestCase):
              "QCoro::Task<void> NotesPage::reload() { notes_ = co_await read(notesGatewayProvider)->listNotes(); }\n\n"
              "// The page shows",
              "caller features/notes/presentation/notes_page.cpp::NotesPage::reload is no session-scoped provider"),
+            # A watch of the notes that drops its declaration, and a stream a session-scoped provider
+            # opens without a row (which would let it drop its declaration unseen).
+            (NOTES, '{.name = "notesFeedProvider", .sessionScoped = true}', '{.name = "notesFeedProvider"}',
+             "WatchNotes: caller features/notes/domain/notes_list.cpp::notesFeedProvider is no session-scoped provider"),
+            (READS, "\n/acme.notes.NotesService/WatchNotes\tthe account's notes as they change", "",
+             "WatchNotes: a stream that the session-scoped features/notes/domain/notes_list.cpp::notesFeedProvider "
+             "opens has no row"),
             # Rows: a method not in proto/, one listed twice, one without a note, one nothing reads.
             (READS, "/acme.notes.NotesService/ListNotes\t", "/acme.notes.NotesService/ListNote\t",
              "/acme.notes.NotesService/ListNote: not a method of proto/"),

@@ -158,7 +158,7 @@ PluginChannelManager& PluginChannelManager::instance() {
   static ForwardingSource source;
   static PluginChannelManager manager(
       source, [] { return NodeAgentConnector::instance().channel().currentChannel(); },
-      NodeAgentConnector::instance().returnStream());
+      NodeAgentConnector::instance().returnStream(), [] { return NodeAgentConnector::instance().returnHeld(); });
   return manager;
 }
 
@@ -167,8 +167,11 @@ void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSourc
 }
 
 PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
-                                           async::Stream<std::uint64_t> returns)
-    : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {
+                                           async::Stream<std::uint64_t> returns, std::function<bool()> returnHeld)
+    : source_(source),
+      currentChannel_(std::move(currentChannel)),
+      returns_(std::move(returns)),
+      returnHeld_(std::move(returnHeld)) {
   reopens_.setHooks({.open = [this](const StreamKey& key) { reopen(key); }});
 }
 
@@ -271,6 +274,11 @@ void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
 }
 
 void PluginChannelManager::reopen(const StreamKey& key) {
+  if (returnHeld_ && returnHeld_()) {
+    // The plugins of an account the new process may not have: read once that process said whose.
+    reopens_.hold();
+    return;
+  }
   const auto generation = generation_;
   const auto alive = alive_;
   [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive, StreamKey key) -> QCoro::Task<> {

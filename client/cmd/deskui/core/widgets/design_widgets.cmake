@@ -4,7 +4,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   tap_frame.cpp tap_frame.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
-  responsive_dialog.cpp responsive_dialog.h dialog_session.cpp dialog_session.h
+  responsive_dialog.cpp responsive_dialog.h dialog_session.cpp dialog_session.h page_flow.cpp page_flow.h
   dialog_body_scroll.cpp dialog_body_scroll.h
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h

@@ -165,7 +165,8 @@ TEST(NotificationGrpcService, AWatchWithoutAChannelKeepsTryingInsteadOfStopping)
   auto sub = service.watchUnreadCount().listen([](const int&) {},
                                                [&](std::exception_ptr) { ++errors; });
   EXPECT_EQ(errors, 1);
-  EXPECT_TRUE(service.unreadWatch().reconnectPending());
+  ASSERT_NE(service.unreadWatch(), nullptr);
+  EXPECT_TRUE(service.unreadWatch()->reconnectPending());
 }
 
 // The demo run's answers decode and match as the centre asks: the first page, the second, the

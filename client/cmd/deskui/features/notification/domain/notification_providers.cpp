@@ -5,7 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
-#include "features/account/auth/domain/auth_status_provider.h"
+#include "core/state/session.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace features::notification {
 using core::state::AsyncValue;
 
 const core::state::Provider<bool> notificationStreamsEnabledProvider(
-    [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
+    [](core::state::Ref& ref) { return ref.watch(core::state::sessionScopeProvider).has_value(); },
     {.name = "notificationStreamsEnabledProvider"});
 
 namespace {
@@ -308,7 +308,8 @@ core::async::Stream<ApprovalEvent> ApprovalStreamNotifier::build(core::state::Re
 }
 
 const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(
-    [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); }, {.name = "approvalEventProvider"});
+    [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); },
+    {.name = "approvalEventProvider", .sessionScoped = true});
 
 }  // namespace features::notification
 
@@ -317,6 +318,7 @@ namespace features::notification {
 const core::state::NotifierProvider<NotificationListNotifier> notificationListProvider(
     {.name = "notificationListProvider"});
 
-const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});
+const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider(
+    {.name = "unreadCountProvider", .sessionScoped = true});
 
 }  // namespace features::notification

@@ -57,7 +57,7 @@ class NotificationActionRefused final : public std::runtime_error {
   NotificationActionRefused() : std::runtime_error("the node agent did not do it") {}
 };
 
-// True while the user is signed in.
+// True while a session is signed in: the node agent followed said who is.
 extern const core::state::Provider<bool> notificationStreamsEnabledProvider;
 
 // The notices of the signed-in session: the one store of the list (core/state/record_store.h),

@@ -170,6 +170,6 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft, qint64 baseRevisio
 namespace features::identity {
 
 const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
-    personaProvider({.name = "personaProvider"});
+    personaProvider({.name = "personaProvider", .sessionScoped = true});
 
 }  // namespace features::identity

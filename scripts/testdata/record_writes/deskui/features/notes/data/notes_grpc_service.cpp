@@ -4,6 +4,7 @@ namespace features::notes {
 
 namespace {
 constexpr auto kListNotes = "/acme.notes.NotesService/ListNotes";
+constexpr auto kWatchNotes = "/acme.notes.NotesService/WatchNotes";
 // The other methods' paths are joined to it at run time.
 constexpr char kPrefix[] = "/acme.notes.NotesService/";
 }  // namespace
@@ -21,5 +22,7 @@ QCoro::Task<void> NotesGrpcService::deleteNotes(QStringList noteIds) { co_await 
 QCoro::Task<void> NotesGrpcService::renameNote(QString noteId, QString title) {
   co_await call("RenameNote", renameRequest(noteId, title));
 }
+
+Stream<QStringList> NotesGrpcService::watchNotes() { return serverStream(kWatchNotes, WatchNotesRequest{}); }
 
 }  // namespace features::notes

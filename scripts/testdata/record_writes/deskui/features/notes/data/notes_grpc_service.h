@@ -7,6 +7,7 @@ namespace features::notes {
 class NotesGrpcService final : public NotesGateway {
  public:
   QCoro::Task<QStringList> listNotes() override;
+  Stream<QStringList> watchNotes() override;
   QCoro::Task<void> deleteNotes(QStringList noteIds) override;
   QCoro::Task<void> renameNote(QString noteId, QString title) override;
 
