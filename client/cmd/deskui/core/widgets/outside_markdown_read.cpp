@@ -95,12 +95,13 @@ QList<int> pieceStarts(QTextTable& table) {
 }
 
 // A long table becomes tables of a piece's rows each, one after the other with the same format and
-// columns, and no gap between them.
+// columns (those of the pieces it was built beside, when it was), and no gap between them; only the
+// first holds the header row.
 void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& starts) {
   const int rows = table.rows();
   const int columns = table.columns();
   QTextTableFormat format = table.format();
-  format.setColumnWidthConstraints(columnShares(table));
+  if (format.columnWidthConstraints().isEmpty()) format.setColumnWidthConstraints(columnShares(table));
   QList<QTextDocumentFragment> pieces;
   for (qsizetype p = 1; p < starts.size(); ++p) {
     const int last = (p + 1 < starts.size() ? starts[p + 1] : rows) - 1;
@@ -121,6 +122,7 @@ void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& 
     inside.setPosition(start + 1);
     if (QTextTable* piece = inside.currentTable(); piece != nullptr && piece != &table) {
       QTextTableFormat next = format;
+      next.clearProperty(kOutsideTableHeadsGroupProperty);
       next.setTopMargin(0);
       if (i + 1 < pieces.size()) next.setBottomMargin(0);
       piece->setFormat(next);

@@ -354,8 +354,9 @@ class Builder final {
       std::vector<QTextTable*>& pieces = groups_.emplace_back();
       for (int top = 0; top < rows; top += rowsPerPiece_) {
         if (made > 0) cursor_.setPosition(table_->lastPosition() + 1);
-        table_ = cursor_.insertTable(std::min(rowsPerPiece_, rows - top), std::min(kOutsideTableColumnsAtOnce, columns_ - first),
-                                     QTextTableFormat());
+        QTextTableFormat format;
+        if (top == 0) format.setProperty(kOutsideTableHeadsGroupProperty, true);
+        table_ = cursor_.insertTable(std::min(rowsPerPiece_, rows - top), std::min(kOutsideTableColumnsAtOnce, columns_ - first), format);
         pieces.push_back(table_);
         if (++made % kEventsPerCheck == 0) check();
       }

@@ -45,6 +45,8 @@ void buildOutsideMarkdown(QTextDocument& document, QByteArrayView tree, const co
 // at once each.
 inline constexpr int kOutsideTableColumnsAtOnce = 40;
 inline constexpr int kOutsideTableRowsAtOnce = 40;
+// Set on the first of the tables a group of columns is built as: the one that holds the header row.
+inline constexpr int kOutsideTableHeadsGroupProperty = QTextFormat::UserProperty + 0x5448;
 
 // The number a numbered list's item shows ("12." or "12)", counted from the list's own first
 // number), a property of its block: Qt draws none for it (it counts from one within one list object,

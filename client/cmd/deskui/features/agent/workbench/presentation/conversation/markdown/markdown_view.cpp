@@ -76,12 +76,13 @@ std::unique_ptr<core::widgets::InertTextDocument> readPiece(const PieceSource& p
     italic.setFontItalic(true);
     all.mergeCharFormat(italic);
   }
-  // The header row was read only to make the rows a table; the first piece shows it.
+  // The header row was read only to make the rows a table (in each group of its columns); the
+  // first piece shows it.
   if (!piece.plain && piece.continues && piece.kind == MarkdownPiece::Kind::tableRows) {
     for (QTextFrame* frame : document->rootFrame()->childFrames()) {
-      if (auto* table = qobject_cast<QTextTable*>(frame); table != nullptr && table->rows() > 1) {
+      auto* table = qobject_cast<QTextTable*>(frame);
+      if (table != nullptr && table->rows() > 1 && table->format().boolProperty(core::widgets::kOutsideTableHeadsGroupProperty)) {
         table->removeRows(0, 1);
-        break;
       }
     }
   }

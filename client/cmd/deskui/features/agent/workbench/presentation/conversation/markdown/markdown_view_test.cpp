@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -434,6 +435,34 @@ TEST(MarkdownView, EveryDocumentOfAnAnswerHoldsABoundedCost) {
       EXPECT_TRUE(shown.contains(c.last + QLatin1Char('\n'))) << "counted on to its last item";
     }
   }
+}
+
+// A table wider than a group of columns, in the pieces of rows the chat reads it in: each group
+// shows its header once, in the first piece, every row in order after it.
+TEST(MarkdownView, AWideTableShowsItsHeaderOncePerGroup) {
+  QStringList header;
+  QStringList rule;
+  for (int c = 0; c < 50; ++c) {
+    header.append(QStringLiteral("h%1").arg(c));
+    rule.append(QStringLiteral("-"));
+  }
+  QString text = QStringLiteral("| ") + header.join(QStringLiteral(" | ")) + QStringLiteral(" |\n|") + rule.join(QLatin1Char('|')) +
+                 QStringLiteral("|\n");
+  for (int r = 0; r < 40; ++r) {
+    QStringList cells;
+    for (int c = 0; c < 50; ++c) cells.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+    text += QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+  }
+  MarkdownView view;
+  styleAndShow(view, text, 900);
+  ASSERT_FALSE(view.refusal().has_value());
+  ASSERT_GT(view.segmentCount(), 1) << "read in pieces of rows";
+  const QString shown = view.shownText();
+  for (const char* cell : {"h0", "h39", "h40", "h49"}) {
+    EXPECT_EQ(shown.count(QRegularExpression(QStringLiteral("(^|\\n)%1(\\n|$)").arg(QLatin1String(cell)))), 1) << cell;
+  }
+  EXPECT_LT(shown.indexOf(QStringLiteral("r0c0")), shown.indexOf(QStringLiteral("r39c0")));
+  EXPECT_LT(shown.indexOf(QStringLiteral("r0c45")), shown.indexOf(QStringLiteral("r39c45")));
 }
 
 }  // namespace
