@@ -7,6 +7,7 @@
 #include "core/widgets/outside_markdown_tree.h"
 
 #include <QList>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -469,5 +470,15 @@ void OutsideMarkdownBrowser::setWebLinkOpener(std::function<void(const QUrl&)> o
 }
 
 QVariant OutsideMarkdownBrowser::loadResource(int type, const QUrl&) { return placeholderFor(type); }
+
+void OutsideMarkdownBrowser::paintEvent(QPaintEvent* event) {
+  QTextBrowser::paintEvent(event);
+  // Where QTextEdit draws its document.
+  const QScrollBar* across = horizontalScrollBar();
+  const QPoint offset(isRightToLeft() ? across->maximum() - across->value() : across->value(), verticalScrollBar()->value());
+  QPainter painter(viewport());
+  painter.translate(-offset);
+  drawOutsideListNumbers(painter, *document_, QRectF(event->rect().translated(offset)), palette());
+}
 
 }  // namespace core::widgets

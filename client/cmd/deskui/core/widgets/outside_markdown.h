@@ -147,6 +147,22 @@ struct OutsideMarkdownRead final {
                                                       std::optional<OutsideMarkdownRefusal> refusal = std::nullopt,
                                                       const std::atomic<bool>* abandoned = nullptr);
 
+// Cuts a read document's long tables (into tables of a few rows) and long blocks for the layout,
+// and answers its pieces (outsideMarkdownPiecesOf). Linear in the document, any thread.
+[[nodiscard]] std::vector<OutsideMarkdownPiece> cutOutsideMarkdown(QTextDocument& read);
+
+// A read document as documents that a view lays out one at a time, each of at most most's cost (a
+// piece at least), in order: Qt lays out a document whole. It is cut first (cutOutsideMarkdown); a
+// document that then fits is its own one page. Each page after the first carries the space Qt would have left before its first block (the
+// larger of the margins that meet there: a document drops the margins at its edges). On the
+// calling thread, for its documents.
+struct OutsideMarkdownPage final {
+  std::unique_ptr<InertTextDocument> document;
+  int gapBefore = 0;
+  qsizetype cost = 0;
+};
+[[nodiscard]] std::vector<OutsideMarkdownPage> outsideMarkdownPages(std::unique_ptr<InertTextDocument> read, qsizetype most);
+
 namespace detail {
 // The flags of the reads still running: the application's end sets them all and waits a moment
 // for reads that build a document, so that none touches Qt once it is gone. A flag may be given.
@@ -259,6 +275,10 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
   // Every image the browser's document asks for is the placeholder.
   QVariant loadResource(int type, const QUrl& name) override;
+
+ protected:
+  // Draws the numbers of numbered items over what Qt draws (drawOutsideListNumbers).
+  void paintEvent(QPaintEvent* event) override;
 
  signals:
   // A read was shown (the newest text's, or one the newest continues).
