@@ -445,11 +445,16 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
 PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask) {
   if (picturesReadHere()) return here::openPictureRows(source, ask);
   PictureRowsOpened out;
-  if (ask.format != "jpeg" && ask.format != "png") return out;
+  if (ask.format.isEmpty()) return out;
   try {
     PayloadWriter request;
     SentSource sent(source, request);
-    wire::writeRowsAsk(request, {.format = ask.format, .layout = ask.layout, .keepGrey = ask.keepGrey, .askAdmit = bool(ask.admit)});
+    wire::writeRowsAsk(request, {.format = ask.format,
+                                 .layout = ask.layout,
+                                 .keepGrey = ask.keepGrey,
+                                 .askAdmit = bool(ask.admit),
+                                 .autoTransform = ask.autoTransform,
+                                 .probe = ask.probe});
     std::unique_ptr<core::reader::ReaderSession> session = core::reader::ReaderPool::shared().open(
         core::reader::ReaderKind::picture, FrameType::pictureRowsOpen, request.data(), budget(), sent.descriptor());
     for (;;) {
@@ -471,7 +476,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
         }
         case FrameType::pictureRowsRefused:
           session->finish(frame);
-          wire::readRowsRefusal(in, out.refusal, out.canvas);
+          wire::readRowsRefusal(in, out.refusal, out.canvas, out.memory);
           return out;
         default:
           throw core::reader::ProtocolError("an answer that is not a picture's rows");

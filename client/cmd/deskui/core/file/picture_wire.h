@@ -69,13 +69,15 @@ struct DecodeFacts final {
 void writeDecodeFacts(core::reader::PayloadWriter& out, const DecodeFacts& facts);
 [[nodiscard]] DecodeFacts readDecodeFacts(core::reader::PayloadReader& in);
 
-// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey
-// and whether App's own rule sees the size.
+// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey,
+// whether the header's orientation is applied and whether App's own rule sees the size.
 struct RowsAsk final {
   QByteArray format;
   PngRowLayout layout = PngRowLayout::qrgb;
   bool keepGrey = false;
   bool askAdmit = false;
+  bool autoTransform = false;
+  bool probe = false;
 };
 void writeRowsAsk(core::reader::PayloadWriter& out, const RowsAsk& ask);
 [[nodiscard]] RowsAsk readRowsAsk(core::reader::PayloadReader& in);
@@ -84,8 +86,11 @@ void writeRowsFacts(core::reader::PayloadWriter& out, const PictureRowsFacts& fa
 // Raises ProtocolError for facts no row stream has (a row's bytes that are not its pixels').
 [[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in);
 
-void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas);
+// memory: what an overMemory refusal's decode would hold.
+void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas,
+                      const PictureMemoryNeed& memory = {});
 void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas);
+void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas, PictureMemoryNeed& memory);
 
 void writeJpegFrame(core::reader::PayloadWriter& out, const std::optional<JpegFrame>& frame);
 [[nodiscard]] std::optional<JpegFrame> readJpegFrame(core::reader::PayloadReader& in);

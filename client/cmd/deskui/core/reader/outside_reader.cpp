@@ -36,6 +36,7 @@ const core::log::TaggedLogger& readerLog() {
 }
 
 constexpr const char* kProgramName = "corvane_reader";
+constexpr const char* kPdfProgramName = "corvane_pdf_reader";
 // The descriptor a reader serves on.
 constexpr int kServeDescriptor = 3;
 
@@ -78,16 +79,27 @@ QString reap(Reader& reader, bool kill) {
   return statusText(status);
 }
 
-QString programOf(const ReaderSettings& settings) {
-  if (!settings.program.isEmpty()) return settings.program;
-  for (const QString& candidate : core::modules::moduleCandidates(kProgramName)) {
+const char* programNameOf(ReaderKind kind) { return kind == ReaderKind::pdf ? kPdfProgramName : kProgramName; }
+
+QString programOf(const ReaderSettings& settings, ReaderKind kind) {
+  const QString& set = kind == ReaderKind::pdf ? settings.pdfProgram : settings.program;
+  if (!set.isEmpty()) return set;
+  for (const QString& candidate : core::modules::moduleCandidates(programNameOf(kind))) {
     if (QFileInfo(candidate).isExecutable()) return candidate;
   }
   return {};
 }
 
 const ReaderLimits& limitsOf(const ReaderSettings& settings, ReaderKind kind) {
-  return kind == ReaderKind::markdown ? settings.markdown : settings.picture;
+  switch (kind) {
+    case ReaderKind::markdown:
+      return settings.markdown;
+    case ReaderKind::picture:
+      return settings.picture;
+    case ReaderKind::pdf:
+      break;
+  }
+  return settings.pdf;
 }
 
 void setLimit(pid_t pid, int resource, rlim_t value, const char* name) {
@@ -100,10 +112,10 @@ void setLimit(pid_t pid, int resource, rlim_t value, const char* name) {
 
 // A reader started, under its limits, and ready; raises ReaderRefused(unavailable).
 std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& settings, quint64 generation) {
-  const QString program = programOf(settings);
+  const QString program = programOf(settings, kind);
   if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
     throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader program (%1) was not found")
-                                                      .arg(program.isEmpty() ? QLatin1String(kProgramName) : program));
+                                                      .arg(program.isEmpty() ? QLatin1String(programNameOf(kind)) : program));
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -184,11 +196,15 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
 #ifdef CORVANE_READER_UNDER_ASAN
 constexpr quint64 kMarkdownAddressSpace = 0;
 constexpr quint64 kPictureAddressSpace = 0;
+constexpr quint64 kPdfAddressSpace = 0;
 #else
 // The program and its libraries take about 300 MB of address space before they read anything.
 constexpr quint64 kMarkdownAddressSpace = 1ull << 30;
 // A picture at the pixel cap decoded (1.2 GB), beside what its library needs.
 constexpr quint64 kPictureAddressSpace = 3ull << 30;
+// The renderer and its libraries take about 100 MB; the rest bounds what a document makes it hold
+// (an inflated stream, a page's pictures), beside App within the bound every picture tool keeps.
+constexpr quint64 kPdfAddressSpace = 1ull << 30;
 #endif
 
 }  // namespace
@@ -213,10 +229,10 @@ struct ReaderPool::Private {
   std::condition_variable changed;
   ReaderSettings settings = ReaderPool::defaults();
   quint64 generation = 1;
-  OfKind kinds[2];
+  OfKind kinds[3];
 
-  OfKind& of(ReaderKind kind) { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
-  const OfKind& of(ReaderKind kind) const { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
+  OfKind& of(ReaderKind kind) { return kinds[static_cast<int>(kind)]; }
+  const OfKind& of(ReaderKind kind) const { return kinds[static_cast<int>(kind)]; }
 
   // With the lock held: starts, off this thread, the readers that keep the kind warm (its warm
   // count, and one spare while others read).
@@ -352,6 +368,8 @@ ReaderSettings ReaderPool::defaults() {
   ReaderSettings settings;
   settings.markdown = {.addressSpace = kMarkdownAddressSpace, .cpuSeconds = 120, .warm = 2, .most = 4};
   settings.picture = {.addressSpace = kPictureAddressSpace, .cpuSeconds = 1200, .warm = 1, .most = 3};
+  // Started when a document is opened, never kept warm: PDFs are read far less often.
+  settings.pdf = {.addressSpace = kPdfAddressSpace, .cpuSeconds = 120, .warm = 0, .most = 2};
 #ifdef CORVANE_READER_UNDER_ASAN
   settings.startBound = std::chrono::milliseconds(60'000);
 #endif
