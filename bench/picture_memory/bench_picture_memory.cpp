@@ -776,16 +776,17 @@ int compareWithOthers() {
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   const QString figures = dir.filePath(QStringLiteral("family.txt"));
-  std::printf("%-9s %-10s %10s %12s %10s %10s  %s\n", "tool", "picture", "ours s", "ours MB", "theirs s", "theirs MB", "theirs");
+  std::printf("%-9s %-10s %5s %8s %9s %5s %9s %10s  %s\n", "tool", "picture", "exit", "ours s", "ours MB", "exit", "theirs s",
+              "theirs MB", "theirs");
   struct Case {
     const char* tool;
     const char* picture;
     QStringList theirs;  // IN and OUT stand for the files
   };
   const std::vector<Case> cases{
-      {"pdf1", "jpeg", {"img2pdf", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
-      {"pdf1", "jpeg-cmyk", {"img2pdf", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
-      {"pdf1", "rgb8", {"img2pdf", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"pdf1", "jpeg", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"pdf1", "jpeg-cmyk", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"pdf1", "rgb8", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
       {"compress", "jpeg", {"vips", "jpegsave", "IN", "OUT.jpg", "--Q", "80"}},
       {"compress", "rgb8", {"vips", "pngsave", "IN", "OUT.png", "--compression", "2"}},
       {"compress", "gif-flat", {"vips", "gifsave", "IN", "OUT.gif"}},
@@ -800,8 +801,8 @@ int compareWithOthers() {
     for (const QString& a : c.theirs) theirs << (a == u"IN" ? in : a.startsWith(u"OUT") ? out + "_theirs" + a.mid(3) : a);
     theirs[0] = QStandardPaths::findExecutable(theirs[0]);
     const corvane_bench::Measured other = corvane_bench::runMeasured(theirs);
-    std::printf("%-9s %-10s %10.1f %12.0f %10.1f %10.0f  %s%s\n", c.tool, c.picture, ours.app.wallMs / 1000, ours.togetherMb,
-                other.wallMs / 1000, other.peakMb, qPrintable(QFileInfo(c.theirs[0]).fileName()), other.exitCode == 0 ? "" : " (failed)");
+    std::printf("%-9s %-10s %5d %8.1f %9.0f %5d %9.1f %10.0f  %s\n", c.tool, c.picture, ours.app.exitCode, ours.app.wallMs / 1000,
+                ours.togetherMb, other.exitCode, other.wallMs / 1000, other.peakMb, qPrintable(QFileInfo(c.theirs[0]).fileName()));
     std::fflush(stdout);
     for (const QString& made : QDir(dir.path()).entryList({"out*"}, QDir::Files)) QFile::remove(dir.filePath(made));
     QFile::remove(in);
@@ -819,12 +820,12 @@ int main(int argc, char** argv) {
     return runOneMeasured(args);
   }
   QCoreApplication app(argc, argv);
-  if (argc >= 2 && QByteArray(argv[1]) == "--compare") return compareWithOthers();
   const QString only = argc >= 3 && QByteArray(argv[1]) == "--only" ? QString::fromLocal8Bit(argv[2]) : QString();
   const QString onlyPicture = argc >= 3 && QByteArray(argv[1]) == "--picture" ? QString::fromLocal8Bit(argv[2]) : QString();
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc >= 2 && QByteArray(argv[1]) == "--compare") return compareWithOthers();
   std::printf("peak memory per picture tool at the pixel cap, one fresh process each, App and its readers (target %.0f MB)\n",
               kTargetMb);
   std::printf("%-12s %-12s %5s %8s %10s %12s  %s\n", "tool", "picture", "exit", "App MB", "reader MB", "together MB", "");
