@@ -56,7 +56,14 @@ inline bool withinAddressSpace(qint64 room, const std::function<bool()>& body) {
     getrlimit(RLIMIT_AS, &bound);
     bound.rlim_cur = std::min(limit, bound.rlim_max);
     setrlimit(RLIMIT_AS, &bound);
-    _exit(body() ? 0 : 1);
+    // A failure raised in the child ends it: it must never go on into the parent's tests.
+    bool held = false;
+    try {
+      held = body();
+    } catch (...) {
+      held = false;
+    }
+    _exit(held ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -20,7 +20,7 @@
 namespace core::reader {
 
 inline constexpr quint32 kReaderMagic = 0x52445243;  // "CRDR" on the wire
-inline constexpr quint16 kReaderProtocolVersion = 2;
+inline constexpr quint16 kReaderProtocolVersion = 3;
 // No frame is longer: a tree within its bounds, or the largest text a view reads, is far smaller.
 inline constexpr quint32 kMaxFramePayload = 64u << 20;
 

@@ -753,8 +753,15 @@ TEST_F(PdfServiceTest, ImagesToPdfTakesACmykJpegRowByRow) {
   const QString cmyk = path(QStringLiteral("cmyk.jpg"));
   ASSERT_TRUE(writeCmykJpeg(cmyk, 6000, 6000, colour));
   const QString output = path(QStringLiteral("cmyk.pdf"));
+  // The blocking steps the service runs on its worker (a child has no worker threads).
   EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(128) << 20, [&] {
-    return await(engine.imagesToPdf(true, {cmyk}, output, PdfImagePageSize::a4)).success;
+    pdf_engine::ImagesPdfDocument document({cmyk}, pdfImagePageSizePoints(PdfImagePageSize::a4), true);
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    document.write([&file](const char* data, std::size_t size) {
+      if (file.write(data, qint64(size)) != qint64(size)) throw std::runtime_error("short write");
+    });
+    return true;
   }));
   EXPECT_TRUE(qpdfChecks(output));
   const QList<QByteArray> pages = await(engine.renderAllPages(output, {}, 595));

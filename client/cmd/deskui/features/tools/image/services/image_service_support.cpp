@@ -187,8 +187,9 @@ core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSou
 CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {
   CheckedPreview out;
   try {
+    // The header alone first, so that a picture cut short after it still names its size.
+    out.header = readImageHeader(path, formats);
     const core::file::PictureSource source = openImageFile(path);
-    out.header = readImageHeader(source, path, formats);
     if (out.header->tooLarge()) {
       throw ImageTooLargeError(path, out.header->size, kMaxImagePixels);
     }
