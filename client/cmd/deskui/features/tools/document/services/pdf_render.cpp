@@ -105,11 +105,11 @@ class RenderSession final {
   }
   RenderSession(const RenderSession&) = delete;
   RenderSession& operator=(const RenderSession&) = delete;
-  // The document closed as the protocol says, so that its reader serves again; one that does not
-  // answer in time goes with the session.
+  // The document closed as the protocol says, so that its reader serves again; one that broke the
+  // protocol, or does not answer in time, goes with the session.
   ~RenderSession() {
     try {
-      if (!session_->over()) {
+      if (!broken_ && !session_->over()) {
         session_->send(FrameType::pdfClose, {});
         const Frame last = session_->next(within(std::chrono::seconds(5)));
         if (last.descriptor >= 0) ::close(last.descriptor);
