@@ -189,6 +189,9 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
     out.canvas = size;
     return pictureFits(size, {}) && (!ask.admit || ask.admit(size));
   }, &why, &out.memory);
+  // An interlaced picture whose rows this reader would hold past the bound may still decode whole
+  // here, its passes combined in the picture itself, and its rows be handed on from that.
+  if (!reader && why == PngRowsRead::overMemory && ask.layout == PngRowLayout::qrgb) return wholePictureRows(source, ask);
   if (!reader) {
     out.refusal = why == PngRowsRead::stopped      ? PictureRowsRefusal::stopped
                   : why == PngRowsRead::overMemory ? PictureRowsRefusal::overMemory
