@@ -143,7 +143,9 @@ void answerAndEnd(FrameType type, QByteArrayView payload) {
   std::_Exit(0);
 }
 
-void interim(FrameType type, QByteArrayView payload) { core::reader::writeFrame(serving.socket, type, serving.id, payload); }
+void interim(FrameType type, QByteArrayView payload, int descriptor) {
+  core::reader::writeFrame(serving.socket, type, serving.id, payload, descriptor);
+}
 
 Frame fromApp() {
   std::optional<Frame> reply = core::reader::readFrame(serving.socket);
@@ -184,6 +186,9 @@ int serve(int socket, const ServeOptions& options) {
           case FrameType::pictureJpegFrame:
           case FrameType::pictureWhole:
             servePicture(*request);
+            break;
+          case FrameType::pdfOpen:
+            servePdf(*request);
             break;
           case FrameType::testBehaviour:
             if (options.testBehaviours) {

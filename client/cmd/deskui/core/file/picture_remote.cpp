@@ -544,11 +544,16 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
 PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask) {
   if (picturesReadHere()) return here::openPictureRows(source, ask);
   PictureRowsOpened out;
-  if (ask.format != "jpeg" && ask.format != "png") return out;
+  if (ask.format.isEmpty()) return out;
   try {
     PayloadWriter request;
     SentSource sent(source, request);
-    const wire::RowsAsk rowsAsk{.format = ask.format, .layout = ask.layout, .keepGrey = ask.keepGrey, .askAdmit = bool(ask.admit)};
+    const wire::RowsAsk rowsAsk{.format = ask.format,
+                                .layout = ask.layout,
+                                .keepGrey = ask.keepGrey,
+                                .askAdmit = bool(ask.admit),
+                                .autoTransform = ask.autoTransform,
+                                .probe = ask.probe};
     wire::writeRowsAsk(request, rowsAsk);
     std::unique_ptr<core::reader::ReaderSession> session = core::reader::ReaderPool::shared().open(
         core::reader::ReaderKind::picture, FrameType::pictureRowsOpen, request.data(), budget(), sent.descriptor());
@@ -580,7 +585,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
           return out;
         }
         case FrameType::pictureRowsRefused:
-          wire::readRowsRefusal(in, out.refusal, out.canvas);
+          wire::readRowsRefusal(in, out.refusal, out.canvas, out.memory);
           session->finish(frame);
           source.requireUnchanged();
           return out;

@@ -197,6 +197,7 @@ bool isHandedFormat(QImage::Format format) {
 
 void writeRowsAsk(PayloadWriter& out, const RowsAsk& ask) {
   out.bytes(ask.format).u8(static_cast<quint8>(ask.layout)).u8(ask.keepGrey ? 1 : 0).u8(ask.askAdmit ? 1 : 0);
+  out.u8(ask.autoTransform ? 1 : 0).u8(ask.probe ? 1 : 0);
 }
 
 RowsAsk readRowsAsk(PayloadReader& in) {
@@ -207,6 +208,8 @@ RowsAsk readRowsAsk(PayloadReader& in) {
   ask.layout = static_cast<PngRowLayout>(layout);
   ask.keepGrey = in.u8() != 0;
   ask.askAdmit = in.u8() != 0;
+  ask.autoTransform = in.u8() != 0;
+  ask.probe = in.u8() != 0;
   return ask;
 }
 
@@ -247,16 +250,25 @@ PictureRowsFacts readRowsFacts(PayloadReader& in, const RowsAsk& ask) {
   return facts;
 }
 
-void writeRowsRefusal(PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas) {
+void writeRowsRefusal(PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas, const PictureMemoryNeed& memory) {
   out.u8(static_cast<quint8>(refusal));
   writeSize(out, canvas);
+  out.i64(memory.needed).i64(memory.bound);
 }
 
-void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas) {
+void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas, PictureMemoryNeed& memory) {
   const quint8 value = in.u8();
   if (value > static_cast<quint8>(PictureRowsRefusal::undecodable)) throw core::reader::ProtocolError("a refusal of no known kind");
   refusal = static_cast<PictureRowsRefusal>(value);
   canvas = readSize(in);
+  memory.needed = in.i64();
+  memory.bound = in.i64();
+  if (memory.needed < 0 || memory.bound < 0) throw core::reader::ProtocolError("a refusal of a negative memory");
+}
+
+void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas) {
+  PictureMemoryNeed memory;
+  readRowsRefusal(in, refusal, canvas, memory);
 }
 
 void writeJpegFrame(PayloadWriter& out, const std::optional<JpegFrame>& frame) {

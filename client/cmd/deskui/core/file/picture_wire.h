@@ -73,13 +73,15 @@ struct DecodeFacts final {
 void writeDecodeFacts(core::reader::PayloadWriter& out, const DecodeFacts& facts);
 [[nodiscard]] DecodeFacts readDecodeFacts(core::reader::PayloadReader& in);
 
-// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey
-// and whether App's own rule sees the size.
+// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey,
+// whether the header's orientation is applied and whether App's own rule sees the size.
 struct RowsAsk final {
   QByteArray format;
   PngRowLayout layout = PngRowLayout::qrgb;
   bool keepGrey = false;
   bool askAdmit = false;
+  bool autoTransform = false;
+  bool probe = false;
 };
 void writeRowsAsk(core::reader::PayloadWriter& out, const RowsAsk& ask);
 [[nodiscard]] RowsAsk readRowsAsk(core::reader::PayloadReader& in);
@@ -90,8 +92,11 @@ void writeRowsFacts(core::reader::PayloadWriter& out, const PictureRowsFacts& fa
 // alpha the layout does not give.
 [[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in, const RowsAsk& ask);
 
-void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas);
+// memory: what an overMemory refusal's decode would hold.
+void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas,
+                      const PictureMemoryNeed& memory = {});
 void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas);
+void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas, PictureMemoryNeed& memory);
 
 void writeJpegFrame(core::reader::PayloadWriter& out, const std::optional<JpegFrame>& frame);
 [[nodiscard]] std::optional<JpegFrame> readJpegFrame(core::reader::PayloadReader& in);

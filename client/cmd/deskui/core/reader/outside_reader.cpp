@@ -39,6 +39,7 @@ const core::log::TaggedLogger& readerLog() {
 }
 
 constexpr const char* kProgramName = "corvane_reader";
+constexpr const char* kPdfProgramName = "corvane_pdf_reader";
 // The descriptor a reader serves on.
 constexpr int kServeDescriptor = 3;
 
@@ -191,16 +192,27 @@ QString reap(Reader& reader, bool kill) {
   return collect(*reader.exit, true).value_or(QStringLiteral("ended"));
 }
 
-QString programOf(const ReaderSettings& settings) {
-  if (!settings.program.isEmpty()) return settings.program;
-  for (const QString& candidate : core::modules::moduleCandidates(kProgramName)) {
+const char* programNameOf(ReaderKind kind) { return kind == ReaderKind::pdf ? kPdfProgramName : kProgramName; }
+
+QString programOf(const ReaderSettings& settings, ReaderKind kind) {
+  const QString& set = kind == ReaderKind::pdf ? settings.pdfProgram : settings.program;
+  if (!set.isEmpty()) return set;
+  for (const QString& candidate : core::modules::moduleCandidates(programNameOf(kind))) {
     if (QFileInfo(candidate).isExecutable()) return candidate;
   }
   return {};
 }
 
 const ReaderLimits& limitsOf(const ReaderSettings& settings, ReaderKind kind) {
-  return kind == ReaderKind::markdown ? settings.markdown : settings.picture;
+  switch (kind) {
+    case ReaderKind::markdown:
+      return settings.markdown;
+    case ReaderKind::picture:
+      return settings.picture;
+    case ReaderKind::pdf:
+      break;
+  }
+  return settings.pdf;
 }
 
 void setLimit(pid_t pid, int resource, rlim_t value, const char* name) {
@@ -225,10 +237,10 @@ std::vector<QByteArray> readerEnvironment() {
 
 // A reader started, under its limits, and ready; raises ReaderRefused(unavailable).
 std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& settings, quint64 generation) {
-  const QString program = programOf(settings);
+  const QString program = programOf(settings, kind);
   if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
     throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader program (%1) was not found")
-                                                      .arg(program.isEmpty() ? QLatin1String(kProgramName) : program));
+                                                      .arg(program.isEmpty() ? QLatin1String(programNameOf(kind)) : program));
   }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -325,11 +337,15 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
 #ifdef CORVANE_READER_UNDER_ASAN
 constexpr quint64 kMarkdownAddressSpace = 0;
 constexpr quint64 kPictureAddressSpace = 0;
+constexpr quint64 kPdfAddressSpace = 0;
 #else
 // The program and its libraries take about 300 MB of address space before they read anything.
 constexpr quint64 kMarkdownAddressSpace = 1ull << 30;
 // A picture at the pixel cap decoded (1.2 GB), beside what its library needs.
 constexpr quint64 kPictureAddressSpace = 3ull << 30;
+// The renderer and its libraries take about 100 MB; the rest bounds what a document makes it hold
+// (an inflated stream, a page's pictures), beside App within the bound every picture tool keeps.
+constexpr quint64 kPdfAddressSpace = 1ull << 30;
 #endif
 
 // The frames of a request a reader took: within the call's deadline and the budget from now.
@@ -382,10 +398,10 @@ struct ReaderPool::Private {
   std::condition_variable changed;
   ReaderSettings settings = ReaderPool::defaults();
   quint64 generation = 1;
-  OfKind kinds[2];
+  OfKind kinds[3];
 
-  OfKind& of(ReaderKind kind) { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
-  const OfKind& of(ReaderKind kind) const { return kinds[kind == ReaderKind::markdown ? 0 : 1]; }
+  OfKind& of(ReaderKind kind) { return kinds[static_cast<int>(kind)]; }
+  const OfKind& of(ReaderKind kind) const { return kinds[static_cast<int>(kind)]; }
 
   // With the lock held: reaped the moment it ends; idle then, it is dropped at once.
   void watch(const Reader& reader) {
@@ -607,6 +623,14 @@ ReaderSettings ReaderPool::defaults() {
                       .most = 3,
                       .budget = std::chrono::seconds(120),
                       .waitBound = std::chrono::seconds(300)};
+  // Started when a document is opened, never kept warm: PDFs are read far less often. A page renders
+  // well within its budget; a document's session asks page by page.
+  settings.pdf = {.addressSpace = kPdfAddressSpace,
+                  .cpuSeconds = 120,
+                  .warm = 0,
+                  .most = 2,
+                  .budget = std::chrono::seconds(30),
+                  .waitBound = std::chrono::seconds(300)};
 #ifdef CORVANE_READER_UNDER_ASAN
   settings.startBound = std::chrono::milliseconds(60'000);
 #endif

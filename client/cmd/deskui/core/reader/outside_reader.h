@@ -29,7 +29,8 @@
 
 namespace core::reader {
 
-enum class ReaderKind { markdown, picture };
+// A PDF reader is its own program (Qt PDF and qpdf linked in), so that the others stay small.
+enum class ReaderKind { markdown, picture, pdf };
 
 // Why a read gave nothing back.
 enum class ReadRefusal {
@@ -104,12 +105,14 @@ class ScopedReaderWaitNotice final {
 };
 
 struct ReaderSettings final {
-  // The reader program; empty: found beside App (core/modules' candidates).
+  // The reader program, and the PDF reader's; empty: found beside App (core/modules' candidates).
   QString program;
+  QString pdfProgram;
   // Given to the program after "--serve" (tests start readers with "--test-behaviours").
   QStringList arguments;
   ReaderLimits markdown;
   ReaderLimits picture;
+  ReaderLimits pdf;
   // How long a reader may take to say it is ready.
   std::chrono::milliseconds startBound{10'000};
 };

@@ -20,7 +20,7 @@
 namespace core::reader {
 
 inline constexpr quint32 kReaderMagic = 0x52445243;  // "CRDR" on the wire
-inline constexpr quint16 kReaderProtocolVersion = 2;
+inline constexpr quint16 kReaderProtocolVersion = 3;
 // No frame is longer: a tree within its bounds, or the largest text a view reads, is far smaller.
 inline constexpr quint32 kMaxFramePayload = 64u << 20;
 
@@ -50,8 +50,20 @@ enum class FrameType : quint16 {
   pictureRowsReady = 35,
   pictureRowsEnd = 36,
   pictureRowsEnded = 37,
-  pictureWhole = 44,     // App → reader: a source and its format, for the completeness check alone
-  pictureWholeRead = 45,
+  pictureWhole = 38,     // App → reader: a source and its format, for the completeness check alone
+  pictureWholeRead = 39,
+  // A PDF's pages rendered one at a time, for as long as App asks (the PDF reader only): open (its
+  // source), then the page count (opened) or the refusal (refused, final); App asks for a page at a
+  // width (page), the reader answers its pixels in sealed shared memory beside the facts (rendered)
+  // or why not (pageFailed); App ends it (close) and the reader says so (closed, final).
+  pdfOpen = 40,
+  pdfOpened = 41,
+  pdfRefused = 42,
+  pdfPage = 43,
+  pdfPageRendered = 44,
+  pdfPageFailed = 45,
+  pdfClose = 46,
+  pdfClosed = 47,
   failed = 90,           // reader → App: a request it could not take (malformed), with why
   testBehaviour = 99,    // App → reader started for tests only: spin, crash, exhaust memory
 };

@@ -4,6 +4,7 @@
 #include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
+#include "core/file/picture_row_reader.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -55,6 +56,16 @@ QByteArray readImageFile(const QString& path) { return core::file::readOutsideFi
 core::file::PictureSource openImageFile(const QString& path) { return core::file::PictureSource::openFile(path); }
 
 QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
+
+void writeImageOutput(QIODevice& file, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  errno = 0;
+  if (file.write(bytes) != bytes.size()) {
+    const auto* opened = qobject_cast<QFile*>(&file);
+    const QString path = opened != nullptr ? opened->fileName() : QString();
+    throw core::file::fileWriteError(core::file::writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
+  }
+}
 
 namespace {
 
@@ -153,12 +164,24 @@ QImage loadCheckedThumbnail(const QString& path, int maxSide) {
   }
 }
 
+core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSource& source, const QByteArray& format) {
+  const core::file::PictureRowsOpened probed = core::file::openPictureRows(source, {.format = format, .probe = true});
+  return !probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory ? probed.memory
+                                                                                      : core::file::PictureMemoryNeed{};
+}
+
 CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {
   CheckedPreview out;
   try {
+    // The header alone first, so that a picture cut short after it still names its size.
     out.header = readImageHeader(path, formats);
+    const core::file::PictureSource source = openImageFile(path);
     if (out.header->tooLarge()) {
       throw ImageTooLargeError(path, out.header->size, kMaxImagePixels);
+    }
+    // Refused now, before the run, when the run's read would be refused for its memory.
+    if (const core::file::PictureMemoryNeed need = pictureRowsMemoryNeed(source, out.header->format); need.refused()) {
+      throw ImageTooLargeError(path, out.header->size, need);
     }
     out.preview = decodeCheckedThumbnail(path, maxSide, formats);
   } catch (...) {

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,9 @@ inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 [[nodiscard]] core::file::PictureSource openImageFile(const QString& path);
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);
+// Bytes of an output into the file SafeOutputFile::writeWith opened for it, as they are made: a short
+// write raises the checked writer's failure, naming the file (or its folder).
+void writeImageOutput(QIODevice& file, const QByteArray& bytes);
 
 // What the header of a picture says, read by its format's own library without decoding its pixels.
 struct ImageHeader final {
@@ -67,6 +71,12 @@ struct ImageHeader final {
 [[nodiscard]] ImageHeader readImageHeader(const core::file::PictureSource& source, const QString& path,
                                           const QByteArrayList& formats = kImageToolFormats);
 
+// What reading the picture's rows in the reader would hold past the memory bound (a JPEG of many
+// scans, an interlaced PNG), learnt from its header without a decode: refused() when the tools'
+// read of it would be refused for its memory; none refused when it fits or only its decode can tell.
+[[nodiscard]] core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSource& source,
+                                                                  const QByteArray& format);
+
 // The first frame in the working format, decoded only after the header was found within
 // kMaxImagePixels. Raises what readImageHeader raises, ImageTooLargeError over the cap and
 // ImageUnreadableError when the pixel data is damaged or cut short. A file is read as it is decoded.
@@ -86,8 +96,9 @@ struct ImageHeader final {
 [[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
 
 // What a page learns of a file it opens: the header when it could be read (also for a picture
-// that cannot be used, so its own size can be named), a preview, or why the file cannot be used.
-// The one check of a picked picture, made before anything is sent or enabled.
+// that cannot be used, so its own size can be named), a preview, or why the file cannot be used
+// (also ImageTooLargeError for a picture whose read the memory bound refuses, as the tool's run
+// would). The one check of a picked picture, made before anything is sent or enabled.
 struct CheckedPreview final {
   std::optional<ImageHeader> header;
   QImage preview;
