@@ -505,7 +505,7 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
     }
     // What the run would refuse for its memory is refused now, before the run: the rows of a
     // picture it decodes opened as the run opens them, without a decode.
-    const bool decoded = thumbnail.check.format != "jpeg" || !plainJpeg(source, thumbnail.check.canvas);
+    const bool decoded = thumbnail.check.format != "jpeg" || !plainJpeg(source, thumbnail.check.canvas, path);
     const core::file::PictureRowsOpened rows = !decoded ? core::file::PictureRowsOpened{} : core::file::openPictureRows(
         source, {.format = thumbnail.check.format,
                  .layout = thumbnail.check.format == "png" ? core::file::PngRowLayout::rgb : core::file::PngRowLayout::qrgb,

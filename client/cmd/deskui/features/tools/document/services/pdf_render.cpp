@@ -48,6 +48,10 @@ QString refusalText(const ReaderRefused& refused) {
       return QStringLiteral("读取超时");
     case ReadRefusal::died:
       return QStringLiteral("读取中断");
+    case ReadRefusal::busy:
+      return QStringLiteral("读取进程一直繁忙，请稍后重试");
+    case ReadRefusal::broke:
+      return QStringLiteral("读取进程的回答无效");
     case ReadRefusal::unavailable:
       break;
   }
@@ -81,7 +85,7 @@ class RenderSession final {
       PayloadWriter request;
       request.i64(file.size());
       session_ = core::reader::ReaderPool::shared().open(core::reader::ReaderKind::pdf, FrameType::pdfOpen, request.data(),
-                                                          within(kOpenBudget), file.descriptor());
+                                                          core::reader::ReadWait{.budget = kOpenBudget}, file.descriptor());
       const Frame frame = session_->next(within(kOpenBudget));
       if (frame.descriptor >= 0) ::close(frame.descriptor);
       PayloadReader in(frame.payload);
