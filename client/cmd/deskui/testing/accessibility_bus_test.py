@@ -34,6 +34,7 @@ MODE = "settings_theme_mode_dropdown"
 warnings.simplefilter("ignore", DeprecationWarning)  # pyatspi's own calls of older Atspi names
 try:
     import pyatspi
+    from gi.repository import GLib
 except ImportError as missing:  # pragma: no cover - the failure is the report
     sys.exit(f"accessibility_bus_test: pyatspi is missing ({missing}): apt-get install python3-pyatspi")
 
@@ -125,10 +126,16 @@ class Session:
 
 def eventually(read, expected, what: str, seconds: float = READ_SECONDS):
     """read() once it equals expected; the last reading in the failure otherwise. The bus answers
-    after the probe's turn has run, so a reading can lag the widgets by a moment."""
+    after the probe's turn has run, so a reading can lag the widgets by a moment, and an object
+    the walk reached can be gone by its next call (a list closed, a theme restyled)."""
     deadline = time.monotonic() + seconds
     while True:
-        got = read()
+        try:
+            got = read()
+        except GLib.GError as gone:
+            if time.monotonic() > deadline:
+                raise
+            got = gone
         if got == expected or time.monotonic() > deadline:
             if got != expected:
                 raise AssertionError(f"{what}: the bus reads {got!r}, expected {expected!r}")
