@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace core::connection {
 
@@ -157,7 +158,7 @@ std::vector<WorkerType> allWorkerTypes() {
 PluginChannelManager& PluginChannelManager::instance() {
   static ForwardingSource source;
   static PluginChannelManager manager(
-      source, [] { return NodeAgentConnector::instance().channel().currentChannel(); },
+      source, [] { return NodeAgentConnector::instance().channel().handle(); },
       NodeAgentConnector::instance().returnStream());
   return manager;
 }
@@ -169,7 +170,15 @@ void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSourc
 PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
                                            async::Stream<std::uint64_t> returns)
     : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {
-  reopens_.setHooks({.open = [this](const StreamKey& key) { reopen(key); }});
+  reopens_.setHooks({.open = [this](const StreamKey& key) { startStatusStream(key); },
+                     .read =
+                         [this] {
+                           if (std::exchange(snapshotRead_, false)) {
+                             reopens_.follow();
+                             return;
+                           }
+                           (void)readThenFollow();
+                         }});
 }
 
 PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
@@ -186,12 +195,14 @@ QCoro::Task<> PluginChannelManager::initialize() {
   }
   reopens_.followReturns(returns_);
   // The snapshot just read is the one the first watch follows.
-  reopens_.restartWith([this](const StreamKey& key) { startStatusStream(key); });
+  snapshotRead_ = true;
+  reopens_.restart();
 }
 
 QCoro::Task<> PluginChannelManager::suspend() {
   ++generation_;
   watch_.cancel();
+  snapshotRead_ = false;
   // Idle once stopped: a return reopens nothing.
   reopens_.stop();
   const auto known = statuses_;
@@ -270,15 +281,13 @@ void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
   (void)reopens_.reopen(cause);
 }
 
-void PluginChannelManager::reopen(const StreamKey& key) {
+QCoro::Task<> PluginChannelManager::readThenFollow() {
   const auto generation = generation_;
   const auto alive = alive_;
-  [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive, StreamKey key) -> QCoro::Task<> {
-    co_await self->refreshSnapshot(generation);
-    if (*alive && self->generation_ == generation) {
-      self->startStatusStream(key);
-    }
-  }(this, generation, alive, key);
+  co_await refreshSnapshot(generation);
+  if (*alive && generation_ == generation) {
+    reopens_.follow();
+  }
 }
 
 void PluginChannelManager::setWorkerStatus(WorkerType workerType, pm::WorkerStatus status) {

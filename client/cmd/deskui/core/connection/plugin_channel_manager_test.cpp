@@ -69,7 +69,9 @@ struct Fixture {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use{clock};
   FakeStatusSource source;
-  PluginChannel channel = grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials());
+  core::connection::FixedChannelProvider first{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())};
+  core::connection::FixedChannelProvider second{grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials())};
+  PluginChannel channel = first.handle();
   PluginChannel current = channel;
   PluginChannelManager manager{source, [this] { return current; }};
 
@@ -300,7 +302,7 @@ TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError
   EXPECT_THROW((void)f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), core::services::StateError);
 
   // A replaced connector channel is answered at once.
-  f.current = grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials());
+  f.current = f.second.handle();
   EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), f.current);
 }
 

@@ -127,7 +127,7 @@ class SharedWatch final {
  private:
   struct State {
     explicit State(const QString& method)
-        : reopener(method, kReopens, core::connection::PastRowEnd::keepsTrying) {}
+        : reopener(method, kReopens) {}
     QString methodName;
     core::connection::WatchReopener reopener;
     core::log::TaggedLogger logger{QString()};

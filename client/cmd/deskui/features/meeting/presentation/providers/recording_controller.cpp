@@ -43,6 +43,8 @@ RecordingController::RecordingController(core::state::Ref ref)
     : ref_(std::move(ref)), endpoint_(ref_.read(meetingAudioEndpointFactoryProvider)()) {
   postprocessReopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { openPostprocessWatch(key); }});
   postprocessReopens_.followReturns(ref_);
+  // Shown while the refinement's panel shows.
+  postprocessReopens_.followShown(ref_.container(), meetingPostprocessProvider);
 }
 
 RecordingController::~RecordingController() = default;

@@ -107,11 +107,18 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
 
   mutable core::state::Ref ref_;
   std::shared_ptr<voice::AudioEndpoint> endpoint_;
-  core::async::Subscription watchSubscription_;
+  // The live session's own watch: opened once per session, its end is the session's (the recording
+  // stops safely), and nothing opens it again.
+  core::connection::WatchReopener liveWatch_{QStringLiteral("WatchLiveSession"), {}};
   core::async::Subscription postprocessSubscription_;
-  // An end of the watch while the refinement runs waits: the node agent's return and a sign-in
-  // open it again from the revision shown.
-  core::connection::WatchReopener postprocessReopens_{QStringLiteral("WatchMeetingPostprocess"), {}};
+  // An end of the watch while the refinement runs is the last step of its row: the watch opens again
+  // from the revision shown every 30 s while its panel shows, and at once on the node agent's return
+  // or a sign-in.
+  core::connection::WatchReopener postprocessReopens_{QStringLiteral("WatchMeetingPostprocess"),
+                                                      {.first = std::chrono::seconds(30),
+                                                       .longest = std::chrono::seconds(30),
+                                                       .maxReopens = 0,
+                                                       .cleanStretch = std::chrono::seconds(30)}};
   core::async::Timer elapsedTimer_;
   std::optional<MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;

@@ -127,7 +127,8 @@ void RecordingController::openPostprocessWatch(const core::connection::StreamKey
 }
 
 // An end with the refinement under way is said, so that it does not look followed while nothing
-// moves it; the watch waits for the node agent's return or a sign-in, which open it again.
+// moves it; it is the last step of the watch's row: past it the watch opens again every 30 s while
+// the panel shows, and at once on the node agent's return or a sign-in.
 void RecordingController::onPostprocessWatchEnd(const std::exception_ptr& error) {
   if (disposed_) return;
   if (error) postprocessLog().w(QStringLiteral("会后任务状态流中断"), core::log::LogError::of(error));
