@@ -1171,6 +1171,28 @@ TEST_F(PluginViews, AnEndedHardwareWatchOpensAgainOnAReturnAndOnASignIn) {
   EXPECT_EQ(monitor->opens, opens + 1);
 }
 
+// Past its end, the last step of its row, the card's watch opens again every 10 s while the card
+// shows; hidden, nothing is tried.
+TEST_F(PluginViews, AnEndedHardwareWatchIsTriedAgainEvery10SecondsWhileTheCardShows) {
+  host.show();
+  auto monitor = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard card(monitor, &host);
+  card.show();
+  ASSERT_EQ(monitor->opens, 1);
+  for (int end = 1; end <= 3; ++end) {
+    monitor->source->close();
+    core::async::drainEvents();
+    monitor->source = testing::source<HardwareMetrics>();
+    clock.advance(std::chrono::seconds(10));
+    core::async::drainEvents();
+    EXPECT_EQ(monitor->opens, 1 + end) << end;
+  }
+  card.hide();
+  clock.advance(std::chrono::minutes(1));
+  core::async::drainEvents();
+  EXPECT_EQ(monitor->opens, 4);
+}
+
 TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
   host.show();
   auto monitor = std::make_shared<FakeMonitor>();

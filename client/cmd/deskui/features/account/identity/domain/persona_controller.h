@@ -55,7 +55,13 @@ class PersonaController final : public core::state::Notifier<PersonaState> {
   void openWatch(const core::connection::StreamKey& key);
 
   core::services::ProfileIdentityScope scope_;
-  core::connection::WatchReopener reopens_{QStringLiteral("WatchPersona"), {}};
+  // Each end of the watch is the last step of its row: past it the persona is read and followed anew
+  // every 30 s while its page shows it.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchPersona"),
+                                           {.first = std::chrono::seconds(30),
+                                            .longest = std::chrono::seconds(30),
+                                            .maxReopens = 0,
+                                            .cleanStretch = std::chrono::seconds(30)}};
   // The read of the opening under way: a reload waits for it.
   std::shared_ptr<core::async::Completer<void>> read_;
   quint64 requestGeneration_ = 0;
