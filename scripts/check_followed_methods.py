@@ -166,8 +166,10 @@ class Client:
 DEFINE_RE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)(\(([^)]*)\))?[ \t]*((?:\\\n|[^\n])*)", re.M)
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 STRINGS_RE = re.compile(r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*')
-# A constant bound to a method's path: `kWatch{"/pkg.Service/Watch"}`, `kWatch = "..."`, `kWatch("...")`.
-BOUND_RE = re.compile(r'\b([A-Za-z_]\w*)\s*(?:\{|\(|=)\s*(?:QStringLiteral\s*\(\s*)?("(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*)')
+# A constant bound to a method's path: `kWatch{"/pkg.Service/Watch"}`, `kWatch = "..."`, `kWatch("...")`,
+# or to a service's prefix, to which the method's name is joined at run time:
+# `constexpr char kPrefix[] = "/pkg.Service/";` ... `std::string(kPrefix) + method` with `call("Watch")`.
+BOUND_RE = re.compile(r'\b([A-Za-z_]\w*)\s*(?:\[\s*\])?\s*(?:\{|\(|=)\s*(?:QStringLiteral\s*\(\s*)?("(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*)')
 CLASS_RE = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^{;]*))?\{")
 # A call the file's own function answers: unqualified, or through the object itself.
 OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\s*|::\s*)"
@@ -274,13 +276,20 @@ class Calls:
         self.source = {rel: _expand(self.text[rel], self.macros[rel]) for rel in self.product}
         self.code = {rel: code_only(self.source[rel]) for rel in self.product}
         self.constants: Dict[str, Dict[str, str]] = {}
+        # Constants bound to a service's prefix ("/pkg.Service/"): the service's full name.
+        self.prefixes: Dict[str, Dict[str, str]] = {}
+        services = {"/" + m.service + "/": m.service for m in methods.values()}
         for rel in self.product:
             found = {}
+            prefixes = {}
             for m in BOUND_RE.finditer(self.source[rel]):
                 path = _joined(m.group(2))
                 if path in methods:
                     found[m.group(1)] = path
+                elif path in services:
+                    prefixes[m.group(1)] = services[path]
             self.constants[rel] = found
+            self.prefixes[rel] = prefixes
         by_service = {}
         for path, m in methods.items():
             by_service.setdefault(m.service.rsplit(".", 1)[-1], []).append(m)
@@ -300,11 +309,16 @@ class Calls:
         self.openers: Dict[str, Set[Site]] = {path: set() for path in methods}
         for rel in self.product:
             visible = dict(self.constants[rel])
+            prefixed = dict(self.prefixes[rel])
             for inc in self.includes[rel]:
                 visible.update(self.constants.get(inc, {}))
+                prefixed.update(self.prefixes.get(inc, {}))
             visible = {name: path for name, path in visible.items() if name in self.words[rel]}
+            # A file that joins a service's prefix to a name at run time: each function that names
+            # one of the service's methods by a literal of its own opens that method.
+            joined = {"/" + service + "/" for name, service in prefixed.items() if name in self.words[rel]}
             stubs = ".grpc.pb.h" in self.text[rel]
-            if not visible and not stubs and '"/' not in self.source[rel]:
+            if not visible and not stubs and '"/' not in self.source[rel] and not joined:
                 continue
             for f in self.functions(rel):
                 site = Site(rel, f.name)
@@ -315,8 +329,12 @@ class Calls:
                         self.openers[path].add(site)
                 raw = self.source[rel][f.start:f.end]
                 for lit in STRINGS_RE.finditer(raw):
-                    if _joined(lit.group(0)) in methods:
-                        self.openers[_joined(lit.group(0))].add(site)
+                    text = _joined(lit.group(0))
+                    if text in methods:
+                        self.openers[text].add(site)
+                    for prefix in joined:
+                        if prefix + text in methods:
+                            self.openers[prefix + text].add(site)
                 if stubs:
                     for service, ms in by_service.items():
                         if service in self.words[rel]:

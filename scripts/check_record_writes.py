@@ -1,24 +1,33 @@
 #!/usr/bin/env python3
-"""Fails when a method of proto/ that writes a record has no row in the client's table of record writes.
+"""Fails when a method of proto/ that writes has no row in the client's table of record writes.
 
 A write built on a record that was never read (a default sent over what the node agent holds), a
-read that lands over a newer write, a cache per panel: each was found at a site of its own. The
-protocol names every method that writes (Set*, Update*, Upsert*, Save*); the table
-(protocol/record_writes.tsv) says, per method and kind of caller, how App writes it:
+read that lands over a newer write, a cache per panel, a list write that names what the user never
+acted on: each was found at a site of its own. A method writes when what it does stays in what the
+node agent keeps once the call has ended, which its name says by its first word (CHANGE_VERBS
+below, with the methods whose word misleads); the table (protocol/record_writes.tsv) says, per
+method and kind of caller, how App writes it:
 
   store     the request carries the record, written whole: only through the record's store, a
             notifier derived from core::state::RecordStore (core/state/record_store.h), which
             writes only what was read and what the user set;
-  field     one field or flag of the record (a switch, a rename), never the record: also only
-            through the record's store, so that the field is set on the record as read and no
-            read that started before the write lands over it;
+  field     one field or flag of the record (a switch), never the record: also only through the
+            record's store, so that the field is set on the record as last answered and no read
+            that started before the write lands over it;
+  list      the entries of a list the user acted on (the notices deleted or marked read), named by
+            id: only through the list's store, whose write names nothing else;
   id        a choice by id;
   create    a new record: there is nothing to read;
-  form      a form filled from the record as the page read it sends every field the user saw and set;
+  remove    the record the user chose, named by its id (after a confirmation where the page asks
+            one): nothing of it is read or sent back;
+  form      a form filled from the record as the page read it (a dialog, a rename prompt opened on
+            the name shown) sends every field the user saw and set;
   revision  the request carries the revision of the record as read: the node agent refuses a
             write built on another;
-  session   a step of a live session (an answer to an offer), no record;
-  action    an action on a record (a decision, a trust level), not the record;
+  session   a step of a live session (an answer to an offer, a challenge), no record;
+  action    an action on a record (a decision, a vote, a reset), named by its id, not the record;
+  job       starts work the node agent keeps (an install, an import, a sync), from what the user
+            chose for it: no record is written over;
   unused    no client code calls it.
 
 Every row but a store row says why in its note.
@@ -31,18 +40,23 @@ body, or a member of the notifier class it builds) or a record store (which foll
 its base), or a function that scripts/account_reads_allowed.txt names with the way a session holds
 it. Fails when a row names a method not in proto/, twice or without a note, when no client code
 reads a listed method, when a caller is reached from a function no session holds (a page that
-reads and keeps the account's data itself, a provider that forgot its declaration), and when an
-allowed line names no function or gives no reason. The callers are found in the code as the
+reads and keeps the account's data itself, a provider that forgot its declaration), when a stream
+that a session-scoped provider opens has no row (so that dropping a watch's declaration fails),
+and when an allowed line names no function or gives no reason. The callers are found in the code as the
 followed-methods check finds them (the functions that name the method's descriptor, its path or
 its stub's call, and those that call a function named after the method that only hands it on);
 each caller is listed in one row of its method.
 
-A store row, and a field row, names its store (path/to/file.cpp::Class). From each caller the
+A store, field or list row names its store (path/to/file.cpp::Class). From each caller the
 check climbs the functions that call it by name (where they see its declaration) up to the first
 that no one calls so, or to a store's write (Class::writeRecord). Fails when: a
 method lacks a row; a row names a method not in proto/, or one no Set/Update/Upsert/Save method; a
-caller is not listed, or a listed one is none; a non-store row has no note; a field row names no
-store; a store or field row's caller is reached from a function outside every store (it builds the request outside its store); the store
+caller is not listed, or a listed one is none; a non-store row has no note; a field or list row
+names no store; a stored row's caller is reached from a function outside every store (it builds the
+request outside its store), unless it calls the store's own function of the method's name on the
+store, which it names (a tile that calls the list's deleteNotifications through
+notificationListProvider goes through the store: a call by name alone cannot tell the two apart);
+the store
 is no class of its file derived from RecordStore, lacks readRecord or writeRecord, or is not among
 what its callers reach; a function of a store other than its write sends the write (the store
 writes before its read); code other than the store's base calls writeRecord.
@@ -55,13 +69,60 @@ from typing import Dict, Iterator, List, NamedTuple, Optional, Set, Tuple
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import proto_reader  # noqa: E402
-from check_followed_methods import Calls, Client, Failure, Site, read_rows  # noqa: E402
+from check_followed_methods import WORD_RE, Calls, Client, Failure, Site, read_rows  # noqa: E402
 
-WRITE_NAMES = re.compile(r"^(Set|Update|Upsert|Save|Configure)[A-Z]")
+# A method writes when what it does stays in what the node agent keeps once the call has ended:
+# it creates, changes or removes a record, an entry of a list, a flag, something installed. Its
+# name says so by its first word, a verb of change. The other verbs read (Get, List, Watch,
+# Subscribe, Query, Search, Check, Inspect, Detect, Preview, Validate, Verify, Explain, Diff, Read,
+# Ping, Resolve, Analyze, Test, Prepare, Export, Download, Refresh), work on what the request
+# carries and keep nothing (Convert, Translate, Extract, Tokenize, Rerank, Recognize, Parse, Chunk,
+# Encrypt, Decrypt, Compress, Sign, Split, Clip, Transcode, Generate, Synthesize, and the names
+# that start with a format: PDFToImages, ImageEmbed), or steer work and live sessions whose own
+# state is not a record (Start, Stop, Restart, Cancel, Control, Retry, Regenerate, Guide,
+# Interrupt, Trigger, Process, Begin, Close, Login, Logout, Request, Resend, Complete, Report,
+# Upload, Preload, Unload, Stream).
+CHANGE_VERBS = {
+    # a new record or entry
+    "Create", "Add", "Insert", "Register", "Import", "Install", "Put", "Upsert", "Enroll", "Adopt", "Record",
+    "Submit", "Fork", "Initialize",
+    # a change of one
+    "Set", "Update", "Save", "Configure", "Rename", "Mark", "Enable", "Disable", "Change", "Mutate", "Correct",
+    "Rate", "Vote", "Merge", "Restore", "Rollback", "Rebuild", "Compact", "Reset", "Decide", "Respond", "Accept",
+    "Acknowledge", "Sync", "Unbind",
+    # its removal
+    "Delete", "Remove", "Revoke", "Clear", "Purge", "Forget", "Uninstall", "Leave", "Release",
+}
+# Where the first word misleads. Writes whose verb is another: each decides or changes a record.
+WRITES_TOO = {
+    "ResolveRunApproval": "decides a run's pending approval",
+    "ResolveRunArtifactAccess": "decides a run's pending access to an artifact",
+    "SendAgentMessage": "adds a message to a thread",
+    "BatchAssignRole": "sets the role of the lines named",
+    "AutoDetectRoles": "writes the roles it finds into the project",
+    "RequestTransferAuditDeletion": "deletes transfer audits",
+}
+# And verbs of change that keep nothing: a new file made from the ones sent.
+NOT_WRITES = {
+    "AddPDFWatermark": "answers a new PDF made from the one sent",
+    "MergeVideos": "answers a new video made from the ones sent",
+}
+VERB_RE = re.compile(r"^[A-Z][a-z]+(?=[A-Z]|$)")
 COLUMNS = ["method", "writes", "store", "callers", "note"]
-KINDS = {"store", "field", "id", "create", "form", "revision", "session", "action", "unused"}
-# The kinds written only through the record's store: the whole record, or one field of it.
-STORED_KINDS = {"store", "field"}
+KINDS = {"store", "field", "list", "id", "create", "remove", "form", "revision", "session", "action", "job", "unused"}
+# The kinds written only through the record's store: the whole record, one field of it, or the
+# entries of a list the user acted on.
+STORED_KINDS = {"store", "field", "list"}
+
+
+def writes(name: str) -> bool:
+    """Whether a method of that name writes (see CHANGE_VERBS)."""
+    if name in WRITES_TOO:
+        return True
+    if name in NOT_WRITES:
+        return False
+    verb = VERB_RE.match(name)
+    return bool(verb) and verb.group(0) in CHANGE_VERBS
 DEFAULT_TABLE = "protocol/record_writes.tsv"
 BASE_FILE = "core/state/record_store.h"
 STORE_BASE_RE = re.compile(r"\bRecordStore\s*<")
@@ -78,7 +139,7 @@ class Row(NamedTuple):
 
 
 def writing_methods(proto: proto_reader.Proto) -> Dict[str, proto_reader.Method]:
-    return {path: m for path, m in sorted(proto.methods.items()) if WRITE_NAMES.match(m.name)}
+    return {path: m for path, m in sorted(proto.methods.items()) if writes(m.name)}
 
 
 def read_table(path: pathlib.Path) -> Tuple[List[Row], List[Failure]]:
@@ -242,7 +303,7 @@ def check_row(row: Row, want, calls: Calls, stores: Stores, found, listed, seen_
         yield Failure(m, f"not a method of proto/ (line {row.line})", 'write the method\'s full path "/package.Service/Method"')
         return
     if m not in want:
-        yield Failure(m, "needs no row: no Set, Update, Upsert or Save method", "remove the row")
+        yield Failure(m, "needs no row: its name starts with no verb of change", "remove the row")
         return
     if row.writes not in KINDS:
         yield Failure(m, f"writes '{row.writes}' is none of {', '.join(sorted(KINDS))}", "pick one")
@@ -287,9 +348,9 @@ def check_store(row: Row, calls: Calls, stores: Stores, mine: List[Site], write_
     own: Set[Site] = set()
     classes: List[Tuple[str, str]] = []
     if not entries(row.store):
-        if row.writes == "field":
-            yield Failure(m, "a field row without its store: the field is not set on the record as read",
-                          "write the field through the record's store (path/to/file.cpp::Class), whose writeRecord sends it")
+        if row.writes in ("field", "list"):
+            yield Failure(m, f"a {row.writes} row without its store: what the user set is not set on the record as read",
+                          "write it through the record's store (path/to/file.cpp::Class), whose writeRecord sends it")
         else:
             yield Failure(m, "a store row without its store", "name the store: path/to/file.cpp::Class")
         return
@@ -315,7 +376,10 @@ def check_store(row: Row, calls: Calls, stores: Stores, mine: List[Site], write_
     files = {rel for rel, _ in classes}
     reached_own = False
     for caller in mine:
-        for top in sorted(climb(calls, caller, every_write)):
+        tops = climb(calls, caller, every_write)
+        if not tops & own and through_store(calls, stores, caller, classes, calls.methods[m].name):
+            continue
+        for top in sorted(tops):
             if top in own:
                 reached_own = True
             elif top in every_write:
@@ -329,6 +393,31 @@ def check_store(row: Row, calls: Calls, stores: Stores, mine: List[Site], write_
     if mine and not reached_own:
         yield Failure(m, f"store {names} does not write through the row's callers",
                       "name the store whose writeRecord reaches these callers")
+
+
+def through_store(calls: Calls, stores: Stores, caller: Site, classes: List[Tuple[str, str]], method: str) -> bool:
+    """Whether the caller calls the store's own function named after the method (the list's
+    deleteNotifications) on the store: it names the store's class or provider, itself or through a
+    function of its file that does."""
+    named = {method, method[:1].lower() + method[1:]}
+    own = {site.function.rsplit("::", 1)[-1] for rel, cls in classes for site in stores.functions_of(rel, cls)} & named
+    if not own:
+        return False
+    body = calls.body(caller)
+    if not any(re.search(rf"\b{name}\s*\(", body) for name in own):
+        return False
+    store = set()
+    for rel, cls in classes:
+        store.add(cls)
+        for r in {rel, rel.rsplit(".", 1)[0] + ".h"}:
+            store |= set(re.findall(rf"NotifierProvider\s*<\s*(?:\w+::)*{re.escape(cls)}\s*>[^;(){{}}]*?\b(\w+)\s*[;({{]",
+                                    calls.code.get(r, "")))
+    words = set(WORD_RE.findall(body))
+    if words & store:
+        return True
+    # One step: a function of the caller's file that hands it the store (listNotifier(tile)).
+    return any(f.name.rsplit("::", 1)[-1] in words and set(WORD_RE.findall(calls.code[caller.file][f.start:f.end])) & store
+               for f in calls.functions(caller.file))
 
 
 def check_write_hook(calls: Calls) -> Iterator[Failure]:
@@ -453,6 +542,18 @@ class SessionHolders:
             return False
         return None
 
+    def scoped_provider(self, site: Site) -> bool:
+        """Whether the function is a session-scoped provider's: its body, a function handed to it as its
+        body, or a member of a notifier class only such providers build (a store or an allowed line is
+        none of them)."""
+        parts = site.function.split("::")
+        name = parts[-1]
+        for d in self.by_file.get(site.file, []):
+            if d.name == name or re.search(rf"[(,]\s*&?\s*{re.escape(name)}\s*[,)]", d.statement):
+                return d.scoped
+        cls = parts[-2] if len(parts) > 1 else ""
+        return cls in self.notifiers and cls not in self.stores and all(d.scoped for d in self.notifiers[cls])
+
 
 class ReadCalls(WriteCalls):
     """The callers of a read as the record writes find them, where a caller also sees a declaration
@@ -490,6 +591,27 @@ def climb_to_session(calls: WriteCalls, holders: SessionHolders, site: Site, dep
     out: Set[Tuple[Site, bool]] = set()
     for up in ups:
         out |= climb_to_session(calls, holders, up, depth - 1, seen)
+    return out
+
+
+def climb_to_scoped(calls: WriteCalls, holders: SessionHolders, site: Site, depth: int = CLIMB_DEPTH,
+                    seen: Optional[Set[Site]] = None) -> Set[Site]:
+    """The session-scoped providers the site is reached from, by name (climbing stops at any provider
+    or page)."""
+    seen = set() if seen is None else seen
+    if site in seen:
+        return set()
+    seen.add(site)
+    verdict = holders.held(site)
+    if verdict is not None:
+        return {site} if verdict and holders.scoped_provider(site) else set()
+    if depth == 0:
+        return set()
+    name = site.function.rsplit("::", 1)[-1]
+    files = {f for f in calls.seen_by(site) if not f.startswith("core/") or f.rsplit(".", 1)[0] == site.file.rsplit(".", 1)[0]}
+    out: Set[Site] = set()
+    for up in {c for c in calls.calling(name) if calls.sees(c, files)} - {site}:
+        out |= climb_to_scoped(calls, holders, up, depth - 1, seen)
     return out
 
 
@@ -549,6 +671,17 @@ def check_account_reads(calls: WriteCalls, table: pathlib.Path, allowed_file: Op
                 failures.append(Failure(
                     m, problem, "read it in a provider declared session-scoped (.sessionScoped = true, "
                     "core/state/session.h) or a record store, and show what that provider holds"))
+    # A stream a session-scoped provider opens is of the session: without its row, that provider
+    # could drop its declaration and nothing would say so.
+    for m, method in sorted(calls.methods.items()):
+        if m in seen or not method.server_streaming:
+            continue
+        scoped = set()
+        for caller in calls.callers(m):
+            scoped |= climb_to_scoped(calls, holders, caller)
+        for top in sorted(scoped):
+            failures.append(Failure(m, f"a stream that the session-scoped {top} opens has no row",
+                                    "add a row: the method and whose data its stream carries"))
     return failures
 
 

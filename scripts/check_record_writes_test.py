@@ -87,7 +87,18 @@ class RecordWritesCheckerTest(unittest.TestCase):
              "  rpc UpdateTheme(SetSettingsRequest) returns (SetSettingsResponse);\n  rpc SetPinned(",
              "/acme.notes.SettingsService/UpdateTheme: no row"),
             (TABLE, "/acme.notes.SettingsService/SetPinned\tfield",
-             "/acme.notes.SettingsService/GetSettings\tfield", "needs no row: no Set, Update, Upsert or Save method"),
+             "/acme.notes.SettingsService/GetSettings\tfield", "needs no row: its name starts with no verb of change"),
+            # A method whose path is joined to its service's prefix at run time, without its row.
+            (TABLE, "/acme.notes.NotesService/RenameNote\tform\t\tfeatures/notes/presentation/notes_page.cpp::NotesPage::rename"
+             "\tthe prompt opens on the title shown\n", "",
+             "/acme.notes.NotesService/RenameNote: no row"),
+            # A page that deletes through the gateway, not through the list's store.
+            (NOTES_PAGE, "(void)read(notesStoreProvider.notifier()).deleteNotes({noteId});",
+             "(void)read(notesGatewayProvider)->deleteNotes({noteId});",
+             "caller features/notes/presentation/notes_page.cpp::NotesPage::remove is reached from"),
+            # A list row without the list's store.
+            (TABLE, "DeleteNotes\tlist\tfeatures/notes/domain/notes_store.cpp::NotesStore\t", "DeleteNotes\tlist\t\t",
+             "a list row without its store"),
             # A caller not listed; a kind that is none; a left-out row that says not why.
             (TABLE, "\tfeatures/notes/domain/settings_store.cpp::writePin\t", "\t\t",
              "caller features/notes/domain/settings_store.cpp::writePin is not listed"),
@@ -110,6 +121,29 @@ class RecordWritesCheckerTest(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(expected, out)
                 self.assertIn("fix: ", out)
+
+    def test_a_method_writes_when_its_name_starts_with_a_verb_of_change(self):
+        cases = {
+            "SetPinned": True, "UpdateTheme": True, "DeleteNotifications": True, "MarkAllAsRead": True,
+            "RenameSpace": True, "PutGuestGrant": True, "RevokeRemoteDevice": True, "ClearThreadMessages": True,
+            "ResetConfig": True, "InstallPlugin": True,
+            # its verb misleads: a decision, a message added
+            "ResolveRunApproval": True, "SendAgentMessage": True,
+            "GetSettings": False, "ListNotes": False, "WatchTasks": False, "ConvertImage": False,
+            "StartRun": False, "CancelTask": False, "Settings": False,
+            # a format first, or a verb of change that answers a new file and keeps nothing
+            "PDFToImages": False, "AddPDFWatermark": False, "MergeVideos": False,
+        }
+        for name, expected in cases.items():
+            with self.subTest(name=name):
+                self.assertEqual(checker.writes(name), expected)
+
+    def test_the_callers_of_a_path_joined_at_run_time_are_found(self):
+        with Copy() as copy:
+            copy.edit(TABLE, "features/notes/presentation/notes_page.cpp::NotesPage::rename\t", "\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("caller features/notes/presentation/notes_page.cpp::NotesPage::rename is not listed", out)
 
     def test_a_field_is_written_only_through_its_store(self):
         pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
@@ -167,6 +201,13 @@ class AccountReadsCheckerTest(unittest.TestCase):
              "QCoro::Task<void> NotesPage::reload() { notes_ = co_await read(notesGatewayProvider)->listNotes(); }\n\n"
              "// The page shows",
              "caller features/notes/presentation/notes_page.cpp::NotesPage::reload is no session-scoped provider"),
+            # A watch of the notes that drops its declaration, and a stream a session-scoped provider
+            # opens without a row (which would let it drop its declaration unseen).
+            (NOTES, '{.name = "notesFeedProvider", .sessionScoped = true}', '{.name = "notesFeedProvider"}',
+             "WatchNotes: caller features/notes/domain/notes_list.cpp::notesFeedProvider is no session-scoped provider"),
+            (READS, "\n/acme.notes.NotesService/WatchNotes\tthe account's notes as they change", "",
+             "WatchNotes: a stream that the session-scoped features/notes/domain/notes_list.cpp::notesFeedProvider "
+             "opens has no row"),
             # Rows: a method not in proto/, one listed twice, one without a note, one nothing reads.
             (READS, "/acme.notes.NotesService/ListNotes\t", "/acme.notes.NotesService/ListNote\t",
              "/acme.notes.NotesService/ListNote: not a method of proto/"),

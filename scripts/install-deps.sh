@@ -11,6 +11,8 @@ PACKAGES=(
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
   # outside Markdown's reader: CommonMark with GitHub's extensions
   libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # the reader's confinement: its seccomp filter
+  libseccomp-dev
   # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
   libxcb1-dev
   # node-agent protocol
@@ -31,6 +33,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev python3-grpcio
   # independent checkers of what the tools write
   pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file ffmpeg
+  # libtiff's own writers of the TIFF kinds the picture tests read (tiffcp)
+  libtiff-tools
   # a private session bus for the desktop-settings tests
   dbus-daemon
   # the accessibility bus and a screen reader's view of it, for the drop-down test over AT-SPI

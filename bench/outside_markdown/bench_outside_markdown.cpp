@@ -21,8 +21,10 @@
 // the two slowest of them in one run just within the bound on runs ("_at_bound"). Then tables that
 // cmark-gfm pads to a 495-column header (a delimiter row ended by a vertical tab or a form feed, or
 // followed by an NBSP or vertical-tab line) of 4, 20 and 40 kB, and "a\n-|-\v\n" in one run of
-// 39,900 characters. Each cell also reports the CPU of App and its readers in the two seconds from a
-// tenth of a second past the read's budget (what a read given up still costs) and from its start,
+// 39,900 characters. Then the shapes that were laid out whole: a 1.2-kB answer of a 100-column table
+// padded to 398 rows, a numbered list of 37 kB and a table row of 9,900 cells. Each cell also
+// reports the CPU of App and its readers in the two seconds from a tenth of a second past the read's
+// budget (what a read given up still costs) and from its start,
 // the growth of App's peak memory and the largest peak of a reader. "editor_typing" types on at the
 // end of the text opened in the editor, a key every 150 ms for 3 s.
 // The target: no stall over 50 ms for any input and every text shown within 2 s of its completion,
@@ -152,6 +154,12 @@ std::vector<Input> inputs() {
   }
   // "a\n-|-\v\n" in one run of 39,900 characters.
   out.push_back({"delimiter_run_40k", [] { return deskui_testing::markdownDelimiterRun(39'900); }});
+  // A 1.2-kB answer: a 100-column table whose delimiter row ends in a vertical tab, and 398 rows of
+  // one cell that cmark-gfm pads to the header.
+  out.push_back({"vt_table_100_cols", [] { return deskui_testing::markdownPaddedTable(100, 398, QStringLiteral("\v")); }});
+  // A numbered list of 37 kB (each item its own paragraph), and a table whose one row holds 9,900 cells.
+  out.push_back({"numbered_37k", [] { return deskui_testing::markdownNumberedList(4600, QStringLiteral("a\n")); }});
+  out.push_back({"row_9900_cells", [] { return deskui_testing::markdownPaddedTable(9900, 0, QString()); }});
   return out;
 }
 

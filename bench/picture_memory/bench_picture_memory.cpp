@@ -7,6 +7,7 @@
 //   bench_picture_memory --only TOOL      the rows of one tool
 //   bench_picture_memory --picture NAME   the rows of one picture (grey16, jpeg, tiff, ...)
 //   bench_picture_memory --op OP ARGS...  one run (the table starts each as its own process)
+//   bench_picture_memory --compare        images to PDF beside img2pdf, compress beside vips
 //
 // The pictures are written a row at a time into a temporary folder: PNGs of 16-bit grey of
 // 17000 × 17588 (299 MP), 16-bit RGBA of 17000 × 17300 (294 MP), 8-bit RGB of 17000 × 17588 and a
@@ -18,8 +19,15 @@
 // arithmetic-coded, and a flat one of a few hundred kilobytes for the preview), Adam7-interlaced
 // PNGs of 8 and 16 bits, a 16-bit TIFF in one LZW strip, a 64 × 64 PNG of 1,000 compressed text
 // chunks; what a tool makes: a fill of a 1 × 97 BMP and a 1 × 65,500 JPEG to 3840 × 2160, the
-// preview of a 41-byte GIF of a screen at the cap. A tool that refuses a picture with its word (too
-// large for the memory bound) exits 1.
+// preview of a 41-byte GIF of a screen at the cap. And the shapes whose tools held whole copies in
+// App: a CMYK JPEG at the cap into a PDF and compressed, a one-colour 17000² GIF (200 kB)
+// compressed, a progressive 16000² JPEG picked, listed, resized and made a GIF of, a 4-MB PDF whose
+// one content stream inflates to 4 GiB of spaces rendered as the split page's thumbnails, GIF
+// creation from a 16000² JPEG and PNG (resized and at their size) and from a folder of six, stitch
+// of 50 photos of 4000 × 3000 in a row (600 MP) and of 25 in a grid (the cap). A tool that refuses
+// a picture with its word (too large for the cap or the memory bound) exits 1; a refusal is no run
+// within the bound, and fails its row, unless the refusal is what the tool owes that picture (a
+// canvas past the cap, a picture whose read the memory bound refuses when it is picked).
 
 #include "common/family_usage.h"
 #include "common/process_measure.h"
@@ -42,6 +50,7 @@
 #include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 #include "features/tools/image/services/transform/image_crop_service.h"
 #include "features/tools/image/services/transform/image_rotate_service.h"
+#include "testing/pdf_inflate_bomb.h"
 #include "testing/streamed_png.h"
 
 #include <QCoreApplication>
@@ -49,6 +58,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -61,6 +71,7 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -378,6 +389,112 @@ bool makeTinyGif(const QString& path) {
   return file.open(QIODevice::WriteOnly) && writeAll(file, gif);
 }
 
+// CMYK at the cap, in one scan (Adobe's inverted CMYK, as libjpeg writes it): no row decoder takes
+// it, so it is decoded whole.
+bool makeCmykJpeg(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  FILE* out = fdopen(dup(file.handle()), "wb");
+  if (out == nullptr) return false;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = kWidth;
+  info.image_height = kHeight;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uchar> bgr(size_t(kWidth) * 3);
+  std::vector<uchar> cmyk(size_t(kWidth) * 4);
+  while (info.next_scanline < info.image_height) {
+    patternRow(int(info.next_scanline), kWidth, bgr.data());
+    for (int x = 0; x < kWidth; ++x) {
+      cmyk[size_t(x) * 4] = bgr[size_t(x) * 3 + 2];
+      cmyk[size_t(x) * 4 + 1] = bgr[size_t(x) * 3 + 1];
+      cmyk[size_t(x) * 4 + 2] = bgr[size_t(x) * 3];
+      cmyk[size_t(x) * 4 + 3] = 230;
+    }
+    JSAMPROW row = cmyk.data();
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(out) == 0;
+}
+
+// One colour over 17000 × 17000: a file of about 200 kB.
+bool makeFlatGif(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&file, gifOut, &error);
+  GifColorType colours[2] = {{40, 90, 160}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  constexpr int side = 17000;
+  bool ok = gif && EGifPutScreenDesc(gif, side, side, 1, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> line(size_t(side), 0);
+  for (int y = 0; ok && y < side; ++y) ok = EGifPutLine(gif, line.data(), side) == GIF_OK;
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  GifFreeMapObject(map);
+  return ok;
+}
+
+// A square photo-sized picture of 16000 × 16000 in baseline or progressive JPEG (4:2:0, as
+// cameras write them).
+bool makeSquareJpeg(const QString& path, bool progressive) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  FILE* out = fdopen(dup(file.handle()), "wb");
+  if (out == nullptr) return false;
+  constexpr int side = 16000;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = side;
+  info.image_height = side;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uchar> bgr(size_t(side) * 3);
+  std::vector<uchar> rgb(size_t(side) * 3);
+  while (info.next_scanline < info.image_height) {
+    patternRow(int(info.next_scanline), side, bgr.data());
+    for (int x = 0; x < side; ++x) {
+      rgb[size_t(x) * 3] = bgr[size_t(x) * 3 + 2];
+      rgb[size_t(x) * 3 + 1] = bgr[size_t(x) * 3 + 1];
+      rgb[size_t(x) * 3 + 2] = bgr[size_t(x) * 3];
+    }
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(out) == 0;
+}
+
+// A 4000 × 3000 photo-sized JPEG.
+bool makePhoto(const QString& path) {
+  it::JpegRowEncoder encoder(4000, 3000, 85);
+  std::vector<uchar> bgr(size_t(4000) * 3);
+  std::vector<QRgb> row(size_t(4000));
+  for (int y = 0; y < 3000; ++y) {
+    patternRow(y, 4000, bgr.data());
+    for (int x = 0; x < 4000; ++x) row[size_t(x)] = qRgb(bgr[size_t(x) * 3 + 2], bgr[size_t(x) * 3 + 1], bgr[size_t(x) * 3]);
+    encoder.writeRows(reinterpret_cast<const uchar*>(row.data()), qsizetype(4000) * 4, 1);
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && writeAll(file, encoder.finish());
+}
+
 struct Picture {
   const char* name;
   const char* suffix;
@@ -420,6 +537,14 @@ const std::vector<Picture>& pictures() {
       {"column-bmp", "bmp", makeColumnBmp, {"fill"}},
       {"column-jpeg", "jpg", makeColumnJpeg, {"fill"}},
       {"tiny-gif", "gif", makeTinyGif, {"preview", "checked"}},
+      {"jpeg-cmyk", "jpg", makeCmykJpeg, {"pdf1", "compress"}},
+      {"gif-flat", "gif", makeFlatGif, {"compress"}},
+      {"jpeg-prog16k", "jpg", [](const QString& p) { return makeSquareJpeg(p, true); }, {"pick", "list", "resize", "gif"}},
+      {"pdf-bomb", "pdf", [](const QString& p) { return deskui_testing::writePdfInflateBomb(p, 4096); }, {"render"}},
+      // Made for the runs of several pictures below.
+      {"jpeg16k", "jpg", [](const QString& p) { return makeSquareJpeg(p, false); }, {}},
+      {"png16k", "png", [](const QString& p) { return pngOf({16000, 16000, PngColour::rgb, 8}, p); }, {}},
+      {"photo", "jpg", makePhoto, {}},
   };
   return all;
 }
@@ -593,6 +718,51 @@ int runTool(const QStringList& args) {
                    .isEmpty());
   }
   if (op == u"convert") return ok(ct::ImageConvertService::convertNow(in, false, out, 85, ct::ImageOutputFormat::jpg).success);
+  // The check a page makes when a picture is picked (its preview), and when a list takes it.
+  if (op == u"pick") return ok(!it::loadCheckedPreview(in, 1600).problem);
+  if (op == u"list") return ok(it::GifActions::loadFrameNow(in, 100).item.has_value());
+  if (op == u"pdf1") {
+    const auto made = core::async::blockingWait(dt::PdfService::instance().imagesToPdf(true, {in}, out, dt::PdfImagePageSize::a4),
+                                                 std::chrono::minutes(30));
+    return ok(made.success);
+  }
+  if (op == u"render") {
+    const QList<QByteArray> pages =
+        core::async::blockingWait(dt::PdfService::instance().renderAllPages(in, {}, 150), std::chrono::minutes(10));
+    // Rendered or refused within the bound: the page is there, or its entry is empty.
+    return ok(pages.size() == 1);
+  }
+  // GIF creation from several pictures at their own size (no resize): every frame as large as the
+  // first.
+  if (op == u"gif-frames") {
+    QList<it::GifFrame> frames;
+    for (const QString& path : args.mid(2)) {
+      const auto frame = it::GifActions::loadFrameNow(path, 100);
+      if (!frame.item) return 1;
+      frames << *frame.item;
+    }
+    return ok(!it::GifActions::createGifNow({.outputBaseName = QStringLiteral("made"), .frames = frames, .outputFolder = in}).isEmpty());
+  }
+  if (op == u"gif-resized") {
+    QList<it::GifFrame> frames;
+    for (const QString& path : args.mid(2)) {
+      const auto frame = it::GifActions::loadFrameNow(path, 100);
+      if (!frame.item) return 1;
+      frames << *frame.item;
+    }
+    return ok(!it::GifActions::createGifNow({.outputBaseName = QStringLiteral("made"), .frames = frames, .outputFolder = in,
+                                             .resize = true, .targetHeight = 512, .targetWidth = 512})
+                   .isEmpty());
+  }
+  if (op == u"stitch-many") {
+    // args: stitch-many OUT COLUMNS IN...
+    const int columns = args.value(2).toInt();
+    return ok(it::ImageStitchService::instance()
+                  .stitchByPathsNow({.imagePaths = args.mid(3), .outputPath = in,
+                                     .direction = columns > 0 ? it::StitchDirection::grid : it::StitchDirection::horizontal,
+                                     .gridColumns = std::max(1, columns)})
+                  .success);
+  }
   if (op == u"pdf") {
     const QStringList inputs = args.mid(2);
     const auto made = core::async::blockingWait(dt::PdfService::instance().imagesToPdf(true, inputs, in, dt::PdfImagePageSize::a4),
@@ -602,7 +772,55 @@ int runTool(const QStringList& args) {
   return 2;
 }
 
+// Images to PDF beside img2pdf and compress beside vips, on the same pictures at the cap: time and
+// peak of each (ours: App with its readers together; theirs: its own process).
+int compareWithOthers() {
+  QTemporaryDir dir;
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString figures = dir.filePath(QStringLiteral("family.txt"));
+  std::printf("%-9s %-10s %5s %8s %9s %5s %9s %10s  %s\n", "tool", "picture", "exit", "ours s", "ours MB", "exit", "theirs s",
+              "theirs MB", "theirs");
+  struct Case {
+    const char* tool;
+    const char* picture;
+    QStringList theirs;  // IN and OUT stand for the files
+  };
+  const std::vector<Case> cases{
+      {"pdf1", "jpeg", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"pdf1", "jpeg-cmyk", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"pdf1", "rgb8", {"img2pdf", "--pillow-limit-break", "IN", "--pagesize", "A4", "-o", "OUT.pdf"}},
+      {"compress", "jpeg", {"vips", "jpegsave", "IN", "OUT.jpg", "--Q", "80"}},
+      {"compress", "rgb8", {"vips", "pngsave", "IN", "OUT.png", "--compression", "2"}},
+      {"compress", "gif-flat", {"vips", "gifsave", "IN", "OUT.gif"}},
+  };
+  for (const Case& c : cases) {
+    const auto picture = std::find_if(pictures().begin(), pictures().end(), [&](const Picture& p) { return QByteArray(p.name) == c.picture; });
+    const QString in = dir.filePath(QString::fromLatin1(c.picture) + "." + QString::fromLatin1(picture->suffix));
+    if (corvane_bench::runMeasured({self, "--op", "make", c.picture, in}).exitCode != 0) return 2;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const FamilyMeasured ours = runFamilyMeasured({self, "--op", c.tool, in, out + (QByteArray(c.tool) == "pdf1" ? ".pdf" : "")}, figures);
+    QStringList theirs;
+    for (const QString& a : c.theirs) theirs << (a == u"IN" ? in : a.startsWith(u"OUT") ? out + "_theirs" + a.mid(3) : a);
+    theirs[0] = QStandardPaths::findExecutable(theirs[0]);
+    const corvane_bench::Measured other = corvane_bench::runMeasured(theirs);
+    std::printf("%-9s %-10s %5d %8.1f %9.0f %5d %9.1f %10.0f  %s\n", c.tool, c.picture, ours.app.exitCode, ours.app.wallMs / 1000,
+                ours.togetherMb, other.exitCode, other.wallMs / 1000, other.peakMb, qPrintable(QFileInfo(c.theirs[0]).fileName()));
+    std::fflush(stdout);
+    for (const QString& made : QDir(dir.path()).entryList({"out*"}, QDir::Files)) QFile::remove(dir.filePath(made));
+    QFile::remove(in);
+  }
+  return 0;
+}
+
 }  // namespace
+
+// The rows whose sound outcome is the tool's refusal: a canvas past the pixel cap, and a picture
+// whose read the memory bound refuses as soon as it is picked.
+bool refusalOwed(const char* tool, const char* picture) {
+  const QByteArray t(tool);
+  const QByteArray p(picture);
+  return p == "jpeg-prog16k" || (t == "stitch" && p == "rgb8") || (t == "stitch-many" && p == "50 in a row");
+}
 
 int main(int argc, char** argv) {
   if (argc >= 3 && QByteArray(argv[1]) == "--op") {
@@ -617,16 +835,20 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc >= 2 && QByteArray(argv[1]) == "--compare") return compareWithOthers();
   std::printf("peak memory per picture tool at the pixel cap, one fresh process each, App and its readers (target %.0f MB)\n",
               kTargetMb);
-  std::printf("%-10s %-12s %5s %8s %10s %12s  %s\n", "tool", "picture", "exit", "App MB", "reader MB", "together MB", "");
+  std::printf("%-12s %-12s %5s %8s %10s %12s  %s\n", "tool", "picture", "exit", "App MB", "reader MB", "together MB", "");
   int over = 0;
   const QString figures = dir.filePath(QStringLiteral("family.txt"));
   const auto report = [&](const char* tool, const char* picture, const FamilyMeasured& m) {
     const bool fits = m.app.peakMb <= kTargetMb && m.readerMb <= kTargetMb && m.togetherMb <= kTargetMb;
-    over += fits ? 0 : 1;
-    std::printf("%-10s %-12s %5d %8.0f %10.0f %12.0f  %s\n", tool, picture, m.app.exitCode, m.app.peakMb, m.readerMb,
-                m.togetherMb, fits ? "" : "OVER");
+    const bool refused = m.app.exitCode != 0;
+    const bool owed = refusalOwed(tool, picture);
+    const bool failed = refused != owed;
+    over += fits && !failed ? 0 : 1;
+    std::printf("%-12s %-12s %5d %8.0f %10.0f %12.0f  %s\n", tool, picture, m.app.exitCode, m.app.peakMb, m.readerMb,
+                m.togetherMb, failed ? "FAILED" : !fits ? "OVER" : owed ? "refused, as owed" : "");
     std::fflush(stdout);
   };
   for (const Picture& p : pictures()) {
@@ -663,6 +885,46 @@ int main(int argc, char** argv) {
       QFile::remove(dir.filePath("out.pdf"));
     }
     QFile::remove(path);
+  }
+  // Runs of several pictures: GIF creation from a 16000² JPEG and PNG (resized, and at their size),
+  // from a folder of six of them, and stitch of 50 photos in a row (a 600 MP canvas) and of 25 in a
+  // grid (20000 × 15000, the cap).
+  struct Set {
+    const char* tool;
+    const char* label;
+    std::vector<std::pair<const char*, int>> pictures;
+    QStringList leading;  // arguments before the pictures
+  };
+  const QString folder = dir.filePath(QStringLiteral("made"));
+  const std::vector<Set> sets{
+      {"gif-resized", "jpeg+png", {{"jpeg16k", 1}, {"png16k", 1}}, {}},
+      {"gif-frames", "jpeg+png", {{"jpeg16k", 1}, {"png16k", 1}}, {}},
+      {"gif-resized", "folder of 6", {{"jpeg16k", 3}, {"png16k", 3}}, {}},
+      {"stitch-many", "50 in a row", {{"photo", 50}}, {QStringLiteral("0")}},
+      {"stitch-many", "25 in a grid", {{"photo", 25}}, {QStringLiteral("5")}},
+  };
+  for (const Set& set : sets) {
+    if (!onlyPicture.isEmpty() && onlyPicture != u"sets") continue;
+    if (!only.isEmpty() && only != QLatin1String(set.tool)) continue;
+    QDir().mkpath(folder);
+    const bool stitch = QByteArray(set.tool) == "stitch-many";
+    QStringList run{self, "--op", set.tool, stitch ? dir.filePath(QStringLiteral("out.png")) : folder};
+    run += set.leading;
+    QStringList copies;
+    for (const auto& [name, count] : set.pictures) {
+      const auto picture = std::find_if(pictures().begin(), pictures().end(), [&](const Picture& p) { return QByteArray(p.name) == name; });
+      const QString first = dir.filePath(QString::fromLatin1(name) + "_0." + QString::fromLatin1(picture->suffix));
+      if (corvane_bench::runMeasured({self, "--op", "make", name, first}).exitCode != 0) return 2;
+      copies << first;
+      for (int i = 1; i < count; ++i) {
+        copies << dir.filePath(QStringLiteral("%1_%2.%3").arg(QString::fromLatin1(name)).arg(i).arg(QString::fromLatin1(picture->suffix)));
+        QFile::copy(first, copies.last());
+      }
+    }
+    report(set.tool, set.label, runFamilyMeasured(run + copies, figures));
+    for (const QString& copy : copies) QFile::remove(copy);
+    QDir(folder).removeRecursively();
+    QFile::remove(dir.filePath(QStringLiteral("out.png")));
   }
   return over == 0 ? 0 : 1;
 }

@@ -524,7 +524,8 @@ TEST_F(DemoScenario, AKnowledgeBaseKeepsWhatItIsSentAndCountsWhatItTook) {
 }
 
 // One field of a record written as a page writes it, then read as the page reads the record: the
-// read answers what was written and keeps the record's other fields.
+// read answers what was written and keeps the record's other fields, also after the demo restarts
+// (a chat's system prompt saved in its settings was gone after a restart).
 TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
   startDemo();
   using Json = nlohmann::json;
@@ -547,6 +548,9 @@ TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
     std::function<Json(const Json&)> field;  // of the read's answer
     Json written;
     std::function<Json(const Json&)> kept;  // another field, the same before and after
+    // Kept in the store, across a restart too (not by a live handler of its own, which keeps it for
+    // its run).
+    bool stored = true;
   };
   const std::vector<Case> cases = {
       {"a plugin's device preference", plugins + "PluginManagementControlService/SetPluginDevicePreference",
@@ -558,7 +562,7 @@ TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
        {{"spaceId", "public"}, {"dictionaryId", "dict-brand"}, {"enabled", true}},
        "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ListDictionaries", {{"spaceId", "public"}, {"language", "zh"}},
        [&](const Json& a) { return member(a.at("dictionaries"), "id", "dict-brand").value("enabled", false); }, true,
-       [&](const Json& a) { return member(a.at("dictionaries"), "id", "dict-brand").value("name", Json()); }},
+       [&](const Json& a) { return member(a.at("dictionaries"), "id", "dict-brand").value("name", Json()); }, false},
       {"a chat project's title", projects + "UpdateProject", {{"projectId", "proj-notes"}, {"title", "读书笔记（二）"}},
        projects + "ListProjects", Json::object(),
        [&](const Json& a) { return member(a.at("projects"), "projectId", "proj-notes").value("title", Json()); },
@@ -568,6 +572,17 @@ TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
        projects + "GetProject", {{"projectId", "proj-demo"}},
        [](const Json& a) { return a.at("project").value("providerId", Json()); }, "prov-openai",
        [](const Json& a) { return a.at("project").value("title", Json()); }},
+      // As the chat's settings dialog saves it: with its reviewer, its agent and its settings.
+      {"a chat's system prompt", projects + "UpdateProject",
+       {{"projectId", "proj-notes"},
+        {"systemPrompt", "只用中文回答。"},
+        {"settings", {{"temperature", 0.3}, {"maxTokens", 2048}}},
+        {"agentMode", "AGENT_MODE_CHAT"},
+        {"agentConfig", {{"maxSteps", 8}}},
+        {"approvalReviewer", {{"mode", "APPROVAL_REVIEWER_MODE_DISABLED"}}}},
+       projects + "GetProject", {{"projectId", "proj-notes"}},
+       [](const Json& a) { return a.at("project").value("systemPrompt", Json()); }, "只用中文回答。",
+       [](const Json& a) { return a.at("project").value("providerId", Json()); }},
       {"a provider's switch", "/vantrel.facade.llm.ProviderModelService/UpdateProvider",
        {{"providerId", "prov-openai"}, {"isActive", false}}, "/vantrel.facade.llm.ProviderModelService/ListProviders",
        Json::object(),
@@ -585,7 +600,7 @@ TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
        {{"projectId", "vp-demo-hlm"}, {"roleName", "林黛玉"}, {"voiceId", "zh-male-news"}},
        "/vantrel.facade.voice_production.VoiceProductionEditorService/ListRoles", {{"projectId", "vp-demo-hlm"}},
        [&](const Json& a) { return member(a.at("roles"), "role", "林黛玉").value("voiceId", Json()); }, "zh-male-news",
-       [&](const Json& a) { return member(a.at("roles"), "role", "林黛玉").value("description", Json()); }},
+       [&](const Json& a) { return member(a.at("roles"), "role", "林黛玉").value("description", Json()); }, false},
   };
   // The voice production page lists its projects first.
   (void)callJson(channel_, "/vantrel.facade.voice_production.VoiceProductionProjectService/ListProjects", {});
@@ -600,6 +615,14 @@ TEST_F(DemoScenario, AFieldWrittenIsWhatItsRecordReadsAfter) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(c.field(after[0]), c.written);
     EXPECT_EQ(c.kept(after[0]), c.kept(before[0]));
+  }
+  restartDemo();
+  for (const auto& c : cases) {
+    if (!c.stored) continue;
+    SCOPED_TRACE(std::string(c.what) + ", after a restart");
+    const auto again = callJson(channel_, c.read, c.readRequest);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(c.field(again[0]), c.written);
   }
 }
 

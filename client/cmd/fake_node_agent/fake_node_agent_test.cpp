@@ -232,7 +232,8 @@ TEST_F(FakeNodeAgent, JournalsMethodMetadataDeadlineAndBody) {
   EXPECT_EQ(line.at("method"), "/corvane.testing.ProbeService/Unary");
   EXPECT_EQ(line.at("metadata").at("x-client-request-id"), "req-1");
   EXPECT_GT(line.at("deadlineMs").get<long long>(), 0);
-  EXPECT_LE(line.at("deadlineMs").get<long long>(), 3000);
+  // Rounded by the transport and read on the server's clock: near the client's timeout, not under it.
+  EXPECT_LE(line.at("deadlineMs").get<long long>(), 4000);
   EXPECT_EQ(line.at("body"), nlohmann::json::parse(R"({"text":"journal me","tags":["t"]})"));
   EXPECT_NE(line.at("peer").get<std::string>().find("127.0.0.1"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 #include "live_store.h"
 
+#include "agent_files.h"
 #include "scenario.h"
 
 #include <google/protobuf/descriptor.h>
@@ -318,6 +319,29 @@ void join(nlohmann::json& into, const nlohmann::json& next) {
 
 LiveStore::LiveStore(TimerQueue& timers) : timers_(timers) {}
 
+void LiveStore::keepIn(std::filesystem::path file) {
+  std::lock_guard lock(mutex_);
+  file_ = std::move(file);
+  std::ifstream in(file_);
+  if (!in) return;
+  const auto kept = nlohmann::json::parse(in, nullptr, false);
+  if (!kept.is_object() || !kept.contains("collections") || !kept.at("collections").is_object()) return;
+  for (const auto& [name, records] : kept.at("collections").items()) {
+    if (!records.is_array()) continue;
+    collections_[name] = records.get<std::vector<nlohmann::json>>();
+    changed_.insert(name);
+  }
+}
+
+void LiveStore::keep() {
+  if (file_.empty()) return;
+  nlohmann::json collections = nlohmann::json::object();
+  for (const auto& name : changed_) collections[name] = collections_[name];
+  std::error_code ignored;
+  std::filesystem::create_directories(file_.parent_path(), ignored);
+  writeFileAtomically(file_, nlohmann::json{{"collections", collections}}.dump() + "\n");
+}
+
 std::vector<nlohmann::json>& LiveStore::collection(const nlohmann::json& options) {
   const std::string name = options.value("collection", std::string());
   auto found = collections_.find(name);
@@ -334,17 +358,22 @@ std::vector<nlohmann::json>& LiveStore::collection(const nlohmann::json& options
 LiveStore::Outcome LiveStore::apply(const nlohmann::json& request, const nlohmann::json& options) {
   std::lock_guard lock(mutex_);
   const std::string call = uuid4();
+  const auto kept = [this](Outcome outcome) {
+    if (wrote_) keep();
+    wrote_ = false;
+    return outcome;
+  };
   auto outcome = applyOne(request, options, call);
   if (!outcome.status.ok()) {
-    return outcome;
+    return kept(std::move(outcome));
   }
   for (const auto& further : options.value("also", nlohmann::json::array())) {
-    const auto done = applyOne(request, further, call);
+    auto done = applyOne(request, further, call);
     if (!done.status.ok()) {
-      return done;
+      return kept(std::move(done));
     }
   }
-  return outcome;
+  return kept(std::move(outcome));
 }
 
 LiveStore::Outcome LiveStore::applyOne(const nlohmann::json& request, const nlohmann::json& options,
@@ -419,6 +448,10 @@ LiveStore::Outcome LiveStore::applyOne(const nlohmann::json& request, const nloh
         records->erase(existing);
       }
     }
+  }
+  if (records != nullptr && (op == "put" || op == "delete") && !scope.done.empty()) {
+    changed_.insert(options.value("collection", std::string()));
+    wrote_ = true;
   }
   nlohmann::json items = nlohmann::json::array();
   if (records != nullptr) {

@@ -42,9 +42,11 @@
 
 #include "generic_service.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,11 @@ class LiveStore final : public LiveMethods {
   static constexpr const char* kName = "store";
 
   explicit LiveStore(TimerQueue& timers);
+
+  // Reads the collections an earlier run wrote, and writes each collection a call changes there
+  // (none without a file): the demo keeps what it is sent across its restarts. A collection no call
+  // has changed follows its scenario's seed.
+  void keepIn(std::filesystem::path file);
 
   grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
                      std::string* reply) override;
@@ -78,9 +85,16 @@ class LiveStore final : public LiveMethods {
   // One operation of a call (the main one or one of "also"); the lock is held.
   Outcome applyOne(const nlohmann::json& request, const nlohmann::json& options, const std::string& call);
 
+  // Writes the changed collections to the file, whole or not at all; the lock is held.
+  void keep();
+
   TimerQueue& timers_;
   std::mutex mutex_;
   std::map<std::string, std::vector<nlohmann::json>> collections_;
+  std::filesystem::path file_;
+  // The collections a call changed, in this run or an earlier one, and whether the call in hand did.
+  std::set<std::string> changed_;
+  bool wrote_ = false;
 };
 
 // Expands a template against the request and the record in hand (see above).

@@ -74,7 +74,9 @@ void AgentServer::start() {
     service_->setFlags(parseFlagAssignments(preset));
   }
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
-  service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
+  auto store = std::make_shared<LiveStore>(service_->timers());
+  store->keepIn(files_.agentDir() / "store.json");
+  service_->registerLive(LiveStore::kName, store);
   service_->registerLive(LiveNotifications::kName, std::make_shared<LiveNotifications>());
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
   service_->registerLive(LiveConvert::kName, std::make_shared<LiveConvert>());

@@ -4,6 +4,7 @@
 //                                                serves on descriptor 3, as App starts it
 //   corvane_reader --version                     its protocol's version
 
+#include "reader_confinement.h"
 #include "reader_serve.h"
 
 #include "core/file/picture_memory.h"
@@ -12,6 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+namespace {
+
+// The socket App hands it.
+constexpr int kServeDescriptor = 3;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool serve = false;
@@ -41,5 +49,8 @@ int main(int argc, char** argv) {
   }
   std::optional<core::file::ScopedPictureMemoryBound> bound;
   if (options.pictureMemoryBound > 0) bound.emplace(options.pictureMemoryBound);
-  return corvane_reader::serve(3, options);
+  // Libraries that must set themselves up before the filter (open a file, read the machine) do so
+  // above this line: from here on the reader reaches no file, no socket and no other program.
+  if (!corvane_reader::confine({.keep = {kServeDescriptor}})) return 4;
+  return corvane_reader::serve(kServeDescriptor, options);
 }

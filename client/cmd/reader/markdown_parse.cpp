@@ -117,6 +117,7 @@ class Walk final {
         event.node = MarkdownNode::list;
         event.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
         event.marker = event.ordered ? (cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.') : bulletOf(node);
+        event.start = cmark_node_get_list_start(node);
         return event;
       case CMARK_NODE_ITEM:
         event.node = MarkdownNode::item;

@@ -5,11 +5,11 @@
 
 #include "reader_serve.h"
 
+#include "descriptor_device.h"
+
 #include "core/file/picture_local.h"
 #include "core/file/picture_row_reader.h"
 #include "core/file/picture_wire.h"
-
-#include <QIODevice>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -38,27 +38,6 @@ namespace wire = core::file::picture_wire;
 #define CORVANE_PICTURES_UNDER_ASAN 1
 #endif
 #endif
-
-// A descriptor App opened, read by position only: the file's offset stays App's.
-class DescriptorDevice final : public QIODevice {
- public:
-  DescriptorDevice(int descriptor, qint64 size) : descriptor_(descriptor), size_(size) { open(QIODevice::ReadOnly); }
-  [[nodiscard]] bool isSequential() const override { return false; }
-  [[nodiscard]] qint64 size() const override { return size_; }
-
- protected:
-  qint64 readData(char* data, qint64 most) override {
-    const qint64 at = pos();
-    if (at >= size_) return 0;
-    const ssize_t got = ::pread(descriptor_, data, size_t(std::min(most, size_ - at)), off_t(at));
-    return got < 0 ? -1 : qint64(got);
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  int descriptor_;
-  qint64 size_;
-};
 
 // The source a request carries; holds what it reads from.
 class ReceivedSource final {
@@ -94,6 +73,10 @@ bool appAdmits(QSize canvas) {
   return yes.u8() != 0;
 }
 
+}  // namespace
+
+namespace {
+
 [[noreturn]] void sharingFailed() { throw std::bad_alloc(); }
 
 // A picture of at least this many bytes has pages of its own (the allocator maps a block this large
@@ -118,8 +101,9 @@ bool movePages(char* from, size_t length, int file) {
   return true;
 }
 
-// The picture's rows in a sealed memory file: App maps them; nothing here writes them again.
-wire::SharedPicture share(QImage& image, int& file) {
+}  // namespace
+
+wire::SharedPicture sharePicture(QImage& image, int& file) {
   if (!wire::isHandedFormat(image.format())) image.convertTo(QImage::Format_ARGB32);
   if (image.isNull()) sharingFailed();
   uchar* bits = image.bits();  // the image's own buffer, detached
@@ -166,9 +150,11 @@ wire::SharedPicture share(QImage& image, int& file) {
   return out;
 }
 
+namespace {
+
 void answerDecode(wire::DecodeFacts facts, QImage image) {
   int file = -1;
-  if (!image.isNull()) facts.picture = share(image, file);
+  if (!image.isNull()) facts.picture = sharePicture(image, file);
   image = QImage();
   PayloadWriter out;
   wire::writeDecodeFacts(out, facts);
@@ -251,7 +237,7 @@ class SharedRows final {
   }
   // Half `half` of halves of `halfBytes`, when it lies within the mapping.
   [[nodiscard]] uchar* half(int half, qint64 halfBytes) const {
-    if (base_ == nullptr || half < 0 || half > 1 || halfBytes <= 0 || 2 * halfBytes > length_) {
+    if (base_ == nullptr || half < 0 || half > 1 || halfBytes <= 0 || halfBytes > length_ / 2) {
       throw ProtocolError("rows outside their shared memory");
     }
     return base_ + half * halfBytes;
@@ -272,13 +258,15 @@ void serveRows(PayloadReader& in, int descriptor) {
         received.source(), {.format = ask.format,
                             .layout = ask.layout,
                             .keepGrey = ask.keepGrey,
+                            .autoTransform = ask.autoTransform,
+                            .probe = ask.probe,
                             .admit = [&ask, &seen](QSize canvas) {
                               seen = canvas;
                               return !ask.askAdmit || appAdmits(canvas);
                             }});
     if (!opened.rows) {
       PayloadWriter out;
-      wire::writeRowsRefusal(out, opened.refusal, opened.canvas);
+      wire::writeRowsRefusal(out, opened.refusal, opened.canvas, opened.memory);
       answer(FrameType::pictureRowsRefused, out.data());
       return;
     }
@@ -368,6 +356,13 @@ void servePicture(const Frame& request) {
       PayloadWriter out;
       wire::writeJpegFrame(out, core::file::here::readJpegFrame(received.source()));
       answer(FrameType::pictureJpegFrameRead, out.data());
+      return;
+    }
+    case FrameType::pictureWhole: {
+      const ReceivedSource received(in, request.descriptor);
+      const QByteArray format = in.bytes().toByteArray();
+      answer(FrameType::pictureWholeRead,
+             PayloadWriter().u8(core::file::here::pictureDataIsWhole(received.source(), format) ? 1 : 0).data());
       return;
     }
     default:

@@ -1,6 +1,9 @@
 #include "reader_serve.h"
 
 #include "markdown_parse.h"
+#include "reader_test_behaviours.h"
+
+#include "core/reader/hostile_reader_script.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -33,6 +36,9 @@ enum TestBehaviour : quint8 {
   kExhaustMemory = 3,
   kReportLimits = 4,
   kExitNow = 5,
+  kTryEscape = 6,
+  kReportConfinement = 7,
+  kPlay = core::reader::hostile::kPlay,
 };
 
 // Past half of the CPU time the system gives it, the reader ends after its answer: no later read
@@ -108,6 +114,15 @@ void serveTestBehaviour(const Frame& request) {
     }
     case kExitNow:
       std::_Exit(0);
+    case kTryEscape:
+      tryEscape();
+      return;
+    case kReportConfinement:
+      reportConfinement();
+      return;
+    case kPlay:
+      armScript(in.tail());
+      return;
     default:
       answer(FrameType::failed, QByteArrayLiteral("no such behaviour"));
       return;
@@ -128,7 +143,9 @@ void answerAndEnd(FrameType type, QByteArrayView payload) {
   std::_Exit(0);
 }
 
-void interim(FrameType type, QByteArrayView payload) { core::reader::writeFrame(serving.socket, type, serving.id, payload); }
+void interim(FrameType type, QByteArrayView payload, int descriptor) {
+  core::reader::writeFrame(serving.socket, type, serving.id, payload, descriptor);
+}
 
 Frame fromApp() {
   std::optional<Frame> reply = core::reader::readFrame(serving.socket);
@@ -141,6 +158,9 @@ Frame askApp(FrameType type, QByteArrayView payload) {
   return fromApp();
 }
 
+int servingSocket() { return serving.socket; }
+quint32 servingId() { return serving.id; }
+
 int serve(int socket, const ServeOptions& options) {
   ::signal(SIGPIPE, SIG_IGN);
   serving.socket = socket;
@@ -150,6 +170,10 @@ int serve(int socket, const ServeOptions& options) {
       std::optional<Frame> request = core::reader::readFrame(socket);
       if (!request) continue;
       serving.id = request->header.id;
+      if (options.testBehaviours && request->header.type != FrameType::testBehaviour && playScript(*request)) {
+        if (request->descriptor >= 0) ::close(request->descriptor);
+        continue;
+      }
       try {
         switch (request->header.type) {
           case FrameType::markdownRead:
@@ -160,7 +184,11 @@ int serve(int socket, const ServeOptions& options) {
           case FrameType::pictureDecode:
           case FrameType::pictureRowsOpen:
           case FrameType::pictureJpegFrame:
+          case FrameType::pictureWhole:
             servePicture(*request);
+            break;
+          case FrameType::pdfOpen:
+            servePdf(*request);
             break;
           case FrameType::testBehaviour:
             if (options.testBehaviours) {

@@ -436,6 +436,22 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   core::widgets::setComboBoxTitle(titled, QStringLiteral("Microphone"));
   auto* entry = add(new QWidget, "nameless_menu_entry");
   core::widgets::setAccessibleRole(entry, QAccessible::MenuItem);
+  // Read as a button, or drawn as one a pointer presses, without a press a screen reader can use.
+  auto* unpressable = new QWidget;
+  core::widgets::setAccessibleRole(unpressable, QAccessible::Button);
+  unpressable->setAccessibleName(QStringLiteral("Open"));
+  add(unpressable, "button_without_press");
+  auto* pointed = add(new QWidget, "pointer_only_tile");
+  pointed->setCursor(Qt::PointingHandCursor);
+  auto* tile = new QWidget;
+  core::widgets::setAccessiblePress(tile, [] {});
+  tile->setAccessibleName(QStringLiteral("Project"));
+  tile->setCursor(Qt::PointingHandCursor);
+  add(tile, "good_pressable_tile");
+  auto* menuButton = static_cast<QToolButton*>(add(new QToolButton, "good_menu_button"));
+  menuButton->setAccessibleName(QStringLiteral("More"));
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  menuButton->setMenu(new QMenu(menuButton));
   root.show();
   QDialog dialog(&root);
   dialog.setObjectName(QStringLiteral("unnamed_dialog"));
@@ -466,7 +482,9 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   EXPECT_EQ(count("list_with_blank_item (QListWidget): list item 1 has no name"), 1);
   EXPECT_EQ(count("nameless_menu_entry (QWidget): menu item has no name"), 1);
   EXPECT_EQ(count("drop_down_without_title (QComboBox): drop-down has no title"), 1);
-  EXPECT_EQ(count("good_"), 0);
+  EXPECT_EQ(count("button_without_press (QWidget): read as a button but offers nothing to press"), 1);
+  EXPECT_EQ(count("pointer_only_tile (QWidget): shown as pressable but a screen reader cannot press it"), 1);
+  EXPECT_EQ(count("good_"), 0) << found.join('\n').toStdString();
   EXPECT_EQ(count("facts_label"), 0);
   EXPECT_EQ(count("root (QWidget)"), 0);
 }

@@ -31,6 +31,7 @@
 #include "core/theme/desktop_settings_portal.h"
 #include "core/theme/theme_manager.h"
 #include "core/theme/theme_prefs.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/wheel_guard.h"
 #include "features/voice/data/voice_platform_loader.h"
 
@@ -433,6 +434,7 @@ void startApplication(const launcher::AppLaunch& launch) {
   // Mode system's light or dark, high contrast and reduced motion follow the desktop live.
   core::theme::followDesktopAppearance(environment, qApp);
   core::widgets::guardWheelInScrollAreas();
+  core::widgets::installAccessibleActions();
   startUp(*current);
 }
 

@@ -119,6 +119,9 @@ TEST(AppRouteGuard, RedirectTable) {
            Case{"/settings/plugins/plugin?pluginId=text_embedding",
                 to("/auth/required?featureName=%E6%8F%92%E4%BB%B6%E7%AE%A1%E7%90%86"
                    "&returnTo=%2Fsettings%2Fplugins%2Fplugin%3FpluginId%3Dtext_embedding")},
+           Case{"/settings/voice-guests/guest?guestId=g1",
+                to("/auth/required?featureName=%E8%AF%AD%E9%9F%B3%E8%AE%BF%E5%AE%A2"
+                   "&returnTo=%2Fsettings%2Fvoice-guests%2Fguest%3FguestId%3Dg1")},
            // The prefix rule also guards locations that match no route.
            Case{"/llm/history", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%2Fhistory")},
            Case{"/text-analysis", std::nullopt},

@@ -91,6 +91,7 @@ CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions 
   setupTexts();
   access_ = followAccess(
       *scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
+  returnGate_ = std::make_unique<ReturnGateHold>(*scope_);
   // Every rebuild of the root looks again, so a failed plugin channel start is retried then.
   connect(&core::theme::ThemeManager::instance(), &core::theme::ThemeManager::themeChanged, this,
           &CorvaneApp::refreshAccess);

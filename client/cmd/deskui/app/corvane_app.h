@@ -32,6 +32,7 @@ class GlobalSpeechWakeListener;
 namespace app {
 
 class PluginChannelInitializer;
+class ReturnGateHold;
 
 struct CorvaneAppOptions final {
   // The window whose title, shortcuts and menu bar the root view owns.
@@ -95,6 +96,7 @@ class CorvaneApp final : public QWidget {
   QList<QShortcut*> shortcuts_;
   QWidget* pageArea_ = nullptr;
   std::vector<core::state::ProviderSubscription> access_;
+  std::unique_ptr<ReturnGateHold> returnGate_;
 };
 
 }  // namespace app

@@ -27,19 +27,17 @@ void PluginChannelInitializer::update(std::optional<bool> storageReady, bool sig
     });
   } else if (!signedIn && initialized_) {
     initialized_ = false;
-    auto suspend = channels_.suspend;
-    core::async::afterFrame(this, [suspend] {
-      if (suspend) {
-        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
-          try {
-            co_await run();
-          } catch (...) {
-            core::log::Log::e(QStringLiteral("PluginChannelManager 暂停失败"),
-                              core::log::LogError::of(std::current_exception()), true);
-          }
-        }(suspend);
-      }
-    });
+    // At once, not a frame later: a return told meanwhile would read the plugins of an account gone.
+    if (auto suspend = channels_.suspend) {
+      [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
+        try {
+          co_await run();
+        } catch (...) {
+          core::log::Log::e(QStringLiteral("PluginChannelManager 暂停失败"),
+                            core::log::LogError::of(std::current_exception()), true);
+        }
+      }(suspend);
+    }
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include "app/app_route_table.h"
 #include "app/app_shell_parts.h"
+#include "core/async/completer.h"
 #include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/state/session.h"
 #include "features/account/auth/data/auth_grpc_service.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/identity/data/profile_identity_grpc_gateway.h"
@@ -56,7 +59,11 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
   return ready.valueOrNone();
 }
 
-bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
+bool currentSignedIn(core::state::ProviderContainer& scope) {
+  // The session, not the last known flag: a new node agent that has not said who is signed in
+  // starts nothing of the account.
+  return scope.read(features::auth::isLoggedInProvider) && scope.read(core::state::sessionScopeProvider).has_value();
+}
 
 std::vector<core::state::Override> rootScopeOverrides() {
   std::vector<core::state::Override> overrides{
@@ -151,6 +158,55 @@ RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
   return inputs;
 }
 
+namespace {
+
+// Completes at the account status's next change.
+QCoro::Task<> nextStatus(core::state::ProviderContainer* scope) {
+  auto changed = std::make_shared<core::async::Completer<>>();
+  auto follow = scope->listen(features::auth::authStatusProvider,
+                              [changed](const core::state::AsyncValue<features::auth::AuthStatus>&) {
+                                changed->complete();
+                              });
+  co_await changed->wait();
+}
+
+// Ends once process `instance` said who is signed in on it (its status answered, or the read
+// failed), or once another process is followed. A status nothing is about to read is asked once.
+QCoro::Task<> accountToldBy(core::state::ProviderContainer* scope, std::weak_ptr<const bool> alive,
+                            std::uint64_t instance) {
+  bool asked = false;
+  while (!alive.expired()) {
+    // What the return's connection started (the storage status read again) starts now.
+    scope->flush();
+    if (scope->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance() != instance) co_return;
+    const auto status = scope->read(features::auth::authStatusProvider);
+    if (!status.isLoading()) {
+      if (status.hasError()) co_return;
+      // A status of no known process (signed out before any answer) tells as much.
+      if (const auto& value = status.valueOrNone(); value && (value->nodeAgent == 0 || value->nodeAgent == instance)) {
+        co_return;
+      }
+      if (!asked) {
+        asked = true;
+        scope->invalidate(features::auth::authStatusProvider);
+        continue;
+      }
+    }
+    co_await nextStatus(scope);
+  }
+}
+
+}  // namespace
+
+ReturnGateHold::ReturnGateHold(core::state::ProviderContainer& scope)
+    : connector_(scope.read(core::connection::nodeAgentConnectorProvider)) {
+  connector_->setReturnGate([scope = &scope, alive = scope.liveness()](std::uint64_t instance) {
+    return accountToldBy(scope, alive, instance);
+  });
+}
+
+ReturnGateHold::~ReturnGateHold() { connector_->setReturnGate({}); }
+
 std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
                                                             std::function<void()> guardsChanged,
                                                             std::function<void()> accessChanged) {
@@ -167,6 +223,10 @@ std::vector<core::state::ProviderSubscription> followAccess(core::state::Provide
       scope.listen(storageSetupReadyProvider, [changed](const core::state::AsyncValue<bool>&) { changed(); }));
   // A sign-out takes the user off a sign-in-only page at once, to its prompt.
   subscriptions.push_back(scope.listen(features::auth::isLoggedInProvider, [changed](const bool&) { changed(); }));
+  subscriptions.push_back(scope.listen(core::state::sessionScopeProvider,
+                                       [accessChanged](const std::optional<core::state::SessionScope>&) {
+                                         if (accessChanged) accessChanged();
+                                       }));
   return subscriptions;
 }
 

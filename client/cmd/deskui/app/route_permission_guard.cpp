@@ -25,10 +25,13 @@ const std::vector<GuardedPath>& requirementTable() {
       {QStringLiteral("/voice-production"), {FeatureId::voiceProduction, std::nullopt}},
       {QStringLiteral("/translation"), {FeatureId::translation, std::nullopt}},
       {QStringLiteral("/text-analysis/classifier"), {FeatureId::classifier, std::nullopt}},
-      // The account's own pages: its cases, its profile, the plugins of its profile.
+      // The account's own pages: its cases, its profile, the plugins of its profile, the voice
+      // guests of its profile (and their pages).
       {QStringLiteral("/settings/support"), {std::nullopt, QStringLiteral("support.title"), QString::fromUtf8("帮助与支持")}},
       {QStringLiteral("/settings/profile"), {std::nullopt, QStringLiteral("auth.profile.title"), QString::fromUtf8("个人资料")}},
       {QStringLiteral("/settings/plugins"), {std::nullopt, QStringLiteral("plugin_manager.title"), QString::fromUtf8("插件管理")}},
+      {QStringLiteral("/settings/voice-guests"),
+       {std::nullopt, QStringLiteral("settings.voice_guest.title"), QString::fromUtf8("语音访客")}},
   };
   return table;
 }

@@ -103,12 +103,7 @@ class SessionShell : public ::testing::Test {
     flags.write(R"({"auth": "in", "storage": "ready"})");
     flags.close();
     journal = home.filePath(QStringLiteral("journal.jsonl"));
-    agent.start(QStringLiteral(FAKE_NODE_AGENT_BINARY),
-                {QStringLiteral("serve"), QStringLiteral("--data-dir"), *base, QStringLiteral("--scenario"),
-                 QStringLiteral(DEMO_SCENARIO), QStringLiteral("--journal"), journal, QStringLiteral("--port"),
-                 QStringLiteral("0")});
-    ASSERT_TRUE(agent.waitForStarted());
-    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return QFile::exists(*base + QStringLiteral("/node_agent/port")); }));
+    ASSERT_TRUE(startAgent());
     core::connection::NodeAgentConnector::resetEndpointForTesting();
     useClock = std::make_unique<core::async::ScopedClockOverride>(clock);
     auto& connector = core::connection::NodeAgentConnector::instance();
@@ -122,6 +117,29 @@ class SessionShell : public ::testing::Test {
       return gate != nullptr && gate->currentView() == StorageSetupGateView::app;
     }));
     ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8("林安"); })) << menuName().toStdString();
+  }
+
+  // The demo node agent's process on App's data folder, its calls appended to the one journal.
+  [[nodiscard]] bool startAgent() {
+    const auto base = core::file::AppDir::basePath();
+    QFile::remove(*base + QStringLiteral("/node_agent/port"));
+    agent.start(QStringLiteral(FAKE_NODE_AGENT_BINARY),
+                {QStringLiteral("serve"), QStringLiteral("--data-dir"), *base, QStringLiteral("--scenario"),
+                 QStringLiteral(DEMO_SCENARIO), QStringLiteral("--journal"), journal, QStringLiteral("--port"),
+                 QStringLiteral("0")});
+    return agent.waitForStarted() &&
+           core::connection::testing::spinUntil([&] { return QFile::exists(*base + QStringLiteral("/node_agent/port")); });
+  }
+  // The node agent's process ends as a crash would, and another starts on the same folder with
+  // the account as `auth` says ("in", "out"): its session may have ended on its side.
+  [[nodiscard]] bool restartAgent(const char* auth) {
+    agent.kill();
+    agent.waitForFinished();
+    QFile flags(*core::file::AppDir::basePath() + QStringLiteral("/node_agent/scenario_flags.json"));
+    if (!flags.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    flags.write(QStringLiteral(R"({"auth": "%1", "storage": "ready"})").arg(QString::fromLatin1(auth)).toUtf8());
+    flags.close();
+    return startAgent();
   }
 
   bool until(const std::function<bool()>& condition, int speed = 1, int limitMs = 20'000) {
@@ -203,6 +221,18 @@ class SessionShell : public ::testing::Test {
     }
     return calls;
   }
+  // The methods called from journal line `from` on, in the order they came.
+  [[nodiscard]] QStringList methodsFrom(int from) const {
+    QStringList methods;
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly)) return methods;
+    const auto lines = file.readAll().split('\n');
+    for (int i = from; i < lines.size(); ++i) {
+      const auto method = QJsonDocument::fromJson(lines[i]).object().value(QStringLiteral("method")).toString();
+      if (!method.isEmpty()) methods << method;
+    }
+    return methods;
+  }
   [[nodiscard]] int journalLines() const {
     QFile file(journal);
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
@@ -247,6 +277,7 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
       {"/settings/profile", nullptr, "demo@corvane.dev", true},
       {"/lan-sharing/shares", nullptr, "季度报告", true},
       {"/knowledge-base", nullptr, nullptr, true},
+      {"/settings/voice-guests", nullptr, nullptr, true},
       {"/settings", nullptr, "林安", false},
   };
   for (const auto& page : pages) {
@@ -329,6 +360,70 @@ TEST_F(SessionShell, SignedOutNothingOfTheAccountIsCalledShownOrLeftActing) {
   EXPECT_EQ(calls.value(QStringLiteral("/vantrel.facade.lan_share.LANShareConfigService/DeleteShareConfig")), 0);
   EXPECT_EQ(calls.value(QStringLiteral("/vantrel.facade.llm.ThreadService/RestoreThreadCheckpoint")), 0);
   (void)core::async::blockingWait(std::move(signedOut));
+}
+
+
+// Signed out on a page that needs a sign-in, the page gives way to its prompt at once: the voice
+// guests do not wait on the profile of an account that left.
+TEST_F(SessionShell, SignedOutOnTheVoiceGuestsTheirPromptShows) {
+  start();
+  go(QStringLiteral("/settings/voice-guests"));
+  ASSERT_EQ(path(), QStringLiteral("/settings/voice-guests"));
+  auto signedOut = root->read(features::auth::authNotifierProvider.notifier()).logout();
+  ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8("未登录"); })) << menuName().toStdString();
+  EXPECT_TRUE(until([&] { return signInPromptShown(); }, 1, 5'000)) << path().toStdString();
+  EXPECT_FALSE(shows(QString::fromUtf8("正在读取登录的本地配置…")));
+  (void)core::async::blockingWait(std::move(signedOut));
+}
+
+// The node agent's process restarted while App shows the account's pages: whoever the new one
+// says is signed in, nothing of the account reaches it before its answer to GetAuthStatus; when
+// its session ended on its side, nothing of the account reaches it at all.
+TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSignedIn) {
+  start();
+  const char* const visited[] = {"/settings/support", "/settings/plugins", "/lan-sharing", "/knowledge-base",
+                                 "/meeting", "/llm", "/task-monitor", "/settings"};
+  for (const char* location : visited) go(QString::fromUtf8(location));
+  ASSERT_TRUE(until([&] { return unreadCases() > 0; }, 1, 10'000));
+  (void)until([] { return false; }, 1, 1'000);
+  const QString getAuthStatus = QStringLiteral("/vantrel.facade.auth.AuthFacadeService/GetAuthStatus");
+  const auto account = accountMethods();
+  auto& connector = core::connection::NodeAgentConnector::instance();
+  struct Restart {
+    const char* auth;
+    const char* menu;
+  };
+  for (const Restart restart : {Restart{"in", "林安"}, Restart{"out", "未登录"}}) {
+    SCOPED_TRACE(restart.auth);
+    const auto before = connector.nodeAgentInstance();
+    const int mark = journalLines();
+    ASSERT_TRUE(restartAgent(restart.auth));
+    ASSERT_TRUE(until([&] {
+      return connector.nodeAgentInstance() != 0 && connector.nodeAgentInstance() != before &&
+             methodsFrom(mark).contains(getAuthStatus);
+    }, 4, 60'000));
+    ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8(restart.menu); }, 4)) << menuName().toStdString();
+    runFor(20s, 20);
+    const auto methods = methodsFrom(mark);
+    const auto answered = methods.indexOf(getAuthStatus);
+    QMap<QString, int> early;
+    QMap<QString, int> later;
+    for (int i = 0; i < methods.size(); ++i) {
+      if (account.contains(methods[i])) ++(i < answered ? early : later)[methods[i]];
+    }
+    QStringList earlyLines;
+    for (auto it = early.begin(); it != early.end(); ++it) earlyLines << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+    std::cout << "[new process, signed " << restart.auth << "] account reads before GetAuthStatus: " << early.size()
+              << " methods\n  " << earlyLines.join(QStringLiteral("\n  ")).toStdString() << "\n  after it: " << later.size()
+              << " methods" << std::endl;
+    EXPECT_TRUE(early.isEmpty()) << earlyLines.join(QStringLiteral(", ")).toStdString();
+    if (QString::fromLatin1(restart.auth) == QStringLiteral("out")) {
+      EXPECT_TRUE(later.isEmpty()) << "asked of a node agent that says nobody is signed in: "
+                                   << QStringList(later.keys()).join(QStringLiteral(", ")).toStdString();
+    } else {
+      EXPECT_FALSE(later.isEmpty()) << "the pages read nothing again from the new node agent";
+    }
+  }
 }
 
 }  // namespace

@@ -199,8 +199,7 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          ASSERT_TRUE(spinUntil([&] { return container.read(tr::subtitleTranslationProvider).hasEntries(); }));
          shown = {};
          const FileSizeLimit limit(kLimit);
-         tab->exportSrt();
-         spin();
+         core::async::blockingWait(tab->exportSrt());
        }},
       {"pasted chat image", nullptr,
        [this](const QString& old, Shown& shown) {

@@ -12,6 +12,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_prefs.h"
+#include "core/widgets/accessible_role.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/sections/appearance_section.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
@@ -105,6 +106,7 @@ QString run(QWidget& window, const QString& line) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  core::widgets::installAccessibleActions();
   QApplication::setApplicationName(QStringLiteral("corvane-accessibility-bus-probe"));
   QTemporaryDir prefs;
   core::theme::setThemePrefsFolderOverride(prefs.path());

@@ -224,6 +224,27 @@ bool drawsForAnother(QWidget* w) {
   return qobject_cast<QAbstractItemView*>(w) != nullptr;
 }
 
+// A label's links turn the pointer into a hand over them; the links are read with its text.
+bool pointsAtLinks(const QWidget* w) {
+  const auto* label = qobject_cast<const QLabel*>(w);
+  return label != nullptr && (label->textInteractionFlags() & Qt::LinksAccessibleByMouse) != 0;
+}
+
+// Roles a screen reader offers to press, toggle or open.
+bool isPressableRole(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isItemRole(QAccessible::Role role) {
   return role == QAccessible::ListItem || role == QAccessible::MenuItem || role == QAccessible::TreeItem ||
          role == QAccessible::PageTab;
@@ -326,6 +347,7 @@ class Walker {
     }
     if (rules_.namesAndRoles) {
       checkNameAndRole(w, name, role);
+      checkPress(w, iface, role);
     }
     if (auto* tabs = qobject_cast<QTabBar*>(w)) {
       for (int i = 0; i < tabs->count(); ++i) {
@@ -355,6 +377,49 @@ class Walker {
     } else if (!name.trimmed().isEmpty() && isBlankRole(role) && !w->isWindow()) {
       add(w, QStringLiteral("named \"") + name.trimmed() + QStringLiteral("\" but has no role"));
     }
+  }
+
+  // A control a pointer presses is pressed through the tree too: one read as a button offers a
+  // press, toggle or menu, and one drawn as pressable (a pointing hand of its own) is read as such.
+  void checkPress(QWidget* w, QAccessibleInterface* iface, QAccessible::Role role) {
+    if (!w->isEnabled() || w->isWindow()) {
+      return;
+    }
+    QStringList actions;
+    if (iface != nullptr && iface->actionInterface() != nullptr) {
+      actions = iface->actionInterface()->actionNames();
+    }
+    const bool pressable = actions.contains(QAccessibleActionInterface::pressAction()) ||
+                           actions.contains(QAccessibleActionInterface::toggleAction()) ||
+                           actions.contains(QAccessibleActionInterface::showMenuAction());
+    if (isPressableRole(role) && !pressable) {
+      add(w, QStringLiteral("read as a button but offers nothing to press"));
+    } else if (!pressable && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor &&
+               qobject_cast<QAbstractButton*>(w) == nullptr && !drawsForAnother(w) && !pointsAtLinks(w) &&
+               !holdsPressableControl(w)) {
+      add(w, QStringLiteral("shown as pressable but a screen reader cannot press it"));
+    }
+  }
+
+  // A row around its own switch or check box: the control inside is what a screen reader presses.
+  [[nodiscard]] static bool holdsPressableControl(QWidget* w) {
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+      if (!child->isVisibleTo(w)) {
+        continue;
+      }
+      if (qobject_cast<QAbstractButton*>(child) != nullptr) {
+        return true;
+      }
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child);
+      if (iface != nullptr && iface->actionInterface() != nullptr) {
+        const QStringList actions = iface->actionInterface()->actionNames();
+        if (actions.contains(QAccessibleActionInterface::pressAction()) ||
+            actions.contains(QAccessibleActionInterface::toggleAction())) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   // Text a widget draws that no interface says aloud.

@@ -4,7 +4,11 @@
 // bounds a reader process: what a library or a tool allocates past it fails there, so a test shows
 // that a picture is read without a buffer it must not make. The readers the body starts run under
 // their own limits, not this one. Under the sanitizers, whose shadow
-// memory takes the address space, the body runs in this process, unbounded.
+// memory takes the address space, the body runs in this process, unbounded. The readers this process
+// keeps idle are ended first: the child starts its own, and never ends one this process still
+// counts on.
+
+#include "core/reader/outside_reader.h"
 
 #include <QtGlobal>
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +38,12 @@ inline bool withinAddressSpace(qint64 room, const std::function<bool()>& body) {
   return body();
 #else
   std::fflush(nullptr);
+  core::reader::ReaderPool::shared().setSettings(core::reader::ReaderPool::shared().settings());
   const pid_t child = fork();
   if (child == 0) {
+    // The allocator's arenas for the body's threads would each reserve tens of megabytes of address
+    // space they never use: one arena, so that the bound counts what the body holds.
+    mallopt(M_ARENA_MAX, 1);
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
@@ -47,7 +56,14 @@ inline bool withinAddressSpace(qint64 room, const std::function<bool()>& body) {
     getrlimit(RLIMIT_AS, &bound);
     bound.rlim_cur = std::min(limit, bound.rlim_max);
     setrlimit(RLIMIT_AS, &bound);
-    _exit(body() ? 0 : 1);
+    // A failure raised in the child ends it: it must never go on into the parent's tests.
+    bool held = false;
+    try {
+      held = body();
+    } catch (...) {
+      held = false;
+    }
+    _exit(held ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);

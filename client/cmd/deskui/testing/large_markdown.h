@@ -27,6 +27,13 @@ inline QString markdownList(int items) {
   return text;
 }
 
+// Items numbered from one, each of text.
+inline QString markdownNumberedList(int items, const QString& text) {
+  QString out;
+  for (int i = 1; i <= items; ++i) out += QStringLiteral("%1. ").arg(i) + text + QLatin1Char('\n');
+  return out;
+}
+
 inline QString markdownQuoted(int lines, int depth) {
   const QString marks = QStringLiteral("> ").repeated(depth);
   QString text;

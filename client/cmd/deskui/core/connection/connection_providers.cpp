@@ -1,5 +1,6 @@
 #include "core/connection/connection_providers.h"
 
+#include "core/async/completer.h"
 #include "core/state/session.h"
 
 #include <memory>
@@ -34,6 +35,23 @@ std::uint64_t NodeAgentInstanceNotifier::build() {
 
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn) {
   ref.listen(nodeAgentReturnsProvider, [onReturn = std::move(onReturn)](const std::uint64_t&) { onReturn(); });
+}
+
+QCoro::Task<bool> untilTheAccountIsTold(core::state::Ref& ref) {
+  if (ref.read(nodeAgentConnectorProvider)->returnHeld()) {
+    auto told = std::make_shared<core::async::Completer<>>();
+    // Resumed from inside the end of the build, which is not yet counted as ended there.
+    auto ended = std::make_shared<bool>(false);
+    ref.listen(nodeAgentReturnsProvider, [told](const std::uint64_t&) { told->complete(); });
+    ref.onDispose([told, ended] {
+      *ended = true;
+      told->complete();
+    });
+    co_await told->wait();
+    if (*ended) co_return false;
+  }
+  // What the process said may have ended the session before this build was superseded.
+  co_return ref.isCurrent() && (!ref.sessionScoped() || ref.signedIn());
 }
 
 core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref) {

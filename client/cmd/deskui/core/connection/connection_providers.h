@@ -51,6 +51,11 @@ extern const core::state::NotifierProvider<NodeAgentInstanceNotifier> nodeAgentI
 // Runs `onReturn` on each return of the node agent while the build of `ref` is current.
 void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onReturn);
 
+// For a build that reads the account: waits while the return of another node agent's process is
+// held (that process has yet to say who is signed in on it) until it is told, or the build ends.
+// Answers whether the build goes on: still current and, session-scoped, still signed in.
+[[nodiscard]] QCoro::Task<bool> untilTheAccountIsTold(core::state::Ref& ref);
+
 // The node agent's returns as a stream: of the ref's scope while its build is current, or of a
 // container for as long as a listener listens (a widget's watch).
 [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref);

@@ -271,18 +271,38 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
       setInstance(++instanceSerial_);
     }
   }
+  // Another process than the one last connected: its return waits for the gate.
+  const bool anotherProcess = back && instance_ != instanceConnected_;
   if (state.status == NodeAgentConnectionStatus::connected) {
     everConnected_ = true;
     newNodeAgent_ = false;
+    instanceConnected_ = instance_;
   } else {
     // The connection lost: its next return counts as one, and so may a new node id after it.
     idChangeCounted_ = false;
   }
   state_ = state;
   states_.add(state);
-  if (back) {
+  if (back && anotherProcess && returnGate_) {
+    (void)tellReturnAfterGate(instance_);
+  } else if (back) {
     returnStream_.add(++returns_);
   }
+}
+
+QCoro::Task<> NodeAgentConnector::tellReturnAfterGate(std::uint64_t instance) {
+  const auto alive = lifetime_.token();
+  auto gate = returnGate_;
+  ++returnsHeld_;
+  try {
+    co_await gate(instance);
+  } catch (...) {
+    nodeAgentConnectorLogger().w(QStringLiteral("新进程的返回等待失败，直接告知"), log::LogError::of(std::current_exception()));
+  }
+  if (!alive) co_return;
+  --returnsHeld_;
+  if (instance_ != instance || state_.status != NodeAgentConnectionStatus::connected) co_return;
+  returnStream_.add(++returns_);
 }
 
 void NodeAgentConnector::setInstance(std::uint64_t instance) {

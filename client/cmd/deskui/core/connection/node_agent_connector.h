@@ -109,6 +109,15 @@ class NodeAgentConnector final {
   // Every change of nodeAgentInstance(), 0 included.
   [[nodiscard]] async::Stream<std::uint64_t> nodeAgentInstanceStream() const { return instances_.stream(); }
 
+  // What the return of another node agent's process waits for before it is told (App: that the
+  // process said who is signed in on it), so that nothing a return opens or reads again asks it
+  // of an account it may not hold. Told once the gate ends, if that process is still the one
+  // followed. None set: told at once; a return of the same process is told at once.
+  using ReturnGate = std::function<QCoro::Task<>(std::uint64_t instance)>;
+  void setReturnGate(ReturnGate gate) { returnGate_ = std::move(gate); }
+  // A return waits for the gate: what the connection's return would read again waits for it too.
+  [[nodiscard]] bool returnHeld() const { return returnsHeld_ > 0; }
+
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }
   [[nodiscard]] const std::optional<QString>& nodeId() const { return nodeId_; }
@@ -142,6 +151,8 @@ class NodeAgentConnector final {
   // replaced, a process end, a pid file): a failed one is followed by another at once.
   QCoro::Task<bool> askNow();
   void setInstance(std::uint64_t instance);
+  // Tells a return of process `instance` once the gate let it through.
+  QCoro::Task<> tellReturnAfterGate(std::uint64_t instance);
   [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
                                                             const QDateTime& checkTime,
                                                             int serviceStatus) const;
@@ -173,6 +184,10 @@ class NodeAgentConnector final {
   bool checkingConnected_ = false;
   std::uint64_t returns_ = 0;
   async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
+  ReturnGate returnGate_;
+  int returnsHeld_ = 0;
+  // The process followed when the connection was last connected.
+  std::uint64_t instanceConnected_ = 0;
   // The process followed ended: whatever answers next is another node agent.
   bool processGone_ = false;
   std::shared_ptr<void> processWatch_;

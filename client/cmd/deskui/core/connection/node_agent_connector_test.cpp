@@ -1,5 +1,6 @@
 #include "core/connection/node_agent_connector.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
@@ -186,6 +187,47 @@ TEST_F(ConnectorTest, AnEndedProcessIsLostAtOnceAndANewPortIsFollowed) {
   EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
   EXPECT_EQ(connector->returns(), 1U);
   EXPECT_EQ(connector->nodeAgentInstance(), 2U);
+}
+
+// Another process's return waits for the gate App set (that process saying who is signed in on
+// it), and is told once the gate ends; the return of the same process after an outage is told at once.
+TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoesNot) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  std::vector<std::uint64_t> gated;
+  auto open = std::make_shared<core::async::Completer<>>();
+  connector->setReturnGate([&gated, open](std::uint64_t instance) -> QCoro::Task<> {
+    gated.push_back(instance);
+    return open->future();
+  });
+  core::async::blockingWait(connector->initialize());
+  ASSERT_EQ(connector->nodeAgentInstance(), 1U);
+  std::vector<std::uint64_t> told;
+  auto heard = connector->returnStream().listen([&](std::uint64_t r) { told.push_back(r); });
+
+  agent.stop();
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
+    return s.status == Status::connected && connector->nodeAgentInstance() == 2;
+  }));
+  core::async::drainEvents();
+  EXPECT_EQ(gated, (std::vector<std::uint64_t>{2}));
+  EXPECT_TRUE(told.empty()) << "told before the gate ended";
+  open->complete();
+  ASSERT_TRUE(spinUntil([&] { return !told.empty(); }, 3000));
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{1}));
+
+  // The same process back after an outage the heartbeat found: no gate.
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
+  clock.advance(NodeAgentConnector::kHeartbeatPeriod);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(agent.reload(scenario()));
+  clock.advance(1s);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  ASSERT_TRUE(spinUntil([&] { return told.size() == 2; }, 3000)) << connector->returns();
+  EXPECT_EQ(gated.size(), 1U);
 }
 
 // A node agent that stops answering while its process lives is found by the heartbeat, which waits

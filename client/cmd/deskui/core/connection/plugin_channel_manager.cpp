@@ -159,7 +159,7 @@ PluginChannelManager& PluginChannelManager::instance() {
   static ForwardingSource source;
   static PluginChannelManager manager(
       source, [] { return NodeAgentConnector::instance().channel().handle(); },
-      NodeAgentConnector::instance().returnStream());
+      NodeAgentConnector::instance().returnStream(), [] { return NodeAgentConnector::instance().returnHeld(); });
   return manager;
 }
 
@@ -168,8 +168,11 @@ void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSourc
 }
 
 PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
-                                           async::Stream<std::uint64_t> returns)
-    : source_(source), currentChannel_(std::move(currentChannel)), returns_(std::move(returns)) {
+                                           async::Stream<std::uint64_t> returns, std::function<bool()> returnHeld)
+    : source_(source),
+      currentChannel_(std::move(currentChannel)),
+      returns_(std::move(returns)),
+      returnHeld_(std::move(returnHeld)) {
   reopens_.setHooks({.open = [this](const StreamKey& key) { startStatusStream(key); },
                      .read =
                          [this] {
@@ -193,7 +196,8 @@ QCoro::Task<> PluginChannelManager::initialize() {
   if (!*alive || generation_ != generation) {
     co_return;
   }
-  reopens_.followReturns(returns_);
+  // The plugins of an account a new process may not hold: nothing is asked before it says whose.
+  reopens_.followReturns(returns_, returnHeld_);
   // The snapshot just read is the one the first watch follows.
   snapshotRead_ = true;
   reopens_.restart();

@@ -137,9 +137,10 @@ class PluginChannelManager final {
 
   // currentChannel: the connector's current channel, or null while it has none. returns: the
   // connector's returns (the node agent back after an outage or a restart), on each of which the
-  // watch starts again at once.
+  // watch starts again at once. returnHeld: whether a return waits (another process has yet to
+  // say who is signed in on it): a reopen due meanwhile waits for that return instead.
   PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel,
-                       async::Stream<std::uint64_t> returns = {});
+                       async::Stream<std::uint64_t> returns = {}, std::function<bool()> returnHeld = {});
   PluginChannelManager(const PluginChannelManager&) = delete;
   PluginChannelManager& operator=(const PluginChannelManager&) = delete;
   ~PluginChannelManager();
@@ -173,6 +174,7 @@ class PluginChannelManager final {
   std::map<PluginWorkerType, PluginClientStatus> statuses_;
   std::map<PluginWorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
   async::Stream<std::uint64_t> returns_;
+  std::function<bool()> returnHeld_;
   async::Subscription watch_;
   // A row that ends changes nothing here: the gate keeps trying every second until suspended.
   WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens};

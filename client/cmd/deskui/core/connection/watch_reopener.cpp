@@ -61,7 +61,9 @@ void WatchReopener::forgetShownSource() {
   shownElement_.reset();
 }
 
-void WatchReopener::followReturns(async::Stream<std::uint64_t> returns) {
+void WatchReopener::followReturns(async::Stream<std::uint64_t> returns, std::function<bool()> returnHeld) {
+  returnHeld_ = std::move(returnHeld);
+  gatedAlways_ = static_cast<bool>(returnHeld_);
   returns_.cancel();
   returns_ = returns.listen([this, alive = lifetime_.token()](std::uint64_t) {
     if (alive) returned();
@@ -86,6 +88,8 @@ void WatchReopener::followReturns(state::Ref& ref) {
   // The session first: a sign-out heard with a return closes before the return could open.
   listenToSession(ref);
   followReturns(nodeAgentReturnStream(ref));
+  gatedAlways_ = false;
+  returnHeld_ = [connector = ref.read(nodeAgentConnectorProvider)] { return connector != nullptr && connector->returnHeld(); };
   forgetShownSource();
   shown_ = ref.shown();
   ref.followShown([this, alive = lifetime_.token(), source = shownSource_](bool shown) {
@@ -98,6 +102,8 @@ void WatchReopener::followReturns(state::Ref& ref) {
 
 void WatchReopener::followReturns(state::ProviderContainer& container) {
   followReturns(nodeAgentReturnStream(container));
+  gatedAlways_ = false;
+  returnHeld_ = [connector = container.read(nodeAgentConnectorProvider)] { return connector != nullptr && connector->returnHeld(); };
   scope_ = container.read(state::sessionScopeProvider);
   session_ = std::make_shared<state::ProviderSubscription>(container.listen(
       state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {
@@ -170,7 +176,7 @@ void WatchReopener::delivered() {
 
 std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
                                          std::function<std::chrono::milliseconds(int)> atLeast) {
-  if (phase_ == Phase::paused || phase_ == Phase::signedOut ||
+  if (phase_ == Phase::paused || phase_ == Phase::signedOut || phase_ == Phase::heldForReturn ||
       (phase_ == Phase::waiting && pending_ == PendingWait::kept)) {
     return nullptr;
   }
@@ -190,7 +196,7 @@ std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
 }
 
 void WatchReopener::hold() {
-  if (phase_ == Phase::signedOut || phase_ == Phase::paused) return;
+  if (phase_ == Phase::signedOut || phase_ == Phase::paused || phase_ == Phase::heldForReturn) return;
   cancelWaits();
   policy_.endRow();
   pastRowEnd(std::chrono::milliseconds{0});
@@ -211,7 +217,7 @@ void WatchReopener::restart() {
 }
 
 void WatchReopener::resume() {
-  if (phase_ == Phase::paused || phase_ == Phase::signedOut) return;
+  if (phase_ == Phase::paused || phase_ == Phase::signedOut || phase_ == Phase::heldForReturn) return;
   cancelWaits();
   openNow();
 }
@@ -225,7 +231,10 @@ bool WatchReopener::follow(const std::function<void(const StreamKey&)>& open) {
 }
 
 void WatchReopener::again(std::chrono::milliseconds wait) {
-  if (phase_ == Phase::idle || phase_ == Phase::paused || phase_ == Phase::signedOut) return;
+  if (phase_ == Phase::idle || phase_ == Phase::paused || phase_ == Phase::signedOut ||
+      phase_ == Phase::heldForReturn) {
+    return;
+  }
   cancelWaits();
   continuing_ = true;
   if (wait <= std::chrono::milliseconds{0}) {
@@ -284,7 +293,7 @@ void WatchReopener::cancelCall() { call_.cancel(); }
 
 void WatchReopener::returned() {
   // A watch still running (or reading) goes on: the node agent it follows is the one that answers.
-  if (phase_ != Phase::waiting && phase_ != Phase::paused) {
+  if (phase_ != Phase::waiting && phase_ != Phase::paused && phase_ != Phase::heldForReturn) {
     return;
   }
   restart();
@@ -302,9 +311,17 @@ void WatchReopener::cancelWaits() {
   backAfter_.cancel();
 }
 
+bool WatchReopener::returnGateShut() const {
+  return returnHeld_ && (gatedAlways_ || followsSession_) && returnHeld_();
+}
+
 void WatchReopener::openNow() {
   if (followsSession_ && !signedIn()) {
     phase_ = Phase::signedOut;
+    return;
+  }
+  if (returnGateShut()) {
+    phase_ = Phase::heldForReturn;
     return;
   }
   if (hooks_.read) {
@@ -316,6 +333,11 @@ void WatchReopener::openNow() {
 }
 
 void WatchReopener::openCall(const std::function<void(const StreamKey&)>& open) {
+  // A read done while the gate shut (a new process came meanwhile) follows on that process's return.
+  if (returnGateShut()) {
+    phase_ = Phase::heldForReturn;
+    return;
+  }
   phase_ = Phase::running;
   if (open) {
     const StreamKey key;

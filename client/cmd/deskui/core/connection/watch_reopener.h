@@ -89,7 +89,11 @@ class WatchReopener final {
   // widget's container, which also give the sign-ins of their session. A later call replaces them.
   // The ref's provider also says when its page shows: while a shown widget watches or listens to
   // it, or to a provider that depends on it (a listener outside any widget counts as shown).
-  void followReturns(async::Stream<std::uint64_t> returns);
+  // While a return waits for a new process to say who is signed in on it (the connector's
+  // returnHeld(), or `returnHeld` given with the stream), a watch of the account opens nothing, not
+  // on a wait's end, a restart or its page shown: that return, once told, opens it. Given
+  // `returnHeld`, the watch counts as one of the account for this.
+  void followReturns(async::Stream<std::uint64_t> returns, std::function<bool()> returnHeld = {});
   void followReturns(state::Ref& ref);
   void followReturns(state::ProviderContainer& container);
   // As followReturns, for a watch of the account: signed out it is closed and opens nothing, not
@@ -191,13 +195,15 @@ class WatchReopener final {
   // Its row ended while its page was hidden, or its page went: nothing opens it until the page
   // shows, the node agent returns, a sign-in or a restart.
   [[nodiscard]] bool paused() const { return phase_ == Phase::paused; }
+  // A watch of the account due to open while a return waits for its gate: the return opens it.
+  [[nodiscard]] bool heldForReturn() const { return phase_ == Phase::heldForReturn; }
   [[nodiscard]] bool shown() const { return shown_; }
   // The wait scheduled last.
   [[nodiscard]] std::chrono::milliseconds lastWait() const { return lastWait_; }
   [[nodiscard]] const paging::ReopenPolicy& policy() const { return policy_; }
 
  private:
-  enum class Phase { idle, reading, running, waiting, paused, signedOut };
+  enum class Phase { idle, reading, running, waiting, paused, signedOut, heldForReturn };
 
   void returned();
   void sessionChanged(const std::optional<state::SessionScope>& scope);
@@ -211,6 +217,8 @@ class WatchReopener final {
   void schedule(std::chrono::milliseconds wait);
   void pastRowEnd(std::chrono::milliseconds atLeast);
   void endNoLongerHolds();
+  // Whether an open of this watch now would ask a process of the account before it said whose.
+  [[nodiscard]] bool returnGateShut() const;
 
   paging::ReopenPolicy policy_;
   PendingWait pending_;
@@ -236,6 +244,9 @@ class WatchReopener final {
   std::uint64_t shownSource_ = 0;
   void forgetShownSource();
   bool followsSession_ = false;
+  std::function<bool()> returnHeld_;
+  // The gate given with the returns holds whether or not the watch follows the session.
+  bool gatedAlways_ = false;
   // The ref followed is a session-scoped provider's: each of its builds follows the session.
   bool sessionScopedOwner_ = false;
   // The session last heard (signed in until one is followed): the change that built the owner is

@@ -29,10 +29,13 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::tooLarge, "common.local_failure.too_large", "文件过大：{path}"},
     {LocalFailureCause::notAnExpectedFile, "common.local_failure.not_expected_file", "文件格式不正确：{path}"},
     {LocalFailureCause::notARegularFile, "common.local_failure.not_regular_file",
-     "不是普通文件（管道、设备或套接字），无法读取：{path}"},
+     "不是普通文件（文件夹、管道、设备或套接字），无法读取：{path}"},
     {LocalFailureCause::pictureIncomplete, "common.local_failure.picture_incomplete",
      "图片数据不完整，文件被截断或没有完整保存：{path}"},
+    {LocalFailureCause::brokenLink, "common.local_failure.broken_link", "链接无法打开，它指向自身或已不存在的位置：{path}"},
+    {LocalFailureCause::changedDuringRead, "common.local_failure.changed_during_read", "文件在读取时被改动：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
+    {LocalFailureCause::readInterrupted, "common.local_failure.read_interrupted", "读取中断，文件没有读完：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };
 
@@ -82,8 +85,13 @@ LocalNextStep localNextStepFor(LocalFailureCause cause) {
     case LocalFailureCause::notAnExpectedFile:
     case LocalFailureCause::notARegularFile:
     case LocalFailureCause::pictureIncomplete:
+    case LocalFailureCause::brokenLink:
     case LocalFailureCause::readFailed:
       return LocalNextStep::chooseAnotherFile;
+    case LocalFailureCause::readInterrupted:
+    case LocalFailureCause::changedDuringRead:
+      // Read again: once whatever writes it is done, or by a fresh reader.
+      return LocalNextStep::retry;
   }
   return LocalNextStep::retry;
 }

@@ -31,6 +31,16 @@ QString format(qint64 value, int gigabyteDecimals, const char* suffix) {
 
 QString formatFileSize(qint64 bytes) { return format(bytes, 1, ""); }
 QString formatBytes(qint64 bytes) { return format(bytes, 2, ""); }
+std::pair<QString, QString> formatFileSizesApart(qint64 size, qint64 limit) {
+  QString sizeText = formatFileSize(size);
+  QString limitText = formatFileSize(limit);
+  if (size != limit && sizeText == limitText) {
+    sizeText = QString::number(size) + QStringLiteral(" B");
+    limitText = QString::number(limit) + QStringLiteral(" B");
+  }
+  return {sizeText, limitText};
+}
+
 QString formatSpeed(qint64 bytesPerSecond) {
   if (bytesPerSecond < 1) {
     return {};

@@ -22,5 +22,12 @@ TEST(FormatUtils, SizesAndSpeedsInUnitsOf1024) {
   EXPECT_EQ(formatSpeed(1610612736), "1.50 GB/s");
 }
 
+TEST(FormatUtils, ASizePastALimitNeverReadsAsTheLimit) {
+  constexpr qint64 kLimit = 256LL * 1024 * 1024;
+  EXPECT_EQ(formatFileSizesApart(kLimit + 1, kLimit), std::pair(QStringLiteral("268435457 B"), QStringLiteral("268435456 B")));
+  EXPECT_EQ(formatFileSizesApart(300LL * 1024 * 1024, kLimit), std::pair(QStringLiteral("300.0 MB"), QStringLiteral("256.0 MB")));
+  EXPECT_EQ(formatFileSizesApart(kLimit, kLimit), std::pair(QStringLiteral("256.0 MB"), QStringLiteral("256.0 MB")));
+}
+
 }  // namespace
 }  // namespace core::file

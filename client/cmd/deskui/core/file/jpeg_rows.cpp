@@ -2,6 +2,7 @@
 
 #include "core/file/jpeg_errors.h"
 #include "core/file/jpeg_source.h"
+#include "core/file/picture_cap.h"
 #include "core/file/picture_memory.h"
 
 #include <QtEndian>
@@ -30,29 +31,36 @@ struct JpegRowReader::State {
 
 namespace {
 
-bool readRowHeader(JpegRowReader::State* s) {
+JpegRowsRead readRowHeader(JpegRowReader::State* s, PictureMemoryNeed* need) {
   if (setjmp(s->errors.jump)) {
-    return false;
+    return JpegRowsRead::declined;
   }
   jpeg_create_decompress(&s->info);
   s->created = true;
   readJpegFrom(&s->info, s->source);
   if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) {
-    return false;
+    return JpegRowsRead::declined;
+  }
+  // What the whole-picture road would hold too (the picture and libjpeg's coefficients for a
+  // picture of many scans), so that one the bound refuses is refused here, before any row, in every
+  // colour model; a picture past the pixel cap is left to the caller's cap.
+  const qint64 picture = qint64(s->info.image_width) * qint64(s->info.image_height) * 4;
+  if (picture <= kMaxPicturePixels * 4) {
+    const PictureMemoryNeed wanted = pictureMemoryNeed(picture, jpegCoefficientBytes(&s->info));
+    if (wanted.refused()) {
+      if (need != nullptr) *need = wanted;
+      return JpegRowsRead::overMemory;
+    }
   }
   const J_COLOR_SPACE space = s->info.jpeg_color_space;
   if (space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB) {
-    return false;
+    return JpegRowsRead::declined;
   }
   s->info.out_color_space = JCS_EXT_BGRA;
   s->info.dct_method = JDCT_ISLOW;
   s->info.do_fancy_upsampling = TRUE;
-  // Its caller may hold the whole picture beside libjpeg's coefficients for a picture of many
-  // scans: one they would pass the bound with is left to the whole-picture road, which refuses it.
-  const qint64 picture = qint64(s->info.image_width) * qint64(s->info.image_height) * 4;
-  if (pictureMemoryNeed(picture, jpegCoefficientBytes(&s->info)).refused()) return false;
   limitJpegMemory(&s->info, pictureLibraryMemory(picture));
-  return true;
+  return JpegRowsRead::read;
 }
 
 // Started on the first rows asked for, so that opening many files to learn their sizes is cheap.
@@ -90,7 +98,8 @@ JpegRowReader::~JpegRowReader() {
   }
 }
 
-std::unique_ptr<JpegRowReader> JpegRowReader::open(const PictureSource& source) {
+std::unique_ptr<JpegRowReader> JpegRowReader::open(const PictureSource& source, JpegRowsRead* why, PictureMemoryNeed* need) {
+  if (why != nullptr) *why = JpegRowsRead::declined;
   const QByteArray head = source.read(0, 4);
   if (head.size() < 4 || static_cast<uchar>(head[0]) != 0xFF || static_cast<uchar>(head[1]) != 0xD8) {
     return nullptr;
@@ -99,9 +108,10 @@ std::unique_ptr<JpegRowReader> JpegRowReader::open(const PictureSource& source) 
   state->source = source;
   quietJpegErrors(state->errors);
   state->info.err = &state->errors.manager;
-  const bool read = readRowHeader(state.get());
+  const JpegRowsRead read = readRowHeader(state.get(), need);
+  if (why != nullptr) *why = read;
   std::unique_ptr<JpegRowReader> reader(new JpegRowReader(std::move(state)));
-  return read ? std::move(reader) : nullptr;
+  return read == JpegRowsRead::read ? std::move(reader) : nullptr;
 }
 
 int JpegRowReader::width() const { return static_cast<int>(state_->info.image_width); }

@@ -5,6 +5,7 @@
 // while no whole picture is held. Rows are 32-bit QRgb, opaque. Runs where pictures are read (the
 // reader process); App takes rows through picture_row_reader.h. Any one thread at a time.
 
+#include "core/file/picture_memory.h"
 #include "core/file/picture_source.h"
 
 #include <QtGlobal>
@@ -13,13 +14,20 @@
 
 namespace core::file {
 
+// read: a reader; declined: no JPEG that decodes to RGB or grey here (a CMYK file, a broken header),
+// left to the whole-picture decode; overMemory: what its decode would hold passes the memory bound,
+// in any colour model.
+enum class JpegRowsRead { read, declined, overMemory };
+
 class JpegRowReader final {
  public:
   // A reader positioned before the first row, or null when the bytes are no JPEG that decodes to
   // RGB or grey here (CMYK files and broken headers are left to the whole-picture decode), or when
-  // libjpeg's coefficients beside the picture would pass the memory bound. The caller checks the
-  // pixel cap first. The reader keeps the source (a file is read as the rows are decoded).
-  [[nodiscard]] static std::unique_ptr<JpegRowReader> open(const PictureSource& source);
+  // libjpeg's coefficients beside the picture would pass the memory bound (as they would beside the
+  // whole picture's decode: need says how much). The caller checks the pixel cap. The reader keeps
+  // the source (a file is read as the rows are decoded).
+  [[nodiscard]] static std::unique_ptr<JpegRowReader> open(const PictureSource& source, JpegRowsRead* why = nullptr,
+                                                           PictureMemoryNeed* need = nullptr);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;

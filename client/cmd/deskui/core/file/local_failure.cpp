@@ -36,6 +36,8 @@ LocalFailureCause localFailureCause(int systemError, FileAccess access) {
     case EFBIG:
     case EOVERFLOW:
       return LocalFailureCause::tooLarge;
+    case ELOOP:
+      return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::brokenLink;
     case EISDIR:
       return writing ? LocalFailureCause::writeFailed : LocalFailureCause::fileNotReadable;
     default:
@@ -86,10 +88,16 @@ std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error) {
 
 namespace {
 
-// The nearest place that exists: the folder, or the one it would be made in.
+// The nearest place that exists: the folder, or the one it would be made in. An entry counts as it
+// stands, a link included: a dangling link or a loop is where making the folder fails, so the walk
+// stops there (and the caller finds no folder) instead of judging a parent that would take it.
 QString nearestExistingPlace(const QString& folder) {
+  namespace fs = std::filesystem;
   QString at = QDir::cleanPath(QDir(folder).absolutePath());
-  while (!QFileInfo::exists(at)) {
+  for (;;) {
+    std::error_code error;
+    const auto entry = fs::symlink_status(fs::path(QFile::encodeName(at).toStdString()), error);
+    if (entry.type() != fs::file_type::not_found) break;
     const QString up = QFileInfo(at).path();
     if (up == at) break;
     at = up;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Local file failures a person can act on: the folder cannot be written or listed, the disk is full, the
-// name is too long, the file cannot be read, is missing or is too large, a picture is cut short. The output writer raises
+// name is too long, the file cannot be read, is missing or is too large, a picture is cut short, a file changed
+// while it was read. The output writer raises
 // them; pages show them through core::feedback::localFailureText, never as a service failure.
 
 #include "core/file/file_error.h"
@@ -23,11 +24,18 @@ enum class LocalFailureCause {
   fileNotFound,
   tooLarge,
   notAnExpectedFile,
-  // A pipe, a socket or a device where a file was expected: reading it could wait for ever.
+  // A folder, a pipe, a socket or a device where a file was expected: reading it could wait for ever.
   notARegularFile,
   pictureIncomplete,
+  // A link that leads nowhere: it loops back on itself, or what it names is gone.
+  brokenLink,
+  // Its size, its modification time or the file its path names moved while it was read.
+  changedDuringRead,
   writeFailed,
   readFailed,
+  // The reader process ended before it finished the file (it died, or was ended past its budget):
+  // nothing is known against the file, and another try may read it.
+  readInterrupted,
 };
 
 // What() keeps the English text for the log; cause() and path() are for the user's message.

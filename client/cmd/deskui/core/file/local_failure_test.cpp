@@ -34,6 +34,7 @@ TEST(LocalFailure, SystemErrorsNameTheirPlainCause) {
       {EFBIG, FileAccess::write, LocalFailureCause::tooLarge},
       {ENOTDIR, FileAccess::write, LocalFailureCause::folderNotWritable},
       {EIO, FileAccess::write, LocalFailureCause::writeFailed},
+      {ELOOP, FileAccess::read, LocalFailureCause::brokenLink},
       {0, FileAccess::read, LocalFailureCause::readFailed},
   };
   for (const Case& c : cases) {
@@ -151,6 +152,26 @@ TEST(LocalFailure, AFolderThatTakesNoFileIsFoundByTryingOne) {
   EXPECT_EQ(problem->cause(), LocalFailureCause::folderNotWritable);
   EXPECT_EQ(problem->path(), refusing);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Where making the folder would fail on a link, the check fails too: a loop, a folder below one and a
+// dangling link are no place to write, whatever their parent takes.
+TEST(LocalFailure, AFolderBehindABrokenLinkIsNoPlaceToWrite) {
+  QTemporaryDir dir;
+  const QDir at(dir.path());
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("b")), qPrintable(at.filePath("a"))), 0);
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("a")), qPrintable(at.filePath("b"))), 0);
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("gone/target")), qPrintable(at.filePath("dangling"))), 0);
+  for (const char* folder : {"a", "a/below", "dangling", "dangling/below"}) {
+    const auto problem = folderWriteProblem(at.filePath(QString::fromLatin1(folder)));
+    ASSERT_TRUE(problem.has_value()) << folder;
+    EXPECT_EQ(problem->cause(), LocalFailureCause::folderNotWritable) << folder;
+    EXPECT_TRUE(localFolderProblem(at.filePath(QString::fromLatin1(folder))).has_value()) << folder;
+  }
+  // A link to a folder is that folder.
+  ASSERT_TRUE(at.mkpath("real"));
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("real")), qPrintable(at.filePath("linked"))), 0);
+  EXPECT_FALSE(folderWriteProblem(at.filePath("linked/new")));
 }
 
 TEST(LocalFailure, OnlyLocalFailuresAreFoundInACaughtException) {

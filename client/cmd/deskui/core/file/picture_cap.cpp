@@ -26,13 +26,13 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
   const std::optional<PictureHeader> header = here::readPictureHeader(source, check.format);
   if (!header) {
     // A header cut off is a picture cut short, not another kind of file.
-    check.refusal = !pictureDataIsWhole(source, check.format) ? PictureRefusal::incomplete : PictureRefusal::notPicture;
+    check.refusal = !here::pictureDataIsWhole(source, check.format) ? PictureRefusal::incomplete : PictureRefusal::notPicture;
     return check;
   }
   check.canvas = header->canvas;
   if (!pictureFits(check.canvas, limits)) {
     check.refusal = PictureRefusal::tooLarge;
-  } else if (!pictureDataIsWhole(source, check.format)) {
+  } else if (!here::pictureDataIsWhole(source, check.format)) {
     check.refusal = PictureRefusal::incomplete;
   }
   return check;

@@ -30,7 +30,10 @@ enum class PictureRefusal {
   notPicture,  // no format the caller reads, or a header without a size
   incomplete,  // the bytes end before their picture
   tooLarge,    // the canvas passes the caller's limits
-  undecodable, // checked, but the library refused the data
+  undecodable, // checked, but the library refused the data (or its reader broke the protocol)
+  // The reader ended before it answered (it died, or was ended past its budget): nothing is known
+  // of the picture, and another try may read it.
+  interrupted,
 };
 
 struct PictureLimits final {

@@ -303,6 +303,20 @@ TEST(PictureReader, EachFormatDecodesWholeAndIsRefusedCut) {
   }
 }
 
+// A GIF whose blocks are all there but whose image data ends before its last row (cut under the
+// read, or damaged) is refused: the rows its data never reached would be made up.
+TEST(PictureReader, AGifWhoseDataEndsBeforeItsRowsIsRefused) {
+  const auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); };
+  const QByteArray head = "GIF89a" + le16(64) + le16(64) + QByteArray::fromHex("800000000000ffffff") + "\x2C" + le16(0) +
+                          le16(0) + le16(64) + le16(64) + QByteArray(1, '\0');
+  const QByteArray whole = head + deskui_testing::gifZeroPixels(64 * 64) + ";";
+  const QByteArray short_ = head + deskui_testing::gifZeroPixels(64 * 20) + ";";
+  EXPECT_EQ(decodeCheckedPicture(whole).image.size(), QSize(64, 64));
+  const CheckedPicture refused = decodeCheckedPicture(short_);
+  EXPECT_TRUE(refused.image.isNull());
+  EXPECT_EQ(refused.check.refusal, PictureRefusal::undecodable);
+}
+
 // A device that counts what the readers take from it, as a file would give it.
 class CountingBuffer final : public QBuffer {
  public:

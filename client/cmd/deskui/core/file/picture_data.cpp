@@ -2,11 +2,11 @@
 
 #include "core/file/jpeg_source.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_cap.h"
+#include "core/file/picture_local.h"
 #include "core/file/picture_reader.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -53,7 +53,9 @@ bool jpegWhole(PictureWindow& w) {
   }
   qint64 i = 2;
   while (i < n) {
-    if (byteAt(w, i) != 0xFF) {
+    const int stray = byteAt(w, i);
+    if (stray < 0) return false;  // the file ended before its size
+    if (stray != 0xFF) {
       ++i;  // stray bytes between segments, which decoders pass over
       continue;
     }
@@ -536,7 +538,7 @@ std::optional<QSize> pictureCanvasSize(const PictureSource& source) {
   return pictureCanvasSize(source, pictureFormatOf(source));
 }
 
-bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
+bool here::pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
   PictureWindow w(source);
   bool whole = true;
   if (format == "jpeg") whole = jpegWhole(w) && jpegDecodesWhole(source);
@@ -559,7 +561,8 @@ QByteArray pictureFormatOf(const QByteArray& bytes) {
   if (bytes.size() >= 12 && starts("RIFF", 4) && std::memcmp(bytes.constData() + 8, "WEBP", 4) == 0) {
     return QByteArrayLiteral("webp");
   }
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return QByteArrayLiteral("tiff");
+  // Classic TIFF, and BigTIFF (version 43), which libtiff reads the same way.
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return QByteArrayLiteral("tiff");
   return {};
 }
 
@@ -574,33 +577,20 @@ void requireWholePicture(const QByteArray& bytes, const QString& path) {
 }
 
 QByteArray readWholePicture(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile()) {
-    throw LocalFileError(info.exists() ? LocalFailureCause::fileNotReadable : LocalFailureCause::fileNotFound, path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
-  }
-  errno = 0;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
-  }
+  QByteArray bytes = readOutsideFile(path, kMaxPictureFileBytes);
   requireWholePicture(bytes, path);
   return bytes;
 }
 
 std::optional<LocalFileError> cutPictureFile(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || pictureFormatOf(file.peek(16)).isEmpty()) {
-    return std::nullopt;
+  std::optional<PictureSource> source;
+  try {
+    source.emplace(OutsideFile::open(path, kMaxPictureFileBytes));
+  } catch (const LocalFileError&) {
+    return std::nullopt;  // for the caller's own checks
   }
-  if (pictureDataIsWhole(PictureSource(file))) {
-    return std::nullopt;
-  }
+  if (pictureFormatOf(*source).isEmpty()) return std::nullopt;
+  if (pictureDataIsWhole(*source)) return std::nullopt;
   return LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);
 }
 

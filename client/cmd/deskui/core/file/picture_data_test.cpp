@@ -1,6 +1,8 @@
 #include "core/file/picture_data.h"
 
 #include "core/file/local_failure.h"
+#include "core/file/picture_local.h"
+#include "core/file/picture_source.h"
 #include "testing/cut_pictures.h"
 
 #include <QBuffer>
@@ -198,13 +200,57 @@ TEST(PictureData, ACutPictureOrAnUnreadableFileIsRaisedWithItsPlainCause) {
   };
   EXPECT_EQ(causeOf(closed), LocalFailureCause::pictureIncomplete);
   EXPECT_EQ(causeOf(dir.filePath("missing.jpg")), LocalFailureCause::fileNotFound);
-  EXPECT_EQ(causeOf(dir.path()), LocalFailureCause::fileNotReadable);
+  EXPECT_EQ(causeOf(dir.path()), LocalFailureCause::notARegularFile);
 
   // Handed on by path: only a picture is read whole.
   EXPECT_EQ(cutPictureFile(closed)->cause(), LocalFailureCause::pictureIncomplete);
   EXPECT_FALSE(cutPictureFile(whole));
   EXPECT_FALSE(cutPictureFile(write("clip.mp4", QByteArray(64, '\0') + cut(jpeg))));
   EXPECT_FALSE(cutPictureFile(dir.filePath("missing.jpg")));
+}
+
+// A device that says it holds more than it gives, as a file cut after its size was taken does; it
+// counts the reads asked of it.
+class ShortDevice final : public QBuffer {
+ public:
+  ShortDevice(const QByteArray& bytes, qint64 claimed) : claimed_(claimed) {
+    setData(bytes);
+    open(QIODevice::ReadOnly);
+  }
+  [[nodiscard]] qint64 size() const override { return claimed_; }
+  int reads = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 n) override {
+    ++reads;
+    return QBuffer::readData(data, n);
+  }
+
+ private:
+  qint64 claimed_;
+};
+
+// The completeness walk of a file that ends before its size (cut under the read) stops where the
+// file gave out: it is not whole, and the walk asks no more of the file than it holds, however
+// large its size said it was (a 64-kB window read again for every byte past the end before).
+TEST(PictureData, AFileThatGivesLessThanItsSizeIsWalkedOnlyToWhereItEnds) {
+  const QImage picture = noisePicture(96, 64);
+  const struct {
+    const char* format;
+    QByteArray bytes;
+  } cases[] = {
+      {"jpeg", cut(encoded(picture, "jpeg"))},
+      {"png", encoded(picture, "png").chopped(40)},
+      {"gif", tinyGif().chopped(3)},
+      {"bmp", encoded(picture, "bmp").chopped(100)},
+      {"webp", encoded(picture, "webp").chopped(100)},
+      {"tiff", encoded(picture, "tiff").chopped(100)},
+  };
+  for (const auto& c : cases) {
+    ShortDevice device(c.bytes, qint64(64) << 20);
+    EXPECT_FALSE(here::pictureDataIsWhole(PictureSource(device), c.format)) << c.format;
+    EXPECT_LE(device.reads, 8) << c.format;
+  }
 }
 
 }  // namespace

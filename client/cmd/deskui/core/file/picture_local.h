@@ -2,7 +2,8 @@
 
 // The picture entry points as they run in the process that reads the bytes: the reader process
 // (client/cmd/reader), where the per-format readers decode. App's own calls of checkPicture,
-// decodeCheckedPicture, readPicture and readPictureHeader (picture_cap.h, picture_reader.h) go to
+// decodeCheckedPicture, readPicture, readPictureHeader and pictureDataIsWhole (picture_cap.h,
+// picture_reader.h, picture_data.h) go to
 // the reader; in the reader (once setPicturesReadHere is called) they are these. Any thread.
 
 #include "core/file/picture_cap.h"
@@ -23,6 +24,7 @@ namespace here {
 [[nodiscard]] PictureRead readPicture(const PictureSource& source, const QByteArray& format, const PictureReadRequest& request);
 [[nodiscard]] PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask);
 [[nodiscard]] std::optional<JpegFrame> readJpegFrame(const PictureSource& source);
+[[nodiscard]] bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format);
 
 }  // namespace here
 

@@ -17,8 +17,17 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace core::file {
+
+// Raised by readPictureHeader and readJpegFrame in App when the reader ended before it answered
+// (it died, or was ended past its budget): nothing is known of the picture, and it is neither
+// damaged nor too large.
+class PictureReadInterrupted final : public std::runtime_error {
+ public:
+  PictureReadInterrupted() : std::runtime_error("the picture's reader ended before it answered") {}
+};
 
 // What a format's library read from the header, before any pixel.
 struct PictureHeader final {
@@ -37,7 +46,8 @@ struct PictureHeader final {
 };
 
 // By the format's own library, reading no more of the source than its header needs (a GIF's
-// frame descriptors, a WebP's chunk headers); none when it reads no size there.
+// frame descriptors, a WebP's chunk headers); none when it reads no size there. Raises
+// PictureReadInterrupted.
 [[nodiscard]] std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format);
 
 // A JPEG's frame as libjpeg reads it, for a writer that embeds the bytes unchanged.
@@ -47,6 +57,7 @@ struct JpegFrame final {
   int precision = 0;
   int orientation = 1;
 };
+// Raises PictureReadInterrupted.
 [[nodiscard]] std::optional<JpegFrame> readJpegFrame(const PictureSource& source);
 
 struct PictureReadRequest final {
@@ -72,6 +83,8 @@ struct PictureRead final {
   bool admitted = false;   // the canvas passed admit
   // Admitted, but refused for what its library would need beside the output (picture_memory.h).
   PictureMemoryNeed memory;
+  // No picture because the reader ended before it answered (PictureReadInterrupted's case).
+  bool interrupted = false;
 };
 
 // The first frame of the source in `format` ("jpeg", "png", "gif", "bmp", "webp", "tiff"). A file is

@@ -167,9 +167,9 @@ Decode gifDecode(const PictureSource& source, const PictureReadRequest& request)
   int pass = 0;
   int y = 0;
   for (int row = 0; row < frame.Height; ++row) {
-    // Data that ends early leaves the rows it did not reach as they were, as the toolkit's reader
-    // and browsers show such a frame.
-    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) break;
+    // Data that ends early (a file cut under the read, or damaged past its blocks) is no picture:
+    // the rows it did not reach would be made up.
+    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return out;
     if (frame.Interlace) {
       while (y >= frame.Height && pass < 3) y = kPassStart[++pass];
       if (y >= frame.Height) return out;

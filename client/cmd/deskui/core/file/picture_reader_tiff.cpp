@@ -298,9 +298,9 @@ bool libtiffRows(TIFF* tiff, QSize size, bool alpha, PictureRowSink& sink, qint6
     image.row_offset = int(y);
     image.col_offset = 0;
     if (TIFFRGBAImageGet(&image, band.data(), uint32_t(width), uint32_t(rows)) != 1) return false;
-    // The raster comes bottom row first.
+    // Asked for top-left first, the raster comes top row first.
     for (qint64 k = 0; k < rows; ++k) {
-      const auto* words = reinterpret_cast<const uchar*>(band.data() + size_t((rows - 1 - k) * width));
+      const auto* words = reinterpret_cast<const uchar*>(band.data() + size_t(k * width));
       straightRow(words, width, alpha, rgb.data());
       sink.add(int(y + k), rgb.data());
     }

@@ -1,18 +1,22 @@
-// App's picture entry points: the header, the check and the decode of a picture App did not make run
-// in the reader process (core/reader/outside_reader.h), whose memory and time the system bounds; the
-// per-format readers run there. A reader that ends or dies in the middle is a refusal: too large
-// past its budget or its memory, undecodable when it died.
+// App's picture entry points: the header, the check, the completeness walk and the decode of a
+// picture App did not make run in the reader process (core/reader/outside_reader.h), whose memory
+// and time the system bounds; the per-format readers run there. A reader that ends or dies in the
+// middle is a refusal that says so (interrupted); too large only when the reader said so. A file
+// that changed under a read (core/file/outside_file.h) is refused as changed, whatever the reader
+// answered. Nothing a reader answers is taken on its word: every size, row and stride is checked
+// against what App asked and the buffers App holds, and a picture's memory file is mapped only once
+// it is sealed against shrinking and growing.
 
 #include "core/async/event_loop.h"
 #include "core/file/picture_cap.h"
 #include "core/file/picture_local.h"
 #include "core/file/picture_reader.h"
+#include "core/file/picture_rows.h"
 #include "core/file/picture_wire.h"
 #include "core/log/log.h"
 #include "core/reader/outside_reader.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -40,10 +44,8 @@ namespace wire = picture_wire;
 
 std::atomic<bool> readHere{false};
 
-// A picture of any size within the cap decodes in far less; a reader past it is ended.
-constexpr std::chrono::seconds kPictureBudget{120};
-
-core::reader::FrameWait budget() { return {.deadline = std::chrono::steady_clock::now() + kPictureBudget}; }
+// The picture readers' own budget (core/reader/outside_reader.h), from the moment one takes a read.
+core::reader::ReadWait budget() { return {}; }
 
 // The log is the Qt thread's (none once the application is gone).
 void logCause(const QString& cause) {
@@ -61,16 +63,12 @@ void logBroken(const core::reader::ProtocolError& error) { logCause(QString::fro
 class SentSource final {
  public:
   SentSource(const PictureSource& source, PayloadWriter& out) {
-    if (QIODevice* device = source.device()) {
-      if (auto* file = qobject_cast<QFileDevice*>(device); file != nullptr && file->handle() >= 0) {
-        descriptor_ = file->handle();
-        out.u8(quint8(wire::SourceKind::descriptor)).i64(source.size());
-        return;
-      }
-      bytes_ = source.whole();
-    } else {
-      bytes_ = source.whole();
+    if (source.descriptor() >= 0) {
+      descriptor_ = source.descriptor();
+      out.u8(quint8(wire::SourceKind::descriptor)).i64(source.size());
+      return;
     }
+    bytes_ = source.whole();
     if (bytes_.size() <= wire::kInlineBytes) {
       out.u8(quint8(wire::SourceKind::bytes)).i64(bytes_.size()).bytes(bytes_);
       return;
@@ -102,50 +100,87 @@ class SentSource final {
   int owned_ = -1;
 };
 
-Frame ask(FrameType type, const PayloadWriter& request, const SentSource& source, std::initializer_list<FrameType> interim = {},
-          const core::reader::InterimFrames& onInterim = {}) {
-  Frame answer = core::reader::ReaderPool::shared().ask(core::reader::ReaderKind::picture, type, request.data(), budget(),
-                                                       source.descriptor(), interim, onInterim);
+// The answer of the type expected (or failed), looked at by check before its reader serves again.
+Frame ask(FrameType type, FrameType answered, const PayloadWriter& request, const SentSource& source,
+          std::initializer_list<FrameType> interim = {}, const core::reader::InterimFrames& onInterim = {},
+          const core::reader::AnswerCheck& check = {}) {
+  Frame answer = core::reader::ReaderPool::shared().ask(
+      core::reader::ReaderKind::picture, type, request.data(), budget(), source.descriptor(), interim, onInterim,
+      [answered, &check](const Frame& frame) {
+        if (frame.header.type == FrameType::failed) return;
+        if (frame.header.type != answered) throw core::reader::ProtocolError("an answer of another kind");
+        if (check) check(frame);
+      });
   if (answer.header.type == FrameType::failed) {
     if (answer.descriptor >= 0) ::close(answer.descriptor);
-    throw ReaderRefused(ReadRefusal::died, QStringLiteral("the reader could not take the picture: ") + QString::fromUtf8(answer.payload));
+    throw ReaderRefused(ReadRefusal::broke, QStringLiteral("the reader could not take the picture: ") + QString::fromUtf8(answer.payload));
   }
   return answer;
 }
 
+// A reader's end as the read's: interrupted when it died or was ended (or none was free), too
+// large only when it said so, undecodable when it broke the protocol or none could be started.
+bool interruptedBy(const ReaderRefused& refused) {
+  switch (refused.refusal()) {
+    case ReadRefusal::ended:
+    case ReadRefusal::died:
+    case ReadRefusal::busy:
+      return true;
+    case ReadRefusal::tooBig:
+    case ReadRefusal::unavailable:
+    case ReadRefusal::broke:
+      return false;
+  }
+  return false;
+}
+
 // A request whose answer is facts that may be none: none too when the reader refused or broke the
-// protocol (said in the log).
+// protocol (said in the log); PictureReadInterrupted when the reader ended first. The facts are read
+// before the reader serves again: one that does not read is the reader's fault, and it is ended.
 template <class Write, class Read>
-auto askFacts(FrameType type, const PictureSource& source, const Write& write, const Read& read) -> decltype(read(std::declval<PayloadReader&>())) {
+auto askFacts(FrameType type, FrameType answered, const PictureSource& source, const Write& write, const Read& read)
+    -> decltype(read(std::declval<PayloadReader&>())) {
   try {
     PayloadWriter request;
     SentSource sent(source, request);
     write(request);
-    const Frame answer = ask(type, request, sent);
+    decltype(read(std::declval<PayloadReader&>())) out;
+    const Frame answer = ask(type, answered, request, sent, {}, {}, [&](const Frame& frame) {
+      PayloadReader in(frame.payload);
+      out = read(in);
+    });
     if (answer.descriptor >= 0) ::close(answer.descriptor);
-    PayloadReader in(answer.payload);
-    return read(in);
+    source.requireUnchanged();
+    return out;
   } catch (const ReaderRefused& refused) {
     logRefusal(refused);
+    if (interruptedBy(refused)) throw PictureReadInterrupted();
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
   }
+  source.requireUnchanged();
   return std::nullopt;
 }
 
-// The picture in the shared memory beside the answer, mapped privately: App's writes to it stay its own.
+// The picture in the shared memory beside the answer, mapped privately: App's writes to it stay its
+// own. Only a memory file sealed against shrinking and growing is mapped, and no more of it than
+// the rows: one the reader could cut after sending would fault App's reads of its pages.
 QImage mappedPicture(const wire::SharedPicture& picture, int descriptor) {
+  constexpr int kSealed = F_SEAL_SHRINK | F_SEAL_GROW;
+  const int seals = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GET_SEALS);
+  if (seals < 0 || (seals & kSealed) != kSealed) throw core::reader::ProtocolError("a picture in memory that may shrink");
   struct stat facts {};
-  if (descriptor < 0 || ::fstat(descriptor, &facts) != 0 || facts.st_size < picture.length) {
+  const qint64 extent = picture.extent();
+  if (::fstat(descriptor, &facts) != 0 || facts.st_size < extent) {
     throw core::reader::ProtocolError("a picture without its shared memory");
   }
-  void* base = ::mmap(nullptr, size_t(picture.length), PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
+  void* base = ::mmap(nullptr, size_t(extent), PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
   if (base == MAP_FAILED) throw core::reader::ProtocolError("the picture's shared memory could not be mapped");
   struct Mapping {
     void* base;
     size_t length;
   };
-  auto* mapping = new Mapping{base, size_t(picture.length)};
+  auto* mapping = new Mapping{base, size_t(extent)};
   return QImage(
       static_cast<uchar*>(base) + picture.offset, picture.width, picture.height, qsizetype(picture.bytesPerLine), picture.format,
       [](void* held) {
@@ -161,40 +196,76 @@ struct Decoded final {
   QImage image;
 };
 
+// A decode's picture as App asked for it, or ProtocolError: only once admitted (by the caller's
+// rule, for the canvas App saw), in a format the decode hands for the ask, its canvas within the
+// cap and the caller's limits, and no larger than the canvas reduced to the box (turned, where the
+// orientation is applied).
+void checkDecoded(const wire::DecodeAsk& asked, const wire::DecodeFacts& facts, const std::optional<QSize>& admitted) {
+  using core::reader::ProtocolError;
+  if (!facts.picture) return;
+  const wire::SharedPicture& picture = *facts.picture;
+  QSize canvas;
+  if (asked.mode == wire::DecodeMode::checked) {
+    if (facts.check.refusal) throw ProtocolError("a picture beside a refusal");
+    canvas = facts.check.canvas;
+    if (!pictureFits(canvas, asked.limits)) throw ProtocolError("a picture past the decode's limits");
+  } else {
+    canvas = facts.canvas;
+    if (!facts.admitted || !pictureFits(canvas, {})) throw ProtocolError("a picture that was not admitted");
+    if (asked.askAdmit && admitted != canvas) throw ProtocolError("a picture of a canvas the caller did not admit");
+  }
+  const QImage::Format format = picture.format;
+  const bool grey = format == QImage::Format_Grayscale8;
+  const bool colour = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+  if (asked.luma ? !grey : !(colour || (grey && asked.keepGrey))) throw ProtocolError("a picture in a format not asked for");
+  const QSize size(picture.width, picture.height);
+  const auto within = [&size](QSize most) { return size.width() <= most.width() && size.height() <= most.height(); };
+  const bool fits = within(picture_readers::reducedSize(canvas, asked.fitInside, asked.fit)) ||
+                    (asked.autoTransform &&
+                     within(picture_readers::reducedSize(canvas, asked.fitInside.transposed(), asked.fit).transposed()));
+  if (!fits) throw ProtocolError("a picture larger than its canvas in the box asked for");
+}
+
 Decoded decode(const PictureSource& source, const wire::DecodeAsk& asked, const std::function<bool(QSize)>& admit, QSize& seen) {
   PayloadWriter request;
   SentSource sent(source, request);
   wire::writeDecodeAsk(request, asked);
-  Frame answer = ask(FrameType::pictureDecode, request, sent, {FrameType::pictureAdmit},
-                     [&admit, &seen](const Frame& frame, const std::function<void(FrameType, QByteArrayView)>& reply) {
-                       PayloadReader in(frame.payload);
-                       seen = wire::readSize(in);
-                       const bool admitted = admit ? admit(seen) : true;
-                       reply(FrameType::pictureAdmitted, PayloadWriter().u8(admitted ? 1 : 0).data());
-                     });
+  // The canvas the caller's rule admitted, once it was asked (at most once).
+  std::optional<QSize> admitted;
+  bool asked_ = false;
   Decoded out;
-  try {
-    PayloadReader in(answer.payload);
-    out.facts = wire::readDecodeFacts(in);
-    if (out.facts.picture) out.image = mappedPicture(*out.facts.picture, answer.descriptor);
-  } catch (...) {
-    if (answer.descriptor >= 0) ::close(answer.descriptor);
-    throw;
-  }
+  Frame answer = ask(
+      FrameType::pictureDecode, FrameType::pictureDecoded, request, sent, {FrameType::pictureAdmit},
+      [&](const Frame& frame, const std::function<void(FrameType, QByteArrayView)>& reply) {
+        if (!asked.askAdmit || asked_) throw core::reader::ProtocolError("a question App did not ask for");
+        asked_ = true;
+        PayloadReader in(frame.payload);
+        seen = wire::readSize(in);
+        const bool yes = admit(seen);
+        if (yes) admitted = seen;
+        reply(FrameType::pictureAdmitted, PayloadWriter().u8(yes ? 1 : 0).data());
+      },
+      [&](const Frame& frame) {
+        PayloadReader in(frame.payload);
+        out.facts = wire::readDecodeFacts(in);
+        checkDecoded(asked, out.facts, admitted);
+        if (out.facts.picture) out.image = mappedPicture(*out.facts.picture, frame.descriptor);
+      });
   if (answer.descriptor >= 0) ::close(answer.descriptor);
   return out;
 }
 
-// A reader's end as a picture's refusal: past its budget or memory too large, else undecodable.
+// A reader's end as a picture's refusal: interrupted when it died or was ended, too large when it
+// said it ran out of its memory, else undecodable.
 PictureRefusal refusalOf(const ReaderRefused& refused) {
   logRefusal(refused);
-  return refused.refusal() == ReadRefusal::tooBig || refused.refusal() == ReadRefusal::ended ? PictureRefusal::tooLarge
-                                                                                                 : PictureRefusal::undecodable;
+  if (interruptedBy(refused)) return PictureRefusal::interrupted;
+  return refused.refusal() == ReadRefusal::tooBig ? PictureRefusal::tooLarge : PictureRefusal::undecodable;
 }
 
 PictureRowsRefusal rowsRefusalOf(const ReaderRefused& refused) {
-  return refused.refusal() == ReadRefusal::tooBig || refused.refusal() == ReadRefusal::ended ? PictureRowsRefusal::tooLarge
-                                                                                              : PictureRowsRefusal::undecodable;
+  if (interruptedBy(refused)) return PictureRowsRefusal::interrupted;
+  return refused.refusal() == ReadRefusal::tooBig ? PictureRowsRefusal::tooLarge : PictureRowsRefusal::undecodable;
 }
 
 // Rows are asked for in batches of about this many bytes (or one row, when it is larger).
@@ -204,7 +275,8 @@ constexpr qint64 kRowBatchBytes = 4 << 20;
 // decodes the next batch into while App copies the rows of the other out.
 class RemoteRows final : public PictureRowReader {
  public:
-  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts) : session_(std::move(session)) {
+  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts, const PictureSource& source)
+      : session_(std::move(session)), source_(source) {
     facts_ = facts;
     batchRows_ = int(std::clamp<qint64>(kRowBatchBytes / facts_.rowBytes, 1, facts_.size.height()));
     halfBytes_ = qint64(batchRows_) * facts_.rowBytes;
@@ -243,10 +315,27 @@ class RemoteRows final : public PictureRowReader {
     if (shared_ >= 0) ::close(shared_);
   }
 
+  // Raises changedDuringRead when the file moved under the rows: at their last, or when the reader
+  // could not give them.
   bool readRows(uchar* first, qsizetype stride, int count) override {
     if (failed()) return false;
     const int height = facts_.size.height();
     if (count < 0 || next_ + qint64(count) > height) return fail(PictureRowsRefusal::undecodable);
+    const bool read = copyRows(first, stride, count);
+    if (!read || next_ == height) source_.requireUnchanged();
+    return read;
+  }
+
+  bool skipRows(int count) override {
+    if (failed()) return false;
+    if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
+    next_ += count;
+    return true;
+  }
+
+ private:
+  bool copyRows(uchar* first, qsizetype stride, int count) {
+    const int height = facts_.size.height();
     try {
       while (count > 0) {
         if (buffer_.holds(next_)) {
@@ -273,6 +362,7 @@ class RemoteRows final : public PictureRowReader {
       return fail(rowsRefusalOf(refused));
     } catch (const core::reader::ProtocolError& error) {
       logBroken(error);
+      session_->broke(QString::fromUtf8(error.what()));
       return fail(PictureRowsRefusal::undecodable);
     } catch (const Refused& refused) {
       return fail(refused.refusal);
@@ -280,14 +370,6 @@ class RemoteRows final : public PictureRowReader {
     return true;
   }
 
-  bool skipRows(int count) override {
-    if (failed()) return false;
-    if (count < 0 || next_ + qint64(count) > facts_.size.height()) return fail(PictureRowsRefusal::undecodable);
-    next_ += count;
-    return true;
-  }
-
- private:
   struct Refused {
     PictureRowsRefusal refusal;
   };
@@ -302,6 +384,8 @@ class RemoteRows final : public PictureRowReader {
   };
 
   static core::reader::FrameWait closing() { return {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10)}; }
+  // A batch's frames: within the picture readers' budget (the session's own).
+  static core::reader::FrameWait batchWait() { return {}; }
 
   // A batch from row `first` into the half the caller is not reading; the reader passes over the
   // rows between it and the last batch. The first request carries the shared memory.
@@ -320,7 +404,7 @@ class RemoteRows final : public PictureRowReader {
   Batch receive() {
     const Batch batch = *inFlight_;
     inFlight_.reset();
-    const Frame frame = session_->next(budget());
+    const Frame frame = session_->next(batchWait());
     if (frame.descriptor >= 0) ::close(frame.descriptor);
     PayloadReader in(frame.payload);
     switch (frame.header.type) {
@@ -341,6 +425,8 @@ class RemoteRows final : public PictureRowReader {
   }
 
   std::unique_ptr<core::reader::ReaderSession> session_;
+  // Shares the open file: checked again once the rows are read.
+  PictureSource source_;
   int batchRows_ = 1;
   qint64 halfBytes_ = 0;
   int shared_ = -1;
@@ -363,8 +449,8 @@ bool picturesReadHere() { return readHere.load(); }
 std::optional<PictureHeader> readPictureHeader(const PictureSource& source, const QByteArray& format) {
   if (picturesReadHere()) return here::readPictureHeader(source, format);
   // No header read: the callers refuse the picture as they refuse one without a size.
-  return askFacts(FrameType::pictureHeader, source, [&format](PayloadWriter& request) { request.bytes(format); },
-                  [](PayloadReader& in) { return wire::readHeader(in); });
+  return askFacts(FrameType::pictureHeader, FrameType::pictureHeaderRead, source,
+                  [&format](PayloadWriter& request) { request.bytes(format); }, [](PayloadReader& in) { return wire::readHeader(in); });
 }
 
 PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limits) {
@@ -374,16 +460,25 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
     PayloadWriter request;
     SentSource sent(source, request);
     wire::writeLimits(request, limits);
-    const Frame answer = ask(FrameType::pictureCheck, request, sent);
+    // A check that fits names a canvas within the limits it was given.
+    const Frame answer = ask(FrameType::pictureCheck, FrameType::pictureChecked, request, sent, {}, {}, [&](const Frame& frame) {
+      PayloadReader in(frame.payload);
+      check = wire::readCheck(in);
+      if (check.fits() && !pictureFits(check.canvas, limits)) throw core::reader::ProtocolError("a check past its limits");
+    });
     if (answer.descriptor >= 0) ::close(answer.descriptor);
-    PayloadReader in(answer.payload);
-    return wire::readCheck(in);
+    source.requireUnchanged();
+    return check;
   } catch (const ReaderRefused& refused) {
+    // Nothing of an answer that failed its check stays.
+    check = {};
     check.refusal = refusalOf(refused);
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
+    check = {};
     check.refusal = PictureRefusal::undecodable;
   }
+  source.requireUnchanged();
   return check;
 }
 
@@ -410,6 +505,7 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
     logBroken(error);
     out.check.refusal = PictureRefusal::undecodable;
   }
+  source.requireUnchanged();
   return out;
 }
 
@@ -433,45 +529,65 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
     out.memory = decoded.facts.memory;
     out.image = std::move(decoded.image);
   } catch (const ReaderRefused& refused) {
-    // Past its budget or memory with a canvas seen: too large, as a canvas refused is.
-    if (refusalOf(refused) == PictureRefusal::tooLarge && seen.isValid()) out.canvas = seen;
+    // Past its memory with a canvas seen: too large, as a canvas refused is.
+    const PictureRefusal refusal = refusalOf(refused);
+    out.interrupted = refusal == PictureRefusal::interrupted;
+    if (refusal == PictureRefusal::tooLarge && seen.isValid()) out.canvas = seen;
   } catch (const core::reader::ProtocolError& error) {
     // Undecodable: no picture, no canvas.
     logBroken(error);
   }
+  source.requireUnchanged();
   return out;
 }
 
 PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRowsAsk& ask) {
   if (picturesReadHere()) return here::openPictureRows(source, ask);
   PictureRowsOpened out;
-  if (ask.format != "jpeg" && ask.format != "png") return out;
+  if (ask.format.isEmpty()) return out;
   try {
     PayloadWriter request;
     SentSource sent(source, request);
-    wire::writeRowsAsk(request, {.format = ask.format, .layout = ask.layout, .keepGrey = ask.keepGrey, .askAdmit = bool(ask.admit)});
+    const wire::RowsAsk rowsAsk{.format = ask.format,
+                                .layout = ask.layout,
+                                .keepGrey = ask.keepGrey,
+                                .askAdmit = bool(ask.admit),
+                                .autoTransform = ask.autoTransform,
+                                .probe = ask.probe};
+    wire::writeRowsAsk(request, rowsAsk);
     std::unique_ptr<core::reader::ReaderSession> session = core::reader::ReaderPool::shared().open(
         core::reader::ReaderKind::picture, FrameType::pictureRowsOpen, request.data(), budget(), sent.descriptor());
+    // The size the caller's rule admitted, once it was asked (at most once).
+    bool asked = false;
+    std::optional<QSize> admitted;
+    // A protocol fault below ends the session, and its reader with it.
     for (;;) {
-      const Frame frame = session->next(budget());
+      const Frame frame = session->next({});
       if (frame.descriptor >= 0) ::close(frame.descriptor);
       PayloadReader in(frame.payload);
       switch (frame.header.type) {
         case FrameType::pictureAdmit: {
-          if (!ask.admit) throw core::reader::ProtocolError("a question App did not ask for");
+          if (!ask.admit || asked) throw core::reader::ProtocolError("a question App did not ask for");
+          asked = true;
           out.canvas = wire::readSize(in);
-          session->send(FrameType::pictureAdmitted, PayloadWriter().u8(ask.admit(out.canvas) ? 1 : 0).data());
+          const bool yes = ask.admit(out.canvas);
+          if (yes) admitted = out.canvas;
+          session->send(FrameType::pictureAdmitted, PayloadWriter().u8(yes ? 1 : 0).data());
           continue;
         }
         case FrameType::pictureRowsOpened: {
-          const PictureRowsFacts facts = wire::readRowsFacts(in);
+          const PictureRowsFacts facts = wire::readRowsFacts(in, rowsAsk);
+          if (!pictureFits(facts.size, {}) || (ask.admit && admitted != facts.size)) {
+            throw core::reader::ProtocolError("rows of a size the caller did not admit");
+          }
           out.canvas = facts.size;
-          out.rows = std::make_unique<RemoteRows>(std::move(session), facts);
+          out.rows = std::make_unique<RemoteRows>(std::move(session), facts, source);
           return out;
         }
         case FrameType::pictureRowsRefused:
+          wire::readRowsRefusal(in, out.refusal, out.canvas, out.memory);
           session->finish(frame);
-          wire::readRowsRefusal(in, out.refusal, out.canvas);
+          source.requireUnchanged();
           return out;
         default:
           throw core::reader::ProtocolError("an answer that is not a picture's rows");
@@ -484,12 +600,44 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
     logBroken(error);
     out.refusal = PictureRowsRefusal::undecodable;
   }
+  source.requireUnchanged();
   return out;
+}
+
+bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
+  if (picturesReadHere()) return here::pictureDataIsWhole(source, format);
+  // Bytes of no checked format are taken as whole without a reader.
+  if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp" && format != "webp" && format != "tiff") {
+    return true;
+  }
+  // The walk (and a JPEG's decode at an eighth) runs in the reader, within its budget. A reader
+  // that gave no answer is raised as it is (ReaderRefused), a broken answer as a protocol fault:
+  // neither says the picture was cut.
+  PayloadWriter request;
+  SentSource sent(source, request);
+  request.bytes(format);
+  Frame answer;
+  bool whole = false;
+  try {
+    answer = ask(FrameType::pictureWhole, FrameType::pictureWholeRead, request, sent, {}, {}, [&](const Frame& frame) {
+      PayloadReader in(frame.payload);
+      whole = in.u8() != 0;
+    });
+  } catch (const ReaderRefused& refused) {
+    logRefusal(refused);
+    source.requireUnchanged();
+    if (interruptedBy(refused)) throw PictureReadInterrupted();
+    throw;
+  }
+  if (answer.descriptor >= 0) ::close(answer.descriptor);
+  source.requireUnchanged();
+  return whole;
 }
 
 std::optional<JpegFrame> readJpegFrame(const PictureSource& source) {
   if (picturesReadHere()) return here::readJpegFrame(source);
-  return askFacts(FrameType::pictureJpegFrame, source, [](PayloadWriter&) {}, [](PayloadReader& in) { return wire::readJpegFrame(in); });
+  return askFacts(FrameType::pictureJpegFrame, FrameType::pictureJpegFrameRead, source, [](PayloadWriter&) {},
+                  [](PayloadReader& in) { return wire::readJpegFrame(in); });
 }
 
 }  // namespace core::file

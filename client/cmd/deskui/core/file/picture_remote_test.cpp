@@ -183,7 +183,8 @@ TEST(PictureRowsThroughTheReader, AreTheRowsDecodedHereWhateverTheCallerReadsAnd
     uchar row[16];
     EXPECT_FALSE(there.rows->readRows(row, 0, there.rows->facts().size.height())) << "past the end";
   }
-  // Refusals come back as the reader read them: the caller's rule, the cap, no JPEG at all.
+  // Refusals come back as the reader read them: the caller's rule, the cap, no JPEG at all (which
+  // no reader decodes), no format a reader takes.
   QSize seen;
   const PictureRowsOpened stopped = openPictureRows(pngOf(picture), {.format = "png", .admit = [&seen](QSize size) {
                                                                      seen = size;
@@ -193,7 +194,8 @@ TEST(PictureRowsThroughTheReader, AreTheRowsDecodedHereWhateverTheCallerReadsAnd
   EXPECT_EQ(stopped.refusal, PictureRowsRefusal::stopped);
   EXPECT_EQ(seen, QSize(2000, 1500));
   EXPECT_EQ(openPictureRows(QByteArray("\xff\xd8\xff\xe0 not a jpeg", 15), {.format = "jpeg"}).refusal,
-            PictureRowsRefusal::declined);
+            PictureRowsRefusal::undecodable);
+  EXPECT_EQ(openPictureRows(pngOf(picture), {}).refusal, PictureRowsRefusal::declined);
 }
 
 // A reader that dies in the middle of the rows is a failure of that stream alone: App goes on, and
@@ -208,7 +210,7 @@ TEST(PictureRowsThroughTheReader, AReaderThatDiesOrRunsOutInTheMiddleFailsItsStr
     ASSERT_FALSE(pids.empty());
     for (const qint64 pid : pids) ::kill(pid_t(pid), SIGKILL);
     EXPECT_LT(walk(*opened.rows, {{1500 - 10, 0}}).size(), 1490u);
-    EXPECT_EQ(opened.rows->failure(), PictureRowsRefusal::undecodable);
+    EXPECT_EQ(opened.rows->failure(), PictureRowsRefusal::interrupted) << "said as such, never damaged";
     uchar row[8000];
     EXPECT_FALSE(opened.rows->readRows(row, 0, 1)) << "and every read after";
   }

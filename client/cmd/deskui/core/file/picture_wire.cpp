@@ -163,12 +163,16 @@ DecodeFacts readDecodeFacts(PayloadReader& in) {
   p.offset = in.i64();
   p.length = in.i64();
   if (!isHandedFormat(p.format)) throw ProtocolError("a picture in a format no decode hands back");
-  const qint64 rowBytes = (qint64(p.width) * QImage::toPixelFormat(p.format).bitsPerPixel() + 7) / 8;
+  const int bits = QImage::toPixelFormat(p.format).bitsPerPixel();
+  const qint64 rowBytes = (qint64(p.width) * bits + 7) / 8;
+  const qint64 align = bits == 64 ? 8 : 4;
   qint64 extent = 0;
-  if (p.width < 1 || p.height < 1 || p.bytesPerLine < rowBytes || p.offset < 0 || p.length <= 0 ||
-      __builtin_mul_overflow(p.bytesPerLine, qint64(p.height), &extent) || extent > p.length - p.offset) {
+  if (p.width < 1 || p.height < 1 || qint64(p.width) * p.height > kMaxPicturePixels || p.bytesPerLine < rowBytes ||
+      p.offset < 0 || p.length <= 0 || __builtin_mul_overflow(p.bytesPerLine, qint64(p.height), &extent) ||
+      extent > p.length - p.offset) {
     throw ProtocolError("a picture that does not fit its shared memory");
   }
+  if (p.bytesPerLine % align != 0 || p.offset % align != 0) throw ProtocolError("a picture whose rows are not aligned");
   facts.picture = p;
   return facts;
 }
@@ -193,6 +197,7 @@ bool isHandedFormat(QImage::Format format) {
 
 void writeRowsAsk(PayloadWriter& out, const RowsAsk& ask) {
   out.bytes(ask.format).u8(static_cast<quint8>(ask.layout)).u8(ask.keepGrey ? 1 : 0).u8(ask.askAdmit ? 1 : 0);
+  out.u8(ask.autoTransform ? 1 : 0).u8(ask.probe ? 1 : 0);
 }
 
 RowsAsk readRowsAsk(PayloadReader& in) {
@@ -203,6 +208,8 @@ RowsAsk readRowsAsk(PayloadReader& in) {
   ask.layout = static_cast<PngRowLayout>(layout);
   ask.keepGrey = in.u8() != 0;
   ask.askAdmit = in.u8() != 0;
+  ask.autoTransform = in.u8() != 0;
+  ask.probe = in.u8() != 0;
   return ask;
 }
 
@@ -211,31 +218,57 @@ void writeRowsFacts(PayloadWriter& out, const PictureRowsFacts& facts) {
   out.u8(facts.grey ? 1 : 0).u8(facts.alpha ? 1 : 0).i64(facts.rowBytes).i64(facts.heldBytes);
 }
 
-PictureRowsFacts readRowsFacts(PayloadReader& in) {
+PictureRowsFacts readRowsFacts(PayloadReader& in, const RowsAsk& ask) {
   PictureRowsFacts facts;
   facts.size = readSize(in);
   facts.grey = in.u8() != 0;
   facts.alpha = in.u8() != 0;
   facts.rowBytes = in.i64();
   facts.heldBytes = in.i64();
-  // A row holds at most 4 bytes a pixel; the cap bounds the pixels.
-  if (facts.size.isEmpty() || qint64(facts.size.width()) * facts.size.height() > kMaxPicturePixels ||
-      facts.rowBytes < facts.size.width() || facts.rowBytes > qint64(facts.size.width()) * 4 || facts.heldBytes < 0) {
+  // The cap bounds the pixels; what a decode holds is bounded far below this.
+  if (facts.size.isEmpty() || qint64(facts.size.width()) * facts.size.height() > kMaxPicturePixels || facts.heldBytes < 0 ||
+      facts.heldBytes > (qint64(1) << 40)) {
     throw core::reader::ProtocolError("rows of no picture within the cap");
+  }
+  // A JPEG's rows are QRgb, opaque; a PNG's as its layout makes them (png_rows.h).
+  int channels = 4;
+  bool shape = true;
+  if (ask.format == "jpeg") {
+    shape = !facts.grey && !facts.alpha;
+  } else if (ask.layout == PngRowLayout::luma) {
+    shape = facts.grey && !facts.alpha;
+    channels = 1;
+  } else if (facts.grey) {
+    shape = ask.keepGrey && !facts.alpha;
+    channels = 1;
+  } else if (ask.layout == PngRowLayout::rgb && !facts.alpha) {
+    channels = 3;
+  }
+  if (!shape || facts.rowBytes != qint64(facts.size.width()) * channels) {
+    throw core::reader::ProtocolError("rows whose bytes are not their layout's");
   }
   return facts;
 }
 
-void writeRowsRefusal(PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas) {
+void writeRowsRefusal(PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas, const PictureMemoryNeed& memory) {
   out.u8(static_cast<quint8>(refusal));
   writeSize(out, canvas);
+  out.i64(memory.needed).i64(memory.bound);
 }
 
-void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas) {
+void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas, PictureMemoryNeed& memory) {
   const quint8 value = in.u8();
   if (value > static_cast<quint8>(PictureRowsRefusal::undecodable)) throw core::reader::ProtocolError("a refusal of no known kind");
   refusal = static_cast<PictureRowsRefusal>(value);
   canvas = readSize(in);
+  memory.needed = in.i64();
+  memory.bound = in.i64();
+  if (memory.needed < 0 || memory.bound < 0) throw core::reader::ProtocolError("a refusal of a negative memory");
+}
+
+void readRowsRefusal(PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas) {
+  PictureMemoryNeed memory;
+  readRowsRefusal(in, refusal, canvas, memory);
 }
 
 void writeJpegFrame(PayloadWriter& out, const std::optional<JpegFrame>& frame) {

@@ -49,7 +49,9 @@ struct DecodeAsk final {
 void writeDecodeAsk(core::reader::PayloadWriter& out, const DecodeAsk& ask);
 [[nodiscard]] DecodeAsk readDecodeAsk(core::reader::PayloadReader& in);
 
-// Where a decoded picture lies in the shared memory beside the answer.
+// Where a decoded picture lies in the shared memory beside the answer. As read, its rows lie
+// within the mapping, aligned for their pixels' loads (a row and its start at a multiple of 4
+// bytes, 8 for 64-bit pixels).
 struct SharedPicture final {
   QImage::Format format = QImage::Format_Invalid;
   int width = 0;
@@ -57,6 +59,8 @@ struct SharedPicture final {
   qint64 bytesPerLine = 0;
   qint64 offset = 0;
   qint64 length = 0;  // of the mapping
+  // The bytes from the mapping's start to the last row's end: what App maps.
+  [[nodiscard]] qint64 extent() const { return offset + bytesPerLine * height; }
 };
 // What the decode found, and the picture when there is one.
 struct DecodeFacts final {
@@ -69,23 +73,30 @@ struct DecodeFacts final {
 void writeDecodeFacts(core::reader::PayloadWriter& out, const DecodeFacts& facts);
 [[nodiscard]] DecodeFacts readDecodeFacts(core::reader::PayloadReader& in);
 
-// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey
-// and whether App's own rule sees the size.
+// A row stream's request besides its source: the format, the layout, whether a grey PNG stays grey,
+// whether the header's orientation is applied and whether App's own rule sees the size.
 struct RowsAsk final {
   QByteArray format;
   PngRowLayout layout = PngRowLayout::qrgb;
   bool keepGrey = false;
   bool askAdmit = false;
+  bool autoTransform = false;
+  bool probe = false;
 };
 void writeRowsAsk(core::reader::PayloadWriter& out, const RowsAsk& ask);
 [[nodiscard]] RowsAsk readRowsAsk(core::reader::PayloadReader& in);
 
 void writeRowsFacts(core::reader::PayloadWriter& out, const PictureRowsFacts& facts);
-// Raises ProtocolError for facts no row stream has (a row's bytes that are not its pixels').
-[[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in);
+// Raises ProtocolError for facts no row stream of ask has: a size past the cap, a row's bytes that
+// are not what its layout makes of its pixels (App's buffers are sized by the layout), a grey or
+// alpha the layout does not give.
+[[nodiscard]] PictureRowsFacts readRowsFacts(core::reader::PayloadReader& in, const RowsAsk& ask);
 
-void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas);
+// memory: what an overMemory refusal's decode would hold.
+void writeRowsRefusal(core::reader::PayloadWriter& out, PictureRowsRefusal refusal, QSize canvas,
+                      const PictureMemoryNeed& memory = {});
 void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas);
+void readRowsRefusal(core::reader::PayloadReader& in, PictureRowsRefusal& refusal, QSize& canvas, PictureMemoryNeed& memory);
 
 void writeJpegFrame(core::reader::PayloadWriter& out, const std::optional<JpegFrame>& frame);
 [[nodiscard]] std::optional<JpegFrame> readJpegFrame(core::reader::PayloadReader& in);

@@ -183,7 +183,7 @@ int pngChannelsOf(PngRowLayout layout) { return layout == PngRowLayout::luma ? 1
 }  // namespace
 
 std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, PngRowLayout layout, bool keepGrey,
-                                                 const PngRowsAdmit& admit, PngRowsRead* why) {
+                                                 const PngRowsAdmit& admit, PngRowsRead* why, PictureMemoryNeed* need) {
   auto state = std::make_unique<State>();
   bool stopped = false;
   PictureMemoryNeed memory;
@@ -195,6 +195,7 @@ std::unique_ptr<PngRowReader> PngRowReader::open(const PictureSource& source, Pn
   if (!pngOpen(state->reader, source) ||
       !pngStart(state->reader, layout, keepGrey, admit, &state->header, &state->passes, &stopped, holds, &memory)) {
     if (why) *why = stopped ? PngRowsRead::stopped : memory.refused() ? PngRowsRead::overMemory : PngRowsRead::refused;
+    if (need) *need = memory;
     return nullptr;
   }
   state->rowBytes = png_get_rowbytes(state->reader.png, state->reader.info);

@@ -59,11 +59,12 @@ enum class PngRowsRead { read, stopped, refused, overMemory };
 // first row on, while its passes fill them; any other is read a row at a time.
 class PngRowReader final {
  public:
-  // Null when libpng refuses the header or admit says no (why tells which). keepGrey: a grey picture
-  // without alpha comes as 1 byte a pixel. The reader keeps its own copy of the source.
+  // Null when libpng refuses the header or admit says no (why tells which; need, how much memory
+  // for overMemory). keepGrey: a grey picture without alpha comes as 1 byte a pixel. The reader
+  // keeps its own copy of the source.
   [[nodiscard]] static std::unique_ptr<PngRowReader> open(const PictureSource& source, PngRowLayout layout,
                                                           bool keepGrey, const PngRowsAdmit& admit,
-                                                          PngRowsRead* why = nullptr);
+                                                          PngRowsRead* why = nullptr, PictureMemoryNeed* need = nullptr);
   ~PngRowReader();
   PngRowReader(const PngRowReader&) = delete;
   PngRowReader& operator=(const PngRowReader&) = delete;

@@ -1,7 +1,7 @@
 #include "core/reader/markdown_read.h"
 
-#include "core/async/combinators.h"
 #include "core/async/own_thread.h"
+#include "core/reader/read_budget.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 namespace core::reader {
 
-MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const FrameWait& wait, const MarkdownReadBounds& bounds) {
+MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const ReadWait& wait, const MarkdownReadBounds& bounds) {
   PayloadWriter request;
   request.varint(static_cast<quint64>(bounds.tree.nodes))
       .varint(static_cast<quint64>(bounds.tree.tableCells))
@@ -18,7 +18,14 @@ MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const FrameWait& wait, co
   MarkdownTreeRead out;
   out.bounds = bounds.tree;
   try {
-    Frame answer = ReaderPool::shared().ask(ReaderKind::markdown, FrameType::markdownRead, request.data(), wait);
+    Frame answer = ReaderPool::shared().ask(ReaderKind::markdown, FrameType::markdownRead, request.data(), wait, -1, {}, {},
+                                            [](const Frame& frame) {
+                                              const FrameType type = frame.header.type;
+                                              if (type != FrameType::markdownTree && type != FrameType::markdownTooBig &&
+                                                  type != FrameType::failed) {
+                                                throw ProtocolError("an answer of another kind than a tree");
+                                              }
+                                            });
     if (answer.descriptor >= 0) ::close(answer.descriptor);
     PayloadReader in(answer.payload);
     switch (answer.header.type) {
@@ -34,15 +41,15 @@ MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const FrameWait& wait, co
         out.cause = QStringLiteral("the reader could not take the text: ") + QString::fromUtf8(in.tail());
         return out;
       default:
-        out.refusal = ReadRefusal::died;
-        out.cause = QStringLiteral("the reader answered with a frame of another kind");
-        return out;
+        break;
     }
+    out.refusal = ReadRefusal::broke;
+    out.cause = QStringLiteral("an answer of another kind than a tree");
   } catch (const ReaderRefused& refused) {
     out.refusal = refused.refusal();
     out.cause = refused.cause();
   } catch (const ProtocolError& error) {
-    out.refusal = ReadRefusal::died;
+    out.refusal = ReadRefusal::broke;
     out.cause = QString::fromUtf8(error.what());
   }
   return out;
@@ -50,13 +57,15 @@ MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const FrameWait& wait, co
 
 QCoro::Task<MarkdownTreeRead> readMarkdown(QByteArray utf8, core::async::Duration budget) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto run = core::async::runOnOwnThread([utf8 = std::move(utf8), stop] { return readMarkdownTree(utf8, {.stop = stop.get()}); });
-  try {
-    co_return co_await core::async::withTimeout(std::move(run), budget);
-  } catch (const core::async::TimeoutError&) {
-    // The thread sees the flag within a few milliseconds and ends the reader.
-    stop->store(true);
-  }
+  const std::function<QCoro::Task<MarkdownTreeRead>(ReaderWaitNotice)> start = [&utf8, stop](ReaderWaitNotice notice) {
+    return core::async::runOnOwnThread([utf8 = std::move(utf8), stop, notice = std::move(notice)] {
+      const ScopedReaderWaitNotice waits(notice);
+      return readMarkdownTree(utf8, {.stop = stop.get()});
+    });
+  };
+  // Past it, the thread sees the flag within a few milliseconds and ends the reader.
+  std::optional<MarkdownTreeRead> read = co_await withinReadBudget(start, budget, [stop] { stop->store(true); });
+  if (read) co_return std::move(*read);
   MarkdownTreeRead ended;
   ended.refusal = ReadRefusal::ended;
   ended.cause = QStringLiteral("past its budget");

@@ -40,11 +40,11 @@ struct MarkdownTreeRead final {
 };
 
 // Blocks: the tree of utf8, or the refusal; waits as wait says (the reader is ended past it).
-[[nodiscard]] MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const FrameWait& wait,
+[[nodiscard]] MarkdownTreeRead readMarkdownTree(QByteArrayView utf8, const ReadWait& wait,
                                                 const MarkdownReadBounds& bounds = kMarkdownReadBounds);
 
-// The same from the Qt thread, on a thread of its own, within budget on the clock: past it the
-// reader is ended (refusal ended).
+// The same from the Qt thread, on a thread of its own, within budget on the clock from the moment a
+// reader takes it (read_budget.h): past it the reader is ended (refusal ended).
 [[nodiscard]] QCoro::Task<MarkdownTreeRead> readMarkdown(QByteArray utf8, core::async::Duration budget);
 
 // Starts the Markdown readers now, off the calling thread, so that a view's first read finds them

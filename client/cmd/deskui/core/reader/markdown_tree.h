@@ -5,8 +5,10 @@
 // (a heading's level, a list's kind and marker, a table's columns, rows and alignments, a link's
 // address, the text of a leaf). The reader writes it; App reads it back to build a document, checking
 // every step, since what a reader sends is as outside as the text it read: a tree that does not read,
-// that closes what it did not open, or that holds more nodes or table cells than its bounds, is
-// refused whole. Plain data: any thread.
+// that closes what it did not open, that holds more nodes or table cells than its bounds, or whose
+// shape is not one cmark-gfm makes (a cell outside a row, a row outside a table, more rows or cells
+// than its table says, a block inside a paragraph, nesting past kMarkdownTreeDepth) is refused
+// whole. Plain data: any thread.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -44,6 +46,12 @@ enum class MarkdownNode : quint8 {
 
 [[nodiscard]] constexpr bool isMarkdownLeaf(MarkdownNode node) { return node >= MarkdownNode::codeBlock; }
 
+// Containers open at once, and quotes and lists among them: far past what the early limits on the
+// text let through (24 on a line, 96 columns of indent), and each quote or list is a layout's indent.
+inline constexpr int kMarkdownTreeDepth = 1024;
+inline constexpr int kMarkdownListStartMost = 999'999'999;
+inline constexpr int kMarkdownTreeBlockDepth = 128;
+
 // What a tree may hold. A table counts its rows times its columns, as the document lays it out.
 struct MarkdownTreeBounds final {
   qint64 nodes = 0;
@@ -60,9 +68,11 @@ struct MarkdownEvent final {
   QByteArrayView info;
   // A heading's level (1 to 6).
   int level = 1;
-  // A list's kind and its marker ('-', '*', '+'; ordered: '.' or ')').
+  // A list's kind and its marker ('-', '*', '+'; ordered: '.' or ')'), and an ordered list's first
+  // number (at most kMarkdownListStartMost, as CommonMark writes it in nine digits).
   bool ordered = false;
   char marker = '-';
+  int start = 1;
   // An item's task box: none, open or ticked.
   enum class Task : quint8 { none, open, ticked } task = Task::none;
   // A code block's fence character (0 for an indented block).
@@ -96,7 +106,9 @@ class MarkdownTreeWriter final {
   int open_ = 0;
 };
 
-// Reads the walk back, event by event, within bounds; raises MalformedMarkdownTree.
+// Reads the walk back, event by event, within bounds and in shape; raises MalformedMarkdownTree.
+// A table says at least one row (its header), and each of its rows and cells comes within what it
+// says, so that what a document builds of it is what was counted.
 class MarkdownTreeReader final {
  public:
   MarkdownTreeReader(QByteArrayView tree, MarkdownTreeBounds bounds);
@@ -104,12 +116,26 @@ class MarkdownTreeReader final {
   bool next(MarkdownEvent& out);
 
  private:
+  struct Open final {
+    MarkdownNode node;
+    // A table's: the rows it says and those read; a row's: the cells its table says and those read.
+    int most = 0;
+    int seen = 0;
+    int columns = 0;
+  };
+  void enterInShape(const MarkdownEvent& event);
+
   QByteArrayView tree_;
   qsizetype at_ = 0;
   MarkdownTreeBounds bounds_;
   qint64 nodes_ = 0;
   qint64 cells_ = 0;
-  std::vector<MarkdownNode> open_;
+  int blockDepth_ = 0;
+  std::vector<Open> open_;
 };
+
+// Reads the whole tree as a document's build would, building nothing: raises MalformedMarkdownTree
+// for a tree that is not whole, within bounds and in shape.
+void checkMarkdownTree(QByteArrayView tree, const MarkdownTreeBounds& bounds);
 
 }  // namespace core::reader

@@ -17,7 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <map>
 #include <thread>
 
 namespace core::reader {
@@ -31,7 +34,15 @@ using namespace std::chrono_literals;
 #endif
 #endif
 
-enum Behaviour : quint8 { kSpin = 1, kCrash = 2, kExhaustMemory = 3, kReportLimits = 4, kExitNow = 5 };
+enum Behaviour : quint8 {
+  kSpin = 1,
+  kCrash = 2,
+  kExhaustMemory = 3,
+  kReportLimits = 4,
+  kExitNow = 5,
+  kTryEscape = 6,
+  kReportConfinement = 7,
+};
 
 constexpr quint64 kAddressSpace = 1ull << 30;
 
@@ -43,7 +54,7 @@ ReaderSettings testSettings() {
   return settings;
 }
 
-Frame behave(Behaviour behaviour, const FrameWait& wait = {.deadline = std::chrono::steady_clock::now() + 30s}) {
+Frame behave(Behaviour behaviour, const ReadWait& wait = {.deadline = std::chrono::steady_clock::now() + 30s}) {
   return ReaderPool::shared().ask(ReaderKind::markdown, FrameType::testBehaviour, PayloadWriter().u8(behaviour).data(), wait);
 }
 
@@ -121,7 +132,7 @@ TEST(OutsideReader, AReadPastItsBudgetOrGivenUpEndsItsReader) {
       stop = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    FrameWait wait{.stop = &stop};
+    ReadWait wait{.stop = &stop};
     if (!givenUp) wait = {.deadline = started + 300ms};
     try {
       (void)behave(kSpin, wait);
@@ -217,6 +228,181 @@ TEST(OutsideReader, ALongReadHoldsNoOther) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   stop = true;
   spinning.join();
+}
+
+// A reader runs with nothing of App's: no variable App was given, `/` as its working directory, no
+// descriptor but its socket and stdio, a small file limit, no new privileges and its filter.
+TEST(OutsideReader, AReaderRunsWithNothingOfApps) {
+  qputenv("CORVANE_READER_TEST_SECRET", "App's own");
+  const ScopedReaderSettings settings(testSettings());
+  const Frame report = behave(kReportConfinement);
+  qunsetenv("CORVANE_READER_TEST_SECRET");
+  PayloadReader in(report.payload);
+  const quint32 variables = in.u32();
+#ifdef READER_TEST_UNDER_ASAN
+  EXPECT_LE(variables, 4u) << "the sanitizers' options alone";
+#else
+  EXPECT_EQ(variables, 0u);
+#endif
+  EXPECT_EQ(in.bytes(), QByteArrayView("/"));
+  std::vector<quint32> open(in.u32());
+  for (quint32& fd : open) fd = in.u32();
+  EXPECT_EQ(open, (std::vector<quint32>{0, 1, 2, 3}));
+  const qint64 files = in.i64();
+  EXPECT_GT(files, 4);
+  EXPECT_LE(files, 256);
+  EXPECT_EQ(in.i64(), 1) << "no new privileges";
+#ifndef READER_TEST_UNDER_ASAN
+  EXPECT_EQ(in.i64(), 2) << "its seccomp filter";
+#endif
+}
+
+// Under its filter a reader (a decoder a file subverted) reaches no file, no socket, no program and
+// no other process: each try is refused and the reader goes on serving, threads and memory files
+// still its own.
+TEST(OutsideReader, AReaderIsRefusedEveryWayOutAndKeepsServing) {
+#ifdef READER_TEST_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer build runs its readers without the filter (the sanitizers' runtime needs what it refuses)";
+#endif
+  ReaderSettings one = testSettings();
+  one.markdown.most = 1;
+  const ScopedReaderSettings settings(one);
+  const int deaths = ReaderPool::shared().deaths(ReaderKind::markdown);
+  const Frame tried = behave(kTryEscape);
+  PayloadReader in(tried.payload);
+  std::map<std::string, std::pair<qint64, qint64>> results;
+  for (quint32 n = in.u32(); n > 0; --n) {
+    const std::string name = in.bytes().toByteArray().toStdString();
+    const qint64 result = in.i64();
+    results[name] = {result, in.i64()};
+  }
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {
+      {"open", EACCES},        {"openat", EACCES},  {"creat", EACCES},        {"socket inet", EPERM},
+      {"socket unix", EPERM},  {"socketpair", EPERM}, {"connect", EPERM},     {"bind", EPERM},
+      {"execve", EPERM},       {"execveat", EPERM}, {"fork", EPERM},          {"clone a process", EPERM},
+      {"ptrace", EPERM},       {"kill another process", EPERM},
+  };
+  for (const auto& r : refused) {
+    ASSERT_TRUE(results.contains(r.name)) << r.name;
+    EXPECT_EQ(results[r.name].first, -1) << r.name << " was let through";
+    EXPECT_EQ(results[r.name].second, r.error) << r.name;
+  }
+  EXPECT_GE(results["memfd_create"].first, 0) << "a memory file of its own";
+  EXPECT_EQ(results["thread"].first, 0) << "a thread of its own";
+  const std::vector<qint64> before = ReaderPool::shared().idlePids(ReaderKind::markdown);
+  ASSERT_EQ(before.size(), 1u);
+  const MarkdownTreeRead read = readMarkdownTree("*still serving*", {.deadline = std::chrono::steady_clock::now() + 30s});
+  EXPECT_FALSE(read.refusal) << read.cause.toStdString();
+  EXPECT_EQ(ReaderPool::shared().idlePids(ReaderKind::markdown), before) << "the same reader answered";
+  EXPECT_EQ(ReaderPool::shared().deaths(ReaderKind::markdown), deaths);
+}
+
+// A reader that ends while no read has it (killed from outside) is reaped at once, not when it is
+// next used: no zombie stays behind, and another keeps the kind warm.
+TEST(OutsideReader, AReaderThatEndsIdleIsReapedAtOnce) {
+  ReaderSettings warm = testSettings();
+  warm.markdown.warm = 1;
+  const ScopedReaderSettings settings(warm);
+  ReaderPool::shared().warm(ReaderKind::markdown);
+  const auto until = [](const std::function<bool()>& done) {
+    const auto started = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - started < 20s) std::this_thread::sleep_for(2ms);
+    return done();
+  };
+  ASSERT_TRUE(until([] { return !ReaderPool::shared().idlePids(ReaderKind::markdown).empty(); }));
+  const qint64 pid = ReaderPool::shared().idlePids(ReaderKind::markdown).front();
+  ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+  EXPECT_TRUE(until([pid] { return processGone(pid); })) << "reaped, not left a zombie";
+  EXPECT_TRUE(until([pid] {
+    const auto idle = ReaderPool::shared().idlePids(ReaderKind::markdown);
+    return !idle.empty() && idle.front() != pid;
+  })) << "another one warm";
+}
+
+// A read's budget runs from the moment a reader takes it: texts queued behind slow ones spend none
+// of theirs waiting, and are read in full once their turn comes; one that waits past the kind's
+// wait bound is refused as busy, not as too big.
+TEST(OutsideReader, AReadsBudgetStartsWhenAReaderTakesIt) {
+  ReaderSettings two = testSettings();
+  two.markdown.most = 2;
+  const ScopedReaderSettings settings(two);
+  std::vector<std::thread> slow;
+  std::atomic<int> slowEnded = 0;
+  for (int i = 0; i < 4; ++i) {
+    slow.emplace_back([&slowEnded] {
+      try {
+        (void)behave(kSpin, {.budget = 400ms});
+      } catch (const ReaderRefused& refused) {
+        if (refused.refusal() == ReadRefusal::ended) ++slowEnded;
+      }
+    });
+  }
+  while (ReaderPool::shared().waiting(ReaderKind::markdown) < 2) std::this_thread::sleep_for(1ms);
+  // Each waits behind the slow ones longer than its own budget.
+  std::vector<MarkdownTreeRead> quick(3);
+  std::vector<std::thread> short_;
+  for (auto& read : quick) short_.emplace_back([&read] { read = readMarkdownTree("*short*", {.budget = 600ms}); });
+  for (auto& t : slow) t.join();
+  for (auto& t : short_) t.join();
+  EXPECT_EQ(slowEnded, 4) << "the slow ones ended at their budget";
+  for (const auto& read : quick) EXPECT_FALSE(read.refusal) << read.cause.toStdString();
+
+  ReaderSettings bounded = testSettings();
+  bounded.markdown.most = 1;
+  bounded.markdown.waitBound = 200ms;
+  const ScopedReaderSettings use(bounded);
+  std::atomic<bool> stop = false;
+  std::thread spinning([&stop] {
+    try {
+      (void)behave(kSpin, {.stop = &stop});
+    } catch (const ReaderRefused&) {
+    }
+  });
+  while (ReaderPool::shared().readingPids(ReaderKind::markdown).empty()) std::this_thread::sleep_for(1ms);
+  const MarkdownTreeRead waited = readMarkdownTree("*waits*", {.deadline = std::chrono::steady_clock::now() + 30s});
+  EXPECT_EQ(waited.refusal, ReadRefusal::busy) << waited.cause.toStdString();
+  stop = true;
+  spinning.join();
+}
+
+// The Qt thread's budget of a read stops while the read waits for a reader.
+TEST(OutsideReader, AQtThreadReadsBudgetWaitsWhileEveryReaderIsBusy) {
+  ReaderSettings one = testSettings();
+  one.markdown.most = 1;
+  const ScopedReaderSettings settings(one);
+  core::async::FakeClock fake;
+  const core::async::ScopedClockOverride use(fake);
+  std::atomic<bool> stop = false;
+  std::thread spinning([&stop] {
+    try {
+      (void)behave(kSpin, {.stop = &stop});
+    } catch (const ReaderRefused&) {
+    }
+  });
+  while (ReaderPool::shared().readingPids(ReaderKind::markdown).empty()) std::this_thread::sleep_for(1ms);
+  std::optional<MarkdownTreeRead> read;
+  auto task = [](std::optional<MarkdownTreeRead>& out) -> QCoro::Task<> {
+    out = co_await readMarkdown(QByteArrayLiteral("*queued*"), core::async::Duration(1500));
+  }(read);
+  while (ReaderPool::shared().waiting(ReaderKind::markdown) == 0) std::this_thread::sleep_for(1ms);
+  // The waiting thread tells the Qt thread as soon as it queues.
+  std::this_thread::sleep_for(100ms);
+  core::async::drainEvents();
+  fake.advance(core::async::Duration(5000));
+  core::async::drainEvents();
+  EXPECT_FALSE(read.has_value()) << "no budget spent waiting";
+  stop = true;
+  spinning.join();
+  const auto started = std::chrono::steady_clock::now();
+  while (!read && std::chrono::steady_clock::now() - started < 20s) {
+    core::async::drainEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(read->refusal) << read->cause.toStdString();
 }
 
 TEST(OutsideReader, NoReaderIsARefusalThatSaysWhy) {

@@ -35,9 +35,14 @@ quint16 get16(const char* at) {
   throw ProtocolError(std::string(what) + ": " + std::strerror(errno));
 }
 
-// Sends n bytes from data, the descriptor beside the first of them.
-void sendAll(int socket, const char* data, size_t n, int descriptor) {
+// False when the wait ended before the socket was readable (or writable, for events POLLOUT).
+bool waitReady(int socket, const FrameWait& wait, short events);
+
+// Sends n bytes from data, the descriptor beside the first of them; false when the wait ended first.
+bool sendAll(int socket, const char* data, size_t n, int descriptor, const FrameWait& wait) {
+  const bool bounded = wait.deadline || wait.stop != nullptr;
   while (n > 0) {
+    if (bounded && !waitReady(socket, wait, POLLOUT)) return false;
     iovec part{const_cast<char*>(data), n};
     msghdr message{};
     message.msg_iov = &part;
@@ -53,9 +58,9 @@ void sendAll(int socket, const char* data, size_t n, int descriptor) {
       header->cmsg_len = CMSG_LEN(sizeof(int));
       std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
     }
-    const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | (bounded ? MSG_DONTWAIT : 0));
     if (sent < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       if (errno == EPIPE || errno == ECONNRESET) throw PeerGone();
       failed("send");
     }
@@ -63,10 +68,10 @@ void sendAll(int socket, const char* data, size_t n, int descriptor) {
     data += sent;
     n -= static_cast<size_t>(sent);
   }
+  return true;
 }
 
-// False when the wait ended before the socket had something to read.
-bool waitReadable(int socket, const FrameWait& wait) {
+bool waitReady(int socket, const FrameWait& wait, short events) {
   for (;;) {
     if (wait.stop != nullptr && wait.stop->load(std::memory_order_relaxed)) return false;
     int slice = wait.stop != nullptr ? kWaitSliceMs : -1;
@@ -75,7 +80,7 @@ bool waitReadable(int socket, const FrameWait& wait) {
       if (left <= 0) return false;
       slice = slice < 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : static_cast<int>(std::min<long long>(left, slice));
     }
-    pollfd one{socket, POLLIN, 0};
+    pollfd one{socket, events, 0};
     const int ready = ::poll(&one, 1, slice);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -88,7 +93,7 @@ bool waitReadable(int socket, const FrameWait& wait) {
 // Reads n bytes into out, keeping a descriptor that comes beside them. False when the wait ended.
 bool receiveAll(int socket, char* out, size_t n, const FrameWait& wait, int& descriptor) {
   while (n > 0) {
-    if (!waitReadable(socket, wait)) return false;
+    if (!waitReady(socket, wait, POLLIN)) return false;
     iovec part{out, n};
     msghdr message{};
     message.msg_iov = &part;
@@ -129,7 +134,7 @@ bool receiveAll(int socket, char* out, size_t n, const FrameWait& wait, int& des
 
 }  // namespace
 
-void writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor, quint32 flags) {
+bool writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor, quint32 flags, const FrameWait& wait) {
   if (payload.size() > qsizetype(kMaxFramePayload)) throw ProtocolError("frame too long to send");
   if (descriptor >= 0) flags |= kCarriesDescriptor;
   QByteArray frame(kFrameHeaderBytes + payload.size(), Qt::Uninitialized);
@@ -141,7 +146,7 @@ void writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, 
   put32(at + 12, id);
   put32(at + 16, static_cast<quint32>(payload.size()));
   if (!payload.isEmpty()) std::memcpy(at + kFrameHeaderBytes, payload.data(), static_cast<size_t>(payload.size()));
-  sendAll(socket, frame.constData(), static_cast<size_t>(frame.size()), descriptor);
+  return sendAll(socket, frame.constData(), static_cast<size_t>(frame.size()), descriptor, wait);
 }
 
 std::optional<Frame> readFrame(int socket, const FrameWait& wait) {

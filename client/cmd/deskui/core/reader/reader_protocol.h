@@ -20,7 +20,7 @@
 namespace core::reader {
 
 inline constexpr quint32 kReaderMagic = 0x52445243;  // "CRDR" on the wire
-inline constexpr quint16 kReaderProtocolVersion = 2;
+inline constexpr quint16 kReaderProtocolVersion = 3;
 // No frame is longer: a tree within its bounds, or the largest text a view reads, is far smaller.
 inline constexpr quint32 kMaxFramePayload = 64u << 20;
 
@@ -50,6 +50,20 @@ enum class FrameType : quint16 {
   pictureRowsReady = 35,
   pictureRowsEnd = 36,
   pictureRowsEnded = 37,
+  pictureWhole = 38,     // App → reader: a source and its format, for the completeness check alone
+  pictureWholeRead = 39,
+  // A PDF's pages rendered one at a time, for as long as App asks (the PDF reader only): open (its
+  // source), then the page count (opened) or the refusal (refused, final); App asks for a page at a
+  // width (page), the reader answers its pixels in sealed shared memory beside the facts (rendered)
+  // or why not (pageFailed); App ends it (close) and the reader says so (closed, final).
+  pdfOpen = 40,
+  pdfOpened = 41,
+  pdfRefused = 42,
+  pdfPage = 43,
+  pdfPageRendered = 44,
+  pdfPageFailed = 45,
+  pdfClose = 46,
+  pdfClosed = 47,
   failed = 90,           // reader → App: a request it could not take (malformed), with why
   testBehaviour = 99,    // App → reader started for tests only: spin, crash, exhaust memory
 };
@@ -91,16 +105,18 @@ class PeerGone final : public std::runtime_error {
   PeerGone() : std::runtime_error("the reader's socket closed") {}
 };
 
-// Writes a whole frame, the descriptor (when not -1) beside its first byte; blocks. Raises
-// PeerGone or ProtocolError.
-void writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor = -1, quint32 flags = 0);
-
-// How long a read waits: until the deadline (none: without end) or until stop is set, looked at
-// every few milliseconds, in the middle of a frame too.
+// How long a read or a write waits: until the deadline (none: without end) or until stop is set,
+// looked at every few milliseconds, in the middle of a frame too.
 struct FrameWait final {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   const std::atomic<bool>* stop = nullptr;
 };
+
+// Writes a whole frame, the descriptor (when not -1) beside its first byte, while the peer takes it
+// within wait (no wait: as long as it takes). False when the wait ended first: the frame may then
+// be cut, and the caller ends its peer. Raises PeerGone or ProtocolError.
+bool writeFrame(int socket, FrameType type, quint32 id, QByteArrayView payload, int descriptor = -1, quint32 flags = 0,
+                const FrameWait& wait = {});
 
 // The next frame, or none when the wait ended first (the stream may then be cut inside a frame: the
 // caller ends its peer). Raises PeerGone or ProtocolError.

@@ -367,8 +367,7 @@ GrpcPublicFailure grpcPublicFailureFromError(const GrpcStatusError& error) {
 
 CommonPublicFailure commonPublicFailureFromError(const common::Error* error) {
   int code = common::ERROR_CODE_INTERNAL_ERROR;
-  if (error != nullptr && error->code() != common::ERROR_CODE_UNSPECIFIED &&
-      error->code() != common::ERROR_CODE_SUCCESS) {
+  if (error != nullptr && protocol::common::isFailureCode(*error)) {
     code = error->code();
   }
   const auto [kind, retryable] = classifyCommon(code);

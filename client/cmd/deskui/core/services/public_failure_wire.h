@@ -3,6 +3,7 @@
 // The public failures read from the wire's error messages and status details; for the data layer.
 
 #include "core/services/public_failure.h"
+#include "protocol/common/wire.h"
 
 #include "vantrel/client/common/access.pb.h"
 #include "vantrel/client/common/error.pb.h"
@@ -36,14 +37,22 @@ concept HasCommonError = requires(const Response& r) {
   { r.error() } -> std::convertible_to<const vantrel::client::common::Error&>;
 };
 
-// A response reports failure: its error is set with a code that is neither unspecified nor success.
+// How a response's error tells a refusal differs by service; each wrapper takes the rule its
+// service gives, never a mix, so that a refusal never passes as a success nor a success as a
+// refusal.
+
+// The common rule: the error is set with a code that is neither unspecified nor success. An error
+// with either of those codes, whatever its message, is no failure.
 template <HasCommonError Response>
 [[nodiscard]] bool hasFailure(const Response& response) {
-  if (!response.has_error()) {
-    return false;
-  }
-  const auto code = response.error().code();
-  return code != vantrel::client::common::ERROR_CODE_UNSPECIFIED && code != vantrel::client::common::ERROR_CODE_SUCCESS;
+  return response.has_error() && protocol::common::isFailureCode(response.error());
+}
+
+// The rule of services whose answers carry an error only when they failed: a present error
+// refuses, whatever its code or message, even an empty one.
+template <HasCommonError Response>
+[[nodiscard]] bool refusedByPresence(const Response& response) {
+  return response.has_error();
 }
 
 }  // namespace core::services

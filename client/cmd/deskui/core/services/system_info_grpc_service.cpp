@@ -48,16 +48,16 @@ struct Watch final : std::enable_shared_from_this<Watch> {
                              .growth = paging::ReopenGrowth::doubling}};
   bool cancelled = false;
 
-  void start() {
+  void followSystemInfo() {
     std::weak_ptr<Watch> weak = weak_from_this();
     reopens.setHooks({.open = [weak](const connection::StreamKey& key) {
-      if (const auto self = weak.lock(); self && !self->cancelled) self->open(key);
+      if (const auto self = weak.lock(); self && !self->cancelled) self->openSystemInfoCall(key);
     }});
     reopens.followReturns(connector->returnStream());
     reopens.restart();
   }
 
-  void open(const connection::StreamKey& key) {
+  void openSystemInfoCall(const connection::StreamKey& key) {
     if (!connector->hasChannel()) {
       stop(std::make_exception_ptr(StateError(QString::fromUtf8(kNodeAgentUnavailable))));
       return;
@@ -179,7 +179,7 @@ async::Stream<SystemInfo> SystemInfoGrpcService::watchSystemInfo() {
     auto watch = std::make_shared<Watch>();
     watch->connector = connectorPtr;
     watch->handlers = std::move(handlers);
-    watch->start();
+    watch->followSystemInfo();
     return async::Subscription([watch] { watch->cancel(); });
   });
 }

@@ -9,6 +9,7 @@
 #include "core/state/async_value.h"
 #include "core/state/container.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,7 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
     const bool wasSettled = cur && !cur->isLoading();
     const bool nowSettled = !next.isLoading();
     const bool newFuture = newBuild || (wasSettled && nowSettled);
+    valueEpoch_ = this->sessionEpoch();
     this->setValue(next, newFuture, shouldNotify);
     if (nowSettled && pending_) {
       this->afterBuild([this, next] { settlePending(next); });
@@ -52,10 +54,11 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   }
 
  protected:
-  // The state that a build starts from: loading, carrying the previous outcome.
+  // The state that a build starts from: loading, carrying the previous outcome of the same session
+  // (the last session's, or the empty value held signed out, is none).
   [[nodiscard]] AsyncValue<T> loadingState(BuildReason reason) const {
     const auto& cur = this->currentValue();
-    if (!cur) {
+    if (!cur || valueEpoch_ != this->sessionEpoch()) {
       return AsyncValue<T>::loading();
     }
     return AsyncValue<T>::loading().copyWithPrevious(*cur, reason == BuildReason::Invalidated);
@@ -198,6 +201,8 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   std::shared_ptr<core::async::Completer<T>> pending_;
   core::async::Timer retryTimer_;
   int retries_ = 0;
+  // The session epoch the current value was published in.
+  std::uint64_t valueEpoch_ = 0;
 };
 
 }  // namespace core::state::detail

@@ -7,14 +7,18 @@
 // - a write is built only on a record that was read: a change made before the first read (or
 //   after a failed one) waits for a read and is applied to what it brings; when that read fails
 //   the change is refused (notRead), and no default record is ever sent;
-// - one write at a time; changes made meanwhile are applied to what the user set and go together
-//   with the next write;
+// - one write at a time; changes made meanwhile are kept as the user's edits and go together
+//   with the next write. Before each write they are run again on the record as the node agent
+//   last answered it, so that a write is the difference between that record and it with the
+//   user's edits, never one against an older read (a list store sends only what the user acted on);
 // - a read that started before a write's answer, or while a write was on its way, is never
 //   applied over it (reads and writes are ordered by tickets);
-// - a failed write drops the changes built on it, shows the stored record again and keeps what
-//   was not kept (refusal, notKept) for the page to say;
-// - a change is saved only when the answer holds what was asked (holds()); otherwise the answer
-//   is shown and the change comes back keptOther;
+// - a failed write shows the stored record again (read back first where the store asks for it:
+//   a call past its deadline may still have been taken, and a read back that holds what was
+//   asked is saved) and keeps what was not kept (refusal, notKept) for the page to say; the
+//   changes that waited behind it are then sent, built on what is stored;
+// - a change is saved only when the answer holds what was asked (holdsChanges(), by default
+//   holds()); otherwise the answer is shown and the change comes back keptOther;
 // - the record belongs to the session (sessionScopeProvider), and to what recordScope() names
 //   (the active space): a sign-out, another sign-in or another scope starts the store from
 //   nothing, what the last one had on its way lands nowhere, and while signed out nothing is read
@@ -98,10 +102,15 @@ template <class T>
 struct RecordChange {
   std::optional<RecordRefusal> refusal;  // none: the node agent holds what was asked
   std::optional<T> asked;                // what the write that carried the change asked
-  std::optional<T> stored;               // the record as the store knows it afterwards
+  std::optional<T> stored;               // the record as the store knows it afterwards (read back)
   std::exception_ptr error;              // the read's or the write's failure
-  // No later change was made: its caller speaks for the changes the same run carried.
+  // Its caller speaks for the changes its write carried: no later change was made, or the write
+  // did not keep them and this is the last one it carried (the later changes go on, in a write of
+  // their own, and speak for themselves).
   bool newest = false;
+  // The record as last answered that the write was built on: what asked differs from it in is
+  // what the user's changes set.
+  std::optional<T> basis;
   [[nodiscard]] bool saved() const { return !refusal.has_value(); }
 };
 
@@ -165,12 +174,28 @@ class RecordStore : public Notifier<State> {
 
   [[nodiscard]] const RecordState<T>& record() const { return core_->state; }
 
+  // Resolves once no change is on its way (at once when none is): a read that must follow what
+  // the user did (another filter) waits for it, since one started meanwhile lands under the answer.
+  QCoro::Task<void> written() { return writtenIn(core_); }
+
  protected:
   virtual QCoro::Task<T> readRecord() = 0;
   // The stored record as the node agent answers it (or as read back after the write).
   virtual QCoro::Task<T> writeRecord(T record) = 0;
   // Whether the answer holds what was asked; by default, equality.
   [[nodiscard]] virtual bool holds(const T& asked, const T& answer) const { return asked == answer; }
+  // Whether the answer holds what the user's changes set: asked is basis, the record as last
+  // answered, with them. A store whose record others change too (a list, fields written one by
+  // one) judges only what asked sets, so that a change made elsewhere is no refusal.
+  [[nodiscard]] virtual bool holdsChanges(const T& basis, const T& asked, const T& answer) const {
+    (void)basis;
+    return holds(asked, answer);
+  }
+  // Whether the record read back after a failed write holds what it asked: the call was taken
+  // past its failure (a deadline), and the change is saved. By default holdsChanges().
+  [[nodiscard]] virtual bool heldDespiteFailure(const T& basis, const T& asked, const T& readBack) const {
+    return holdsChanges(basis, asked, readBack);
+  }
   // Whether the first build starts a read (a page that only watches the record gets it read).
   [[nodiscard]] virtual bool readsWhenBuilt() const { return false; }
   // Whether a run of writes ends with a read of what the node agent then holds.
@@ -204,7 +229,7 @@ class RecordStore : public Notifier<State> {
   struct Core {
     RecordStore* owner = nullptr;  // none once the store went
     RecordState<T> state;
-    std::vector<Edit> unsent;  // changes no write carried yet, in order
+    std::vector<Edit> unsent;  // the user's changes no write carried yet, in order
     std::vector<Waiter> waiters;
     quint64 changes = 0;
     quint64 runs = 0;
@@ -216,12 +241,27 @@ class RecordStore : public Notifier<State> {
     int reads = 0;
     std::shared_ptr<async::Completer<>> settled;  // when no read runs any more
     std::optional<async::HeldSave> held;           // while writing
+    bool keptAll = true;                           // every write of this run was kept
+    std::shared_ptr<async::Completer<>> idle;      // when writing ends, for those waiting
   };
 
-  // Writing ended: the held save goes, failed unless what was asked is kept.
+  // Writing ended: those waiting for it go on (after the outcomes, which may start another run).
+  static std::shared_ptr<async::Completer<>> takeIdle(Core& core) { return std::exchange(core.idle, nullptr); }
+  static void wake(const std::shared_ptr<async::Completer<>>& idle) {
+    if (idle) idle->complete();
+  }
+
+  static QCoro::Task<void> writtenIn(std::shared_ptr<Core> core) {
+    if (!core->state.writing) co_return;
+    if (!core->idle) core->idle = std::make_shared<async::Completer<>>();
+    auto idle = core->idle;
+    co_await idle->wait();
+  }
+
+  // Writing ended: the held save goes, failed unless every change of the run was kept.
   static void release(Core& core, bool kept) {
     if (!core.held) return;
-    if (!kept) core.held->fail();
+    if (!kept || !core.keptAll) core.held->fail();
     core.held.reset();
   }
 
@@ -237,6 +277,17 @@ class RecordStore : public Notifier<State> {
     return true;
   }
 
+  // The user's changes not yet carried, run again on the stored record: what the page shows and
+  // the next write asks. None when there are none.
+  static void rebuild(Core& core) {
+    if (core.unsent.empty() || !core.state.stored) {
+      core.state.wanted.reset();
+      return;
+    }
+    core.state.wanted = core.state.stored;
+    for (const auto& edit : core.unsent) edit(*core.state.wanted);
+  }
+
   // The waiters up to change `upTo` (all when none), resolved after the state was published: a
   // resumed caller may change the record again.
   static void resolve(Core& core, RecordChange<T> outcome, std::optional<quint64> upTo = std::nullopt) {
@@ -245,9 +296,11 @@ class RecordStore : public Notifier<State> {
     for (auto& w : core.waiters) (upTo && w.change > *upTo ? rest : due).push_back(std::move(w));
     core.waiters = std::move(rest);
     publish(core);
+    const bool saved = outcome.saved();
     for (auto& w : due) {
       auto each = outcome;
-      each.newest = w.change == core.changes;
+      // A change not kept is told by the last its write carried, whatever came after it.
+      each.newest = w.change == core.changes || (!saved && upTo && w.change == *upTo);
       w.done->complete(std::move(each));
     }
   }
@@ -257,7 +310,9 @@ class RecordStore : public Notifier<State> {
     core.state.wanted.reset();
     core.state.writing = false;
     release(core, outcome.saved());
+    auto idle = takeIdle(core);
     resolve(core, std::move(outcome));
+    wake(idle);
   }
 
   static QCoro::Task<void> readInto(std::shared_ptr<Core> core) {
@@ -300,6 +355,7 @@ class RecordStore : public Notifier<State> {
     if (!core->state.writing) {
       core->state.writing = true;
       core->held.emplace();
+      core->keptAll = true;
       (void)run(core);
     } else {
       publish(*core);
@@ -324,14 +380,16 @@ class RecordStore : public Notifier<State> {
         endRun(*core, std::move(refused));
         co_return;
       }
-      core->state.wanted = core->state.stored;
-      for (const auto& edit : core->unsent) edit(*core->state.wanted);
     }
+    bool readBack = false;
     while (!core->unsent.empty()) {
       if (!core->owner) {
         endRun(*core, RecordChange<T>{.refusal = RecordRefusal::gone});
         co_return;
       }
+      // Built on the newest record, whatever the last answer held.
+      rebuild(*core);
+      const T basis = *core->state.stored;
       T asked = *core->state.wanted;
       const quint64 carried = core->changes;
       core->unsent.clear();
@@ -346,41 +404,57 @@ class RecordStore : public Notifier<State> {
       }
       core->inFlight = false;
       core->basis = nextRecordTicket();
-      if (error || !core->owner) {
-        RecordChange<T> refused{.refusal = error ? RecordRefusal::failed : RecordRefusal::gone,
-                                .asked = asked,
-                                .stored = core->state.stored,
-                                .error = error};
-        core->state.refusal = refused.refusal;
-        core->state.notKept = core->state.wanted;
-        if (error) core->state.writeError = makeAsyncError(error);
-        endRun(*core, std::move(refused));
-        if (error && core->runs == mine && core->owner && !core->state.writing && core->owner->readsAfterFailedWrite()) {
-          (void)readInto(core);
-        }
+      if (!core->owner) {
+        endRun(*core, RecordChange<T>{.refusal = RecordRefusal::gone, .asked = asked, .stored = core->state.stored});
         co_return;
       }
-      core->state.stored = *answer;
-      RecordChange<T> outcome{.asked = asked, .stored = *answer};
-      if (!core->owner->holds(asked, *answer)) {
-        outcome.refusal = RecordRefusal::keptOther;
-        core->state.refusal = RecordRefusal::keptOther;
-        core->state.notKept = asked;
-        // What the user changed meanwhile goes next, built on what the node agent keeps.
-        core->state.wanted = *answer;
-        for (const auto& edit : core->unsent) edit(*core->state.wanted);
+      RecordChange<T> outcome{.asked = asked, .basis = basis};
+      readBack = false;
+      if (error) {
+        // What the user changed since goes on; meanwhile the page shows the stored record with it.
+        rebuild(*core);
+        publish(*core);
+        if (core->owner->readsAfterFailedWrite()) {
+          const RecordTicket before = core->basis;
+          co_await readInto(core);
+          if (!core->owner) {
+            endRun(*core, RecordChange<T>{.refusal = RecordRefusal::gone, .asked = asked, .stored = core->state.stored});
+            co_return;
+          }
+          readBack = core->basis > before;
+        }
+        // A call past its deadline may have been taken: the record read back says so.
+        if (!readBack || !core->owner->heldDespiteFailure(basis, asked, *core->state.stored)) {
+          outcome.refusal = RecordRefusal::failed;
+          outcome.error = error;
+          core->state.refusal = RecordRefusal::failed;
+          core->state.notKept = asked;
+          core->state.writeError = makeAsyncError(error);
+        }
+      } else {
+        core->state.stored = *answer;
+        if (!core->owner->holdsChanges(basis, asked, *answer)) {
+          outcome.refusal = RecordRefusal::keptOther;
+          core->state.refusal = RecordRefusal::keptOther;
+          core->state.notKept = asked;
+        }
       }
+      outcome.stored = core->state.stored;
+      if (!outcome.saved()) core->keptAll = false;
       const bool ends = core->unsent.empty();
+      rebuild(*core);
+      std::shared_ptr<async::Completer<>> idle;
       if (ends) {
-        core->state.wanted.reset();
         core->state.writing = false;
         release(*core, outcome.saved());
+        idle = takeIdle(*core);
       }
       resolve(*core, std::move(outcome), carried);
+      wake(idle);
       // A caller resumed above that changed the record again started a run of its own.
       if (core->runs != mine || ends) break;
     }
-    if (core->runs == mine) readAfter(core);
+    if (core->runs == mine && !readBack) readAfter(core);
   }
 
   static void readAfter(const std::shared_ptr<Core>& core) {

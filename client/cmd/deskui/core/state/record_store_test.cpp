@@ -1,5 +1,7 @@
 #include "core/state/record_store.h"
 
+#include "core/state/record_list.h"
+
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/held_saves.h"
@@ -8,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+#include <QMap>
+
 #include <memory>
+#include <ostream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -98,6 +105,17 @@ TEST(RecordStore, ChangesOnTheirWayAreAHeldSave) {
   async::drainEvents();
   EXPECT_EQ(async::heldSaveCount(), 0);
   EXPECT_EQ(ended, (std::vector<bool>{false, true}));
+
+  // A change kept behind one refused: the run held one not kept, and a close waiting for it stays.
+  auto third = async::whenSavesEnd(tell);
+  auto lost = f.store().change([](Search& s) { s.results = 8; });
+  auto kept = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  f.node.failWrite(2);
+  f.node.answerWrite(3);
+  EXPECT_TRUE(async::blockingWait(kept).saved());
+  async::drainEvents();
+  EXPECT_EQ(async::heldSaveCount(), 0);
+  EXPECT_EQ(ended, (std::vector<bool>{false, true, true}));
 }
 
 TEST(RecordStore, AChangeMadeBeforeARecordWasReadIsBuiltOnWhatTheReadBringsOrRefused) {
@@ -226,31 +244,62 @@ TEST(RecordStore, AReadNeverLandsOverANewerWrite) {
   }
 }
 
-TEST(RecordStore, AFailedWriteShowsTheStoredRecordAgainAndSaysWhatWasNotKept) {
+TEST(RecordStore, AFailedWriteShowsTheStoredRecordAgainAndTheChangeBehindItIsSentOnIt) {
   Fixture f;
   auto load = f.store().read();
   f.node.answerRead(0, kBing);
   auto first = f.turnOn();
   auto second = f.store().change([](Search& s) { s.results = 20; });
   f.node.failWrite(0);
-  // The change built on the refused one is not sent.
-  EXPECT_EQ(f.node.asked.size(), 1U);
-  for (auto* task : {&first, &second}) {
-    const auto outcome = async::blockingWait(*task);
-    EXPECT_EQ(outcome.refusal, RecordRefusal::failed);
-    EXPECT_EQ(outcome.stored, kBing);
-    EXPECT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.newest, task == &second);
-  }
-  EXPECT_EQ(f.state().shown(), kBing);
-  EXPECT_EQ(f.state().refusal, RecordRefusal::failed);
-  EXPECT_EQ(f.state().notKept, (Search{QStringLiteral("bing"), 20, true}));
-  ASSERT_TRUE(f.state().writeError);
-  // The next change builds on the stored record, not on the one not kept, and clears the word.
-  auto third = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  // The change that waited is sent, built on the stored record: not on the one refused.
   ASSERT_EQ(f.node.asked.size(), 2U);
-  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("brave"), 9, false}));
+  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("bing"), 20, false}));
+  const auto refused = async::blockingWait(first);
+  EXPECT_EQ(refused.refusal, RecordRefusal::failed);
+  EXPECT_EQ(refused.asked, (Search{QStringLiteral("bing"), 9, true}));
+  EXPECT_EQ(refused.stored, kBing);
+  EXPECT_EQ(refused.basis, kBing);
+  EXPECT_TRUE(refused.error);
+  EXPECT_TRUE(refused.newest);  // its caller says it, though a change came after it
+  EXPECT_FALSE(second.isReady());
+  EXPECT_EQ(f.state().shown(), f.node.asked[1]);
+  EXPECT_EQ(f.state().refusal, RecordRefusal::failed);
+  EXPECT_EQ(f.state().notKept, (Search{QStringLiteral("bing"), 9, true}));
+  ASSERT_TRUE(f.state().writeError);
+
+  f.node.answerWrite(1);
+  const auto sent = async::blockingWait(second);
+  EXPECT_TRUE(sent.saved());
+  EXPECT_TRUE(sent.newest);
+  EXPECT_EQ(f.state().shown(), f.node.asked[1]);
+  // The next change builds on the stored record and clears the word.
+  auto third = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  ASSERT_EQ(f.node.asked.size(), 3U);
+  EXPECT_EQ(f.node.asked[2], (Search{QStringLiteral("brave"), 20, false}));
   EXPECT_FALSE(f.state().refusal);
+}
+
+TEST(RecordStore, AChangeBehindAFailedWriteThatFailsTooSaysSoItself) {
+  Fixture f;
+  auto load = f.store().read();
+  f.node.answerRead(0, kBing);
+  auto first = f.turnOn();
+  auto second = f.store().change([](Search& s) { s.results = 20; });
+  auto third = f.store().change([](Search& s) { s.engine = QStringLiteral("brave"); });
+  f.node.failWrite(0);
+  ASSERT_EQ(f.node.asked.size(), 2U);
+  EXPECT_EQ(f.node.asked[1], (Search{QStringLiteral("brave"), 20, false}));
+  f.node.failWrite(1);
+  EXPECT_TRUE(async::blockingWait(first).newest);
+  const auto two = async::blockingWait(second);
+  const auto three = async::blockingWait(third);
+  EXPECT_EQ(two.refusal, RecordRefusal::failed);
+  EXPECT_FALSE(two.newest);  // the third speaks for the write that carried both
+  EXPECT_EQ(three.refusal, RecordRefusal::failed);
+  EXPECT_TRUE(three.newest);
+  EXPECT_EQ(three.asked, f.node.asked[1]);
+  EXPECT_EQ(f.state().shown(), kBing);
+  EXPECT_FALSE(f.state().writing);
 }
 
 TEST(RecordStore, AnAnswerOtherThanAskedIsShownAndTheChangesWaitingGoOnIt) {
@@ -282,6 +331,141 @@ TEST(RecordStore, AStoreThatGoesDuringAWriteEndsItsChangesAsGone) {
     EXPECT_EQ(async::blockingWait(*task).refusal, RecordRefusal::gone);
   }
   EXPECT_EQ(f.node.asked.size(), 1U);
+}
+
+// A list others change too: a write sends the switch of each item the user set, on the list as
+// last answered.
+struct Shelf {
+  QString id;
+  bool on = false;
+  QString label;
+  bool operator==(const Shelf&) const = default;
+};
+using Shelves = QList<Shelf>;
+
+void PrintTo(const Shelf& s, std::ostream* out) {
+  *out << s.id.toStdString() << (s.on ? " on " : " off ") << s.label.toStdString();
+}
+
+struct ShelfNode {
+  Shelves truth;
+  std::vector<Shelves> sent;  // each write's switches
+  std::vector<std::shared_ptr<async::Completer<Shelves>>> writes;
+  std::vector<std::shared_ptr<async::Completer<Shelves>>> reads;
+};
+
+const Provider<ShelfNode*> shelfNodeProvider([](Ref&) -> ShelfNode* { return nullptr; });
+
+QCoro::Task<Shelves> shelfRead(ShelfNode* node) {
+  node->reads.push_back(std::make_shared<async::Completer<Shelves>>());
+  auto answer = node->reads.back();
+  co_return co_await answer->wait();
+}
+
+QCoro::Task<Shelves> shelfWrite(ShelfNode* node, Shelves switches) {
+  node->sent.push_back(std::move(switches));
+  node->writes.push_back(std::make_shared<async::Completer<Shelves>>());
+  auto answer = node->writes.back();
+  co_return co_await answer->wait();
+}
+
+const auto shelfId = [](const Shelf& s) { return s.id; };
+const auto sameSwitch = [](const Shelf& a, const Shelf& b) { return a.on == b.on; };
+
+class ShelfStore final : public RecordStore<Shelves> {
+ protected:
+  QCoro::Task<Shelves> readRecord() override { return shelfRead(ref().read(shelfNodeProvider)); }
+  QCoro::Task<Shelves> writeRecord(Shelves asked) override {
+    return shelfWrite(ref().read(shelfNodeProvider), changedItems(*record().stored, asked, shelfId, sameSwitch));
+  }
+  [[nodiscard]] bool holdsChanges(const Shelves& basis, const Shelves& asked, const Shelves& answer) const override {
+    return refusedItems(basis, asked, answer, shelfId, sameSwitch).isEmpty();
+  }
+};
+
+const NotifierProvider<ShelfStore> shelfStore({.name = "shelfStore"});
+
+// Whatever the node agent's answers bring between two presses (an item new at the top, one
+// gone, a label or another item's switch changed elsewhere, a refusal), every write names only
+// the items whose switch the user set since the last answer, as that answer holds them.
+TEST(RecordStore, EveryWriteNamesOnlyWhatTheUserSetOnTheNewestAnswer) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShelfNode node;
+    for (int i = 0; i < 6; ++i) node.truth.append({QStringLiteral("s%1").arg(i), i % 2 == 0, QStringLiteral("l")});
+    ProviderContainer container({shelfNodeProvider.overrideWithValue(&node)});
+    auto sub = container.listen(shelfStore, [](const RecordState<Shelves>&) {});
+    auto& store = container.read(shelfStore.notifier());
+    auto load = store.read();
+    node.reads.at(0)->complete(node.truth);
+    Shelves answered = node.truth;  // what the store last had from the node agent
+    QMap<QString, bool> pending;    // what the user set that no write carried yet
+    std::vector<QCoro::Task<RecordChange<Shelves>>> presses;
+    int fresh = 0;
+    const auto expectSent = [&] {
+      Shelves expected;
+      for (const auto& item : answered) {
+        if (pending.contains(item.id) && pending.value(item.id) != item.on) expected.append({item.id, pending.value(item.id), item.label});
+      }
+      ASSERT_FALSE(node.sent.empty());
+      EXPECT_EQ(node.sent.back(), expected);
+      pending.clear();
+    };
+    for (int step = 0; step < 30; ++step) {
+      const bool inFlight = !node.writes.empty() && !node.writes.back()->isCompleted();
+      if (!inFlight || pick(3) != 0) {
+        const auto shown = *container.read(shelfStore).shown();
+        if (shown.isEmpty()) continue;
+        const Shelf target = shown.at(pick(static_cast<int>(shown.size())));
+        const auto before = node.sent.size();
+        pending.insert(target.id, !target.on);
+        presses.push_back(store.change([id = target.id, on = !target.on](Shelves& list) {
+          for (auto& s : list) {
+            if (s.id == id) s.on = on;
+          }
+        }));
+        if (node.sent.size() > before) expectSent();
+        continue;
+      }
+      // Answer the write on its way: taken, refused, or kept otherwise, with a change from elsewhere.
+      const auto& switches = node.sent.back();
+      const int how = pick(4);
+      if (how != 0) {
+        for (const auto& s : switches) {
+          if (how == 3 && &s == &switches.front()) continue;  // one switch not kept
+          for (auto& t : node.truth) {
+            if (t.id == s.id) t.on = s.on;
+          }
+        }
+      }
+      switch (pick(4)) {
+        case 0: node.truth.prepend({QStringLiteral("new%1").arg(++fresh), pick(2) == 0, QStringLiteral("l")}); break;
+        case 1: if (node.truth.size() > 2) node.truth.removeAt(pick(static_cast<int>(node.truth.size()))); break;
+        case 2: node.truth[pick(static_cast<int>(node.truth.size()))].label = QStringLiteral("elsewhere%1").arg(step); break;
+        default: { auto& t = node.truth[pick(static_cast<int>(node.truth.size()))]; t.on = !t.on; }
+      }
+      const auto before = node.sent.size();
+      if (how == 0) {
+        node.writes.back()->completeError(std::make_exception_ptr(std::runtime_error("refused")));
+      } else {
+        answered = node.truth;
+        node.writes.back()->complete(node.truth);
+      }
+      if (node.sent.size() > before) expectSent();
+      if (::testing::Test::HasFailure()) return;
+    }
+    while (!node.writes.empty() && !node.writes.back()->isCompleted()) {
+      answered = node.truth;
+      const auto before = node.sent.size();
+      node.writes.back()->complete(node.truth);
+      if (node.sent.size() > before) expectSent();
+    }
+    EXPECT_EQ(container.read(shelfStore).stored, answered);
+    EXPECT_GE(node.sent.size(), 5U);  // the run wrote, and the answers moved the list under it
+    EXPECT_FALSE(container.read(shelfStore).writing);
+  }
 }
 
 class ReadingStore final : public RecordStore<Search> {
@@ -406,12 +590,14 @@ TEST(RecordStore, AnotherScopeStartsAfreshAndAFailedWriteIsReadAgain) {
   auto& store = container.read(spaceStore.notifier());
   auto load = store.read();
   node.answerRead(0, kBing);
-  // A write that fails is read again (it may have been taken); one that answers is not.
+  // A write that fails is read again (it may have been taken) before its outcome; one that
+  // answers is not.
   auto refused = store.change([](Search& s) { s.on = true; });
   node.failWrite(0);
-  EXPECT_EQ(async::blockingWait(refused).refusal, RecordRefusal::failed);
   ASSERT_EQ(node.reads.size(), 2U);
+  EXPECT_FALSE(refused.isReady());
   node.answerRead(1, kBing);
+  EXPECT_EQ(async::blockingWait(refused).refusal, RecordRefusal::failed);
   auto kept = store.change([](Search& s) { s.results = 3; });
   node.answerWrite(1);
   EXPECT_TRUE(async::blockingWait(kept).saved());
@@ -428,6 +614,24 @@ TEST(RecordStore, AnotherScopeStartsAfreshAndAFailedWriteIsReadAgain) {
   auto outside = container.read(spaceStore.notifier()).change([](Search& s) { s.on = false; });
   EXPECT_EQ(async::blockingWait(outside).refusal, RecordRefusal::notRead);
   EXPECT_EQ(node.reads.size(), 3U);
+}
+
+TEST(RecordStore, AFailedWriteThatTheReadBackHoldsWasTaken) {
+  HeldNode node;
+  ProviderContainer container({nodeProvider.overrideWithValue(&node)});
+  auto sub = container.listen(spaceStore, [](const RecordState<Search>&) {});
+  auto& store = container.read(spaceStore.notifier());
+  auto load = store.read();
+  node.answerRead(0, kBing);
+  auto taken = store.change([](Search& s) { s.on = true; });
+  node.failWrite(0);  // its answer lost past its deadline
+  ASSERT_EQ(node.reads.size(), 2U);
+  node.answerRead(1, node.asked[0]);
+  const auto outcome = async::blockingWait(taken);
+  EXPECT_TRUE(outcome.saved());
+  EXPECT_EQ(outcome.stored, node.asked[0]);
+  EXPECT_FALSE(container.read(spaceStore).refusal);
+  EXPECT_FALSE(container.read(spaceStore).writeError);
 }
 
 }  // namespace

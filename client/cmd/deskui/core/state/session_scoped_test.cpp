@@ -106,7 +106,7 @@ const HeldKind kHeldKinds[] = {
      [](ProviderContainer& c) { c.invalidateFamily(familyHeld.id()); }},
 };
 
-class SessionScoped : public ::testing::TestWithParam<HeldKind> {
+class SessionScopedBase : public ::testing::Test {
  protected:
   void SetUp() override { bodies = 0; }
   void session(std::optional<SessionScope> next) {
@@ -116,6 +116,10 @@ class SessionScoped : public ::testing::TestWithParam<HeldKind> {
   }
   ProviderContainer c{{sessionScopeProvider.overrideWith(followSignedInAs)}};
 };
+
+class SessionScoped : public SessionScopedBase, public ::testing::WithParamInterface<HeldKind> {};
+
+using SessionScopedStream = SessionScopedBase;
 
 TEST_P(SessionScoped, WhatItHeldLeavesWithTheSessionAndSignedOutNoBodyRuns) {
   const auto& kind = GetParam();
@@ -141,6 +145,33 @@ TEST_P(SessionScoped, WhatItHeldLeavesWithTheSessionAndSignedOutNoBodyRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SessionScoped, ::testing::ValuesIn(kHeldKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new session's first load carries nothing before it as its previous value: neither the empty
+// value held signed out (which a page would show as data) nor another account's.
+TEST_F(SessionScopedStream, ANewSessionLoadsWithoutThePreviousValue) {
+  auto followed = c.listen(streamHeld, [](const auto&) {});
+  heldEvents.add(7);
+  async::drainEvents();
+  ASSERT_EQ(c.read(streamHeld).valueOrNone(), std::optional(7));
+
+  session(std::nullopt);
+  ASSERT_TRUE(c.read(streamHeld).hasValue()) << "signed out it holds the empty value";
+  session(SessionScope{2});
+  EXPECT_TRUE(c.read(streamHeld).isLoading());
+  EXPECT_FALSE(c.read(streamHeld).hasValue()) << "the signed-out value stands as the session's";
+  heldEvents.add(8);
+  async::drainEvents();
+  ASSERT_EQ(c.read(streamHeld).valueOrNone(), std::optional(8));
+
+  session(SessionScope{3});
+  EXPECT_FALSE(c.read(streamHeld).hasValue()) << "another account's value stands";
+  // A reload within the session keeps what it showed.
+  heldEvents.add(9);
+  async::drainEvents();
+  c.invalidate(streamHeld);
+  c.flush();
+  EXPECT_EQ(c.read(streamHeld).valueOrNone(), std::optional(9));
+}
 
 // A notifier of the session: its token ends with the session, so an answer of the last one lands
 // nowhere; the hook drops what it kept, once per ended session (not on a sign-in from signed out);

@@ -4,7 +4,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QPointer>
 #include <QSignalSpy>
@@ -14,6 +21,8 @@
 
 namespace core::widgets {
 namespace {
+
+QString withoutAmpersand(QString text) { return text.remove(QLatin1Char('&')); }
 
 QAccessibleActionInterface* actionsOf(QWidget* w) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
@@ -108,6 +117,89 @@ TEST(AccessiblePress, ADropDownsListIsItsChildAndSelectsItsChoice) {
   box.clear();
   EXPECT_TRUE(selected().isEmpty());
   EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Scale mode"));
+}
+
+// Every kind of button, pressed or toggled through the tree, runs what a click runs: the
+// handler on clicked(), the group's choice, the check state it leaves.
+TEST(AccessiblePress, EveryButtonsToggleAndPressAreAClick) {
+  struct Case {
+    const char* name;
+    QAbstractButton* (*make)(QWidget*);
+    QString action;
+    QAccessible::Role role;
+  };
+  const auto checkBox = [](QWidget* parent) -> QAbstractButton* { return new QCheckBox(QStringLiteral("Share"), parent); };
+  const auto radio = [](QWidget* parent) -> QAbstractButton* { return new QRadioButton(QStringLiteral("Warm"), parent); };
+  const auto segment = [](QWidget* parent) -> QAbstractButton* {
+    auto* button = new QPushButton(QStringLiteral("Local"), parent);
+    button->setCheckable(true);
+    return button;
+  };
+  const auto plain = [](QWidget* parent) -> QAbstractButton* { return new QPushButton(QStringLiteral("&Save"), parent); };
+  const Case cases[] = {
+      {"check box, toggle", checkBox, QAccessibleActionInterface::toggleAction(), QAccessible::CheckBox},
+      {"check box, press", checkBox, QAccessibleActionInterface::pressAction(), QAccessible::CheckBox},
+      {"radio, toggle", radio, QAccessibleActionInterface::toggleAction(), QAccessible::RadioButton},
+      {"checkable push button, toggle", segment, QAccessibleActionInterface::toggleAction(), QAccessible::CheckBox},
+      {"push button, press", plain, QAccessibleActionInterface::pressAction(), QAccessible::Button},
+  };
+  for (const auto& c : cases) {
+    QWidget window;
+    QButtonGroup group;
+    QAbstractButton* button = c.make(&window);
+    group.addButton(button, 7);
+    group.setExclusive(false);
+    int clicked = 0;
+    int chosen = -1;
+    QObject::connect(button, &QAbstractButton::clicked, &window, [&] { ++clicked; });
+    QObject::connect(&group, &QButtonGroup::idClicked, &window, [&](int id) { chosen = id; });
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr) << c.name;
+    EXPECT_EQ(iface->role(), c.role) << c.name;
+    EXPECT_EQ(iface->text(QAccessible::Name), withoutAmpersand(button->text())) << c.name;
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(c.action)) << c.name;
+    iface->actionInterface()->doAction(c.action);
+    EXPECT_EQ(clicked, 1) << c.name;
+    EXPECT_EQ(chosen, 7) << c.name;
+    EXPECT_EQ(button->isChecked(), button->isCheckable()) << c.name;
+    EXPECT_EQ(iface->state().checked, button->isCheckable()) << c.name;
+    button->setEnabled(false);
+    iface->actionInterface()->doAction(c.action);
+    EXPECT_EQ(clicked, 1) << c.name << ": a disabled button is not pressed";
+  }
+}
+
+// A menu button whose press opens its menu at once opens it through the tree too, and one that
+// also has a click of its own offers both.
+TEST(AccessiblePress, AMenuButtonOpensItsMenuThroughTheTree) {
+  for (const auto mode : {QToolButton::InstantPopup, QToolButton::MenuButtonPopup}) {
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    button->setAccessibleName(QStringLiteral("Read aloud"));
+    button->setPopupMode(mode);
+    auto* menu = new QMenu(button);
+    int chosen = 0;
+    QObject::connect(menu->addAction(QStringLiteral("Turn off")), &QAction::triggered, &window, [&] { ++chosen; });
+    button->setMenu(menu);
+    int clicked = 0;
+    QObject::connect(button, &QToolButton::clicked, &window, [&] { ++clicked; });
+    window.show();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::ButtonMenu);
+    EXPECT_TRUE(iface->state().hasPopup);
+    const QStringList names = iface->actionInterface()->actionNames();
+    ASSERT_TRUE(names.contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_EQ(names.contains(QAccessibleActionInterface::pressAction()), mode != QToolButton::InstantPopup);
+    // The menu runs its own loop until it closes: the first entry is chosen from inside it.
+    QTimer::singleShot(0, menu, [menu] {
+      if (menu->isVisible()) menu->actions().front()->trigger();
+      menu->close();
+    });
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(chosen, 1) << mode;
+    EXPECT_EQ(clicked, 0) << mode;
+  }
 }
 
 TEST(AccessiblePress, CatalogueTextsChangeOnTheSameCards) {

@@ -1,14 +1,18 @@
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/accessible_button.h"
 #include "core/widgets/accessible_role_of.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
 namespace core::widgets {
@@ -64,12 +68,20 @@ class RoleButtonAccessible final : public QAccessibleWidget {
   }
 
   [[nodiscard]] QStringList actionNames() const override {
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    return (menuOnPress() ? QStringList{showMenuAction(), pressAction()} : QStringList{pressAction()}) +
+           QAccessibleWidget::actionNames();
   }
 
   void doAction(const QString& name) override {
-    if (name == pressAction()) {
-      button()->click();
+    if (name == pressAction() || (name == showMenuAction() && menuOnPress())) {
+      // What a click does: a button whose press pops its menu up opens it.
+      if (auto* tool = qobject_cast<QToolButton*>(button()); tool != nullptr && menuOnPress()) {
+        tool->showMenu();
+      } else if (auto* push = qobject_cast<QPushButton*>(button()); push != nullptr && menuOnPress()) {
+        push->showMenu();
+      } else {
+        button()->click();
+      }
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -77,6 +89,13 @@ class RoleButtonAccessible final : public QAccessibleWidget {
 
  private:
   [[nodiscard]] QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+  [[nodiscard]] bool menuOnPress() const {
+    if (const auto* tool = qobject_cast<const QToolButton*>(button())) {
+      return tool->menu() != nullptr && tool->popupMode() == QToolButton::InstantPopup;
+    }
+    const auto* push = qobject_cast<const QPushButton*>(button());
+    return push != nullptr && push->menu() != nullptr;
+  }
 };
 
 // A plain widget or a label read in another role (a heading, a tile that acts as a button, a switch
@@ -234,10 +253,11 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object) {
     return new TitledComboAccessible(box);
   }
   const QVariant role = widget->property(kRoleProperty);
+  auto* button = qobject_cast<QAbstractButton*>(widget);
   if (!role.isValid()) {
-    return nullptr;
+    return button != nullptr ? makeButtonAccessible(button) : nullptr;
   }
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+  if (button != nullptr) {
     return new RoleButtonAccessible(button, static_cast<QAccessible::Role>(role.toInt()));
   }
   return new RoleWidgetAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
@@ -252,6 +272,11 @@ void installRoleFactory() {
 }
 
 }  // namespace
+
+void installAccessibleActions() {
+  Q_ASSERT_X(qApp != nullptr, "installAccessibleActions", "the application makes the toolkit's factory first");
+  installRoleFactory();
+}
 
 std::optional<QAccessible::Role> accessibleRoleSet(const QWidget* widget) {
   const QVariant role = widget != nullptr ? widget->property(kRoleProperty) : QVariant();

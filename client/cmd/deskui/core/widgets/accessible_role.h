@@ -13,6 +13,11 @@ class QWidget;
 
 namespace core::widgets {
 
+// Once, right after the application is made (App's start, every test's main): from then on every
+// button's accessible Press and Toggle do what a click does (core/widgets/accessible_button.h),
+// and the roles set below are read. Until then the toolkit's own interfaces answer for buttons.
+void installAccessibleActions();
+
 // Takes effect for widgets whose accessible object is not made yet: call it in the constructor.
 // A button keeps what a button offers (its text as the name, press, its checked state, read as
 // selected for a tab).

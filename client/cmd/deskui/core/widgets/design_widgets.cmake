@@ -1,11 +1,10 @@
 # Files of the design system's shared widgets (dialogs, panels, cards, feedback, emblem).
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
-  accessible_role.cpp accessible_role.h accessible_role_of.h
   tap_frame.cpp tap_frame.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
-  responsive_dialog.cpp responsive_dialog.h dialog_session.cpp dialog_session.h
+  responsive_dialog.cpp responsive_dialog.h dialog_session.cpp dialog_session.h page_flow.cpp page_flow.h
   dialog_body_scroll.cpp dialog_body_scroll.h
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h

@@ -7,6 +7,7 @@
 #include "core/widgets/outside_markdown_tree.h"
 
 #include <QList>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -153,7 +154,10 @@ void setOutsideMarkdown(InertTextDocument& document, const QString& markdown, co
       case core::reader::ReadRefusal::tooBig:
       case core::reader::ReadRefusal::ended:
         throw OutsideMarkdownRefused(OutsideMarkdownRefusal::tooLarge, read.cause);
+      case core::reader::ReadRefusal::busy:
+        throw OutsideMarkdownRefused(OutsideMarkdownRefusal::busy, read.cause);
       case core::reader::ReadRefusal::died:
+      case core::reader::ReadRefusal::broke:
       case core::reader::ReadRefusal::unavailable:
         throw OutsideMarkdownRefused(OutsideMarkdownRefusal::unreadable, read.cause);
     }
@@ -466,5 +470,15 @@ void OutsideMarkdownBrowser::setWebLinkOpener(std::function<void(const QUrl&)> o
 }
 
 QVariant OutsideMarkdownBrowser::loadResource(int type, const QUrl&) { return placeholderFor(type); }
+
+void OutsideMarkdownBrowser::paintEvent(QPaintEvent* event) {
+  QTextBrowser::paintEvent(event);
+  // Where QTextEdit draws its document.
+  const QScrollBar* across = horizontalScrollBar();
+  const QPoint offset(isRightToLeft() ? across->maximum() - across->value() : across->value(), verticalScrollBar()->value());
+  QPainter painter(viewport());
+  painter.translate(-offset);
+  drawOutsideListNumbers(painter, *document_, QRectF(event->rect().translated(offset)), palette());
+}
 
 }  // namespace core::widgets

@@ -27,6 +27,7 @@
 #include "core/async/clock.h"
 #include "core/async/combinators.h"
 #include "core/async/own_thread.h"
+#include "core/reader/read_budget.h"
 #include "core/widgets/outside_markdown_limits.h"
 #include "core/widgets/outside_markdown_pieces.h"
 
@@ -117,6 +118,7 @@ struct OutsideMarkdownOptions final {
   QString tooLargeLine;
   QString tooDeepLine;
   QString unreadableLine;
+  QString busyLine;
   // A text shown plain holds at most this many of its characters and lines (0: all), the rest for
   // the view to add a piece per turn: a browser lays out what it is given in steps of up to 200,000
   // characters, and each line is a block of its own.
@@ -144,6 +146,22 @@ struct OutsideMarkdownRead final {
 [[nodiscard]] OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdownOptions& options,
                                                       std::optional<OutsideMarkdownRefusal> refusal = std::nullopt,
                                                       const std::atomic<bool>* abandoned = nullptr);
+
+// Cuts a read document's long tables (into tables of a few rows) and long blocks for the layout,
+// and answers its pieces (outsideMarkdownPiecesOf). Linear in the document, any thread.
+[[nodiscard]] std::vector<OutsideMarkdownPiece> cutOutsideMarkdown(QTextDocument& read);
+
+// A read document as documents that a view lays out one at a time, each of at most most's cost (a
+// piece at least), in order: Qt lays out a document whole. It is cut first (cutOutsideMarkdown); a
+// document that then fits is its own one page. Each page after the first carries the space Qt would have left before its first block (the
+// larger of the margins that meet there: a document drops the margins at its edges). On the
+// calling thread, for its documents.
+struct OutsideMarkdownPage final {
+  std::unique_ptr<InertTextDocument> document;
+  int gapBefore = 0;
+  qsizetype cost = 0;
+};
+[[nodiscard]] std::vector<OutsideMarkdownPage> outsideMarkdownPages(std::unique_ptr<InertTextDocument> read, qsizetype most);
 
 namespace detail {
 // The flags of the reads still running: the application's end sets them all and waits a moment
@@ -174,18 +192,19 @@ template <class R, class F>
 
 }  // namespace detail
 
+// The budget runs while a reader has the read (core/reader/read_budget.h): a text that waits for a
+// free reader spends none of it waiting.
 template <class R, class F>
 [[nodiscard]] QCoro::Task<std::optional<R>> readOutsideMarkdownWithinBudget(F read, std::shared_ptr<std::atomic<bool>> flag = {},
                                                                             core::async::Duration budget = kOutsideMarkdownReadBudget) {
   auto abandoned = detail::outsideReadStarted(std::move(flag));
-  auto run = detail::runOutsideRead<R>(abandoned, std::move(read));
-  std::optional<R> out;
-  try {
-    out = co_await core::async::withTimeout(std::move(run), budget);
-  } catch (const core::async::TimeoutError&) {
-    abandoned->store(true);
-  }
-  co_return out;
+  const std::function<QCoro::Task<R>(core::reader::ReaderWaitNotice)> start = [&](core::reader::ReaderWaitNotice notice) {
+    return detail::runOutsideRead<R>(abandoned, [read = std::move(read), notice = std::move(notice)](const std::atomic<bool>& a) mutable {
+      const core::reader::ScopedReaderWaitNotice waits(notice);
+      return read(a);
+    });
+  };
+  co_return co_await core::reader::withinReadBudget<R>(start, budget, [abandoned] { abandoned->store(true); });
 }
 
 // readOutsideMarkdown on a thread of its own within the budget; past it, the text plain under the
@@ -256,6 +275,10 @@ class OutsideMarkdownBrowser final : public QTextBrowser {
 
   // Every image the browser's document asks for is the placeholder.
   QVariant loadResource(int type, const QUrl& name) override;
+
+ protected:
+  // Draws the numbers of numbered items over what Qt draws (drawOutsideListNumbers).
+  void paintEvent(QPaintEvent* event) override;
 
  signals:
   // A read was shown (the newest text's, or one the newest continues).

@@ -243,6 +243,10 @@ QString outsideMarkdownRefusalLine(const QWidget* context, OutsideMarkdownRefusa
     return core::i18n::tr(context, QStringLiteral("outside_markdown.unreadable"),
                           QStringLiteral("这段内容无法按 Markdown 读取，以下按纯文本显示。"));
   }
+  if (refusal == OutsideMarkdownRefusal::busy) {
+    return core::i18n::tr(context, QStringLiteral("outside_markdown.readers_busy"),
+                          QStringLiteral("等待读取的内容过多，这段内容未能按 Markdown 排版，以下按纯文本显示。"));
+  }
   if (refusal == OutsideMarkdownRefusal::tooDeep) {
     return core::i18n::tr(context, QStringLiteral("outside_markdown.too_deep"),
                           QStringLiteral("这段内容的引用或列表嵌套超过 {depth} 层，无法按 Markdown 排版，以下按纯文本显示。"),

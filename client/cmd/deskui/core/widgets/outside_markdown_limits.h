@@ -48,7 +48,7 @@ inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{1500};
 
 // tooLarge: past a limit, past the reader's bounds or its budget; tooDeep: nested past the limit;
 // unreadable: the reader died or could not be started.
-enum class OutsideMarkdownRefusal { tooLarge, tooDeep, unreadable };
+enum class OutsideMarkdownRefusal { tooLarge, tooDeep, unreadable, busy };
 
 // Why text is not read as Markdown: its size, its runs of lines or its tables' cells (too large), or
 // its nesting (too deep). None when it is within every limit. Linear in the text, safe on any thread.

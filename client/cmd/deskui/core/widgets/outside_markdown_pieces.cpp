@@ -45,30 +45,9 @@ bool isNumbered(const QTextList* list) {
   }
 }
 
-// Where a numbered list's first and last items start: no piece ends between them.
-std::vector<std::pair<int, int>> numberedSpans(const QTextDocument& document) {
-  QHash<const QTextList*, std::pair<int, int>> spans;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    const QTextList* list = block.textList();
-    if (list == nullptr || !isNumbered(list)) continue;
-    auto it = spans.find(list);
-    if (it == spans.end()) {
-      spans.insert(list, {block.position(), block.position()});
-    } else {
-      it->second = block.position();
-    }
-  }
-  std::vector<std::pair<int, int>> out(spans.begin(), spans.end());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// The separators outside tables and numbered lists: before each top-level block but the first, and
-// before each table.
+// The separators: before each top-level block but the first, and before each table. A list is cut
+// between any two items: each numbered item carries its own number.
 std::vector<int> cutsOf(const QTextDocument& document) {
-  const std::vector<std::pair<int, int>> numbered = numberedSpans(document);
-  size_t span = 0;
-  int reach = -1;  // the furthest last item of the lists that started before
   std::vector<int> cuts{0};
   for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
     int cut = -1;
@@ -79,8 +58,6 @@ std::vector<int> cutsOf(const QTextDocument& document) {
       cut = block.position() - 1;
     }
     if (cut <= cuts.back()) continue;
-    while (span < numbered.size() && numbered[span].first <= cut) reach = std::max(reach, numbered[span++].second);
-    if (cut < reach) continue;
     cuts.push_back(cut);
   }
   return cuts;
@@ -96,8 +73,8 @@ class Signer final {
     for (const QTextFormat& format : formats) keys_.push_back(keyOf(format));
   }
 
-  // Counts the runs of one format it signs into runs.
-  quint64 sign(const QTextDocument& document, int first, int last, int& runs) {
+  // Counts the runs of one format it signs into runs, and the cells of its tables into cells.
+  quint64 sign(const QTextDocument& document, int first, int last, int& runs, int& cells) {
     quint64 h = 0x0123456789abcdefULL;
     QHash<const QTextList*, std::pair<int, int>> lists;  // ordinal, items seen
     for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last; block = block.next()) {
@@ -125,6 +102,7 @@ class Signer final {
       h = mixed(h, keyOf(frames_[frame_]->frameFormat()));
       if (const auto* table = qobject_cast<const QTextTable*>(frames_[frame_])) {
         h = mixed(h, (static_cast<quint64>(table->rows()) << 32) | static_cast<quint64>(table->columns()));
+        cells += table->rows() * table->columns();
       }
     }
     return h;
@@ -166,8 +144,9 @@ std::vector<OutsideMarkdownPiece> outsideMarkdownPiecesOf(const QTextDocument& d
     const int from = cuts[i];
     const int to = cuts[i + 1];
     int runs = 0;
-    const quint64 signature = signer.sign(document, from == 0 ? 0 : from + 1, to, runs);
-    out.push_back({from, to, signature, to - from + kRunChars * runs});
+    int cells = 0;
+    const quint64 signature = signer.sign(document, from == 0 ? 0 : from + 1, to, runs, cells);
+    out.push_back({from, to, signature, to - from + kRunChars * runs + kCellChars * cells});
   }
   return out;
 }

@@ -19,17 +19,22 @@ namespace core::widgets {
 // Each run of one format counts as this many characters more: a piece goes into a shown document
 // a run at a time, and 4,000 characters in as many runs took 19 to 44 ms to put in.
 inline constexpr int kRunChars = 4;
+// Each table cell counts as this many characters more: Qt lays a cell out as a frame of its own,
+// and 10,000 cells of a character each took 120 ms.
+inline constexpr int kCellChars = 12;
 
 // A run of a read document that can be put into another on its own: the separator before it (none
-// for the first piece), then everything up to the next separator outside a table and outside a
-// numbered list (Qt counts a list's numbers within one list object, and joining an item to a list
-// lays the whole list out again). The signature stands for what the piece shows (text, formats,
-// numbers, tables): pieces with equal signatures show the same.
+// for the first piece), then everything up to the next separator outside a table. A list is cut
+// between its items: a numbered item carries its number (outsideListNumber), since Qt counts a
+// list's numbers within one list object, and joining an item to a list lays the whole list out
+// again. The signature stands for what the piece shows (text, formats, numbers, tables): pieces
+// with equal signatures show the same.
 struct OutsideMarkdownPiece final {
   int from = 0;
   int to = 0;
   quint64 signature = 0;
-  // Its characters, each run of one format counted kRunChars more: what it costs to put in.
+  // Its characters, each run of one format counted kRunChars more and each table cell kCellChars:
+  // what it costs to put in.
   int cost = 0;
   [[nodiscard]] int length() const { return to - from; }
 };

@@ -1,6 +1,7 @@
 #include "core/widgets/outside_markdown_pieces.h"
 
 #include "core/widgets/outside_markdown.h"
+#include "core/widgets/outside_markdown_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ QByteArray formatBytes(QTextFormat format) {
   return bytes;
 }
 
-// What a document shows, block by block: text, block and character formats, each list's format and
-// item text (a number), each table's format, size and the cell of each of its blocks. Which list
-// object holds a bullet is left out: lists of bullets that follow each other draw as one.
+// What a document shows, block by block: text, block and character formats (a numbered item's
+// number among them), each list's format, each table's format, size and the cell of each of its
+// blocks. Which list object holds an item is left out: lists that follow each other draw as one.
 QStringList appearanceOf(const QTextDocument& document) {
   QStringList blocks;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -45,7 +46,7 @@ QStringList appearanceOf(const QTextDocument& document) {
     QDataStream s(&out, QIODevice::WriteOnly);
     s << block.text() << formatBytes(block.blockFormat()) << formatBytes(block.charFormat());
     for (auto it = block.begin(); !it.atEnd(); ++it) s << it.fragment().length() << formatBytes(it.fragment().charFormat());
-    if (const QTextList* list = block.textList()) s << formatBytes(list->format()) << list->itemText(block);
+    if (const QTextList* list = block.textList()) s << formatBytes(list->format());
     if (QTextTable* table = QTextCursor(block).currentTable()) {
       const QTextTableCell cell = table->cellAt(block.position());
       s << formatBytes(table->format()) << table->rows() << table->columns() << cell.row() << cell.column();
@@ -92,9 +93,9 @@ const QString kMixed = QStringLiteral(
     "- [ ] task\n- [x] done\n  1. nested\n  2. numbers\n\n```cpp\nint x;\n\nint y;\n```\n\n---\n\nAfter the rule.\n");
 
 // A read put into an empty document a piece at a time shows just what the read document shows:
-// headings, marks, links, images, quotes, lists of bullets cut between pieces, numbered lists (whole
-// in one piece), code, rules, tables first, last and one after another (a long one cut), a long
-// paragraph in blocks, and nothing at all.
+// headings, marks, links, images, quotes, lists of bullets and of numbers cut between pieces, code,
+// rules, tables first, last and one after another (a long one cut), a long paragraph in blocks, and
+// nothing at all.
 TEST(OutsideMarkdownPieces, AReadPutInAPieceAtATimeShowsWhatItsDocumentShows) {
   const QString cases[] = {
       kMixed,
@@ -120,13 +121,16 @@ TEST(OutsideMarkdownPieces, AReadPutInAPieceAtATimeShowsWhatItsDocumentShows) {
   }
 }
 
-// A numbered list is one piece however long: its numbers count within one list.
-TEST(OutsideMarkdownPieces, NoPieceEndsInsideANumberedList) {
+// A numbered list is cut between any two items (a 37-kB list put in whole held the window for
+// 0.8 s), and each piece counts on from the one before: every item carries its own number.
+TEST(OutsideMarkdownPieces, ANumberedListIsCutBetweenItemsAndCountsOn) {
   const OutsideMarkdownRead read = readForPieces(QStringLiteral("intro\n\n") + numberedText(300) + QStringLiteral("\noutro\n"));
-  ASSERT_EQ(read.pieces.size(), 3u);
-  const QTextBlock last = read.document->findBlock(read.pieces[1].to - 1);
-  ASSERT_NE(last.textList(), nullptr);
-  EXPECT_EQ(last.textList()->itemText(last), QStringLiteral("300."));
+  ASSERT_EQ(read.pieces.size(), 302u);
+  for (int item = 1; item <= 300; ++item) {
+    const OutsideMarkdownPiece& piece = read.pieces[static_cast<size_t>(item)];
+    EXPECT_LT(piece.cost, 100) << item;
+    EXPECT_EQ(outsideListNumber(read.document->findBlock(piece.to - 1)), QStringLiteral("%1.").arg(item));
+  }
 }
 
 // A new read of a changed text takes the shown document to what a read of it alone shows, and

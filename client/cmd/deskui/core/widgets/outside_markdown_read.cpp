@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -29,11 +30,13 @@ namespace {
 // Rows of a table laid out at once, and the characters of its cells. Qt lays out a table whole
 // before it shows any of it (an 800-row table held the Qt thread for 200 ms or more); tables of this
 // many rows lay out in a millisecond or two each, but forty rows of marked cells (9,600 characters)
-// took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least).
-constexpr int kTableRowsAtOnce = 40;
+// took 36 ms, so a piece holds no more rows than fit in a block's worth of characters (one at least:
+// a row holds no more than kOutsideTableColumnsAtOnce cells).
+constexpr int kTableRowsAtOnce = kOutsideTableRowsAtOnce;
 constexpr int kTableCharsAtOnce = kBlockCharsAtOnce;
 
-// The characters of a row's cells, each run of one format counted kRunChars more.
+// The characters of a row's cells, each run of one format counted kRunChars more and each cell
+// kCellChars.
 int rowCost(const QTextTable& table, int r) {
   const int from = table.cellAt(r, 0).firstPosition();
   const int to = table.cellAt(r, table.columns() - 1).lastPosition();
@@ -42,7 +45,7 @@ int rowCost(const QTextTable& table, int r) {
        block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
   }
-  return to - from + kRunChars * runs;
+  return to - from + kRunChars * runs + kCellChars * table.columns();
 }
 
 void collectTables(QTextFrame* frame, QList<QTextTable*>& out) {
@@ -92,12 +95,13 @@ QList<int> pieceStarts(QTextTable& table) {
 }
 
 // A long table becomes tables of a piece's rows each, one after the other with the same format and
-// columns, and no gap between them.
+// columns (those of the pieces it was built beside, when it was), and no gap between them; only the
+// first holds the header row.
 void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& starts) {
   const int rows = table.rows();
   const int columns = table.columns();
   QTextTableFormat format = table.format();
-  format.setColumnWidthConstraints(columnShares(table));
+  if (format.columnWidthConstraints().isEmpty()) format.setColumnWidthConstraints(columnShares(table));
   QList<QTextDocumentFragment> pieces;
   for (qsizetype p = 1; p < starts.size(); ++p) {
     const int last = (p + 1 < starts.size() ? starts[p + 1] : rows) - 1;
@@ -118,6 +122,7 @@ void cutLongTable(QTextDocument& document, QTextTable& table, const QList<int>& 
     inside.setPosition(start + 1);
     if (QTextTable* piece = inside.currentTable(); piece != nullptr && piece != &table) {
       QTextTableFormat next = format;
+      next.clearProperty(kOutsideTableHeadsGroupProperty);
       next.setTopMargin(0);
       if (i + 1 < pieces.size()) next.setBottomMargin(0);
       piece->setFormat(next);
@@ -260,6 +265,7 @@ OutsideMarkdownOptions outsideMarkdownOptionsFor(const QWidget* context) {
   options.tooLargeLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooLarge);
   options.tooDeepLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::tooDeep);
   options.unreadableLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::unreadable);
+  options.busyLine = outsideMarkdownRefusalLine(context, OutsideMarkdownRefusal::busy);
   return options;
 }
 
@@ -319,6 +325,8 @@ const QString& lineFor(const OutsideMarkdownOptions& options, OutsideMarkdownRef
       return options.tooDeepLine;
     case OutsideMarkdownRefusal::unreadable:
       return options.unreadableLine;
+    case OutsideMarkdownRefusal::busy:
+      return options.busyLine;
     case OutsideMarkdownRefusal::tooLarge:
       break;
   }
@@ -373,10 +381,72 @@ OutsideMarkdownRead readOutsideMarkdown(const QString& text, const OutsideMarkdo
   if (options.style) options.style(document);
   throwIfOutsideMarkdownAbandoned(abandoned);
   // After the style, so that a header row styled as one stays the first piece's alone.
-  cutLongTables(document);
-  cutLongBlocks(document);
+  out.pieces = cutOutsideMarkdown(document);
   throwIfOutsideMarkdownAbandoned(abandoned);
-  out.pieces = outsideMarkdownPiecesOf(document);
+  return out;
+}
+
+std::vector<OutsideMarkdownPiece> cutOutsideMarkdown(QTextDocument& read) {
+  cutLongTables(read);
+  cutLongBlocks(read);
+  return outsideMarkdownPiecesOf(read);
+}
+
+namespace {
+
+// The margin a document's edge drops: a block's own, or that of the table it lies in.
+qreal edgeMargin(const QTextBlock& block, bool top) {
+  if (!block.isValid()) return 0;
+  if (const QTextTable* table = QTextCursor(block).currentTable()) {
+    const QTextTableFormat format = table->format();
+    return top ? format.topMargin() : format.bottomMargin();
+  }
+  return top ? block.blockFormat().topMargin() : block.blockFormat().bottomMargin();
+}
+
+}  // namespace
+
+std::vector<OutsideMarkdownPage> outsideMarkdownPages(std::unique_ptr<InertTextDocument> document, qsizetype most) {
+  QTextDocument& read = *document;
+  const std::vector<OutsideMarkdownPiece> pieces = cutOutsideMarkdown(read);
+  std::vector<OutsideMarkdownPage> out;
+  qsizetype whole = 0;
+  for (const OutsideMarkdownPiece& piece : pieces) whole += piece.cost;
+  if (pieces.size() <= 1 || whole <= most) {
+    out.push_back({std::move(document), 0, whole});
+    return out;
+  }
+  for (size_t first = 0; first < pieces.size();) {
+    size_t last = first;
+    qsizetype cost = pieces[first].cost;
+    while (last + 1 < pieces.size() && cost + pieces[last + 1].cost <= most) cost += pieces[++last].cost;
+    // A page after the first starts after the separator before it; one that starts with a table at
+    // that separator, whose block a document keeps empty before a table.
+    int from = first == 0 ? 0 : pieces[first].from + 1;
+    QTextCursor start(&read);
+    start.setPosition(from);
+    if (first > 0 && start.currentTable() != nullptr) --from;
+    const int to = pieces[last].to;
+    OutsideMarkdownPage page;
+    page.document = std::make_unique<InertTextDocument>();
+    page.document->setUndoRedoEnabled(false);
+    page.document->setDefaultFont(read.defaultFont());
+    page.document->setDefaultTextOption(read.defaultTextOption());
+    page.document->setIndentWidth(read.indentWidth());
+    page.document->rootFrame()->setFrameFormat(read.rootFrame()->frameFormat());
+    QTextCursor range(&read);
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    QTextCursor(page.document.get()).insertFragment(QTextDocumentFragment(range));
+    if (first > 0) {
+      const qreal gap = std::max(edgeMargin(read.findBlock(pieces[first].from), false),
+                                 edgeMargin(read.findBlock(pieces[first].from + 1), true));
+      page.gapBefore = static_cast<int>(std::ceil(gap));
+    }
+    page.cost = cost;
+    out.push_back(std::move(page));
+    first = last + 1;
+  }
   return out;
 }
 

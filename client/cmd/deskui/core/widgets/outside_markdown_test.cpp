@@ -4,7 +4,9 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/reader/outside_reader.h"
+#include "core/widgets/outside_markdown_tree.h"
 #include "testing/large_markdown.h"
+#include "testing/loop_stall.h"
 #include "testing/named_pipe_probe.h"
 
 #include <gtest/gtest.h>
@@ -775,6 +777,58 @@ TEST(OutsideMarkdown, TheLastFormOfAChangingTextShowsWithinTheBudgetAndEndsTheRe
   EXPECT_TRUE(typing.toPlainText().endsWith(QStringLiteral("xxxxx")));
   EXPECT_EQ(typing.readsRunning(), 0);
   EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(reader))) << "ended at its budget";
+}
+
+// Shapes the layout once took whole (a table padded to 100 columns in a 1.2-kB answer, a row of
+// 9,900 cells, a numbered list of 37 kB, a long tight one): each piece a browser puts in at once
+// costs a block's worth at most, no table it holds is wider than a group of columns, every cell and
+// item is there, and the numbers count on over the pieces. The browser shows each whole without
+// holding the window (the figures: bench_outside_markdown).
+TEST(OutsideMarkdown, EveryPieceOfAReadHoldsABoundedCost) {
+  const struct {
+    const char* name;
+    QString text;
+    int cells;
+    int items;
+  } cases[] = {
+      {"a table padded to 100 columns", deskui_testing::markdownPaddedTable(100, 398, QStringLiteral("\v")), 100 * 399, 0},
+      {"a row of 9,900 cells", deskui_testing::markdownPaddedTable(9900, 0, QString()), 9900, 0},
+      {"a loose numbered list", deskui_testing::markdownNumberedList(4600, QStringLiteral("a\n")), 0, 4600},
+      {"a tight numbered list", deskui_testing::markdownNumberedList(3000, QStringLiteral("step")), 0, 3000},
+  };
+  OutsideMarkdownOptions options;
+  options.tooLargeLine = QStringLiteral("too large");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OutsideMarkdownRead read = readOutsideMarkdown(deskui_testing::withEnd(c.text), options);
+    ASSERT_FALSE(read.refusal);
+    for (const OutsideMarkdownPiece& piece : read.pieces) EXPECT_LE(piece.cost, kBlockCharsAtOnce);
+    int cells = 0;
+    for (QTextFrame* frame : read.document->rootFrame()->childFrames()) {
+      const auto* table = qobject_cast<QTextTable*>(frame);
+      ASSERT_NE(table, nullptr);
+      EXPECT_LE(table->columns(), kOutsideTableColumnsAtOnce);
+      cells += table->rows() * table->columns();
+    }
+    EXPECT_EQ(cells, c.cells);
+    int items = 0;
+    for (QTextBlock block = read.document->begin(); block.isValid(); block = block.next()) {
+      if (const QString number = outsideListNumber(block); !number.isEmpty()) EXPECT_EQ(number, QStringLiteral("%1.").arg(++items));
+    }
+    EXPECT_EQ(items, c.items);
+
+    QWidget window;
+    window.resize(920, 720);
+    auto* browser = new OutsideMarkdownBrowser(&window);
+    browser->resize(900, 700);
+    window.show();
+    const auto stall = deskui_testing::longestStallUntil([&] { browser->showMarkdown(deskui_testing::withEnd(c.text)); },
+                                                         [&] { return !browser->isReading(); });
+    ASSERT_TRUE(stall.reached);
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs);
+    EXPECT_FALSE(browser->refusal().has_value());
+    EXPECT_TRUE(browser->toPlainText().endsWith(deskui_testing::kLargeMarkdownEnd));
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "core/widgets/outside_markdown_tree.h"
 
 #include "core/widgets/outside_markdown.h"
+#include "core/widgets/outside_markdown_pieces.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -31,15 +36,18 @@ constexpr int kEventsPerCheck = 4096;
 
 QString textOf(QByteArrayView utf8) { return QString::fromUtf8(utf8); }
 
-// Items of one bullet list object: Qt marks every item of a list for a new layout as each one joins
-// it, so a list of 20,000 items took 12 s to build. Bullets draw the same in lists that follow one
-// another; numbers count within one list, so a numbered list stays whole.
-constexpr int kBulletItemsPerList = 64;
+// Items of one list object: Qt marks every item of a list for a new layout as each one joins it, so
+// a list of 20,000 items took 12 s to build. Bullets draw the same in lists that follow one another,
+// and each numbered item carries its own number (outsideListNumber), so that a list cut anywhere
+// counts on.
+constexpr int kItemsPerList = 64;
 
 struct ListLevel {
   QTextListFormat format;
   QTextList* list = nullptr;
   int items = 0;
+  // The number of a numbered list's first item.
+  qint64 start = 1;
 };
 
 // The document built from the tree, one event of the walk at a time, without recursion: a tree
@@ -189,23 +197,30 @@ class Builder final {
         if (itemPending_) startBlock(paragraphFormat(), {});
         itemPending_ = false;
         return;
+      case MarkdownNode::tableCell: {
+        qreal& longest = longest_[static_cast<size_t>(column_)];
+        longest = std::max<qreal>(longest, std::min(cursor_.position() - cellStart_, 40));
+        formats_.pop_back();
+        return;
+      }
       case MarkdownNode::heading:
       case MarkdownNode::emphasis:
       case MarkdownNode::strong:
       case MarkdownNode::link:
       case MarkdownNode::strikethrough:
-      case MarkdownNode::tableCell:
         formats_.pop_back();
         return;
       default:
         break;
     }
     if (type == MarkdownNode::table && table_ != nullptr) {
+      leaveTable();
       // On after the table and the empty block Qt keeps behind a frame, which sets the table apart
       // from what follows, as in Qt's own reader.
       cursor_.setPosition(table_->lastPosition() + 1);
       reuseBlock_ = false;
       table_ = nullptr;
+      groups_.clear();
     }
   }
 
@@ -253,8 +268,14 @@ class Builder final {
     }
     if (!lists_.empty() && itemPending_) {
       ListLevel& level = lists_.back();
-      const bool numbered = level.format.style() == QTextListFormat::ListDecimal;
-      if (level.list == nullptr || (!numbered && level.items % kBulletItemsPerList == 0)) {
+      if (level.format.style() == QTextListFormat::ListDecimal && !itemChecked_) {
+        // Its number its own, Qt's drawing none: Qt counts the items of one list object only.
+        QTextBlockFormat numbered = cursor_.blockFormat();
+        numbered.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
+        numbered.setProperty(kOutsideListNumberProperty, QString::number(level.start + level.items) + level.format.numberSuffix());
+        cursor_.setBlockFormat(numbered);
+      }
+      if (level.list == nullptr || level.items % kItemsPerList == 0) {
         level.list = cursor_.createList(level.format);
       } else {
         // Each item costs the items before it: a read given up stops within one.
@@ -271,7 +292,6 @@ class Builder final {
     format.setIndent(static_cast<int>(lists_.size()) + 1);
     if (node.ordered) {
       format.setStyle(QTextListFormat::ListDecimal);
-      // Qt 6.4's lists count from one: a list's own start is not kept, as Qt's reader keeps none.
       format.setNumberSuffix(node.marker == ')' ? QStringLiteral(")") : QStringLiteral("."));
     } else {
       // Qt's reader draws "*" as a circle, "+" as a square and "-" as a disc.
@@ -287,7 +307,7 @@ class Builder final {
           break;
       }
     }
-    lists_.push_back({format, nullptr});
+    lists_.push_back({format, nullptr, 0, node.start});
   }
 
   void codeBlock(const MarkdownEvent& node) {
@@ -311,24 +331,73 @@ class Builder final {
     }
   }
 
+  // A table is built in pieces Qt lays out at once each: its columns in groups of at most
+  // kOutsideTableColumnsAtOnce, one group under the other with all the rows (a row of 9,900 cells
+  // held the window for half a second), and each group's rows in tables of as many as a block's
+  // worth of cells make, one after the other without a gap (an 800-row table held it for 200 ms).
+  // Cutting a built table took 0.7 s for 40,000 cells; these are made so from the start.
   void enterTable(const MarkdownEvent& node) {
     const int rows = node.rows;
     columns_ = std::max(1, node.columns);
     alignments_.assign(static_cast<size_t>(columns_), 0);
     for (int c = 0; c < columns_ && c < node.alignments.size(); ++c) alignments_[static_cast<size_t>(c)] = node.alignments[c];
+    longest_.assign(static_cast<size_t>(columns_), 3);
     // After the block before it; the document's first block stays empty before a table that starts it.
     reuseBlock_ = false;
-    table_ = cursor_.insertTable(std::max(1, rows), columns_, QTextTableFormat());
+    groups_.clear();
+    const int widest = std::min(kOutsideTableColumnsAtOnce, columns_);
+    // A row of empty cells costs its cells and their separators (outside_markdown_read.cpp counts it
+    // so): text in them may make a piece cut again.
+    rowsPerPiece_ = std::clamp(kBlockCharsAtOnce / ((kCellChars + 1) * widest + kRunChars), 1, kOutsideTableRowsAtOnce);
+    int made = 0;
+    for (int first = 0; first < columns_; first += kOutsideTableColumnsAtOnce) {
+      std::vector<QTextTable*>& pieces = groups_.emplace_back();
+      for (int top = 0; top < rows; top += rowsPerPiece_) {
+        if (made > 0) cursor_.setPosition(table_->lastPosition() + 1);
+        QTextTableFormat format;
+        if (top == 0) format.setProperty(kOutsideTableHeadsGroupProperty, true);
+        table_ = cursor_.insertTable(std::min(rowsPerPiece_, rows - top), std::min(kOutsideTableColumnsAtOnce, columns_ - first), format);
+        pieces.push_back(table_);
+        if (++made % kEventsPerCheck == 0) check();
+      }
+    }
     row_ = -1;
+  }
+
+  // A group cut in pieces takes columns as wide as their longest text (bounded, so that one long cell
+  // does not squeeze the rest) in each piece, so that they line up.
+  void leaveTable() {
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      const std::vector<QTextTable*>& pieces = groups_[g];
+      if (pieces.size() < 2) continue;
+      const int first = static_cast<int>(g) * kOutsideTableColumnsAtOnce;
+      const int columns = pieces.front()->columns();
+      qreal total = 0;
+      for (int c = 0; c < columns; ++c) total += longest_[static_cast<size_t>(first + c)];
+      QList<QTextLength> shares;
+      for (int c = 0; c < columns; ++c) {
+        shares.append(QTextLength(QTextLength::PercentageLength, 100 * longest_[static_cast<size_t>(first + c)] / total));
+      }
+      for (size_t p = 0; p < pieces.size(); ++p) {
+        QTextTableFormat format = pieces[p]->format();
+        format.setColumnWidthConstraints(shares);
+        if (p > 0) format.setTopMargin(0);
+        if (p + 1 < pieces.size()) format.setBottomMargin(0);
+        pieces[p]->setFormat(format);
+      }
+    }
   }
 
   void enterCell() {
     ++column_;
-    if (table_ == nullptr || column_ >= columns_ || row_ >= table_->rows()) {
+    const auto piece = static_cast<size_t>(row_ / rowsPerPiece_);
+    if (groups_.empty() || column_ >= columns_ || row_ < 0 || piece >= groups_.front().size()) {
       skipCell_ = 1;
       return;
     }
-    cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
+    QTextTable* table = groups_[static_cast<size_t>(column_ / kOutsideTableColumnsAtOnce)][piece];
+    cursor_ = table->cellAt(row_ % rowsPerPiece_, column_ % kOutsideTableColumnsAtOnce).firstCursorPosition();
+    cellStart_ = cursor_.position();
     QTextBlockFormat block;
     switch (alignments_[static_cast<size_t>(column_)]) {
       case 'l':
@@ -387,8 +456,14 @@ class Builder final {
   int image_ = 0;
   QString alt_;
   bool placeholderAdded_ = false;
+  // The tables a table is built as, per group of its columns, and the last of them.
+  std::vector<std::vector<QTextTable*>> groups_;
   QTextTable* table_ = nullptr;
+  int rowsPerPiece_ = 1;
   int columns_ = 0;
+  // The longest text of each column so far (bounded), and where the cell being read starts.
+  std::vector<qreal> longest_;
+  int cellStart_ = 0;
   std::vector<char> alignments_;
   int row_ = -1;
   int column_ = -1;
@@ -403,6 +478,45 @@ void throwIfOutsideMarkdownAbandoned(const std::atomic<bool>* abandoned) {
   if (abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) throw OutsideMarkdownAbandoned();
 }
 
+QString outsideListNumber(const QTextBlock& block) { return block.blockFormat().stringProperty(kOutsideListNumberProperty); }
+
+void drawOutsideListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QPalette& palette) {
+  const QAbstractTextDocumentLayout* layout = document.documentLayout();
+  const int from = layout->hitTest(clip.topLeft(), Qt::FuzzyHit);
+  if (from < 0) return;
+  for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+    const QTextLayout* lines = block.layout();
+    if (!block.isVisible() || lines == nullptr || lines->lineCount() == 0) continue;
+    const QRectF bounds = layout->blockBoundingRect(block);
+    if (bounds.top() > clip.bottom()) break;
+    const QString number = outsideListNumber(block);
+    if (number.isEmpty() || bounds.bottom() < clip.top()) continue;
+    // As Qt places a list's number (QTextDocumentLayout's list items).
+    const QTextCharFormat chars = block.charFormat();
+    const QFont font(chars.font(), painter.device());
+    const QFontMetrics metrics(font);
+    const Qt::LayoutDirection direction = block.textDirection();
+    const QRectF first = lines->lineAt(0).naturalTextRect();
+    // The block's rectangle starts where its layout is placed.
+    QPointF at = bounds.topLeft().toPoint() + first.topLeft().toPoint();
+    if (direction == Qt::RightToLeft) at.rx() += first.width();
+    const qreal space = metrics.horizontalAdvance(u' ');
+    const qreal x = direction == Qt::RightToLeft ? at.x() + space : at.x() - space - metrics.horizontalAdvance(number);
+    QTextLayout shown(number, font, painter.device());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    shown.setTextOption(option);
+    shown.beginLayout();
+    if (QTextLine line = shown.createLine(); line.isValid()) line.setLeadingIncluded(true);
+    shown.endLayout();
+    painter.save();
+    const QBrush foreground = chars.foreground();
+    painter.setPen(QPen(foreground.style() == Qt::NoBrush ? palette.text() : foreground, 0));
+    shown.draw(&painter, QPointF(x, at.y()));
+    painter.restore();
+  }
+}
+
 const QUrl& outsideImagePlaceholderName() {
   static const QUrl name(QStringLiteral("corvane-inert:image"));
   return name;
@@ -410,6 +524,8 @@ const QUrl& outsideImagePlaceholderName() {
 
 void buildOutsideMarkdown(QTextDocument& document, QByteArrayView tree, const core::reader::MarkdownTreeBounds& bounds,
                           const std::atomic<bool>* abandoned) {
+  // Checked whole before anything is built: what a reader sends is outside data.
+  core::reader::checkMarkdownTree(tree, bounds);
   Builder builder(document, abandoned);
   builder.check();
   // One edit for the whole build: outside an edit each insertion places its cursor in a laid-out

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,7 +77,11 @@ QString describe(const QTextDocument& document) {
                !f.hasProperty(QTextFormat::BlockCodeLanguage) && block.textList() == nullptr) {
       continue;
     } else if (QTextList* list = block.textList()) {
-      kind = QStringLiteral("li(%1,%2,%3)").arg(listStyleName(list->format().style())).arg(list->format().indent()).arg(list->itemText(block));
+      const QString number = outsideListNumber(block);
+      kind = QStringLiteral("li(%1,%2,%3)")
+                 .arg(listStyleName(list->format().style()))
+                 .arg(list->format().indent())
+                 .arg(number.isEmpty() ? list->itemText(block) : number);
       if (f.marker() == QTextBlockFormat::MarkerType::Checked) kind += QStringLiteral("[x]");
       if (f.marker() == QTextBlockFormat::MarkerType::Unchecked) kind += QStringLiteral("[ ]");
     } else if (f.headingLevel() > 0) {
@@ -131,7 +138,8 @@ TEST(OutsideMarkdownTree, TheDocumentHoldsWhatTheTreeSays) {
       {"[![badge](x.png)](https://e.com)", "p:[badge](https://e.com)"},
       {"> one\n>> two\n>\n> - item", "q1 p:one | q2 p:two | q1 li(disc,1,.):item"},
       {"- a\n- b\n  - c\n* d\n+ e", "li(disc,1,.):a | li(disc,1,.):b | li(disc,2,.):c | li(circle,1,.):d | li(square,1,.):e"},
-      {"1. one\n2. two\n\n3) three", "li(decimal,1,1.):one | li(decimal,1,2.):two | li(decimal,1,1)):three"},
+      {"1. one\n2. two\n\n3) three\n4) four", "li(decimal,1,1.):one | li(decimal,1,2.):two | li(decimal,1,3)):three | li(decimal,1,4)):four"},
+      {"7. seven\n8. eight", "li(decimal,1,7.):seven | li(decimal,1,8.):eight"},
       {"- [ ] open\n- [x] done", "li(disc,1,.)[ ]:open | li(disc,1,.)[x]:done"},
       {"- a\n\n  more of a\n- b", "li(disc,1,.):a | p+1:more of a | li(disc,1,.):b"},
       {"-\n- b", "li(disc,1,.): | li(disc,1,.):b"},
@@ -182,9 +190,9 @@ TEST(OutsideMarkdownTree, FormatsAreThoseTheViewsStyle) {
   EXPECT_EQ(block.charFormat().font().family(), block.begin().fragment().charFormat().font().family());
 }
 
-// A long bullet list is built in list objects of a few dozen items each (joining a list lays all its
-// items out again: 20,000 items took 12 s), each item a bullet as before; a numbered list stays one
-// object and counts on to its last item.
+// A long list is built in list objects of a few dozen items each (joining a list lays all its items
+// out again: 20,000 items took 12 s), each item a bullet as before, or its own number counted on
+// over the objects; Qt, which would count within one object, draws none.
 TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
   QTextDocument bullets;
   build(bullets, QStringLiteral("- item\n").repeated(200));
@@ -199,9 +207,23 @@ TEST(OutsideMarkdownTree, LongListsKeepTheirBulletsAndNumbers) {
   EXPECT_EQ(bullets.blockCount(), 200);
   EXPECT_GT(lists.size(), 1);
   QTextDocument numbers;
-  build(numbers, QStringLiteral("1. item\n").repeated(200));
-  EXPECT_EQ(numbers.lastBlock().textList(), numbers.firstBlock().textList());
-  EXPECT_EQ(numbers.lastBlock().textList()->itemText(numbers.lastBlock()), QStringLiteral("200."));
+  build(numbers, QStringLiteral("1) item\n").repeated(200));
+  int item = 0;
+  for (QTextBlock block = numbers.begin(); block.isValid(); block = block.next()) {
+    ASSERT_NE(block.textList(), nullptr) << block.blockNumber();
+    EXPECT_EQ(block.textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_LE(block.textList()->count(), 64);
+    EXPECT_EQ(block.blockFormat().intProperty(QTextFormat::ListStyle), int(QTextListFormat::ListStyleUndefined));
+    EXPECT_EQ(outsideListNumber(block), QStringLiteral("%1)").arg(++item));
+  }
+  EXPECT_EQ(item, 200);
+  // A task's box takes the number's place, as Qt draws it.
+  QTextDocument tasks;
+  build(tasks, QStringLiteral("1. [x] done\n2. open"));
+  EXPECT_EQ(tasks.firstBlock().blockFormat().marker(), QTextBlockFormat::MarkerType::Checked);
+  EXPECT_FALSE(tasks.firstBlock().blockFormat().hasProperty(QTextFormat::ListStyle));
+  EXPECT_TRUE(outsideListNumber(tasks.firstBlock()).isEmpty());
+  EXPECT_EQ(outsideListNumber(tasks.lastBlock()), QStringLiteral("2."));
 }
 
 // A read given up stops at its next look at the flag, whatever it reads.
@@ -211,6 +233,32 @@ TEST(OutsideMarkdownTree, AnAbandonedReadStops) {
   const core::reader::MarkdownTreeRead tree = core::reader::readMarkdownTree(QByteArray("*a* ").repeated(20000), {});
   ASSERT_FALSE(tree.refusal);
   EXPECT_THROW(buildOutsideMarkdown(document, tree.tree, tree.bounds, &abandoned), OutsideMarkdownAbandoned);
+}
+
+// The numbers of a list the views draw themselves stand where Qt draws its own, in the same font:
+// a list read here and drawn with them paints as Qt's own reader's list paints.
+TEST(OutsideMarkdownTree, NumbersAreDrawnWhereQtDrawsThem) {
+  const QString markdown = QStringLiteral("1. one\n2. **two**\n3. three\n4. four\n5. five\n6. six\n7. seven\n8. eight\n9. nine\n10. ten\n");
+  const auto paint = [](QTextDocument& document, bool ours) {
+    document.setDocumentMargin(4);
+    document.setTextWidth(300);
+    QImage image(320, 260, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(0, 0, 320, 260);
+    document.documentLayout()->draw(&painter, context);
+    if (ours) drawOutsideListNumbers(painter, document, context.clip, context.palette);
+    return image;
+  };
+  QTextDocument qt;
+  qt.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+  QTextDocument read;
+  build(read, markdown);
+  const QImage expected = paint(qt, false);
+  const QImage shown = paint(read, true);
+  EXPECT_TRUE(shown == expected) << "the numbers drawn differ from Qt's";
 }
 
 }  // namespace

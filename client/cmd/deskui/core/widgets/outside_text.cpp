@@ -34,6 +34,23 @@ qsizetype characterStartAtOrBefore(const QString& text, qsizetype at) {
   return from + previous;
 }
 
+// Every character that ends a line where some widget breaks it: a label breaks at "\n" and U+2028, a
+// selectable one at "\r" and U+2029 too, and Unicode ends a line at the others.
+bool endsLine(QChar c) {
+  switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isLineBreak(QChar c) {
   return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
 }
@@ -72,11 +89,14 @@ constexpr int kEstimatedCharsPerLine = 60;
 TextStart textStart(const QString& text, int maxChars, int maxLines) {
   qsizetype end = std::min<qsizetype>(text.size(), std::max(0, maxChars));
   if (maxLines > 0) {
-    qsizetype at = -1;
-    for (int line = 0; line < maxLines; ++line) {
-      at = text.indexOf(QLatin1Char('\n'), at + 1);
-      if (at < 0 || at >= end) break;
-      if (line == maxLines - 1) end = at;
+    int lines = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+      if (!endsLine(text.at(i))) continue;
+      if (++lines == maxLines) {
+        end = i;
+        break;
+      }
+      if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
     }
   }
   if (end >= text.size()) return {text, false};

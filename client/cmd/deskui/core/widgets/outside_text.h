@@ -38,7 +38,8 @@ struct TextStart final {
 };
 
 // The start of text: at most maxChars characters and maxLines lines, never cut inside a
-// character (a surrogate pair, a base and its marks). Reads no further than it keeps.
+// character (a surrogate pair, a base and its marks). A line ends at any line separator ("\n", "\r",
+// "\r\n", "\v", "\f", U+0085, U+2028, U+2029). Reads no further than it keeps.
 [[nodiscard]] TextStart textStart(const QString& text, int maxChars = kTextStartChars, int maxLines = kTextStartLines);
 
 // A dialog with all of text in an OutsideTextView, a copy of all of it and a close (beside the

@@ -142,6 +142,9 @@ TEST(TextStart, CutsAtALengthOrALineCountNeverInsideACharacter) {
       {"longer", QStringLiteral("abcdefgh"), 5, 3, QStringLiteral("abcde…"), true},
       {"too many lines", QStringLiteral("1\n2\n3\n4"), 100, 3, QStringLiteral("1\n2\n3…"), true},
       {"the lines it may show", QStringLiteral("1\n2\n3"), 100, 3, QStringLiteral("1\n2\n3"), false},
+      // Every line separator ends a line, "\r\n" once.
+      {"lines ended every way", QStringLiteral("1\r\n2\r3\v4"), 100, 3, QStringLiteral("1\r\n2\r3…"), true},
+      {"line separators", QStringLiteral("1\u20282\u20293\f4\u00855"), 100, 4, QStringLiteral("1\u20282\u20293\f4…"), true},
       {"a pair at the cut", QStringLiteral("abcd") + emoji + QStringLiteral("z"), 5, 3, QStringLiteral("abcd…"), true},
       {"marks at the cut", QStringLiteral("abce\u0301\u0323z"), 5, 3, QStringLiteral("abc…"), true},
       {"spaces before the cut", QStringLiteral("ab   cdef"), 5, 3, QStringLiteral("ab…"), true},
@@ -193,6 +196,24 @@ TEST(OutsideTextLabel, ShowsTheStartAndShowAllOpensAllOfIt) {
   label->setText(QStringLiteral("short again"));
   EXPECT_FALSE(label->isCut());
   EXPECT_TRUE(label->showAllButton()->isHidden());
+}
+
+// A label of text broken by other separators than "\n" is as short as one of "\n" (2,000 characters
+// broken by U+2028 made a label 9,338 px tall), whichever separator Qt breaks at.
+TEST(OutsideTextLabel, EveryLineSeparatorCountsTowardItsLines) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* label = new OutsideTextLabel(&window);
+  label->setText(QStringLiteral("ab\n").repeated(1000));
+  const int newlines = label->label()->heightForWidth(500);
+  for (const QChar separator : {QChar(0x2028), QChar(0x2029), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(0x0085)}) {
+    label->setText(QString(QStringLiteral("ab")).append(separator).repeated(1000));
+    EXPECT_TRUE(label->isCut()) << int(separator.unicode());
+    EXPECT_LE(label->label()->heightForWidth(500), newlines) << int(separator.unicode());
+    label->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    EXPECT_LE(label->label()->heightForWidth(500), newlines) << int(separator.unicode()) << ", selectable";
+    label->label()->setTextInteractionFlags(Qt::NoTextInteraction);
+  }
 }
 
 // A message of a plain dialog too long to lay out at once shows whole in the piecewise view; a

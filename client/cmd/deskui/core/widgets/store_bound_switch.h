@@ -1,7 +1,7 @@
 #pragma once
 
 // A switch or check box bound to a stored value. It writes on toggled, whatever toggled it: a
-// click, a key, or a screen reader's Toggle action (which toggles the button without a click).
+// click, a key or a screen reader's Toggle.
 // It shows only what its owner gives it: the store's shown value, the user's while the write is
 // out and the stored one after, so a refused or failed write puts back what is stored. Showing a
 // value never writes.

@@ -70,6 +70,7 @@ deskui_library(deskui_features_agent_conversation
 deskui_test(deskui_features_agent_conversation_test
   SOURCES
     presentation/conversation/testing/conversation_fixture.h
+    presentation/conversation/testing/demo_thread.cpp presentation/conversation/testing/demo_thread.h
     presentation/conversation/bubble/chat_message_bubble_test.cpp
     presentation/conversation/markdown/markdown_view_test.cpp
     presentation/conversation/timeline/chat_timeline_view_test.cpp

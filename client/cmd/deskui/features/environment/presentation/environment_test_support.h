@@ -73,6 +73,8 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
   QList<QStringList> planRequests;
   SoftwareRegistryCheck official;
   SoftwareRegistryCheck mirror;
+  // While set, each registry check waits for it first.
+  std::shared_ptr<core::async::Completer<>> checkGate;
   QList<std::pair<QList<SoftwareRegistryType>, bool>> checks;
   SoftwareRegistrySaveResult saveResult{true, {}};
   QList<QList<SoftwareRegistryEndpoint>> saves;
@@ -101,6 +103,9 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
   }
   QCoro::Task<SoftwareRegistryCheck> checkSoftwareRegistry(QList<SoftwareRegistryType> types, bool useMirror) override {
     checks.append({types, useMirror});
+    if (auto g = checkGate) {
+      co_await g->future();
+    }
     co_return useMirror ? mirror : official;
   }
   QCoro::Task<SoftwareRegistrySaveResult> saveSoftwareRegistryConfig(QList<SoftwareRegistryEndpoint> endpoints) override {

@@ -37,10 +37,16 @@ SoftwareRegistryEndpoint endpoint(QString name, QString url, bool mirror) {
   return {protocolNumberOf(SoftwareRegistryType::npm), std::move(name), std::move(url), mirror, false};
 }
 
+// The session of a flow's scope, which a test ends.
+const core::state::StateProvider<std::optional<core::state::SessionScope>> flowSession(
+    [](core::state::Ref&) { return std::optional(core::state::SessionScope{1}); });
+std::optional<core::state::SessionScope> followFlowSession(core::state::Ref& ref) { return ref.watch(flowSession); }
+
 struct Flow {
   std::shared_ptr<FakeSoftwareGateway> gateway = std::make_shared<FakeSoftwareGateway>();
   core::state::ProviderContainer container{{
       softwareEnvironmentGatewayProvider.overrideWithValue(std::shared_ptr<SoftwareEnvironmentGateway>(gateway)),
+      core::state::sessionScopeProvider.overrideWith(followFlowSession),
   }};
   FeedbackLog feedback{container};
   std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
@@ -244,6 +250,56 @@ TEST(SoftwareRepairFlow, ClosingTheCallingViewWhileThePlanLoadsStopsWithoutAMess
   settle();
   EXPECT_TRUE(task.isReady());
   EXPECT_TRUE(f.feedback.events.empty());
+}
+
+// An answer that comes after the sign-out, or after the user left the page, opens nothing and
+// runs nothing; a confirmation open at the sign-out goes with the session.
+TEST(SoftwareRepairFlow, WhatAnswersAfterTheSessionOrThePageEndedOpensAndRunsNothing) {
+  struct Case {
+    const char* name;
+    bool waitsOnTheRegistry;  // else on the plan
+    bool leavesThePage;       // else signs out
+  };
+  const Case cases[] = {
+      {"plan after the sign-out", false, false},
+      {"registry check after the sign-out", true, false},
+      {"plan after the page was left", false, true},
+      {"registry check after the page was left", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow f;
+    auto* page = new QWidget(f.host.get());
+    f.gateway->plan = {true, kNpmPlan, {}};
+    f.gateway->official = {{{endpoint("npmjs", "https://registry.npmjs.org/", false), true, {}}}, false};
+    auto gate = std::make_shared<core::async::Completer<>>();
+    (c.waitsOnTheRegistry ? f.gateway->checkGate : f.gateway->planGate) = gate;
+    page->show();
+    auto task = runSoftwareRepair(page, {"mermaid-cli"}, [] {});
+    settle();
+    ASSERT_EQ(f.gateway->checks.size(), c.waitsOnTheRegistry ? 1 : 0);
+    if (c.leavesThePage) {
+      page->hide();
+    } else {
+      f.container.read(flowSession.notifier()).setState(std::nullopt);
+    }
+    gate->complete();
+    settle();
+    EXPECT_TRUE(task.isReady());
+    EXPECT_EQ(shownDialog(), nullptr);
+    EXPECT_TRUE(f.gateway->installs.isEmpty());
+    EXPECT_TRUE(f.feedback.events.empty());
+  }
+
+  Flow f;
+  f.gateway->plan = {true, kNpmPlan, {}};
+  f.start({"mermaid-cli"});
+  ASSERT_NE(shownDialog(), nullptr);
+  f.container.read(flowSession.notifier()).setState(std::nullopt);
+  settle();
+  EXPECT_EQ(shownDialog(), nullptr) << "the confirmation stayed over the signed-out window";
+  EXPECT_TRUE(f.done());
+  EXPECT_TRUE(f.gateway->installs.isEmpty());
 }
 
 SoftwareInstallEvent event(SoftwareInstallEventType type, qint64 index, qint64 total, QString message = {}) {

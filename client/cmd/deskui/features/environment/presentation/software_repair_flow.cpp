@@ -5,6 +5,8 @@
 #include "core/log/log.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_flow.h"
+#include "features/environment/presentation/environment_pages.h"
 #include "features/environment/presentation/software_install_flow_helpers.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
 #include "features/environment/presentation/software_provider.h"
@@ -24,11 +26,22 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
   co_return result.value_or(false);
 }
 
+// The page a flow started from: the environment area that holds its origin.
+QWidget* pageOf(QWidget* origin) {
+  for (auto* w = origin; w != nullptr; w = w->parentWidget()) {
+    if (dynamic_cast<EnvironmentAreaPage*>(w) != nullptr) return w;
+  }
+  return origin;
+}
+
 QCoro::Task<void> runFlow(QPointer<QWidget> context, QStringList componentIds, std::function<void()> onFinished) {
   auto* scope = core::state::findScope(context);
   if (scope == nullptr) {
     co_return;
   }
+  // An answer that comes after the sign-out or after the page was left opens and runs nothing.
+  const core::widgets::PageFlow flow(pageOf(context));
+  const auto goesOn = [&] { return context && flow.holds(); };
   const EnvironmentTexts t = scope->read(core::i18n::effectiveI18nProvider);
   const auto gateway = scope->read(softwareEnvironmentGatewayProvider);
   if (componentIds.isEmpty()) {
@@ -36,7 +49,7 @@ QCoro::Task<void> runFlow(QPointer<QWidget> context, QStringList componentIds, s
     co_return;
   }
   const SoftwareInstallPlan plan = co_await gateway->getSoftwareInstallPlan(componentIds);
-  if (!context) {
+  if (!goesOn()) {
     co_return;
   }
   if (!plan.success) {
@@ -69,7 +82,7 @@ QCoro::Task<void> runFlow(QPointer<QWidget> context, QStringList componentIds, s
   QList<SoftwareRegistryEndpoint> overrides;
   if (const auto types = registryTypesForSteps(steps); !types.isEmpty()) {
     const auto readiness = co_await ensureRegistryReady(context, gateway, types, t);
-    if (!context || !readiness.ready) {
+    if (!goesOn() || !readiness.ready) {
       co_return;
     }
     overrides = readiness.endpoints;
@@ -78,7 +91,7 @@ QCoro::Task<void> runFlow(QPointer<QWidget> context, QStringList componentIds, s
                                           planMessage(steps, t),
                                           environmentText(t, "environment.software.flow.confirm", "开始修复"),
                                           environmentText(t, "environment.software.flow.cancel", "取消"));
-  if (!context || !confirmed) {
+  if (!goesOn() || !confirmed) {
     co_return;
   }
   // The ids the flow was given, not the steps: the node agent plans again.
@@ -101,8 +114,10 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(QPointer<QWidget> context,
                                                    std::shared_ptr<SoftwareEnvironmentGateway> gateway,
                                                    QList<SoftwareRegistryType> types, EnvironmentTexts t) {
   const RegistryReadiness notReady{false, {}};
+  const core::widgets::PageFlow flow(pageOf(context));
+  const auto goesOn = [&] { return context && flow.holds(); };
   const auto official = co_await gateway->checkSoftwareRegistry(types, false);
-  if (!context) {
+  if (!goesOn()) {
     co_return notReady;
   }
   if (!official.hasFailure) {
@@ -112,11 +127,11 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(QPointer<QWidget> context,
       context, environmentText(t, "environment.software.flow.network_title", "网络连通性较差"),
       environmentText(t, "environment.software.flow.network_message", "官方 npm/PyPI 源连通失败，是否临时切换到国内镜像源重新检测？"),
       environmentText(t, "environment.software.flow.try_mirrors", "切换镜像检测"), environmentText(t, "environment.software.flow.cancel", "取消"));
-  if (!context || !tryMirrors) {
+  if (!goesOn() || !tryMirrors) {
     co_return notReady;
   }
   const auto mirrors = co_await gateway->checkSoftwareRegistry(types, true);
-  if (!context) {
+  if (!goesOn()) {
     co_return notReady;
   }
   if (mirrors.hasFailure) {
@@ -133,12 +148,12 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(QPointer<QWidget> context,
       context, environmentText(t, "environment.software.flow.save_title", "保存镜像加速"),
       environmentText(t, "environment.software.flow.save_message", "镜像源连通性检查通过。是否保存为后续自动安装默认源？"),
       environmentText(t, "environment.software.flow.save", "保存"), environmentText(t, "environment.software.flow.this_time", "仅本次使用"));
-  if (!context) {
+  if (!goesOn()) {
     co_return notReady;
   }
   if (keep) {
     const auto saved = co_await gateway->saveSoftwareRegistryConfig(endpoints);
-    if (!context) {
+    if (!goesOn()) {
       co_return notReady;
     }
     if (saved.success) {
@@ -154,12 +169,13 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(QPointer<QWidget> context,
 
 QCoro::Task<void> runSoftwareRepair(QPointer<QWidget> context, QStringList componentIds,
                                     std::function<void()> onFinished) {
+  const core::widgets::PageFlow flow(pageOf(context));
   try {
     co_await runFlow(context, std::move(componentIds), std::move(onFinished));
   } catch (...) {
     core::log::TaggedLogger(QStringLiteral("SoftwareRepair"))
         .w(QStringLiteral("software repair flow stopped"), core::log::LogError::of(std::current_exception()));
-    if (auto* scope = context ? core::state::findScope(context) : nullptr) {
+    if (auto* scope = context && flow.holds() ? core::state::findScope(context) : nullptr) {
       const EnvironmentTexts t = scope->read(core::i18n::effectiveI18nProvider);
       core::feedback::showError(context, environmentText(t, "environment.software.flow.unreachable",
                                                          "无法连接本地处理服务，请稍后重试"));

@@ -23,8 +23,9 @@ class QWidget;
 namespace features::environment {
 
 // Runs the flow from `context` (its scope gives the gateway and the texts). Returns when the
-// flow stops: after the progress dialog closed, or earlier; silently when context goes away
-// meanwhile. onFinished is the dialog's end-of-installation call. Never throws.
+// flow stops: after the progress dialog closed, or earlier; silently when context goes away, its
+// page is no longer shown or the session it started in ends meanwhile (an answer that comes
+// after opens and runs nothing). onFinished is the dialog's end-of-installation call. Never throws.
 QCoro::Task<void> runSoftwareRepair(QPointer<QWidget> context, QStringList componentIds,
                                     std::function<void()> onFinished);
 

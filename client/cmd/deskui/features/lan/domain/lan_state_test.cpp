@@ -4,6 +4,7 @@
 #include "features/lan/domain/peer_directory_paging.h"
 #include "features/lan/testing/fake_lan_gateways.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
@@ -16,6 +17,9 @@
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 namespace features::lan_sharing {
 namespace {
@@ -497,6 +501,83 @@ TEST_F(LanStateTest, AuditPagesByKeysetAndKeepsRecordsOnFailure) {
   const auto fresh = container->read(lanComputeAuditProvider).requireValue();
   EXPECT_EQ(fresh.spaceId, "space-b");
   EXPECT_TRUE(fresh.records.isEmpty());
+}
+
+// The relays as the node agent keeps them; a switch waits while held, and fails when refused.
+struct HeldRelays final : P2PEndpointGateway {
+  QCoro::Task<QList<P2PEndpoint>> listEndpoints() override { co_return std::as_const(endpoints); }
+  QCoro::Task<P2PEndpoint> upsertEndpoint(P2PEndpoint endpoint) override { co_return endpoint; }
+  QCoro::Task<void> deleteEndpoint(QString) override { co_return; }
+  QCoro::Task<void> setEndpointEnabled(QString id, bool enabled) override {
+    switches << id + (enabled ? "+" : "-");
+    if (!holds.isEmpty()) {
+      auto gate = holds.takeFirst();
+      co_await gate->wait();
+    }
+    if (refuse) throw std::runtime_error("refused");
+    for (auto& e : endpoints) {
+      if (e.id == id) e.enabled = enabled;
+    }
+  }
+  static P2PEndpoint relay(const char* id, bool on) {
+    P2PEndpoint e;
+    e.id = QString::fromLatin1(id);
+    e.type = P2PEndpointType::relay;
+    e.enabled = on;
+    return e;
+  }
+  QList<P2PEndpoint> endpoints{relay("r1", false), relay("r2", false), relay("r3", true)};
+  QStringList switches;
+  QList<std::shared_ptr<core::async::Completer<void>>> holds;
+  bool refuse = false;
+};
+
+QCoro::Task<core::state::RecordChange<QList<P2PEndpoint>>> switchRelay(core::state::ProviderContainer& c, QString id, bool on) {
+  return c.read(p2pRelayEndpointsProvider.notifier()).change([id, on](QList<P2PEndpoint>& list) {
+    for (auto& e : list) {
+      if (e.id == id) e.enabled = on;
+    }
+  });
+}
+
+// A relay switched while another's switch is on its way goes next with only its own switch,
+// whatever the list read after the first brought from elsewhere; and one behind a refused switch
+// is sent on the list read back.
+TEST(RelaySwitches, ASwitchWaitingBehindAnotherSendsOnlyItsRelayWhateverTheListMoved) {
+  const struct {
+    const char* name;
+    std::function<void(QList<P2PEndpoint>&)> elsewhere;
+    bool firstRefused;
+  } cases[] = {
+      {"a relay new at the top", [](QList<P2PEndpoint>& l) { l.prepend(HeldRelays::relay("r0", true)); }, false},
+      {"another switched elsewhere", [](QList<P2PEndpoint>& l) { l[2].enabled = false; }, false},
+      {"one removed elsewhere", [](QList<P2PEndpoint>& l) { l.removeAt(2); }, false},
+      {"the first refused, another switched elsewhere", [](QList<P2PEndpoint>& l) { l[2].enabled = false; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldRelays relays;
+    core::state::ProviderContainer container({p2pEndpointServiceProvider.overrideWithValue(testing::shared<P2PEndpointGateway>(relays))});
+    auto sub = container.listen(p2pRelayEndpointsProvider, [](const auto&) {});
+    core::async::drainEvents();
+    ASSERT_EQ(container.read(p2pRelayEndpointsProvider).valueOrNone().value_or(QList<P2PEndpoint>{}).size(), 3);
+    const auto first = std::make_shared<core::async::Completer<void>>();
+    const auto second = std::make_shared<core::async::Completer<void>>();
+    relays.holds = {first, second};
+    auto one = switchRelay(container, QStringLiteral("r1"), true);
+    auto two = switchRelay(container, QStringLiteral("r2"), true);
+    c.elsewhere(relays.endpoints);
+    relays.refuse = c.firstRefused;
+    first->complete();
+    core::async::drainEvents();
+    relays.refuse = false;
+    second->complete();
+    core::async::drainEvents();
+    EXPECT_EQ(core::async::blockingWait(one).saved(), !c.firstRefused);
+    EXPECT_TRUE(core::async::blockingWait(two).saved());
+    EXPECT_EQ(relays.switches, (QStringList{"r1+", "r2+"}));
+    EXPECT_EQ(container.read(p2pRelayEndpointsProvider).valueOrNone(), std::optional(relays.endpoints));
+  }
 }
 
 TEST(PeerDirectoryPagingTest, MergeKeepsFirstPlacesAndRefusesRepeatedTokens) {

@@ -1,6 +1,7 @@
 #include "features/lan/domain/p2p_providers.h"
 
 #include "core/async/completer.h"
+#include "core/state/record_list.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/lan_watch_reopens.h"
 
@@ -94,14 +95,12 @@ QCoro::Task<QList<P2PEndpoint>> readRelayEndpoints(std::shared_ptr<P2PEndpointGa
   co_return co_await service->listEndpoints();
 }
 
-// Only the endpoints whose switch differs from the list as read, then the list as it now is.
-QCoro::Task<QList<P2PEndpoint>> writeRelaySwitches(std::shared_ptr<P2PEndpointGateway> service, QList<P2PEndpoint> stored,
-                                                   QList<P2PEndpoint> asked) {
-  for (const auto& endpoint : asked) {
-    const auto before = std::find_if(stored.cbegin(), stored.cend(), [&](const P2PEndpoint& e) { return e.id == endpoint.id; });
-    if (before != stored.cend() && before->enabled == endpoint.enabled) continue;
-    co_await service->setEndpointEnabled(endpoint.id, endpoint.enabled);
-  }
+const auto endpointIdOf = [](const P2PEndpoint& e) { return e.id; };
+const auto sameEndpointSwitch = [](const P2PEndpoint& a, const P2PEndpoint& b) { return a.enabled == b.enabled; };
+
+// Only the endpoints the user switched, then the list as it now is.
+QCoro::Task<QList<P2PEndpoint>> writeRelaySwitches(std::shared_ptr<P2PEndpointGateway> service, QList<P2PEndpoint> switched) {
+  for (const auto& endpoint : switched) co_await service->setEndpointEnabled(endpoint.id, endpoint.enabled);
   co_return co_await service->listEndpoints();
 }
 
@@ -112,15 +111,14 @@ QCoro::Task<QList<P2PEndpoint>> P2PRelayEndpointsStore::readRecord() {
 }
 
 QCoro::Task<QList<P2PEndpoint>> P2PRelayEndpointsStore::writeRecord(QList<P2PEndpoint> endpoints) {
-  return writeRelaySwitches(ref().read(p2pEndpointServiceProvider), record().stored.value_or(QList<P2PEndpoint>{}),
-                            std::move(endpoints));
+  return writeRelaySwitches(
+      ref().read(p2pEndpointServiceProvider),
+      core::state::changedItems(record().stored.value_or(QList<P2PEndpoint>{}), endpoints, endpointIdOf, sameEndpointSwitch));
 }
 
-bool P2PRelayEndpointsStore::holds(const QList<P2PEndpoint>& asked, const QList<P2PEndpoint>& answer) const {
-  return std::all_of(asked.cbegin(), asked.cend(), [&](const P2PEndpoint& endpoint) {
-    const auto now = std::find_if(answer.cbegin(), answer.cend(), [&](const P2PEndpoint& e) { return e.id == endpoint.id; });
-    return now == answer.cend() || now->enabled == endpoint.enabled;
-  });
+bool P2PRelayEndpointsStore::holdsChanges(const QList<P2PEndpoint>& basis, const QList<P2PEndpoint>& asked,
+                                          const QList<P2PEndpoint>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, endpointIdOf, sameEndpointSwitch).isEmpty();
 }
 
 core::state::AsyncValue<QList<P2PEndpoint>> P2PRelayEndpointsStore::present(

@@ -54,7 +54,7 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
 extern const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
 
 // The relay endpoints: the one store of the list (core/state/record_store.h). Read when first
-// watched; an endpoint's switch is a change of the list that sends only the endpoints switched,
+// watched; an endpoint's switch is a change of the list that sends only the endpoints the user switched,
 // then the list is read again (also after a failure: a call past its deadline may have been taken).
 // A read that started before a switch's answer never lands over it.
 class P2PRelayEndpointsStore final
@@ -62,8 +62,9 @@ class P2PRelayEndpointsStore final
  protected:
   QCoro::Task<QList<P2PEndpoint>> readRecord() override;
   QCoro::Task<QList<P2PEndpoint>> writeRecord(QList<P2PEndpoint> endpoints) override;
-  // Each switch asked is what the list read back says.
-  [[nodiscard]] bool holds(const QList<P2PEndpoint>& asked, const QList<P2PEndpoint>& answer) const override;
+  // Every switch the user set is what the list read back says; one switched elsewhere is no refusal.
+  [[nodiscard]] bool holdsChanges(const QList<P2PEndpoint>& basis, const QList<P2PEndpoint>& asked,
+                                  const QList<P2PEndpoint>& answer) const override;
   [[nodiscard]] bool readsWhenBuilt() const override { return true; }
   [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   [[nodiscard]] core::state::AsyncValue<QList<P2PEndpoint>> present(

@@ -6,6 +6,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/notification/data/notification_wire.h"
 
@@ -82,29 +83,7 @@ QString describeWatchFailure(const std::exception_ptr& error) {
 
 NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("NotificationGrpcService"), connector),
-      logger_(QStringLiteral("NotificationGrpc")) {
-  unread_ = std::make_unique<SharedWatch<int>>(
-      QStringLiteral("WatchUnreadCount"), QStringLiteral("NotificationGrpc"),
-      [this](const core::connection::StreamKey& key, const QString&, WatchCallbacks<int> callbacks) {
-        return openWatch(key, client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
-                         std::move(callbacks));
-      },
-      QString(), connector.returnStream());
-  approvals_ = std::make_unique<SharedWatch<ApprovalEvent>>(
-      QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
-      [this](const core::connection::StreamKey& key, const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
-        // Each approval carries the node agent that raised it: the one that answers now.
-        return openWatch(
-            key, client(), kWatchApprovals, wire::approvalsRequest(space),
-            [this](const pb::ApprovalEvent& event) {
-              auto approval = wire::approvalEventOf(event);
-              approval.nodeAgent = this->connector().nodeAgentInstance();
-              return approval;
-            },
-            std::move(callbacks));
-      },
-      QString::fromLatin1(kPublicSpaceId), connector.returnStream());
-}
+      logger_(QStringLiteral("NotificationGrpc")) {}
 
 NotificationGrpcService& NotificationGrpcService::instance() {
   static auto* service = new NotificationGrpcService(core::connection::NodeAgentConnector::instance());
@@ -139,7 +118,7 @@ QCoro::Task<std::optional<Notification>> NotificationGrpcService::getNotificatio
       co_await call(kGetNotificationDetail, "getNotificationDetail", wire::detailRequest(notificationId));
   // An error, or a notice found without its content, is no answer: shown as "not found" the
   // dialog would pass off the listed text as the detail.
-  if (response.has_error() && response.error().code() != 0) throw handleCommonError(&response.error());
+  if (core::services::hasFailure(response)) throw handleCommonError(&response.error());
   if (response.found() && !response.has_notification()) throw handleCommonError(nullptr);
   co_return wire::detailOf(response);
 }
@@ -172,9 +151,23 @@ QCoro::Task<bool> NotificationGrpcService::respondToApproval(QString approvalId,
   co_return response.success();
 }
 
-core::async::Stream<int> NotificationGrpcService::watchUnreadCount() { return unread_->stream(); }
+// Each shared watch is made by its first listener, so that what opens it is who listens.
+core::async::Stream<int> NotificationGrpcService::watchUnreadCount() {
+  if (!unread_) {
+    unread_ = std::make_unique<SharedWatch<int>>(
+        QStringLiteral("WatchUnreadCount"), QStringLiteral("NotificationGrpc"),
+        [this](const core::connection::StreamKey& key, const QString&, WatchCallbacks<int> callbacks) {
+          return openWatch(key, client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
+                           std::move(callbacks));
+        },
+        QString(), connector().returnStream());
+  }
+  return unread_->stream();
+}
 
-void NotificationGrpcService::refreshUnreadCountWatch() { unread_->restart(); }
+void NotificationGrpcService::refreshUnreadCountWatch() {
+  if (unread_) unread_->restart();
+}
 
 QString NotificationGrpcService::approvalSpaceFor(const QString& spaceId) {
   const QString trimmed = spaceId.trimmed();
@@ -182,11 +175,29 @@ QString NotificationGrpcService::approvalSpaceFor(const QString& spaceId) {
 }
 
 core::async::Stream<ApprovalEvent> NotificationGrpcService::watchApprovals(QString spaceId) {
+  if (!approvals_) {
+    approvals_ = std::make_unique<SharedWatch<ApprovalEvent>>(
+        QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
+        [this](const core::connection::StreamKey& key, const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
+          // Each approval carries the node agent that raised it: the one that answers now.
+          return openWatch(
+              key, client(), kWatchApprovals, wire::approvalsRequest(space),
+              [this](const pb::ApprovalEvent& event) {
+                auto approval = wire::approvalEventOf(event);
+                approval.nodeAgent = this->connector().nodeAgentInstance();
+                return approval;
+              },
+              std::move(callbacks));
+        },
+        QString::fromLatin1(kPublicSpaceId), connector().returnStream());
+  }
   approvals_->setKey(approvalSpaceFor(spaceId));
   return approvals_->stream();
 }
 
-void NotificationGrpcService::refreshApprovalWatch() { approvals_->restart(); }
+void NotificationGrpcService::refreshApprovalWatch() {
+  if (approvals_) approvals_->restart();
+}
 
 const core::state::Provider<std::shared_ptr<NotificationGateway>> notificationGatewayProvider(
     [](core::state::Ref& ref) -> std::shared_ptr<NotificationGateway> {

@@ -39,8 +39,9 @@ class NotificationGrpcService final : public core::services::BaseGrpcService, pu
 
   // The space a watchApprovals() call asks for.
   [[nodiscard]] static QString approvalSpaceFor(const QString& spaceId);
-  [[nodiscard]] const SharedWatch<ApprovalEvent>& approvalWatch() const { return *approvals_; }
-  [[nodiscard]] const SharedWatch<int>& unreadWatch() const { return *unread_; }
+  // None until the first watch of its kind.
+  [[nodiscard]] const SharedWatch<ApprovalEvent>* approvalWatch() const { return approvals_.get(); }
+  [[nodiscard]] const SharedWatch<int>* unreadWatch() const { return unread_.get(); }
 
  private:
   template <class Req, class Resp>

@@ -96,6 +96,44 @@ TEST(NotificationGrpcService, ADetailThatAnswersNothingUsableIsAFailure) {
   EXPECT_EQ(found->content, "full");
 }
 
+// A detail's error refuses only with a code other than unspecified and success: an error the node
+// agent marks as a success shows the notice, one with a failing code never does.
+TEST(NotificationGrpcService, ADetailErrorRefusesOnlyWithAFailingCode) {
+  struct Case {
+    QJsonValue error;
+    bool refused;
+  };
+  const Case cases[] = {
+      {QJsonValue(), false},
+      {QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}, {"message", "ok"}}, false},
+      {QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}, false},
+      {QJsonObject{{"message", "only a message"}}, false},
+      {QJsonObject{}, false},
+      {QJsonObject{{"code", "ERROR_CODE_NOT_FOUND"}, {"message", "gone"}}, true},
+  };
+  QJsonArray rules;
+  for (const auto& c : cases) {
+    QJsonObject response{{"found", true}, {"notification", QJsonObject{{"notificationId", "n1"}, {"content", "full"}}}};
+    if (!c.error.isNull()) response.insert("error", c.error);
+    rules.append(QJsonObject{{"times", 1}, {"response", response}});
+  }
+  ConnectedFakeNodeAgent agent(QStringLiteral("\"%1GetNotificationDetail\": %2")
+                                   .arg(kService, QString::fromUtf8(QJsonDocument(rules).toJson(QJsonDocument::Compact))));
+  NotificationGrpcService service(*agent.connector);
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(row++);
+    if (c.refused) {
+      EXPECT_THROW((void)core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1"))),
+                   core::services::CommonPublicFailure);
+      continue;
+    }
+    const auto detail = core::async::blockingWait(service.getNotificationDetail(QStringLiteral("n1")));
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_EQ(detail->content, "full");
+  }
+}
+
 TEST(NotificationGrpcService, TheApprovalsWatchAsksForTheSpaceOrPublic) {
   ConnectedFakeNodeAgent c(QStringLiteral(R"(
     "/vantrel.facade.notification.NotificationService/WatchApprovals": [
@@ -127,7 +165,8 @@ TEST(NotificationGrpcService, AWatchWithoutAChannelKeepsTryingInsteadOfStopping)
   auto sub = service.watchUnreadCount().listen([](const int&) {},
                                                [&](std::exception_ptr) { ++errors; });
   EXPECT_EQ(errors, 1);
-  EXPECT_TRUE(service.unreadWatch().reconnectPending());
+  ASSERT_NE(service.unreadWatch(), nullptr);
+  EXPECT_TRUE(service.unreadWatch()->reconnectPending());
 }
 
 // The demo run's answers decode and match as the centre asks: the first page, the second, the

@@ -5,7 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/paging/reopen_policy.h"
-#include "features/account/auth/domain/auth_status_provider.h"
+#include "core/state/session.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace features::notification {
 using core::state::AsyncValue;
 
 const core::state::Provider<bool> notificationStreamsEnabledProvider(
-    [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
+    [](core::state::Ref& ref) { return ref.watch(core::state::sessionScopeProvider).has_value(); },
     {.name = "notificationStreamsEnabledProvider"});
 
 namespace {
@@ -73,21 +73,15 @@ QCoro::Task<NotificationListState> NotificationListNotifier::fetch(std::shared_p
 
 namespace {
 
-// What the user changed of the list as read, sent as the node agent's actions; then page 1 again.
-// A call the node agent answers with no fails the write: the list is read again after it.
-QCoro::Task<NotificationListState> sendListChanges(std::shared_ptr<NotificationGateway> gateway,
-                                                   NotificationListState stored, NotificationListState asked,
+// The user's actions the list carries, sent as the node agent's calls; then page 1 again. A
+// notice marked read that the user deleted too is only deleted. A call the node agent answers
+// with no fails the write: the list is read again after it.
+QCoro::Task<NotificationListState> sendListActions(std::shared_ptr<NotificationGateway> gateway,
+                                                   NotificationListState asked,
                                                    std::function<QCoro::Task<NotificationListState>()> relist) {
   QStringList read;
-  QStringList gone;
-  for (const auto& before : stored.notifications) {
-    const auto now = std::find_if(asked.notifications.cbegin(), asked.notifications.cend(),
-                                  [&](const Notification& n) { return n.notificationId == before.notificationId; });
-    if (now == asked.notifications.cend()) {
-      if (!gone.contains(before.notificationId)) gone.append(before.notificationId);
-    } else if (now->isRead && !before.isRead && !read.contains(before.notificationId)) {
-      read.append(before.notificationId);
-    }
+  for (const auto& id : asked.markedRead) {
+    if (!asked.deleted.contains(id)) read.append(id);
   }
   bool done = true;
   if (asked.markedAllRead) {
@@ -95,7 +89,7 @@ QCoro::Task<NotificationListState> sendListChanges(std::shared_ptr<NotificationG
   } else if (!read.isEmpty()) {
     done = co_await gateway->markAsRead(read);
   }
-  if (done && !gone.isEmpty()) done = co_await gateway->deleteNotifications(gone);
+  if (done && !asked.deleted.isEmpty()) done = co_await gateway->deleteNotifications(asked.deleted);
   if (!done) throw NotificationActionRefused();
   co_return co_await relist();
 }
@@ -110,7 +104,7 @@ QCoro::Task<NotificationListState> NotificationListNotifier::writeRecord(Notific
   auto gateway = ref().read(notificationGatewayProvider);
   const auto filters = filters_;
   auto relist = [gateway, filters] { return fetch(gateway, filters, 1, {}); };
-  return sendListChanges(gateway, record().stored.value_or(NotificationListState{}), std::move(asked), std::move(relist));
+  return sendListActions(gateway, std::move(asked), std::move(relist));
 }
 
 core::state::AsyncValue<NotificationListState> NotificationListNotifier::present(
@@ -119,7 +113,10 @@ core::state::AsyncValue<NotificationListState> NotificationListNotifier::present
   // Signed out nothing of the last session shows.
   if (outOfScope()) return Value::data(NotificationListState{});
   auto shown = record.shown();
-  if (shown) shown->isLoadingMore = loadingMore_;
+  if (shown) {
+    shown->isLoadingMore = loadingMore_;
+    shown->changing = record.writing;
+  }
   if (record.reading) return shown ? Value::loading().copyWithPrevious(Value::data(*shown), true) : Value::loading();
   if (record.readError) return Value::error(*record.readError);
   if (moreError_) return Value::error(*moreError_);
@@ -129,6 +126,10 @@ core::state::AsyncValue<NotificationListState> NotificationListNotifier::present
 QCoro::Task<void> NotificationListNotifier::reload(bool refreshBadge) {
   auto alive = token();
   moreError_.reset();
+  while (record().writing) {
+    co_await written();
+    if (!alive.isAlive()) co_return;
+  }
   co_await read();
   if (alive.isAlive() && refreshBadge && record().stored && !record().readError) {
     ref().read(unreadCountProvider.notifier()).refresh();
@@ -206,11 +207,16 @@ QCoro::Task<bool> NotificationListNotifier::act(std::function<void(NotificationL
 QCoro::Task<bool> NotificationListNotifier::markAsRead(QStringList notificationIds) {
   try {
     co_return co_await act([ids = std::move(notificationIds)](NotificationListState& list) {
-      for (auto& n : list.notifications) {
-        if (ids.contains(n.notificationId) && !n.isRead) {
-          n.isRead = true;
+      for (const auto& id : ids) {
+        const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
+                                    [&](const Notification& each) { return each.notificationId == id; });
+        // Read already in the newest list: the node agent holds what the user asked.
+        if (n != list.notifications.end() && n->isRead) continue;
+        if (n != list.notifications.end()) {
+          n->isRead = true;
           list.unreadCount = std::max(0, list.unreadCount - 1);
         }
+        if (!list.markedRead.contains(id)) list.markedRead.append(id);
       }
     });
   } catch (const NotificationActionRefused&) {
@@ -231,6 +237,10 @@ QCoro::Task<void> NotificationListNotifier::deleteNotifications(QStringList noti
     const auto before = list.notifications.size();
     list.notifications.removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
     list.totalCount = std::max<int>(0, list.totalCount - static_cast<int>(before - list.notifications.size()));
+    // By id, also one the newest list no longer shows (it moved to another page).
+    for (const auto& id : ids) {
+      if (!list.deleted.contains(id)) list.deleted.append(id);
+    }
   });
 }
 
@@ -298,7 +308,8 @@ core::async::Stream<ApprovalEvent> ApprovalStreamNotifier::build(core::state::Re
 }
 
 const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(
-    [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); }, {.name = "approvalEventProvider"});
+    [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); },
+    {.name = "approvalEventProvider", .sessionScoped = true});
 
 }  // namespace features::notification
 
@@ -307,6 +318,7 @@ namespace features::notification {
 const core::state::NotifierProvider<NotificationListNotifier> notificationListProvider(
     {.name = "notificationListProvider"});
 
-const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});
+const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider(
+    {.name = "unreadCountProvider", .sessionScoped = true});
 
 }  // namespace features::notification

@@ -35,8 +35,13 @@ struct NotificationListState {
   bool unreadOnly = false;
   NotificationType typeFilter = NotificationType::unspecified;
   bool isLoadingMore = false;
-  // The user marked every notice read, those not loaded too (全部已读); never so in a read.
+  // What the user did that a write carries, by id, whatever page the notice was on; never so in
+  // a read. Marked every notice read, those not loaded too (全部已读):
   bool markedAllRead = false;
+  QStringList markedRead;
+  QStringList deleted;
+  // A change of the user's is on its way (as shown only).
+  bool changing = false;
 
   [[nodiscard]] NotificationListState copyWith(bool loadingMore) const {
     auto next = *this;
@@ -52,16 +57,18 @@ class NotificationActionRefused final : public std::runtime_error {
   NotificationActionRefused() : std::runtime_error("the node agent did not do it") {}
 };
 
-// True while the user is signed in.
+// True while a session is signed in: the node agent followed said who is.
 extern const core::state::Provider<bool> notificationStreamsEnabledProvider;
 
 // The notices of the signed-in session: the one store of the list (core/state/record_store.h),
 // which the bell, the centre and its tiles share. Page 1 is read when first watched; a sign-out
 // or another account starts it from nothing, what the last session had on its way lands nowhere,
-// and while signed out nothing is listed. Marking read and deleting are changes of the list as
-// read: one write at a time, each sends only what the user changed, the list is read again after
-// it (also after a failure: a call past its deadline may have been taken), and no read that
-// started before a write's answer lands over it.
+// and while signed out nothing is listed. Marking read and deleting are the user's actions on the
+// list: one write at a time, each sends the ids the user acted on and nothing else (a notice new
+// at the top, or one that moved up from page 2, is never named), the list is read again after it
+// (also after a failure: a call past its deadline may have been taken), and no read that started
+// before a write's answer lands over it. A filter set while a write is on its way is read once
+// the write has ended.
 class NotificationListNotifier final
     : public core::state::RecordStore<NotificationListState, core::state::AsyncValue<NotificationListState>> {
  public:
@@ -91,12 +98,16 @@ class NotificationListNotifier final
  protected:
   // Page 1 with the filters in force.
   QCoro::Task<NotificationListState> readRecord() override;
-  // What the list asked differs from the list as read in: all marked read, notices read, notices
-  // gone; then page 1 again.
+  // The user's actions the list asked carries (all marked read, notices read, notices deleted);
+  // then page 1 again.
   QCoro::Task<NotificationListState> writeRecord(NotificationListState asked) override;
   // The calls' own answers say whether they were done (a refusal fails the write): page 1 read
-  // back holds no other listing to compare.
+  // back cannot show a notice gone or read beyond it.
   [[nodiscard]] bool holds(const NotificationListState&, const NotificationListState&) const override { return true; }
+  [[nodiscard]] bool heldDespiteFailure(const NotificationListState&, const NotificationListState&,
+                                        const NotificationListState&) const override {
+    return false;
+  }
   [[nodiscard]] bool readsWhenBuilt() const override { return true; }
   [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   // Signed in (and none while signed out).
@@ -114,6 +125,8 @@ class NotificationListNotifier final
   // One page with the filters given, appended to those before.
   static QCoro::Task<NotificationListState> fetch(std::shared_ptr<NotificationGateway> gateway, Filters filters, int page,
                                                   QList<Notification> existing);
+  // A filter set while a write is on its way is read once it ended: a read meanwhile would be
+  // dropped under the write's answer.
   QCoro::Task<void> reload(bool refreshBadge);
   // One change of the list; its outcome's failure rethrown, NotificationActionRefused for a refusal.
   QCoro::Task<bool> act(std::function<void(NotificationListState&)> edit);

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace features::notification {
 namespace {
@@ -181,6 +184,137 @@ TEST(NotificationList, MutationsReloadAfterTheAnswerEvenWhenItSaysNo) {
   EXPECT_THROW(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a")})), std::runtime_error);
   EXPECT_EQ(s.gateway->listCalls.size(), 5);
   EXPECT_EQ(settled(s).notifications.size(), 2);
+}
+
+// A node agent of 25 notices (pages of 20) whose changes wait until the test answers them.
+struct Inbox {
+  NotificationScope s;
+  core::state::ProviderSubscription listening = s.container.listen(notificationListProvider, [](const auto&) {});
+
+  explicit Inbox(int count = 25) {
+    QList<Notification> all;
+    for (int i = 1; i <= count; ++i) all.append(notice(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData()));
+    s.gateway->inbox = all;
+    s.signIn();
+    (void)settled(s);
+    s.gateway->holdChanges = true;
+  }
+  // The change on its way answered, and every one the store sends after it.
+  void answerAll() {
+    while (answered < s.gateway->heldChanges.size()) answerNext();
+  }
+  void answerNext() {
+    s.gateway->heldChanges.at(answered++)->complete();
+    core::async::drainEvents();
+  }
+  std::size_t answered = 0;
+  void arrives(const char* id) { s.gateway->inbox->prepend(notice(id)); }
+  QStringList shownIds() {
+    QStringList ids;
+    for (const auto& n : settled(s).notifications) ids << n.notificationId;
+    return ids;
+  }
+};
+
+// Whatever the answer of a change brought (a notice new at the top, one moved up from page 2),
+// the next write names only what the user acted on.
+TEST(NotificationList, AWriteNamesOnlyTheNoticesTheUserActedOn) {
+  using Step = std::function<void(Inbox&, std::vector<QCoro::Task<void>>&)>;
+  const auto del = [](const char* id) -> Step {
+    return [id](Inbox& in, std::vector<QCoro::Task<void>>& presses) {
+      presses.push_back(in.s.list().deleteNotifications({QString::fromLatin1(id)}));
+    };
+  };
+  const auto read = [](const char* id) -> Step {
+    return [id](Inbox& in, std::vector<QCoro::Task<void>>& presses) {
+      presses.push_back([](NotificationListNotifier& list, QString id) -> QCoro::Task<void> {
+        (void)co_await list.markAsRead({id});
+      }(in.s.list(), QString::fromLatin1(id)));
+    };
+  };
+  const Step arrives = [](Inbox& in, std::vector<QCoro::Task<void>>&) { in.arrives("fresh"); };
+  const Step markAll = [](Inbox& in, std::vector<QCoro::Task<void>>& presses) {
+    presses.push_back(in.s.list().markAllAsRead());
+  };
+  const Step loadPage2 = [](Inbox& in, std::vector<QCoro::Task<void>>&) {
+    in.s.gateway->holdChanges = false;
+    core::async::blockingWait(in.s.list().loadMore());
+    in.s.gateway->holdChanges = true;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;  // the first press's write stays on its way until all are done
+    QStringList calls;
+  };
+  const std::vector<Case> cases = {
+      {"two tiles deleted 0.3 s apart", {del("04"), del("02")}, {"DeleteNotifications[04]", "DeleteNotifications[02]"}},
+      {"a notice arrives between two deletes", {del("04"), arrives, del("02")},
+       {"DeleteNotifications[04]", "DeleteNotifications[02]"}},
+      {"a delete, then 全部已读", {del("04"), markAll}, {"DeleteNotifications[04]", "MarkAllAsRead"}},
+      {"two 标为已读 with a notice arriving between", {read("03"), arrives, read("05")},
+       {"MarkAsRead[03]", "MarkAsRead[05]"}},
+      {"a notice of page 2 deleted behind one of page 1", {loadPage2, del("04"), del("23")},
+       {"DeleteNotifications[04]", "DeleteNotifications[23]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inbox in;
+    std::vector<QCoro::Task<void>> presses;
+    for (const auto& step : c.steps) step(in, presses);
+    in.answerAll();
+    for (auto& press : presses) core::async::blockingWait(press);
+    EXPECT_EQ(in.s.gateway->calls, c.calls);
+    // Nothing the user did not act on is gone, and the list shows what the node agent holds.
+    for (int i = 1; i <= 25; ++i) {
+      const QString id = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+      const bool deleted = std::any_of(c.calls.cbegin(), c.calls.cend(), [&](const QString& call) {
+        return call.startsWith(QLatin1String("Delete")) && call.contains(id);
+      });
+      EXPECT_EQ(std::any_of(in.s.gateway->inbox->cbegin(), in.s.gateway->inbox->cend(),
+                            [&](const Notification& n) { return n.notificationId == id; }),
+                !deleted)
+          << id.toStdString();
+    }
+    EXPECT_EQ(in.shownIds().first(), in.s.gateway->inbox->first().notificationId);
+    EXPECT_FALSE(settled(in.s).changing);
+  }
+}
+
+// A delete refused or failed is said by its own press, and a press that waited behind it is sent.
+TEST(NotificationList, AChangeBehindAFailedOneIsSentAndTheFailureReachesItsPress) {
+  Inbox in;
+  auto first = in.s.list().deleteNotifications({QStringLiteral("04")});
+  auto second = in.s.list().deleteNotifications({QStringLiteral("02")});
+  in.s.gateway->failMutations = true;
+  in.answerNext();
+  in.s.gateway->failMutations = false;
+  // The first is read back before its outcome; then the second goes, built on that list.
+  in.answerAll();
+  EXPECT_THROW(core::async::blockingWait(first), std::runtime_error);
+  core::async::blockingWait(second);
+  EXPECT_EQ(in.s.gateway->calls, (QStringList{"DeleteNotifications[04]", "DeleteNotifications[02]"}));
+  const auto shown = in.shownIds();
+  EXPECT_TRUE(shown.contains(QStringLiteral("04")));
+  EXPECT_FALSE(shown.contains(QStringLiteral("02")));
+}
+
+// A filter pressed while a change is on its way is read once the change ended, and shows on the list.
+TEST(NotificationList, AFilterPressedDuringAWriteIsAppliedWhenItEnds) {
+  Inbox in;
+  for (auto& n : *in.s.gateway->inbox) n.isRead = n.notificationId.toInt() % 2 == 0;
+  auto del = in.s.list().deleteNotifications({QStringLiteral("03")});
+  auto filter = in.s.list().setUnreadOnly(true);
+  EXPECT_FALSE(filter.isReady());
+  in.answerAll();
+  core::async::blockingWait(del);
+  core::async::blockingWait(filter);
+  const auto shown = settled(in.s);
+  EXPECT_TRUE(shown.unreadOnly);
+  EXPECT_TRUE(std::all_of(shown.notifications.cbegin(), shown.notifications.cend(), [](const Notification& n) { return !n.isRead; }));
+  EXPECT_TRUE(in.s.gateway->listCalls.last().unreadOnly);
+  // Pressed again, it is undone.
+  core::async::blockingWait(in.s.list().setUnreadOnly(false));
+  EXPECT_FALSE(settled(in.s).unreadOnly);
 }
 
 // What a session listed leaves with its sign-out: the list shows nothing of it, a read still on its

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -540,6 +542,137 @@ TEST_F(NotificationBellTest, AChangeOfTheListThatIsNotKeptIsSaid) {
   EXPECT_TRUE(said().startsWith(QStringLiteral("通知未能标为已读"))) << said().toStdString();
   ASSERT_EQ(view->tiles().size(), 1);
   EXPECT_FALSE(view->tiles()[0]->notification().isRead) << "the list shows what the node agent holds";
+}
+
+// A centre on a node agent of 25 notices (pages of 20) whose changes wait until the test answers.
+class ScriptedCentreTest : public NotificationBellTest {
+ protected:
+  ScriptedCentreTest() {
+    QList<Notification> all;
+    for (int i = 1; i <= 25; ++i) all.append(notice(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData()));
+    scope.gateway->inbox = all;
+    scope.signIn();
+    bell->button()->click();
+    core::async::drainEvents();
+    view = static_cast<NotificationDialog*>(bell->centre())->view();
+    list = view->findChild<QScrollArea*>(QStringLiteral("notification_list"));
+    scope.gateway->holdChanges = true;
+  }
+  void answerAll() {
+    while (answered < scope.gateway->heldChanges.size()) {
+      scope.gateway->heldChanges.at(answered++)->complete();
+      core::async::drainEvents();
+    }
+    core::async::drainEvents();
+  }
+  void pointer(QEvent::Type type) {
+    QEvent event(type);
+    QApplication::sendEvent(list, &event);
+    core::async::drainEvents();
+  }
+  // Where a tile sits in the list, once laid out.
+  int top(const NotificationTile* tile) {
+    QApplication::processEvents();
+    list->widget()->layout()->activate();
+    return tile->mapTo(list->widget(), QPoint(0, 0)).y();
+  }
+  NotificationTile* tileOf(const QString& id) {
+    for (auto* tile : view->tiles()) {
+      if (tile->notification().notificationId == id) return tile;
+    }
+    return nullptr;
+  }
+  QString said() {
+    core::async::drainEvents();
+    const auto shown = scope.container.read(core::feedback::appFeedbackProvider);
+    return shown ? shown->message : QString();
+  }
+
+  NotificationCentreView* view = nullptr;
+  QScrollArea* list = nullptr;
+  std::size_t answered = 0;
+};
+
+// Two 删除 in a row with the pointer over the list: the row removed keeps its place, blank, so
+// that the second press lands on the notice that was shown under the pointer; the rows close up
+// once the pointer leaves the list, or once the changes ended.
+TEST_F(ScriptedCentreTest, ARowRemovedKeepsItsPlaceWhileThePointerIsOverTheList) {
+  for (const bool leaves : {false, true}) {
+    SCOPED_TRACE(leaves ? "the pointer leaves during the change" : "the change ends with the pointer over the list");
+    pointer(QEvent::Enter);
+    ASSERT_NE(tileOf(leaves ? QStringLiteral("07") : QStringLiteral("04")), nullptr);
+    const QString first = leaves ? QStringLiteral("07") : QStringLiteral("04");
+    const QString next = leaves ? QStringLiteral("08") : QStringLiteral("05");
+    auto* below = tileOf(next);
+    const int firstTop = top(tileOf(first));
+    const int belowTop = top(below);
+    tileOf(first)->remove();
+    core::async::drainEvents();
+    EXPECT_EQ(tileOf(first), nullptr);
+    ASSERT_EQ(tileOf(next), below);
+    EXPECT_EQ(top(below), belowTop) << "the row below did not move up under the pointer";
+    below->remove();
+    core::async::drainEvents();
+    if (leaves) {
+      pointer(QEvent::Leave);
+      EXPECT_EQ(top(tileOf(QStringLiteral("09"))), firstTop) << "the list closed up once the pointer left";
+    }
+    answerAll();
+    const QStringList expected{QStringLiteral("DeleteNotifications[%1]").arg(first),
+                               QStringLiteral("DeleteNotifications[%1]").arg(next)};
+    EXPECT_EQ(scope.gateway->calls.mid(scope.gateway->calls.size() - 2), expected);
+    const QString after = leaves ? QStringLiteral("09") : QStringLiteral("06");
+    EXPECT_EQ(top(tileOf(after)), firstTop) << "the change ended: the rows closed up";
+    EXPECT_EQ(view->tiles().size(), 20);
+    pointer(QEvent::Leave);
+  }
+}
+
+// A 删除 the node agent fails says so, also when its row went meanwhile, and the notice is back.
+TEST_F(ScriptedCentreTest, AFailedDeleteIsSaidAndTheNoticeComesBack) {
+  tileOf(QStringLiteral("03"))->remove();
+  core::async::drainEvents();
+  EXPECT_EQ(tileOf(QStringLiteral("03")), nullptr);
+  scope.gateway->failMutations = true;
+  answerAll();
+  EXPECT_TRUE(said().startsWith(QStringLiteral("通知未能删除"))) << said().toStdString();
+  EXPECT_NE(tileOf(QStringLiteral("03")), nullptr);
+}
+
+// A filter chip pressed while a change is on its way shows what is applied: the list is read with
+// it once the change ended, and the chip then shows it. Every accessible action of a chip does
+// what its click does.
+TEST_F(ScriptedCentreTest, AChipPressedDuringAChangeIsAppliedWhenItEndsAndItsAccessibleActionsPressIt) {
+  auto* unreadChip = view->findChild<QPushButton*>(QStringLiteral("notification_filter_unread_only"));
+  auto* violations = view->findChild<QPushButton*>(QStringLiteral("notification_filter_violation"));
+  ASSERT_NE(unreadChip, nullptr);
+  ASSERT_NE(violations, nullptr);
+  auto* iface = QAccessible::queryAccessibleInterface(unreadChip);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  const auto actions = iface->actionInterface()->actionNames();
+  EXPECT_TRUE(actions.contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_TRUE(iface->state().checkable);
+
+  tileOf(QStringLiteral("02"))->remove();
+  core::async::drainEvents();
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  core::async::drainEvents();
+  EXPECT_FALSE(unreadChip->isChecked()) << "not applied while the change is on its way";
+  answerAll();
+  EXPECT_TRUE(scope.gateway->listCalls.last().unreadOnly);
+  EXPECT_TRUE(unreadChip->isChecked());
+  EXPECT_TRUE(iface->state().checked);
+  // Each other action a chip offers does what a click does too.
+  for (const auto& action : actions) {
+    if (action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::setFocusAction()) continue;
+    ADD_FAILURE() << "an action that is no click: " << action.toStdString();
+  }
+  auto* type = QAccessible::queryAccessibleInterface(violations);
+  type->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  core::async::drainEvents();
+  EXPECT_EQ(scope.gateway->listCalls.last().typeFilter, NotificationType::violation);
+  EXPECT_TRUE(violations->isChecked());
 }
 
 TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {

@@ -22,6 +22,7 @@
 #include "features/notification/presentation/notification_widgets.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -74,6 +75,8 @@ QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
   auto* b = new FilterChip(label, parent);
   b->setObjectName(name);
   b->setCheckable(true);
+  // Every accessible action is a click: the toolkit's toggle would check it and filter nothing.
+  core::widgets::setAccessibleRole(b, QAccessible::Button);
   b->setProperty("variant", QStringLiteral("chip"));
   b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   b->setCursor(Qt::PointingHandCursor);
@@ -130,11 +133,25 @@ class NotificationRow final : public QWidget {
     // A tile renders all of itself on every set: only a notice that changed is given again.
     if (n != tile_->notification()) tile_->setNotification(n);
   }
+  // A notice the user removed: blank in its height, nothing to press, until the list may move.
+  void setRemoved(bool removed) {
+    if (removed == removed_) return;
+    removed_ = removed;
+    if (removed) {
+      setFixedHeight(height());
+    } else {
+      setMinimumHeight(0);
+      setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    tile_->setVisible(!removed);
+  }
+  [[nodiscard]] bool removed() const { return removed_; }
   [[nodiscard]] NotificationTile* tile() const { return tile_; }
 
  private:
   QFrame* divider_ = nullptr;
   NotificationTile* tile_ = nullptr;
+  bool removed_ = false;
 };
 
 // An approval closed without an answer, with the button that opens it again.
@@ -233,12 +250,22 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   listLayout_->addWidget(footer_);
   listLayout_->addStretch(1);
   listScroll_->setWidget(listContent_);
+  listScroll_->installEventFilter(this);
   listScroll_->hide();
   bodyLayout_->addWidget(listScroll_);
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
 
 NotificationCentreView::~NotificationCentreView() = default;
+
+bool NotificationCentreView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listScroll_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    pointerInside_ = event->type() == QEvent::Enter;
+    // Left: the rows removed meanwhile go.
+    if (!pointerInside_) scheduleUpdate();
+  }
+  return ConsumerWidget::eventFilter(watched, event);
+}
 
 void NotificationCentreView::buildHeader() {
   auto* header = new QWidget(this);
@@ -289,6 +316,7 @@ void NotificationCentreView::buildHeader() {
   chipRow->addWidget(unreadChip_);
   connect(unreadChip_, &QPushButton::clicked, this, [this](bool checked) {
     fire(this, [checked](NotificationListNotifier& n) { return n.setUnreadOnly(checked); });
+    scheduleUpdate();
   });
   for (const auto& filter : notificationFilters()) {
     const QString key = QString::fromLatin1(filter.key);
@@ -421,7 +449,7 @@ void NotificationCentreView::resizeEvent(QResizeEvent* event) {
 QList<NotificationTile*> NotificationCentreView::tiles() const {
   QList<NotificationTile*> out;
   for (qsizetype i = 0; i < rows_->count(); ++i) {
-    if (auto* row = rows_->at(i)) out.append(row->tile());
+    if (auto* row = rows_->at(i); row != nullptr && !row->removed()) out.append(row->tile());
   }
   return out;
 }
@@ -435,6 +463,31 @@ void NotificationCentreView::showBody(QWidget* body) {
   }
   currentBody_ = body;
   body->show();
+}
+
+QList<NotificationCentreView::ShownRow> NotificationCentreView::rowsToShow(const QList<Notification>& listed,
+                                                                          bool holdRemoved) const {
+  QList<ShownRow> now;
+  QHash<QString, int> seen;
+  QHash<QString, qsizetype> at;
+  for (const auto& n : listed) {
+    now.append({tileKey(n, seen), n, false});
+    at.insert(now.last().key, now.size() - 1);
+  }
+  if (!holdRemoved) return now;
+  // The rows as shown, those gone kept in their places, the others in the listing's order.
+  QList<ShownRow> rows;
+  qsizetype next = 0;
+  for (const auto& before : shownRows_) {
+    const auto found = at.constFind(before.key);
+    if (found == at.constEnd()) {
+      rows.append({before.key, before.notification, true});
+      continue;
+    }
+    while (next <= *found) rows.append(now[next++]);
+  }
+  while (next < now.size()) rows.append(now[next++]);
+  return rows;
 }
 
 void NotificationCentreView::updateView() {
@@ -461,6 +514,8 @@ void NotificationCentreView::updateView() {
 
   const auto& data = list.valueOrNone();
   const NotificationListState state = data ? *data : NotificationListState{};
+  // The filters applied to the list shown: one pressed while a change is on its way shows once
+  // the list is read with it, when the change ended.
   unreadChip_->setText(text(QStringLiteral("notification.unread_only")));
   unreadChip_->setChecked(state.unreadOnly);
   for (int i = 0; i < typeChips_.size(); ++i) {
@@ -481,22 +536,23 @@ void NotificationCentreView::updateView() {
                              {{QStringLiteral("error"), core::services::publicErrorMessage(list.error()->exception)}})));
     return;
   }
-  if (state.notifications.isEmpty()) {
+  // A row stays the same widget while its notice (and repeat) is listed; one the user removed
+  // keeps its place while the pointer is over the list and the change is on its way.
+  const auto rows = rowsToShow(state.notifications, pointerInside_ && state.changing);
+  if (rows.isEmpty()) {
+    shownRows_.clear();
     showBody(emptyBody(text(QStringLiteral("notification.empty"))));
     return;
   }
-
-  // A row stays the same widget while its notice (and repeat) is listed.
-  QStringList keys;
-  QHash<QString, int> seen;
-  for (const auto& n : state.notifications) keys << tileKey(n, seen);
   rows_->sync(
-      state.notifications, [&keys, i = 0](const Notification&) mutable { return keys[i++]; },
-      [this](const Notification& n) { return new NotificationRow(n, host_, listContent_); },
-      [first = true](NotificationRow& row, const Notification& n) mutable {
-        row.show(n, first);
+      rows, [](const ShownRow& r) { return r.key; },
+      [this](const ShownRow& r) { return new NotificationRow(r.notification, host_, listContent_); },
+      [first = true](NotificationRow& row, const ShownRow& r) mutable {
+        row.show(r.notification, first);
+        row.setRemoved(r.removed);
         first = false;
       });
+  shownRows_ = rows;
 
   more_->setVisible(state.hasMore);
   total_->setVisible(!state.hasMore);

@@ -2,11 +2,13 @@
 
 // The notification centre: the header with the title, the unread count, mark all read and the
 // filters, then the notices with paging. It holds no state of its own: it follows the list and
-// the unread count.
+// the unread count (a row the user removed stays blank in its place while the pointer is over
+// the list and the change is on its way).
 
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/notification/domain/approval_models.h"
+#include "features/notification/domain/notification_models.h"
 #include "features/notification/presentation/notification_host.h"
 
 #include <QHash>
@@ -50,6 +52,7 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
  protected:
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildHeader();
@@ -61,6 +64,14 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   QWidget* failedBody(const QString& text);
   QWidget* emptyBody(const QString& text);
   void renderWaitingApprovals();
+  // A row as shown: the notice, and whether it is one the user removed, keeping its place.
+  struct ShownRow {
+    QString key;
+    Notification notification;
+    bool removed = false;
+  };
+  // The rows of the notices listed; with holdRemoved, those shown before that are gone stay, blank.
+  [[nodiscard]] QList<ShownRow> rowsToShow(const QList<Notification>& listed, bool holdRemoved) const;
 
   NotificationHost host_;
   QVBoxLayout* column_ = nullptr;
@@ -79,6 +90,11 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   QWidget* listContent_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<NotificationRow>> rows_;
+  // The rows as last shown, in order.
+  QList<ShownRow> shownRows_;
+  // The pointer is over the list: a row the user removed keeps its place while a change is on
+  // its way, so that a second press lands on the row the user saw there.
+  bool pointerInside_ = false;
   QWidget* footer_ = nullptr;
   core::widgets::BusyButton* more_ = nullptr;
   QLabel* total_ = nullptr;

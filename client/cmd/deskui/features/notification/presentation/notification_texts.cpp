@@ -212,8 +212,13 @@ QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& 
 void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
                            const std::exception_ptr& error) {
   auto* container = context != nullptr ? core::state::findScope(context) : nullptr;
-  if (container == nullptr) return;
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (container != nullptr) tellListActionFailure(*container, failedKey, refusedKey, error);
+}
+
+void tellListActionFailure(core::state::ProviderContainer& container, const QString& failedKey,
+                           const QString& refusedKey, const std::exception_ptr& error) {
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  const auto table = container.read(core::i18n::effectiveI18nProvider);
   bool refused = false;
   try {
     std::rethrow_exception(error);
@@ -222,12 +227,12 @@ void tellListActionFailure(const QWidget* context, const QString& failedKey, con
   } catch (...) {
   }
   if (refused) {
-    feedback.error(ntr(context, refusedKey), std::nullopt, std::nullopt, std::nullopt,
+    feedback.error(ntr(table, refusedKey), std::nullopt, std::nullopt, std::nullopt,
                    core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
     return;
   }
-  const auto caught = core::feedback::caughtFailure(context, error);
-  core::feedback::postFailure(feedback, caught.told(ntr(context, failedKey, {{QStringLiteral("error"), caught.text}})));
+  const auto caught = core::feedback::caughtFailure(table, error);
+  core::feedback::postFailure(feedback, caught.told(ntr(table, failedKey, {{QStringLiteral("error"), caught.text}})));
 }
 
 }  // namespace features::notification

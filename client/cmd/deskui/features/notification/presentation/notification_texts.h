@@ -4,6 +4,7 @@
 // so a key never shows raw, also for keys chosen at run time (levels, sources, accesses).
 
 #include "core/i18n/i18n_providers.h"
+#include "core/state/container.h"
 
 #include <QString>
 
@@ -21,5 +22,8 @@ namespace features::notification {
 // not do it, failedKey with the failure's words otherwise.
 void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
                            const std::exception_ptr& error);
+// The same in the scope the press came from: said also once its row is gone.
+void tellListActionFailure(core::state::ProviderContainer& container, const QString& failedKey,
+                           const QString& refusedKey, const std::exception_ptr& error);
 
 }  // namespace features::notification

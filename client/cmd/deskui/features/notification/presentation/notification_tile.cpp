@@ -349,47 +349,48 @@ void NotificationTile::activatePrimary() {
   runPrimary(QPointer<NotificationTile>(this), notification_, host_);
 }
 
+// The list's change from this tile; its failure is said in the tile's scope, also once the
+// tile is gone (a deleted notice's row goes at once).
 void NotificationTile::markRead() {
-  if (auto* notifier = listNotifier(this)) {
-    auto work = core::async::bindFrame(
-        [](auto notifier, auto id, QPointer<NotificationTile> tile) -> QCoro::Task<void> {
-          std::exception_ptr failure;
-          bool marked = false;
-          try {
-            QStringList ids{id};
-            marked = co_await notifier->markAsRead(std::move(ids));
-          } catch (...) {
-            failure = std::current_exception();
-          }
-          // Not kept: said, and the tile shows what the node agent holds.
-          if (!marked && tile) {
-            tellListActionFailure(tile, QStringLiteral("notification.mark_one_read_failed"),
-                                  QStringLiteral("notification.mark_one_read_refused"),
-                                  failure ? failure : std::make_exception_ptr(NotificationActionRefused()));
-          }
-        },
-        notifier, notification_.notificationId, QPointer<NotificationTile>(this));
-    work();
-  }
+  auto* scope = core::state::findScope(this);
+  if (scope == nullptr) return;
+  auto work = core::async::bindFrame(
+      [](core::state::ProviderContainer* scope, QString id) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        bool marked = false;
+        try {
+          QStringList ids{id};
+          marked = co_await scope->read(notificationListProvider.notifier()).markAsRead(std::move(ids));
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        // Not kept: said, and the tile shows what the node agent holds.
+        if (!marked) {
+          tellListActionFailure(*scope, QStringLiteral("notification.mark_one_read_failed"),
+                                QStringLiteral("notification.mark_one_read_refused"),
+                                failure ? failure : std::make_exception_ptr(NotificationActionRefused()));
+        }
+      },
+      scope, notification_.notificationId);
+  work();
 }
 
 void NotificationTile::remove() {
-  if (auto* notifier = listNotifier(this)) {
-    auto work = core::async::bindFrame(
-        [](auto notifier, auto id, QPointer<NotificationTile> tile) -> QCoro::Task<void> {
-          try {
-            QStringList ids{id};
-            co_await notifier->deleteNotifications(std::move(ids));
-          } catch (...) {
-            if (tile) {
-              tellListActionFailure(tile, QStringLiteral("notification.delete_failed"),
-                                    QStringLiteral("notification.delete_refused"), std::current_exception());
-            }
-          }
-        },
-        notifier, notification_.notificationId, QPointer<NotificationTile>(this));
-    work();
-  }
+  auto* scope = core::state::findScope(this);
+  if (scope == nullptr) return;
+  auto work = core::async::bindFrame(
+      [](core::state::ProviderContainer* scope, QString id) -> QCoro::Task<void> {
+        try {
+          QStringList ids{id};
+          co_await scope->read(notificationListProvider.notifier()).deleteNotifications(std::move(ids));
+        } catch (...) {
+          // The notice is back in the list: why is said.
+          tellListActionFailure(*scope, QStringLiteral("notification.delete_failed"),
+                                QStringLiteral("notification.delete_refused"), std::current_exception());
+        }
+      },
+      scope, notification_.notificationId);
+  work();
 }
 
 void NotificationTile::openMenu() {

@@ -122,7 +122,7 @@ class NotificationWiring : public ::testing::Test {
     host->show();
   }
   [[nodiscard]] const SharedWatch<ApprovalEvent>& approvals() const {
-    return dynamic_cast<const NotificationGrpcService&>(*scope->read(notificationGatewayProvider)).approvalWatch();
+    return *dynamic_cast<const NotificationGrpcService&>(*scope->read(notificationGatewayProvider)).approvalWatch();
   }
   [[nodiscard]] QString onScreen() const {
     return bell->approvalDialog() != nullptr ? bell->approvalDialog()->event().approvalId : QString();

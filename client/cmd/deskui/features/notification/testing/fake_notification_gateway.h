@@ -46,6 +46,7 @@ class FakeNotificationGateway final : public NotificationGateway {
     if (failList) {
       throw std::runtime_error("list failed");
     }
+    if (inbox) co_return pageOf(page, pageSize, typeFilter, unreadOnly);
     if (!pages.empty()) {
       auto next = pages.front();
       pages.pop_front();
@@ -62,20 +63,35 @@ class FakeNotificationGateway final : public NotificationGateway {
   }
   QCoro::Task<bool> markAsRead(QStringList ids) override {
     markReadCalls.append(ids);
+    calls.append(QStringLiteral("MarkAsRead[%1]").arg(ids.join(QLatin1Char(','))));
+    co_await held();
     if (markFailure) {
       std::rethrow_exception(markFailure);
     }
     if (failMutations) {
       throw std::runtime_error("mark failed");
     }
+    if (mutationSuccess && inbox) {
+      for (auto& n : *inbox) n.isRead = n.isRead || ids.contains(n.notificationId);
+    }
     co_return mutationSuccess;
   }
   QCoro::Task<bool> markAllAsRead() override {
     ++markAllCalls;
+    calls.append(QStringLiteral("MarkAllAsRead"));
+    co_await held();
+    if (failMutations) throw std::runtime_error("mark all failed");
+    if (mutationSuccess && inbox) {
+      for (auto& n : *inbox) n.isRead = true;
+    }
     co_return mutationSuccess;
   }
   QCoro::Task<bool> deleteNotifications(QStringList ids) override {
     deleteCalls.append(ids);
+    calls.append(QStringLiteral("DeleteNotifications[%1]").arg(ids.join(QLatin1Char(','))));
+    co_await held();
+    if (failMutations) throw std::runtime_error("delete failed");
+    if (mutationSuccess && inbox) inbox->removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
     co_return mutationSuccess;
   }
   QCoro::Task<bool> respondToApproval(QString id, bool approved, bool remember, QString space,
@@ -94,6 +110,12 @@ class FakeNotificationGateway final : public NotificationGateway {
   }
   void refreshApprovalWatch() override { ++approvalRefreshes; }
 
+  // Set: the node agent's notices, newest first. Pages are cut from it as the node agent would,
+  // and the changes it takes apply to it.
+  std::optional<QList<Notification>> inbox;
+  // Each change waits in heldChanges until the test completes it (an answer on its way).
+  bool holdChanges = false;
+  std::vector<std::shared_ptr<core::async::Completer<void>>> heldChanges;
   std::deque<NotificationPage> pages;
   bool failList = false;
   // Each list call waits in heldLists until the test completes it.
@@ -112,6 +134,8 @@ class FakeNotificationGateway final : public NotificationGateway {
   QList<QStringList> markReadCalls;
   int markAllCalls = 0;
   QList<QStringList> deleteCalls;
+  // Every change as the node agent received it, in order ("DeleteNotifications[04]").
+  QStringList calls;
   QList<RespondCall> respondCalls;
   int unreadRefreshes = 0;
   int approvalRefreshes = 0;
@@ -119,6 +143,32 @@ class FakeNotificationGateway final : public NotificationGateway {
 
   core::async::BroadcastStream<int> unread{core::async::Delivery::Sync};
   core::async::BroadcastStream<ApprovalEvent> approvals{core::async::Delivery::Sync};
+
+ private:
+  QCoro::Task<void> held() {
+    if (!holdChanges) co_return;
+    auto gate = std::make_shared<core::async::Completer<void>>();
+    heldChanges.push_back(gate);
+    co_await gate->wait();
+  }
+  NotificationPage pageOf(int page, int pageSize, NotificationType typeFilter, bool unreadOnly) const {
+    QList<Notification> listed;
+    int unreadTotal = 0;
+    for (const auto& n : *inbox) {
+      unreadTotal += n.isRead ? 0 : 1;
+      if (typeFilter != NotificationType::unspecified && n.type != typeFilter) continue;
+      if (unreadOnly && n.isRead) continue;
+      listed.append(n);
+    }
+    NotificationPage r;
+    r.notifications = listed.mid(static_cast<qsizetype>(page - 1) * pageSize, pageSize);
+    r.page = page;
+    r.pageSize = pageSize;
+    r.totalCount = static_cast<int>(listed.size());
+    r.unreadCount = unreadTotal;
+    r.hasMore = static_cast<qsizetype>(page) * pageSize < listed.size();
+    return r;
+  }
 };
 
 }  // namespace features::notification::testing

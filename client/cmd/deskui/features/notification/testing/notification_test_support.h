@@ -9,11 +9,13 @@
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/account/identity/testing/session_test_support.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/testing/fake_notification_gateway.h"
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace features::notification::testing {
 
@@ -22,14 +24,7 @@ extern const core::state::StateProvider<QString> testActiveSpace;
 
 struct NotificationScope {
   explicit NotificationScope(std::optional<core::i18n::I18nService> texts = std::nullopt)
-      : container({
-            notificationGatewayProvider.overrideWithValue(std::shared_ptr<NotificationGateway>(gateway)),
-            features::auth::isLoggedInProvider.overrideWith(
-                [](core::state::Ref& ref) { return ref.watch(testSignedIn); }),
-            features::identity::activeSpaceIdProvider.overrideWith(
-                [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
-            core::i18n::effectiveI18nProvider.overrideWithValue(texts),
-        }) {}
+      : container(overrides(std::move(texts))) {}
   ~NotificationScope() { core::async::drainEvents(); }
 
   void signIn(bool signedIn = true) {
@@ -47,6 +42,16 @@ struct NotificationScope {
     core::async::drainEvents();
   }
   NotificationListNotifier& list() { return container.read(notificationListProvider.notifier()); }
+
+  // The sign-in switch gives the account status, and the session derives from it as in App.
+  std::vector<core::state::Override> overrides(std::optional<core::i18n::I18nService> texts) {
+    auto all = features::identity::testing::sessionFollowing(testSignedIn);
+    all.push_back(notificationGatewayProvider.overrideWithValue(std::shared_ptr<NotificationGateway>(gateway)));
+    all.push_back(features::identity::activeSpaceIdProvider.overrideWith(
+        [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }));
+    all.push_back(core::i18n::effectiveI18nProvider.overrideWithValue(std::move(texts)));
+    return all;
+  }
 
   std::shared_ptr<FakeNotificationGateway> gateway = std::make_shared<FakeNotificationGateway>();
   core::state::ProviderContainer container;

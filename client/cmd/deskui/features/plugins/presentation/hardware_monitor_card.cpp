@@ -55,7 +55,7 @@ class MonitorHeader final : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     // It folds the card open and shut: a button to assistive technology.
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    core::widgets::setAccessiblePress(this, [this] { toggle_(); });
   }
 
  protected:

@@ -39,7 +39,9 @@ namespace {
 
 QCoro::Task<QList<InstalledPlugin>> loadInstalledPlugins(Ref& ref) {
   requirePluginServiceConnected(ref);
+  Ref self = ref;
   auto gateway = ref.read(pluginManagerGatewayProvider);
+  if (!co_await core::connection::untilTheAccountIsTold(self)) co_return QList<InstalledPlugin>();
   const auto listed = co_await gateway->listInstalledPlugins();
   PluginWorkerTypeCache cache;
   for (const auto& entry : listed) {

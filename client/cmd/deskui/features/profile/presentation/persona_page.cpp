@@ -79,11 +79,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   const auto failed = addRetryState(body_, QStringLiteral("persona_load_failed"), QStringLiteral("persona_retry"));
   loadFailedText_ = failed.message;
   retry_ = failed.retry;
-  connect(retry_, &QPushButton::clicked, this, [this] {
-    if (auto* container = scope(); container != nullptr && shownScope_) {
-      container->read(personaProvider(*shownScope_).notifier()).reload();
-    }
-  });
+  connect(retry_, &QPushButton::clicked, this, [this] { reloadPersona(); });
 
   addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
@@ -153,11 +149,7 @@ QWidget* PersonaPage::setupForm() {
   reload_->setObjectName(QStringLiteral("persona_reload"));
   reload_->setProperty("variant", QStringLiteral("text"));
   reload_->setCursor(Qt::PointingHandCursor);
-  connect(reload_, &QPushButton::clicked, this, [this] {
-    if (auto* container = scope(); container != nullptr && shownScope_) {
-      container->read(personaProvider(*shownScope_).notifier()).reload();
-    }
-  });
+  connect(reload_, &QPushButton::clicked, this, [this] { reloadPersona(); });
   summaryRow->addWidget(reload_, 0, Qt::AlignVCenter);
   core::theme::onThemeChange(summary, [summary, errorIcon, this] {
     const auto& scheme = ThemeContextX::scheme(summary);
@@ -248,11 +240,13 @@ QWidget* PersonaPage::setupPresetRows() {
     column->addWidget(button);
     column->addWidget(description);
   }
-  connect(presetGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+  presetButtons_.front()->setChecked(true);
+  // Whatever checked the row (a click, a key, a screen reader's Toggle); the page's own copies fill.
+  connect(presetGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (!checked || filling_) return;
     preset_ = kPresets[id];
     markDirty();
   });
-  presetButtons_.front()->setChecked(true);
   return rows;
 }
 
@@ -265,15 +259,25 @@ void PersonaPage::resetFor(const std::optional<core::services::ProfileIdentitySc
   loadedRevision_.reset();
   pendingRevision_.reset();
   lastPhase_.reset();
+  rebaseOnLoad_ = false;
   dirty_ = false;
   filling_ = true;
   address_->clear();
   name_->clear();
   custom_->clear();
-  filling_ = false;
   preset_ = PersonaPreset::professional;
   presetButtons_.front()->setChecked(true);
+  filling_ = false;
   updateCounters();
+}
+
+void PersonaPage::reloadPersona() {
+  auto* container = scope();
+  if (container == nullptr || !shownScope_) return;
+  container->read(personaProvider(*shownScope_).notifier()).reload();
+  // What this reload brings is the persona the user's edits are taken to be built on: the
+  // conflict said to reload, and the edits stay.
+  rebaseOnLoad_ = !container->read(personaProvider(*shownScope_)).snapshot.has_value();
 }
 
 void PersonaPage::updateView() {
@@ -311,6 +315,13 @@ void PersonaPage::updateView() {
     return;
   }
   const auto state = watch(personaProvider(*shownScope_));
+  if (rebaseOnLoad_ && state.snapshot && state.phase != PersonaPhase::loading) {
+    rebaseOnLoad_ = false;
+    if (dirty_) {
+      loadedRevision_ = state.snapshot->revision;
+      pendingRevision_.reset();
+    }
+  }
   if (!state.snapshot) {
     body_->setCurrentIndex(state.phase == PersonaPhase::loading ? kPersonaBodyLoading : kPersonaBodyFailed);
     lastPhase_ = state.phase;
@@ -341,8 +352,12 @@ void PersonaPage::updateView() {
                        (space.isEmpty() ? pending : space));
   scopeDescription_->setText(t(table, QStringLiteral("settings.persona.scope.desc")));
 
-  const bool conflict = state.phase == PersonaPhase::conflict;
-  const bool failedPhase = state.phase == PersonaPhase::failed;
+  // Edits built on an older revision than the one now known: saving them would overwrite what
+  // another place stored, so the page says so before any save.
+  const bool stale = dirty_ && state.phase != PersonaPhase::saving &&
+                     state.snapshot->revision != loadedRevision_.value_or(-1);
+  const bool conflict = state.phase == PersonaPhase::conflict || stale;
+  const bool failedPhase = state.phase == PersonaPhase::failed && !stale;
   // A watch that stopped leaves the persona shown unfollowed: said with the reload that follows again.
   const bool stopped = state.watchStopped && !conflict;
   if (!failedPhase) saveFailed_ = false;
@@ -393,11 +408,11 @@ void PersonaPage::copyIn(const PersonaSnapshot& snapshot) {
   address_->setText(snapshot.draft.preferredUserAddress);
   name_->setText(snapshot.draft.assistantName);
   custom_->setPlainText(snapshot.draft.customInstructions);
-  filling_ = false;
   preset_ = snapshot.draft.preset;
   for (int i = 0; i < presetButtons_.size(); ++i) {
     presetButtons_[i]->setChecked(kPresets[i] == preset_);
   }
+  filling_ = false;
   loadedRevision_ = snapshot.revision;
   pendingRevision_.reset();
   updateCounters();
@@ -466,7 +481,9 @@ QCoro::Task<> PersonaPage::save() {
   }
   const auto savedFor = *shownScope_;
   QPointer<PersonaPage> self(this);
-  const bool stored = co_await container->read(personaProvider(savedFor).notifier()).save(draft);
+  // Against the revision the fields were filled from; none copied yet is none the draft was built on.
+  const bool stored =
+      co_await container->read(personaProvider(savedFor).notifier()).save(draft, loadedRevision_.value_or(0));
   if (!self || self->scope() != container ||
       container->read(core::services::profileIdentityScopeProvider) != savedFor) {
     co_return;
@@ -479,6 +496,7 @@ QCoro::Task<> PersonaPage::save() {
   }
   dirty_ = false;
   applyEnablement(saving_);
+  scheduleUpdate();
   container->read(core::feedback::appFeedbackProvider.notifier()).success(t(table, QStringLiteral("settings.persona.saved")));
 }
 
@@ -487,9 +505,9 @@ void PersonaPage::restoreDefaults() {
   address_->clear();
   name_->setText(QStringLiteral("Corvane"));
   custom_->clear();
-  filling_ = false;
   preset_ = PersonaPreset::professional;
   presetButtons_.front()->setChecked(true);
+  filling_ = false;
   dirty_ = true;
   applyEnablement(saving_);
   updateCounters();

@@ -50,6 +50,8 @@ class PersonaPage final : public core::state::ConsumerWidget {
   QWidget* setupForm();
   QWidget* setupPresetRows();
   void resetFor(const std::optional<core::services::ProfileIdentityScope>& scope);
+  // The retry and reload buttons.
+  void reloadPersona();
   void scheduleCopy(const PersonaSnapshot& snapshot);
   void copyIn(const PersonaSnapshot& snapshot);
   void updateCounters();
@@ -65,6 +67,8 @@ class PersonaPage final : public core::state::ConsumerWidget {
   bool dirty_ = false;
   bool filling_ = false;
   bool saving_ = false;
+  // A reload the user asked for is on its way: what it brings becomes the edits' revision.
+  bool rebaseOnLoad_ = false;
   std::optional<PersonaPhase> lastPhase_;
   // The failure shown came from a save, not from the watch.
   bool saveFailed_ = false;

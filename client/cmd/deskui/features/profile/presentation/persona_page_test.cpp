@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +139,59 @@ TEST_F(PersonaPageTest, AConflictKeepsTheEditsAndOffersAReload) {
   EXPECT_EQ(find<QWidget>("persona_error_summary")->accessibleName(), "settings.persona.conflict");
   EXPECT_EQ(nameField(), "Mine");
   EXPECT_TRUE(page_->isDirty());
+}
+
+// Another device stores a persona while the user edits: the page says so at once, a save sends
+// nothing over it, and after the reload the conflict offers, the edits are saved against the
+// revision that reload brought.
+TEST_F(PersonaPageTest, ANewerPersonaArrivingUnderEditsIsAConflictNotAnOverwrite) {
+  signIn(kScope, 4, "Nova");
+  const auto summary = [&] { return find<QWidget>("persona_error_summary"); };
+  typeName("Mine");
+  EXPECT_FALSE(summary()->isVisible());
+  gateway_->watch.add(testing::personaSnapshot(kScope, 5, "Vega"));
+  settle();
+  ASSERT_TRUE(summary()->isVisible());
+  EXPECT_EQ(summary()->accessibleName(), "settings.persona.conflict");
+  EXPECT_EQ(nameField(), "Mine");
+
+  find<QPushButton>("persona_save")->click();
+  settle();
+  EXPECT_TRUE(gateway_->updates.empty());
+  EXPECT_EQ(summary()->accessibleName(), "settings.persona.conflict");
+  EXPECT_TRUE(page_->isDirty());
+
+  gateway_->loaded = {};
+  find<QPushButton>("persona_reload")->click();
+  settle();
+  gateway_->loaded.complete(testing::personaSnapshot(kScope, 6, "Lyra"));
+  settle();
+  ASSERT_EQ(page_->bodyState(), "form");
+  EXPECT_EQ(nameField(), "Mine");
+  EXPECT_FALSE(summary()->isVisible());
+  find<QPushButton>("persona_save")->click();
+  settle();
+  ASSERT_EQ(gateway_->updates.size(), 1u);
+  EXPECT_EQ(gateway_->updates[0].expectedRevision, 6);
+  EXPECT_EQ(gateway_->updates[0].draft.assistantName, "Mine");
+}
+
+// A preset chosen through the accessibility tree is chosen as a click chooses it.
+TEST_F(PersonaPageTest, AScreenReadersToggleChoosesAPreset) {
+  signIn(kScope, 4, "Nova");
+  auto* warm = find<QRadioButton>("persona_preset_warm");
+  auto* iface = QAccessible::queryAccessibleInterface(warm);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  settle();
+  EXPECT_TRUE(warm->isChecked());
+  EXPECT_EQ(page_->selectedPreset(), PersonaPreset::warm);
+  EXPECT_TRUE(page_->isDirty());
+  find<QPushButton>("persona_save")->click();
+  settle();
+  ASSERT_EQ(gateway_->updates.size(), 1u);
+  EXPECT_EQ(gateway_->updates[0].draft.preset, PersonaPreset::warm);
 }
 
 // A watch that ends or fails is said as such, not as a failed save; a save's failure still is one.

@@ -98,6 +98,12 @@ std::optional<core::services::ProfileIdentityScope> signedInScope(core::state::P
   return container->read(core::services::profileIdentityScopeProvider);
 }
 
+// The user's value where it changed since the save was pressed, else the stored one.
+template <class T>
+T kept(const T& now, const T& asked, const T& stored) {
+  return now == asked ? stored : now;
+}
+
 void reportOutcome(core::state::ProviderContainer& container, const std::optional<core::i18n::I18nService>& table,
                    bool done, const char* doneKey, const char* failedKey) {
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
@@ -324,9 +330,9 @@ void SelfProfilePage::updateView() {
     syncedProfileScope_ = profile.snapshot->scope;
     syncedProfileRevision_ = profile.snapshot->revision;
     QPointer<SelfProfilePage> self(this);
-    core::async::afterFrame(this, [self, draft = profile.snapshot->draft] {
+    core::async::afterFrame(this, [self, draft = profile.snapshot->draft, revision = profile.snapshot->revision] {
       if (self) {
-        self->copyProfile(draft);
+        self->copyProfile(draft, revision);
       }
     });
   }
@@ -335,18 +341,10 @@ void SelfProfilePage::updateView() {
     syncedSearchScope_ = search.snapshot->authority;
     syncedSearchRevision_ = search.snapshot->revision;
     QPointer<SelfProfilePage> self(this);
-    core::async::afterFrame(this, [self, settings = search.snapshot->settings] {
-      if (!self) {
-        return;
+    core::async::afterFrame(this, [self, settings = search.snapshot->settings, revision = search.snapshot->revision] {
+      if (self) {
+        self->copySearch(settings, revision);
       }
-      self->collection_->setChecked(settings.collectionEnabled);
-      self->personalization_->setChecked(settings.personalizationEnabled);
-      self->retentionDays_ = settings.retentionDays;
-      const int index = self->retention_->findData(settings.retentionDays);
-      self->retention_->setCurrentIndex(index);
-      // A stored value that is not offered stays until the user picks another one.
-      self->retention_->setPlaceholderText(index < 0 ? QString::number(settings.retentionDays) : QString());
-      self->syncPersonalization();
     });
   }
 
@@ -366,7 +364,49 @@ void SelfProfilePage::updateView() {
   body_->setCurrentIndex(kForm);
 }
 
-void SelfProfilePage::copyProfile(const UserSelfProfileDraft& draft) {
+void SelfProfilePage::copySearch(const SearchBehaviorDraft& stored, qint64 revision) {
+  SearchBehaviorDraft settings = stored;
+  if (searchAnswer_ && searchAnswer_->revision == revision) {
+    const SearchBehaviorDraft now = searchDraft();
+    const SearchBehaviorDraft& asked = searchAnswer_->asked;
+    settings = {kept(now.collectionEnabled, asked.collectionEnabled, stored.collectionEnabled),
+                kept(now.personalizationEnabled, asked.personalizationEnabled, stored.personalizationEnabled),
+                kept(now.retentionDays, asked.retentionDays, stored.retentionDays)};
+  }
+  searchAnswer_.reset();
+  collection_->setChecked(settings.collectionEnabled);
+  personalization_->setChecked(settings.personalizationEnabled);
+  retentionDays_ = settings.retentionDays;
+  const int index = retention_->findData(settings.retentionDays);
+  retention_->setCurrentIndex(index);
+  // A stored value that is not offered stays until the user picks another one.
+  retention_->setPlaceholderText(index < 0 ? QString::number(settings.retentionDays) : QString());
+  syncPersonalization();
+}
+
+SearchBehaviorDraft SelfProfilePage::searchDraft() const {
+  return SearchBehaviorDraft{collection_->isChecked(), personalization_->isChecked(), retentionDays_};
+}
+
+void SelfProfilePage::copyProfile(const UserSelfProfileDraft& stored, qint64 revision) {
+  UserSelfProfileDraft draft = stored;
+  if (profileAnswer_ && profileAnswer_->revision == revision) {
+    const UserSelfProfileDraft now = profileDraft();
+    const UserSelfProfileDraft& asked = profileAnswer_->asked;
+    draft = UserSelfProfileDraft{
+        .contextEnabled = kept(now.contextEnabled, asked.contextEnabled, stored.contextEnabled),
+        .commonName = kept(now.commonName, asked.commonName, stored.commonName),
+        .languagePolicy = kept(now.languagePolicy, asked.languagePolicy, stored.languagePolicy),
+        .explicitLanguage = kept(now.explicitLanguage, asked.explicitLanguage, stored.explicitLanguage),
+        .timeZone = kept(now.timeZone, asked.timeZone, stored.timeZone),
+        .occupationRole = kept(now.occupationRole, asked.occupationRole, stored.occupationRole),
+        .expertiseLevel = kept(now.expertiseLevel, asked.expertiseLevel, stored.expertiseLevel),
+        .communicationPreference =
+            kept(now.communicationPreference, asked.communicationPreference, stored.communicationPreference),
+        .selfDescription = kept(now.selfDescription, asked.selfDescription, stored.selfDescription),
+    };
+  }
+  profileAnswer_.reset();
   context_->setChecked(draft.contextEnabled);
   name_->setText(draft.commonName);
   setPolicy(draft.languagePolicy);
@@ -434,6 +474,9 @@ QCoro::Task<> SelfProfilePage::saveProfile() {
   if (!self) {
     co_return;
   }
+  if (const auto stored = container->read(userSelfProfileProvider(*current)).snapshot; saved && stored) {
+    profileAnswer_ = ProfileAnswer{stored->revision, draft};
+  }
   reportOutcome(*container, table, saved, "settings.self.saved", "settings.self.save_failed");
 }
 
@@ -444,11 +487,14 @@ QCoro::Task<> SelfProfilePage::saveSearch() {
     co_return;
   }
   const auto table = container->read(core::i18n::effectiveI18nProvider);
-  const SearchBehaviorDraft draft{collection_->isChecked(), personalization_->isChecked(), retentionDays_};
+  const SearchBehaviorDraft draft = searchDraft();
   QPointer<SelfProfilePage> self(this);
   const bool saved = co_await container->read(searchBehaviorProvider(*current).notifier()).save(draft);
   if (!self) {
     co_return;
+  }
+  if (const auto stored = container->read(searchBehaviorProvider(*current)).snapshot; saved && stored) {
+    searchAnswer_ = SearchAnswer{stored->revision, draft};
   }
   reportOutcome(*container, table, saved, "settings.self.search_saved", "settings.self.search_save_failed");
 }

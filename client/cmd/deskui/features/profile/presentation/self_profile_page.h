@@ -7,6 +7,7 @@
 #include "core/services/profile_identity_scope.h"
 #include "core/state/consumer.h"
 #include "features/account/identity/domain/self_profile.h"
+#include "features/knowledge/search/domain/search_behavior.h"
 
 #include <QCoroTask>
 
@@ -46,7 +47,11 @@ class SelfProfilePage final : public core::state::ConsumerWidget {
  private:
   QWidget* setupForm();
   void applyTexts(const std::optional<core::i18n::I18nService>& table);
-  void copyProfile(const UserSelfProfileDraft& draft);
+  // A stored version into the section's fields; the answer of the section's own save leaves
+  // the fields the user changed after pressing save as the user left them.
+  void copyProfile(const UserSelfProfileDraft& stored, qint64 revision);
+  void copySearch(const features::search::SearchBehaviorDraft& stored, qint64 revision);
+  [[nodiscard]] features::search::SearchBehaviorDraft searchDraft() const;
   void setPolicy(SelfLanguagePolicy policy);
   void syncPersonalization();
 
@@ -54,6 +59,17 @@ class SelfProfilePage final : public core::state::ConsumerWidget {
   std::optional<qint64> syncedProfileRevision_;
   std::optional<core::services::ProfileIdentityScope> syncedSearchScope_;
   std::optional<qint64> syncedSearchRevision_;
+  // What a section's save sent, with the revision its answer stored, until that answer is copied in.
+  struct ProfileAnswer {
+    qint64 revision = 0;
+    UserSelfProfileDraft asked;
+  };
+  struct SearchAnswer {
+    qint64 revision = 0;
+    features::search::SearchBehaviorDraft asked;
+  };
+  std::optional<ProfileAnswer> profileAnswer_;
+  std::optional<SearchAnswer> searchAnswer_;
   SelfLanguagePolicy policy_ = SelfLanguagePolicy::automatic;
   int retentionDays_ = 30;
 

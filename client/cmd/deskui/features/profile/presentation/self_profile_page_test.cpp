@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace features::identity {
@@ -51,10 +52,13 @@ class ScriptedSearch final : public features::search::SearchBehaviorGateway {
   QCoro::Task<SearchBehaviorSnapshot> update(SearchBehaviorDraft draft, qint64, QString,
                                              ProfileIdentityScope scope) override {
     sent.push_back(draft);
+    if (hold) co_return co_await answer.future();
     co_return SearchBehaviorSnapshot{scope, draft, 3};
   }
   QCoro::Task<qint64> clear(QString, ProfileIdentityScope) override { co_return 0; }
   std::vector<SearchBehaviorDraft> sent;
+  bool hold = false;
+  core::async::Completer<SearchBehaviorSnapshot> answer;
 };
 
 class SelfProfilePageTest : public ::testing::Test {
@@ -141,6 +145,46 @@ TEST_F(SelfProfilePageTest, InvalidInputSendsNothingAndAConflictKeepsTheEdits) {
   settle();
   EXPECT_EQ(notices.back(), "settings.self.save_failed");
   EXPECT_EQ(find<QLineEdit>("self_profile_name")->text(), "Anna");
+}
+
+// What the user changes while a section's save is on its way stays as the user left it when the
+// answer comes; what the user left alone shows as the node agent stored it.
+TEST_F(SelfProfilePageTest, ASaveAnswerKeepsWhatTheUserChangedAfterPressingSave) {
+  container_.read(testScopeProvider.notifier()).setState(kScope);
+  settle();
+  auto* collection = find<QCheckBox>("search_collection");
+  auto* personalization = find<QCheckBox>("search_personalization");
+  ASSERT_TRUE(collection->isChecked());
+  search_->hold = true;
+  personalization->click();
+  find<QPushButton>("search_behavior_save")->click();
+  settle();
+  ASSERT_EQ(search_->sent.size(), 1u);
+  EXPECT_EQ(search_->sent[0], (SearchBehaviorDraft{true, false, 45}));
+  collection->click();  // unticked while the save is on its way
+  search_->answer.complete(SearchBehaviorSnapshot{kScope, {true, false, 30}, 3});
+  settle();
+  EXPECT_FALSE(collection->isChecked());
+  EXPECT_FALSE(personalization->isChecked());
+  EXPECT_EQ(find<QComboBox>("search_retention")->currentData().toInt(), 30);  // left alone: as stored
+  find<QPushButton>("search_behavior_save")->click();
+  settle();
+  ASSERT_EQ(search_->sent.size(), 2u);
+  EXPECT_EQ(search_->sent[1], (SearchBehaviorDraft{false, false, 30}));
+
+  auto* name = find<QLineEdit>("self_profile_name");
+  auto* description = find<QPlainTextEdit>("self_profile_description");
+  name->setText("  Anna ");
+  find<QPushButton>("self_profile_save")->click();
+  settle();
+  ASSERT_EQ(profiles_->sent.size(), 1u);
+  description->setPlainText("Typed during the save");
+  auto answered = profiles_->stored;
+  answered.commonName = "Anna";
+  profiles_->saved.complete(UserSelfProfileSnapshot{kScope, answered, 4});
+  settle();
+  EXPECT_EQ(name->text(), "Anna");
+  EXPECT_EQ(description->toPlainText(), "Typed during the save");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/services/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
 #include <QUuid>
+
+#include <utility>
 
 namespace features::recovery {
 
@@ -97,9 +100,18 @@ RecoveryState RecoveryController::build() {
                [this](const NodeAgentConnectionStatus* previous, const NodeAgentConnectionStatus& next) {
                  if (previous != nullptr && *previous != NodeAgentConnectionStatus::connected &&
                      next == NodeAgentConnectionStatus::connected && isCurrent()) {
-                   reload();
+                   // Another node agent's process is asked nothing of the account before it says who
+                   // is signed in: its return reads the snapshot.
+                   if (ref().read(core::connection::nodeAgentConnectorProvider)->returnHeld()) {
+                     readOnReturn_ = true;
+                   } else {
+                     reload();
+                   }
                  }
                });
+  core::connection::followNodeAgentReturns(ref(), [this] {
+    if (std::exchange(readOnReturn_, false) && isCurrent()) reload();
+  });
   ref().onDispose([this] {
     ++generation_;
     if (watch_) {
@@ -107,6 +119,10 @@ RecoveryState RecoveryController::build() {
       watch_.reset();
     }
   });
+  // Signed out it reads nothing; the next session builds it anew.
+  if (!ref().signedIn()) {
+    return RecoveryState::loadingState();
+  }
   // Loaded in a later turn: publishing from inside build is not allowed.
   auto alive = token();
   core::async::post([this, alive] {
@@ -268,6 +284,6 @@ QCoro::Task<bool> RecoveryController::requestReadRecovery(RecoveryFaultDomain do
 namespace features::recovery {
 
 const core::state::Family<core::state::NotifierProvider<RecoveryController>, RecoveryAuthority>
-    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true});
+    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true, .sessionScoped = true});
 
 }  // namespace features::recovery

@@ -55,6 +55,8 @@ class RecoveryController final : public core::state::Notifier<RecoveryState> {
   RecoveryAuthority authority_;
   std::shared_ptr<core::async::Subscription> watch_;
   int generation_ = 0;
+  // The connection came back to a process whose return waits: that return reads the snapshot.
+  bool readOnReturn_ = false;
   bool requestInFlight_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/active_space_providers.h"
+#include "core/state/session.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -227,9 +228,11 @@ void AppStatusBar::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto state = watch(core::connection::connectionNotifierProvider);
   const auto info = watch(core::services::systemInfoStreamProvider);
+  // Signed out the stream holds the session's empty value, which is no figure of the machine.
+  const bool signedIn = watch(core::state::sessionScopeProvider).has_value();
   recovery_->setExtended(!layout_.compact);
   recovery_->setState(state);
-  items_ = systemStatItems(info, layout_, table);
+  items_ = systemStatItems(signedIn ? info : core::state::AsyncValue<core::services::SystemInfo>::loading(), layout_, table);
   showItems();
   const QString version = statusBarVersionText(layout_.compact, table);
   version_->setText(version);

@@ -198,4 +198,24 @@ TEST_F(AppStatusBarTest, FiguresAreUpdatedOnTheSameWidgets) {
   EXPECT_EQ(wider[3]->accessibleName(), QString::fromUtf8("插件 2/5"));
 }
 
+// Signed out the figures' stream holds the session's empty value: the bar shows its placeholders,
+// not zeros, until a new session's stream brings a figure.
+TEST_F(AppStatusBarTest, SignedOutTheBarShowsPlaceholdersNotTheEmptyValue) {
+  auto* bar = mount(1600);
+  systemInfo.add(snapshot());
+  core::async::drainEvents();
+  ASSERT_EQ(bar->statItems().value(0).text, "CPU 100%");
+  const QStringList placeholders{"CPU --", QString::fromUtf8("内存 --"), QString::fromUtf8("应用 --"),
+                                 QString::fromUtf8("插件 --"), QString::fromUtf8("协程 --")};
+  set(bars_testing::testSession, std::optional<core::state::SessionScope>());
+  EXPECT_EQ(texts(bar->statItems()), placeholders);
+  for (const auto& item : bar->statItems()) EXPECT_EQ(item.colorRole, "neutral") << item.text.toStdString();
+
+  set(bars_testing::testSession, std::optional(core::state::SessionScope{2}));
+  EXPECT_EQ(texts(bar->statItems()), placeholders);
+  systemInfo.add(snapshot());
+  core::async::drainEvents();
+  EXPECT_EQ(bar->statItems().value(0).text, "CPU 100%");
+}
+
 }  // namespace

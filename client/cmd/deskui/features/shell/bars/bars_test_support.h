@@ -39,6 +39,9 @@ inline const core::state::StateProvider<QList<core::services::WorkspaceItem>> te
 inline const core::state::StateProvider<std::optional<core::i18n::I18nService>> testTable(
     [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); });
 inline const core::state::StateProvider<QString> testActiveSpace([](core::state::Ref&) { return QString(); });
+// Signed in until a test ends the session.
+inline const core::state::StateProvider<std::optional<core::state::SessionScope>> testSession(
+    [](core::state::Ref&) { return std::optional(core::state::SessionScope{1}); });
 
 class BarsScope {
  public:
@@ -61,6 +64,7 @@ class BarsScope {
             features::identity::activeSpaceIdProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
             core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testTable); }),
+            core::state::sessionScopeProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSession); }),
         }) {
     notices_ = container_.listen(core::feedback::appFeedbackProvider,
                                  [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {

@@ -95,7 +95,7 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   setFixedHeight(kRowHeight);
   // A button to the keyboard and a screen reader as well; its name is read in updateView.
   setFocusPolicy(Qt::TabFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { openTaskMonitor(); });
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));

@@ -1,6 +1,7 @@
 #include "features/storage_setup/domain/profile_storage_providers.h"
 
 #include "core/services/public_failure.h"
+#include "core/connection/connection_providers.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
@@ -18,6 +19,7 @@ core::services::CommonPublicFailure noErrorFailure() {
 }  // namespace
 
 QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref) {
+  core::state::Ref self = ref;
   const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
   const auto gateway = ref.watch(storageSetupGatewayProvider);
   if (!signedIn) {
@@ -27,6 +29,7 @@ QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& re
   if (!status.isReady()) {
     co_return ProfileStorageUsage::empty();
   }
+  if (!co_await core::connection::untilTheAccountIsTold(self)) co_return ProfileStorageUsage::empty();
   const ProfileStorageUsage usage = co_await gateway->getProfileStorageUsage();
   if (!usage.success) {
     // An unmeasured answer read as "0 B" would tell the user the profile is empty.
@@ -36,6 +39,7 @@ QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& re
 }
 
 QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(core::state::Ref& ref) {
+  core::state::Ref self = ref;
   const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
   const auto gateway = ref.watch(storageSetupGatewayProvider);
   if (!signedIn) {
@@ -45,6 +49,7 @@ QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(cor
   if (!status.isReady()) {
     co_return std::nullopt;
   }
+  if (!co_await core::connection::untilTheAccountIsTold(self)) co_return std::nullopt;
   co_return co_await gateway->getProfileStorageConfig();
 }
 
@@ -67,9 +72,9 @@ QString formatStorageBytes(std::int64_t bytes) {
 namespace features::storage_setup {
 
 const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider(
-    computeProfileStorageUsage, {.name = "profileStorageUsageProvider"});
+    computeProfileStorageUsage, {.name = "profileStorageUsageProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider(
-    computeProfileStorageConfig, {.name = "profileStorageConfigProvider"});
+    computeProfileStorageConfig, {.name = "profileStorageConfigProvider", .sessionScoped = true});
 
 }  // namespace features::storage_setup

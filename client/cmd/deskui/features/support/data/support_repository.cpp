@@ -2,6 +2,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
+#include "core/services/public_failure_wire.h"
 #include "features/support/data/support_wire.h"
 
 namespace features::support {
@@ -41,7 +42,7 @@ QCoro::Task<Resp> GrpcSupportRepository::call(core::connection::UnaryMethod<Req,
   if (!result.ok()) {
     throw handleGrpcError(result.status);
   }
-  if (result.response.has_error()) {
+  if (core::services::refusedByPresence(result.response)) {
     throw handleCommonError(&result.response.error());
   }
   Resp response = result.response;

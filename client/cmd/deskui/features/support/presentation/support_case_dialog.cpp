@@ -99,7 +99,14 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& d
   close->setAutoDefault(false);
   core::widgets::ResponsiveDialog::Options o;
   const QString subject = core::widgets::textStart(c.subject, 300, 3).text;
-  auto* title = paragraph(nullptr, subject, core::theme::TextRole::titleLarge);
+  // A subject past its start offers the rest, as any outside text does.
+  auto* title = new core::widgets::OutsideTextLabel();
+  title->setObjectName(QStringLiteral("support_case_subject"));
+  title->setLimits(300, 3);
+  title->setTitle(supportText(context, "support.submit.subject"));
+  title->setText(c.subject);
+  title->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  core::theme::setTextRole(title->label(), core::theme::TextRole::titleLarge);
   o.title = title;
   o.content = content;
   o.actions = {close};

@@ -2,6 +2,7 @@
 
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -81,18 +82,21 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(Spacing::xxs);
-  // Titles and previews come from the node agent and other users: never read as rich text.
-  title_ = new QLabel(this);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setText(title);
-  core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
-  subtitle_ = new QLabel(this);
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setText(subtitle);
-  subtitle_->setWordWrap(true);
-  core::theme::setTextRole(subtitle_, core::theme::TextRole::bodyMedium);
-  // Two lines at most: a longer preview is cut, never grows the row.
-  subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2);
+  // Titles and previews come from the node agent and other users: plain text, the title on one line
+  // and the preview on two, each cut with an ellipsis, so that a long subject never widens the row.
+  title_ = new core::widgets::ElidedText(title, this);
+  title_->setMaxLines(1);
+  title_->setTextRole(core::theme::TextRole::bodyLarge);
+  title_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); });
+  subtitle_ = new core::widgets::ElidedText(subtitle, this);
+  subtitle_->setMaxLines(2);
+  subtitle_->setTextRole(core::theme::TextRole::bodyMedium);
+  subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  // Their width is what the row leaves them, never what the text would take.
+  QSizePolicy narrow(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  narrow.setHeightForWidth(true);
+  title_->setSizePolicy(narrow);
+  subtitle_->setSizePolicy(narrow);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
@@ -107,13 +111,13 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    core::widgets::setAccessiblePress(this, [this] { activate(); });
   } else {
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   }
   setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
-  for (auto* label : {icon_, title_, subtitle_}) {
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QWidget* part : std::initializer_list<QWidget*>{icon_, title_, subtitle_}) {
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   core::theme::onThemeChange(this, [this, chevron] {
     const auto& scheme = ThemeContextX::scheme(this);
@@ -121,8 +125,6 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
     if (chevron != nullptr) {
       core::theme::MaterialIcons::setOn(chevron, QStringLiteral("chevron_right"), 20, toQColor(scheme.onSurfaceVariant));
     }
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(scheme.onSurfaceVariant)));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(scheme.onSurface)));
   });
 }
 

@@ -16,6 +16,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace core::widgets {
+class ElidedText;
 class KeyedRows;
 }
 
@@ -50,8 +51,8 @@ class SupportListRow final : public QFrame {
 
  private:
   QLabel* icon_ = nullptr;
-  QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
+  core::widgets::ElidedText* subtitle_ = nullptr;
   QString iconName_;
   std::function<void()> onTap_;
 };

@@ -15,6 +15,8 @@
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/support/presentation/support_labels.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/outside_text.h"
 #include "features/support/presentation/support_list.h"
 #include "features/support/testing/fake_support_repository.h"
 #include "testing/default_theme.h"
@@ -282,6 +284,28 @@ TEST_F(SupportPageTest, ACaseIsAcknowledgedAfterItsDialogClosesAndOnlyWhenItWasU
   EXPECT_GT(fake_->listCalls.size(), loads);
 }
 
+// A subject too long for the title shows its start and offers the whole of it.
+TEST_F(SupportPageTest, ALongSubjectOffersAllOfItInTheCaseDialog) {
+  mount();
+  const QByteArray subject = QByteArray(1200, 'a') + "END";
+  auto c = supportCase("c-long", subject.constData(), SupportCaseStatus::closed, true);
+  fake_->setCases(SupportCaseDeliveryRole::reporter, {c});
+  fake_->cases[c.caseId] = SupportCaseDetail{true, c, QStringLiteral("full text"), QString()};
+  selectTab(SupportPage::mineTab);
+  page_->caseList()->rows()[0]->activate();
+  settle();
+  auto* dialog = window_.findChild<core::widgets::ResponsiveDialog*>("support_case_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* title = dialog->findChild<core::widgets::OutsideTextLabel*>("support_case_subject");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->isCut());
+  EXPECT_FALSE(title->label()->text().contains(QStringLiteral("END")));
+  EXPECT_FALSE(title->showAllButton()->isHidden());
+  EXPECT_EQ(title->text(), QString::fromLatin1(subject));
+  dialog->findChild<QPushButton*>("support_case_close")->click();
+  settle();
+}
+
 // A reload of a long list while the user is down in it: the rows stay the same widgets, the
 // changed one shows its new state, and the focus and the scroll position stay.
 TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
@@ -342,6 +366,25 @@ TEST(SupportListRow, TextsFromOthersAreNeverReadAsMarkup) {
     }
   }
   EXPECT_EQ(row.title(), "<img src=\"http://x/\"><b>Hi</b>");
+}
+
+// A subject of any length stays on one line cut with an ellipsis, the preview on two: the row keeps to
+// the list's width and its chevron stays in view.
+TEST(SupportListRow, ALongSubjectIsCutAndNeverWidensTheRow) {
+  SupportListRow row("mail", QString(400, QChar(0x957F)), QString(3000, QLatin1Char('x')), nullptr, [] {});
+  EXPECT_LT(row.minimumSizeHint().width(), 200);
+  row.resize(360, 120);
+  row.show();
+  QCoreApplication::processEvents();
+  const auto texts = row.findChildren<core::widgets::ElidedText*>();
+  ASSERT_EQ(texts.size(), 2);
+  for (auto* text : texts) {
+    EXPECT_TRUE(text->isElided());
+    EXPECT_LE(text->geometry().right(), row.width());
+  }
+  EXPECT_EQ(texts[0]->lineCountForWidth(texts[0]->width()), 1);
+  EXPECT_EQ(texts[1]->lineCountForWidth(texts[1]->width()), 2);
+  EXPECT_EQ(row.title(), QString(400, QChar(0x957F)));
 }
 
 // Renders of the page's tabs and dialogs in Chinese and English, light and dark.

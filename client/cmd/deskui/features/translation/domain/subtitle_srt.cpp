@@ -3,6 +3,9 @@
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
 
+#include <optional>
+#include <utility>
+
 namespace features::translation {
 
 QStringView subtitleTrimmed(QStringView text) {
@@ -62,6 +65,59 @@ QList<QStringView> subtitleBlocks(QStringView text, bool blankLinesSeparate) {
   }
   blocks.append(text.sliced(start));
   return blocks;
+}
+
+namespace {
+
+// Milliseconds of one time at the start of text, and how much of it that took.
+std::optional<std::pair<std::int64_t, qsizetype>> subtitleTime(QStringView text) {
+  qsizetype at = 0;
+  const auto digits = [&](qsizetype most) {
+    const qsizetype from = at;
+    while (at < text.size() && at - from < most && text[at].isDigit() && text[at].unicode() < 0x80) ++at;
+    return at - from;
+  };
+  const auto number = [&](qsizetype from, qsizetype count) {
+    std::int64_t n = 0;
+    for (qsizetype k = from; k < from + count; ++k) n = n * 10 + (text[k].unicode() - '0');
+    return n;
+  };
+  const qsizetype hourDigits = digits(4);
+  if (hourDigits == 0 || at >= text.size() || text[at] != QLatin1Char(':')) return std::nullopt;
+  const std::int64_t hours = number(0, hourDigits);
+  ++at;
+  const qsizetype minuteAt = at;
+  if (digits(2) != 2 || at >= text.size() || text[at] != QLatin1Char(':')) return std::nullopt;
+  const std::int64_t minutes = number(minuteAt, 2);
+  ++at;
+  const qsizetype secondAt = at;
+  if (digits(2) != 2 || at >= text.size() || (text[at] != QLatin1Char(',') && text[at] != QLatin1Char('.'))) {
+    return std::nullopt;
+  }
+  const std::int64_t seconds = number(secondAt, 2);
+  ++at;
+  const qsizetype millisAt = at;
+  const qsizetype millisDigits = digits(3);
+  if (millisDigits == 0 || minutes > 59 || seconds > 59) return std::nullopt;
+  std::int64_t millis = number(millisAt, millisDigits);
+  for (qsizetype k = millisDigits; k < 3; ++k) millis *= 10;
+  return std::pair{((hours * 60 + minutes) * 60 + seconds) * 1000 + millis, at};
+}
+
+}  // namespace
+
+bool subtitleTimingReadable(QStringView timing) {
+  const QStringView line = subtitleTrimmed(timing);
+  const qsizetype arrow = line.indexOf(QLatin1String("-->"));
+  if (arrow < 0) return false;
+  const QStringView before = subtitleTrimmed(line.first(arrow));
+  const QStringView after = subtitleTrimmed(line.sliced(arrow + 3));
+  const auto start = subtitleTime(before);
+  const auto end = subtitleTime(after);
+  if (!start || start->second != before.size() || !end) return false;
+  // Position and style settings may follow the end time, after white space.
+  if (end->second < after.size() && !after[end->second].isSpace()) return false;
+  return end->first >= start->first;
 }
 
 QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content, const SrtReadRules& rules) {

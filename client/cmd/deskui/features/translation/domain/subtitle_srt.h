@@ -53,6 +53,10 @@ struct SrtWriteRules final {
 // would end the cue early for every reader of the file, so neither is written.
 [[nodiscard]] QString buildSubtitleSrt(const QList<SubtitleSrtEntry>& entries, const SrtWriteRules& rules = {});
 
+// Whether a timing line holds two times, "H:MM:SS,mmm --> H:MM:SS,mmm" (a full stop for the comma, one
+// to three digits of milliseconds, anything after the end time), the end not before the start.
+[[nodiscard]] bool subtitleTimingReadable(QStringView timing);
+
 // How the SRT reader cuts a file, for the other subtitle readers to cut theirs the same way.
 inline constexpr QLatin1String kSubtitleTimingArrow{" --> "};
 // Trimmed as the client trims (Unicode white space and the byte-order mark), without a copy.

@@ -5,6 +5,31 @@
 namespace features::translation {
 namespace {
 
+TEST(SubtitleSrtCodec, ATimingIsTwoTimesInOrder) {
+  const struct {
+    const char* timing;
+    bool readable;
+  } cases[] = {
+      {"00:00:01,000 --> 00:00:02,500", true},
+      {"  00:00:01.5-->00:00:01.500  ", true},
+      {"1:02:03,004 --> 1:02:03,004", true},
+      {"00:00:01,000 --> 00:00:02,000 X1:100 X2:200", true},
+      {"100:00:00,000 --> 100:00:01,000", true},
+      {"not a time --> also not", false},
+      {"00:00:99,999 --> 00:00:01,000", false},
+      {"00:00:05,000 --> 00:00:01,000", false},
+      {"00:61:00,000 --> 01:00:00,000", false},
+      {"00:00:01 --> 00:00:02", false},
+      {"00:00:01,000 --> 00:00:02,000x", false},
+      {"00:00:01,000 00:00:02,000", false},
+      {"x00:00:01,000 --> 00:00:02,000", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(subtitleTimingReadable(QString::fromLatin1(c.timing)), c.readable) << c.timing;
+  }
+}
+
 TEST(SubtitleSrtCodec, SrtBlocksWhateverTheLineEndsSeparatorsAndLeadingBlankLines) {
   const QString cues = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n  Hello  \n world \n\n\n"
                                       "7\n00:00:03,000 --> 00:00:04,000\nSecond\n \t \n"

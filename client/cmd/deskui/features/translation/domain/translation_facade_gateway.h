@@ -1,9 +1,9 @@
 #pragma once
 
 // The node agent's translation facade as the translation state holders (and the video tools'
-// subtitle page) use it. An answer whose protocol error has a code above 0 is returned, not thrown:
-// its errorMessage is then the public text of that error (an error of code 0 is no refusal). A
-// transport failure or a missing channel is thrown.
+// subtitle page) use it. An answer that carries a protocol error, whatever its code, is returned,
+// not thrown: its errorMessage is then the public text of that error. A transport failure or a
+// missing channel is thrown.
 
 #include "core/async/stream.h"
 #include "features/translation/domain/models/translation_models.h"

@@ -282,7 +282,7 @@ TEST_F(TranslationTabsTest, AFileWhoseStreamIsCutMidwayFailsAloneAndADoneOneSave
   // No output file from the node agent: the page saves the text where the user says.
   saveTo = dir.filePath(QStringLiteral("chosen.md"));
   control<QToolButton>("translation_file_save")->click();
-  spin();
+  waitFor([&] { return QFile::exists(*saveTo); }, "the saved text");
   ASSERT_EQ(suggestedNames, QStringList{QStringLiteral("notes_translated.md")});
   QFile written(*saveTo);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -338,7 +338,7 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   ASSERT_TRUE(control<QPushButton>("translation_subtitle_export")->isVisible());
   saveTo = dir.filePath(QStringLiteral("out.srt"));
   control<QPushButton>("translation_subtitle_export")->click();
-  spin();
+  waitFor([&] { return QFile::exists(*saveTo); }, "the exported cues");
   EXPECT_EQ(suggestedNames.last(), QStringLiteral("movie.en_translated.srt"));
   QFile out(*saveTo);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -355,7 +355,7 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   saveTo = QDir(refusing).filePath(QStringLiteral("out.srt"));
   const auto before = notices.size();
   control<QPushButton>("translation_subtitle_export")->click();
-  spin();
+  waitFor([&] { return notices.size() > before; }, "the refusal");
   ASSERT_EQ(notices.size(), before + 1);
   EXPECT_TRUE(notices.back().message.contains(QStringLiteral("无法写入文件夹：") + refusing)) << notices.back().message.toStdString();
   ASSERT_TRUE(notices.back().errorGuidance && notices.back().errorGuidance->localNextStep);

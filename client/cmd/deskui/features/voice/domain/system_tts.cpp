@@ -243,7 +243,7 @@ QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
   const auto outcome = co_await std::move(task);
   if (outcome.saved() || !outcome.newest || outcome.refusal == core::state::RecordRefusal::gone) co_return;
   if (outcome.error) std::rethrow_exception(outcome.error);
-  throw StateError(QStringLiteral("System TTS configuration was not kept"));
+  throw SystemTTSConfigurationKeptOther();
 }
 
 QCoro::Task<void> SystemTTSNotifier::control(SystemTTSControlAction action) {

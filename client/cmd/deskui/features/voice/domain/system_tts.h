@@ -132,6 +132,12 @@ class SystemTTSConfigurationStore final : public core::state::RecordStore<System
 
 extern const core::state::NotifierProvider<SystemTTSConfigurationStore> systemTTSConfigurationProvider;
 
+// A switch the node agent answered with another configuration than the one asked.
+class SystemTTSConfigurationKeptOther final : public std::runtime_error {
+ public:
+  SystemTTSConfigurationKeptOther() : std::runtime_error("System TTS configuration was not kept") {}
+};
+
 class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState> {
  public:
   ~SystemTTSNotifier() override;
@@ -142,7 +148,8 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
     return republishing_ || !(previous == next);
   }
 
-  // Through the configuration's store; throws the failure of a write not kept.
+  // Through the configuration's store; throws the failure of a write not kept, or
+  // SystemTTSConfigurationKeptOther.
   QCoro::Task<void> setEnabled(bool enabled);
   // Where a write of the configuration hands the state it answered.
   [[nodiscard]] std::function<void(SystemTTSState)> configuredSink();

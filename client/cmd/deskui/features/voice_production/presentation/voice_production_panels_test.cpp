@@ -186,14 +186,16 @@ TEST_F(RoleManagerPanelTest, BindingAVoiceSendsOnlyTheVoiceAndEveryChangeReadsTh
   vpSpin(30);
   EXPECT_EQ(s.gateway.count(QStringLiteral("upsertRole")), 1);
 
-  // A failed bind says so and reads nothing again.
+  // A failed bind reads the roles back (it may have been taken past its deadline) and names the
+  // role whose voice the node agent does not hold.
   s.gateway.failing[QStringLiteral("upsertRole")] = 1;
   card(0)->findChild<QPushButton*>(QStringLiteral("voice_role_bind"))->click();
   vpSpin(30);
   ASSERT_TRUE(pickVoiceRow(QStringLiteral("温柔女声")));
   vpSpin(30);
-  EXPECT_TRUE(s.lastFeedback().startsWith(QStringLiteral("更新失败: "))) << s.lastFeedback().toStdString();
-  EXPECT_EQ(s.gateway.count(QStringLiteral("listRoles")), reads + 1);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("listRoles")), reads + 2);
+  EXPECT_TRUE(s.lastFeedback().startsWith(QStringLiteral("角色「"))) << s.lastFeedback().toStdString();
+  EXPECT_TRUE(s.lastFeedback().contains(QStringLiteral("」的音色未保存"))) << s.lastFeedback().toStdString();
 }
 
 TEST_F(RoleManagerPanelTest, DeletionAsksFirstAndACancelSendsNothing) {

@@ -150,6 +150,12 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
     RoleInfo r;
     r.role = name;
     r.voiceId = changes.voiceId.value_or(QString());
+    // The node agent keeps the voice it was asked.
+    if (changes.voiceId) {
+      for (auto& held : roles[id]) {
+        if (held.role == name) held.voiceId = *changes.voiceId;
+      }
+    }
     co_return r;
   }
   QCoro::Task<bool> deleteRole(QString id, QString name) override {

@@ -113,10 +113,14 @@ QCoro::Task<typename Method::Response> AuthGrpcService::call(const char* operati
 }
 
 QCoro::Task<AuthStatus> AuthGrpcService::getAuthStatus() {
+  // The process asked: a call started on one that then ended was answered by none other.
+  const auto asked = connector().nodeAgentInstance();
   const auto response =
       co_await call("getAuthStatus", kGetAuthStatus, pb::GetAuthStatusRequest(), ms(kAuthStatusDeadline),
                     FailurePath::preAuth);
-  co_return authStatusFromResponse(response);
+  auto status = authStatusFromResponse(response);
+  status.nodeAgent = asked;
+  co_return status;
 }
 
 QCoro::Task<LoginResult> AuthGrpcService::login(QString email, QString passwordHash, QString captchaId,

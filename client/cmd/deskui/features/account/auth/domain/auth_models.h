@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -56,6 +57,9 @@ struct AuthStatus final {
   QString activeProfileId;
   ProfileRuntimeState profileRuntimeState = ProfileRuntimeState::unspecified;
   qint64 profileGeneration = 0;
+  // Not on the wire: the node agent process that answered, as the connector numbers them
+  // (NodeAgentConnector::nodeAgentInstance()); 0 when not known.
+  std::uint64_t nodeAgent = 0;
   bool operator==(const AuthStatus&) const = default;
 
   // Signed out, nothing known: what the app reads before storage set-up is complete.

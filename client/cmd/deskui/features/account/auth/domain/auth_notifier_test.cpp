@@ -133,6 +133,21 @@ TEST_F(AuthNotifierTest, AccountActionsResetOrReportAndReadAgainAsTheyShould) {
   EXPECT_EQ(state().successMessage, std::optional<QString>(QString::fromUtf8("实名认证已提交")));
 }
 
+// What the node agent confirmed stands at once: while the status is read again nothing shows the
+// account as signed in, and nothing of it is asked.
+TEST_F(AuthNotifierTest, AConfirmedSignOutAsksNothingOfTheAccountWhileTheStatusIsReadAgain) {
+  gateway_->hold("status");
+  EXPECT_TRUE(core::async::blockingWait(notifier().logout()));
+  core::async::drainEvents();
+  EXPECT_FALSE(container_.read(isLoggedInProvider));
+  EXPECT_EQ(core::async::blockingWait(container_.read(realNameStatusProvider.future())), RealNameStatusResult());
+  gateway_->status = AuthStatus{};
+  gateway_->release("status");
+  EXPECT_EQ(reads("status"), 1);
+  EXPECT_EQ(gateway_->calls.count("realName"), 0) << gateway_->calls.join(", ").toStdString();
+  EXPECT_FALSE(container_.read(isLoggedInProvider));
+}
+
 TEST_F(AuthNotifierTest, DeletingALocalProfileReadsTheListAgainAfterEveryAnswer) {
   (void)core::async::blockingWait(container_.read(localProfilesProvider.future()));
   gateway_->calls.clear();

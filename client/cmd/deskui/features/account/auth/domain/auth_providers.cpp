@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/state/session.h"
 #include "core/utils/text_rules.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
@@ -48,7 +49,7 @@ const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider(
       // user to submit the identity card again.
       co_return co_await gateway->getRealNameStatus();
     },
-    {.name = "realNameStatusProvider"});
+    {.name = "realNameStatusProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<std::optional<UserProfile>> storedProfileProvider(
     [](Ref& ref) -> QCoro::Task<std::optional<UserProfile>> {
@@ -67,7 +68,9 @@ const core::state::FutureProvider<ListProfilesResult> localProfilesProvider(
 const core::state::Family<core::state::FutureProvider<OsTrustStatusInfo>, QString> osTrustStatusProvider(
     [](Ref& ref, const QString& spaceId) -> QCoro::Task<OsTrustStatusInfo> {
       auto gateway = ref.watch(authGatewayProvider);
-      if (!ref.watch(isLoggedInProvider)) {
+      // Signed out as far as the session knows: a new node agent that has not said who is signed in
+      // is asked nothing of the account either.
+      if (!ref.watch(isLoggedInProvider) || !ref.watch(core::state::sessionScopeProvider)) {
         co_return placeholderInfo(OsTrustStatusKind::appOnly, QString::fromUtf8("未登录"));
       }
       const QString id = core::utils::trimmed(spaceId);
@@ -138,7 +141,7 @@ const core::state::Family<core::state::FutureProvider<OsTrustStatusMap>, QString
       }
       co_return failed;
     },
-    {.name = "osTrustStatusMapProvider", .autoDispose = true});
+    {.name = "osTrustStatusMapProvider", .autoDispose = true, .sessionScoped = true});
 
 const core::state::Provider<std::shared_ptr<OsTrustAdmin>> osTrustAdminProvider(
     [](Ref& ref) -> std::shared_ptr<OsTrustAdmin> {

@@ -55,7 +55,13 @@ bool lastKnownSignedIn(const core::state::AsyncValue<AuthStatus>& status) {
 }
 
 const core::state::Provider<bool> isLoggedInProvider(
-    [](Ref& ref) { return lastKnownSignedIn(ref.watch(authStatusProvider)); }, {.name = "isLoggedInProvider"});
+    [](Ref& ref) {
+      const auto status = ref.watch(authStatusProvider);
+      // A sign-out the node agent confirmed is newer than the status still shown while it is read again.
+      if (ref.watch(authStatusMemoryProvider)->signOutConfirmed()) return false;
+      return lastKnownSignedIn(status);
+    },
+    {.name = "isLoggedInProvider"});
 
 }  // namespace features::auth
 

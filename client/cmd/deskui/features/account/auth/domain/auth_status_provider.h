@@ -41,7 +41,8 @@ extern const core::state::Provider<std::shared_ptr<AuthStatusMemory>> authStatus
 extern const core::state::FutureProvider<AuthStatus> authStatusProvider;
 
 // The signed-in flag of the latest status; while the status reloads or has failed, the last
-// known flag; false while nothing is known.
+// known flag; false while nothing is known, and from a sign-out the node agent confirmed until a
+// status is read again.
 [[nodiscard]] bool lastKnownSignedIn(const core::state::AsyncValue<AuthStatus>& status);
 extern const core::state::Provider<bool> isLoggedInProvider;
 

@@ -137,7 +137,7 @@ void PersonaController::acceptWatch(const PersonaSnapshot& incoming, quint64 gen
                         .watchStopped = state().watchStopped});
 }
 
-QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
+QCoro::Task<bool> PersonaController::save(PersonaDraft draft, qint64 baseRevision) {
   auto alive = token();
   if (!isCurrent()) {
     co_return false;
@@ -146,13 +146,20 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
   if (!base || draft.validate()) {
     co_return false;
   }
+  if (base->revision != baseRevision) {
+    // The persona moved on since the draft was built (another device, a watch event).
+    setState(PersonaState{.phase = PersonaPhase::conflict, .snapshot = base,
+                          .error = std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict, QString())),
+                          .watchStopped = state().watchStopped});
+    co_return false;
+  }
   setState(PersonaState{.phase = PersonaPhase::saving, .snapshot = base, .watchStopped = state().watchStopped});
   const auto gateway = ref().read(profileIdentityGatewayProvider);
   const auto scope = scope_;
   const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   std::exception_ptr failure;
   try {
-    auto saved = co_await gateway->updatePersona(scope, std::move(draft), base->revision, requestId);
+    auto saved = co_await gateway->updatePersona(scope, std::move(draft), baseRevision, requestId);
     if (!alive.isAlive() || !isCurrent()) {
       co_return false;
     }
@@ -188,6 +195,6 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
 namespace features::identity {
 
 const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
-    personaProvider({.name = "personaProvider"});
+    personaProvider({.name = "personaProvider", .sessionScoped = true});
 
 }  // namespace features::identity

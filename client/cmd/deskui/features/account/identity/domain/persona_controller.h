@@ -42,8 +42,10 @@ class PersonaController final : public core::state::Notifier<PersonaState> {
   // Loads again and restarts the watch; failures go into the state.
   QCoro::Task<void> reload();
   // True when the agent stored the draft and this scope is still current. The draft is checked
-  // as given: callers normalise it first.
-  QCoro::Task<bool> save(PersonaDraft draft);
+  // as given: callers normalise it first. It is sent against baseRevision, the revision the draft
+  // was built on: when a newer one is known already, the save is a conflict and nothing is sent,
+  // so another place's change is never overwritten unseen.
+  QCoro::Task<bool> save(PersonaDraft draft, qint64 baseRevision);
 
   [[nodiscard]] const core::services::ProfileIdentityScope& scope() const { return scope_; }
 

@@ -88,7 +88,7 @@ TEST_F(PersonaControllerTest, LoadsThenFollowsTheWatchFromTheLoadedRevision) {
 
 TEST_F(PersonaControllerTest, SaveSendsTheBaseRevisionAndAFreshRequestId) {
   load(4);
-  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""}, 4);
   EXPECT_EQ(state().phase, PersonaPhase::saving);
   ASSERT_EQ(gateway_->updates.size(), 1u);
   EXPECT_EQ(gateway_->updates[0].expectedRevision, 4);
@@ -97,6 +97,24 @@ TEST_F(PersonaControllerTest, SaveSendsTheBaseRevisionAndAFreshRequestId) {
   EXPECT_TRUE(save(std::move(task)));
   EXPECT_EQ(state().phase, PersonaPhase::ready);
   EXPECT_EQ(state().snapshot->revision, 5);
+}
+
+// A draft built on revision 4 after the watch brought 5 from another device: nothing is sent and
+// the save is a conflict over the newest persona, which a reload then builds on.
+TEST_F(PersonaControllerTest, ADraftOnAnOlderRevisionIsAConflictAndSendsNothing) {
+  load(4);
+  gateway_->watch.add(persona(5, "Elsewhere"));
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Mine", PersonaPreset::warm, ""}, 4)));
+  EXPECT_TRUE(gateway_->updates.empty());
+  EXPECT_EQ(state().phase, PersonaPhase::conflict);
+  EXPECT_EQ(state().snapshot->draft.assistantName, "Elsewhere");
+  EXPECT_EQ(reasonOf(state().error), IdentityFailureReason::revisionConflict);
+
+  auto task = controller().save(PersonaDraft{"", "Mine", PersonaPreset::warm, ""}, 5);
+  ASSERT_EQ(gateway_->updates.size(), 1u);
+  EXPECT_EQ(gateway_->updates[0].expectedRevision, 5);
+  gateway_->saved.complete(persona(6, "Mine"));
+  EXPECT_TRUE(save(std::move(task)));
 }
 
 TEST_F(PersonaControllerTest, RefusalsEndInTheirOwnShapes) {
@@ -112,7 +130,7 @@ TEST_F(PersonaControllerTest, RefusalsEndInTheirOwnShapes) {
     gateway_->loaded = {};
     controller().reload();
     load(4);
-    auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+    auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""}, 4);
     gateway_->saved.completeError(std::make_exception_ptr(IdentityFailure(c.reason, QString())));
     EXPECT_FALSE(save(std::move(task)));
     EXPECT_EQ(state().phase, c.phase) << identityFailureReasonName(c.reason);
@@ -123,25 +141,25 @@ TEST_F(PersonaControllerTest, RefusalsEndInTheirOwnShapes) {
 
 TEST_F(PersonaControllerTest, InvalidDraftsAndMissingSnapshotsSendNothing) {
   core::async::drainEvents();
-  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""})));  // nothing loaded yet
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""}, 0)));  // nothing loaded yet
   gateway_->loaded.completeError(std::make_exception_ptr(std::runtime_error("gone")));
   core::async::drainEvents();
   EXPECT_EQ(state().phase, PersonaPhase::failed);
   EXPECT_FALSE(state().snapshot.has_value());
-  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""})));
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""}, 0)));
 
   gateway_->loaded = {};
   controller().reload();
   load(2);
   const auto before = state();
-  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "", {}, ""})));
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "", {}, ""}, 2)));
   EXPECT_EQ(state(), before);
   EXPECT_TRUE(gateway_->updates.empty());
 }
 
 TEST_F(PersonaControllerTest, AnAnswerAfterTheScopeChangedIsDropped) {
   load(4);
-  auto task = controller().save(PersonaDraft{"", "Nova", {}, ""});
+  auto task = controller().save(PersonaDraft{"", "Nova", {}, ""}, 4);
   const auto during = state();
   container_.read(testScopeProvider.notifier()).setState(ProfileIdentityScope{"p2", 1});
   gateway_->saved.complete(persona(5, "Nova"));
@@ -170,7 +188,7 @@ TEST_F(PersonaControllerTest, AWatchThatEndsKeepsThePersonaAndSaysItIsNoLongerFo
   EXPECT_TRUE(state().watchStopped);
   EXPECT_EQ(gateway_->watchedAfter.size(), 1u);
 
-  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""}, 4);
   gateway_->saved.complete(persona(5, "Nova"));
   EXPECT_TRUE(save(std::move(task)));
   EXPECT_TRUE(state().watchStopped);

@@ -21,7 +21,9 @@ namespace features::identity {
 [[nodiscard]] core::state::Override signedInProfileIdentityScope();
 
 // Makes core::services::sessionScopeProvider follow the sign-in: none while signed out (as far as
-// last known), a new generation on each sign-in and on a change of account.
+// last known), a new generation on each sign-in and on a change of account. A new node agent's
+// process that keeps the account goes on with the session: nothing of it is asked of that process
+// before it says so, as its return waits (app::ReturnGateHold).
 [[nodiscard]] core::state::Override signedInSessionScope();
 
 }  // namespace features::identity

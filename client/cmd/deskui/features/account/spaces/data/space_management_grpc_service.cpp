@@ -1,6 +1,7 @@
 #include "features/account/spaces/data/space_management_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/services/public_failure_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/space_management/space_management.pb.h"
 
@@ -68,7 +69,7 @@ QCoro::Task<Resp> SpaceManagementGrpcService::call(const char* method, Req reque
     throw handleGrpcError(result.status);
   }
   // An error fails the call even beside success.
-  if (result.response.has_error()) {
+  if (core::services::refusedByPresence(result.response)) {
     throw handleCommonError(&result.response.error());
   }
   if (!result.response.success()) {

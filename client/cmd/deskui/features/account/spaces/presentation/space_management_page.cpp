@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_flow.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -602,14 +603,16 @@ QCoro::Task<> SpaceManagementPage::runSpaceAction(SpaceSummary space, SpaceActio
   switch (action) {
     case SpaceAction::invite: {
       auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+      // An invitation that comes after the sign-out or after the page was left is not copied.
+      const core::widgets::PageFlow flow(this);
       try {
         const auto invite = co_await container->read(spaceManagementServiceProvider)->createInvite(space.spaceId);
-        if (!self) co_return;
+        if (!self || !flow.holds()) co_return;
         QGuiApplication::clipboard()->setText(invite.shareLink.isEmpty() ? invite.token : invite.shareLink);
         feedback.success(t(this, "space_management.invite.copied"));
       } catch (...) {
-        if (self) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                                 spaceFailureText(std::current_exception()));
+        if (self && flow.holds()) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                                                 spaceFailureText(std::current_exception()));
       }
       co_return;
     }

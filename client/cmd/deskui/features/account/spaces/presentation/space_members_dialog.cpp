@@ -266,9 +266,8 @@ class MembersList final : public QWidget {
         (void)co_await service->updateMemberRole(space_.spaceId, member.userId, role);
       }
     } catch (...) {
-      // Closed meanwhile: the failure is nobody's to show any more.
-      if (self) feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
-                               spaceFailureText(std::current_exception()));
+      // Told also when the dialog closed meanwhile: the user would otherwise take the change as made.
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, spaceFailureText(std::current_exception()));
       co_return;
     }
     // Closed meanwhile: the change stands, but nothing here is shown or marked any more.

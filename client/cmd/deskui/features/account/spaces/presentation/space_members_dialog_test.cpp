@@ -164,7 +164,7 @@ TEST_F(SpaceMembersDialogTest, ARefusedChangeIsAnErrorAndKeepsTheList) {
   EXPECT_FALSE(menuOf("u-ann").isEmpty());
 }
 
-TEST_F(SpaceMembersDialogTest, ClosedWhileAChangeRunsItReportsNothingWhenTheChangeFails) {
+TEST_F(SpaceMembersDialogTest, ClosedWhileAChangeRunsItStillReportsTheChangesFailure) {
   spaces_->hold = true;
   spaces_->failChanges = true;
   openSpaceMembersDialog(&window_, space_, true);
@@ -181,7 +181,7 @@ TEST_F(SpaceMembersDialogTest, ClosedWhileAChangeRunsItReportsNothingWhenTheChan
   ASSERT_EQ(window_.findChild<QWidget*>(QStringLiteral("space_members_list")), nullptr);
   spaces_->held.complete();
   settle();
-  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(notices, std::vector{core::feedback::AppFeedbackSeverity::error});
   EXPECT_EQ(spaces_->listed.size(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "features/agent/domain/capabilities/mcp_state.h"
 
 #include "core/log/log.h"
+#include "core/state/record_list.h"
 
 namespace features::agent {
 
@@ -61,25 +62,19 @@ QCoro::Task<QList<MCPServer>> writeServerSwitches(MCPFeatureGateway* gateway, QL
   co_return co_await gateway->listMCPServers();
 }
 
-// The server of a list, none when it holds none of that id.
-template <class T, class Id>
-const T* findById(const QList<T>& list, const QString& id, Id idOf) {
-  for (const auto& item : list) {
-    if (idOf(item) == id) return &item;
-  }
-  return nullptr;
-}
+const auto serverIdOf = [](const MCPServer& s) { return s.serverId; };
+const auto sameServerSwitch = [](const MCPServer& a, const MCPServer& b) { return a.isEnabled == b.isEnabled; };
+const auto toolIdOf = [](const MCPTool& t) { return t.toolId; };
+const auto sameToolSwitch = [](const MCPTool& a, const MCPTool& b) { return a.isEnabled == b.isEnabled; };
 
 }  // namespace
 
 QCoro::Task<QList<MCPServer>> MCPServersNotifier::readRecord() { return readServers(mcpGateway(ref())); }
 
 QCoro::Task<QList<MCPServer>> MCPServersNotifier::writeRecord(QList<MCPServer> servers) {
-  const QList<MCPServer> stored = record().stored.value_or(QList<MCPServer>{});
   QList<MCPServerUpdate> switches;
-  for (const auto& server : servers) {
-    const auto* before = findById(stored, server.serverId, [](const MCPServer& s) { return s.serverId; });
-    if (before != nullptr && before->isEnabled == server.isEnabled) continue;
+  for (const auto& server :
+       core::state::changedItems(record().stored.value_or(QList<MCPServer>{}), servers, serverIdOf, sameServerSwitch)) {
     MCPServerUpdate update;
     update.serverId = server.serverId;
     update.isEnabled = server.isEnabled;
@@ -88,12 +83,9 @@ QCoro::Task<QList<MCPServer>> MCPServersNotifier::writeRecord(QList<MCPServer> s
   return writeServerSwitches(mcpGateway(ref()), std::move(switches));
 }
 
-bool MCPServersNotifier::holds(const QList<MCPServer>& asked, const QList<MCPServer>& answer) const {
-  for (const auto& server : asked) {
-    const auto* now = findById(answer, server.serverId, [](const MCPServer& s) { return s.serverId; });
-    if (now != nullptr && now->isEnabled != server.isEnabled) return false;
-  }
-  return true;
+bool MCPServersNotifier::holdsChanges(const QList<MCPServer>& basis, const QList<MCPServer>& asked,
+                                      const QList<MCPServer>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, serverIdOf, sameServerSwitch).isEmpty();
 }
 
 MCPServersState MCPServersNotifier::present(const core::state::RecordState<QList<MCPServer>>& record) const {
@@ -228,26 +220,10 @@ namespace {
 
 QCoro::Task<QList<MCPTool>> readTools(MCPFeatureGateway* gateway) { co_return co_await gateway->listMCPTools(); }
 
-// Only the tools switched, in order. A switch refused after others were taken answers the list
-// with what was taken: the store then shows it and says that the rest was not kept.
-QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<MCPTool> stored, QList<MCPTool> asked) {
-  QList<MCPTool> taken = stored;
-  bool any = false;
-  for (const auto& tool : asked) {
-    const auto* before = findById(stored, tool.toolId, [](const MCPTool& t) { return t.toolId; });
-    if (before == nullptr || before->isEnabled == tool.isEnabled) continue;
-    try {
-      co_await gateway->setMCPToolEnabled(tool.toolId, tool.isEnabled);
-    } catch (...) {
-      if (!any) throw;
-      reportMCPFeatureFailure(MCPFeatureFailure::updateTool);
-      co_return taken;
-    }
-    any = true;
-    for (auto& t : taken) {
-      if (t.toolId == tool.toolId) t = t.copyWith(tool.isEnabled);
-    }
-  }
+// Only the tools switched, in order; the first failure ends the write (the list is read back:
+// the switches before it were taken).
+QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<MCPTool> switched, QList<MCPTool> asked) {
+  for (const auto& tool : switched) co_await gateway->setMCPToolEnabled(tool.toolId, tool.isEnabled);
   co_return asked;
 }
 
@@ -256,7 +232,13 @@ QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<
 QCoro::Task<QList<MCPTool>> MCPToolsNotifier::readRecord() { return readTools(mcpGateway(ref())); }
 
 QCoro::Task<QList<MCPTool>> MCPToolsNotifier::writeRecord(QList<MCPTool> tools) {
-  return writeToolSwitches(mcpGateway(ref()), record().stored.value_or(QList<MCPTool>{}), std::move(tools));
+  auto switched = core::state::changedItems(record().stored.value_or(QList<MCPTool>{}), tools, toolIdOf, sameToolSwitch);
+  return writeToolSwitches(mcpGateway(ref()), std::move(switched), std::move(tools));
+}
+
+bool MCPToolsNotifier::holdsChanges(const QList<MCPTool>& basis, const QList<MCPTool>& asked,
+                                    const QList<MCPTool>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, toolIdOf, sameToolSwitch).isEmpty();
 }
 
 MCPToolsState MCPToolsNotifier::present(const core::state::RecordState<QList<MCPTool>>& record) const {

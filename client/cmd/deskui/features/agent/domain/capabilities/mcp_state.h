@@ -137,10 +137,13 @@ class MCPServersNotifier final : public core::state::RecordStore<QList<MCPServer
 
  protected:
   QCoro::Task<QList<MCPServer>> readRecord() override;
-  // Sends is_enabled of each server switched, then reads the list.
+  // Sends is_enabled of each server the user switched (on the list as last answered), then reads
+  // the list; a failure reads it back.
   QCoro::Task<QList<MCPServer>> writeRecord(QList<MCPServer> servers) override;
-  // Every switch asked is what the list read back says.
-  [[nodiscard]] bool holds(const QList<MCPServer>& asked, const QList<MCPServer>& answer) const override;
+  // Every switch the user set is what the list read back says; a server switched elsewhere is no refusal.
+  [[nodiscard]] bool holdsChanges(const QList<MCPServer>& basis, const QList<MCPServer>& asked,
+                                  const QList<MCPServer>& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   [[nodiscard]] MCPServersState present(const core::state::RecordState<QList<MCPServer>>& record) const override;
 
  private:
@@ -149,7 +152,7 @@ class MCPServersNotifier final : public core::state::RecordStore<QList<MCPServer
 };
 
 // The tools, the one store of that list. A tool's switch is a change of the list: it sends only
-// the tools switched, and the list as asked is the stored one (no reload).
+// the tools the user switched, and the list as asked is the stored one (no reload).
 class MCPToolsNotifier final : public core::state::RecordStore<QList<MCPTool>, MCPToolsState> {
  public:
   QCoro::Task<void> load();
@@ -159,8 +162,12 @@ class MCPToolsNotifier final : public core::state::RecordStore<QList<MCPTool>, M
 
  protected:
   QCoro::Task<QList<MCPTool>> readRecord() override;
-  // A switch that fails after others were taken answers the list as the node agent then holds it.
+  // A switch that fails (after others were taken) reads the list back: it shows what the node
+  // agent then holds.
   QCoro::Task<QList<MCPTool>> writeRecord(QList<MCPTool> tools) override;
+  [[nodiscard]] bool holdsChanges(const QList<MCPTool>& basis, const QList<MCPTool>& asked,
+                                  const QList<MCPTool>& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   [[nodiscard]] MCPToolsState present(const core::state::RecordState<QList<MCPTool>>& record) const override;
 };
 

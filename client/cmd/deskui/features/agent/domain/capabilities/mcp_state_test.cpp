@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace features::agent {
 namespace {
 
@@ -149,6 +151,63 @@ TEST(McpToolsState, ASecondSwitchDuringAWriteGoesNextAndAFailedOnePutsBackTheSto
   EXPECT_EQ(core::async::blockingWait(offA), std::nullopt);
   EXPECT_EQ(core::async::blockingWait(offB), MCPFeatureFailure::updateTool);
   EXPECT_EQ(f.container.read(mcpToolsProvider).tools, (QList<MCPTool>{tool("a", false), tool("b", true)}));
+}
+
+MCPServer server(const char* id, bool enabled) {
+  MCPServer s;
+  s.serverId = QString::fromLatin1(id);
+  s.name = s.serverId;
+  s.isEnabled = enabled;
+  return s;
+}
+
+// A server switched while another's switch is on its way goes next with only its own switch,
+// whatever the list read after the first brought (a server new at the top, one switched or
+// removed elsewhere, a field changed elsewhere).
+TEST(McpServersState, ASwitchWaitingBehindAnotherSendsOnlyItsServerWhateverTheListMoved) {
+  const struct {
+    const char* name;
+    std::function<void(QList<MCPServer>&)> elsewhere;
+  } cases[] = {
+      {"a server new at the top", [](QList<MCPServer>& l) { l.prepend(server("s0", true)); }},
+      {"another switched elsewhere", [](QList<MCPServer>& l) { l[2].isEnabled = false; }},
+      {"one removed elsewhere", [](QList<MCPServer>& l) { l.removeAt(2); }},
+      {"a field changed elsewhere", [](QList<MCPServer>& l) { l[1].name = QStringLiteral("renamed"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holders f;
+    f.gateway.servers = {server("s1", false), server("s2", false), server("s3", true)};
+    core::async::blockingWait(f.servers().load());
+    const auto first = held();
+    f.gateway.serverUpdateHolds = {first};
+    auto one = f.servers().setServerEnabled("s1", true);
+    auto two = f.servers().setServerEnabled("s2", true);
+    c.elsewhere(f.gateway.servers);
+    first->complete();
+    EXPECT_EQ(core::async::blockingWait(one), std::nullopt);
+    EXPECT_EQ(core::async::blockingWait(two), std::nullopt);
+    QStringList sent;
+    for (const auto& u : f.gateway.serverUpdates) sent << u.serverId + (u.isEnabled.value_or(false) ? "+" : "-");
+    EXPECT_EQ(sent, (QStringList{"s1+", "s2+"}));
+    EXPECT_EQ(f.container.read(mcpServersProvider).servers, f.gateway.servers);
+  }
+}
+
+// A switch that fails reads the list back (it may have been taken past its deadline): the list
+// shows what the node agent holds, and the failure is said.
+TEST(McpServersState, AFailedSwitchReadsTheListBack) {
+  Holders f;
+  f.gateway.servers = {server("s1", false), server("s2", false)};
+  core::async::blockingWait(f.servers().load());
+  const auto first = held();
+  f.gateway.serverUpdateHolds = {first};
+  auto one = f.servers().setServerEnabled("s1", true);
+  f.gateway.failing = {"updateMCPServer"};
+  first->complete();
+  EXPECT_EQ(core::async::blockingWait(one), MCPFeatureFailure::updateServer);
+  EXPECT_EQ(f.gateway.calls.count(QStringLiteral("listMCPServers")), 2);
+  EXPECT_FALSE(f.container.read(mcpServersProvider).servers[0].isEnabled);
 }
 
 // 搜索 "a", then "ab": the answer for "a" that comes last replaces neither the results nor the

@@ -209,16 +209,21 @@ QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString provi
   auto task = store.change([providerId](ChatProjectFields& fields) { fields.providerId = providerId; });
   const auto change = co_await std::move(task);
   if (change.refusal == core::state::RecordRefusal::gone) co_return;
-  if (change.saved() || change.refusal == core::state::RecordRefusal::keptOther) {
+  const bool keptOther = change.refusal == core::state::RecordRefusal::keptOther;
+  if (change.saved() || keptOther) {
     // Stored as asked, or as the node agent kept it: the project it answered shows.
     if (const auto answered = ref.read(chatProjectFieldsStoreProvider(projectId).notifier()).answered();
         answered && answered->id == projectId) {
       ref.read(projectListProvider.notifier()).upsertProject(*answered);
     }
-    co_return;
   }
   // A later switch speaks for this one.
-  if (!change.newest) co_return;
+  if (change.saved() || !change.newest) co_return;
+  if (keptOther) {
+    ref.read(core::feedback::appFeedbackProvider.notifier())
+        .warning(text(QStringLiteral("llm.provider.switch_kept_other"), QString(), false));
+    co_return;
+  }
   const std::exception_ptr failure = change.error;
   reportError(core::feedback::publicFailureTold(
                   failure, text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true)),

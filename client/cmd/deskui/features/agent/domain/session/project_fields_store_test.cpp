@@ -52,7 +52,7 @@ TEST(ProjectFields, ATitleGoesOnTheProjectAsReadAndAListReadStartedBeforeItsAnsw
   f.s.settle();
   f.s.fakes.projects->writeGate.release();
   f.s.settle();
-  EXPECT_TRUE(core::async::blockingWait(rename));
+  EXPECT_EQ(core::async::blockingWait(rename), ProjectRetitle::stored);
   f.s.fakes.projects->listGate.release();
   core::async::blockingWait(refresh);
   f.s.settle();

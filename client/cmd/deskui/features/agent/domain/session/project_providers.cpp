@@ -219,9 +219,9 @@ QCoro::Task<ProjectPurgeReport> ProjectListNotifier::deleteProject(QString proje
   co_return report;
 }
 
-QCoro::Task<bool> ProjectListNotifier::retitleProject(QString projectId, QString title) {
+QCoro::Task<ProjectRetitle> ProjectListNotifier::retitleProject(QString projectId, QString title) {
   const auto listed = listValue();
-  if (!listed) co_return false;
+  if (!listed) co_return ProjectRetitle::notListed;
   ++listRevision_;
   auto alive = token();
   auto& store = ref().read(chatProjectFieldsStoreProvider(projectId).notifier());
@@ -230,7 +230,7 @@ QCoro::Task<bool> ProjectListNotifier::retitleProject(QString projectId, QString
   }
   auto task = store.change([title](ChatProjectFields& fields) { fields.title = title; });
   const auto change = co_await std::move(task);
-  if (change.refusal == core::state::RecordRefusal::gone) co_return false;
+  if (change.refusal == core::state::RecordRefusal::gone) co_return ProjectRetitle::notListed;
   if (change.refusal == core::state::RecordRefusal::failed || change.refusal == core::state::RecordRefusal::notRead) {
     if (change.error) std::rethrow_exception(change.error);
     throw std::runtime_error("the project title was not stored");
@@ -242,7 +242,7 @@ QCoro::Task<bool> ProjectListNotifier::retitleProject(QString projectId, QString
       upsertProject(answered->copyWith({.isDefaultTitle = false}));
     }
   }
-  co_return true;
+  co_return change.saved() ? ProjectRetitle::stored : ProjectRetitle::keptOther;
 }
 
 void showStoredProjectFields(core::state::ProviderContainer& container, const QString& projectId,

@@ -30,6 +30,8 @@ extern const core::state::AsyncNotifierProvider<CurrentProjectNotifier> currentP
 // The current project when it is loaded, else none.
 [[nodiscard]] std::optional<ChatProject> currentProjectValue(const core::state::AsyncValue<std::optional<ChatProject>>& value);
 
+enum class ProjectRetitle { stored, keptOther, notListed };
+
 class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatProject>> {
  public:
   using AuthorityCheck = std::function<bool()>;
@@ -43,9 +45,10 @@ class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatPr
   QCoro::Task<ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
                                                 ProjectWorkspaceDisposition disposition);
   // The title, through the store of the project's fields (on the project as listed). A refusal of
-  // the node agent is raised and the old title stays. True once the node agent stored a title: the
-  // one it answered shows. False: nothing was sent, the list not being loaded.
-  QCoro::Task<bool> retitleProject(QString projectId, QString title);
+  // the node agent is raised and the old title stays. Stored, or kept other (the node agent
+  // stored another title than the one asked): the one it answered shows. Not listed: nothing was
+  // sent, the list not being loaded.
+  QCoro::Task<ProjectRetitle> retitleProject(QString projectId, QString title);
   void upsertProject(ChatProject project);
   void updateMessageCount(const QString& projectId, int messageCount);
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString expectedSpaceId, QString providerId);

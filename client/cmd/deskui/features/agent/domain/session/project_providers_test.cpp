@@ -125,6 +125,18 @@ TEST_F(ProjectListTest, ReplacingTheCurrentProjectKeepsItsThread) {
   EXPECT_EQ(s.container.read(projectListProvider).requireValue()[0].threadId, "a1");
 }
 
+// The node agent stores another title than the one asked: not stored as asked, and the list and
+// the current project show the one it holds.
+TEST_F(ProjectListTest, ATitleKeptOtherwiseIsToldAndTheHeldOneShows) {
+  s.fakes.projects->pages = {ProjectPage{.projects = {snap(project("a", "Old"))}}};
+  load();
+  s.fakes.projects->updateTitle = [](QString id, QString) { return project(id, "Held"); };
+  EXPECT_EQ(core::async::blockingWait(list().retitleProject("a", "New")), ProjectRetitle::keptOther);
+  EXPECT_EQ(s.container.read(projectListProvider).requireValue()[0].title, "Held");
+  ASSERT_TRUE(current());
+  EXPECT_EQ(current()->title, "Held");
+}
+
 TEST_F(ProjectListTest, RefusedTitleUpdateIsReportedAndKeepsTheOldTitle) {
   s.fakes.projects->pages = {ProjectPage{.projects = {snap(project("a", "Old"))}}};
   load();

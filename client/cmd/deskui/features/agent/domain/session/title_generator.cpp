@@ -135,7 +135,7 @@ QCoro::Task<ProjectTitleOutcome> TitleGenerator::generateTitleForProject(ChatPro
   current_ = token;
   busy_ = true;
   auto& list = ref_.read(projectListProvider.notifier());
-  bool stored = false;
+  auto stored = ProjectRetitle::notListed;
   try {
     stored = co_await list.retitleProject(project.id, title);
   } catch (...) {
@@ -143,7 +143,15 @@ QCoro::Task<ProjectTitleOutcome> TitleGenerator::generateTitleForProject(ChatPro
     throw;
   }
   if (!weak.expired()) finish(token);
-  co_return stored ? ProjectTitleOutcome::written : ProjectTitleOutcome::listNotLoaded;
+  switch (stored) {
+    case ProjectRetitle::stored:
+      co_return ProjectTitleOutcome::written;
+    case ProjectRetitle::keptOther:
+      co_return ProjectTitleOutcome::keptOther;
+    case ProjectRetitle::notListed:
+      break;
+  }
+  co_return ProjectTitleOutcome::listNotLoaded;
 }
 
 void TitleGenerator::finish(const Token& token) {

@@ -20,7 +20,8 @@
 namespace features::agent {
 
 // How a local naming of a project ended; only `written` stored a title.
-enum class ProjectTitleOutcome { written, noRequest, blankTitle, listNotLoaded };
+// keptOther: the node agent stored another title than the one asked, which shows.
+enum class ProjectTitleOutcome { written, noRequest, blankTitle, listNotLoaded, keptOther };
 
 class TitleGenerator final {
  public:

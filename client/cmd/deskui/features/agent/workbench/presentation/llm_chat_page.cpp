@@ -608,13 +608,9 @@ void LLMChatPage::toggleSidebar() {
       applyLayout();
       return;
     case ChatSidebarToggle::openDrawer:
-      openDrawer();
-      return;
-    case ChatSidebarToggle::nothing:
-      // A wide window with a narrow page has neither: showing the sidebar again once the page
-      // is wide enough is what the user asked for.
+      // The list was asked for: it docks again once the page is wide enough.
       taskSidebarVisible_ = true;
-      applyLayout();
+      openDrawer();
       return;
   }
 }

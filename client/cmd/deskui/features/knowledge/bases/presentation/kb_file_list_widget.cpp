@@ -99,7 +99,7 @@ QWidget* fileQualityBadges(const FileQualityDiagnostic& d, const Texts& texts, Q
 
 KBFileTile::KBFileTile(QWidget* parent) : QFrame(parent) {
   core::theme::setVariant(this, "surface", "card");
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   pressTimer_.setSingleShot(true);

@@ -35,7 +35,7 @@ constexpr int kBadgeMaxWidth = 180;
 }  // namespace
 
 KBFileRecordTile::KBFileRecordTile(QWidget* parent) : QFrame(parent) {
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit toggled(); });
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   auto* outer = new QVBoxLayout(this);

@@ -15,6 +15,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -289,6 +291,46 @@ TEST_F(KnowledgeBaseForm, ImageTextRecognitionSendsWhatIsChosen) {
   EXPECT_FALSE(save().ocrConfig);
   form->chooseOcr(true);
   EXPECT_EQ(save().ocrConfig->type, OCRType::vlm);
+}
+
+// A screen reader's user turns on sharing and recognition through the accessibility tree alone:
+// sharing asks for the declaration first (its boxes and its approve pressed the same way) and
+// the box shows it on only then; what the form saves is what the boxes show.
+TEST_F(KnowledgeBaseForm, TheSharingAndRecognitionBoxesDoThroughTheTreeWhatAClickDoes) {
+  start(existing());
+  const auto act = [](QWidget* w, const QString& action) {
+    auto* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(action)) << w->objectName().toStdString();
+    iface->actionInterface()->doAction(action);
+  };
+  auto* ocr = find<QCheckBox>("knowledge_base_form_ocr_enabled");
+  act(ocr, QAccessibleActionInterface::toggleAction());
+  spinFor(50);
+  EXPECT_TRUE(ocr->isChecked());
+  EXPECT_TRUE(find<QWidget>("knowledge_base_form_ocr_type_0")->isVisible());
+  EXPECT_TRUE(save().ocrConfig.has_value());
+
+  auto* sharing = find<QCheckBox>("knowledge_base_form_network_sharing");
+  act(sharing, QAccessibleActionInterface::toggleAction());
+  spinFor(50);
+  EXPECT_FALSE(sharing->isChecked()) << "on only once declared";
+  QDialog* declaration = nullptr;
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QStringLiteral("knowledge_sharing_declaration_dialog") && top->isVisible()) {
+      declaration = qobject_cast<QDialog*>(top);
+    }
+  }
+  ASSERT_NE(declaration, nullptr);
+  for (auto* box : declaration->findChildren<QCheckBox*>()) act(box, QAccessibleActionInterface::toggleAction());
+  act(declaration->findChild<QPushButton*>(QStringLiteral("knowledge-sharing-declaration-approve")),
+      QAccessibleActionInterface::pressAction());
+  spinFor(50);
+  EXPECT_TRUE(sharing->isChecked());
+  const auto v = save();
+  EXPECT_TRUE(v.enableNetworkSharing);
+  EXPECT_TRUE(v.networkSharingDeclaration.has_value());
 }
 
 TEST_F(KnowledgeBaseForm, LabelsAreAddedOnceAndARepeatStaysInTheInput) {

@@ -84,7 +84,7 @@ KnowledgeBaseCard::KnowledgeBaseCard(std::function<void(const KnowledgeBase&)> o
                                      std::function<void(const KnowledgeBase&)> onEdit, QWidget* parent)
     : QFrame(parent), onDelete_(std::move(onDelete)), onEdit_(std::move(onEdit)) {
   core::theme::setVariant(this, "surface", "card");
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(176);

@@ -119,7 +119,7 @@ QCoro::Task<void> LanGlobalConfigGrpcService::setPassword(QString password) {
     throw handleGrpcError(result.status);
   }
   // Only an error fails the call; the success flag is not read.
-  if (result.response.has_error()) {
+  if (protocol::lan_share::lanConfigReplyFailed(result.response)) {
     throw handleCommonError(&result.response.error());
   }
 }
@@ -132,7 +132,7 @@ QCoro::Task<void> LanGlobalConfigGrpcService::setPeerNickname(QString nodeId, QS
     lanGlobalConfigLog().e(QStringLiteral("setPeerNickname 失败"), core::log::LogError::named(QStringLiteral("GrpcError")));
     throw handleGrpcError(result.status);
   }
-  if (result.response.has_error()) {
+  if (protocol::lan_share::lanConfigReplyFailed(result.response)) {
     throw handleCommonError(&result.response.error());
   }
 }

@@ -87,6 +87,21 @@ LanConfigUpdate changedFields(const LanGlobalConfig& from, const LanGlobalConfig
   return change;
 }
 
+// The fields a change set (from basis to asked) that answer does not hold as asked.
+LanConfigUpdate refusedFields(const LanGlobalConfig& basis, const LanGlobalConfig& asked, const LanGlobalConfig& answer) {
+  const auto set = changedFields(basis, asked);
+  const auto differs = changedFields(answer, asked);
+  LanConfigUpdate refused;
+  if (set.enabled && differs.enabled) refused.enabled = set.enabled;
+  if (set.displayName && differs.displayName) refused.displayName = set.displayName;
+  if (set.shareCompute && differs.shareCompute) refused.shareCompute = set.shareCompute;
+  if (set.shareKnowledge && differs.shareKnowledge) refused.shareKnowledge = set.shareKnowledge;
+  if (set.shareAnalysisAssetSync && differs.shareAnalysisAssetSync) refused.shareAnalysisAssetSync = set.shareAnalysisAssetSync;
+  if (set.grpcPort && differs.grpcPort) refused.grpcPort = set.grpcPort;
+  if (set.allowApiKeySharing && differs.allowApiKeySharing) refused.allowApiKeySharing = set.allowApiKeySharing;
+  return refused;
+}
+
 QCoro::Task<LanGlobalConfig> readLanConfig(LanShareConfigLoader loader) {
   try {
     co_return co_await loader();
@@ -111,20 +126,24 @@ QCoro::Task<LanGlobalConfig> writeLanConfig(std::shared_ptr<LanGlobalConfigGatew
   }
 }
 
-// The name of what a change sets, for its outcome's text.
+// The names of what a change sets, for its outcome's text: each field it sets, in one line.
 QString settingOf(const std::optional<core::i18n::I18nService>& table, const LanConfigUpdate& change) {
   using core::i18n::tr;
-  if (change.enabled) return tr(table, QStringLiteral("lan.setting.enabled"), QStringLiteral("LAN 通道"));
-  if (change.shareCompute) return tr(table, QStringLiteral("lan.setting.share_compute"), QStringLiteral("共享算力"));
+  QStringList names;
+  if (change.enabled) names << tr(table, QStringLiteral("lan.setting.enabled"), QStringLiteral("LAN 通道"));
+  if (change.shareCompute) names << tr(table, QStringLiteral("lan.setting.share_compute"), QStringLiteral("共享算力"));
   if (change.allowApiKeySharing) {
-    return tr(table, QStringLiteral("lan.setting.allow_api_key_sharing"), QStringLiteral("付费模型算力共享"));
+    names << tr(table, QStringLiteral("lan.setting.allow_api_key_sharing"), QStringLiteral("付费模型算力共享"));
   }
-  if (change.shareKnowledge) return tr(table, QStringLiteral("lan.setting.share_knowledge"), QStringLiteral("共享知识库检索"));
+  if (change.shareKnowledge) names << tr(table, QStringLiteral("lan.setting.share_knowledge"), QStringLiteral("共享知识库检索"));
   if (change.shareAnalysisAssetSync) {
-    return tr(table, QStringLiteral("lan.setting.share_analysis_asset_sync"), QStringLiteral("共享分析资产同步"));
+    names << tr(table, QStringLiteral("lan.setting.share_analysis_asset_sync"), QStringLiteral("共享分析资产同步"));
   }
-  if (change.grpcPort) return tr(table, QStringLiteral("lan.setting.grpc_port"), QStringLiteral("局域网服务端口"));
-  return tr(table, QStringLiteral("lan.setting.display_name"), QStringLiteral("本机名称"));
+  if (change.grpcPort) names << tr(table, QStringLiteral("lan.setting.grpc_port"), QStringLiteral("局域网服务端口"));
+  if (change.displayName || names.isEmpty()) {
+    names << tr(table, QStringLiteral("lan.setting.display_name"), QStringLiteral("本机名称"));
+  }
+  return names.join(QStringLiteral("、"));
 }
 
 bool isReadBackFailure(const std::exception_ptr& error) {
@@ -168,8 +187,9 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::writeRecord(LanGlobalConfig confi
   return writeLanConfig(ref().read(lanGlobalConfigServiceProvider), std::move(change), stored);
 }
 
-bool LanShareNotifier::holds(const LanGlobalConfig& asked, const LanGlobalConfig& answer) const {
-  return changedFields(answer, asked) == LanConfigUpdate{};
+bool LanShareNotifier::holdsChanges(const LanGlobalConfig& basis, const LanGlobalConfig& asked,
+                                    const LanGlobalConfig& answer) const {
+  return refusedFields(basis, asked, answer) == LanConfigUpdate{};
 }
 
 AsyncValue<LanGlobalConfig> LanShareNotifier::present(const core::state::RecordState<LanGlobalConfig>& record) const {
@@ -225,16 +245,21 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::chan
     case core::state::RecordRefusal::notRead:
       co_return notSent(failedKey, failedText, setting);
     case core::state::RecordRefusal::keptOther:
-      co_return core::feedback::CaughtFailure{
-          core::i18n::tr(table, QStringLiteral("lan.change_not_taken"), QStringLiteral("{setting}未生效：读回的配置中没有这项修改"),
-                         {{QStringLiteral("setting"), setting}}),
-          core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
     case core::state::RecordRefusal::failed:
       break;
   }
-  // Named by what the failed write sent: a change waiting behind it went with it unsent.
-  const auto carried = outcome.asked && outcome.stored ? changedFields(*outcome.stored, *outcome.asked) : LanConfigUpdate{};
-  const QString sent = carried == LanConfigUpdate{} ? setting : settingOf(table, carried);
+  // Named by what the node agent does not hold of what the write carried (the changes that went
+  // with it included; one that waited behind it goes on and says its own outcome).
+  const auto refused = outcome.basis && outcome.asked && outcome.stored
+                           ? refusedFields(*outcome.basis, *outcome.asked, *outcome.stored)
+                           : LanConfigUpdate{};
+  const QString sent = refused == LanConfigUpdate{} ? setting : settingOf(table, refused);
+  if (outcome.refusal == core::state::RecordRefusal::keptOther) {
+    co_return core::feedback::CaughtFailure{
+        core::i18n::tr(table, QStringLiteral("lan.change_not_taken"), QStringLiteral("{setting}未生效：读回的配置中没有这项修改"),
+                       {{QStringLiteral("setting"), sent}}),
+        core::feedback::AppFeedbackFailureOrigin::service, core::feedback::AppFeedbackMessageForm::bare};
+  }
   if (isReadBackFailure(outcome.error)) {
     co_return told(causeOf(outcome.error), QStringLiteral("lan.change_unconfirmed"),
                    QStringLiteral("{setting}已发送，但未能读回配置确认：{error}"), sent);
@@ -313,7 +338,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> LanShareNotifier::enab
   auto task = RecordStore::change([on](LanGlobalConfig& c) { c = c.copyWith(on, true); });
   const auto outcome = co_await std::move(task);
   if (!alive.isAlive()) co_return std::nullopt;
-  // Not carried (a write before it failed): no later change sends the switch for it.
+  // Carried or not, no later change sends the switch for it.
   resendChannel_ = false;
   if (outcome.saved()) {
     co_await read();

@@ -106,9 +106,9 @@ extern const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderPro
 // written, else the stored configuration; a sign-out or another space starts it from nothing, so
 // that no answer of the last one lands.
 //
-// A change is built on the configuration as read and sends only the fields the user changed; one
-// write at a time, later changes go with the next, and a read that started before a write's answer
-// never lands over it. Every change answers how it ended, told in full: none once the node agent
+// A change is built on the configuration as last answered and sends only the fields the user
+// changed; one write at a time, later changes go with the next (also after a refused one), and a
+// read that started before a write's answer never lands over it. Every change answers how it ended, told in full: none once the node agent
 // holds it; else it was not sent over a configuration not read, refused, taken but not read back,
 // or read back without it. After a refusal the configuration is read again, since a call past its
 // deadline may still have been taken: the page shows what the node agent holds, or the failure to
@@ -133,8 +133,10 @@ class LanShareNotifier final
   QCoro::Task<LanGlobalConfig> readRecord() override;
   // Only the fields that differ from the stored configuration.
   QCoro::Task<LanGlobalConfig> writeRecord(LanGlobalConfig config) override;
-  // The fields a change sets; the count, the hint and the notice are the node agent's.
-  [[nodiscard]] bool holds(const LanGlobalConfig& asked, const LanGlobalConfig& answer) const override;
+  // The fields a change sets; the count, the hint, the notice and a field set elsewhere are the
+  // node agent's.
+  [[nodiscard]] bool holdsChanges(const LanGlobalConfig& basis, const LanGlobalConfig& asked,
+                                  const LanGlobalConfig& answer) const override;
   [[nodiscard]] bool readsWhenBuilt() const override { return !space_.isEmpty(); }
   [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   // The active space: another one starts from nothing.

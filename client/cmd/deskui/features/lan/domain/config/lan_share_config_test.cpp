@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -347,23 +348,95 @@ TEST_F(LanShareConfigTest, ARefusedSwitchAndALateReadShowWhatTheNodeAgentHolds) 
   EXPECT_FALSE(shown.shareKnowledge);
   EXPECT_FALSE(shown.shareCompute);
   ASSERT_EQ(gateway->updates.size(), 1);
-  // Refused past its deadline, yet taken: the node agent holds knowledge sharing off.
+  // Refused past its deadline, yet taken: the node agent holds knowledge sharing off, and the
+  // configuration read back says so.
   gateway->stored.shareKnowledge = false;
   gateway->failUpdates = true;
   first->complete();
-  // The newest change speaks for both, naming what the refused write sent.
   EXPECT_FALSE(core::async::blockingWait(knowledgeOff).has_value());
+  // The switch that waited behind it is sent, built on what was read back, and refused itself.
   const auto refused = core::async::blockingWait(computeOff);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_TRUE(refused->text.startsWith(QStringLiteral("共享知识库检索保存失败"))) << refused->text.toStdString();
-  EXPECT_EQ(gateway->updates.size(), 1);
+  EXPECT_TRUE(refused->text.startsWith(QStringLiteral("共享算力保存失败"))) << refused->text.toStdString();
+  ASSERT_EQ(gateway->updates.size(), 2);
+  LanConfigUpdate compute;
+  compute.shareCompute = false;
+  EXPECT_EQ(gateway->updates[1], compute);
   settle();
   slowRead->complete();
   core::async::blockingWait(refresh);
   shown = settle();
   EXPECT_FALSE(shown.shareKnowledge) << "the read that started before the switch lands nowhere";
   EXPECT_TRUE(shown.shareCompute);
-  EXPECT_EQ(gateway->calls.count(QStringLiteral("get")), 3);
+  EXPECT_EQ(gateway->calls.count(QStringLiteral("get")), 4);
+}
+
+// 共享算力 refused, 共享知识库检索 pressed 0.2 s later: the second is sent on the configuration as
+// stored and told by its own outcome; the refusal names only what it refused.
+TEST_F(LanShareConfigTest, ASwitchPressedBehindARefusedOneIsSentAndEachSaysItsOwn) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  const auto first = gate();
+  const auto second = gate();
+  gateway->updateHolds = {first, second};
+  gateway->failUpdates = true;
+  auto compute = notifier().toggle(QStringLiteral("share_compute"), true);
+  clock.advance(std::chrono::milliseconds(200));
+  auto knowledge = notifier().toggle(QStringLiteral("share_knowledge"), true);
+  first->complete();
+  core::async::drainEvents();
+  gateway->failUpdates = false;
+  second->complete();
+  const auto refused = core::async::blockingWait(compute);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->text.startsWith(QStringLiteral("共享算力保存失败"))) << refused->text.toStdString();
+  EXPECT_FALSE(refused->text.contains(QStringLiteral("共享知识库检索")));
+  EXPECT_FALSE(core::async::blockingWait(knowledge).has_value());
+  ASSERT_EQ(gateway->updates.size(), 2);
+  LanConfigUpdate pressed;
+  pressed.shareKnowledge = true;
+  EXPECT_EQ(gateway->updates[1], pressed) << "only the switch pressed, on the configuration as stored";
+  const auto shown = settle();
+  EXPECT_FALSE(shown.shareCompute);
+  EXPECT_TRUE(shown.shareKnowledge);
+}
+
+// A switch pressed while another is written goes next with only its own field, whatever the
+// answer brought from elsewhere (another device's switch, the node agent's own fields).
+TEST_F(LanShareConfigTest, ASwitchWaitingBehindAnotherSendsOnlyItsFieldWhateverTheAnswerMoved) {
+  const struct {
+    const char* name;
+    std::function<void(LanGlobalConfig&)> elsewhere;
+  } cases[] = {
+      {"another switch set elsewhere", [](LanGlobalConfig& c) { c.allowApiKeySharing = true; }},
+      {"the node agent's own fields moved", [](LanGlobalConfig& c) { c.peerCount = 9; c.passwordHint = QStringLiteral("new"); }},
+      {"the channel switched off elsewhere", [](LanGlobalConfig& c) { c.enabled = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gateway->stored.enabled = true;
+    gateway->stored.allowApiKeySharing = false;
+    gateway->stored.shareCompute = false;
+    gateway->stored.shareKnowledge = false;
+    gateway->updates.clear();
+    auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+    core::async::blockingWait(notifier().refresh());
+    settle();
+    const auto first = gate();
+    gateway->updateHolds = {first};
+    auto compute = notifier().toggle(QStringLiteral("share_compute"), true);
+    auto knowledge = notifier().toggle(QStringLiteral("share_knowledge"), true);
+    c.elsewhere(gateway->stored);
+    first->complete();
+    EXPECT_FALSE(core::async::blockingWait(compute).has_value());
+    EXPECT_FALSE(core::async::blockingWait(knowledge).has_value());
+    ASSERT_EQ(gateway->updates.size(), 2);
+    LanConfigUpdate second;
+    second.shareKnowledge = true;
+    EXPECT_EQ(gateway->updates[1], second);
+    auto expected = gateway->stored;
+    EXPECT_EQ(settle(), expected);
+  }
 }
 
 // What a session or a space still had on its way lands in no other: a read of the last space, a

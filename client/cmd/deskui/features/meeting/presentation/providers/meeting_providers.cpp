@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace features::meeting {
 
@@ -224,7 +226,19 @@ void MeetingListNotifier::postError(const core::feedback::CaughtFailure& failure
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() {
   ref().listen(core::connection::isConnectedProvider, [this, alive = token()](const bool* previous, const bool& next) {
     if (previous == nullptr || *previous || !next) return;
+    // Another node agent's process is asked nothing of the account before it says who is signed
+    // in: its return reads the list again.
+    if (ref().read(core::connection::nodeAgentConnectorProvider)->returnHeld()) {
+      readOnReturn_ = true;
+      return;
+    }
     // Outside the notification that told of the connection.
+    core::async::post([this, alive] {
+      if (alive.isAlive()) (void)reloadAfterReturn();
+    });
+  });
+  core::connection::followNodeAgentReturns(ref(), [this, alive = token()] {
+    if (!std::exchange(readOnReturn_, false)) return;
     core::async::post([this, alive] {
       if (alive.isAlive()) (void)reloadAfterReturn();
     });

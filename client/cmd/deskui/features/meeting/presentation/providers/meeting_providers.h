@@ -101,6 +101,8 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   bool loadingMore_ = false;
   // Raised by every first-page load: a further page of an older listing is dropped.
   quint64 listing_ = 0;
+  // The connection came back to a process whose return waits: that return reads the list again.
+  bool readOnReturn_ = false;
   // The pages of the current listing read so far.
   int pagesRead_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/meeting/presentation/providers/meeting_postprocess_follow.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/webrtc_processing.h"
 #include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
@@ -40,12 +41,7 @@ MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory() {
 }
 
 RecordingController::RecordingController(core::state::Ref ref)
-    : ref_(std::move(ref)), endpoint_(ref_.read(meetingAudioEndpointFactoryProvider)()) {
-  postprocessReopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { openPostprocessWatch(key); }});
-  postprocessReopens_.followReturns(ref_);
-  // Shown while the refinement's panel shows.
-  postprocessReopens_.followShown(ref_.container(), meetingPostprocessProvider);
-}
+    : ref_(std::move(ref)), endpoint_(ref_.read(meetingAudioEndpointFactoryProvider)()) {}
 
 RecordingController::~RecordingController() = default;
 
@@ -106,8 +102,7 @@ QCoro::Task<std::optional<core::feedback::CaughtFailure>> RecordingController::s
     co_await resetTransport();
     const int generation = ++transportGeneration_;
     setError(std::nullopt);
-    cancelPostprocessWatch();
-    if (!disposed_) ref_.read(meetingPostprocessProvider.notifier()).setState(nullptr);
+    if (!disposed_) ref_.read(meetingPostprocessFollowProvider.notifier()).clear();
 
     const bool bilingual = ref_.read(bilingualSubtitlesProvider);
     const bool headphone = ref_.read(headphoneLiveTranslationProvider);
@@ -311,7 +306,7 @@ QCoro::Task<bool> RecordingController::stopRecording(bool startPostprocessAfter)
       acceptResponse(answer);
     }
     if (startPostprocessAfter && meetingId) {
-      co_await startPostprocess(*meetingId);
+      co_await ref_.read(meetingPostprocessFollowProvider.notifier()).start(*meetingId);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -387,7 +382,6 @@ QCoro::Task<void> RecordingController::dispose() {
   auto self = shared_from_this();
   disposed_ = true;
   elapsedTimer_.cancel();
-  cancelPostprocessWatch();
   co_await resetTransport(true);
 }
 

@@ -4,7 +4,7 @@
 // the node agent's offer with the WebRTC audio endpoint, trickles candidates both ways in order,
 // starts, pauses, resumes and finishes it, switches headphone interpretation, keeps the elapsed
 // time, and tears everything down on any failure, which always releases the microphone. After a
-// recording it starts and follows the post-processing; it also keeps the device lists.
+// recording it starts the session's post-processing; it also keeps the device lists.
 //
 // The transport generation is raised at every start, stop and teardown; endpoint callbacks and
 // every step of a start carry the generation they began with, so nothing of an older session acts
@@ -57,6 +57,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   QCoro::Task<bool> stopRecording(bool startPostprocess = true);
   QCoro::Task<void> emergencyStop();
   QCoro::Task<void> refreshInputDevices();
+  // The post-processing is the session's (meeting_postprocess_follow.h): these hand on to it.
   QCoro::Task<void> loadPostprocess(QString meetingId);
   QCoro::Task<void> controlPostprocess(MeetingPostprocessControlType type);
   QCoro::Task<void> dispose();
@@ -91,14 +92,6 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   void freezeElapsed();
   QString recordingLanguage(const QString& meetingId) const;
 
-  // The post-processing (recording_controller_postprocess.cpp).
-  QCoro::Task<void> startPostprocess(QString meetingId);
-  QCoro::Task<void> watchPostprocess(MeetingPostprocessSnapshot snapshot);
-  void openPostprocessWatch(const core::connection::StreamKey& key);
-  void onPostprocessWatchEnd(const std::exception_ptr& error);
-  void acceptPostprocess(const MeetingPostprocessSnapshot& snapshot);
-  void cancelPostprocessWatch();
-
   QCoro::Task<void> changeRecordingState(bool pause);
   [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;
   void setError(std::optional<QString> text);
@@ -110,15 +103,6 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   // The live session's own watch: opened once per session, its end is the session's (the recording
   // stops safely), and nothing opens it again.
   core::connection::WatchReopener liveWatch_{QStringLiteral("WatchLiveSession"), {}};
-  core::async::Subscription postprocessSubscription_;
-  // An end of the watch while the refinement runs is the last step of its row: the watch opens again
-  // from the revision shown every 30 s while its panel shows, and at once on the node agent's return
-  // or a sign-in.
-  core::connection::WatchReopener postprocessReopens_{QStringLiteral("WatchMeetingPostprocess"),
-                                                      {.first = std::chrono::seconds(30),
-                                                       .longest = std::chrono::seconds(30),
-                                                       .maxReopens = 0,
-                                                       .cleanStretch = std::chrono::seconds(30)}};
   core::async::Timer elapsedTimer_;
   std::optional<MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;
@@ -143,8 +127,6 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   bool disposed_ = false;
   std::optional<std::chrono::milliseconds> segmentStartedAt_;
   std::chrono::milliseconds elapsedBeforeSegment_{0};
-  // The post-processing snapshot shown; its watch is replaced by every load and start.
-  int postprocessWatch_ = 0;
 };
 
 // The recorder of the whole app; disposed with its scope.

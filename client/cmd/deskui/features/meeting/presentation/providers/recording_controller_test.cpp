@@ -24,6 +24,11 @@ using voice::testing::FakeAudioEndpoint;
 using testing::FakeMeetingGateway;
 
 // The node agent's side of one session: every answer moves the revision on.
+// The session of the recorder's scope, which a test ends.
+const core::state::StateProvider<std::optional<core::state::SessionScope>> recorderSession(
+    [](core::state::Ref&) { return std::optional(core::state::SessionScope{1}); });
+std::optional<core::state::SessionScope> followRecorderSession(core::state::Ref& ref) { return ref.watch(recorderSession); }
+
 class RecorderTest : public ::testing::Test {
  public:
   RecorderTest() {
@@ -102,6 +107,7 @@ class RecorderTest : public ::testing::Test {
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
        features::auth::isLoggedInProvider.overrideWithValue(true),
+       core::state::sessionScopeProvider.overrideWith(followRecorderSession),
        meetingAudioEndpointFactoryProvider.overrideWithValue(
            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))}};
   quint64 revision = 0;
@@ -436,6 +442,36 @@ TEST_F(RecorderTest, AWatchThatEndsUnderARunningRefinementSaysItIsNoLongerFollow
     EXPECT_EQ(container.read(meetingPostprocessProvider)->state, c.shown);
   }
   EXPECT_EQ(gateway->postprocessWatches.size(), cases.size());
+}
+
+// The refinement is the session's, not the recorder's: at the sign-out its watch ends with what it
+// showed, and neither the next sign-in nor a return of the node agent follows it again.
+TEST_F(RecorderTest, TheRefinementsWatchEndsWithTheSession) {
+  gateway->postprocessAnswers.push_back(
+      {std::nullopt, MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                                .operationGeneration = QStringLiteral("1"),
+                                                .revision = 3,
+                                                .state = MeetingPostprocessState::running}});
+  blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
+  ASSERT_EQ(gateway->postprocessWatches.size(), 1U);
+  ASSERT_TRUE(gateway->postprocessEvents->hasListeners());
+
+  container.read(recorderSession.notifier()).setState(std::nullopt);
+  drainEvents();
+  EXPECT_FALSE(gateway->postprocessEvents->hasListeners()) << "the watch outlived the session";
+  EXPECT_FALSE(container.read(meetingPostprocessProvider));
+  // Signed out the panel asks nothing of the account.
+  blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
+  blockingWait(recorder().controlPostprocess(MeetingPostprocessControlType::pause));
+  EXPECT_EQ(gateway->count(QStringLiteral("getPostprocess")), 1);
+  EXPECT_TRUE(gateway->postprocessControls.empty());
+
+  container.read(recorderSession.notifier()).setState(core::state::SessionScope{2});
+  auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
+  returns.setState(returns.state() + 1);
+  drainEvents();
+  EXPECT_EQ(gateway->postprocessWatches.size(), 1U);
+  EXPECT_FALSE(container.read(meetingPostprocessProvider));
 }
 
 // The watch that ended under a refinement still running waits: the node agent's return follows it

@@ -69,7 +69,7 @@ const core::state::StateProvider<LiveSnapshot> meetingLiveSnapshotProvider(
     [](core::state::Ref&) { return LiveSnapshot(); }, {.name = "meetingLiveSnapshotProvider"});
 
 const core::state::StateProvider<PostprocessSnapshot> meetingPostprocessProvider(
-    [](core::state::Ref&) { return PostprocessSnapshot(); }, {.name = "meetingPostprocessProvider"});
+    [](core::state::Ref&) { return PostprocessSnapshot(); }, {.name = "meetingPostprocessProvider", .sessionScoped = true});
 
 const core::state::StateProvider<QList<InputDevice>> audioInputDevicesProvider(
     [](core::state::Ref&) { return QList<InputDevice>(); }, {.name = "audioInputDevicesProvider"});

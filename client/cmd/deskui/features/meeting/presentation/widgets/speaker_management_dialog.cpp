@@ -7,6 +7,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
@@ -552,29 +553,9 @@ void RegisterSpeakerDialog::applyFile() {
 }
 
 QCoro::Task<QByteArray> readSpeakerSample(QString path) {
-  co_return co_await core::async::runOnWorker([path]() -> QByteArray {
-    using core::file::LocalFailureCause;
-    using core::file::LocalFileError;
-    const QFileInfo info(path);
-    if (!info.exists()) throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("voice sample missing"));
-    if (!info.isFile()) throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("voice sample is no file"));
-    if (info.size() > kMaxSpeakerSampleBytes) {
-      throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("voice sample above the message size"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("voice sample not readable"));
-    }
-    // A file that grew since its size was read is still held to the limit.
-    QByteArray bytes = file.read(kMaxSpeakerSampleBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-      throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("voice sample read failed"));
-    }
-    if (bytes.size() > kMaxSpeakerSampleBytes) {
-      throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("voice sample above the message size"));
-    }
-    return bytes;
-  });
+  // Through the one opener: a pipe or a device, a sample past the message size or one that
+  // changed while it was read is refused with its cause.
+  co_return co_await core::async::runOnWorker([path] { return core::file::readOutsideFile(path, kMaxSpeakerSampleBytes); });
 }
 
 QCoro::Task<void> RegisterSpeakerDialog::pickAudioFile() {

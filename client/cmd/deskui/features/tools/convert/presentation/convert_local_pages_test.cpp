@@ -348,6 +348,27 @@ TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
   EXPECT_EQ(lastNotice(), "扩展名修复完成，共处理 1 个文件");
 }
 
+// A rename this machine refuses says its cause and what to do about it, beside the count.
+TEST_F(LitePagesTest, AFixThisMachineRefusesNamesItsCauseAndTheNextStep) {
+  offline();
+  auto* page = mount<FormatDetectionPage>(services);
+  const QByteArray webp = QByteArray("RIFF\x24\x00\x00\x00WEBPVP8 ", 16) + QByteArray(24, '\0');
+  // A name that fits as it is and no longer with the longer extension the fix would give it.
+  const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".png");
+  const QString picture = file("h/" + longName, webp);
+  page->addFiles({picture});
+  blockingWait(page->startAnalyze());
+  page->setFixConfirmation([](QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> { co_return true; });
+  blockingWait(page->fixAllExtensions());
+  ASSERT_TRUE(QFile::exists(picture));
+  const QStringList lines = lastNotice().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3) << lastNotice().toStdString();
+  EXPECT_EQ(lines[0], "扩展名修复失败：文件未改名");
+  EXPECT_TRUE(lines[1].startsWith("文件名过长")) << lines[1].toStdString();
+  EXPECT_FALSE(lines[2].isEmpty());
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+}
+
 // A name taken while the preview was shown: the rename refuses it, the file made there stays as it
 // was, and the file's tile keeps its detected format and says why. The summary tells some failed
 // from all failed.

@@ -32,14 +32,17 @@ QImage convertCoverOf(const QImage& image, QSize cover) {
 }  // namespace
 
 ConvertImageError::ConvertImageError(Kind kind, QString path, QSize size)
-    : std::runtime_error(kind == Kind::damaged      ? "damaged picture"
-                         : kind == Kind::incomplete ? "picture cut short"
-                                                    : "picture over the pixel cap"),
+    : std::runtime_error(kind == Kind::damaged       ? "damaged picture"
+                         : kind == Kind::incomplete  ? "picture cut short"
+                         : kind == Kind::interrupted ? "picture's reader ended first"
+                                                     : "picture over the pixel cap"),
       kind_(kind), path_(std::move(path)), size_(size) {}
 
 ConvertImageError ConvertImageError::damaged(const QString& path) { return {Kind::damaged, path, {}}; }
 
 ConvertImageError ConvertImageError::incomplete(const QString& path) { return {Kind::incomplete, path, {}}; }
+
+ConvertImageError ConvertImageError::interrupted(const QString& path) { return {Kind::interrupted, path, {}}; }
 
 ConvertImageError ConvertImageError::tooLarge(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory) {
   ConvertImageError error{Kind::tooLarge, path, size};
@@ -53,6 +56,8 @@ QString ConvertImageError::key() const {
       return QStringLiteral("convert_tools.service.image_damaged");
     case Kind::incomplete:
       return QStringLiteral("convert_tools.service.image_incomplete");
+    case Kind::interrupted:
+      return QStringLiteral("convert_tools.service.image_read_interrupted");
     case Kind::tooLarge:
       break;
   }
@@ -66,6 +71,8 @@ QString ConvertImageError::fallback() const {
       return QString::fromUtf8("图片已损坏或不是图片文件：{file}");
     case Kind::incomplete:
       return QString::fromUtf8("图片数据不完整，文件被截断或没有完整保存：{file}");
+    case Kind::interrupted:
+      return QString::fromUtf8("图片读取中断：{file}");
     case Kind::tooLarge:
       break;
   }
@@ -123,6 +130,8 @@ QImage convertRead(const core::file::PictureSource& source, const QString& path,
       throw ConvertImageError::incomplete(path);
     case core::file::PictureRefusal::tooLarge:
       throw ConvertImageError::tooLarge(path, read.check.canvas, read.check.memory);
+    case core::file::PictureRefusal::interrupted:
+      throw ConvertImageError::interrupted(path);
     case core::file::PictureRefusal::undecodable:
       break;
   }
@@ -132,22 +141,15 @@ QImage convertRead(const core::file::PictureSource& source, const QString& path,
 
 }  // namespace
 
-QImage decodeConvertImage(QIODevice& device, const QString& path) {
-  return convertRead(core::file::PictureSource(device), path, {});
-}
+QImage decodeConvertImage(const core::file::PictureSource& source, const QString& path) { return convertRead(source, path, {}); }
 
 QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
 
 ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover) {
   using core::file::LocalFailureCause;
   try {
-    const QFileInfo info(path);
-    if (!info.exists()) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-      throw core::file::LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not readable"));
-    }
-    const QImage reduced = convertRead(core::file::PictureSource(file), path, cover);
+    if (!QFileInfo::exists(path)) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
+    const QImage reduced = convertRead(core::file::PictureSource::openFile(path), path, cover);
     return {convertCoverOf(reduced, cover), {}};
   } catch (...) {
     // No cover: the tile shows its placeholder; the conversion reads the file itself.

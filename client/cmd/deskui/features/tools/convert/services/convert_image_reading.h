@@ -28,10 +28,13 @@ inline constexpr qint64 kMaxConvertImagePixels = core::file::kMaxPicturePixels;
 // short, or its header claims more pixels than the cap.
 class ConvertImageError final : public std::runtime_error {
  public:
-  enum class Kind { damaged, incomplete, tooLarge };
+  // interrupted: the reader ended before it finished the picture (it died, or was ended past its
+  // budget), neither damaged nor too large.
+  enum class Kind { damaged, incomplete, tooLarge, interrupted };
 
   [[nodiscard]] static ConvertImageError damaged(const QString& path);
   [[nodiscard]] static ConvertImageError incomplete(const QString& path);
+  [[nodiscard]] static ConvertImageError interrupted(const QString& path);
   // memory: refused within the cap for what its decode would hold (core/file/picture_memory.h).
   [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size,
                                                   const core::file::PictureMemoryNeed& memory = {});
@@ -59,12 +62,12 @@ class ConvertImageError final : public std::runtime_error {
 // The picture failure inside a caught exception, if it is one.
 [[nodiscard]] std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error);
 
-// The picture the device holds, by content (the extension is not consulted), as Format_RGB32 or
-// Format_ARGB32; the device (a file) is read where the check and the decode need it. Raises
+// The picture the source holds, by content (the extension is not consulted), as Format_RGB32 or
+// Format_ARGB32; a file (opened by the one opener) is read where the check and the decode need it. Raises
 // ConvertImageError: tooLarge from the header before anything is decoded, incomplete when the
 // bytes end before the picture (the completeness check every picture passes), damaged when it is
 // no picture or its data cannot be decoded.
-[[nodiscard]] QImage decodeConvertImage(QIODevice& device, const QString& path);
+[[nodiscard]] QImage decodeConvertImage(const core::file::PictureSource& source, const QString& path);
 
 // A thumbnail of exactly `cover` (the centre of the picture, filling it), decoded scaled down
 // and within the cap; null when the file is missing, unreadable, damaged, cut short or too large.

@@ -3,6 +3,8 @@
 
 #include "features/tools/convert/services/convert_image_reading.h"
 
+#include "testing/hostile_reader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -95,15 +97,31 @@ TEST_F(ConvertImageReadingTest, NoThumbnailForWhatCannotOrMayNotBeDecoded) {
 }
 
 TEST_F(ConvertImageReadingTest, TheCapIsReadFromTheHeaderBeforeAnyDecode) {
-  QFile huge(write("huge.png", readingJpegClaiming(20000, 16000)));
-  ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+  const QString huge = write("huge.png", readingJpegClaiming(20000, 16000));
   try {
-    (void)decodeConvertImage(huge, huge.fileName());
+    (void)decodeConvertImage(core::file::PictureSource::openFile(huge), huge);
     FAIL() << "a picture over the cap was decoded";
   } catch (const ConvertImageError& e) {
     EXPECT_EQ(e.kind(), ConvertImageError::Kind::tooLarge);
     EXPECT_EQ(e.size(), QSize(20000, 16000));
     EXPECT_EQ(e.message(), QString::fromUtf8("图片过大（20000×16000），最多支持 300 百万像素：huge.png"));
+  }
+}
+
+// A reader that died or was ended past its budget in the middle says the read was interrupted:
+// neither damaged nor too large (its canvas is not known).
+TEST_F(ConvertImageReadingTest, AReaderThatEndedMidReadSaysTheReadWasInterrupted) {
+  const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
+  const QString photo = write("photo.png", readingJpegClaiming(16, 16));
+  for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
+    ASSERT_TRUE(readers.arm(script));
+    try {
+      (void)decodeConvertImage(core::file::PictureSource::openFile(photo), photo);
+      ADD_FAILURE() << "a picture whose reader ended was decoded";
+    } catch (const ConvertImageError& e) {
+      EXPECT_EQ(e.kind(), ConvertImageError::Kind::interrupted);
+      EXPECT_EQ(e.message(), QString::fromUtf8("图片读取中断：photo.png"));
+    }
   }
 }
 

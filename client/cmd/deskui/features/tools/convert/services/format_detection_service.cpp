@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/rename_file.h"
 #include "core/services/public_failure.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -250,16 +251,9 @@ QString dottedLowerExtension(const QString& path) {
 QByteArray readHeader(const QString& path) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
-  const QFileInfo info(path);
-  if (!info.exists()) throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no such file: ") + path);
-  if (info.isDir()) throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("a folder: ") + path);
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  return file.read(FormatDetectionService::kHeaderBytes);
+  // Through the one opener: a folder, a pipe or a device is refused before any read.
+  const auto file = core::file::OutsideFile::open(path, core::file::kAnyFileSize);
+  return file->bytesAt(0, FormatDetectionService::kHeaderBytes);
 }
 
 }  // namespace

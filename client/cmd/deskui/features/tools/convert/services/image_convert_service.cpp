@@ -2,7 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
-#include "core/file/local_failure.h"
+#include "core/file/picture_source.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
@@ -116,22 +116,17 @@ ImageConvertService& ImageConvertService::instance() {
 ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, bool lossless, const QString& outputPath,
                                                    int quality, ImageOutputFormat format) {
   try {
-    if (!QFileInfo(inputPath).isFile()) {
+    if (!QFileInfo::exists(inputPath)) {
       return ImageConvertResult::failure(
           QStringLiteral("输入文件不存在"),
           std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::fileNotFound, inputPath,
                                                              QStringLiteral("missing ") + inputPath)));
     }
-    QFile file(inputPath);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), inputPath,
-                                       QStringLiteral("cannot read ") + inputPath);
-    }
-    const qint64 inputSize = file.size();
+    // Opened by the one opener (a pipe or a device is refused with its cause) and read by the reader.
+    const core::file::PictureSource source = core::file::PictureSource::openFile(inputPath);
+    const qint64 inputSize = source.size();
     // Checked by the format's own library before any pixel is decoded.
-    const QImage image = decodeConvertImage(file, inputPath);
-    file.close();
+    const QImage image = decodeConvertImage(source, inputPath);
     const QByteArray encoded = encodeLocal(image, format, lossless, quality);
     const QString target = withRequiredExtension(outputPath, QString::fromLatin1(localExtension(format)));
     const QString written = core::file::SafeOutputFile::writeBytes(target, encoded);

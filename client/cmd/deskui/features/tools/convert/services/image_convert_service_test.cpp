@@ -9,6 +9,7 @@
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/services/convert_image_reading.h"
+#include "testing/common_tool_pictures.h"
 #include "testing/cut_pictures.h"
 #include "testing/named_pipe_probe.h"
 #include "testing/scripted_node_agent.h"
@@ -22,6 +23,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace features::convert_tools {
 namespace {
@@ -190,6 +193,35 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
     }
   }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+}
+
+// Every file the common tools write, TIFF of every kind among them, converts locally into each
+// format the conversion encodes; a pipe picked as input is "不是普通文件", never missing.
+TEST(ImageConvertService, EveryKindTheCommonToolsWriteConverts) {
+  QTemporaryDir dir;
+  QStringList problems;
+  const auto pictures = deskui_testing::makeCommonToolPictures(dir.path(), problems);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(pictures.empty());
+  int made = 0;
+  for (const auto& picture : pictures) {
+    for (const auto format : {ImageOutputFormat::png, ImageOutputFormat::jpg, ImageOutputFormat::tiff}) {
+      const QString out = dir.filePath(QStringLiteral("out/%1-%2").arg(++made).arg(QFileInfo(picture.path).completeBaseName()));
+      const auto result = ImageConvertService::convertNow(picture.path, false, out, 85, format);
+      EXPECT_TRUE(result.success) << picture.name.toStdString() << " to " << int(format) << ": "
+                                  << result.errorMessage.value_or(QString()).toStdString();
+      if (!result.success) continue;
+      EXPECT_EQ(decodeConvertImage(core::file::PictureSource::openFile(*result.outputPath), *result.outputPath).size(),
+                picture.size)
+          << picture.name.toStdString();
+    }
+  }
+  const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const auto refused = ImageConvertService::convertNow(pipe, false, dir.filePath("out/p.png"), 85, ImageOutputFormat::png);
+  EXPECT_FALSE(refused.success);
+  ASSERT_TRUE(core::file::localFailureOf(refused.cause));
+  EXPECT_EQ(core::file::localFailureOf(refused.cause)->cause(), core::file::LocalFailureCause::notARegularFile);
 }
 
 // An SVG names files: by content or by name, the engine takes none, so nothing it names is read

@@ -512,7 +512,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   tool->selectFile(path(QStringLiteral("folder.pdf")));
   QDir().mkpath(path(QStringLiteral("folder.pdf")));
   testing::await(tool->process());
-  expectPlain(*tool->statusMessage(), QStringLiteral("无法读取文件"));
+  expectPlain(*tool->statusMessage(), QStringLiteral("不是普通文件（文件夹"));
   if (!readOnly.isEmpty()) {
     tool->selectFile(plainPdf);
     dialogs->folderAnswers = {readOnly};
@@ -536,7 +536,7 @@ TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
   before = notices.size();
   dialogs->openAnswers = {{path(QStringLiteral("folder.pdf"))}};
   stats->loadFile();
-  expectPlain(lastMessage(before), QStringLiteral("无法读取文件"));
+  expectPlain(lastMessage(before), QStringLiteral("不是普通文件（文件夹"));
 
   if (readOnly.isEmpty()) return;
   // Writers into a folder that takes no file: the Markdown editor, the transform, split and merge.
@@ -597,7 +597,7 @@ TEST_F(DocumentPagesTest, APickThatIsNoReadableFileSaysWhy) {
     deskui_testing::settle([this, before] { return notices.size() > before; });
     return notices.size() > before ? notices.back().message : QString();
   };
-  const QString notRegular = QStringLiteral("不是普通文件（管道、设备或套接字），无法读取：");
+  const QString notRegular = QStringLiteral("不是普通文件（文件夹、管道、设备或套接字），无法读取：");
 
   auto* merge = mount<PDFMergePage>();
   auto before = notices.size();

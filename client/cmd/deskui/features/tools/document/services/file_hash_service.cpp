@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/utils/text_rules.h"
 
 #include <QCoreApplication>
@@ -189,21 +190,11 @@ HashResult FileHashService::calculateHashesNow(const QString& path, const HashPr
                                                const HashCancelFlag& cancel) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  if (!info.isFile()) {
-    throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not a file ") + path);
-  }
-  const qint64 size = info.size();
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot open ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Through the one opener: a folder, a pipe or a device is refused before any read; the digests
+  // are of the size it judged, and a file that changed while it was read is refused at the end.
+  const auto file = core::file::OutsideFile::open(path, core::file::kAnyFileSize);
+  const qint64 size = file->size();
+  ::posix_fadvise(file->descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
   const DigestContext md5(EVP_md5());
   const DigestContext sha1(EVP_sha1());
   const DigestContext sha256(EVP_sha256());
@@ -265,10 +256,10 @@ HashResult FileHashService::calculateHashesNow(const QString& path, const HashPr
       break;  // a digest failed; its error is raised below
     }
     errno = 0;
-    const qint64 n = file.read(buffer, kChunkSize);
+    const qint64 n = file->read(done, buffer, kChunkSize);
     if (n < 0) {
       throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                           QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+                           QStringLiteral("cannot read ") + path);
     }
     if (n == 0) {
       break;
@@ -284,6 +275,7 @@ HashResult FileHashService::calculateHashesNow(const QString& path, const HashPr
   if (failure) {
     std::rethrow_exception(failure);
   }
+  file->requireUnchanged();
   HashResult r;
   r.md5 = md5.hex();
   r.sha1 = sha1.hex();

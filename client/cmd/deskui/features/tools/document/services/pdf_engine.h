@@ -1,9 +1,9 @@
 #pragma once
 
 // The blocking steps of the local PDF engine, for PdfService to run off the Qt thread: the page
-// engine (qpdf), documents built from images, and page rendering (Qt PDF). qpdf and Qt PDF live in
-// the PDF module, loaded by the first step that needs it (a missing module raises
-// core::modules::ModuleUnavailableError). Nothing here logs or touches Qt objects of the Qt
+// engine (qpdf), documents built from images, and page rendering (Qt PDF, in the PDF reader
+// process: pdf_render.h). qpdf lives in the PDF module, loaded by the first step that needs it (a
+// missing module raises core::modules::ModuleUnavailableError). Nothing here logs or touches Qt objects of the Qt
 // thread; every failure raises.
 
 #include "features/tools/document/services/pdf_types.h"
@@ -61,6 +61,18 @@ class PdfArgumentError final : public std::invalid_argument {
  public:
   explicit PdfArgumentError(const QString& message);
 };
+
+// A document written with fewer pages than the tool counted in its source (a damaged file whose
+// page tree reads one way and writes another): nothing is called done.
+class PdfPagesLostError final : public std::runtime_error {
+ public:
+  PdfPagesLostError(int written, int expected);
+};
+
+// Raises PdfPagesLostError unless the written document holds the expected pages. The file is
+// mapped, never read into memory whole.
+void requireWrittenPages(const QString& writtenPath, int expected);
+void requireWrittenPages(const QByteArray& written, int expected);
 
 // The text of any caught failure, as failure texts and warnings carry it.
 [[nodiscard]] QString errorText(const std::exception_ptr& error);
@@ -164,8 +176,9 @@ struct RenderEvents final {
   std::function<void(int page, const std::exception_ptr& error)> pageFailed;
   std::function<void(int page, int pageCount)> progress;
 };
-// Every page in order, each width pixels wide on white paper. Raises only when the file does not
-// open (or the module is missing); the images so far are kept in `out` when something later fails.
+// Every page in order, each width pixels wide on white paper, rendered in the PDF reader. Raises
+// only when the file does not open (a LocalFileError when App cannot open it, PdfPlainError when the
+// renderer cannot); the images so far are kept in `out` when something later fails.
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out);
 
 }  // namespace features::document_tools::pdf_engine

@@ -1,7 +1,6 @@
 // The PDF module's entry point: the only symbol App looks up in it.
 
 #include "features/tools/document/services/pdf_module_abi.h"
-#include "features/tools/document/services/pdf_render.h"
 
 namespace features::document_tools::pdf_module {
 
@@ -45,7 +44,6 @@ extern "C" __attribute__((visibility("default"))) const void* corvane_pdf_module
       .abiVersion = pm::kPdfModuleAbiVersion,
       .openSession = []() -> std::unique_ptr<pm::PageSession> { return std::make_unique<pm::QpdfPageSession>(); },
       .openImagesDocument = []() -> std::unique_ptr<pm::ImagesDocument> { return std::make_unique<pm::QpdfImagesDocument>(); },
-      .renderAllPages = &features::document_tools::pdf_render::renderAllPages,
   };
   return &table;
 }

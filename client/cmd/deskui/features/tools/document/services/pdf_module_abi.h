@@ -1,7 +1,7 @@
 #pragma once
 
 // What App and the PDF module share. The module (libcorvane_pdf.so beside App) holds the page
-// engine over qpdf and page rendering over Qt PDF, so that App's start loads neither; App loads it
+// engine over qpdf, so that App's start loads none of it; App loads it
 // on the first PDF work, on the worker that runs it. Both are built from the same sources in one
 // build: the table hands over C++ objects, and its version only keeps a module of another build out.
 
@@ -16,7 +16,7 @@
 
 namespace features::document_tools::pdf_module {
 
-inline constexpr unsigned kPdfModuleAbiVersion = 3;
+inline constexpr unsigned kPdfModuleAbiVersion = 4;
 inline constexpr char kPdfModuleFileName[] = "libcorvane_pdf.so";
 inline constexpr char kPdfModuleEntryName[] = "corvane_pdf_module";
 
@@ -45,13 +45,8 @@ struct PdfModuleTable {
   unsigned abiVersion = 0;
   std::unique_ptr<PageSession> (*openSession)() = nullptr;
   std::unique_ptr<ImagesDocument> (*openImagesDocument)() = nullptr;
-  // As pdf_engine::renderAllPages.
-  void (*renderAllPages)(const QString& path, int width, const pdf_engine::RenderEvents& events,
-                         QList<QByteArray>& out) = nullptr;
 
-  [[nodiscard]] bool complete() const {
-    return openSession != nullptr && openImagesDocument != nullptr && renderAllPages != nullptr;
-  }
+  [[nodiscard]] bool complete() const { return openSession != nullptr && openImagesDocument != nullptr; }
 };
 
 using PdfModuleEntry = const PdfModuleTable* (*)();

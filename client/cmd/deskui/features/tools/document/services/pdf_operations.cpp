@@ -383,10 +383,17 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
       }
     }
     // Written straight into the output file, with no copy of the whole document in memory.
-    auto write = [instance, outputPath] {
+    auto write = [instance, outputPath, total] {
       qint64 size = 0;
-      const QString path = core::file::SafeOutputFile::writeWith(
-          outputPath, [&](QIODevice& device) { instance->writeMerged(deviceSink(device, size)); });
+      const QString path = core::file::SafeOutputFile::writeWith(outputPath, [&](QIODevice& device) {
+        instance->writeMerged(deviceSink(device, size));
+        // Read back before it counts as written: a damaged input may lose pages on the way out,
+        // and then the file goes.
+        if (auto* file = qobject_cast<QFile*>(&device)) {
+          file->flush();
+          pdf_engine::requireWrittenPages(file->fileName(), static_cast<int>(total));
+        }
+      });
       return Written{path, size};
     };
     const Written written = co_await core::async::runOnWorker(write);

@@ -1,9 +1,6 @@
 #include "features/tools/document/services/pdf_qpdf.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -15,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace features::document_tools::qpdf_backend {
 
@@ -60,34 +58,36 @@ class SinkPipeline final : public Pipeline {
   std::exception_ptr failure_;
 };
 
-// Decoded samples held compressed until the writer asks for them, when they come back as they
-// were: the writer then compresses them itself, so the file is the one it always wrote.
-class DeflatedSamples final : public QPDFObjectHandle::StreamDataProvider {
+// A stream's data from its source as the writer asks for it. qpdf must not see the source's
+// failure (it finishes pipelines from destructors): the first is kept for the write's caller, and
+// the sources after it hand nothing.
+class SourcedStream final : public QPDFObjectHandle::StreamDataProvider {
  public:
-  explicit DeflatedSamples(const std::string& samples) {
-    Pl_Buffer collected("held samples");
-    Pl_Flate deflate("held samples", &collected, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(samples.data()), samples.size());
-    deflate.finish();
-    held_ = collected.getBufferSharedPointer();
-  }
+  SourcedStream(StreamSource source, std::shared_ptr<std::exception_ptr> failure)
+      : source_(std::move(source)), failure_(std::move(failure)) {}
   void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-    Pl_Flate inflate("held samples", pipeline, Pl_Flate::a_inflate);
-    inflate.write(held_->getBuffer(), held_->getSize());
-    inflate.finish();
+    if (*failure_) return;
+    try {
+      source_([pipeline](const char* data, size_t size) {
+        pipeline->write(reinterpret_cast<const unsigned char*>(data), size);
+      });
+    } catch (...) {
+      *failure_ = std::current_exception();
+    }
+    pipeline->finish();
   }
 
  private:
-  std::shared_ptr<Buffer> held_;
+  StreamSource source_;
+  std::shared_ptr<std::exception_ptr> failure_;
 };
 
-QPDFObjectHandle imageStream(QPDF& pdf, const std::string& data, int width, int height, const char* colourSpace, bool dct) {
+QPDFObjectHandle imageStream(QPDF& pdf, StreamSource source, const std::shared_ptr<std::exception_ptr>& failure, int width,
+                             int height, const char* colourSpace, bool dct) {
   auto stream = QPDFObjectHandle::newStream(&pdf);
-  if (dct) {
-    stream.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  } else {
-    stream.replaceStreamData(std::make_shared<DeflatedSamples>(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  }
+  stream.replaceStreamData(std::make_shared<SourcedStream>(std::move(source), failure),
+                           dct ? QPDFObjectHandle::newName("/DCTDecode") : QPDFObjectHandle::newNull(),
+                           QPDFObjectHandle::newNull());
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -174,18 +174,6 @@ std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, cons
 }
 
 }  // namespace
-
-std::optional<std::string> repairedDocument(const std::string& path) {
-  return asDocumentError([&]() -> std::optional<std::string> {
-    auto pdf = quietPdf();
-    pdf->processFile(path.c_str());
-    (void)QPDFPageDocumentHelper(*pdf).getAllPages();
-    if (!pdf->anyWarnings()) {
-      return std::nullopt;
-    }
-    return savedBytes(*pdf);
-  });
-}
 
 // A document to read pages from, never to change, with its page list.
 struct ReadDocument final {
@@ -348,6 +336,8 @@ std::string pdfNumber(double value) {
 
 struct ImagesPdf::Impl {
   std::unique_ptr<QPDF> pdf = quietPdf();
+  // The first failure of a page's source while the document is written.
+  std::shared_ptr<std::exception_ptr> failure = std::make_shared<std::exception_ptr>();
 };
 
 ImagesPdf::ImagesPdf() : impl_(std::make_unique<Impl>()) { impl_->pdf->emptyPDF(); }
@@ -355,9 +345,10 @@ ImagesPdf::~ImagesPdf() = default;
 
 void ImagesPdf::addPage(const ImagePage& page) {
   QPDF& pdf = *impl_->pdf;
-  auto image = imageStream(pdf, page.data, page.width, page.height, page.colourSpace.c_str(), page.dct);
-  if (!page.alpha.empty()) {
-    image.getDict().replaceKey("/SMask", imageStream(pdf, page.alpha, page.width, page.height, "/DeviceGray", false));
+  auto image = imageStream(pdf, page.data, impl_->failure, page.width, page.height, page.colourSpace.c_str(), page.dct);
+  if (page.alpha) {
+    image.getDict().replaceKey("/SMask",
+                               imageStream(pdf, page.alpha, impl_->failure, page.width, page.height, "/DeviceGray", false));
   }
   const std::string content = "q " + pdfNumber(page.drawWidth) + " 0 0 " + pdfNumber(page.drawHeight) + " " +
                               pdfNumber(page.x) + " " + pdfNumber(page.y) + " cm /Im0 Do Q\n";
@@ -374,6 +365,10 @@ void ImagesPdf::addPage(const ImagePage& page) {
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
 }
 
-void ImagesPdf::write(const ByteSink& sink) { writeTo(*impl_->pdf, sink); }
+void ImagesPdf::write(const ByteSink& sink) {
+  *impl_->failure = nullptr;
+  writeTo(*impl_->pdf, sink);
+  if (*impl_->failure) std::rethrow_exception(std::exchange(*impl_->failure, nullptr));
+}
 
 }  // namespace features::document_tools::qpdf_backend

@@ -70,19 +70,19 @@ class Session final {
   std::unique_ptr<Impl> impl_;
 };
 
-// The document as qpdf writes it again when reading it took repairs (a broken cross-reference
-// table, a damaged object), else nothing: the renderer then reads a clean structure, since some
-// of its own repairs of such files never end. Raises DocumentError when qpdf cannot read it.
-std::optional<std::string> repairedDocument(const std::string& path);
+// A stream's data, handed to `out` a piece at a time when the document is written (and so only
+// then read or decoded); whatever it raises fails the write.
+using StreamSource = std::function<void(const ByteSink& out)>;
 
-// One page of a document built from images: the image data and where it stands (PDF points).
+// One page of a document built from images: where its image data comes from and where it stands
+// (PDF points).
 struct ImagePage final {
-  std::string data;         // JPEG bytes when dct, else 8-bit samples row by row
+  StreamSource data;        // JPEG bytes when dct, else 8-bit samples row by row
   int width = 0;
   int height = 0;
   std::string colourSpace;  // "/DeviceRGB" or "/DeviceGray"
   bool dct = false;
-  std::string alpha;        // 8-bit soft mask samples, empty for none
+  StreamSource alpha;       // 8-bit soft mask samples row by row; none for no mask
   double pageWidth = 0;
   double pageHeight = 0;
   double x = 0;
@@ -90,8 +90,8 @@ struct ImagePage final {
   double drawWidth = 0;
   double drawHeight = 0;
 };
-// A document of one page per image, built one image at a time: pixel data is compressed as it
-// comes in, so the document never holds an image decoded.
+// A document of one page per image, built one image at a time: no image's data is held, each is
+// read (and decoded) only as the document is written.
 class ImagesPdf final {
  public:
   ImagesPdf();
@@ -100,6 +100,7 @@ class ImagesPdf final {
   ImagesPdf& operator=(const ImagesPdf&) = delete;
 
   void addPage(const ImagePage& page);
+  // Raises what a page's source raised, after the writer stopped.
   void write(const ByteSink& sink);
 
  private:

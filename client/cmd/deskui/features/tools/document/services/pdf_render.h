@@ -1,6 +1,9 @@
 #pragma once
 
-// Page rendering over Qt PDF, inside the PDF module.
+// Page rendering in the PDF reader (core/reader/outside_reader.h): the document goes to it as the
+// descriptor App opened, never read by App, and each page comes back as rows on white in memory
+// the reader sealed, checked against the page asked for before App encodes it. A page the reader
+// dies or is ended on fails alone; the pages after it go to a new reader. Blocking: on a worker.
 
 #include "features/tools/document/services/pdf_engine.h"
 
@@ -8,16 +11,8 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
-class QPdfDocument;
-
 namespace features::document_tools::pdf_render {
 
-// PNG bytes of one page (1-based) of an open document, width pixels wide on white paper; none for
-// a page number outside the document (after events.outOfRange) or when rendering gave nothing.
-[[nodiscard]] std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int width,
-                                                   const pdf_engine::RenderEvents& events);
 // As pdf_engine::renderAllPages.
 void renderAllPages(const QString& path, int width, const pdf_engine::RenderEvents& events, QList<QByteArray>& out);
 

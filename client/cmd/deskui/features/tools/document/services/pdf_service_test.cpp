@@ -2,6 +2,8 @@
 
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
+#include "testing/address_space.h"
+#include "testing/pdf_inflate_bomb.h"
 #include "testing/streamed_png.h"
 
 #include <QDir>
@@ -17,8 +19,12 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace features::document_tools {
 namespace {
@@ -315,6 +321,24 @@ TEST_F(PdfServiceTest, RotateTurnsEveryPage) {
   EXPECT_FALSE(QFile::exists(path("odd.pdf")));
 }
 
+// What a tool writes is read back against what it counted: a document with fewer pages is no
+// success, whether it is a file or bytes, and one that does not read at all has none.
+TEST_F(PdfServiceTest, AWrittenDocumentMustHoldEveryPageCounted) {
+  const QString three = pdf("three.pdf", 3);
+  EXPECT_NO_THROW(pdf_engine::requireWrittenPages(three, 3));
+  try {
+    pdf_engine::requireWrittenPages(three, 4);
+    ADD_FAILURE() << "a lost page passed";
+  } catch (const pdf_engine::PdfPagesLostError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("写出的 PDF 只有 3 页，应有 4 页：源文件已损坏，无法完整写出"));
+  }
+  EXPECT_THROW(pdf_engine::requireWrittenPages(QByteArray("%PDF-1.7 nothing"), 1), pdf_engine::PdfPagesLostError);
+  QFile empty(path("empty.pdf"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  EXPECT_THROW(pdf_engine::requireWrittenPages(path("empty.pdf"), 2), pdf_engine::PdfPagesLostError);
+}
+
 QString contentStreams(const QString& pdfPath) {
   QProcess p;
   p.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdfPath, QStringLiteral("-")});
@@ -438,6 +462,9 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
     }
   }
   ASSERT_TRUE(noise.save(path("noise.png")));
+  // The picture goes in as it is: the memory files its decode would share are files under the limit
+  // too, while a full disk leaves memory alone.
+  ASSERT_TRUE(noise.save(path("noise.jpg"), "JPEG", 100));
   ASSERT_TRUE(await(engine.imagesToPdf(true, {path("noise.png")}, path("noise.pdf"), PdfImagePageSize::a4)).success);
   const QString numbered = pdf("numbered.pdf", 2);
   ASSERT_GT(QFileInfo(path("noise.pdf")).size(), 256 * 1024);
@@ -448,7 +475,7 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
   rlimit small = before;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const PdfResult images = await(engine.imagesToPdf(true, {path("noise.png")}, path("images.pdf"), PdfImagePageSize::a4));
+  const PdfResult images = await(engine.imagesToPdf(true, {path("noise.jpg")}, path("images.pdf"), PdfImagePageSize::a4));
   const PdfResult merged = await(engine.mergeInputs({{path("noise.pdf"), {}}, {numbered, {}}}, {}, path("merged.pdf")));
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
@@ -708,6 +735,91 @@ TEST_F(PdfServiceTest, RenderAllPagesGivesOneWhiteBackedImagePerPage) {
   EXPECT_TRUE(progress.isEmpty());
 }
 
+
+// A CMYK JPEG of one colour, as Adobe's writers store it (inverted), written a row at a time.
+bool writeCmykJpeg(const QString& path, int width, int height, const uchar (&cmyk)[4]) {
+  FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (out == nullptr) return false;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uchar> row(size_t(width) * 4);
+  for (int x = 0; x < width; ++x) std::memcpy(&row[size_t(x) * 4], cmyk, 4);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(out) == 0;
+}
+
+// A JPEG no row decoder takes (CMYK) is decoded whole by the reader and its rows converted into the
+// page's samples as the document is written: App holds none of its three copies (the picture,
+// its RGB, the samples; 144 MB, 108 MB and 108 MB here), and the page shows its colour.
+TEST_F(PdfServiceTest, ImagesToPdfTakesACmykJpegRowByRow) {
+  const uchar colour[4] = {200, 100, 50, 255};
+  const QString cmyk = path(QStringLiteral("cmyk.jpg"));
+  ASSERT_TRUE(writeCmykJpeg(cmyk, 6000, 6000, colour));
+  const QString output = path(QStringLiteral("cmyk.pdf"));
+  // The blocking steps the service runs on its worker (a child has no worker threads).
+  EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(128) << 20, [&] {
+    pdf_engine::ImagesPdfDocument document({cmyk}, pdfImagePageSizePoints(PdfImagePageSize::a4), true);
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    document.write([&file](const char* data, std::size_t size) {
+      if (file.write(data, qint64(size)) != qint64(size)) throw std::runtime_error("short write");
+    });
+    return true;
+  }));
+  EXPECT_TRUE(qpdfChecks(output));
+  const QList<QByteArray> pages = await(engine.renderAllPages(output, {}, 595));
+  ASSERT_EQ(pages.size(), 1);
+  const QColor shown = QImage::fromData(pages[0], "PNG").pixelColor(297, 421);
+  EXPECT_LE(std::abs(shown.red() - 200) + std::abs(shown.green() - 100) + std::abs(shown.blue() - 50), 12)
+      << shown.name().toStdString();
+}
+
+// Pages render in the PDF reader, whose memory the system bounds: a 4-MB file whose one content
+// stream inflates to 4 GiB of spaces takes that reader down at its bound and fails its page alone,
+// the page after it rendering in another reader; one of 256 MiB of spaces renders blank. App's own
+// memory does not move with either: it never holds the document nor what it inflates to.
+TEST_F(PdfServiceTest, AnInflateBombIsRenderedOrRefusedWithinTheReadersBound) {
+#ifdef DESKUI_TESTING_SANITIZED
+  GTEST_SKIP() << "the readers run without an address-space bound under the sanitizers";
+#endif
+  const QString bomb = path(QStringLiteral("bomb.pdf"));
+  ASSERT_TRUE(deskui_testing::writePdfInflateBomb(bomb, 4096, 1));
+  EXPECT_LT(QFileInfo(bomb).size(), qint64(5) << 20);
+  const QString blank = path(QStringLiteral("blank.pdf"));
+  ASSERT_TRUE(deskui_testing::writePdfInflateBomb(blank, 256));
+  EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(160) << 20, [&] {
+    QStringList failed;
+    pdf_engine::RenderEvents events;
+    events.pageFailed = [&](int page, const std::exception_ptr&) { failed << QString::number(page); };
+    QList<QByteArray> pages;
+    pdf_engine::renderAllPages(bomb, 150, events, pages);
+    const QImage after = pages.size() == 2 ? QImage::fromData(pages[1], "PNG") : QImage();
+    // The plain page's square, blue on white, at a quarter of its width from the bottom left.
+    const bool refused = pages.size() == 2 && pages[0].isEmpty() && failed == QStringList{QStringLiteral("1")} &&
+                         after.size() == QSize(150, 212) && after.pixelColor(50, 170) == QColor(Qt::blue) &&
+                         after.pixelColor(140, 10) == QColor(Qt::white);
+    QList<QByteArray> blankPages;
+    pdf_engine::renderAllPages(blank, 150, {}, blankPages);
+    const QImage white = blankPages.size() == 1 ? QImage::fromData(blankPages[0], "PNG") : QImage();
+    const bool rendered = white.size() == QSize(150, 212) && white.pixelColor(75, 106) == QColor(Qt::white);
+    return refused && rendered;
+  }));
+}
 
 // The file's name is put into the message as it is, also when it reads like a placeholder.
 TEST_F(PdfServiceTest, AFileThatIsNoPdfIsNamedAsItIs) {

@@ -2,12 +2,9 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-
-#include <cerrno>
 
 namespace features::document_tools {
 
@@ -15,29 +12,9 @@ TextFileNotUtf8Error::TextFileNotUtf8Error(const QString& path)
     : std::runtime_error((QStringLiteral("文件不是有效的 UTF-8 文本: ") + path).toStdString()), path_(path) {}
 
 QString readUtf8TextFileNow(const QString& path) {
-  using core::file::FileAccess;
-  using core::file::LocalFailureCause;
-  using core::file::LocalFileError;
-  // Missing, a folder, or a pipe or device, whose read could wait for ever: said, never opened.
-  if (auto problem = core::file::localInputProblem(path)) {
-    throw *problem;
-  }
-  const QFileInfo info(path);
-  if (info.size() > kMaxTextFileBytes) {
-    throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("too large ") + path);
-  }
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  errno = 0;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
+  // Through the one opener: missing, a folder, a pipe or a device (whose read could wait for ever),
+  // a file past the limit or one that changed while it was read is refused with its cause.
+  const QByteArray bytes = core::file::readOutsideFile(path, kMaxTextFileBytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
   if (decoder.hasError()) {

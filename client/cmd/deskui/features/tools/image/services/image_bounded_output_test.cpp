@@ -6,6 +6,7 @@
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_compress_service.h"
 #include "features/tools/image/services/image_resize_service.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_stitch_service.h"
@@ -14,6 +15,7 @@
 #include "testing/address_space.h"
 #include "testing/gif_frames.h"
 #include "testing/picture_memory_bound.h"
+#include "testing/streamed_png.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -200,10 +202,73 @@ TEST_F(BoundedOutput, APictureItsLibraryCannotHoldWithinTheBoundIsTooLargeAndSay
   saysWhy(stitched.error);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.png")));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("s.jpg")));
-  // Its preview holds little beside libjpeg's coefficients, and is made.
+  // The check of a picked picture refuses it as the run would, before the run, with the same
+  // words; its thumbnail alone holds little beside libjpeg's coefficients, and is made.
   const CheckedPreview preview = loadCheckedPreview(path, 100);
-  EXPECT_FALSE(preview.problem);
-  EXPECT_FALSE(preview.preview.isNull());
+  ASSERT_TRUE(preview.problem);
+  saysWhy(preview.problem);
+  EXPECT_FALSE(decodeCheckedThumbnail(path, 100).isNull());
+}
+
+// What a tool makes from a picture comes from the reader's rows a batch at a time and goes out as
+// it is encoded: App holds neither the picture nor the output whole, each of which here is larger
+// than the room it has.
+TEST_F(BoundedOutput, StreamingToolsHoldNeitherThePictureNorTheOutputWhole) {
+  // One colour over 8000 × 8000 (256 MB decoded): a file of a few hundred kilobytes, read whole
+  // and decoded whole in App before, read twice from the reader's rows now (palette, indices).
+  constexpr int side = 8000;
+  const QRgb colour = qRgb(40, 90, 160);
+  QByteArray flat;
+  const std::vector<QRgb> row(size_t(side), colour);
+  encodeGifRows(side, side, false,
+                [&](const std::function<void(const QRgb*)>& eachRow) {
+                  for (int y = 0; y < side; ++y) eachRow(row.data());
+                },
+                [&](const QByteArray& piece) { flat += piece; });
+  const QString gif = put("flat.gif", flat);
+  EXPECT_TRUE(withinAddressSpace(qint64(128) << 20, [&] {
+    const ImageCompressResult result =
+        ImageCompressService::instance().compressNow({.inputPath = gif, .outputPath = dir.filePath("flat_small.gif")});
+    return result.success && result.compressedSize == QFileInfo(dir.filePath("flat_small.gif")).size();
+  }));
+  const ImageHeader header = readImageHeader(dir.filePath("flat_small.gif"));
+  EXPECT_EQ(header.size, QSize(side, side));
+  const QImage corner = decodeCheckedThumbnail(dir.filePath("flat_small.gif"), 16);
+  ASSERT_FALSE(corner.isNull());
+  EXPECT_EQ(corner.pixel(0, 0) & 0xffffffu, colour & 0xffffffu);
+
+  // Eight noisy photos in a grid of four columns: a 12000 × 4000 PNG of about 100 MB written band
+  // by band, not held until the end.
+  QStringList photos;
+  for (int i = 0; i < 8; ++i) photos << put(QStringLiteral("photo%1.jpg").arg(i), encodeJpeg(itt::noiseImage(3000, 2000), 95));
+  EXPECT_TRUE(withinAddressSpace(qint64(256) << 20, [&] {
+    return ImageStitchService::instance()
+        .stitchByPathsNow({.imagePaths = photos, .outputPath = dir.filePath("grid.png"), .direction = StitchDirection::grid,
+                           .gridColumns = 4, .quality = 100})
+        .success;
+  }));
+  EXPECT_EQ(readImageHeader(dir.filePath("grid.png")).size, QSize(12000, 4000));
+  EXPECT_GT(QFileInfo(dir.filePath("grid.png")).size(), qint64(64) << 20);
+}
+
+// A stitch admits its canvas as any picture is admitted, before anything is decoded or written:
+// past the pixel cap it is refused in the tool's words, naming the size it would have had.
+TEST_F(BoundedOutput, AStitchCanvasPastThePixelCapIsRefusedBeforeItStarts) {
+  const QString wide = dir.filePath("wide.png");
+  ASSERT_TRUE(deskui_testing::writeStreamedPngFile({20000, 8000, deskui_testing::PngColour::grey, 1}, wide));
+  const ImageStitchResult result =
+      ImageStitchService::instance().stitchByPathsNow({.imagePaths = {wide, wide}, .outputPath = dir.filePath("row.png")});
+  EXPECT_FALSE(result.success);
+  ASSERT_TRUE(result.error);
+  try {
+    std::rethrow_exception(result.error);
+  } catch (const ImageTooLargeError& e) {
+    EXPECT_EQ(e.size(), QSize(40000, 8000));
+    EXPECT_EQ(e.message(), QString::fromUtf8("图片过大（40000×8000），最多支持 300 百万像素（row.png）"));
+  } catch (...) {
+    ADD_FAILURE() << "not refused as too large: " << imageToolErrorMessage(result.error).toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("row.png")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/tools/image/services/image_compress_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/picture_source.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
@@ -10,6 +11,8 @@
 #include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
+
+#include <vector>
 
 namespace features::image_tools {
 
@@ -68,56 +71,30 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
     if (!imageInputExists(request.inputPath)) {
       return imageToolFailedResult<ImageCompressResult>(inputMissingError(request.inputPath));
     }
-    const QByteArray input = readImageFile(request.inputPath);
+    // The file is read where the reader needs it; App holds none of it, nor its whole picture.
+    const core::file::PictureSource input = openImageFile(request.inputPath);
     const ImageHeader header = readImageHeader(input, request.inputPath);
-    const bool animated = header.animated();
-    std::unique_ptr<ImageRowStream> stream =
-        header.format == "jpeg" && !header.tooLarge() ? ImageRowStream::openJpeg(input) : nullptr;
-    if (!stream) {
-      stream = ImageRowStream::ofImage(decodeImageBytes(input, request.inputPath));
+    if (header.tooLarge()) {
+      throw ImageTooLargeError(request.inputPath, header.canvas, kMaxImagePixels);
     }
-    const QSize source = stream->sourceSize();
+    const bool animated = header.animated();
+    const QSize source = header.size;
     const QSize target = scaledSize(source.width(), source.height(), request.maxWidth, request.maxHeight);
     if (target.width() < 1 || target.height() < 1) {
       return imageToolFailedResult<ImageCompressResult>(
           ImageToolError(ImageToolErrorKind::invalidArgument, QStringLiteral("image_tools.compress.bounds_too_small"),
                          QString::fromUtf8("缩放后的图片宽度和高度至少为 1 像素，请放宽最大尺寸"), {}));
     }
-    if (target != source) {
-      stream->setOutput(target, QRect(QPoint(0, 0), target));
-    }
-    const QString extension = outputExtensionFor(request.inputPath);
-    // Decoding (and scaling) on this thread, encoding on another, band by band.
-    bool unreadable = false;
-    const auto produce = [&](int, int rows, uchar* pixels, qsizetype stride) {
-      try {
-        stream->readRows(pixels, stride, rows);
-      } catch (const ImageToolError&) {
-        unreadable = true;
-        throw;
+    // The rows from the reader at the target size; a GIF reads them twice (palette, then indices).
+    const auto open = [&] {
+      std::unique_ptr<ImageRowStream> stream = ImageRowStream::openChecked(input, header.format, source, request.inputPath);
+      if (target != source) {
+        stream->setOutput(target, QRect(QPoint(0, 0), target));
       }
+      return stream;
     };
-    QByteArray bytes;
-    try {
-      if (extension == QLatin1String(".gif")) {
-        bytes = encodeGif(stream->readAll());
-      } else if (extension == QLatin1String(".png")) {
-        PngRowEncoder encoder(target.width(), target.height(), stream->hasAlpha(), pngLevelForQuality(request.quality));
-        pipeBands(target.height(), target.width(), kCompressBandRows, produce,
-                  [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-        bytes = encoder.finish();
-      } else {
-        JpegRowEncoder encoder(target.width(), target.height(), request.quality);
-        pipeBands(target.height(), target.width(), kCompressBandRows, produce,
-                  [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-        bytes = encoder.finish();
-      }
-    } catch (const ImageToolError&) {
-      if (!unreadable) {
-        throw;
-      }
-      throw ImageUnreadableError(request.inputPath);  // data the decoder cannot read, as the toolkit says
-    }
+    std::unique_ptr<ImageRowStream> stream = open();
+    const QString extension = outputExtensionFor(request.inputPath);
     QString path;
     if (!request.outputPath) {
       const QString name = pathFileName(request.inputPath);
@@ -128,11 +105,64 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
       // The name carries the format written, whatever extension the caller's path had.
       path = pathWithoutExtension(*request.outputPath) + extension;
     }
-    const QString written = core::file::SafeOutputFile::writeBytes(path, bytes);
+    // Decoding (and scaling) on this thread, encoding on another, band by band, and the file
+    // written as it is encoded.
+    bool unreadable = false;
+    const auto produce = [&](int, int rows, uchar* pixels, qsizetype stride) {
+      try {
+        stream->readRows(pixels, stride, rows);
+      } catch (const ImageToolError&) {
+        unreadable = true;
+        throw;
+      }
+    };
+    qint64 written = 0;
+    QString madePath;
+    try {
+      madePath = core::file::SafeOutputFile::writeWith(path, [&](QIODevice& file) {
+        const auto put = [&](const QByteArray& bytes) {
+          writeImageOutput(file, bytes);
+          written += bytes.size();
+        };
+        if (extension == QLatin1String(".gif")) {
+          bool first = true;
+          std::vector<QRgb> row(static_cast<size_t>(target.width()));
+          encodeGifRows(target.width(), target.height(), stream->hasAlpha(),
+                        [&](const std::function<void(const QRgb*)>& eachRow) {
+                          if (!first) stream = open();
+                          first = false;
+                          for (int y = 0; y < target.height(); ++y) {
+                            produce(y, 1, reinterpret_cast<uchar*>(row.data()), 0);
+                            eachRow(row.data());
+                          }
+                        },
+                        put);
+        } else if (extension == QLatin1String(".png")) {
+          PngRowEncoder encoder(target.width(), target.height(), stream->hasAlpha(), pngLevelForQuality(request.quality));
+          pipeBands(target.height(), target.width(), kCompressBandRows, produce, [&](int, int rows, uchar* pixels, qsizetype stride) {
+            encoder.writeRows(pixels, stride, rows);
+            put(encoder.takeWritten());
+          });
+          put(encoder.finish());
+        } else {
+          JpegRowEncoder encoder(target.width(), target.height(), request.quality);
+          pipeBands(target.height(), target.width(), kCompressBandRows, produce, [&](int, int rows, uchar* pixels, qsizetype stride) {
+            encoder.writeRows(pixels, stride, rows);
+            put(encoder.takeWritten());
+          });
+          put(encoder.finish());
+        }
+      });
+    } catch (const ImageToolError&) {
+      if (!unreadable) {
+        throw;
+      }
+      throw ImageUnreadableError(request.inputPath);  // data the decoder cannot read, as the toolkit says
+    }
     ImageCompressResult result;
     result.success = true;
-    result.outputPath = written;
-    result.compressedSize = bytes.size();
+    result.outputPath = madePath;
+    result.compressedSize = written;
     result.inputSize = input.size();
     result.firstFrameOnly = animated;
     return result;

@@ -183,9 +183,9 @@ EncodedImageOutput encodeBands(const ImageEncodingChoice& choice, QSize size, bo
 }
 
 // Only colour stages: each band is decoded, coloured and handed on, with no whole picture.
-std::optional<EncodedImageOutput> encodeColourOnly(const QByteArray& bytes, const ImageEffectSettings& settings,
+std::optional<EncodedImageOutput> encodeColourOnly(const core::file::PictureSource& input, const ImageEffectSettings& settings,
                                                    const ImageEncodingChoice& choice) {
-  auto stream = ImageRowStream::openJpeg(bytes);
+  auto stream = ImageRowStream::openJpeg(input);
   if (!stream) {
     return std::nullopt;
   }
@@ -219,19 +219,19 @@ std::optional<EncodedImageOutput> encodeColourOnly(const QByteArray& bytes, cons
 // A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
 // (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
 // or output takes the whole-picture road.
-std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes, const ImageEffectSettings& settings,
+std::optional<EncodedImageOutput> encodeEffectsStreaming(const core::file::PictureSource& input, const ImageEffectSettings& settings,
                                                          const std::optional<QString>& output) {
   const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
   if (choice.format != ImageEncodingChoice::Format::jpeg && choice.format != ImageEncodingChoice::Format::png) {
     return std::nullopt;
   }
-  auto decoder = ImageRowStream::openJpeg(bytes);
+  auto decoder = ImageRowStream::openJpeg(input);
   if (!decoder) {
     return std::nullopt;
   }
   if (ImageEffectService::spatialStages(settings, decoder->sourceSize(), false).empty()) {
     decoder.reset();
-    return encodeColourOnly(bytes, settings, choice);
+    return encodeColourOnly(input, settings, choice);
   }
   QImage source = newWorkingImage(decoder->sourceSize().width(), decoder->sourceSize().height(), false);
   const WritableRows sourceRows(source);
@@ -299,7 +299,7 @@ ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings&
     if (!imageInputExists(settings.inputPath)) {
       return imageToolFailedResult<ImageEffectResult>(inputMissingError(settings.inputPath));
     }
-    const QByteArray input = readImageFile(settings.inputPath);
+    const core::file::PictureSource input = openImageFile(settings.inputPath);
     const ImageHeader header = readImageHeader(input, settings.inputPath);
     // An empty output path means beside the input, never a bare ".jpg" in the working folder.
     const std::optional<QString> output =

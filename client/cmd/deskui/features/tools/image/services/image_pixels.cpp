@@ -42,7 +42,8 @@ QImage bareImageOf(QImage image) {
 }
 
 // The one reader, within the cap, of the formats the tools take. A picture refused for the memory
-// its decode would hold raises ImageTooLargeError without a path (its callers name the file).
+// its decode would hold raises ImageTooLargeError without a path, one whose reader ended first
+// PictureReadInterrupted (its callers name the file).
 QImage toolDecode(const core::file::PictureSource& source, bool keepGrey, QSize fitInside = {}, bool luma = false,
                   const QByteArrayList& formats = kImageToolFormats) {
   const QByteArray format = detectImageFormat(source, formats);
@@ -56,6 +57,8 @@ QImage toolDecode(const core::file::PictureSource& source, bool keepGrey, QSize 
                                .luma = luma});
   // Within the cap, but its library would need more than the bound: said so, not "unreadable".
   if (read.memory.refused()) throw ImageTooLargeError(QString(), read.canvas, read.memory);
+  // The reader ended first: neither damaged nor too large (its callers name the file).
+  if (read.interrupted) throw core::file::PictureReadInterrupted();
   return std::move(read.image);
 }
 

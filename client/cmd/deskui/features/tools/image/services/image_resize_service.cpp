@@ -65,12 +65,12 @@ std::optional<QualifiedEncoding> encodeWithinMaximum(const QImage& image, const 
 
 // A JPEG resized while it is decoded, row by row, with the same pixels as decoding it whole and
 // resizing; none when the bytes take the whole-picture road (other formats, CMYK, damaged data).
-std::optional<QImage> resizedWhileDecoding(const QByteArray& bytes, const ImageHeader& header, ResizeMode mode,
+std::optional<QImage> resizedWhileDecoding(const core::file::PictureSource& input, const ImageHeader& header, ResizeMode mode,
                                            int width, int height) {
   if (header.format != "jpeg" || header.tooLarge()) {
     return std::nullopt;
   }
-  auto stream = ImageRowStream::openJpeg(bytes);
+  auto stream = ImageRowStream::openJpeg(input);
   if (!stream) {
     return std::nullopt;
   }
@@ -171,7 +171,7 @@ ImageResizeResult ImageResizeService::resizeNow(const ImageResizeRequest& reques
     if (!imageInputExists(request.inputPath)) {
       return imageToolFailedResult<ImageResizeResult>(inputMissingError(request.inputPath));
     }
-    const QByteArray input = readImageFile(request.inputPath);
+    const core::file::PictureSource input = openImageFile(request.inputPath);
     const ImageHeader header = readImageHeader(input, request.inputPath);
     const bool animated = header.animated();
     QImage image;

@@ -12,7 +12,10 @@ namespace features::image_tools {
 
 namespace {
 
-[[noreturn]] void unreadable() { throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable")); }
+[[noreturn]] void unreadable(const core::file::PictureRowReader& rows, const QString& path) {
+  if (rows.failure() == core::file::PictureRowsRefusal::interrupted) throw ImageReadInterruptedError(path);
+  throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable"));
+}
 
 }  // namespace
 
@@ -47,14 +50,35 @@ std::unique_ptr<ImageRowStream> ImageRowStream::ofImage(const QImage& image) {
   return stream;
 }
 
+std::unique_ptr<ImageRowStream> ImageRowStream::openPicture(const core::file::PictureSource& source,
+                                                            const QByteArray& format, const QString& path, bool autoTransform) {
+  core::file::PictureRowsOpened opened = core::file::openPictureRows(source, {.format = format, .autoTransform = autoTransform});
+  if (!opened.rows) {
+    switch (opened.refusal) {
+      case core::file::PictureRowsRefusal::stopped:
+        throw ImageTooLargeError(path, opened.canvas, kMaxImagePixels);
+      case core::file::PictureRowsRefusal::overMemory:
+        throw ImageTooLargeError(path, opened.canvas, opened.memory);
+      case core::file::PictureRowsRefusal::interrupted:
+        throw ImageReadInterruptedError(path);
+      case core::file::PictureRowsRefusal::declined:
+      case core::file::PictureRowsRefusal::tooLarge:
+      case core::file::PictureRowsRefusal::undecodable:
+        break;
+    }
+    throw ImageUnreadableError(path);
+  }
+  std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
+  stream->size_ = opened.rows->facts().size;
+  stream->window_ = QRect(QPoint(0, 0), stream->size_);
+  stream->rows_ = std::move(opened.rows);
+  return stream;
+}
+
 std::unique_ptr<ImageRowStream> ImageRowStream::openChecked(const core::file::PictureSource& source,
                                                             const QByteArray& format, QSize size, const QString& path) {
-  std::unique_ptr<ImageRowStream> stream = format == "jpeg"  ? openJpeg(source)
-                                           : format == "png" ? openPng(source)
-                                                             : nullptr;
-  if (!stream) {
-    stream = ofImage(decodeImageBytes(source, path));
-  }
+  std::unique_ptr<ImageRowStream> stream = openPicture(source, format, path);
+  stream->path_ = path;
   if (stream->sourceSize() != size) {
     throw ImageUnreadableError(path);
   }
@@ -81,12 +105,8 @@ void ImageRowStream::setOutput(QSize size, QRect window) {
 QSize ImageRowStream::outputSize() const { return window_.size(); }
 
 qint64 ImageRowStream::heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size) {
-  const qint64 whole = qint64(size.width()) * size.height() * 4;
-  if (format != "jpeg" && format != "png") {
-    return whole;
-  }
-  const core::file::PictureRowsOpened opened = core::file::openPictureRows(source, {.format = format});
-  return opened.rows ? opened.rows->facts().heldBytes : whole;
+  const core::file::PictureRowsOpened opened = core::file::openPictureRows(source, {.format = format, .probe = true});
+  return opened.rows ? opened.rows->facts().heldBytes : qint64(size.width()) * size.height() * 4;
 }
 
 qint64 ImageRowStream::heldBytes() const {
@@ -96,7 +116,7 @@ qint64 ImageRowStream::heldBytes() const {
 void ImageRowStream::readSourceRows(uchar* first, qsizetype stride, int count) {
   if (rows_) {
     if (!rows_->readRows(first, stride, count)) {
-      unreadable();
+      unreadable(*rows_, path_);
     }
   } else {
     const qsizetype bytes = static_cast<qsizetype>(image_.width()) * 4;
@@ -112,7 +132,7 @@ void ImageRowStream::skipSourceRows(int count) {
     return;
   }
   if (!rows_->skipRows(count)) {
-    unreadable();
+    unreadable(*rows_, path_);
   }
   sourceNext_ += count;
 }

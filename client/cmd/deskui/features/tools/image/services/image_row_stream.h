@@ -1,9 +1,9 @@
 #pragma once
 
-// The rows of one input picture, top to bottom, at a chosen size: a JPEG or PNG decoded in the
-// reader process as the rows are asked for (never held whole; an interlaced PNG holds its rows there
-// for its passes), or a picture already decoded; resized with the bilinear arithmetic of resizeLinear when the size
-// differs. Only a window of columns and rows of the resized picture may be asked for (the crop of
+// The rows of one input picture, top to bottom, at a chosen size: decoded in the reader process as
+// the rows are asked for (never held whole in App: a JPEG or PNG a few rows at a time, an interlaced
+// PNG's rows held there for its passes, any other picture decoded whole there), or a picture already
+// decoded; resized with the bilinear arithmetic of resizeLinear when the size differs. Only a window of columns and rows of the resized picture may be asked for (the crop of
 // a fill). Pure; any one thread at a time.
 
 #include "core/file/picture_source.h"
@@ -33,12 +33,17 @@ class ImageRowStream final {
   // else none.
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openPng(const core::file::PictureSource& source);
   [[nodiscard]] static std::unique_ptr<ImageRowStream> ofImage(const QImage& image);
-  // A picture whose header was read (its format and size) and found within the cap: streamed where
-  // its format allows (a JPEG, a PNG), else decoded whole. Raises what decodeImageBytes raises, and
-  // ImageUnreadableError when the rows are not of the header's size.
+  // A picture whose header was read (its format and size) and found within the cap, its rows from
+  // the reader. Raises ImageTooLargeError past the cap or the memory bound, ImageUnreadableError when
+  // the picture does not decode or its rows are not of the header's size.
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openChecked(const core::file::PictureSource& source,
                                                                    const QByteArray& format, QSize size,
                                                                    const QString& path);
+  // Any picture of a format the reader takes, its header's orientation applied when asked; raises
+  // as openChecked does.
+  [[nodiscard]] static std::unique_ptr<ImageRowStream> openPicture(const core::file::PictureSource& source,
+                                                                   const QByteArray& format, const QString& path,
+                                                                   bool autoTransform = false);
   ~ImageRowStream();
 
   [[nodiscard]] QSize sourceSize() const;
@@ -52,7 +57,7 @@ class ImageRowStream final {
   // What openChecked's stream would hold for a picture of this header, as its reader says.
   [[nodiscard]] static qint64 heldBytesOf(const core::file::PictureSource& source, const QByteArray& format, QSize size);
   // The next count rows of the window into first, first + stride, …. A damaged JPEG or PNG raises
-  // ImageToolError (state).
+  // ImageToolError (state); a reader that ended in the middle ImageReadInterruptedError.
   void readRows(uchar* first, qsizetype stride, int count);
   // All rows of the window as a new picture.
   [[nodiscard]] QImage readAll();
@@ -66,6 +71,8 @@ class ImageRowStream final {
   [[nodiscard]] static std::unique_ptr<ImageRowStream> openRows(const core::file::PictureSource& source, const QByteArray& format);
 
   std::unique_ptr<core::file::PictureRowReader> rows_;
+  // The file, for a failure's words (openChecked's).
+  QString path_;
   QImage image_;
   QSize size_;
   QRect window_;

@@ -1,16 +1,16 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
 #include "core/file/picture_reader.h"
+#include "core/file/picture_row_reader.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace features::image_tools {
 
@@ -23,8 +23,18 @@ using core::file::LocalFileError;
 // bytes are of no format the caller takes.
 ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
   const QByteArray format = detectImageFormat(source, formats);
-  const std::optional<core::file::PictureHeader> read =
-      format.isEmpty() ? std::nullopt : core::file::readPictureHeader(source, format);
+  if (format.isEmpty()) {
+    // A picture App reads, of a format this tool does not take, is named by its format.
+    const QByteArray named = core::file::pictureFormatOf(source);
+    if (!named.isEmpty() && core::file::pictureDataIsWhole(source, named)) throw ImageFormatNotTakenError(path, named);
+    throw ImageUnreadableError(path);
+  }
+  std::optional<core::file::PictureHeader> read;
+  try {
+    read = core::file::readPictureHeader(source, format);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
+  }
   if (!read) throw ImageUnreadableError(path);
   ImageHeader header;
   header.format = format;
@@ -37,42 +47,25 @@ ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QStri
   return header;
 }
 
-QFile* supportOpenForReading(QFile& file, const QString& path) {
-  if (!imageInputExists(path)) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  return &file;
-}
-
 }  // namespace
 
-bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
-QByteArray readImageFile(const QString& path) {
-  QFile file(path);
-  supportOpenForReading(file, path);
-  errno = 0;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path);
-  }
-  return bytes;
-}
+QByteArray readImageFile(const QString& path) { return core::file::readOutsideFile(path, core::file::kMaxPictureFileBytes); }
 
-core::file::PictureSource openImageFile(const QString& path) {
-  if (!imageInputExists(path)) {
-    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
-  }
-  return core::file::PictureSource::openFile(path);
-}
+core::file::PictureSource openImageFile(const QString& path) { return core::file::PictureSource::openFile(path); }
 
 QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
+
+void writeImageOutput(QIODevice& file, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  errno = 0;
+  if (file.write(bytes) != bytes.size()) {
+    const auto* opened = qobject_cast<QFile*>(&file);
+    const QString path = opened != nullptr ? opened->fileName() : QString();
+    throw core::file::fileWriteError(core::file::writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
+  }
+}
 
 namespace {
 
@@ -117,6 +110,8 @@ QImage supportDecodeWithin(const core::file::PictureSource& source, const QStrin
     image = decode(source);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
@@ -151,6 +146,8 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
     image = decodeImageThumbnail(source, maxSide, formats);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (image.isNull()) {
     throw ImageUnreadableError(path);
@@ -167,12 +164,24 @@ QImage loadCheckedThumbnail(const QString& path, int maxSide) {
   }
 }
 
+core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSource& source, const QByteArray& format) {
+  const core::file::PictureRowsOpened probed = core::file::openPictureRows(source, {.format = format, .probe = true});
+  return !probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory ? probed.memory
+                                                                                      : core::file::PictureMemoryNeed{};
+}
+
 CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {
   CheckedPreview out;
   try {
+    // The header alone first, so that a picture cut short after it still names its size.
     out.header = readImageHeader(path, formats);
+    const core::file::PictureSource source = openImageFile(path);
     if (out.header->tooLarge()) {
       throw ImageTooLargeError(path, out.header->size, kMaxImagePixels);
+    }
+    // Refused now, before the run, when the run's read would be refused for its memory.
+    if (const core::file::PictureMemoryNeed need = pictureRowsMemoryNeed(source, out.header->format); need.refused()) {
+      throw ImageTooLargeError(path, out.header->size, need);
     }
     out.preview = decodeCheckedThumbnail(path, maxSide, formats);
   } catch (...) {

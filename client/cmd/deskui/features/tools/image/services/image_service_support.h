@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -24,14 +25,20 @@ inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
 inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 
-// A regular file (links followed) stands at the path.
+// Something stands at the path (links followed): what is no regular file is refused by the opener
+// with its own cause, not as missing.
 [[nodiscard]] bool imageInputExists(const QString& path);
-// The whole file; raises core::file::LocalFileError (missing, not readable) when it cannot be read.
+// The whole file through the one opener (core/file/outside_file.h); raises core::file::LocalFileError
+// (missing, a folder or a special file, not readable, too large, changed while read).
 [[nodiscard]] QByteArray readImageFile(const QString& path);
-// The file open for the readers, which read it where they need it; raises what readImageFile raises.
+// The file opened by the one opener for the readers, which read it where they need it (the reader
+// process, by its descriptor); raises what OutsideFile::open raises.
 [[nodiscard]] core::file::PictureSource openImageFile(const QString& path);
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);
+// Bytes of an output into the file SafeOutputFile::writeWith opened for it, as they are made: a short
+// write raises the checked writer's failure, naming the file (or its folder).
+void writeImageOutput(QIODevice& file, const QByteArray& bytes);
 
 // What the header of a picture says, read by its format's own library without decoding its pixels.
 struct ImageHeader final {
@@ -64,6 +71,12 @@ struct ImageHeader final {
 [[nodiscard]] ImageHeader readImageHeader(const core::file::PictureSource& source, const QString& path,
                                           const QByteArrayList& formats = kImageToolFormats);
 
+// What reading the picture's rows in the reader would hold past the memory bound (a JPEG of many
+// scans, an interlaced PNG), learnt from its header without a decode: refused() when the tools'
+// read of it would be refused for its memory; none refused when it fits or only its decode can tell.
+[[nodiscard]] core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSource& source,
+                                                                  const QByteArray& format);
+
 // The first frame in the working format, decoded only after the header was found within
 // kMaxImagePixels. Raises what readImageHeader raises, ImageTooLargeError over the cap and
 // ImageUnreadableError when the pixel data is damaged or cut short. A file is read as it is decoded.
@@ -83,8 +96,9 @@ struct ImageHeader final {
 [[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
 
 // What a page learns of a file it opens: the header when it could be read (also for a picture
-// that cannot be used, so its own size can be named), a preview, or why the file cannot be used.
-// The one check of a picked picture, made before anything is sent or enabled.
+// that cannot be used, so its own size can be named), a preview, or why the file cannot be used
+// (also ImageTooLargeError for a picture whose read the memory bound refuses, as the tool's run
+// would). The one check of a picked picture, made before anything is sent or enabled.
 struct CheckedPreview final {
   std::optional<ImageHeader> header;
   QImage preview;

@@ -13,6 +13,7 @@
 #include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "testing/gif_frames.h"
+#include "testing/hostile_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,21 @@ TEST_F(ImageServiceSupport, EditingServicesReportLocalCausesAndUnreadableInputsP
   }
   const auto compressed = ImageCompressService::instance().compressNow({.inputPath = fake});
   EXPECT_EQ(compressed.errorMessage, QString::fromUtf8("无法读取图片：文件已损坏或不是图片（fake.jpg）"));
+}
+
+// A picture whose reader died or was ended past its budget in the middle of the read is neither
+// damaged nor too large: the tools say the read was interrupted, for another try.
+TEST_F(ImageServiceSupport, AReaderThatEndedMidReadSaysTheReadWasInterrupted) {
+  const QString photo = file("photo.png", encodePng(itt::gradientImage(40, 30), 6));
+  const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
+  for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
+    ASSERT_TRUE(readers.arm(script));
+    const ImageResizeResult resized = ImageResizeService::instance().resizeNow({.inputPath = photo});
+    EXPECT_FALSE(resized.success);
+    EXPECT_EQ(resized.errorMessage, QString::fromUtf8("无法读取图片：读取中断（photo.png）"));
+    ASSERT_TRUE(readers.arm(script));
+    EXPECT_THROW((void)decodeImageFile(photo), ImageReadInterruptedError);
+  }
 }
 
 TEST_F(ImageServiceSupport, AGrowingCompressionSaysSoAndAnimationsSayTheyLostFrames) {

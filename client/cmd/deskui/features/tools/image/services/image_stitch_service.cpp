@@ -1,5 +1,7 @@
-#include "core/file/picture_memory.h"
 #include "features/tools/image/services/image_stitch_service.h"
+
+#include "core/file/picture_memory.h"
+#include "core/file/picture_row_reader.h"
 
 #include "core/async/clock.h"
 #include "core/async/worker.h"
@@ -161,15 +163,17 @@ namespace {
 // Canvas rows composed at a time; a few bands are in flight between composing and encoding.
 constexpr int kStitchBandRows = 32;
 
-// One input: its file and, for a JPEG or PNG, rows decoded only while the canvas passes over it;
-// other formats are decoded whole when the canvas reaches them and let go once it has passed, so
-// only the pictures a band crosses are held, and no file is held whole.
+// One input: its file and its rows from a reader only while the canvas passes over it (a JPEG or
+// PNG decoded a few rows at a time, other formats decoded whole there when the canvas reaches them
+// and let go once it has passed), so only the pictures a band crosses are held, and none in App.
 struct StitchInput {
   QString path;
   QByteArray format;
   QSize size;          // as its header (and so its decode) says
   QSize placedSize;
   QPoint at;
+  // What its reader holds while the canvas passes over it.
+  qint64 held = 0;
   std::unique_ptr<ImageRowStream> stream;
   int rowsRead = 0;
   bool unreadable = false;
@@ -222,6 +226,35 @@ void drawInputRows(StitchInput& input, uchar* band, qsizetype stride, int bandTo
   input.rowsRead += end - first;
   if (input.rowsRead >= input.placedSize.height()) {
     input.stream.reset();  // its decoder and rows go as soon as the canvas has passed it
+  }
+}
+
+// Bands the compose and encode stages hold between them (image_bands.h pipes a few in flight).
+constexpr qint64 kStitchBandsHeld = 4;
+
+// What the inputs a row of the canvas crosses hold at once in their readers (a picture decoded
+// whole, an interlaced PNG's rows, libjpeg's coefficients), at the row where that is most, beside
+// the bands App holds: refused past the memory bound before anything is drawn, naming the input
+// that passes it there.
+void admitStitchMemory(std::vector<StitchInput>& inputs, qint64 bandBytes) {
+  for (StitchInput& input : inputs) {
+    const core::file::PictureRowsOpened probed =
+        core::file::openPictureRows(openImageFile(input.path), {.format = input.format, .probe = true});
+    if (!probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory) {
+      throw ImageTooLargeError(input.path, input.size, probed.memory);
+    }
+    input.held = probed.rows ? probed.rows->facts().heldBytes : qint64(input.size.width()) * input.size.height() * 4;
+  }
+  // Sums change only where an input starts.
+  for (const StitchInput& row : inputs) {
+    const int y = std::max(0, row.at.y());
+    qint64 held = 0;
+    for (const StitchInput& input : inputs) {
+      if (input.at.y() > y || input.at.y() + input.placedSize.height() <= y) continue;
+      held += input.held;
+      const core::file::PictureMemoryNeed need = core::file::pictureMemoryNeed(bandBytes, held);
+      if (need.refused()) throw ImageTooLargeError(input.path, input.size, need);
+    }
   }
 }
 
@@ -294,6 +327,12 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
     if (canvasWidth < 1 || canvasHeight < 1) {
       throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片尺寸无效"));
     }
+    // The canvas is a picture like any other: within the cap, and with what the readers of the
+    // pictures side by side hold at once within the memory bound, before any of it is made.
+    if (qint64(canvasWidth) * canvasHeight > kMaxImagePixels) {
+      throw ImageTooLargeError(request.outputPath, placed.canvas, kMaxImagePixels);
+    }
+    admitStitchMemory(inputs, qint64(canvasWidth) * 4 * kStitchBandRows * kStitchBandsHeld);
     // Without a colour a PNG keeps a transparent background instead of silently turning white.
     const bool transparent = png && !request.backgroundColor;
     QRgb fill = qRgb(255, 255, 255);
@@ -316,15 +355,6 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
           crossing.push_back(&input);
         }
       }
-      // What the band's inputs hold at once (a picture decoded whole, an interlaced PNG's rows,
-      // libjpeg's coefficients) is refused past the memory bound before any of it is drawn.
-      qint64 held = 0;
-      for (StitchInput* input : crossing) {
-        held += input->stream ? input->stream->heldBytes()
-                              : ImageRowStream::heldBytesOf(openImageFile(input->path), input->format, input->size);
-        const core::file::PictureMemoryNeed need = core::file::pictureMemoryNeed(0, held);
-        if (need.refused()) throw ImageTooLargeError(input->path, input->size, need);
-      }
       const auto draw = [&](int i) {
         StitchInput& input = *crossing[static_cast<size_t>(i)];
         try {
@@ -342,19 +372,26 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
         parallelFor(static_cast<int>(crossing.size()), draw);
       }
     };
-    QByteArray bytes;
+    QString written;
     try {
-      if (png) {
-        PngRowEncoder encoder(canvasWidth, canvasHeight, transparent, pngLevelForQuality(request.quality));
-        pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose,
-                  [&](int, int rows, uchar* band, qsizetype stride) { encoder.writeRows(band, stride, rows); });
-        bytes = encoder.finish();
-      } else {
-        JpegRowEncoder encoder(canvasWidth, canvasHeight, request.quality);
-        pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose,
-                  [&](int, int rows, uchar* band, qsizetype stride) { encoder.writeRows(band, stride, rows); });
-        bytes = encoder.finish();
-      }
+      // Written as it is encoded, band by band: no more of the output is held than a few bands.
+      written = core::file::SafeOutputFile::writeWith(request.outputPath, [&](QIODevice& file) {
+        if (png) {
+          PngRowEncoder encoder(canvasWidth, canvasHeight, transparent, pngLevelForQuality(request.quality));
+          pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose, [&](int, int rows, uchar* band, qsizetype stride) {
+            encoder.writeRows(band, stride, rows);
+            writeImageOutput(file, encoder.takeWritten());
+          });
+          writeImageOutput(file, encoder.finish());
+        } else {
+          JpegRowEncoder encoder(canvasWidth, canvasHeight, request.quality);
+          pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose, [&](int, int rows, uchar* band, qsizetype stride) {
+            encoder.writeRows(band, stride, rows);
+            writeImageOutput(file, encoder.takeWritten());
+          });
+          writeImageOutput(file, encoder.finish());
+        }
+      });
     } catch (const ImageToolError&) {
       for (const StitchInput& input : inputs) {
         if (input.unreadable) {
@@ -363,7 +400,6 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
       }
       throw;
     }
-    const QString written = core::file::SafeOutputFile::writeBytes(request.outputPath, bytes);
     ImageStitchResult result;
     result.success = true;
     result.outputPath = written;

@@ -53,9 +53,22 @@ ImageUnreadableError::ImageUnreadableError(const QString& path, QString key, con
     : ImageToolError(ImageToolErrorKind::format, std::move(key), fallback, {{QStringLiteral("file"), errorFileNameOf(path)}},
                      path) {}
 
+ImageUnreadableError::ImageUnreadableError(const QString& path, QString key, const QString& fallback,
+                                           core::i18n::I18nArgs args)
+    : ImageToolError(ImageToolErrorKind::format, std::move(key), fallback, std::move(args), path) {}
+
+ImageFormatNotTakenError::ImageFormatNotTakenError(const QString& path, const QByteArray& format)
+    : ImageUnreadableError(path, QStringLiteral("image_tools.common.unsupported_format"), QString::fromUtf8("不支持的格式：{formats}"),
+                           {{QStringLiteral("formats"), QString::fromLatin1(format).toUpper()}}) {}
+
 ImageIncompleteError::ImageIncompleteError(const QString& path)
     : ImageUnreadableError(path, QStringLiteral("image_tools.common.image_incomplete"),
                            QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（{file}）")) {}
+
+ImageReadInterruptedError::ImageReadInterruptedError(const QString& path)
+    : ImageToolError(ImageToolErrorKind::state, QStringLiteral("image_tools.common.image_read_interrupted"),
+                     QString::fromUtf8("无法读取图片：读取中断（{file}）"), {{QStringLiteral("file"), errorFileNameOf(path)}},
+                     path) {}
 
 ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, qint64 limit)
     : ImageToolError(ImageToolErrorKind::unsupported, QStringLiteral("image_tools.common.image_too_large"),

@@ -65,6 +65,7 @@ class ImageUnreadableError : public ImageToolError {
 
  protected:
   ImageUnreadableError(const QString& path, QString key, const QString& fallback);
+  ImageUnreadableError(const QString& path, QString key, const QString& fallback, core::i18n::I18nArgs args);
 };
 
 // The file ends before its picture does (a copy or download cut short): what a decoder would
@@ -72,6 +73,20 @@ class ImageUnreadableError : public ImageToolError {
 class ImageIncompleteError final : public ImageUnreadableError {
  public:
   explicit ImageIncompleteError(const QString& path);
+};
+
+// A whole picture of a format the tool does not take (a TIFF where JPEG, PNG, GIF, BMP and WebP are
+// read): "不支持的格式：TIFF", not damage.
+class ImageFormatNotTakenError final : public ImageUnreadableError {
+ public:
+  ImageFormatNotTakenError(const QString& path, const QByteArray& format);
+};
+
+// The reader process ended before it finished the picture (it died, or was ended past its budget):
+// nothing is known against the file, which is neither damaged nor too large.
+class ImageReadInterruptedError final : public ImageToolError {
+ public:
+  explicit ImageReadInterruptedError(const QString& path);
 };
 
 // The picture's header claims more pixels than the tools decode, or its decode would hold more

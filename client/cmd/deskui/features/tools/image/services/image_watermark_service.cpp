@@ -76,10 +76,10 @@ TextWatermarkOutcome runTextWatermark(const TextWatermarkRequest& request) {
       out.result = imageToolFailedResult<ImageWatermarkResult>(inputMissingError(request.inputPath));
       return out;
     }
-    const QByteArray bytes = readImageFile(request.inputPath);
+    const core::file::PictureSource source = openImageFile(request.inputPath);
     QImage image;
     try {
-      image = decodeImageBytes(bytes, request.inputPath);
+      image = decodeImageBytes(source, request.inputPath);
     } catch (const ImageUnreadableError&) {
       // The user reads which file and why in their language; the log keeps its fixed line.
       log(Level::error, QStringLiteral("Cannot parse image file"));
@@ -233,9 +233,11 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermarkNow(const ImageWate
     }
     // A picture over the size cap says so; one that does not decode keeps the text naming which.
     const auto decodeNamed = [](const QString& path, const char* key, const char* fallback) {
-      const QByteArray bytes = readImageFile(path);
+      const core::file::PictureSource source = openImageFile(path);
       try {
-        return decodeImageBytes(bytes, path);
+        return decodeImageBytes(source, path);
+      } catch (const ImageFormatNotTakenError&) {
+        throw;
       } catch (const ImageUnreadableError&) {
         throw ImageToolError(ImageToolErrorKind::format, QString::fromLatin1(key), QString::fromUtf8(fallback), {}, path);
       }

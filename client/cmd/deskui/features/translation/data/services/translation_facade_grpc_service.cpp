@@ -45,11 +45,10 @@ const core::log::TaggedLogger& translationFacadeLog() {
 using protocol::common::toStd;
 using protocol::common::fromStd;
 
-// Only a code above 0 refuses: an error left at its unspecified code rides along on answers that
-// succeeded.
+// This facade's answers carry an error only when they failed.
 template <class Response>
 std::optional<QString> translationErrorOf(const Response& response) {
-  if (!response.has_error() || response.error().code() <= 0) return std::nullopt;
+  if (!core::services::refusedByPresence(response)) return std::nullopt;
   return core::services::safePublicMessage(response.error());
 }
 

@@ -63,13 +63,13 @@ TEST_F(TranslationFacadeServiceTest, BatchSendsTheTextsAsGivenAndPairsTheResults
   EXPECT_EQ(sent("TranslateBatch", 1).value("requestId").toString(), QStringLiteral("id-1"));
 }
 
-// An error left at code 0 rides along on answers that succeeded: no caller may read it as a refusal.
-TEST_F(TranslationFacadeServiceTest, AnErrorOfUnspecifiedCodeIsNoRefusal) {
+// An answer that carries an error failed, whatever its code says: an unspecified code is no success.
+TEST_F(TranslationFacadeServiceTest, AnErrorPresentRefusesWhateverItsCode) {
   const QJsonObject unspecified{{"code", "ERROR_CODE_UNSPECIFIED"}, {"message", "ok"}};
   startAgent({{kTranslationService + "TranslateBatch",
                translationAnswer({{"error", unspecified}, {"results", QJsonArray{QJsonObject{{"translatedText", "你好"}}}}})},
               {kTranslationService + "DetectLanguage",
-               translationAnswer({{"error", unspecified},
+               translationAnswer({{"error", QJsonObject{}},
                                   {"detectedLanguages", QJsonArray{QJsonObject{{"languageCode", "en"}}}}})},
               {kTranslationService + "TranslateFileStream",
                QJsonArray{QJsonObject{{"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"error", unspecified},
@@ -77,21 +77,51 @@ TEST_F(TranslationFacadeServiceTest, AnErrorOfUnspecifiedCodeIsNoRefusal) {
                                                                                                 {"isDone", true}}}}}}}}}});
   const auto batch = core::async::blockingWait(
       service->translateBatch(QStringLiteral("en"), QStringLiteral("zh"), {QStringLiteral("Hello")}));
-  EXPECT_FALSE(batch.errorMessage.has_value());
-  ASSERT_EQ(batch.results.size(), 1);
-  EXPECT_EQ(batch.results.at(0).translatedText, QStringLiteral("你好"));
+  ASSERT_TRUE(batch.errorMessage.has_value());
+  EXPECT_FALSE(batch.errorMessage->isEmpty());
   const auto detection = core::async::blockingWait(service->detectLanguage(QStringLiteral("Hello")));
-  EXPECT_FALSE(detection.errorMessage.has_value());
-  EXPECT_EQ(detection.languages.size(), 1);
+  ASSERT_TRUE(detection.errorMessage.has_value());
+  EXPECT_FALSE(detection.errorMessage->isEmpty());
 
   core::state::ProviderContainer container(
       {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(service))});
   auto& files = container.read(fileTranslationProvider.notifier());
   files.addFiles({{QStringLiteral("txt"), QStringLiteral("a.txt"), QStringLiteral("/in/a.txt")}});
   core::async::blockingWait(files.translateAll());
-  const auto item = container.read(fileTranslationProvider).files.at(0);
-  EXPECT_EQ(item.status, FileTranslateStatus::done);
-  EXPECT_EQ(item.translatedContent, std::optional<QString>(QStringLiteral("段落")));
+  EXPECT_EQ(container.read(fileTranslationProvider).files.at(0).status, FileTranslateStatus::error);
+}
+
+// Presence alone decides: only an answer without any error is a translation, even beside results.
+TEST_F(TranslationFacadeServiceTest, OnlyAnAnswerWithoutAnyErrorTranslates) {
+  struct Case {
+    QJsonValue error;
+    bool refused;
+  };
+  const Case cases[] = {
+      {QJsonValue(), false},
+      {QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}}, true},
+      {QJsonObject{{"code", "ERROR_CODE_SUCCESS"}, {"message", "done"}}, true},
+      {QJsonObject{{"message", "quota"}}, true},
+      {QJsonObject{{"code", "ERROR_CODE_TIMEOUT"}}, true},
+  };
+  QJsonArray rules;
+  for (const auto& c : cases) {
+    QJsonObject response{{"results", QJsonArray{QJsonObject{{"translatedText", "你好"}}}}};
+    if (!c.error.isNull()) response.insert("error", c.error);
+    rules.append(QJsonObject{{"times", 1}, {"response", response}});
+  }
+  startAgent({{kTranslationService + "TranslateBatch", rules}});
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(row++);
+    const auto answer = core::async::blockingWait(
+        service->translateBatch(QStringLiteral("en"), QStringLiteral("zh"), {QStringLiteral("Hello")}));
+    EXPECT_EQ(answer.errorMessage.has_value(), c.refused);
+    if (!c.refused) {
+      ASSERT_EQ(answer.results.size(), 1);
+      EXPECT_EQ(answer.results.at(0).translatedText, QStringLiteral("你好"));
+    }
+  }
 }
 
 TEST_F(TranslationFacadeServiceTest, LanguagesPutAutoFirstAndFallBackWhenTheAgentFails) {

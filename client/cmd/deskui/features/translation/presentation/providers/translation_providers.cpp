@@ -7,20 +7,19 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
-#include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
+#include "features/translation/domain/subtitle_srt.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -74,18 +73,16 @@ std::unique_ptr<core::services::NodeAgentReturnWatch> translationReturnWatch(cor
   return std::make_unique<core::services::NodeAgentReturnWatch>(*connector, std::move(back));
 }
 
+// The largest subtitle file read: far more cues than any film has.
+constexpr qint64 kSubtitleFileBytes = qint64(32) << 20;
+
 // Strict UTF-8: a file that is not valid UTF-8 is no subtitle file, not a text with holes.
 QString readSubtitleText(const QString& path) {
   using core::file::LocalFailureCause;
   using core::file::LocalFileError;
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("cannot read ") + path);
+  // Through the one opener: a pipe or a device, a file past the limit or one that changed while
+  // it was read is refused with its cause.
+  const QByteArray bytes = core::file::readOutsideFile(path, kSubtitleFileBytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
   if (decoder.hasError()) throw LocalFileError(LocalFailureCause::notAnExpectedFile, path, QStringLiteral("not UTF-8: ") + path);
@@ -589,6 +586,15 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
   } else if (entries.isEmpty()) {
     s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_parse_failed"),
                                      QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT"));
+  } else if (const auto bad = std::find_if(entries.cbegin(), entries.cend(),
+                                           [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
+             bad != entries.cend()) {
+    // A cue without readable times would be written back as no player reads it: the file is refused
+    // with the line, and the cues shown before stay.
+    s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_bad_timing"),
+                                     QStringLiteral("字幕 {index} 的时间轴无法识别或结束早于开始：{timing}"),
+                                     {{QStringLiteral("index"), QString::number(bad->index)},
+                                      {QStringLiteral("timing"), bad->timing}});
   } else {
     s.loadedFileName = fileName;
     s.entries = std::move(entries);

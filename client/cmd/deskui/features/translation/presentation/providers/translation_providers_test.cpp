@@ -340,6 +340,23 @@ TEST_F(TranslationStateTest, SubtitleFailuresKeepWhatCame) {
   s = container.read(subtitleTranslationProvider);
   ASSERT_TRUE(s.errorMessage.has_value());
   EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("读取文件失败: ")));
+
+  // Cues whose times are no times, or run backwards, are no cues to translate: named, and refused.
+  for (const auto& [timing, index] : {std::pair{"not a time --> also not", 2}, std::pair{"00:00:99,999 --> 00:00:01,000", 2},
+                                      std::pair{"00:00:05,000 --> 00:00:01,000", 2}}) {
+    const QString bad = dir.filePath(QStringLiteral("bad.srt"));
+    QFile badFile(bad);
+    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    badFile.write(QByteArray("1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\n") + timing + "\nbroken\n");
+    badFile.close();
+    core::async::blockingWait(subtitles().loadSrtFile(bad, QStringLiteral("bad.srt")));
+    s = container.read(subtitleTranslationProvider);
+    EXPECT_EQ(s.entries.size(), 45) << timing;
+    EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("字幕 %1 的时间轴无法识别或结束早于开始：%2")
+                                                         .arg(index)
+                                                         .arg(QString::fromUtf8(timing))))
+        << timing;
+  }
 }
 
 TEST_F(TranslationStateTest, TranslateAllTakesOnlyWaitingFilesAndRemovedFilesDropTheirAnswers) {

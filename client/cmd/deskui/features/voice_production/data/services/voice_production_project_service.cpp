@@ -32,9 +32,7 @@ using protocol::common::toStd;
 }  // namespace
 
 bool voiceProductionAnswerFailed(const vantrel::client::common::Error& error) {
-  if (!error.message().empty()) return true;
-  return error.code() != vantrel::client::common::ERROR_CODE_UNSPECIFIED &&
-         error.code() != vantrel::client::common::ERROR_CODE_SUCCESS;
+  return !error.message().empty() || protocol::common::isFailureCode(error);
 }
 
 VoiceProductionProjectService::VoiceProductionProjectService(core::connection::NodeAgentConnector& connector)

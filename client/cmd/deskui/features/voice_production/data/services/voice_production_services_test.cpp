@@ -55,14 +55,16 @@ TEST_F(VoiceProductionServicesTest, AnAnswerFailsByItsErrorAloneNeverByItsSucces
                      QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}}}},
                      QJsonObject{{"success", false}},
                      QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_SUCCESS"}, {"message", "refused"}}}},
+                     QJsonObject{{"error", QJsonObject{{"message", "refused"}}}, {"success", true}},
                      QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_NOT_FOUND"}}}}})}});
   EXPECT_TRUE(core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))));
   EXPECT_FALSE(core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))));
   EXPECT_FALSE(core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))));
-  EXPECT_THROW((void)core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))),
-               core::services::CommonPublicFailure);
-  EXPECT_THROW((void)core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))),
-               core::services::CommonPublicFailure);
+  for (int refused = 0; refused < 3; ++refused) {
+    EXPECT_THROW((void)core::async::blockingWait(facade->deleteProject(QStringLiteral("p1"))),
+                 core::services::CommonPublicFailure)
+        << refused;
+  }
   EXPECT_EQ(sent(kProjects + "DeleteProject"), (QJsonObject{{"projectId", "p1"}, {"deleteAudioFiles", true}}));
 }
 

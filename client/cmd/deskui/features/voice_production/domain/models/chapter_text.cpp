@@ -1,6 +1,7 @@
 #include "features/voice_production/domain/models/chapter_text.h"
 
-#include <QFile>
+#include "core/file/outside_file.h"
+
 #include <QStringDecoder>
 
 namespace features::voice_production {
@@ -58,10 +59,13 @@ ChapterTextRead decodeChapterText(const QByteArray& bytes) {
 }
 
 ChapterTextRead readChapterTextFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, ChapterTextProblem::unreadable};
-  if (file.size() > kMaxChapterTextBytes * 2) return {{}, ChapterTextProblem::tooLarge};
-  return decodeChapterText(file.readAll());
+  // Through the one opener: a pipe or a device is no text, and one that changed while it was read
+  // is not taken either.
+  try {
+    return decodeChapterText(core::file::readOutsideFile(path, kMaxChapterTextBytes * 2));
+  } catch (const core::file::LocalFileError& e) {
+    return {{}, e.cause() == core::file::LocalFailureCause::tooLarge ? ChapterTextProblem::tooLarge : ChapterTextProblem::unreadable};
+  }
 }
 
 bool chapterTextTooLarge(const QString& text) {

@@ -1,37 +1,27 @@
 #include "features/voice_production/presentation/providers/role_list_store.h"
 
+#include "core/state/record_list.h"
 #include "features/voice_production/domain/voice_production_gateway.h"
 
 namespace features::voice_production {
 
 namespace {
 
-const RoleInfo* roleNamed(const QList<RoleInfo>& roles, const QString& name) {
-  for (const auto& role : roles) {
-    if (role.role == name) return &role;
-  }
-  return nullptr;
-}
+const auto roleName = [](const RoleInfo& role) { return role.role; };
+const auto sameVoice = [](const RoleInfo& a, const RoleInfo& b) { return a.voiceId == b.voiceId; };
 
 QCoro::Task<QList<RoleInfo>> readRoles(VoiceProductionGateway* gateway, QString projectId) {
   co_return co_await gateway->listRoles(std::move(projectId));
 }
 
-QCoro::Task<QList<RoleInfo>> writeRoleVoices(VoiceProductionGateway* gateway, QString projectId,
-                                             QList<RoleInfo> stored, QList<RoleInfo> asked) {
-  QList<RoleInfo> taken = stored;
-  bool any = false;
-  for (const auto& role : asked) {
-    const RoleInfo* before = roleNamed(stored, role.role);
-    if (before == nullptr || before->voiceId == role.voiceId) continue;
-    RoleInfo saved;
-    try {
-      saved = co_await gateway->upsertRole(projectId, role.role, {.voiceId = role.voiceId});
-    } catch (...) {
-      if (!any) throw;
-      co_return taken;
-    }
-    any = true;
+// The voice of each role the user set, one call each; the first failure ends the write (the
+// roles are read back: some may have been taken).
+QCoro::Task<QList<RoleInfo>> writeRoleVoices(VoiceProductionGateway* gateway, QString projectId, QList<RoleInfo> stored,
+                                             QList<RoleInfo> picked) {
+  QList<RoleInfo> taken = std::move(stored);
+  for (const auto& role : picked) {
+    RoleChanges changes{.voiceId = role.voiceId};
+    const RoleInfo saved = co_await gateway->upsertRole(projectId, role.role, std::move(changes));
     for (auto& held : taken) {
       if (held.role == role.role) held = saved;
     }
@@ -40,6 +30,11 @@ QCoro::Task<QList<RoleInfo>> writeRoleVoices(VoiceProductionGateway* gateway, QS
 }
 
 }  // namespace
+
+QList<RoleInfo> refusedRoleVoices(const core::state::RecordChange<QList<RoleInfo>>& change) {
+  if (!change.basis || !change.asked || !change.stored) return {};
+  return core::state::refusedItems(*change.basis, *change.asked, *change.stored, roleName, sameVoice);
+}
 
 std::optional<QString> RoleListStore::recordScope() {
   (void)ref().watch(voiceProductionGatewayProvider);
@@ -51,16 +46,14 @@ QCoro::Task<QList<RoleInfo>> RoleListStore::readRecord() {
 }
 
 QCoro::Task<QList<RoleInfo>> RoleListStore::writeRecord(QList<RoleInfo> roles) {
-  return writeRoleVoices(ref().read(voiceProductionGatewayProvider), projectId_,
-                         record().stored.value_or(QList<RoleInfo>{}), std::move(roles));
+  const auto stored = record().stored.value_or(QList<RoleInfo>{});
+  auto picked = core::state::changedItems(stored, roles, roleName, sameVoice);
+  return writeRoleVoices(ref().read(voiceProductionGatewayProvider), projectId_, stored, std::move(picked));
 }
 
-bool RoleListStore::holds(const QList<RoleInfo>& asked, const QList<RoleInfo>& answer) const {
-  for (const auto& role : asked) {
-    const RoleInfo* now = roleNamed(answer, role.role);
-    if (now != nullptr && now->voiceId != role.voiceId) return false;
-  }
-  return true;
+bool RoleListStore::holdsChanges(const QList<RoleInfo>& basis, const QList<RoleInfo>& asked,
+                                 const QList<RoleInfo>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, roleName, sameVoice).isEmpty();
 }
 
 QCoro::Task<core::state::RecordChange<QList<RoleInfo>>> bindRoleVoice(core::state::ProviderContainer& container,

@@ -15,9 +15,10 @@
 
 namespace features::voice_production {
 
-// A change sends, for each role whose voice differs from the role as read, that role's voice id
-// and no other field. A pick refused after others were taken answers the roles with what was
-// taken: the store shows them and says the rest was not kept.
+// A change sends the voice id of each role whose voice the user set, on the roles as last
+// answered, and no other field and no other role. A pick that fails (after others were taken, or
+// with its answer lost past its deadline) reads the roles back: the store shows what the node
+// agent holds, and a pick it holds is saved.
 class RoleListStore final : public core::state::RecordStore<QList<RoleInfo>> {
  public:
   explicit RoleListStore(QString projectId) : projectId_(std::move(projectId)) {}
@@ -25,8 +26,10 @@ class RoleListStore final : public core::state::RecordStore<QList<RoleInfo>> {
  protected:
   QCoro::Task<QList<RoleInfo>> readRecord() override;
   QCoro::Task<QList<RoleInfo>> writeRecord(QList<RoleInfo> roles) override;
-  // Each role's voice is what was asked; the other fields are the node agent's.
-  [[nodiscard]] bool holds(const QList<RoleInfo>& asked, const QList<RoleInfo>& answer) const override;
+  // Each voice the user set is what the answer holds; the other roles and fields are the node agent's.
+  [[nodiscard]] bool holdsChanges(const QList<RoleInfo>& basis, const QList<RoleInfo>& asked,
+                                  const QList<RoleInfo>& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   // Watches its gateway, so that the store lives where a scope gives its own.
   [[nodiscard]] std::optional<QString> recordScope() override;
 
@@ -39,6 +42,9 @@ extern const core::state::Family<core::state::NotifierProvider<RoleListStore>, Q
 // The voice chosen for the role of that name, on the roles as the store holds them.
 [[nodiscard]] QCoro::Task<core::state::RecordChange<QList<RoleInfo>>> bindRoleVoice(
     core::state::ProviderContainer& container, QString projectId, QString roleName, QString voiceId);
+
+// The roles whose voice a change set that the node agent does not hold (read back after a failure).
+[[nodiscard]] QList<RoleInfo> refusedRoleVoices(const core::state::RecordChange<QList<RoleInfo>>& change);
 
 // The roles a page shows: the store's (the picks on their way included) once it holds them, else
 // those listed.

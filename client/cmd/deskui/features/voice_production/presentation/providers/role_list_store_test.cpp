@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace features::voice_production {
 namespace {
@@ -117,6 +118,69 @@ TEST(RoleVoices, AFailedPickShowsTheStoredVoiceAgainAndSaysWhatWasNotKept) {
       EXPECT_EQ(r.gateway.count(QStringLiteral("upsertRole")), 0) << "nothing is written on roles nobody read";
     }
   }
+}
+
+// The node agent refuses the pick of one role, or takes it and loses its answer.
+struct Refusing {
+  QString role;
+  bool takenAnyway = false;
+};
+
+void refuseOn(RoleScope& r, std::shared_ptr<Refusing> refusing) {
+  r.gateway.before = core::async::bindFrame(
+      [](RoleScope* self, std::shared_ptr<Refusing> refusing, QString op) -> QCoro::Task<void> {
+        if (auto gate = self->held.value(op)) co_await gate->future();
+        if (op != QLatin1String("upsertRole") || !self->gateway.calls.last().endsWith(u' ' + refusing->role)) co_return;
+        if (refusing->takenAnyway) {
+          for (auto& held : self->gateway.roles[QStringLiteral("p")]) {
+            if (held.role == refusing->role) held.voiceId = *self->gateway.lastRoleChanges.voiceId;
+          }
+        }
+        throw std::runtime_error("past its deadline");
+      },
+      &r, std::move(refusing));
+}
+
+// Picks made while one is on its way go next with only their roles, whatever the answer brought;
+// two picks in one write, the second refused after the first was taken: the roles are read back,
+// the first is shown as the node agent holds it and only the refused one is named.
+TEST(RoleVoices, APartlyRefusedWriteReadsTheRolesBackAndNamesOnlyTheRoleRefused) {
+  RoleScope r;
+  r.gateway.roles[QStringLiteral("p")].append(listedRole("villain", ""));
+  r.list();
+  r.hold("upsertRole");
+  auto first = r.pick("villain", "v-dark");
+  auto narrator = r.pick("narrator", "v-calm");
+  auto hero = r.pick("hero", "v-bold");
+  refuseOn(r, std::make_shared<Refusing>(Refusing{QStringLiteral("hero")}));
+  // Another place changes the villain's description meanwhile: no refusal, and never sent.
+  r.gateway.roles[QStringLiteral("p")][2].description = QStringLiteral("changed elsewhere");
+  r.release("upsertRole");
+  EXPECT_TRUE(core::async::blockingWait(first).saved());
+  const auto refused = core::async::blockingWait(hero);
+  EXPECT_EQ(refused.refusal, RecordRefusal::failed);
+  EXPECT_TRUE(refused.newest);
+  const auto named = refusedRoleVoices(refused);
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_EQ(named[0].role, QStringLiteral("hero"));
+  EXPECT_FALSE(core::async::blockingWait(narrator).newest);
+  EXPECT_EQ(r.gateway.calls.filter(QStringLiteral("upsertRole")),
+            (QStringList{"upsertRole p villain", "upsertRole p narrator", "upsertRole p hero"}));
+  EXPECT_EQ(r.shownVoice("narrator"), QStringLiteral("v-calm")) << "taken: read back";
+  EXPECT_EQ(r.shownVoice("hero"), QString());
+  EXPECT_EQ(r.gateway.count(QStringLiteral("listRoles")), 2);
+}
+
+// A pick the node agent took but whose answer was lost: the roles read back hold it, so it is
+// saved and the page shows the voice the node agent holds.
+TEST(RoleVoices, APickTakenWithItsAnswerLostShowsWhatTheNodeAgentHolds) {
+  RoleScope r;
+  r.list();
+  refuseOn(r, std::make_shared<Refusing>(Refusing{QStringLiteral("hero"), true}));
+  const auto change = core::async::blockingWait(r.pick("hero", "v2"));
+  EXPECT_TRUE(change.saved());
+  EXPECT_EQ(r.shownVoice("hero"), QStringLiteral("v2"));
+  EXPECT_FALSE(r.container.read(roleListStoreProvider(QStringLiteral("p"))).refusal);
 }
 
 }  // namespace

@@ -364,8 +364,17 @@ QCoro::Task<void> RoleManagerPanel::pickVoice(RoleInfo role) {
     feedback->warning(vpTr(self, "novel.role_voice_kept_other", "本地处理服务保存的音色与所选的不同，页面显示它保存的音色"));
     co_return;
   }
+  // Read back after the failure: the picks the node agent does not hold are named.
+  QStringList refused;
+  for (const auto& r : refusedRoleVoices(change)) refused << r.role;
+  if (refused.isEmpty() || change.refusal != core::state::RecordRefusal::failed) {
+    feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                    vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, change.error)}}));
+    co_return;
+  }
   feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
-                  vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, change.error)}}));
+                  vpTr(self, "novel.role_voice_not_saved", "角色「{roles}」的音色未保存，页面显示本地处理服务保存的音色: {error}",
+                       {{"roles", refused.join(QStringLiteral("、"))}, {"error", vpFailureText(self, change.error)}}));
 }
 
 QCoro::Task<void> RoleManagerPanel::confirmDelete(RoleInfo role) {

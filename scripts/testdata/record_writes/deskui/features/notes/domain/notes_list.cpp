@@ -25,4 +25,9 @@ const core::state::Family<core::state::FutureProvider<int>, QString> noteCountPr
     },
     {.name = "noteCountProvider", .autoDispose = true, .sessionScoped = true});
 
+// The notes as they change.
+const core::state::StreamProvider<QStringList> notesFeedProvider(
+    [](core::state::Ref& ref) { return ref.read(notesGatewayProvider)->watchNotes(); },
+    {.name = "notesFeedProvider", .sessionScoped = true});
+
 }  // namespace features::notes

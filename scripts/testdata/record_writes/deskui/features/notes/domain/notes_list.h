@@ -13,5 +13,6 @@ class NotesListNotifier final : public core::state::AsyncNotifier<QStringList> {
 
 extern const core::state::AsyncNotifierProvider<NotesListNotifier> notesListProvider;
 extern const core::state::Family<core::state::FutureProvider<int>, QString> noteCountProvider;
+extern const core::state::StreamProvider<QStringList> notesFeedProvider;
 
 }  // namespace features::notes

@@ -6,6 +6,7 @@
 #include "core/connection/watch_reopener.h"
 #include "core/async/frame.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
@@ -17,8 +18,6 @@
 #include "protocol/llm/request_id_table.h"
 #include "protocol/llm/run_requests.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <map>
 #include <stdexcept>
@@ -80,47 +79,43 @@ llm_pb::RunApprovalDecision wireDecision(RunApprovalDecision decision) {
 
 using core::file::LocalFailureCause;
 
-// One upload in flight: the file is read a block at a time, whenever the call has sent what it
-// was given, and never beyond the declared size.
+// One upload in flight: the file, opened by the one opener (a pipe or a device is refused before
+// any read), is read a block at a time, whenever the call has sent what it was given, and never
+// beyond the declared size; one that changed while it was read is refused at its end.
 struct AttachmentUpload final {
-  QFile file;
+  QString path;
+  std::shared_ptr<const core::file::OutsideFile> file;
+  qint64 sent = 0;
   qint64 remaining = 0;
   std::unique_ptr<core::connection::ClientStream<llm_pb::UploadRunAttachmentRequest>> stream;
   core::async::Completer<core::connection::RpcResult<llm_pb::UploadRunAttachmentResponse>> done;
   std::exception_ptr readFailure;
 
   void sendNextBlock() {
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
-      fail(QFileInfo::exists(file.fileName()) ? LocalFailureCause::fileNotReadable : LocalFailureCause::fileNotFound,
-           QStringLiteral("cannot open the attachment file"));
-      return;
+    try {
+      if (!file) file = core::file::OutsideFile::open(path, core::file::kAnyFileSize);
+      const QByteArray block = remaining > 0 ? file->bytesAt(sent, std::min(remaining, kUploadChunkBytes)) : QByteArray();
+      if (block.isEmpty()) {  // at the declared size, or shorter than declared: the node agent judges the size
+        file->requireUnchanged();
+        remaining = 0;
+        file.reset();
+        stream->writesDone();
+        return;
+      }
+      sent += block.size();
+      remaining -= block.size();
+      llm_pb::UploadRunAttachmentRequest chunk;
+      chunk.set_chunk(block.constData(), static_cast<std::size_t>(block.size()));
+      stream->write(std::move(chunk));
+    } catch (const core::file::LocalFileError& e) {
+      fail(e);
     }
-    if (remaining <= 0) {
-      file.close();
-      stream->writesDone();
-      return;
-    }
-    const QByteArray block = file.read(std::min(remaining, kUploadChunkBytes));
-    if (block.isNull() && file.error() != QFileDevice::NoError) {
-      fail(LocalFailureCause::readFailed, QStringLiteral("cannot read the attachment file"));
-      return;
-    }
-    if (block.isEmpty()) {  // shorter than declared: the node agent judges the size
-      remaining = 0;
-      file.close();
-      stream->writesDone();
-      return;
-    }
-    remaining -= block.size();
-    llm_pb::UploadRunAttachmentRequest chunk;
-    chunk.set_chunk(block.constData(), static_cast<std::size_t>(block.size()));
-    stream->write(std::move(chunk));
   }
 
   // The user's own file: a local failure naming it, which the composer words with its cause.
-  void fail(LocalFailureCause cause, const QString& logText) {
-    readFailure = std::make_exception_ptr(core::file::LocalFileError(cause, file.fileName(), logText));
-    file.close();
+  void fail(const core::file::LocalFileError& error) {
+    readFailure = std::make_exception_ptr(error);
+    file.reset();
     stream->cancel();
     done.completeError(readFailure);
   }
@@ -206,13 +201,13 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
     rpc::argumentError("Attachment path, name and positive size are required");
   }
   auto upload = std::make_shared<AttachmentUpload>();
-  upload->file.setFileName(path);
+  upload->path = path;
   upload->remaining = sizeBytes;
   const std::weak_ptr<AttachmentUpload> weak = upload;
   core::connection::ClientStreamHandlers<llm_pb::UploadRunAttachmentResponse> handlers;
   handlers.onFinished = [weak](core::connection::RpcResult<llm_pb::UploadRunAttachmentResponse> result) {
     if (const auto alive = weak.lock()) {
-      alive->file.close();
+      alive->file.reset();
       alive->done.complete(std::move(result));
     }
   };

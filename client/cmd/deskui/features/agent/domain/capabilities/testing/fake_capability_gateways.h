@@ -114,6 +114,9 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   // configuration fails at its release when it is "failing" then.
   QList<std::shared_ptr<core::async::Completer<>>> webSearchReadHolds;
   QList<std::shared_ptr<core::async::Completer<>>> serverListHolds;
+  // The server changes sent, in order; a held one is kept once released (or fails then when "failing").
+  QList<MCPServerUpdate> serverUpdates;
+  QList<std::shared_ptr<core::async::Completer<>>> serverUpdateHolds;
   // Held reads of the tools answer the list as it was when they were asked.
   QList<std::shared_ptr<core::async::Completer<>>> toolListHolds;
   // The switches sent, in order; a held one is stored once released.
@@ -140,8 +143,18 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
     enter("addMCPServer");
     co_return MCPServer{};
   }
-  QCoro::Task<MCPServer> updateMCPServer(MCPServerUpdate) override {
+  QCoro::Task<MCPServer> updateMCPServer(MCPServerUpdate update) override {
     enter("updateMCPServer");
+    serverUpdates.append(update);
+    if (!serverUpdateHolds.isEmpty()) {
+      auto hold = serverUpdateHolds.takeFirst();
+      co_await hold->wait();
+      if (failing.contains(QStringLiteral("updateMCPServer"))) throw TestFailure();
+    }
+    // The node agent keeps the switch it was asked.
+    for (auto& server : servers) {
+      if (server.serverId == update.serverId && update.isEnabled) server.isEnabled = *update.isEnabled;
+    }
     co_return MCPServer{};
   }
   QCoro::Task<void> removeMCPServer(QString, QByteArray, bool) override {

@@ -1,6 +1,7 @@
 #include "features/agent/settings/presentation/providers/provider_settings_state.h"
 
 #include "core/log/log.h"
+#include "core/state/record_list.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 
 #include <QHash>
@@ -111,27 +112,19 @@ const ProviderDetail* providerOf(const QList<ProviderDetail>& providers, const Q
 
 QCoro::Task<QList<ProviderDetail>> readProviders(ProviderGateway* gateway) { co_return co_await gateway->listProviders(); }
 
-// Only is_active of each provider switched: every other field stays as the node agent holds it. A
-// switch that fails after others were taken ends the run: the list read back says what was taken.
-QCoro::Task<QList<ProviderDetail>> writeProviderSwitches(ProviderGateway* gateway, QList<ProviderDetail> stored,
-                                                         QList<ProviderDetail> asked) {
+const auto providerIdOf = [](const ProviderDetail& p) { return p.providerId; };
+const auto sameActive = [](const ProviderDetail& a, const ProviderDetail& b) { return a.isActive == b.isActive; };
+
+// Only is_active of each provider the user switched: every other field stays as the node agent
+// holds it. The first failure ends the write (the list is read back: the switches before it were
+// taken); a switch refused for its validation shows the report the node agent answered.
+QCoro::Task<QList<ProviderDetail>> writeProviderSwitches(ProviderGateway* gateway, QList<ProviderDetail> switched) {
   QHash<QString, ProviderValidationReport> refused;
-  bool any = false;
-  for (const auto& provider : asked) {
-    const ProviderDetail* before = providerOf(stored, provider.providerId);
-    if (before == nullptr || before->isActive == provider.isActive) continue;
+  for (const auto& provider : switched) {
     ProviderUpdate update;
     update.providerId = provider.providerId;
     update.isActive = provider.isActive;
-    ProviderMutationResult result;
-    try {
-      result = co_await gateway->updateProvider(std::move(update));
-    } catch (...) {
-      if (!any) throw;
-      reportProviderSettingsFailure(ProviderSettingsFailure::updateProvider, std::current_exception());
-      break;
-    }
-    any = true;
+    const ProviderMutationResult result = co_await gateway->updateProvider(std::move(update));
     if (!result.validationPassed) refused.insert(provider.providerId, result.validationReport);
   }
   auto answer = co_await gateway->listProviders();
@@ -166,15 +159,13 @@ std::optional<QString> ProviderSettingsNotifier::recordScope() {
 QCoro::Task<QList<ProviderDetail>> ProviderSettingsNotifier::readRecord() { return readProviders(gateway()); }
 
 QCoro::Task<QList<ProviderDetail>> ProviderSettingsNotifier::writeRecord(QList<ProviderDetail> providers) {
-  return writeProviderSwitches(gateway(), record().stored.value_or(QList<ProviderDetail>{}), std::move(providers));
+  return writeProviderSwitches(
+      gateway(), core::state::changedItems(record().stored.value_or(QList<ProviderDetail>{}), providers, providerIdOf, sameActive));
 }
 
-bool ProviderSettingsNotifier::holds(const QList<ProviderDetail>& asked, const QList<ProviderDetail>& answer) const {
-  for (const auto& provider : asked) {
-    const ProviderDetail* now = providerOf(answer, provider.providerId);
-    if (now != nullptr && now->isActive != provider.isActive) return false;
-  }
-  return true;
+bool ProviderSettingsNotifier::holdsChanges(const QList<ProviderDetail>& basis, const QList<ProviderDetail>& asked,
+                                            const QList<ProviderDetail>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, providerIdOf, sameActive).isEmpty();
 }
 
 ProviderListState ProviderSettingsNotifier::present(const core::state::RecordState<QList<ProviderDetail>>& record) const {

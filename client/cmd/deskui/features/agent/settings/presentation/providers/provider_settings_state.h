@@ -100,8 +100,9 @@ class ProviderSettingsNotifier final
   // Sends is_active of each provider switched, then reads the list; a switch the node agent refused
   // for its validation carries the report it answered.
   QCoro::Task<QList<ProviderDetail>> writeRecord(QList<ProviderDetail> providers) override;
-  // Every switch asked is what the list read back says.
-  [[nodiscard]] bool holds(const QList<ProviderDetail>& asked, const QList<ProviderDetail>& answer) const override;
+  // Every switch the user set is what the answer holds; a provider switched elsewhere is no refusal.
+  [[nodiscard]] bool holdsChanges(const QList<ProviderDetail>& basis, const QList<ProviderDetail>& asked,
+                                  const QList<ProviderDetail>& answer) const override;
   [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   // Watches its gateway, so that the store lives where a scope gives its own.
   [[nodiscard]] std::optional<QString> recordScope() override;

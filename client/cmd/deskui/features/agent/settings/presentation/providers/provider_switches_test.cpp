@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace features::agent {
@@ -78,6 +79,38 @@ TEST(ProviderSwitches, ASwitchGoesOnTheListAsReadAndAReadStartedBeforeItsAnswerN
   blockingWait(late);
   EXPECT_EQ(s.shownActive("chat"), false);
   EXPECT_EQ(s.shownActive("vision"), false);
+}
+
+// A switch made while another is on its way goes next with only its own provider, whatever the
+// list read after the first brought from elsewhere.
+TEST(ProviderSwitches, ASwitchWaitingBehindAnotherSendsOnlyItsProviderWhateverTheListMoved) {
+  const struct {
+    const char* name;
+    std::function<void(QList<ProviderDetail>&)> elsewhere;
+  } cases[] = {
+      {"a provider new at the top", [](QList<ProviderDetail>& l) { l.prepend(switchedProvider("fresh", true)); }},
+      {"another switched elsewhere", [](QList<ProviderDetail>& l) { l[2].isActive = false; }},
+      {"one removed elsewhere", [](QList<ProviderDetail>& l) { l.removeAt(2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchScope s;
+    s.gateway.providers.append(switchedProvider("embed", true));
+    blockingWait(s.settings().refresh());
+    s.gateway.saveGate = std::make_shared<core::async::Completer<void>>();
+    auto off = s.settings().setProviderActive(QStringLiteral("chat"), false);
+    auto on = s.settings().setProviderActive(QStringLiteral("vision"), true);
+    s.settle();
+    c.elsewhere(s.gateway.providers);
+    s.gateway.saveGate->complete();
+    s.settle();
+    EXPECT_EQ(blockingWait(off), std::nullopt);
+    EXPECT_EQ(blockingWait(on), std::nullopt);
+    QStringList sent;
+    for (const auto& u : s.gateway.updates) sent << u.providerId + (u.isActive.value_or(false) ? "+" : "-");
+    EXPECT_EQ(sent, (QStringList{"chat-", "vision+"}));
+    EXPECT_EQ(s.container.read(providerSettingsProvider).providers, s.gateway.providers);
+  }
 }
 
 TEST(ProviderSwitches, ARefusedSwitchShowsTheStoredOneAgainAndSaysWhy) {

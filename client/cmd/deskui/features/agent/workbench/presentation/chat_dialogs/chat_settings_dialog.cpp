@@ -18,6 +18,7 @@
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_providers.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -93,6 +95,56 @@ QWidget* sliderSetting(QWidget* parent, const QString& label, const QString& des
   });
   column->addWidget(slider);
   return box;
+}
+
+// A choice list beside its label and description, 12 px after them, or below them when the width it
+// is given is compact: the label stays readable in a narrow dialog.
+class ChoiceSetting final : public QWidget {
+ public:
+  ChoiceSetting(QWidget* parent, const QString& label, const QString& description, QComboBox* list)
+      : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    setObjectName(list->objectName() + QStringLiteral("_setting"));
+    layout_->setContentsMargins(Insets::none);
+    auto* texts = new QWidget(this);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
+    auto* title = core::widgets::plainLabel(label, texts);
+    core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+    column->addWidget(title);
+    if (!description.isEmpty()) column->addWidget(muted(description, texts));
+    list->setParent(this);
+    layout_->addWidget(texts, 1);
+    layout_->addWidget(list, 0, Qt::AlignVCenter);
+    arrange(false);
+  }
+  [[nodiscard]] bool compact() const { return layout_->direction() == QBoxLayout::TopToBottom; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    arrange(core::layout::AppBoxConstraintsX::isCompact(event->size().width()));
+  }
+
+ private:
+  void arrange(bool compact) {
+    layout_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout_->setSpacing(compact ? Spacing::xs : 12);
+  }
+  QBoxLayout* layout_;
+};
+
+// Whole numbers as choices; a held value that is none of them is one more item, "自定义 (n)", shown
+// as chosen, so that the list shows what is stored and saving keeps it.
+void fillNumberChoices(QComboBox* list, const QList<int>& choices, int held, const QString& customText) {
+  list->clear();
+  for (int n : choices) list->addItem(tokenChoiceLabel(n), n);
+  if (choices.contains(held)) {
+    list->setCurrentIndex(choices.indexOf(held));
+    return;
+  }
+  list->addItem(QString(customText).replace(QStringLiteral("{value}"), QString::number(held)), held);
+  list->setCurrentIndex(list->count() - 1);
 }
 
 QComboBox* choiceList(QWidget* parent, const QString& accessibleName, const QString& objectName) {
@@ -188,7 +240,7 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
     const QVariant picked = tokens_->itemData(index);
     if (picked.isValid()) values_.maxTokens = picked.toInt();
   });
-  column->addWidget(settingHeader(content, QStringLiteral("Max Tokens"), t(this, "llm.settings.max_tokens_desc", "最大回复长度"), tokens_));
+  column->addWidget(new ChoiceSetting(content, QStringLiteral("Max Tokens"), t(this, "llm.settings.max_tokens_desc", "最大回复长度"), tokens_));
   column->addWidget(sliderSetting(content, QStringLiteral("Top P"), t(this, "llm.settings.top_p_desc", "核采样概率阈值"), 1.0, 20,
                                   &values_.topP, QStringLiteral("llm_settings_top_p")));
   column->addWidget(sliderSetting(content, QStringLiteral("Frequency Penalty"),
@@ -196,12 +248,12 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
                                   &values_.frequencyPenalty, QStringLiteral("llm_settings_frequency_penalty")));
   const QString ttlLabel = t(this, "llm.settings.candidate_memory_ttl", "候选记忆保留期");
   ttl_ = choiceList(content, ttlLabel, QStringLiteral("llm_settings_candidate_memory_ttl"));
-  for (int days : kChatSettingsTtlChoices) ttl_->addItem(tokenChoiceLabel(days), days);
-  ttl_->setCurrentIndex(std::max<int>(0, kChatSettingsTtlChoices.indexOf(values_.candidateMemoryTtlDays)));
-  if (!kChatSettingsTtlChoices.contains(values_.candidateMemoryTtlDays)) ttl_->setCurrentIndex(ttl_->count() - 1);
+  fillNumberChoices(ttl_, kChatSettingsTtlChoices, values_.candidateMemoryTtlDays,
+                    t(this, "llm.settings.custom_token_value", "自定义 ({value})"));
   connect(ttl_, &QComboBox::activated, this, [this](int index) { values_.candidateMemoryTtlDays = ttl_->itemData(index).toInt(); });
-  column->addWidget(settingHeader(content, ttlLabel,
-                                  t(this, "llm.settings.candidate_memory_ttl_desc", "未经确认的候选记忆将在到期后停止参与上下文（天）"), ttl_));
+  column->addWidget(new ChoiceSetting(content, ttlLabel,
+                                      t(this, "llm.settings.candidate_memory_ttl_desc", "未经确认的候选记忆将在到期后停止参与上下文（天）"),
+                                      ttl_));
 
   auto* divider = new QFrame(content);
   divider->setFrameShape(QFrame::HLine);
@@ -285,7 +337,7 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
                               ? kChatSettingsStepChoices.indexOf(values_.agentMaxSteps)
                               : steps_->count() - 1);
   connect(steps_, &QComboBox::activated, this, [this](int index) { values_.agentMaxSteps = steps_->itemData(index).toInt(); });
-  agentColumn->addWidget(settingHeader(agentRows_, stepsLabel, t(this, "llm.settings.max_steps_desc", "防止无限循环"), steps_));
+  agentColumn->addWidget(new ChoiceSetting(agentRows_, stepsLabel, t(this, "llm.settings.max_steps_desc", "防止无限循环"), steps_));
   auto* approval = switchRow(agentRows_, agentColumn, t(this, "llm.settings.step_approval", "逐步确认"),
                              t(this, "llm.settings.step_approval_desc", "每步执行前要求用户确认"),
                              QStringLiteral("llm_settings_step_approval"), values_.requireStepApproval);
@@ -319,16 +371,8 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
 }
 
 void ChatSettingsDialog::fillTokenChoices() {
-  tokens_->clear();
-  for (int n : kChatSettingsTokenChoices) tokens_->addItem(tokenChoiceLabel(n), n);
-  if (kChatSettingsTokenChoices.contains(values_.maxTokens)) {
-    tokens_->setCurrentIndex(kChatSettingsTokenChoices.indexOf(values_.maxTokens));
-  } else {
-    tokens_->addItem(t(this, "llm.settings.custom_token_value", "自定义 ({value})").replace(QStringLiteral("{value}"),
-                                                                                         QString::number(values_.maxTokens)),
-                     values_.maxTokens);
-    tokens_->setCurrentIndex(tokens_->count() - 1);
-  }
+  fillNumberChoices(tokens_, kChatSettingsTokenChoices, values_.maxTokens,
+                    t(this, "llm.settings.custom_token_value", "自定义 ({value})"));
 }
 
 void ChatSettingsDialog::refreshAgentRows() {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace features::agent {
@@ -44,8 +45,14 @@ ChatWorkspaceSignals chatWorkspaceSignals(const std::optional<QString>& currentR
 
 ChatPageLayout decideChatPageLayout(const ChatPageLayoutInputs& in) {
   ChatPageLayout out;
-  out.hasDrawer = in.windowWidth < kChatPageSidebarBreakpoint;
-  if (out.hasDrawer) out.drawerWidth = static_cast<int>(std::lround(AppLayoutConstraints::listSidePanelWidth(in.windowWidth)));
+  // A page narrower than the breakpoint in a wide window (the app's sidebar expanded) docks no
+  // sidebar either: the drawer holds it there too, as wide as the page allows, so that the toggle
+  // always shows the list.
+  out.hasDrawer = in.windowWidth < kChatPageSidebarBreakpoint || in.pageWidth < kChatPageSidebarBreakpoint;
+  if (out.hasDrawer) {
+    out.drawerWidth = static_cast<int>(
+        std::lround(AppLayoutConstraints::listSidePanelWidth(std::min(in.windowWidth, in.pageWidth))));
+  }
   out.sidebarDocked = in.taskSidebarVisible && in.pageWidth >= kChatPageSidebarBreakpoint;
   if (out.sidebarDocked) out.sidebarWidth = static_cast<int>(std::lround(AppLayoutConstraints::listSidePanelWidth(in.pageWidth)));
   out.showRunWorkspace = !in.filesPanelVisible && in.workspace.any();
@@ -65,10 +72,8 @@ ChatPageLayout decideChatPageLayout(const ChatPageLayoutInputs& in) {
   return out;
 }
 
-ChatSidebarToggle chatSidebarToggleAction(double windowWidth, double pageWidth) {
-  if (pageWidth >= kChatPageSidebarBreakpoint) return ChatSidebarToggle::flipDocked;
-  if (windowWidth < kChatPageSidebarBreakpoint) return ChatSidebarToggle::openDrawer;
-  return ChatSidebarToggle::nothing;
+ChatSidebarToggle chatSidebarToggleAction(double, double pageWidth) {
+  return pageWidth >= kChatPageSidebarBreakpoint ? ChatSidebarToggle::flipDocked : ChatSidebarToggle::openDrawer;
 }
 
 bool chatNewTaskEnabled(const core::state::AsyncValue<QList<ChatProject>>& projects) {

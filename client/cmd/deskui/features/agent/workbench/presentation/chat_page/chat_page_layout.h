@@ -82,7 +82,7 @@ struct ChatPageLayout final {
 [[nodiscard]] ChatPageLayout decideChatPageLayout(const ChatPageLayoutInputs& in);
 
 // What the sidebar toggle does at these widths.
-enum class ChatSidebarToggle { flipDocked, openDrawer, nothing };
+enum class ChatSidebarToggle { flipDocked, openDrawer };
 [[nodiscard]] ChatSidebarToggle chatSidebarToggleAction(double windowWidth, double pageWidth);
 
 // The new-task button works only on a loaded list that is not being reloaded.

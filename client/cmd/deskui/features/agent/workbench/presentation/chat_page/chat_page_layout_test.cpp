@@ -33,8 +33,9 @@ TEST(ChatPageLayout, WidthsDecideDrawerSidebarAndSidePanel) {
        false, 0, true, 260, false, true, ChatSidePanel::none},
       {"narrow window", {.windowWidth = 800, .windowHeight = 800, .pageWidth = 800, .workspace = active()},
        true, 240, false, 0, false, true, ChatSidePanel::none},
+      // The app's sidebar expanded leaves the page narrow: the drawer holds the list, as wide as the page allows.
       {"wide window, narrow page", {.windowWidth = 1200, .windowHeight = 800, .pageWidth = 800, .workspace = active()},
-       false, 0, false, 0, false, true, ChatSidePanel::none},
+       true, 240, false, 0, false, true, ChatSidePanel::none},
       {"files panel wins",
        {.windowWidth = 1400, .windowHeight = 900, .pageWidth = 1400, .filesPanelVisible = true, .workspace = active()},
        false, 0, true, 320, false, false, ChatSidePanel::files},
@@ -125,7 +126,7 @@ TEST(ChatPageLayout, RouteActivityByPhase) {
 TEST(ChatPageLayout, SidebarToggleByWidths) {
   EXPECT_EQ(chatSidebarToggleAction(1000, 1000), ChatSidebarToggle::flipDocked);
   EXPECT_EQ(chatSidebarToggleAction(800, 800), ChatSidebarToggle::openDrawer);
-  EXPECT_EQ(chatSidebarToggleAction(1200, 800), ChatSidebarToggle::nothing);
+  EXPECT_EQ(chatSidebarToggleAction(1200, 800), ChatSidebarToggle::openDrawer);
 }
 
 TEST(ChatPageLayout, NewTaskNeedsASettledList) {

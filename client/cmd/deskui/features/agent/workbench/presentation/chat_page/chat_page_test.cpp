@@ -102,6 +102,24 @@ TEST(ChatPage, WideRunIsDockedAndOffersNoSheet) {
   EXPECT_TRUE(dock->isVisibleTo(&h.host));
 }
 
+// 1000 px with the app's sidebar expanded leaves the page under 900: the toggle shows the list in the
+// drawer instead of doing nothing.
+TEST(ChatPage, ANarrowPageInAWideWindowShowsTheListInTheDrawer) {
+  ChatPageHarness h;
+  auto& page = h.open(1000, 660);
+  // What the app's expanded sidebar leaves of a 1000 px window.
+  page.setMaximumWidth(760);
+  h.settle();
+  ASSERT_LT(page.width(), 900);
+  EXPECT_FALSE(page.layoutDecision().sidebarDocked);
+  h.find<QToolButton>(QStringLiteral("llm_sidebar_toggle"))->click();
+  h.settle();
+  ASSERT_TRUE(page.isDrawerOpen());
+  auto* panel = h.find(QStringLiteral("llm_sidebar_drawer_panel"));
+  EXPECT_GT(panel->width(), 0);
+  EXPECT_LE(panel->width(), page.width());
+}
+
 TEST(ChatPage, NarrowPageUsesTheDrawerAndTheSheet) {
   ChatPageHarness h;
   run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/composer/chat_attachments.h"
 
+#include "core/file/outside_file.h"
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/file/local_failure.h"
@@ -216,9 +217,16 @@ std::optional<EncodedClipboardPicture> encodedClipboardPicture(const QMimeData* 
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString file = url.toLocalFile();
-    QFile in(file);
-    // Only a picture of a checked format is taken; another file copied in a file manager is not.
-    if (!in.open(QIODevice::ReadOnly) || core::file::pictureFormatOf(in.read(16)).isEmpty()) continue;
+    // Only a picture of a checked format is taken; another file copied in a file manager is not,
+    // nor a pipe or a device (the opener refuses them before any read).
+    try {
+      if (core::file::pictureFormatOf(core::file::OutsideFile::open(file, core::file::kMaxPictureFileBytes)->bytesAt(0, 16))
+              .isEmpty()) {
+        continue;
+      }
+    } catch (const core::file::LocalFileError&) {
+      continue;
+    }
     return EncodedClipboardPicture{{}, file};
   }
   return std::nullopt;
@@ -246,6 +254,8 @@ QImage decodeClipboardPicture(const EncodedClipboardPicture& picture) {
       throw LocalFileError(LocalFailureCause::pictureIncomplete, picture.file, QStringLiteral("pasted picture cut short"));
     case PictureRefusal::tooLarge:
       throw LocalFileError(LocalFailureCause::tooLarge, picture.file, QStringLiteral("pasted picture over the pixel cap"));
+    case PictureRefusal::interrupted:
+      throw LocalFileError(LocalFailureCause::readInterrupted, picture.file, QStringLiteral("pasted picture's reader ended first"));
     case PictureRefusal::notPicture:
     case PictureRefusal::undecodable: break;
   }

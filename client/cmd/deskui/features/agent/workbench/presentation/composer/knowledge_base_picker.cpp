@@ -299,11 +299,18 @@ QCoro::Task<bool> updateProjectKnowledgeBases(core::state::ProviderContainer& co
   const auto change = co_await changeToolIds(c->read(projectToolIdsStoreProvider(projectId).notifier()), chosenIds);
   if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
-  if (change.saved() || change.refusal == RecordRefusal::keptOther) {
+  if (change.stored && (change.saved() || change.refusal == RecordRefusal::keptOther)) {
     showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedToolIds = *change.stored});
-    co_return true;
   }
+  if (change.saved()) co_return true;
   if (!change.newest || change.refusal == RecordRefusal::gone) co_return false;
+  if (change.refusal == RecordRefusal::keptOther) {
+    // Not saved: the picker stays open with the user's choice, and says so.
+    c->read(core::feedback::appFeedbackProvider.notifier())
+        .warning(core::i18n::tr(c, QStringLiteral("llm.kb_picker.kept_other"),
+                                QStringLiteral("知识库选择未按所选保存：本地服务保留了另一组知识库，项目显示它保存的知识库")));
+    co_return false;
+  }
   const QString message = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
   core::feedback::postFailure(c->read(core::feedback::appFeedbackProvider.notifier()),
                               core::feedback::publicFailureTold(

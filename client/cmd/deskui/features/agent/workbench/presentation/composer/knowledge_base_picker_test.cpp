@@ -88,6 +88,20 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
             (QStringList{"T", "kb/B"}));
 }
 
+// The node agent keeps other tools than the ones asked: not saved, said, and the project shows what
+// the node agent holds.
+TEST(KnowledgeBasePicker, AChoiceTheNodeAgentKeptOtherwiseIsNotSaved) {
+  testing::ComposerHarness h;
+  openWithTools(h, {"kb/A", "T"});
+  h.selection.keepsToolIds = QStringList{"kb/A", "T"};
+  EXPECT_FALSE(core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"})));
+  h.session.settle();
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"kb/A", "T"}));
+}
+
 // A second choice confirmed while the first is stored builds on the first and is stored after it;
 // the project shows the last one once stored.
 TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {

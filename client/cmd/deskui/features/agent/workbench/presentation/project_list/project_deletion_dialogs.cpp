@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_flow.h"
 #include "core/widgets/plain_text.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/session_providers.h"
@@ -177,6 +178,8 @@ QCoro::Task<> confirmProjectDelete(QWidget* sidebar, ChatProject project) {
   QPointer<QWidget> shown(sidebar);
   auto* container = core::state::findScope(sidebar);
   if (container == nullptr) co_return;
+  // A deletion's answer that comes after the sign-out or after the page was left offers nothing.
+  const core::widgets::PageFlow flow(sidebar);
   if (container->read(isGeneratingProvider)) {
     co_await core::widgets::AppDialog::result(openGeneratingNotice(sidebar));
     co_return;
@@ -196,7 +199,7 @@ QCoro::Task<> confirmProjectDelete(QWidget* sidebar, ChatProject project) {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!shown) co_return;
+    if (!shown || !flow.holds()) co_return;
     if (failure) {
       reportDeleteFailure(sidebar, *container, failure);
       co_return;

@@ -70,6 +70,11 @@ QString titleNotStoredText(const QWidget* context) {
   return text(context, QStringLiteral("llm.feedback.title_list_not_loaded"), QStringLiteral("项目列表尚未读取，标题未更改"));
 }
 
+QString titleKeptOtherText(const QWidget* context) {
+  return text(context, QStringLiteral("llm.feedback.title_kept_other"),
+              QStringLiteral("标题未按所填保存：本地服务保存了另一个标题，列表显示它保存的标题"));
+}
+
 void previewTitle(CurrentProjectNotifier& current, const ChatProject& project, const QString& title) {
   if (const auto now = currentProjectValue(current.state()); now && now->id == project.id) {
     current.setProject(now->copyWith({.title = title}));
@@ -162,18 +167,20 @@ QCoro::Task<> renameProject(QWidget* context, ChatProject project, QString title
   auto& current = container->read(currentProjectProvider.notifier());
   previewTitle(current, project, title);
   std::exception_ptr failure;
-  bool stored = false;
+  auto stored = ProjectRetitle::notListed;
   try {
     stored = co_await container->read(projectListProvider.notifier()).retitleProject(project.id, title);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (stored) co_return;
-  // The early title was only a preview: the node agent kept the old one.
-  restoreTitle(current, project, title);
+  if (!failure && stored == ProjectRetitle::stored) co_return;
+  // The early title was only a preview: the node agent kept the old one, or the one it answered shows.
+  if (failure || stored != ProjectRetitle::keptOther) restoreTitle(current, project, title);
   if (!shown) co_return;
   if (failure) {
     postError(context, *container, QStringLiteral("project.rename.failed"), std::nullopt, failure);
+  } else if (stored == ProjectRetitle::keptOther) {
+    feedback(*container).warning(titleKeptOtherText(context));
   } else {
     feedback(*container).warning(titleNotStoredText(context));
   }
@@ -239,6 +246,9 @@ QCoro::Task<> localProjectRename(QWidget* context, ChatProject project) {
         break;
       case ProjectTitleOutcome::listNotLoaded:
         feedback(*container).warning(titleNotStoredText(context));
+        break;
+      case ProjectTitleOutcome::keptOther:
+        feedback(*container).warning(titleKeptOtherText(context));
         break;
     }
   } catch (...) {

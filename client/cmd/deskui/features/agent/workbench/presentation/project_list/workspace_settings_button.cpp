@@ -20,6 +20,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/workbench/presentation/project_list/sidebar_dialog_frame.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,8 +172,9 @@ void saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainT
           [](core::state::ProviderContainer* container, std::weak_ptr<const bool> scope,
              QString value) -> QCoro::Task<void> {
             // A root the tools cannot write into is refused here, before it is stored; the empty
-            // value is the node agent's own default workspace.
-            if (!value.isEmpty()) {
+            // value is the node agent's own default workspace. A relative root is the node agent's
+            // to resolve, against a folder App does not know: App cannot judge it.
+            if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
               const auto problem =
                   co_await core::async::runOnWorker([value] { return core::file::folderWriteProblem(value); });
               if (problem) throw *problem;

@@ -269,12 +269,19 @@ TEST(WorkspaceSettings, AFolderThatCannotBeWrittenIsRefusedBeforeItIsStored) {
   const QString locked = scratch.filePath(QStringLiteral("locked"));
   ASSERT_TRUE(QDir().mkpath(locked));
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QDir at(scratch.path());
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("b")), qPrintable(at.filePath("a"))), 0);
+  ASSERT_EQ(::symlink(qPrintable(at.filePath("a")), qPrintable(at.filePath("b"))), 0);
+  ASSERT_EQ(::symlink("/proc/no-such-place", qPrintable(at.filePath("dangling"))), 0);
   const struct {
     const char* name;
     QString root;
     QString named;  // the folder the message names
   } cases[] = {
       {"below a plain file", scratch.filePath(QStringLiteral("plain/agent")), scratch.filePath(QStringLiteral("plain"))},
+      {"a link loop", at.filePath("a"), at.filePath("a")},
+      {"below a link loop", at.filePath("a/agent"), at.filePath("a/agent")},
+      {"a dangling link", at.filePath("dangling"), at.filePath("dangling")},
       {"takes no file", ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked,
        ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : locked},
   };

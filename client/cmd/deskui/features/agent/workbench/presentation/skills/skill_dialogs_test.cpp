@@ -528,5 +528,55 @@ TEST(SkillPicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswerSafely) 
   }
 }
 
+// The user unticks the one skill and confirms; the node agent keeps it. Not saved: the picker
+// stays open with the user's choice and says so, and the project (the composer's count, the next
+// picker) shows the skill the node agent holds.
+TEST(SkillPicker, ASelectionTheNodeAgentKeptOtherwiseIsNotSaved) {
+  testing::ComposerHarness h;
+  h.skills.skills = {skill("a", SkillCategory::role, 10), skill("b", SkillCategory::coding, 10)};
+  ChatProject listed;
+  listed.id = "p1";
+  listed.threadId = "t1";
+  listed.selectedSkillIds = {"a"};
+  h.selection.stored.skillIds = {"a"};
+  h.session.fakes.projects->pages = {ProjectPage{.projects = {ProjectSnapshot{listed, "p1"}}}};
+  h.openThread();
+  (void)core::async::blockingWait(h.session.container.read(projectListProvider.future()));
+  core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
+  h.session.settle();
+  QWidget window;
+  window.resize(900, 700);
+  core::state::attachScope(window, h.session.container);
+  window.show();
+  showSkillPicker(&window, h.session.container);
+  h.session.settle();
+  QPointer<SkillPickerDialog> picker;
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<SkillPickerDialog*>(top); found && found->isVisible()) picker = found;
+  }
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->content()->selection(), QStringList{"a"});
+  picker->content()->setChosen("a", false);
+  h.selection.keepsSkills = QStringList{"a"};
+  picker->findChild<QPushButton*>("llm_skill_picker_confirm")->click();
+  h.session.settle();
+
+  EXPECT_EQ(h.selection.saved, QStringList());
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_TRUE(picker->content()->selection().isEmpty());
+  ASSERT_TRUE(h.lastFeedback());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_TRUE(h.lastFeedback()->message.contains(QStringLiteral("未按所选保存"))) << h.lastFeedback()->message.toStdString();
+  const auto project = currentProjectValue(h.session.container.read(currentProjectProvider));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->selectedSkillIds, QStringList{"a"});
+  picker->reject();
+  h.session.settle();
+  SkillPickerDialog next(&window, "p1");
+  h.session.settle();
+  EXPECT_EQ(next.content()->selection(), QStringList{"a"});
+}
+
 }  // namespace
 }  // namespace features::agent

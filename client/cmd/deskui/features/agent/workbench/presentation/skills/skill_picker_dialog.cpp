@@ -597,12 +597,19 @@ QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, 
   const auto change = co_await updateProjectSelectedSkills(*c, projectId, skillIds);
   if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
-  // The next run of this project sends what the node agent now holds.
-  if (change.saved() || change.refusal == RecordRefusal::keptOther) {
+  // The next run of this project sends what the node agent now holds, kept as asked or not.
+  if (change.stored && (change.saved() || change.refusal == RecordRefusal::keptOther)) {
     showStoredProjectFields(*c, projectId, ChatProject::Changes{.selectedSkillIds = *change.stored});
-    co_return true;
   }
+  if (change.saved()) co_return true;
   if (!change.newest || change.refusal == RecordRefusal::gone) co_return false;
+  if (change.refusal == RecordRefusal::keptOther) {
+    // Not saved: the picker stays open with the user's choice, and says so.
+    c->read(core::feedback::appFeedbackProvider.notifier())
+        .warning(core::i18n::tr(c, QStringLiteral("llm.skill_picker.kept_other"),
+                                QStringLiteral("技能选择未按所选保存：本地服务保留了另一组技能，项目显示它保存的技能")));
+    co_return false;
+  }
   // The project keeps its stored selection, and the user learns that it did.
   const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(change.error);
   skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);

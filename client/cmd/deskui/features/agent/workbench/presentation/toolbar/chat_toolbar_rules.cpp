@@ -1,4 +1,6 @@
 #include "features/agent/workbench/presentation/toolbar/chat_toolbar_rules.h"
+#include "core/file/outside_file.h"
+
 
 #include <QFile>
 #include <QFileInfo>
@@ -300,18 +302,16 @@ bool sessionFileRunsWhenOpened(const QString& path) {
 }
 
 QByteArray readMemoryBundleFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile()) throw std::runtime_error("Project memory import file is not readable");
-  if (info.size() < 1 || info.size() > kMemoryBundleMaxBytes) {
-    throw std::invalid_argument("Invalid project memory import file size");
+  // Through the one opener: a pipe, a device, a file past the limit or one that changed while it was
+  // read is refused with its cause.
+  QByteArray bytes;
+  try {
+    bytes = core::file::readOutsideFile(path, kMemoryBundleMaxBytes);
+  } catch (const core::file::LocalFileError& e) {
+    if (e.cause() == core::file::LocalFailureCause::tooLarge) throw std::invalid_argument("Invalid project memory import file size");
+    throw;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Project memory import file is not readable");
-  // Read at most one byte past the limit: a file that grew since the check is still refused.
-  QByteArray bytes = file.read(kMemoryBundleMaxBytes + 1);
-  if (bytes.isEmpty() || bytes.size() > kMemoryBundleMaxBytes) {
-    throw std::invalid_argument("Invalid project memory import file size");
-  }
+  if (bytes.isEmpty()) throw std::invalid_argument("Invalid project memory import file size");
   return bytes;
 }
 

@@ -237,6 +237,44 @@ TEST(ChatSettings, RangeViolationsWarnOnceAndSendNothing) {
   EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("Top-P 需在 0 ~ 1 之间；智能体最大步数需在 1 ~ 50 之间"));
 }
 
+// A stored retention none of the choices holds is shown as itself and saved unchanged, as a token
+// count is; a list stands below its label when the dialog is narrow.
+TEST(ChatSettings, ARetentionOffTheListIsShownAsStoredAndNarrowListsStandBelowTheirLabels) {
+  ToolbarHarness h;
+  h.openThread();
+  for (const auto& [stored, held] : {std::pair{60, 60}, std::pair{0, 1}, std::pair{400, 365}}) {
+    auto project = settingsProject();
+    project.settings.candidateMemoryTtlDays = stored;
+    ChatSettingsDialog dialog(&h.host, project);
+    auto* ttl = dialog.findChild<QComboBox*>("llm_settings_candidate_memory_ttl");
+    ASSERT_NE(ttl, nullptr);
+    const QString expected = held == 365 ? QStringLiteral("365") : QString::fromUtf8("自定义 (%1)").arg(held);
+    EXPECT_EQ(ttl->currentText(), expected) << stored;
+    EXPECT_EQ(ttl->currentData().toInt(), held) << stored;
+    dialog.save();
+    h.spin();
+    ASSERT_FALSE(h.services.settingsSaves.isEmpty());
+    EXPECT_EQ(h.services.settingsSaves.last().second.settings.candidateMemoryTtlDays, held) << stored;
+  }
+
+  ChatSettingsDialog dialog(&h.host, settingsProject());
+  dialog.show();
+  h.spin();
+  auto* setting = dialog.findChild<QWidget*>("llm_settings_candidate_memory_ttl_setting");
+  auto* list = dialog.findChild<QComboBox*>("llm_settings_candidate_memory_ttl");
+  ASSERT_NE(setting, nullptr);
+  ASSERT_TRUE(setting->isVisible());
+  // The setting as its column gives it: wide, then narrow.
+  setting->setFixedWidth(700);
+  h.spin();
+  EXPECT_GT(list->geometry().left(), 300);
+  setting->setFixedWidth(420);
+  h.spin();
+  EXPECT_LT(list->geometry().left(), 20);
+  EXPECT_GT(list->geometry().top(), 20);
+  dialog.close();
+}
+
 TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
   auto bad = provider("local-bad", "ollama", "tiny");
   auto good = provider("local-good", "Ollama", "m1");

@@ -294,7 +294,6 @@ LLMToolbarMenu::LLMToolbarMenu(QWidget* parent) : QWidget(parent) {
   }
   button_->setMenu(menu_);
   row->addWidget(button_);
-  core::widgets::setAccessibleRole(button_, QAccessible::ButtonMenu);
   core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
 }
 

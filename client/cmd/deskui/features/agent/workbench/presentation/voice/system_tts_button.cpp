@@ -1,5 +1,7 @@
 #include "features/agent/workbench/presentation/voice/system_tts_button.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/caught_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
@@ -216,11 +218,32 @@ QCoro::Task<> SystemTTSButton::perform(SystemTTSAction action) {
         break;
       }
     }
-  } catch (const std::exception& e) {
-    log().w(QStringLiteral("read-aloud action failed: ") + QString::fromUtf8(e.what()));
   } catch (...) {
-    log().w(QStringLiteral("read-aloud action failed"));
+    const auto error = std::current_exception();
+    log().w(QStringLiteral("read-aloud action failed"), core::log::LogError::of(error));
+    if (self) self->sayFailed(action, error);
   }
+}
+
+// Where the user pressed: the entry that did not take, with the node agent's cause.
+void SystemTTSButton::sayFailed(SystemTTSAction action, const std::exception_ptr& error) {
+  auto* container = scope();
+  if (container == nullptr) return;
+  const auto table = container->read(core::i18n::effectiveI18nProvider);
+  try {
+    std::rethrow_exception(error);
+  } catch (const voice::SystemTTSConfigurationKeptOther&) {
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .warning(core::i18n::tr(table, QStringLiteral("llm.system_tts.kept_other")));
+    return;
+  } catch (...) {
+  }
+  const auto failure = core::feedback::caughtFailure(table, error);
+  const QString entry = core::i18n::tr(table, actionKey(action), std::nullopt,
+                                       {{QStringLiteral("name"), view_.downloadable ? view_.downloadable->displayName : QString()}});
+  core::feedback::postFailure(container->read(core::feedback::appFeedbackProvider.notifier()),
+                              failure.told(core::i18n::tr(table, QStringLiteral("llm.system_tts.action_failed"), std::nullopt,
+                                                          {{QStringLiteral("action"), entry}, {QStringLiteral("error"), failure.text}})));
 }
 
 // The stage list, the byte progress and the failure line, rebuilt from the notifier's record.

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class QLabel;
@@ -69,6 +70,8 @@ class SystemTTSButton final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  void sayFailed(SystemTTSAction action, const std::exception_ptr& error);
+
   QToolButton* button_ = nullptr;
   QMenu* menu_ = nullptr;
   core::widgets::ProgressRing* ring_ = nullptr;

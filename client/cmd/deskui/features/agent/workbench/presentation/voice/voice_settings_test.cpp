@@ -1,5 +1,6 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/profile_identity_scope.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
@@ -12,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 namespace features::agent {
 namespace {
@@ -97,6 +102,8 @@ class FakeTTS final : public voice::SystemTTSGateway {
  public:
   SystemTTSState state = ttsState(false, false, SystemTTSPlaybackState::unavailable, false);
   std::exception_ptr inspectFailure;
+  std::exception_ptr configureFailure;
+  std::optional<bool> keepsEnabled;  // what the node agent keeps whatever is asked
   std::vector<voice::SystemTTSConfiguration> configured;
   std::vector<QString> downloads;
   std::shared_ptr<core::async::BroadcastStream<SystemTTSModelDownloadProgress>> download =
@@ -109,6 +116,8 @@ class FakeTTS final : public voice::SystemTTSGateway {
   }
   QCoro::Task<SystemTTSState> configure(voice::SystemTTSConfiguration c) override {
     configured.push_back(c);
+    if (configureFailure) std::rethrow_exception(configureFailure);
+    if (keepsEnabled) c.enabled = *keepsEnabled;
     state.configuration = c;
     auto s = state;
     co_return s;
@@ -227,6 +236,49 @@ TEST_F(VoiceSettingsWidgets, TheDownloadDialogClosesOnlyOnceTheDownloadEnded) {
   EXPECT_TRUE(silent->finished());
   EXPECT_TRUE(silent->closeButton()->isVisible());
   EXPECT_TRUE(find<QLabel>("llm_system_tts_download_failed")->isVisible());
+}
+
+// 关闭朗读 chosen from the button's menu, opened through the accessibility tree: a refusal, or an
+// answer that keeps read-aloud on, is said where the user pressed, and the button shows what the
+// node agent holds.
+TEST_F(VoiceSettingsWidgets, AReadAloudChoiceNotTakenIsSaid) {
+  struct Case {
+    const char* name;
+    bool fails;
+    core::feedback::AppFeedbackSeverity severity;
+    const char* said;
+  };
+  for (const auto& c : {Case{"refused", true, core::feedback::AppFeedbackSeverity::error, "llm.system_tts.action_failed"},
+                        Case{"kept on", false, core::feedback::AppFeedbackSeverity::warning, "llm.system_tts.kept_other"}}) {
+    tts_->state = ttsState(true, true);
+    tts_->configureFailure = c.fails ? std::make_exception_ptr(std::runtime_error("unreachable")) : nullptr;
+    tts_->keepsEnabled = c.fails ? std::nullopt : std::optional(true);
+    container_.invalidate(voice::systemTTSProvider);
+    auto* button = new SystemTTSButton(&window_);
+    button->show();
+    settle();
+    auto* iface = QAccessible::queryAccessibleInterface(button->button());
+    ASSERT_NE(iface, nullptr) << c.name;
+    ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction())) << c.name;
+    // The menu runs its own loop: 关闭朗读 is chosen from inside it.
+    QTimer::singleShot(0, button, [button] {
+      auto* menu = button->button()->menu();
+      for (auto* action : menu->actions()) {
+        if (action->text() == QStringLiteral("llm.system_tts.disable")) action->trigger();
+      }
+      menu->close();
+    });
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    settle();
+    ASSERT_FALSE(tts_->configured.empty()) << c.name;
+    EXPECT_FALSE(tts_->configured.back().enabled) << c.name;
+    const auto told = container_.read(core::feedback::appFeedbackProvider);
+    ASSERT_TRUE(told) << c.name;
+    EXPECT_EQ(told->severity, c.severity) << c.name;
+    EXPECT_TRUE(told->message.startsWith(QString::fromLatin1(c.said))) << c.name << ": " << told->message.toStdString();
+    EXPECT_EQ(button->view().entries.front().action, SystemTTSAction::disable) << c.name << ": read-aloud is still on";
+    delete button;
+  }
 }
 
 TEST_F(VoiceSettingsWidgets, TheReadinessRowOffersTheOneNextStep) {

@@ -326,6 +326,12 @@ QCoro::Task<void> LanPeerActions::showNicknameDialog(QWidget* context, LanPeerIn
   }
   if (!change.newest || change.refusal == core::state::RecordRefusal::gone) co_return;
   // A refused nickname is said; the list keeps the name the node agent holds.
+  if (change.refusal == core::state::RecordRefusal::keptOther) {
+    if (auto* feedback = lanFeedback(guard)) {
+      feedback->warning(lanTr(guard, "lan.nickname_kept_other", "节点代理保存的备注与所填的不同，列表显示节点代理保存的备注"));
+    }
+    co_return;
+  }
   if (auto* feedback = lanFeedback(guard)) {
     const LanFeedbackFailure told = lanFeedbackFailure(guard, change.error);
     feedback->error(told.form, lanTr(guard, "lan.nickname_save_failed", "设置节点备注失败：{error}", {{"error", told.text}}));

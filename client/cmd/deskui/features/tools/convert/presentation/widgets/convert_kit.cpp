@@ -100,7 +100,9 @@ void CtBox::paintEvent(QPaintEvent*) {
 ClickableBox::ClickableBox(QWidget* parent, Tone fill, Tone border, double radius) : CtBox(parent, fill, border, radius) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onTap_) onTap_();
+  });
 }
 
 void ClickableBox::mouseReleaseEvent(QMouseEvent* event) {

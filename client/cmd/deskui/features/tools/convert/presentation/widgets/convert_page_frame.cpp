@@ -80,6 +80,10 @@ QString ConvertPageFrame::t(const char* key, const QString& fallback, const core
   return core::i18n::tr(table_, QString::fromUtf8(key), fallback, args);
 }
 
+QString ConvertPageFrame::nextStepLine(core::feedback::LocalNextStep step) const {
+  return core::feedback::localNextStepLine(step, table_);
+}
+
 core::feedback::AppFeedbackNotifier* ConvertPageFrame::feedback() const {
   auto* container = scope();
   return container == nullptr ? nullptr : &container->read(core::feedback::appFeedbackProvider.notifier());

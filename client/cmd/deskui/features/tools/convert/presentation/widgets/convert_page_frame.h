@@ -70,6 +70,8 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   // message as the local services word it, else the fallback.
   [[nodiscard]] QString resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
                                           const QString& fallback) const;
+  // The next-step line of a local failure, in the reader's language ("" for none).
+  [[nodiscard]] QString nextStepLine(core::feedback::LocalNextStep step) const;
   // Local for a cause on this machine and for a picture's own fault.
   [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& cause);
 

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/local_run_check.h"
 
+#include "core/file/outside_file.h"
 #include "core/file/safe_output_file.h"
 
 #include <QDir>
@@ -14,18 +15,11 @@ using core::file::LocalFailureCause;
 using core::file::LocalFileError;
 
 std::optional<LocalFileError> unreadableInput(const QString& inputPath) {
-  const QFileInfo info(inputPath);
-  if (!info.exists()) {
-    return LocalFileError(LocalFailureCause::fileNotFound, inputPath, QStringLiteral("missing ") + inputPath);
-  }
-  if (!info.isFile()) {
-    return LocalFileError(LocalFailureCause::fileNotReadable, inputPath, QStringLiteral("not a file ") + inputPath);
-  }
-  QFile file(inputPath);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    return LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), inputPath,
-                          QStringLiteral("cannot read ") + inputPath);
+  // Judged as the run will open it: by the one opener (missing, a folder, a pipe or a device).
+  try {
+    (void)core::file::OutsideFile::open(inputPath, core::file::kAnyFileSize);
+  } catch (const LocalFileError& e) {
+    return e;
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/pages/image_metadata_remove_page.h"
 
+#include "core/file/outside_file.h"
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
@@ -100,8 +101,8 @@ QCoro::Task<MetadataFileInfo> readMetadataFileInfo(QString path) {
     MetadataFileInfo info;
     info.path = path;
     info.name = QFileInfo(path).fileName();
-    // Read to know it can be read: a file that cannot is no input.
-    info.size = readImageFile(path).size();
+    // Opened by the one opener to know it can be read: a file that cannot is no input.
+    info.size = core::file::OutsideFile::open(path, core::file::kMaxPictureFileBytes)->size();
     info.hasExif = metadataHasExif(path);
     info.thumbnail = metadataThumbnail(path);
     return info;

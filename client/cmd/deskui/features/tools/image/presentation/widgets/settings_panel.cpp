@@ -347,11 +347,13 @@ SettingSwitch::SettingSwitch(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(44, 24);
-  core::widgets::setAccessibleRole(this, QAccessible::CheckBox);
+  core::widgets::setAccessiblePress(this, [this] { emit toggleRequested(!on_); }, QAccessible::CheckBox);
+  core::widgets::setAccessibleChecked(this, on_);
 }
 
 void SettingSwitch::setOn(bool on) {
   on_ = on;
+  core::widgets::setAccessibleChecked(this, on);
   setAccessibleDescription(on ? core::i18n::tr(this, QStringLiteral("image_tools.common.on"), QString::fromUtf8("开"))
                               : core::i18n::tr(this, QStringLiteral("image_tools.common.off"), QString::fromUtf8("关")));
   update();

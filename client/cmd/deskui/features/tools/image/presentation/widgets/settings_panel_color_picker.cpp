@@ -80,7 +80,7 @@ ColorSwatch::ColorSwatch(const QColor& color, int size, QWidget* parent) : QWidg
   setFixedSize(size, size);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit clicked(); });
   setAccessibleName(color.name(QColor::HexRgb).toUpper());
 }
 

@@ -227,7 +227,7 @@ TEST(ImageInfoService, PixelFactsOfEveryKindOfPictureComeFromItsHeader) {
   const QByteArray transparentGif = "GIF89a" + littleEndian(4, 2) + littleEndian(3, 2) +
                                     QByteArray::fromHex("800000000000ffffff21f9040100000000") + "\x2C" +
                                     QByteArray(4, '\0') + littleEndian(4, 2) + littleEndian(3, 2) +
-                                    QByteArray::fromHex("000202440100") + ";";
+                                    QByteArray(1, '\0') + deskui_testing::gifZeroPixels(4 * 3) + ";";
   const struct {
     const char* name;
     QByteArray bytes;

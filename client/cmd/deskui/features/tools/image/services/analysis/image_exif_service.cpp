@@ -1,6 +1,7 @@
 #include "features/tools/image/services/analysis/image_exif_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -22,19 +23,25 @@ ExifTagMap ImageExifService::readNow(const QString& path) const {
   if (!imageInputExists(path)) {
     throw imageFileMissingError(path);
   }
-  if (QFileInfo(path).size() == 0) {
+  // Judged by the one opener; the EXIF library reads the file it opened, never the path again.
+  const auto file = core::file::OutsideFile::open(path, core::file::kMaxPictureFileBytes);
+  if (file->size() == 0) {
     throw ImageUnreadableError(path);
   }
+  ExifTagMap tags;
   try {
-    return ExifReader::read(path);
+    tags = ExifReader::read(file->descriptorPath());
   } catch (const ImageToolError&) {
     throw;
   } catch (...) {
+    file->requireUnchanged();
     // The reader's own text is English and may name the path: the plain cause instead. A file cut
     // short (a TIFF's directory often comes last) is named so, not as damaged.
     if (core::file::cutPictureFile(path)) throw ImageIncompleteError(path);
     throw ImageUnreadableError(path);
   }
+  file->requireUnchanged();
+  return tags;
 }
 
 bool ImageExifService::containsAny(const QString& text, const QStringList& words) {

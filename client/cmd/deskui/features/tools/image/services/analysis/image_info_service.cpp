@@ -1,6 +1,7 @@
 #include "features/tools/image/services/analysis/image_info_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/picture_reader.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
@@ -83,6 +84,8 @@ ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
     check = decodeImageThumbnail(source, kInfoCheckSide);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
   }
   if (check.isNull()) {
     throw ImageUnreadableError(path);

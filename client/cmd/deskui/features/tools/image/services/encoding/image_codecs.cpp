@@ -11,7 +11,12 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
+#include <cstdint>
+#include <exception>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -87,76 +92,241 @@ bool endPng(png_structp png, png_infop info) {
 
 // ---- GIF ----
 
-struct GifPalette {
-  std::vector<GifColorType> colors;  // at most 256
-  std::vector<GifByteType> indices;  // one per pixel
-  int transparentIndex = -1;
+// giflib's median cut (GifQuantizeBuffer) over a picture's histogram of 5-bit colours, which is all
+// it reads of the picture: the same palette and the same index for every colour, from a histogram
+// gathered a row at a time. Its quirks are kept, so the file is the one it always wrote: a split
+// hands the first half's pixel count to the second half's box, and a box's bounds are bytes.
+class GifMedianCut final {
+ public:
+  static constexpr int kBits = 5;
+  static constexpr int kColours = 1 << (3 * kBits);
+
+  [[nodiscard]] static int keyOf(QRgb p) {
+    return ((qRed(p) >> (8 - kBits)) << (2 * kBits)) + ((qGreen(p) >> (8 - kBits)) << kBits) + (qBlue(p) >> (8 - kBits));
+  }
+  void count(QRgb p) { ++entries_[size_t(keyOf(p))].count; }
+
+  // The palette of at most `size` colours; then indexOf maps each colour.
+  std::vector<GifColorType> cut(int size, long pixels) {
+    for (int i = 0; i < kColours; ++i) {
+      Entry& e = entries_[size_t(i)];
+      e.rgb[0] = std::uint8_t(i >> (2 * kBits));
+      e.rgb[1] = std::uint8_t((i >> kBits) & ((1 << kBits) - 1));
+      e.rgb[2] = std::uint8_t(i & ((1 << kBits) - 1));
+    }
+    std::vector<Box> boxes(256);
+    std::vector<Entry*> first;
+    for (Entry& e : entries_) {
+      if (e.count > 0) first.push_back(&e);
+    }
+    boxes[0].entries = std::move(first);
+    boxes[0].count = static_cast<unsigned long>(pixels);
+    unsigned used = 1;
+    while (unsigned(size) > used) {
+      int widest = -1;
+      unsigned index = 0;
+      int axis = 0;
+      for (unsigned i = 0; i < used; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          if (int(boxes[i].width[j]) > widest && boxes[i].entries.size() > 1) {
+            widest = boxes[i].width[j];
+            index = i;
+            axis = j;
+          }
+        }
+      }
+      if (widest == -1) break;
+      Box& box = boxes[index];
+      std::sort(box.entries.begin(), box.entries.end(), [axis](const Entry* a, const Entry* b) {
+        const auto hash = [axis](const Entry* e) { return e->rgb[axis] * 65536 + e->rgb[(axis + 1) % 3] * 256 + e->rgb[(axis + 2) % 3]; };
+        return hash(a) < hash(b);
+      });
+      long sum = static_cast<long>(box.count / 2 - static_cast<unsigned long>(box.entries[0]->count));
+      size_t kept = 1;
+      long count = box.entries[0]->count;
+      while (kept < box.entries.size() && (sum -= box.entries[kept]->count) >= 0 && kept + 1 < box.entries.size()) {
+        count += box.entries[kept]->count;
+        ++kept;
+      }
+      const unsigned maxColour = unsigned(box.entries[kept - 1]->rgb[axis]) << (8 - kBits);
+      const unsigned minColour = unsigned(box.entries[kept]->rgb[axis]) << (8 - kBits);
+      Box& added = boxes[used];
+      added.entries.assign(box.entries.begin() + qsizetype(kept), box.entries.end());
+      box.entries.resize(kept);
+      added.count = static_cast<unsigned long>(count);
+      box.count -= static_cast<unsigned long>(count);
+      added.min = box.min;
+      added.width = box.width;
+      added.width[axis] = std::uint8_t(added.min[axis] + added.width[axis] - minColour);
+      added.min[axis] = std::uint8_t(minColour);
+      box.width[axis] = std::uint8_t(maxColour - box.min[axis]);
+      ++used;
+    }
+    std::vector<GifColorType> palette(used, GifColorType{0, 0, 0});
+    for (unsigned i = 0; i < used; ++i) {
+      const long n = long(boxes[i].entries.size());
+      if (n == 0) continue;
+      long red = 0;
+      long green = 0;
+      long blue = 0;
+      for (Entry* e : boxes[i].entries) {
+        e->index = std::uint8_t(i);
+        red += e->rgb[0];
+        green += e->rgb[1];
+        blue += e->rgb[2];
+      }
+      palette[i] = {GifByteType((red << (8 - kBits)) / n), GifByteType((green << (8 - kBits)) / n),
+                    GifByteType((blue << (8 - kBits)) / n)};
+    }
+    return palette;
+  }
+  [[nodiscard]] GifByteType indexOf(QRgb p) const { return entries_[size_t(keyOf(p))].index; }
+
+ private:
+  struct Entry {
+    std::uint8_t rgb[3] = {0, 0, 0};
+    std::uint8_t index = 0;
+    long count = 0;
+  };
+  struct Box {
+    std::array<std::uint8_t, 3> min{0, 0, 0};
+    std::array<std::uint8_t, 3> width{255, 255, 255};
+    unsigned long count = 0;
+    std::vector<Entry*> entries;
+  };
+  std::vector<Entry> entries_ = std::vector<Entry>(kColours);
 };
 
-GifPalette exactGifPalette(const QImage& image, bool transparent, bool& fits) {
-  GifPalette palette;
-  const int limit = transparent ? 255 : 256;
-  QHash<QRgb, int> seen;
-  palette.indices.resize(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
-  size_t at = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x, ++at) {
-      const QRgb p = row[x];
-      if (transparent && qAlpha(p) < 128) {
-        continue;  // filled in below once the transparent entry's place is known
-      }
-      const QRgb key = p & 0x00ffffffu;
-      auto found = seen.find(key);
-      if (found == seen.end()) {
-        if (seen.size() >= limit) {
-          fits = false;
-          return {};
-        }
-        found = seen.insert(key, static_cast<int>(palette.colors.size()));
-        palette.colors.push_back({static_cast<GifByteType>(qRed(p)), static_cast<GifByteType>(qGreen(p)),
-                                  static_cast<GifByteType>(qBlue(p))});
-      }
-      palette.indices[at] = static_cast<GifByteType>(*found);
+// Where giflib writes: handed on a piece at a time. giflib is C: nothing may unwind through it, so
+// the first failure of the sink is kept and stops the writing.
+struct GifOutput {
+  const std::function<void(const QByteArray&)>* out = nullptr;
+  QByteArray pending;
+  std::exception_ptr failure;
+  void flush(qsizetype atLeast) {
+    if (failure || pending.size() < atLeast || pending.isEmpty()) return;
+    try {
+      (*out)(pending);
+    } catch (...) {
+      failure = std::current_exception();
     }
+    pending.clear();
   }
-  fits = true;
-  return palette;
-}
-
-GifPalette quantisedGifPalette(const QImage& image, bool transparent) {
-  const size_t count = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
-  std::vector<GifByteType> red(count);
-  std::vector<GifByteType> green(count);
-  std::vector<GifByteType> blue(count);
-  size_t at = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x, ++at) {
-      red[at] = static_cast<GifByteType>(qRed(row[x]));
-      green[at] = static_cast<GifByteType>(qGreen(row[x]));
-      blue[at] = static_cast<GifByteType>(qBlue(row[x]));
-    }
-  }
-  GifPalette palette;
-  palette.indices.resize(count);
-  int size = transparent ? 255 : 256;
-  std::vector<GifColorType> map(256);
-  if (GifQuantizeBuffer(static_cast<unsigned>(image.width()), static_cast<unsigned>(image.height()), &size,
-                        red.data(), green.data(), blue.data(), palette.indices.data(), map.data()) != GIF_OK) {
-    failEncoding("gif");
-  }
-  palette.colors.assign(map.begin(), map.begin() + std::clamp(size, 1, 256));
-  return palette;
-}
+};
 
 int gifSinkWrite(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<QByteArray*>(gif->UserData);
-  out->append(reinterpret_cast<const char*>(data), length);
-  return length;
+  auto* out = static_cast<GifOutput*>(gif->UserData);
+  if (out->failure) return 0;
+  out->pending.append(reinterpret_cast<const char*>(data), length);
+  out->flush(1 << 20);
+  return out->failure ? 0 : length;
 }
 
 }  // namespace
+
+void encodeGifRows(int width, int height, bool alpha, const GifRowPass& pass, const std::function<void(const QByteArray&)>& out) {
+  if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+    failEncoding("gif");
+  }
+  // The first pass: whether any pixel is clear, the colours in the order they first appear (while
+  // they fit a palette), and the histogram the median cut reads.
+  bool transparent = false;
+  QHash<QRgb, int> seen;
+  std::vector<GifColorType> exact;
+  bool tooMany = false;
+  GifMedianCut cut;
+  pass([&](const QRgb* row) {
+    for (int x = 0; x < width; ++x) {
+      const QRgb p = row[x];
+      cut.count(p);
+      if (alpha && qAlpha(p) < 128) {
+        transparent = true;
+        continue;
+      }
+      if (tooMany) continue;
+      const QRgb key = p & 0x00ffffffu;
+      if (seen.contains(key)) continue;
+      if (seen.size() == 256) {
+        tooMany = true;
+        continue;
+      }
+      seen.insert(key, int(exact.size()));
+      exact.push_back({GifByteType(qRed(p)), GifByteType(qGreen(p)), GifByteType(qBlue(p))});
+    }
+  });
+  const int limit = transparent ? 255 : 256;
+  const bool fits = !tooMany && int(exact.size()) <= limit;
+  std::vector<GifColorType> colours = fits ? std::move(exact) : cut.cut(limit, long(width) * height);
+  if (colours.empty()) colours.push_back({0, 0, 0});
+  int transparentIndex = -1;
+  if (transparent) {
+    transparentIndex = int(colours.size());
+    colours.push_back({0, 0, 0});
+  }
+  int mapSize = 2;
+  while (mapSize < int(colours.size())) {
+    mapSize *= 2;
+  }
+  int depth = 1;
+  while ((1 << depth) < mapSize) {
+    ++depth;
+  }
+  colours.resize(size_t(mapSize), GifColorType{0, 0, 0});
+
+  GifOutput output{&out};
+  int error = 0;
+  GifFileType* gif = EGifOpen(&output, gifSinkWrite, &error);
+  if (gif == nullptr) {
+    failEncoding("gif");
+  }
+  ColorMapObject* map = GifMakeMapObject(mapSize, colours.data());
+  bool ok = map != nullptr;
+  if (ok) {
+    EGifSetGifVersion(gif, true);
+    ok = EGifPutScreenDesc(gif, width, height, depth, 0, map) == GIF_OK;
+  }
+  if (ok && transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.UserInputFlag = false;
+    control.DelayTime = 0;
+    control.TransparentColor = transparentIndex;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
+  }
+  if (ok) {
+    ok = EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+  }
+  // The second pass: each row's indices, written as they are made.
+  std::vector<GifByteType> line(static_cast<size_t>(width));
+  int rows = 0;
+  if (ok) {
+    pass([&](const QRgb* row) {
+      if (!ok || rows >= height) return;
+      for (int x = 0; x < width; ++x) {
+        const QRgb p = row[x];
+        if (transparent && qAlpha(p) < 128) {
+          line[size_t(x)] = GifByteType(transparentIndex);
+        } else {
+          line[size_t(x)] = fits ? GifByteType(seen.value(p & 0x00ffffffu)) : cut.indexOf(p);
+        }
+      }
+      ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
+      ++rows;
+    });
+  }
+  const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+  if (map != nullptr) {
+    GifFreeMapObject(map);
+  }
+  if (!output.failure) output.flush(1);
+  if (output.failure) std::rethrow_exception(output.failure);
+  if (!ok || !closed || rows != height) {
+    failEncoding("gif");
+  }
+}
+
 
 int pngLevelForQuality(int quality) {
   const int q = std::clamp(quality, 0, 100);
@@ -238,6 +408,8 @@ void PngRowEncoder::writeRows(const uchar* first, qsizetype stride, int count) {
   state_->written += count;
 }
 
+QByteArray PngRowEncoder::takeWritten() { return std::exchange(state_->out, QByteArray()); }
+
 QByteArray PngRowEncoder::finish() {
   if (state_->written != state_->height || !endPng(state_->png, state_->info)) {
     failEncoding("png");
@@ -254,85 +426,15 @@ QByteArray encodePng(const QImage& source, int compressionLevel, PngRowFilter fi
 
 QByteArray encodeGif(const QImage& source) {
   const QImage image = ensureWorkingImage(source);
-  if (image.width() > 65535 || image.height() > 65535) {
+  if (image.isNull()) {
     failEncoding("gif");
   }
-  bool transparent = false;
-  if (image.hasAlphaChannel()) {
-    for (int y = 0; y < image.height() && !transparent; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
-        if (qAlpha(row[x]) < 128) {
-          transparent = true;
-          break;
-        }
-      }
-    }
-  }
-  bool fits = false;
-  GifPalette palette = exactGifPalette(image, transparent, fits);
-  if (!fits) {
-    palette = quantisedGifPalette(image, transparent);
-  }
-  if (transparent) {
-    palette.transparentIndex = static_cast<int>(palette.colors.size());
-    palette.colors.push_back({0, 0, 0});
-    size_t at = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      for (int x = 0; x < image.width(); ++x, ++at) {
-        if (qAlpha(row[x]) < 128) {
-          palette.indices[at] = static_cast<GifByteType>(palette.transparentIndex);
-        }
-      }
-    }
-  }
-  int mapSize = 2;
-  while (mapSize < static_cast<int>(palette.colors.size())) {
-    mapSize *= 2;
-  }
-  int depth = 1;
-  while ((1 << depth) < mapSize) {
-    ++depth;
-  }
-  palette.colors.resize(static_cast<size_t>(mapSize), GifColorType{0, 0, 0});
-
   QByteArray out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, gifSinkWrite, &error);
-  if (gif == nullptr) {
-    failEncoding("gif");
-  }
-  ColorMapObject* map = GifMakeMapObject(mapSize, palette.colors.data());
-  bool ok = map != nullptr;
-  if (ok) {
-    EGifSetGifVersion(gif, true);
-    ok = EGifPutScreenDesc(gif, image.width(), image.height(), depth, 0, map) == GIF_OK;
-  }
-  if (ok && transparent) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
-    control.UserInputFlag = false;
-    control.DelayTime = 0;
-    control.TransparentColor = palette.transparentIndex;
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
-  }
-  if (ok) {
-    ok = EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
-  }
-  for (int y = 0; ok && y < image.height(); ++y) {
-    ok = EGifPutLine(gif, palette.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width()),
-                     image.width()) == GIF_OK;
-  }
-  const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-  if (map != nullptr) {
-    GifFreeMapObject(map);
-  }
-  if (!ok || !closed) {
-    failEncoding("gif");
-  }
+  encodeGifRows(image.width(), image.height(), image.hasAlphaChannel(),
+                [&image](const std::function<void(const QRgb*)>& eachRow) {
+                  for (int y = 0; y < image.height(); ++y) eachRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+                },
+                [&out](const QByteArray& piece) { out += piece; });
   return out;
 }
 

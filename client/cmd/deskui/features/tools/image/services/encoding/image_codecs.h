@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 namespace features::image_tools {
@@ -31,6 +32,9 @@ class PngRowEncoder final {
   PngRowEncoder& operator=(const PngRowEncoder&) = delete;
   // The next count rows of QRgb (alpha written only for an encoder with alpha).
   void writeRows(const uchar* first, qsizetype stride, int count);
+  // The bytes encoded since the last call (for a writer that writes as it goes).
+  [[nodiscard]] QByteArray takeWritten();
+  // The whole file, or what takeWritten has not handed over yet.
   [[nodiscard]] QByteArray finish();
 
  private:
@@ -39,8 +43,16 @@ class PngRowEncoder final {
 };
 
 // One-frame GIF89a: the exact palette when the picture has at most 256 colours, else a median-cut
-// palette of 256; pixels with alpha below 128 become the transparent entry.
+// palette of 256 (giflib's GifQuantizeBuffer, from the picture's colour histogram); pixels with
+// alpha below 128 become the transparent entry.
 [[nodiscard]] QByteArray encodeGif(const QImage& image);
+
+// Every row of a picture in turn, top to bottom, to eachRow; a pass may be asked for again.
+using GifRowPass = std::function<void(const std::function<void(const QRgb* row)>& eachRow)>;
+// The same file from rows read twice (once for the palette, once for the indices), never the whole
+// picture: handed to `out` a piece at a time. `alpha`: the rows may hold alpha. What `out` raises
+// ends the encode and reaches the caller.
+void encodeGifRows(int width, int height, bool alpha, const GifRowPass& pass, const std::function<void(const QByteArray&)>& out);
 
 // Windows bitmap through the toolkit's writer.
 [[nodiscard]] QByteArray encodeBmp(const QImage& image);

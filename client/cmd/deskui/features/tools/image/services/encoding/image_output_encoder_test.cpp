@@ -9,8 +9,15 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QSet>
 
+#include <gif_lib.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace features::image_tools {
 namespace {
@@ -139,6 +146,103 @@ TEST(ImageCodecs, GifWithFewColoursIsExactAndKeepsTransparency) {
   const QImage quantised = decodeImage(encodeGif(many));
   ASSERT_EQ(quantised.size(), many.size());
   EXPECT_LE(std::abs(qRed(quantised.pixel(40, 20)) - qRed(many.pixel(40, 20))), 24);
+}
+
+// The palette and index of every pixel of a GIF, as giflib reads the file.
+struct GifRead {
+  std::vector<QRgb> palette;
+  std::vector<GifByteType> indices;
+};
+GifRead readGif(const QByteArray& bytes) {
+  struct Source {
+    const QByteArray* bytes;
+    qsizetype at = 0;
+  } source{&bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, [](GifFileType* g, GifByteType* out, int n) {
+    auto* s = static_cast<Source*>(g->UserData);
+    const int got = int(std::min<qsizetype>(n, s->bytes->size() - s->at));
+    std::memcpy(out, s->bytes->constData() + s->at, size_t(got));
+    s->at += got;
+    return got;
+  }, &error);
+  GifRead read;
+  if (gif == nullptr || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return read;
+  for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+    const GifColorType c = gif->SColorMap->Colors[i];
+    read.palette.push_back(qRgb(c.Red, c.Green, c.Blue));
+  }
+  const SavedImage& frame = gif->SavedImages[0];
+  read.indices.assign(frame.RasterBits, frame.RasterBits + frame.ImageDesc.Width * frame.ImageDesc.Height);
+  DGifCloseFile(gif, &error);
+  return read;
+}
+
+// A picture of more than 256 colours gets giflib's median cut, taken from its histogram as its rows
+// come (the encoder never holds the picture): the palette and every pixel's colour are those
+// GifQuantizeBuffer gives for the picture held whole.
+TEST(ImageCodecs, GifOfManyColoursIsGiflibsMedianCut) {
+  std::mt19937 random(11);
+  QImage noise(97, 61, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb(random() & 255, random() & 255, random() & 255));
+  }
+  QImage clear = itt::gradientImage(80, 50, true, 200);
+  for (int x = 0; x < 80; x += 3) clear.setPixel(x, 7, qRgba(0, 0, 0, 0));
+  QImage ramps(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < ramps.height(); ++y) {
+    for (int x = 0; x < ramps.width(); ++x) ramps.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x + y) * 255 / 498));
+  }
+  QImage patches(120, 90, QImage::Format_RGB32);
+  for (int y = 0; y < patches.height(); ++y) {
+    for (int x = 0; x < patches.width(); ++x) {
+      patches.setPixel(x, y, x < 60 ? qRgb(200, 30 + y, 40) : qRgb((x * 9) & 255, (y * 13) & 255, ((x ^ y) * 5) & 255));
+    }
+  }
+  const struct {
+    const char* name;
+    QImage image;
+  } cases[] = {{"noise", noise}, {"ramps", ramps}, {"clear", clear}, {"patches", patches}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = c.image.convertToFormat(c.image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const size_t n = size_t(image.width()) * size_t(image.height());
+    std::vector<GifByteType> red(n), green(n), blue(n), indices(n);
+    bool transparent = false;
+    for (int y = 0, at = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x, ++at) {
+        const QRgb p = image.pixel(x, y);
+        red[size_t(at)] = GifByteType(qRed(p));
+        green[size_t(at)] = GifByteType(qGreen(p));
+        blue[size_t(at)] = GifByteType(qBlue(p));
+        transparent = transparent || qAlpha(p) < 128;
+      }
+    }
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qAlpha(image.pixel(x, y)) >= 128) colours.insert(image.pixel(x, y) & 0xffffffu);
+      }
+    }
+    ASSERT_GT(colours.size(), transparent ? 255 : 256);
+    int size = transparent ? 255 : 256;
+    std::vector<GifColorType> map(256);
+    ASSERT_EQ(GifQuantizeBuffer(unsigned(image.width()), unsigned(image.height()), &size, red.data(), green.data(), blue.data(),
+                                indices.data(), map.data()),
+              GIF_OK);
+    const GifRead written = readGif(encodeGif(image));
+    ASSERT_EQ(written.indices.size(), n);
+    ASSERT_GE(written.palette.size(), size_t(size));
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(written.palette[size_t(i)], qRgb(map[size_t(i)].Red, map[size_t(i)].Green, map[size_t(i)].Blue)) << i;
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const bool clearPixel = qAlpha(image.pixel(int(i) % image.width(), int(i) / image.width())) < 128;
+      if (clearPixel ? written.indices[i] != size : written.indices[i] != indices[i]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(ImageCodecs, IndependentCheckersAcceptTheFiles) {

@@ -178,6 +178,17 @@ void JpegRowEncoder::writeRows(const uchar* first, qsizetype stride, int count) 
   }
 }
 
+QByteArray JpegRowEncoder::takeWritten() {
+  // Between calls libjpeg holds nothing it has not put into the buffer: its start can be reused.
+  JpegOutput& out = state_->output;
+  const qsizetype written = out.bytes.size() - qsizetype(out.free_in_buffer);
+  if (state_->finished || written <= 0) return {};
+  QByteArray taken(out.bytes.constData(), written);
+  out.next_output_byte = reinterpret_cast<JOCTET*>(out.bytes.data());
+  out.free_in_buffer = size_t(out.bytes.size());
+  return taken;
+}
+
 QByteArray JpegRowEncoder::finish() {
   if (state_->finished || state_->info.next_scanline != state_->info.image_height || !finishEncoder(state_.get())) {
     throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));

@@ -22,7 +22,10 @@ class JpegRowEncoder final {
 
   // The next count rows of QRgb (alpha ignored).
   void writeRows(const uchar* first, qsizetype stride, int count);
-  // After the last row: the whole file.
+  // The bytes encoded since the last call, handed over so that the encoder holds no more of the file
+  // than a few rows' worth (for a writer that writes as it goes).
+  [[nodiscard]] QByteArray takeWritten();
+  // After the last row: the whole file, or what takeWritten has not handed over yet.
   [[nodiscard]] QByteArray finish();
 
   struct State;

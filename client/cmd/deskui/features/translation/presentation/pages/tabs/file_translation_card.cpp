@@ -11,11 +11,15 @@
 #include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -26,6 +30,42 @@ namespace {
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
+
+// A text button on one line whose text is cut with an ellipsis to the width it is given: a long path
+// never widens its card. What it says in full is its accessible name.
+class ElidingTextButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  void setFullText(const QString& text) {
+    if (text == full_) return;
+    full_ = text;
+    fit();
+    updateGeometry();
+  }
+  [[nodiscard]] const QString& fullText() const { return full_; }
+  [[nodiscard]] QSize sizeHint() const override {
+    const QSize plain = QPushButton::sizeHint();
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int wanted = plain.width() - textWidth + fontMetrics().horizontalAdvance(full_.left(1000));
+    return {wanted, plain.height()};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {iconSize().width() + 48, QPushButton::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const int chrome = QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    const QString shown = core::widgets::escapeMnemonics(
+        fontMetrics().elidedText(full_.left(1000), Qt::ElideRight, std::max(0, width() - chrome)));
+    if (shown != text()) setText(shown);
+  }
+  QString full_;
+};
 
 QString cardFileIcon(const QString& name) {
   const QString ext = QFileInfo(name).suffix().toLower();
@@ -87,7 +127,7 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   });
   statusRow->addWidget(status_, 1);
   texts->addLayout(statusRow);
-  outputPath_ = new QPushButton(card);
+  outputPath_ = new ElidingTextButton(card);
   outputPath_->setObjectName(QStringLiteral("translation_file_output_path"));
   outputPath_->setProperty("variant", QStringLiteral("text"));
   outputPath_->setAutoDefault(false);
@@ -101,6 +141,7 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   connect(outputPath_, &QPushButton::clicked, this, [this] {
     if (item_.outputPath && actions_.copyPath) actions_.copyPath(*item_.outputPath);
   });
+  outputPath_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   texts->addWidget(outputPath_, 0, Qt::AlignLeft);
   row->addLayout(texts, 1);
 
@@ -174,10 +215,9 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
   }
   const bool done = item_.status == FileTranslateStatus::done;
   const bool withPath = done && item_.hasOutputFile();
-  const QString shownPath = withPath ? core::widgets::escapeMnemonics(*item_.outputPath) : QString();
-  if (withPath && outputPath_->text() != shownPath) {
-    outputPath_->setText(shownPath);
-    outputPath_->setAccessibleName(*item_.outputPath);
+  if (withPath) {
+    static_cast<ElidingTextButton*>(outputPath_)->setFullText(*item_.outputPath);
+    if (outputPath_->accessibleName() != *item_.outputPath) outputPath_->setAccessibleName(*item_.outputPath);
   }
   outputPath_->setVisible(withPath);
   if (textsChanged) {

@@ -1,5 +1,6 @@
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -432,7 +434,7 @@ FileTranslationCard* FileTranslationTab::makeCard() {
     if (!expanded_.removeOne(id)) expanded_.append(id);
     scheduleUpdate();
   };
-  actions.save = [this](const FileTranslateItem& item) { saveTranslated(item); };
+  actions.save = [this](const FileTranslateItem& item) { (void)saveTranslated(item); };
   actions.retry = [this](const QString& id) {
     if (auto* sc = scope()) (void)sc->read(fileTranslationProvider.notifier()).retranslateFile(id);
   };
@@ -448,18 +450,18 @@ FileTranslationCard* FileTranslationTab::makeCard() {
   return new FileTranslationCard(std::move(actions));
 }
 
-void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
+QCoro::Task<> FileTranslationTab::saveTranslated(FileTranslateItem item) {
   auto* scope = this->scope();
-  if (scope == nullptr) return;
+  if (scope == nullptr) co_return;
   if (item.hasOutputFile()) {
     // The node agent wrote the file already: say where, write nothing.
     (void)showTranslationFileSavedDialog(this, *item.outputPath);
-    return;
+    co_return;
   }
-  if (!item.translatedContent) return;
+  if (!item.translatedContent) co_return;
   const auto path = scope->read(translationPickersProvider)
                         .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"), translatedFileName(item.name));
-  if (!path) return;
+  if (!path) co_return;
   // Never over the file being translated.
   if (QFileInfo(*path).canonicalFilePath() == QFileInfo(item.path).canonicalFilePath() && QFileInfo::exists(item.path)) {
     if (auto* f = fileTabFeedback(this)) {
@@ -467,19 +469,27 @@ void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
                         {{QStringLiteral("error"), ttr(this, "translation.save_over_input", "不能保存到原文件：{path}",
                                                        {{QStringLiteral("path"), *path}})}}));
     }
-    return;
+    co_return;
   }
+  QPointer self(this);
+  std::exception_ptr failure;
   try {
-    writeTranslationText(*path, *item.translatedContent);
-    if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
+    // A long text is written off the Qt thread: the window keeps answering while it goes to disk.
+    co_await core::async::runOnWorker([target = *path, text = *item.translatedContent] { writeTranslationText(target, text); });
   } catch (...) {
-    if (auto* f = fileTabFeedback(this)) {
-      // Told inside the fixed text, with the cause's own next step when it is local.
-      const auto caught = core::feedback::caughtFailure(this, std::current_exception());
-      core::feedback::postFailure(
-          *f, caught.told(ttr(this, "translation.export_failed", "保存失败: {error}", {{QStringLiteral("error"), caught.text}})));
-    }
+    failure = std::current_exception();
   }
+  if (!self) co_return;
+  auto* f = fileTabFeedback(this);
+  if (f == nullptr) co_return;
+  if (!failure) {
+    f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
+    co_return;
+  }
+  // Told inside the fixed text, with the cause's own next step when it is local.
+  const auto caught = core::feedback::caughtFailure(this, failure);
+  core::feedback::postFailure(
+      *f, caught.told(ttr(this, "translation.export_failed", "保存失败: {error}", {{QStringLiteral("error"), caught.text}})));
 }
 
 namespace {
@@ -667,7 +677,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   connect(run_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) (void)s->read(subtitleTranslationProvider.notifier()).translateAll();
   });
-  connect(export_, &QPushButton::clicked, this, [this] { exportSrt(); });
+  connect(export_, &QPushButton::clicked, this, [this] { (void)exportSrt(); });
 }
 
 void SubtitleTranslationTab::loadFile(const QString& path) {
@@ -679,26 +689,33 @@ void SubtitleTranslationTab::loadFile(const QString& path) {
   if (auto* s = scope()) (void)s->read(subtitleTranslationProvider.notifier()).loadSrtFile(path, info.fileName());
 }
 
-void SubtitleTranslationTab::exportSrt() {
+QCoro::Task<> SubtitleTranslationTab::exportSrt() {
   auto* s = scope();
-  if (s == nullptr) return;
+  if (s == nullptr) co_return;
   const auto state = s->read(subtitleTranslationProvider);
   const QString base = state.loadedFileName ? QFileInfo(*state.loadedFileName).completeBaseName() : QStringLiteral("subtitle");
   const auto path = s->read(translationPickersProvider)
                         .pickSaveFile(this, ttr(this, "translation.export_subtitle_dialog", "导出译文字幕"),
                                       base + QStringLiteral("_translated.srt"));
-  if (!path) return;
+  if (!path) co_return;
+  QPointer self(this);
+  std::exception_ptr failure;
   try {
-    writeTranslationText(*path, state.toSrtContent());
-    if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.exported_to", "已导出：{path}", {{QStringLiteral("path"), *path}}));
+    co_await core::async::runOnWorker([target = *path, text = state.toSrtContent()] { writeTranslationText(target, text); });
   } catch (...) {
-    if (auto* f = fileTabFeedback(this)) {
-      // A full disk or a folder that takes no file names its own next step.
-      const auto failure = core::feedback::caughtFailure(this, std::current_exception());
-      core::feedback::postFailure(
-          *f, failure.told(ttr(this, "translation.export_failed", "导出失败: {error}", {{QStringLiteral("error"), failure.text}})));
-    }
+    failure = std::current_exception();
   }
+  if (!self) co_return;
+  auto* f = fileTabFeedback(this);
+  if (f == nullptr) co_return;
+  if (!failure) {
+    f->success(ttr(this, "translation.exported_to", "已导出：{path}", {{QStringLiteral("path"), *path}}));
+    co_return;
+  }
+  // A full disk or a folder that takes no file names its own next step.
+  const auto caught = core::feedback::caughtFailure(this, failure);
+  core::feedback::postFailure(
+      *f, caught.told(ttr(this, "translation.export_failed", "导出失败: {error}", {{QStringLiteral("error"), caught.text}})));
 }
 
 void SubtitleTranslationTab::updateView() {

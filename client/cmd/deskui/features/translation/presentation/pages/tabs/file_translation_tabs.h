@@ -7,6 +7,7 @@
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
 
+#include <QCoro/QCoroTask>
 #include <QStringList>
 
 #include <memory>
@@ -42,7 +43,7 @@ class FileTranslationTab final : public core::state::ConsumerWidget {
 
  private:
   FileTranslationCard* makeCard();
-  void saveTranslated(const FileTranslateItem& item);
+  QCoro::Task<> saveTranslated(FileTranslateItem item);
 
   QToolButton* outputToggle_ = nullptr;
   QLabel* stats_ = nullptr;
@@ -61,8 +62,8 @@ class SubtitleTranslationTab final : public core::state::ConsumerWidget {
  public:
   explicit SubtitleTranslationTab(QWidget* parent = nullptr);
   void loadFile(const QString& path);
-  // Writes the translated cues to a file the user names.
-  void exportSrt();
+  // Writes the translated cues to a file the user names, off the Qt thread.
+  QCoro::Task<> exportSrt();
 
  protected:
   void updateView() override;

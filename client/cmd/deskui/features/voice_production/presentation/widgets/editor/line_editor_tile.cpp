@@ -362,8 +362,11 @@ QCoro::Task<void> LineEditorTile::saveTts(LineTtsValues values) {
   if (s == nullptr || !change.newest) co_return;
   using core::state::RecordRefusal;
   if (change.refusal == RecordRefusal::gone) co_return;
-  // What was not kept leaves the panel: it shows what the node agent holds.
-  if (self && !change.saved() && change.stored) self->showVoice(*change.stored);
+  // What was not kept leaves the panel: it shows what the node agent holds, with a later change
+  // on its way (a write behind a failed one goes on).
+  if (self && !change.saved()) {
+    if (const auto shown = s->read(lineVoiceProvider(key)).shown()) self->showVoice(*shown);
+  }
   const auto texts = s->read(core::i18n::effectiveI18nProvider);
   auto& feedback = s->read(core::feedback::appFeedbackProvider.notifier());
   if (change.refusal == RecordRefusal::keptOther) {

@@ -51,10 +51,12 @@ struct GuidanceCall final {
 };
 
 // Stores a project's skills and tool ids, or refuses them; each save waits at its gate. A read
-// answers what was stored last.
+// answers what was stored last. Set, keeps* is what the node agent keeps whatever is asked.
 class FakeSkillSelection final : public ProjectSelectionGateway {
  public:
   bool refuse = false;
+  std::optional<QStringList> keepsSkills;
+  std::optional<QStringList> keepsToolIds;
   QStringList saved;
   QList<QPair<QString, QStringList>> toolIdUpdates;
   std::function<void()> updateFailure;
@@ -66,14 +68,14 @@ class FakeSkillSelection final : public ProjectSelectionGateway {
     co_await skillGate.pass();
     if (refuse) throw std::runtime_error("refused");
     saved = ids;
-    stored.skillIds = ids;
+    stored.skillIds = keepsSkills.value_or(ids);
     co_return stored;
   }
   QCoro::Task<ProjectSelection> saveSelectedToolIds(QString projectId, QStringList ids) override {
     toolIdUpdates.append({projectId, ids});
     co_await toolIdGate.pass();
     if (updateFailure) updateFailure();
-    stored.toolIds = ids;
+    stored.toolIds = keepsToolIds.value_or(ids);
     co_return stored;
   }
 };

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/artifacts/document_preview_page.h"
 
+#include "core/file/outside_file.h"
 #include "core/async/worker.h"
 #include "core/file/file_utils_service.h"
 #include "core/theme/material_icons.h"
@@ -38,9 +39,11 @@ namespace features::agent::conversation {
 using core::theme::toQColor;
 
 PreviewRead readPreviewText(const QString& path, qint64 cap) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("unreadable");
-  QByteArray bytes = file.read(cap + 1);
+  // Through the one opener: a pipe or a device is refused before any read; a longer file is read to
+  // its cap only.
+  const auto file = core::file::OutsideFile::open(path, core::file::kAnyFileSize);
+  QByteArray bytes = file->bytesAt(0, cap + 1);
+  file->requireUnchanged();
   PreviewRead read;
   if (bytes.size() > cap) {
     bytes.truncate(cap);

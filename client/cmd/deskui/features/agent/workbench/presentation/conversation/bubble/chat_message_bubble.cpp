@@ -10,6 +10,7 @@
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -226,7 +227,9 @@ int ChatMessageBubble::contentWidthFor(int rowWidth) const {
   const int maxBox = userBubbleMaxWidth(inner, rowWidth);
   const int maxText = std::max(1, maxBox - 2 * kUserPaddingH);
   static_cast<void>(text_->heightForWidth(maxText));
-  int want = text_->isVisible() ? text_->idealWidth() : 0;
+  // Whether the text is shown at all, not whether the bubble is yet: a bubble measured before it
+  // shows is as wide as it will be.
+  int want = text_->isHidden() ? 0 : text_->idealWidth();
   if (!below_->isHidden()) want = std::max(want, below_->sizeHint().width());
   return std::clamp(want + 1, 40, maxText);
 }
@@ -248,6 +251,16 @@ int ChatMessageBubble::heightForWidth(int width) const {
 QSize ChatMessageBubble::sizeHint() const {
   const int w = width() > 0 ? width() : 800;
   return {w, heightForWidth(w)};
+}
+
+bool ChatMessageBubble::event(QEvent* event) {
+  // What it stacks changed its size (a text whose read came in, a section opened): the row that
+  // holds it measures it again. It sits in no layout, so Qt tells its parent nothing of its own.
+  if (event->type() == QEvent::LayoutRequest) {
+    if (hasMessage_ && width() > 0) content_->setGeometry(contentRect(width()));
+    updateGeometry();
+  }
+  return QWidget::event(event);
 }
 
 void ChatMessageBubble::resizeEvent(QResizeEvent*) {

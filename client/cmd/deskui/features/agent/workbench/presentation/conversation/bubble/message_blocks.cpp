@@ -240,7 +240,11 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
     tile->setObjectName(QStringLiteral("llm_web_result_%1").arg(i + 1));
     tile->setAttribute(Qt::WA_StyledBackground, true);
     tile->setStyleSheet(QStringLiteral("#llm_web_result_%1{background:%2;border-radius:6px;}").arg(i + 1).arg(css(tileFill)));
-    core::widgets::setAccessibleRole(tile, open ? QAccessible::Link : QAccessible::StaticText);
+    if (open) {
+      core::widgets::setAccessiblePress(tile, open, QAccessible::Link);
+    } else {
+      core::widgets::setAccessibleRole(tile, QAccessible::StaticText);
+    }
     const QString shownTitle = item.title.isEmpty() ? item.url : item.title;
     tile->setAccessibleName(shownTitle);
     auto* row = new QHBoxLayout(tile);

@@ -6,6 +6,7 @@
 #include "core/reader/markdown_read.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/outside_markdown.h"
+#include "core/widgets/outside_markdown_tree.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -48,8 +49,17 @@ struct PieceSource {
   bool notice;
 };
 
-std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::optional<ChatMarkdownStyleSheet>& style,
-                                         const std::atomic<bool>* abandoned = nullptr) {
+// What a page of a segment costs to lay out at most (outsideMarkdownPages): a few milliseconds.
+constexpr qsizetype kPageCost = core::widgets::kBlockCharsAtOnce;
+
+struct ReadPage {
+  std::unique_ptr<QTextDocument> document;
+  int gapBefore = 0;
+  qsizetype cost = 0;
+};
+
+std::unique_ptr<core::widgets::InertTextDocument> readPiece(const PieceSource& piece, const std::optional<ChatMarkdownStyleSheet>& style,
+                                                            const std::atomic<bool>* abandoned = nullptr) {
   // An image it names shows as its alt text or a placeholder; raw HTML shows as the text it is.
   auto document = std::make_unique<core::widgets::InertTextDocument>();
   document->setUndoRedoEnabled(false);
@@ -66,26 +76,41 @@ std::unique_ptr<QTextDocument> readPiece(const PieceSource& piece, const std::op
     italic.setFontItalic(true);
     all.mergeCharFormat(italic);
   }
-  // The header row was read only to make the rows a table; the first piece shows it.
+  // The header row was read only to make the rows a table (in each group of its columns); the
+  // first piece shows it.
   if (!piece.plain && piece.continues && piece.kind == MarkdownPiece::Kind::tableRows) {
     for (QTextFrame* frame : document->rootFrame()->childFrames()) {
-      if (auto* table = qobject_cast<QTextTable*>(frame); table != nullptr && table->rows() > 1) {
+      auto* table = qobject_cast<QTextTable*>(frame);
+      if (table != nullptr && table->rows() > 1 && table->format().boolProperty(core::widgets::kOutsideTableHeadsGroupProperty)) {
         table->removeRows(0, 1);
-        break;
       }
     }
-  }
-  // Qt drops a block's shaped glyphs after laying it out and shapes them again on every paint;
-  // kept, a repaint while an answer streams draws without shaping.
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    block.layout()->setCacheEnabled(true);
   }
   return document;
 }
 
+// The read in pages, each a bounded cost to lay out. Qt drops a block's shaped glyphs after laying it
+// out and shapes them again on every paint; kept, a repaint while an answer streams draws without
+// shaping.
+std::vector<ReadPage> pagesOf(std::unique_ptr<core::widgets::InertTextDocument> document, bool plain) {
+  std::vector<ReadPage> out;
+  if (plain) {
+    const qsizetype cost = document->characterCount();
+    out.push_back({std::move(document), 0, cost});
+  } else {
+    for (auto& page : core::widgets::outsideMarkdownPages(std::move(document), kPageCost)) {
+      out.push_back({std::move(page.document), page.gapBefore, page.cost});
+    }
+  }
+  for (ReadPage& page : out) {
+    for (QTextBlock block = page.document->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
+  }
+  return out;
+}
+
 // Carries the documents of one read back from its thread: QFuture wants a result it can copy.
 struct ReadPieces {
-  std::vector<std::pair<PieceSource, std::unique_ptr<QTextDocument>>> pieces;
+  std::vector<std::pair<PieceSource, std::vector<ReadPage>>> pieces;
   // A piece came out longer than the chat lays out at once, or the reader gave no tree for one.
   std::optional<core::widgets::OutsideMarkdownRefusal> refusal;
 };
@@ -119,7 +144,9 @@ QString markdownTextWithListMarkers(const QTextDocument& document) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     QString line = block.text();
     line.replace(QChar::Nbsp, QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char('\n'));
-    if (QTextList* list = block.textList()) {
+    if (const QString number = core::widgets::outsideListNumber(block); !number.isEmpty()) {
+      line = number + QLatin1Char(' ') + line;
+    } else if (QTextList* list = block.textList()) {
       const QString marker = list->itemText(block).trimmed();
       if (!marker.isEmpty()) line = marker + QLatin1Char(' ') + line;
     }
@@ -154,14 +181,17 @@ QList<qreal> spansOf(const QList<qreal>& edges) {
   return spans;
 }
 
+// Every table of the document with as many columns (the parts of one cut table).
 void setFixedColumns(QTextDocument& document, const QList<qreal>& widths) {
-  QTextTable* table = firstTableOf(document);
-  if (table == nullptr || table->columns() != widths.size()) return;
   QList<QTextLength> constraints;
   for (const qreal w : widths) constraints.append(QTextLength(QTextLength::FixedLength, std::max<qreal>(1, w)));
-  QTextTableFormat format = table->format();
-  format.setColumnWidthConstraints(constraints);
-  table->setFormat(format);
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (table == nullptr || table->columns() != widths.size()) continue;
+    QTextTableFormat format = table->format();
+    format.setColumnWidthConstraints(constraints);
+    table->setFormat(format);
+  }
 }
 
 }  // namespace
@@ -288,7 +318,7 @@ void MarkdownView::setMarkdown(const QString& text) {
     // running for it would be read again, and every document that read made dropped. So does one
     // the blank lines before the next segment close: outside a fence (no segment starts in one),
     // they change nothing it reads.
-    if (segment.document || segment.readRun != 0) {
+    if (!segment.pages.empty() || segment.readRun != 0) {
       if (sameSource(segment, wanted[i])) continue;
       if (i + 1 < wanted.size() && sameSource(segment, wanted[i], true)) {
         segment.body = std::move(wanted[i].body);
@@ -296,7 +326,7 @@ void MarkdownView::setMarkdown(const QString& text) {
       }
     }
     Segment& next = wanted[i];
-    next.document = grows ? std::move(segment.document) : nullptr;
+    if (grows) next.pages = std::move(segment.pages);
     segment = std::move(next);
   }
   // A streaming answer is read as it grows.
@@ -337,20 +367,22 @@ void MarkdownView::startRead() {
           [sources = std::move(sources), style, home = QThread::currentThread()](const std::atomic<bool>& abandoned) {
             auto out = std::make_shared<ReadPieces>();
             for (const PieceSource& source : sources) {
-              std::unique_ptr<QTextDocument> document;
+              std::vector<ReadPage> pages;
               try {
-                document = readPiece(source, style, &abandoned);
+                auto document = readPiece(source, style, &abandoned);
+                if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxPieceChars) {
+                  out->refusal = core::widgets::OutsideMarkdownRefusal::tooLarge;
+                }
+                core::widgets::throwIfOutsideMarkdownAbandoned(&abandoned);
+                pages = pagesOf(std::move(document), source.plain);
               } catch (const core::widgets::OutsideMarkdownRefused& refused) {
                 out->refusal = refused.refusal();
                 out->pieces.clear();
                 return out;
               }
-              if (!source.plain && document->characterCount() > core::widgets::kOutsideMarkdownMaxPieceChars) {
-                out->refusal = core::widgets::OutsideMarkdownRefusal::tooLarge;
-              }
               // Read here; laid out and painted on the Qt thread.
-              document->moveToThread(home);
-              out->pieces.emplace_back(source, std::move(document));
+              for (ReadPage& page : pages) page.document->moveToThread(home);
+              out->pieces.emplace_back(source, std::move(pages));
             }
             return out;
           });
@@ -369,12 +401,13 @@ void MarkdownView::startRead() {
     }
     if (read) {
       self->parsed_ += static_cast<int>((*read)->pieces.size());
-      for (auto& [source, document] : (*read)->pieces) {
+      for (auto& [source, pages] : (*read)->pieces) {
         if (source.index >= self->segments_.size()) continue;
         Segment& segment = self->segments_[source.index];
         // The run taken before the read: a segment changed since (or restyled) waits for its own.
         if (segment.current || segment.readRun != source.run) continue;
-        segment.document = std::move(document);
+        segment.pages.clear();
+        for (ReadPage& page : pages) segment.pages.push_back({std::move(page.document), page.gapBefore, page.cost});
         segment.current = true;
         segment.readRun = 0;
         segment.columnWidths.clear();
@@ -384,7 +417,7 @@ void MarkdownView::startRead() {
       // Not tried again for the same text: its segments show nothing (the failure is logged).
       for (auto& segment : self->segments_) {
         if (segment.current || segment.readRun == 0) continue;
-        segment.document.reset();
+        segment.pages.clear();
         segment.current = true;
         segment.readRun = 0;
       }
@@ -427,7 +460,7 @@ bool MarkdownView::isReading() const {
 QString MarkdownView::shownText() const {
   QStringList parts;
   for (const auto& segment : segments_) {
-    if (segment.document) parts.append(markdownTextWithListMarkers(*segment.document));
+    for (const Page& page : segment.pages) parts.append(markdownTextWithListMarkers(*page.document));
   }
   return parts.join(QLatin1Char('\n'));
 }
@@ -440,7 +473,7 @@ bool MarkdownView::tableGridKnown(const Segment& piece, int width) const {
 void MarkdownView::alignTablePiece(Segment& piece, int width) const {
   Segment& head = segments_[static_cast<size_t>(piece.tableHead)];
   if (head.gridWidth != width) {
-    head.gridColumns = spansOf(columnEdgesOf(*head.document));
+    head.gridColumns = spansOf(columnEdgesOf(*head.pages.front().document));
     head.gridExtra.clear();
     head.gridWidth = width;
   }
@@ -452,17 +485,19 @@ void MarkdownView::alignTablePiece(Segment& piece, int width) const {
   if (!measuring) {
     for (qsizetype c = 0; c < widths.size() && c < head.gridExtra.size(); ++c) widths[c] -= head.gridExtra[c];
   }
-  if (widths != piece.columnWidths) {
-    setFixedColumns(*piece.document, widths);
-    piece.columnWidths = widths;
-  }
+  const auto setColumns = [&piece](const QList<qreal>& columns) {
+    for (Page& page : piece.pages) setFixedColumns(*page.document, columns);
+    piece.columnWidths = columns;
+  };
+  if (widths != piece.columnWidths) setColumns(widths);
   if (!measuring) return;
-  const QList<qreal> shown = spansOf(columnEdgesOf(*piece.document));
+  QTextDocument& first = *piece.pages.front().document;
+  if (first.textWidth() != width) first.setTextWidth(width);
+  const QList<qreal> shown = spansOf(columnEdgesOf(first));
   if (shown.size() != widths.size()) return;
   for (qsizetype c = 0; c < widths.size(); ++c) head.gridExtra.append(shown[c] - widths[c]);
   for (qsizetype c = 0; c < widths.size(); ++c) widths[c] -= head.gridExtra[c];
-  setFixedColumns(*piece.document, widths);
-  piece.columnWidths = widths;
+  setColumns(widths);
 }
 
 void MarkdownView::layoutTo(int width) const {
@@ -478,30 +513,38 @@ void MarkdownView::layoutTo(int width) const {
   }
   const auto until = layoutUntil_;
   int height = 0;
-  int laidOut = 0;
+  qsizetype laidOut = 0;
   bool whole = true;
   bool first = true;
   for (Segment& segment : segments_) {
-    QTextDocument* doc = segment.document.get();
-    if (doc == nullptr) continue;
-    if (doc->textWidth() != width) {
-      if (laidOut > kLayoutWholeChars && core::async::elapsed() >= until) {
-        whole = false;
-        break;
-      }
-      laidOut += doc->characterCount();
-    }
-    const bool headShown = segment.tableHead >= 0 && segments_[static_cast<size_t>(segment.tableHead)].document;
+    if (segment.pages.empty()) continue;
+    const bool headShown = segment.tableHead >= 0 && !segments_[static_cast<size_t>(segment.tableHead)].pages.empty();
     // A table piece whose grid is known takes its columns before its width, so that it is laid
     // out once and not again for the columns; the piece that measures the grid needs its layout.
     const bool gridKnown = headShown && tableGridKnown(segment, width);
-    if (gridKnown) alignTablePiece(segment, width);
-    // Only documents of another width lay out again; unchanged segments keep their layout.
-    if (doc->textWidth() != width) doc->setTextWidth(width);
-    if (headShown && !gridKnown) alignTablePiece(segment, width);
-    if (!first && !segment.continues) height += kSegmentGap;
-    first = false;
-    height += static_cast<int>(std::ceil(doc->size().height()));
+    for (size_t p = 0; p < segment.pages.size() && whole; ++p) {
+      Page& page = segment.pages[p];
+      QTextDocument* doc = page.document.get();
+      if (doc->textWidth() != width) {
+        if (laidOut > kLayoutWholeChars && core::async::elapsed() >= until) {
+          whole = false;
+          break;
+        }
+        laidOut += page.cost;
+      }
+      if (p == 0 && gridKnown) alignTablePiece(segment, width);
+      // Only documents of another width lay out again; unchanged segments keep their layout.
+      if (doc->textWidth() != width) doc->setTextWidth(width);
+      if (p == 0 && headShown && !gridKnown) alignTablePiece(segment, width);
+      if (p > 0) {
+        height += page.gapBefore;
+      } else if (!first && !segment.continues) {
+        height += kSegmentGap;
+      }
+      first = false;
+      height += static_cast<int>(std::ceil(doc->size().height()));
+    }
+    if (!whole) break;
   }
   laidOutWidth_ = width;
   laidOutWhole_ = whole;
@@ -528,7 +571,9 @@ int MarkdownView::idealWidth() const {
   qreal widest = 0;
   // Of the documents laid out: asking one that is not would lay it out whole.
   for (const auto& segment : segments_) {
-    if (segment.document && segment.document->textWidth() == laidOutWidth_) widest = std::max(widest, segment.document->idealWidth());
+    for (const Page& page : segment.pages) {
+      if (page.document->textWidth() == laidOutWidth_) widest = std::max(widest, page.document->idealWidth());
+    }
   }
   return static_cast<int>(std::ceil(widest));
 }
@@ -559,21 +604,27 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
   int y = 0;
   bool first = true;
   const QRect area = event->rect();
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    QTextDocument* doc = segments_[i].document.get();
-    if (doc == nullptr) continue;
-    if (doc->textWidth() != laidOutWidth_) break;  // laid out in a later turn
-    if (!first && !segments_[i].continues) y += kSegmentGap;
-    first = false;
-    const int h = static_cast<int>(std::ceil(doc->size().height()));
-    if (y + h >= area.top() && y <= area.bottom()) {
-      painter.save();
-      painter.translate(0, y);
-      context.clip = QRectF(area.translated(0, -y));
-      doc->documentLayout()->draw(&painter, context);
-      painter.restore();
+  for (const Segment& segment : segments_) {
+    for (size_t p = 0; p < segment.pages.size(); ++p) {
+      QTextDocument* doc = segment.pages[p].document.get();
+      if (doc->textWidth() != laidOutWidth_) return;  // laid out in a later turn
+      if (p > 0) {
+        y += segment.pages[p].gapBefore;
+      } else if (!first && !segment.continues) {
+        y += kSegmentGap;
+      }
+      first = false;
+      const int h = static_cast<int>(std::ceil(doc->size().height()));
+      if (y + h >= area.top() && y <= area.bottom()) {
+        painter.save();
+        painter.translate(0, y);
+        context.clip = QRectF(area.translated(0, -y));
+        doc->documentLayout()->draw(&painter, context);
+        core::widgets::drawOutsideListNumbers(painter, *doc, context.clip, context.palette);
+        painter.restore();
+      }
+      y += h;
     }
-    y += h;
   }
 }
 

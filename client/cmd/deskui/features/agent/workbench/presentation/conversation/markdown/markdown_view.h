@@ -46,9 +46,15 @@ class MarkdownView final : public QWidget {
   // Segments read since construction; tests and the benchmark see what an update cost.
   [[nodiscard]] int segmentsParsed() const { return parsed_; }
   [[nodiscard]] int segmentCount() const { return static_cast<int>(segments_.size()); }
-  // None while the segment's first read runs.
+  // None while the segment's first read runs; its first page when it took several.
   [[nodiscard]] const QTextDocument* segmentDocument(int index) const {
-    return segments_.at(static_cast<size_t>(index)).document.get();
+    const auto& pages = segments_.at(static_cast<size_t>(index)).pages;
+    return pages.empty() ? nullptr : pages.front().document.get();
+  }
+  // The documents a segment was read into (each laid out on its own, a bounded cost each).
+  [[nodiscard]] int segmentPages(int index) const { return static_cast<int>(segments_.at(static_cast<size_t>(index)).pages.size()); }
+  [[nodiscard]] const QTextDocument* segmentPage(int index, int page) const {
+    return segments_.at(static_cast<size_t>(index)).pages.at(static_cast<size_t>(page)).document.get();
   }
   // Some segment waits for a read on the worker or for its layout.
   [[nodiscard]] bool isReading() const;
@@ -70,6 +76,12 @@ class MarkdownView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A document of a segment's read, and the space before it (within its segment).
+  struct Page {
+    std::unique_ptr<QTextDocument> document;
+    int gapBefore = 0;
+    qsizetype cost = 0;
+  };
   struct Segment {
     QString lead;
     QString body;
@@ -79,8 +91,9 @@ class MarkdownView final : public QWidget {
     // A piece of a text shown plain, or the line above it that says why.
     bool plain = false;
     bool notice = false;
-    std::unique_ptr<QTextDocument> document;
-    // The document shows this source (else it stands in, from before a change, until its read).
+    // The read, in documents of a bounded cost each: Qt lays out a document whole.
+    std::vector<Page> pages;
+    // The pages show this source (else it stands in, from before a change, until its read).
     bool current = false;
     // The read on the worker that covers this source, 0 for none.
     std::uint64_t readRun = 0;

@@ -3,6 +3,8 @@
 #include "core/reader/outside_reader.h"
 #include "core/widgets/outside_markdown.h"
 #include "core/widgets/outside_markdown_limits.h"
+#include "core/widgets/outside_markdown_pieces.h"
+#include "core/widgets/outside_markdown_tree.h"
 #include "testing/default_theme.h"
 #include "testing/large_markdown.h"
 #include "testing/loop_stall.h"
@@ -10,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -380,6 +383,86 @@ TEST(MarkdownView, AReplacedTextShowsNothingOfTheLastOneWhileItIsRead) {
   EXPECT_TRUE(view.shownText().contains(QStringLiteral("item 999 keeps its place"))) << "the growing list stays on show";
   ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return !view.isReading(); }).reached);
   EXPECT_TRUE(view.shownText().contains(QStringLiteral("item 1000 keeps its place")));
+}
+
+// Shapes the chat once laid out whole in one document (a 1.2-kB answer whose table cmark-gfm pads to
+// 100 columns and 398 rows held the window for 1.2 s, a row of 9,900 cells, a numbered list of 37 kB):
+// each segment's read goes into documents of a bounded cost, laid out one at a time, the first
+// segment's as any other's; no table in them is wider than a group of columns, and a numbered list
+// counts on across its documents and segments.
+TEST(MarkdownView, EveryDocumentOfAnAnswerHoldsABoundedCost) {
+  const struct {
+    const char* name;
+    QString text;
+    QString last;  // the last line shown, before the end mark
+  } cases[] = {
+      {"a table padded to 100 columns", deskui_testing::markdownPaddedTable(100, 398, QStringLiteral("\v")), QString()},
+      {"a row of 9,900 cells", deskui_testing::markdownPaddedTable(9900, 0, QString()), QString()},
+      {"a loose numbered list", deskui_testing::markdownNumberedList(4600, QStringLiteral("a\n")), QStringLiteral("4600. a")},
+      {"a tight numbered list", deskui_testing::markdownNumberedList(3000, QStringLiteral("step")), QStringLiteral("3000. step")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = deskui_testing::withEnd(c.text);
+    QWidget host;
+    host.resize(900, 700);
+    auto* view = new MarkdownView(&host);
+    view->setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+    view->resize(880, 600);
+    host.show();
+    const auto stall = deskui_testing::longestStallUntil([&] { view->setMarkdown(text); }, [&] { return !view->isReading(); });
+    ASSERT_TRUE(stall.reached);
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs);
+    ASSERT_FALSE(view->refusal().has_value());
+    int documents = 0;
+    for (int i = 0; i < view->segmentCount(); ++i) {
+      for (int p = 0; p < view->segmentPages(i); ++p, ++documents) {
+        const QTextDocument& page = *view->segmentPage(i, p);
+        qsizetype cost = 0;
+        const auto pieces = core::widgets::outsideMarkdownPiecesOf(page);
+        for (const auto& piece : pieces) cost += piece.cost;
+        if (pieces.size() > 1) EXPECT_LE(cost, core::widgets::kBlockCharsAtOnce) << "segment " << i << " page " << p;
+        for (QTextFrame* frame : page.rootFrame()->childFrames()) {
+          if (auto* table = qobject_cast<QTextTable*>(frame)) EXPECT_LE(table->columns(), core::widgets::kOutsideTableColumnsAtOnce);
+        }
+      }
+    }
+    EXPECT_GT(documents, 5);
+    const QString shown = view->shownText();
+    EXPECT_TRUE(shown.endsWith(deskui_testing::kLargeMarkdownEnd));
+    if (!c.last.isEmpty()) {
+      EXPECT_TRUE(shown.contains(QStringLiteral("1. a\n2. a\n3. a")) || shown.contains(QStringLiteral("1. step\n2. step\n3. step")));
+      EXPECT_TRUE(shown.contains(c.last + QLatin1Char('\n'))) << "counted on to its last item";
+    }
+  }
+}
+
+// A table wider than a group of columns, in the pieces of rows the chat reads it in: each group
+// shows its header once, in the first piece, every row in order after it.
+TEST(MarkdownView, AWideTableShowsItsHeaderOncePerGroup) {
+  QStringList header;
+  QStringList rule;
+  for (int c = 0; c < 50; ++c) {
+    header.append(QStringLiteral("h%1").arg(c));
+    rule.append(QStringLiteral("-"));
+  }
+  QString text = QStringLiteral("| ") + header.join(QStringLiteral(" | ")) + QStringLiteral(" |\n|") + rule.join(QLatin1Char('|')) +
+                 QStringLiteral("|\n");
+  for (int r = 0; r < 40; ++r) {
+    QStringList cells;
+    for (int c = 0; c < 50; ++c) cells.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+    text += QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+  }
+  MarkdownView view;
+  styleAndShow(view, text, 900);
+  ASSERT_FALSE(view.refusal().has_value());
+  ASSERT_GT(view.segmentCount(), 1) << "read in pieces of rows";
+  const QString shown = view.shownText();
+  for (const char* cell : {"h0", "h39", "h40", "h49"}) {
+    EXPECT_EQ(shown.count(QRegularExpression(QStringLiteral("(^|\\n)%1(\\n|$)").arg(QLatin1String(cell)))), 1) << cell;
+  }
+  EXPECT_LT(shown.indexOf(QStringLiteral("r0c0")), shown.indexOf(QStringLiteral("r39c0")));
+  EXPECT_LT(shown.indexOf(QStringLiteral("r0c45")), shown.indexOf(QStringLiteral("r39c45")));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "features/agent/workbench/presentation/conversation/timeline/chat_message_list.h"
 
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
+#include "features/agent/workbench/presentation/conversation/testing/demo_thread.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
 
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -149,6 +152,89 @@ TEST(MessageListLanguage, ANewLanguageRetranslatesTheBlocksWithoutRemakingThem) 
   ASSERT_TRUE(review);
   EXPECT_EQ(review->text(), QStringLiteral("Review changes"));
   EXPECT_TRUE(review->isEnabled());
+}
+
+// Every row built is laid out at the width its viewport has now, and as tall as it is at that width:
+// its text neither squeezed (a question two characters a line) nor clipped (an answer one line high,
+// a list cut after its first item, the action row cut off), its blocks not over each other.
+void expectRowsFitTheirViewport(ChatTimelineView& timeline, const char* when) {
+  const int width = timeline.viewport()->width();
+  int built = 0;
+  for (int i = 0; i < timeline.rowCount(); ++i) {
+    ChatMessageBubble* bubble = timeline.bubbleAt(i);
+    if (bubble == nullptr || !bubble->isVisible()) continue;
+    ++built;
+    SCOPED_TRACE(::testing::Message() << when << ", row " << i);
+    EXPECT_EQ(bubble->width(), width);
+    EXPECT_EQ(bubble->height(), bubble->heightForWidth(width)) << "the row's height is its bubble's at this width";
+    MarkdownView* text = bubble->textView();
+    if (text->isVisible()) {
+      EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "its text not clipped";
+      if (bubble->message().role == MessageRole::user) {
+        // A short question on one line, as tall as it is laid out with room to spare.
+        const int shown = text->heightForWidth(text->width());
+        const int oneLine = text->heightForWidth(4000);
+        EXPECT_EQ(shown, oneLine) << "squeezed to " << text->width() << " px";
+        (void)text->heightForWidth(text->width());
+      }
+    }
+    // What the bubble stacks lies within it, each block under the one before.
+    QWidget* content = text->parentWidget();
+    int below = 0;
+    for (QWidget* block : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!block->isVisible()) continue;
+      EXPECT_GE(block->y(), below) << block->metaObject()->className();
+      EXPECT_GE(block->height(), block->hasHeightForWidth() ? block->heightForWidth(block->width()) : block->minimumSizeHint().height())
+          << block->metaObject()->className() << " clipped";
+      below = block->geometry().bottom() + 1;
+    }
+    EXPECT_LE(content->geometry().bottom(), bubble->height());
+  }
+  EXPECT_GT(built, 2) << when;
+}
+
+// Turns the loop until every built row's text is read and laid out.
+void settleRows(testing::ConversationSession& session, ChatTimelineView& timeline) {
+  QElapsedTimer timer;
+  timer.start();
+  const auto reading = [&timeline] {
+    for (int i = 0; i < timeline.rowCount(); ++i) {
+      if (ChatMessageBubble* bubble = timeline.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
+    }
+    return false;
+  };
+  do {
+    session.pump();
+  } while (reading() && timer.elapsed() < 20000);
+  session.pump();
+}
+
+// As the user meets it: a new task (the welcome panel), then another task opened, whose list
+// arrives into a timeline that had no width of its own yet; then the window made narrower, and
+// the task opened again while the page is hidden and shown after. Each time every row fits.
+TEST_F(MessageList, AThreadOpenedLaterIsLaidOutAtItsViewportsWidth) {
+  session.storeThread(QStringLiteral("t-new"), {});
+  session.storeThread(QStringLiteral("t-report"), testing::demoThread(false));
+  session.chat.open(QStringLiteral("p1"), QStringLiteral("t-new"));
+  session.pump();
+  session.chat.open(QStringLiteral("p1"), QStringLiteral("t-report"));
+  settleRows(session, *list->timeline());
+  ASSERT_EQ(shown(), list->timeline());
+  expectRowsFitTheirViewport(*list->timeline(), "opened after a new task");
+
+  host.resize(1000, 660);
+  list->resize(1000, 660);
+  settleRows(session, *list->timeline());
+  expectRowsFitTheirViewport(*list->timeline(), "at 1000 px");
+
+  session.chat.open(QStringLiteral("p1"), QStringLiteral("t-new"));
+  session.pump();
+  host.hide();
+  session.chat.open(QStringLiteral("p1"), QStringLiteral("t-report"));
+  session.pump();
+  host.show();
+  settleRows(session, *list->timeline());
+  expectRowsFitTheirViewport(*list->timeline(), "opened while hidden");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ ChatTimelineView::ChatTimelineView(QWidget* parent)
   });
   connect(bar, &QScrollBar::sliderReleased, this, [this] {
     follow_.scrollEnded(metrics());
+    userScrolled();
     updateJumpButton();
   });
 
@@ -109,7 +110,14 @@ ChatMessageBubble* ChatTimelineView::takeBubble() {
   return new ChatMessageBubble(viewport());
 }
 
-void ChatTimelineView::measure(int row, ChatMessageBubble* bubble) {
+bool ChatTimelineView::showsEndWhileFollowing() const { return attached_ && follow_.following() && atEnd_; }
+
+void ChatTimelineView::userScrolled() {
+  const QScrollBar* bar = verticalScrollBar();
+  atEnd_ = bar->value() >= bar->maximum();
+}
+
+void ChatTimelineView::measure(int row, ChatMessageBubble* bubble, bool keepEnd) {
   Row& r = rows_[static_cast<size_t>(row)];
   const int h = bubble->heightForWidth(layoutWidth_);
   r.measured = true;
@@ -119,7 +127,7 @@ void ChatTimelineView::measure(int row, ChatMessageBubble* bubble) {
   recomputeOffsets(row);
   // A row above the viewport that grows or shrinks keeps the reader's place.
   auto* bar = verticalScrollBar();
-  if (offsets_[static_cast<size_t>(row) + 1] - h < bar->value() && !follow_.following()) {
+  if (offsets_[static_cast<size_t>(row) + 1] - h < bar->value() && !keepEnd) {
     updateScrollRange();
     QSignalBlocker block(bar);
     bar->setValue(bar->value() + delta);
@@ -132,6 +140,7 @@ void ChatTimelineView::layoutRows() {
   layoutWidth_ = viewport()->width();
   if (offsets_.size() != rows_.size() + 1) recomputeOffsets(0);
   auto* bar = verticalScrollBar();
+  const bool keepEnd = showsEndWhileFollowing();
   // Rows in view are measured first so that the range below is exact where the reader looks.
   for (int pass = 0; pass < 2; ++pass) {
     const int top = bar->value() - kOverscan;
@@ -159,7 +168,7 @@ void ChatTimelineView::layoutRows() {
         live_.insert(i, bubble);
         rows_[static_cast<size_t>(i)].measured = false;
       }
-      if (!rows_[static_cast<size_t>(i)].measured) measure(i, bubble);
+      if (!rows_[static_cast<size_t>(i)].measured) measure(i, bubble, keepEnd);
     }
     updateScrollRange();
   }
@@ -250,6 +259,7 @@ void ChatTimelineView::moveToBottomAfterFrame(int framesLeft) {
     if (!self || !self->attached_ || !self->follow_.following()) return;
     auto* bar = self->verticalScrollBar();
     bar->setValue(std::max(bar->minimum(), bar->maximum()));
+    self->atEnd_ = true;
     if (framesLeft > 1) self->moveToBottomAfterFrame(framesLeft - 1);
   });
 }
@@ -286,6 +296,7 @@ void ChatTimelineView::wheelEvent(QWheelEvent* event) {
   QAbstractScrollArea::wheelEvent(event);
   follow_.scrollUpdated(metrics());
   follow_.scrollEnded(metrics());
+  userScrolled();
   updateJumpButton();
 }
 
@@ -304,20 +315,21 @@ void ChatTimelineView::keyPressEvent(QKeyEvent* event) {
   if (bar->value() != before) {
     follow_.scrollStarted(false);
     follow_.scrollEnded(metrics());
+    userScrolled();
     updateJumpButton();
   }
 }
 
 bool ChatTimelineView::viewportEvent(QEvent* event) {
   // A row that changed its own size (a section expanded, a text whose read came in) is measured
-  // again; while the view follows the end, the end stays in view.
+  // again; a view that follows the end and shows it keeps showing it, one a wheel took up keeps its
+  // place (rows coming into view are read and measured as it scrolls).
   if (event->type() == QEvent::LayoutRequest) {
+    const bool keepEnd = showsEndWhileFollowing();
     for (auto it = live_.begin(); it != live_.end(); ++it) rows_[static_cast<size_t>(it.key())].measured = false;
     layoutRows();
-    if (attached_ && follow_.following()) {
-      QScrollBar* bar = verticalScrollBar();
-      if (bar->value() != bar->maximum()) bar->setValue(bar->maximum());
-    }
+    QScrollBar* bar = verticalScrollBar();
+    if (keepEnd && bar->value() != bar->maximum()) bar->setValue(bar->maximum());
   }
   return QAbstractScrollArea::viewportEvent(event);
 }

@@ -56,7 +56,12 @@ class ChatTimelineView final : public QAbstractScrollArea {
   void recomputeOffsets(int from);
   void updateScrollRange();
   void layoutRows();
-  void measure(int row, ChatMessageBubble* bubble);
+  // keepEnd: the view follows the end and shows it; else a row above the viewport that changes
+  // keeps the reader's place.
+  void measure(int row, ChatMessageBubble* bubble, bool keepEnd);
+  [[nodiscard]] bool showsEndWhileFollowing() const;
+  // After a scroll the user made: whether it left the view at its end.
+  void userScrolled();
   void queueBottomMoves(BottomMoveRequest request);
   void moveToBottomAfterFrame(int framesLeft);
   void updateJumpButton();
@@ -76,6 +81,9 @@ class ChatTimelineView final : public QAbstractScrollArea {
   int layoutWidth_ = 0;
   bool inLayout_ = false;
   bool attached_ = false;
+  // The view shows its end and keeps showing it as rows change, until the user scrolls away (a
+  // wheel step does not stop following, but the rows it brings into view do not pull it back).
+  bool atEnd_ = true;
 };
 
 }  // namespace features::agent::conversation

@@ -137,5 +137,36 @@ TEST_F(Timeline, DraggingAwayStopsFollowingUntilTheDragReturns) {
   bar->setSliderDown(false);
 }
 
+// A reader who turns the wheel up (which does not stop following on its own) stays where the wheel
+// took them while the rows coming into view are read and measured: they are not pulled back down.
+TEST_F(Timeline, AWheelStepUpKeepsItsPlaceWhileRowsComeIn) {
+  auto messages = thread(200);
+  publish(messages);
+  publish(messages);
+  ASSERT_LE(distance(), 1);
+  for (int step = 0; step < 12; ++step) {
+    QWheelEvent wheel(QPointF(200, 200), view.viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    drain();
+  }
+  ASSERT_TRUE(view.follow().following()) << "a wheel step does not stop following";
+  const int away = distance();
+  ASSERT_GT(away, 400);
+  // The rows the wheel brought into view are read and measured meanwhile.
+  QElapsedTimer timer;
+  timer.start();
+  const auto reading = [this] {
+    for (int i = 0; i < view.rowCount(); ++i) {
+      if (ChatMessageBubble* bubble = view.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
+    }
+    return false;
+  };
+  do {
+    drain();
+  } while (reading() && timer.elapsed() < 20000);
+  EXPECT_GE(distance(), away - 48) << "pulled back toward the end";
+}
+
 }  // namespace
 }  // namespace features::agent::conversation

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -10,11 +9,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <cerrno>
 
 #include "core/async/worker.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_cap.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -57,18 +56,15 @@ struct ImageEmbeddingPick {
   std::optional<core::file::LocalFailureCause> failure;
 };
 
+// The largest picture file sent for embedding.
+constexpr qint64 kImageEmbeddingFileBytes = qint64(64) << 20;
+
 ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
   ImageEmbeddingPick pick;
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    pick.failure = QFileInfo::exists(path) ? core::file::localFailureCause(errno, core::file::FileAccess::read)
-                                           : core::file::LocalFailureCause::fileNotFound;
-    return pick;
-  }
-  pick.bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    pick.failure = core::file::LocalFailureCause::readFailed;
+  try {
+    pick.bytes = core::file::readOutsideFile(path, kImageEmbeddingFileBytes);
+  } catch (const core::file::LocalFileError& e) {
+    pick.failure = e.cause();
     return pick;
   }
   // The plugin would embed what a cut picture holds.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -259,6 +261,42 @@ TEST(ImageOcrPickers, EveryChosenFileIsTakenOrNamed) {
     EXPECT_EQ(e.cause(), core::file::LocalFailureCause::fileNotFound);
     EXPECT_EQ(e.path(), gone);
   }
+}
+
+// A pick the tab cannot hold is refused by its cause before any read: a pipe (whose read would hold
+// a worker for ever), a link named .png to /dev/zero (whose read would grow App without end), and a
+// file past the tab's limit; a folder walk passes them over.
+TEST(ImageOcrPickers, APipeADeviceAndAFilePastTheLimitAreNeverRead) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString zero = dir.filePath(QStringLiteral("zero.png"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  const QString large = dir.filePath(QStringLiteral("large.png"));
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kOcrFileLimitBytes + 1));
+  }
+  const struct {
+    QString path;
+    core::file::LocalFailureCause cause;
+  } cases[] = {
+      {fifo, core::file::LocalFailureCause::notARegularFile},
+      {zero, core::file::LocalFailureCause::notARegularFile},
+      {large, core::file::LocalFailureCause::tooLarge},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)core::async::blockingWait(FileHelper::itemsOfPicked({c.path}));
+      ADD_FAILURE() << "taken: " << c.path.toStdString();
+    } catch (const core::file::LocalFileError& e) {
+      EXPECT_EQ(e.cause(), c.cause) << c.path.toStdString();
+      EXPECT_EQ(e.path(), c.path);
+    }
+  }
+  EXPECT_TRUE(core::async::blockingWait(FileHelper::scanDirectory(dir.path())).items.empty());
+  EXPECT_TRUE(core::async::blockingWait(FileHelper::handleDroppedFiles({fifo, zero, large})).items.empty());
 }
 
 // A tile shows every valid picture within the app's pixel cap, whatever its colour type and depth

@@ -2,8 +2,10 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
@@ -251,12 +253,14 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
   if (!alive || !confirmed) co_return;
   int succeeded = 0;
   int failed = 0;
+  std::exception_ptr firstCause;
   for (const auto& [file, preview] : previews) {
     const auto result = co_await service.fixFileExtension(preview);
     if (!alive) co_return;
     if (!result.success || !result.newPath) {
       file->status = DetectionFileStatus::failed;
       file->error = resultFailureText(result.error, result.cause, t("convert_tools.detect.fix_failed", QStringLiteral("扩展名修复失败")));
+      if (!firstCause) firstCause = result.cause;
       ++failed;
       continue;
     }
@@ -270,13 +274,23 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
   if (auto* fb = feedback()) {
     const core::i18n::I18nArgs counts{{QStringLiteral("success"), QString::number(succeeded)},
                                       {QStringLiteral("failed"), QString::number(failed)}};
+    // A rename this machine refused (a folder that takes no change, a name too long) says its cause
+    // and what to do about it beside the count.
+    const auto withCause = [this, &firstCause](QString summary) {
+      const auto local = core::file::localFailureOf(firstCause);
+      if (!local) return summary;
+      summary += QLatin1Char('\n') + localFailureText(*local);
+      const QString step = nextStepLine(core::feedback::localNextStepFor(local->cause()));
+      if (!step.isEmpty()) summary += QLatin1Char('\n') + step;
+      return summary;
+    };
     if (succeeded == 0 && failed == 1) {
       // Nothing was renamed: a summary that opens with "done" would hide that.
-      fb->warning(t("convert_tools.feedback.extension_fix_failed_one", QStringLiteral("扩展名修复失败：文件未改名"), counts));
+      fb->warning(withCause(t("convert_tools.feedback.extension_fix_failed_one", QStringLiteral("扩展名修复失败：文件未改名"), counts)));
     } else if (succeeded == 0) {
-      fb->warning(t("convert_tools.feedback.extension_fix_failed", QStringLiteral("扩展名修复失败：{failed} 个文件均未改名"), counts));
+      fb->warning(withCause(t("convert_tools.feedback.extension_fix_failed", QStringLiteral("扩展名修复失败：{failed} 个文件均未改名"), counts)));
     } else if (failed > 0) {
-      fb->warning(t("convert_tools.feedback.extension_fix_partial", QStringLiteral("扩展名修复完成：成功 {success} 个，失败 {failed} 个"), counts));
+      fb->warning(withCause(t("convert_tools.feedback.extension_fix_partial", QStringLiteral("扩展名修复完成：成功 {success} 个，失败 {failed} 个"), counts)));
     } else {
       fb->success(t("convert_tools.feedback.extension_fix_success", QStringLiteral("扩展名修复完成，共处理 {success} 个文件"), counts));
     }

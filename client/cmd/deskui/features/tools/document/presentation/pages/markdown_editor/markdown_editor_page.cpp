@@ -497,6 +497,9 @@ void MarkdownEditorPage::render() {
                               : previewRefusal_ == core::widgets::OutsideMarkdownRefusal::unreadable
                               ? t("document_tools.preview_unreadable",
                                   QStringLiteral("This document could not be read for its preview. Editing is not affected."))
+                              : previewRefusal_ == core::widgets::OutsideMarkdownRefusal::busy
+                              ? t("document_tools.preview_readers_busy",
+                                  QStringLiteral("Too many texts are waiting to be read; this preview was not made. Editing is not affected."))
                               : t("document_tools.preview_too_large",
                                   QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
 }

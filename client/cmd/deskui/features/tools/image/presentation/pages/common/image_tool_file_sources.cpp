@@ -31,9 +31,15 @@ ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
     return {.reason = ImageToolSkipReason::empty};
   }
   try {
+    // The header alone: a picture cut short after it is listed, and marked by its page.
     const ImageHeader header = readImageHeader(path);
+    const core::file::PictureSource source = openImageFile(path);
     if (header.tooLarge()) {
       return {.reason = ImageToolSkipReason::tooLarge, .claimedSize = header.size};
+    }
+    // One whose read the memory bound refuses is left out now, not when the tool runs.
+    if (const core::file::PictureMemoryNeed need = pictureRowsMemoryNeed(source, header.format); need.refused()) {
+      return {.reason = ImageToolSkipReason::needsMemory, .claimedSize = header.size, .memory = need};
     }
     return {.item = header.size};
   } catch (const core::file::LocalFileError& e) {

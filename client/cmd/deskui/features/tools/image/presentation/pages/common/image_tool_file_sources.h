@@ -4,6 +4,8 @@
 // flows are tested without dialogs), folder scans and dropped paths. The scans are plain file
 // work and may run on a worker thread; the pickers run on the UI thread.
 
+#include "core/file/picture_memory.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -23,20 +25,22 @@ namespace features::image_tools {
 [[nodiscard]] QString imageToolFileName(const QString& path);
 
 // Why a picked, dropped or scanned file was left out of a page's list.
-enum class ImageToolSkipReason { missing, empty, unreadable, notImage, incomplete, tooLarge };
+// needsMemory: within the cap, but its read would hold more memory than the bound allows.
+enum class ImageToolSkipReason { missing, empty, unreadable, notImage, incomplete, tooLarge, needsMemory };
 
 // One file offered to a page's list: its record, or why it was left out.
 template <class Item>
 struct ImageToolItemLoad final {
   std::optional<Item> item;
   ImageToolSkipReason reason = ImageToolSkipReason::notImage;  // when there is no item
-  QSize claimedSize;  // tooLarge: the size its header names
+  QSize claimedSize;  // tooLarge, needsMemory: the size its header names
+  core::file::PictureMemoryNeed memory;  // needsMemory: what its read would hold
   QString error;      // the library's text of a failed read, for the debug log
 };
 
 // The size a decode of the file gives, from its header alone (no pixels are decoded); none with
 // the reason when the file is missing, empty, cannot be read, is no picture, is cut short before its
-// header ends or names more than kMaxImagePixels.
+// header ends, names more than kMaxImagePixels or would be read past the memory bound.
 [[nodiscard]] ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path);
 
 // The record made from the size, or the load's reason carried over.
@@ -44,7 +48,7 @@ template <class Item, class Make>
 [[nodiscard]] ImageToolItemLoad<Item> listedImageLoad(const QString& path, Make make) {
   const ImageToolItemLoad<QSize> size = readListedImageSizeNow(path);
   if (!size.item) {
-    return {.reason = size.reason, .claimedSize = size.claimedSize, .error = size.error};
+    return {.reason = size.reason, .claimedSize = size.claimedSize, .memory = size.memory, .error = size.error};
   }
   return {.item = make(*size.item)};
 }

@@ -312,7 +312,8 @@ core::feedback::AppFeedbackNotifier* ImageToolPageHost::feedback() const {
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
 }
 
-QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize claimedSize) const {
+QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize claimedSize,
+                                          const core::file::PictureMemoryNeed& memory) const {
   switch (reason) {
     case ImageToolSkipReason::missing:
       return text(QStringLiteral("image_tools.common.skip_reason.missing"), QString::fromUtf8("文件不存在"));
@@ -329,6 +330,13 @@ QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize clai
                   {{QStringLiteral("width"), claimedSize.width()},
                    {QStringLiteral("height"), claimedSize.height()},
                    {QStringLiteral("limit"), kMaxImagePixels / 1000000}});
+    case ImageToolSkipReason::needsMemory:
+      return text(QStringLiteral("image_tools.common.skip_reason.needs_memory"),
+                  QString::fromUtf8("图片过大（{width}×{height}）：解码需要约 {needed} MB 内存，超过 {limit} MB 的上限"),
+                  {{QStringLiteral("width"), claimedSize.width()},
+                   {QStringLiteral("height"), claimedSize.height()},
+                   {QStringLiteral("needed"), (memory.needed + (qint64(1) << 20) - 1) >> 20},
+                   {QStringLiteral("limit"), memory.bound >> 20}});
     case ImageToolSkipReason::notImage:
       break;
   }

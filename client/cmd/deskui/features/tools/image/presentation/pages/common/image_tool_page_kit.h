@@ -90,9 +90,10 @@ class ImageToolPageHost : public QWidget {
   template <class Item>
   [[nodiscard]] QString skippedEntry(const QString& path, const ImageToolItemLoad<Item>& load) const {
     return core::i18n::isolatedName(imageToolFileName(path)) + QStringLiteral(": ") +
-           skipReasonText(load.reason, load.claimedSize);
+           skipReasonText(load.reason, load.claimedSize, load.memory);
   }
-  [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {}) const;
+  [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {},
+                                       const core::file::PictureMemoryNeed& memory = {}) const;
   // One warning "{count} 个文件未添加: {items}" naming the first three entries; none without any.
   void warnNotAdded(const QStringList& skipped) const;
   // That warning's text.

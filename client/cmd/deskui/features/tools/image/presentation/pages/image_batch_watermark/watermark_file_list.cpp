@@ -133,7 +133,9 @@ BatchWatermarkDropZone::BatchWatermarkDropZone(std::function<void()> onSelectFil
   setObjectName(QStringLiteral("image_batch_watermark_drop_zone"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onSelectFiles_) onSelectFiles_();
+  });
   setMinimumHeight(260);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::all(Spacing::xxl));

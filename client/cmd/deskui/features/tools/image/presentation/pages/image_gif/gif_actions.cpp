@@ -4,16 +4,19 @@
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_encoder.h"
-#include "features/tools/image/services/analysis/exif_reader.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
-#include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 
 #include <QDir>
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace features::image_tools {
 
@@ -58,30 +61,123 @@ QString GifActions::outputFileName(const QString& baseName) {
                                                              last.isEmpty() ? QString() : baseName + ".gif");
 }
 
-QString GifActions::createGifNow(const GifCreateRequest& request) {
-  AnimatedGifEncoder encoder(loopCountToWrite(request.loop, request.loopCount));
-  for (const GifFrame& frame : request.frames) {
-    const QByteArray bytes = readImageFile(frame.path);
-    QImage image;
-    try {
-      image = decodeImageBytes(bytes, frame.path);
-    } catch (const ImageUnreadableError&) {
-      continue;  // a damaged frame is left out; one over the cap ends the run
-    }
-    if (request.resize) {
-      if (const auto orientation = ExifReader::orientation(bytes)) {
-        image = ImageMetadataRemoveService::applyOrientation(image, *orientation);
+namespace {
+
+// A frame of at most this many pixels is held as a picture once its rows are in (a resized frame, a
+// small picture); a larger one is read from the reader again for each of its encoder's passes.
+constexpr qint64 kHeldFramePixels = 16'000'000;
+
+// One frame's rows from the reader: its picture as decoded (turned by its orientation when it is
+// resized), stretched to the target nearest-neighbour as resizeNearest does.
+class FrameRows final {
+ public:
+  FrameRows(const QString& path, QByteArray format, bool resize, QSize target)
+      : path_(path), format_(std::move(format)), resize_(resize) {
+    stream_ = open();
+    source_ = stream_->sourceSize();
+    size_ = resize ? target : source_;
+    alpha_ = stream_->hasAlpha();
+  }
+  [[nodiscard]] QSize size() const { return size_; }
+  [[nodiscard]] bool alpha() const { return alpha_; }
+
+  // Every row of the frame in turn; the picture is read again for every pass after the first.
+  void pass(const std::function<void(const QRgb*)>& eachRow) {
+    if (!stream_) stream_ = open();
+    std::unique_ptr<ImageRowStream> stream = std::move(stream_);
+    std::vector<QRgb> in(static_cast<size_t>(source_.width()));
+    if (size_ == source_) {
+      for (int y = 0; y < size_.height(); ++y) {
+        stream->readRows(reinterpret_cast<uchar*>(in.data()), 0, 1);
+        eachRow(in.data());
       }
-      image = resizeNearest(image, std::max(1, request.targetWidth), std::max(1, request.targetHeight));
+      return;
     }
-    encoder.addFrame(image, delayHundredths(frame.delay));
+    std::vector<int> xs(static_cast<size_t>(size_.width()));
+    for (int x = 0; x < size_.width(); ++x) {
+      xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<qint64>(x) * source_.width() / size_.width());
+    }
+    std::vector<QRgb> out(static_cast<size_t>(size_.width()));
+    int read = 0;
+    for (int y = 0; y < size_.height(); ++y) {
+      const int wanted = static_cast<int>(static_cast<qint64>(y) * source_.height() / size_.height());
+      for (; read <= wanted; ++read) stream->readRows(reinterpret_cast<uchar*>(in.data()), 0, 1);
+      for (int x = 0; x < size_.width(); ++x) out[static_cast<size_t>(x)] = in[static_cast<size_t>(xs[static_cast<size_t>(x)])];
+      eachRow(out.data());
+    }
   }
-  const QByteArray gif = encoder.finish();
-  if (encoder.frameCount() == 0) {
-    throw ImageToolError(ImageToolErrorKind::state, request.encodingFailedMessage);
+
+ private:
+  [[nodiscard]] std::unique_ptr<ImageRowStream> open() const {
+    return ImageRowStream::openPicture(openImageFile(path_), format_, path_, resize_);
   }
-  return core::file::SafeOutputFile::writeBytes(QDir(request.outputFolder).filePath(outputFileName(request.outputBaseName)),
-                                                gif);
+
+  QString path_;
+  QByteArray format_;
+  bool resize_;
+  std::unique_ptr<ImageRowStream> stream_;
+  QSize source_;
+  QSize size_;
+  bool alpha_ = false;
+};
+
+}  // namespace
+
+QString GifActions::createGifNow(const GifCreateRequest& request) {
+  const QString output = QDir(request.outputFolder).filePath(outputFileName(request.outputBaseName));
+  // The file is written as the frames are encoded: nothing of it, nor of any frame, is held whole.
+  return core::file::SafeOutputFile::writeWith(output, [&](QIODevice& file) {
+    AnimatedGifEncoder encoder(loopCountToWrite(request.loop, request.loopCount),
+                               [&file](const QByteArray& bytes) { writeImageOutput(file, bytes); });
+    const QSize target(std::max(1, request.targetWidth), std::max(1, request.targetHeight));
+    for (const GifFrame& frame : request.frames) {
+      // A damaged frame is left out; one over the cap or the memory bound ends the run.
+      std::optional<FrameRows> rows;
+      try {
+        const core::file::PictureSource source = openImageFile(frame.path);
+        const ImageHeader header = readImageHeader(source, frame.path);
+        if (header.tooLarge()) throw ImageTooLargeError(frame.path, header.canvas, kMaxImagePixels);
+        rows.emplace(frame.path, header.format, request.resize, target);
+      } catch (const ImageUnreadableError&) {
+        continue;
+      }
+      const QSize size = rows->size();
+      const int delay = delayHundredths(frame.delay);
+      if (qint64(size.width()) * size.height() <= kHeldFramePixels) {
+        QImage image = newWorkingImage(size.width(), size.height(), rows->alpha());
+        int y = 0;
+        try {
+          rows->pass([&](const QRgb* row) { std::memcpy(image.scanLine(y++), row, size_t(size.width()) * 4); });
+        } catch (const ImageToolError&) {
+          continue;  // its data is damaged: left out as a frame that does not decode
+        }
+        encoder.addFrame(image, delay);
+        continue;
+      }
+      // The passes before the last only read: a frame whose data fails there is left out, one that
+      // fails while its indices are being written ends the run.
+      const int passes = rows->alpha() ? 3 : 2;
+      int started = 0;
+      bool reading = false;
+      try {
+        encoder.addFrame(size, rows->alpha(), [&](const std::function<void(const QRgb*)>& eachRow) {
+          ++started;
+          reading = true;
+          rows->pass(eachRow);
+          reading = false;
+        }, delay);
+      } catch (const ImageTooLargeError&) {
+        throw;
+      } catch (const ImageToolError&) {
+        if (!reading) throw;
+        if (started >= passes) throw ImageUnreadableError(frame.path);
+      }
+    }
+    if (encoder.frameCount() == 0) {
+      throw ImageToolError(ImageToolErrorKind::state, request.encodingFailedMessage);
+    }
+    (void)encoder.finish();
+  });
 }
 
 QCoro::Task<QString> GifActions::createGif(GifCreateRequest request) {

@@ -5,14 +5,18 @@
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_encoder.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "testing/address_space.h"
+#include "testing/picture_memory_bound.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -203,6 +207,43 @@ TEST_F(GifFiles, LoadingAFrameAndTheAsyncCallsOnTheLoop) {
   EXPECT_EQ(core::async::blockingWait(load).item->delay, 70);
   auto scan = GifActions::scanFolder(dir.path());
   EXPECT_EQ(core::async::blockingWait(scan), (QStringList{a, dir.filePath("t.png")}));  // by extension, not content
+}
+
+// Frames at their own size come from the reader's rows once for each pass of the encoder (the
+// network's sample, then the indices), and the file goes out as it is written: App holds neither a
+// frame (72 MB each here) nor the file whole.
+TEST_F(GifFiles, FullSizeFramesAreReadInPassesNeverHeldWhole) {
+  const QString first = put("first.png", itt::gradientImage(4500, 4000));
+  const QString second = put("second.png", itt::noiseImage(4500, 4000));
+  const QList<GifFrame> frames{frame(first, 100), frame(second, 100)};
+  const QString made = dir.filePath("out/animation.gif");
+  EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(96) << 20, [&] { return GifActions::createGifNow(request(frames)) == made; }));
+  // The same frames held whole, quantised as the encoder did before: the same file.
+  AnimatedGifEncoder whole(0);
+  whole.addFrame(decodeImageFile(first), 10);
+  whole.addFrame(decodeImageFile(second), 10);
+  EXPECT_TRUE(itt::readFile(made) == whole.finish());
+}
+
+// A frame whose read the memory bound refuses is left out as it is listed, saying why, not after
+// the work of a run (a JPEG of many scans, whose coefficients libjpeg holds whole).
+TEST_F(GifFiles, AFrameTheMemoryBoundRefusesIsLeftOutWhenListed) {
+  QByteArray progressive;
+  QBuffer buffer(&progressive);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(itt::noiseImage(1200, 1200)));
+  const QString scans = itt::writeFile(dir.filePath("scans.jpg"), progressive);
+  const deskui_testing::ScopedPictureMemoryBoundEverywhere bound(qint64(8) << 20);
+  const ImageToolItemLoad<GifFrame> load = GifActions::loadFrameNow(scans, 100);
+  EXPECT_FALSE(load.item);
+  EXPECT_EQ(load.reason, ImageToolSkipReason::needsMemory);
+  EXPECT_EQ(load.claimedSize, QSize(1200, 1200));
+  EXPECT_TRUE(load.memory.refused());
+  EXPECT_EQ(load.memory.bound, qint64(8) << 20);
+  // One within it is listed as before.
+  EXPECT_TRUE(GifActions::loadFrameNow(put("small.png", itt::gradientImage(100, 100)), 100).item);
 }
 
 TEST(GifEncoder, NoFramesGiveNoBytesAndLargerFramesAreCut) {

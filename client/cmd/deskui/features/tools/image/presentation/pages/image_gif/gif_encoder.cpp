@@ -6,9 +6,15 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace features::image_tools {
 namespace {
@@ -40,10 +46,37 @@ class GifNeuQuantNetwork final {
   static constexpr int kAlphaRadBiasShift = kAlphaBiasShift + kRadBiasShift;
   static constexpr int kAlphaRadBias = 1 << kAlphaRadBiasShift;
 
-  // rgb holds three bytes (red, green, blue) per sample pixel.
-  GifNeuQuantNetwork(const std::vector<std::uint8_t>& rgb, int netSize, int samplingFactor)
-      : rgb_(rgb), netSize_(netSize), samplingFactor_(samplingFactor), network_(netSize), bias_(netSize),
-        frequency_(netSize), radiusPower_(std::max(1, netSize >> 3)) {
+  // Which of a picture's n opaque pixels the network learns from, in the order it learns them: the
+  // pixel (i × prime) mod n for the i-th, as the original walks its pixel bytes with a prime step.
+  struct Plan {
+    qint64 pixels = 0;
+    int factor = 1;
+    int prime = 1;
+    qint64 samples = 0;
+  };
+  [[nodiscard]] static Plan plan(qint64 pixels, int samplingFactor) {
+    Plan p{.pixels = pixels, .factor = samplingFactor};
+    const qint64 lengthCount = pixels * 3;
+    if (lengthCount < kMinPictureBytes) {
+      p.factor = 1;
+      p.prime = 1;
+    } else if (lengthCount % kPrime1 != 0) {
+      p.prime = kPrime1;
+    } else if (lengthCount % kPrime2 != 0) {
+      p.prime = kPrime2;
+    } else if (lengthCount % kPrime3 != 0) {
+      p.prime = kPrime3;
+    } else {
+      p.prime = kPrime4;
+    }
+    p.samples = lengthCount / (3 * p.factor);
+    return p;
+  }
+
+  // sample holds three bytes (red, green, blue) for each pixel the plan visits, in its order.
+  GifNeuQuantNetwork(const std::vector<std::uint8_t>& sample, const Plan& plan, int netSize)
+      : rgb_(sample), plan_(plan), netSize_(netSize), network_(netSize), bias_(netSize), frequency_(netSize),
+        radiusPower_(std::max(1, netSize >> 3)) {
     for (int i = 0; i < netSize_; ++i) {
       const int v = (i << (kNetBiasShift + 8)) / netSize_;
       network_[i] = {v, v, v, 0};
@@ -53,27 +86,13 @@ class GifNeuQuantNetwork final {
   }
 
   void learn() {
-    const int lengthCount = static_cast<int>(rgb_.size());
-    if (lengthCount < 3) {
+    if (plan_.pixels < 1) {
       return;
     }
-    int factor = samplingFactor_;
-    int step = 0;
-    if (lengthCount < kMinPictureBytes) {
-      factor = 1;
-      step = 3;
-    } else if (lengthCount % kPrime1 != 0) {
-      step = 3 * kPrime1;
-    } else if (lengthCount % kPrime2 != 0) {
-      step = 3 * kPrime2;
-    } else if (lengthCount % kPrime3 != 0) {
-      step = 3 * kPrime3;
-    } else {
-      step = 3 * kPrime4;
-    }
+    const int factor = plan_.factor;
     const int alphaDec = 30 + (factor - 1) / 3;
-    const int samplePixels = lengthCount / (3 * factor);
-    int delta = std::max(1, samplePixels / kCycles);
+    const qint64 samplePixels = plan_.samples;
+    const qint64 delta = std::max<qint64>(1, samplePixels / kCycles);
     int alpha = kInitAlpha;
     int radius = (netSize_ >> 3) * kRadiusBias;
     int rad = radius >> kRadiusBiasShift;
@@ -81,8 +100,8 @@ class GifNeuQuantNetwork final {
       rad = 0;
     }
     updateRadiusPower(rad, alpha);
-    int at = 0;
-    for (int i = 0; i < samplePixels;) {
+    for (qint64 i = 0; i < samplePixels;) {
+      const size_t at = size_t(i) * 3;
       const int r = rgb_[at] << kNetBiasShift;
       const int g = rgb_[at + 1] << kNetBiasShift;
       const int b = rgb_[at + 2] << kNetBiasShift;
@@ -90,10 +109,6 @@ class GifNeuQuantNetwork final {
       alterSingle(alpha, j, r, g, b);
       if (rad != 0) {
         alterNeighbours(rad, j, r, g, b);
-      }
-      at += step;
-      while (at >= lengthCount) {
-        at -= lengthCount;
       }
       ++i;
       if (i % delta == 0) {
@@ -252,8 +267,8 @@ class GifNeuQuantNetwork final {
   }
 
   const std::vector<std::uint8_t>& rgb_;
+  Plan plan_;
   int netSize_;
-  int samplingFactor_;
   std::vector<std::array<int, 4>> network_;
   std::vector<std::array<int, 4>> sorted_;
   std::vector<int> bias_;
@@ -267,9 +282,166 @@ class GifNeuQuantNetwork final {
   throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("GIF 编码失败"));
 }
 
+// Where giflib writes: kept, or handed to the output a piece at a time. giflib is C: nothing may
+// unwind through it, so the output's first failure is kept and stops the writing.
+struct GifSink {
+  const std::function<void(const QByteArray&)>* out = nullptr;
+  QByteArray pending;
+  std::exception_ptr failure;
+  void flush(qsizetype atLeast) {
+    if (*out == nullptr || failure || pending.size() < atLeast || pending.isEmpty()) return;
+    try {
+      (*out)(pending);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    pending.clear();
+  }
+};
+
 int gifAnimationSink(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
-  return length;
+  auto* sink = static_cast<GifSink*>(gif->UserData);
+  if (sink->failure) return 0;
+  sink->pending.append(reinterpret_cast<const char*>(data), length);
+  sink->flush(1 << 20);
+  return sink->failure ? 0 : length;
+}
+
+qint64 modularInverse(qint64 value, qint64 modulus) {
+  // Extended Euclid; value and modulus are coprime.
+  qint64 t = 0;
+  qint64 next = 1;
+  qint64 r = modulus;
+  qint64 nextR = value % modulus;
+  while (nextR != 0) {
+    const qint64 q = r / nextR;
+    t = std::exchange(next, t - q * next);
+    r = std::exchange(nextR, r - q * nextR);
+  }
+  return t < 0 ? t + modulus : t;
+}
+
+// A frame quantised from its rows: the passes it needs, then its indices a row at a time.
+class FrameQuantiser final {
+ public:
+  FrameQuantiser(int width, int height, bool alpha, const GifFramePass& pass, int samplingFactor)
+      : width_(width), height_(height), alpha_(alpha), pass_(pass) {
+    // A frame that may hold alpha is counted first: the network learns its opaque pixels only.
+    qint64 opaque = qint64(width) * height;
+    if (alpha) {
+      opaque = 0;
+      rows([&](const QRgb* row) {
+        for (int x = 0; x < width_; ++x) {
+          if (qAlpha(row[x]) < 128) {
+            transparent_ = true;
+          } else {
+            ++opaque;
+          }
+        }
+      });
+    }
+    const GifNeuQuantNetwork::Plan plan = GifNeuQuantNetwork::plan(opaque, std::clamp(samplingFactor, 1, 30));
+    // Learnt here, while the sample lives: the network reads it in learn() alone.
+    const std::vector<std::uint8_t> sample = sampled(plan);
+    // The transparent entry is the last one, outside the network.
+    const int netSize = transparent_ ? 255 : 256;
+    network_ = std::make_unique<GifNeuQuantNetwork>(sample, plan, netSize);
+    network_->learn();
+    network_->finish();
+    for (int i = 0; i < netSize; ++i) {
+      palette_[static_cast<size_t>(i)] = network_->colour(i);
+    }
+    if (transparent_) {
+      palette_[255] = qRgba(0, 0, 0, 0);
+    }
+  }
+
+  [[nodiscard]] const std::array<QRgb, 256>& palette() const { return palette_; }
+  [[nodiscard]] int transparentIndex() const { return transparent_ ? 255 : -1; }
+
+  // Floyd–Steinberg, every row left to right; errors in 1/16 steps kept for this row and the next.
+  void indices(const std::function<void(const std::uint8_t* row)>& eachRow) const {
+    const size_t errorWidth = static_cast<size_t>(width_) + 2;
+    std::vector<int> current(errorWidth * 3, 0);
+    std::vector<int> next(errorWidth * 3, 0);
+    std::vector<std::uint8_t> line(static_cast<size_t>(width_));
+    rows([&](const QRgb* row) {
+      std::fill(next.begin(), next.end(), 0);
+      for (int x = 0; x < width_; ++x) {
+        if (alpha_ && qAlpha(row[x]) < 128) {
+          line[size_t(x)] = 255;
+          continue;
+        }
+        const size_t e = (static_cast<size_t>(x) + 1) * 3;
+        const int r = std::clamp(qRed(row[x]) + (current[e] >> 4), 0, 255);
+        const int g = std::clamp(qGreen(row[x]) + (current[e + 1] >> 4), 0, 255);
+        const int b = std::clamp(qBlue(row[x]) + (current[e + 2] >> 4), 0, 255);
+        const int index = network_->nearest(r, g, b);
+        line[size_t(x)] = static_cast<std::uint8_t>(index);
+        const QRgb chosen = palette_[static_cast<size_t>(index)];
+        const int error[3] = {r - qRed(chosen), g - qGreen(chosen), b - qBlue(chosen)};
+        for (int c = 0; c < 3; ++c) {
+          current[e + 3 + c] += error[c] * 7;
+          next[e - 3 + c] += error[c] * 3;
+          next[e + c] += error[c] * 5;
+          next[e + 3 + c] += error[c];
+        }
+      }
+      std::swap(current, next);
+      eachRow(line.data());
+    });
+  }
+
+ private:
+  // The frame's first height rows, each its first width pixels.
+  void rows(const std::function<void(const QRgb*)>& eachRow) const {
+    int y = 0;
+    pass_([&](const QRgb* row) {
+      if (y++ < height_) eachRow(row);
+    });
+    if (y < height_) failGifAnimation();
+  }
+
+  // The pixels the plan visits, in its order, taken as the opaque pixels go by.
+  std::vector<std::uint8_t> sampled(const GifNeuQuantNetwork::Plan& plan) const {
+    std::vector<std::uint8_t> sample(static_cast<size_t>(plan.samples) * 3);
+    if (plan.samples == 0) return sample;
+    // The i-th visit reads pixel q = (i × prime) mod n: for each q, the i that land on it.
+    const qint64 n = plan.pixels;
+    const qint64 common = std::gcd(qint64(plan.prime), n);
+    const qint64 cycle = n / common;
+    const qint64 inverse = cycle == 1 ? 0 : modularInverse((plan.prime / common) % cycle, cycle);
+    qint64 q = 0;
+    rows([&](const QRgb* row) {
+      for (int x = 0; x < width_; ++x) {
+        if (alpha_ && qAlpha(row[x]) < 128) continue;
+        const qint64 at = q++;
+        if (at % common != 0) continue;
+        for (qint64 i = qint64((unsigned __int128)((at / common) % cycle) * quint64(inverse) % quint64(cycle)); i < plan.samples;
+             i += cycle) {
+          std::uint8_t* to = sample.data() + size_t(i) * 3;
+          to[0] = static_cast<std::uint8_t>(qRed(row[x]));
+          to[1] = static_cast<std::uint8_t>(qGreen(row[x]));
+          to[2] = static_cast<std::uint8_t>(qBlue(row[x]));
+        }
+      }
+    });
+    return sample;
+  }
+
+  int width_;
+  int height_;
+  bool alpha_;
+  const GifFramePass& pass_;
+  bool transparent_ = false;
+  std::unique_ptr<GifNeuQuantNetwork> network_;
+  std::array<QRgb, 256> palette_{};
+};
+
+GifFramePass imagePass(const QImage& image) {
+  return [&image](const std::function<void(const QRgb*)>& eachRow) {
+    for (int y = 0; y < image.height(); ++y) eachRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+  };
 }
 
 }  // namespace
@@ -279,71 +451,18 @@ GifIndexedFrame quantiseGifFrame(const QImage& source, int samplingFactor) {
   GifIndexedFrame frame;
   frame.width = image.width();
   frame.height = image.height();
-  const bool maybeTransparent = image.hasAlphaChannel();
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
-  bool anyTransparent = false;
-  for (int y = 0; y < frame.height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < frame.width; ++x) {
-      if (maybeTransparent && qAlpha(row[x]) < 128) {
-        anyTransparent = true;
-        continue;
-      }
-      rgb.push_back(static_cast<std::uint8_t>(qRed(row[x])));
-      rgb.push_back(static_cast<std::uint8_t>(qGreen(row[x])));
-      rgb.push_back(static_cast<std::uint8_t>(qBlue(row[x])));
-    }
-  }
-  // The transparent entry is the last one, outside the network.
-  const int netSize = anyTransparent ? 255 : 256;
-  GifNeuQuantNetwork network(rgb, netSize, std::clamp(samplingFactor, 1, 30));
-  network.learn();
-  network.finish();
-  for (int i = 0; i < netSize; ++i) {
-    frame.palette[static_cast<size_t>(i)] = network.colour(i);
-  }
-  if (anyTransparent) {
-    frame.transparentIndex = 255;
-    frame.palette[255] = qRgba(0, 0, 0, 0);
-  }
-
-  // Floyd–Steinberg, every row left to right; errors in 1/16 steps kept for this row and the next.
-  frame.indices.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
-  const size_t errorWidth = static_cast<size_t>(frame.width) + 2;
-  std::vector<int> current(errorWidth * 3, 0);
-  std::vector<int> next(errorWidth * 3, 0);
-  for (int y = 0; y < frame.height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    std::fill(next.begin(), next.end(), 0);
-    for (int x = 0; x < frame.width; ++x) {
-      const size_t out = static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
-      if (maybeTransparent && qAlpha(row[x]) < 128) {
-        frame.indices[out] = 255;
-        continue;
-      }
-      const size_t e = (static_cast<size_t>(x) + 1) * 3;
-      const int r = std::clamp(qRed(row[x]) + (current[e] >> 4), 0, 255);
-      const int g = std::clamp(qGreen(row[x]) + (current[e + 1] >> 4), 0, 255);
-      const int b = std::clamp(qBlue(row[x]) + (current[e + 2] >> 4), 0, 255);
-      const int index = network.nearest(r, g, b);
-      frame.indices[out] = static_cast<std::uint8_t>(index);
-      const QRgb chosen = frame.palette[static_cast<size_t>(index)];
-      const int error[3] = {r - qRed(chosen), g - qGreen(chosen), b - qBlue(chosen)};
-      for (int c = 0; c < 3; ++c) {
-        current[e + 3 + c] += error[c] * 7;
-        next[e - 3 + c] += error[c] * 3;
-        next[e + c] += error[c] * 5;
-        next[e + 3 + c] += error[c];
-      }
-    }
-    std::swap(current, next);
-  }
+  const GifFramePass pass = imagePass(image);
+  const FrameQuantiser quantiser(frame.width, frame.height, image.hasAlphaChannel(), pass, samplingFactor);
+  frame.palette = quantiser.palette();
+  frame.transparentIndex = quantiser.transparentIndex();
+  frame.indices.reserve(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+  quantiser.indices([&](const std::uint8_t* row) { frame.indices.insert(frame.indices.end(), row, row + frame.width); });
   return frame;
 }
 
 struct AnimatedGifEncoder::Writer final {
   GifFileType* gif = nullptr;
+  GifSink sink;
   ~Writer() {
     if (gif != nullptr) {
       int error = 0;
@@ -352,7 +471,8 @@ struct AnimatedGifEncoder::Writer final {
   }
 };
 
-AnimatedGifEncoder::AnimatedGifEncoder(int loopCount) : loopCount_(std::clamp(loopCount, 0, 65535)) {}
+AnimatedGifEncoder::AnimatedGifEncoder(int loopCount, std::function<void(const QByteArray&)> out)
+    : loopCount_(std::clamp(loopCount, 0, 65535)), output_(std::move(out)) {}
 
 AnimatedGifEncoder::~AnimatedGifEncoder() = default;
 
@@ -360,16 +480,25 @@ void AnimatedGifEncoder::addFrame(const QImage& source, int delayHundredths) {
   if (source.isNull()) {
     return;
   }
+  const QImage image = ensureWorkingImage(source);
+  addFrame(image.size(), image.hasAlphaChannel(), imagePass(image), delayHundredths);
+}
+
+void AnimatedGifEncoder::addFrame(QSize size, bool alpha, const GifFramePass& pass, int delayHundredths) {
+  if (size.isEmpty()) {
+    return;
+  }
   if (!writer_) {
     writer_ = std::make_unique<Writer>();
+    writer_->sink.out = &output_;
     int error = 0;
-    writer_->gif = EGifOpen(&out_, gifAnimationSink, &error);
+    writer_->gif = EGifOpen(&writer_->sink, gifAnimationSink, &error);
     if (writer_->gif == nullptr) {
       failGifAnimation();
     }
     EGifSetGifVersion(writer_->gif, true);
-    screenWidth_ = source.width();
-    screenHeight_ = source.height();
+    screenWidth_ = size.width();
+    screenHeight_ = size.height();
     if (EGifPutScreenDesc(writer_->gif, screenWidth_, screenHeight_, 8, 0, nullptr) != GIF_OK) {
       failGifAnimation();
     }
@@ -382,17 +511,15 @@ void AnimatedGifEncoder::addFrame(const QImage& source, int delayHundredths) {
     }
   }
   // A frame larger than the screen is cut; a smaller one sits at the top left.
-  QImage image = source;
-  if (image.width() > screenWidth_ || image.height() > screenHeight_) {
-    image = image.copy(0, 0, std::min(image.width(), screenWidth_), std::min(image.height(), screenHeight_));
-  }
-  const GifIndexedFrame frame = quantiseGifFrame(image);
+  const int width = std::min(size.width(), screenWidth_);
+  const int height = std::min(size.height(), screenHeight_);
+  const FrameQuantiser frame(width, height, alpha, pass, 10);
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_BACKGROUND;
   control.UserInputFlag = false;
   control.DelayTime = std::clamp(delayHundredths, 0, 65535);
-  control.TransparentColor = frame.transparentIndex < 0 ? NO_TRANSPARENT_COLOR : frame.transparentIndex;
+  control.TransparentColor = frame.transparentIndex() < 0 ? NO_TRANSPARENT_COLOR : frame.transparentIndex();
   GifByteType extension[4];
   const size_t length = EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(writer_->gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK) {
@@ -400,25 +527,28 @@ void AnimatedGifEncoder::addFrame(const QImage& source, int delayHundredths) {
   }
   std::array<GifColorType, 256> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {static_cast<GifByteType>(qRed(frame.palette[i])), static_cast<GifByteType>(qGreen(frame.palette[i])),
-                  static_cast<GifByteType>(qBlue(frame.palette[i]))};
+    const QRgb c = frame.palette()[i];
+    colours[i] = {static_cast<GifByteType>(qRed(c)), static_cast<GifByteType>(qGreen(c)), static_cast<GifByteType>(qBlue(c))};
   }
   ColorMapObject* map = GifMakeMapObject(256, colours.data());
   if (map == nullptr) {
     failGifAnimation();
   }
-  const bool described = EGifPutImageDesc(writer_->gif, 0, 0, frame.width, frame.height, false, map) == GIF_OK;
+  const bool described = EGifPutImageDesc(writer_->gif, 0, 0, width, height, false, map) == GIF_OK;
   GifFreeMapObject(map);
   if (!described) {
     failGifAnimation();
   }
-  std::vector<GifByteType> line(static_cast<size_t>(frame.width));
-  for (int y = 0; y < frame.height; ++y) {
-    std::memcpy(line.data(), frame.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width),
-                line.size());
-    if (EGifPutLine(writer_->gif, line.data(), frame.width) != GIF_OK) {
-      failGifAnimation();
-    }
+  std::vector<GifByteType> line(static_cast<size_t>(width));
+  bool put = true;
+  frame.indices([&](const std::uint8_t* row) {
+    if (!put) return;
+    std::memcpy(line.data(), row, line.size());
+    put = EGifPutLine(writer_->gif, line.data(), width) == GIF_OK;
+  });
+  if (writer_->sink.failure) std::rethrow_exception(writer_->sink.failure);
+  if (!put) {
+    failGifAnimation();
   }
   ++frames_;
 }
@@ -429,11 +559,16 @@ QByteArray AnimatedGifEncoder::finish() {
   }
   int error = 0;
   GifFileType* gif = std::exchange(writer_->gif, nullptr);
+  const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+  writer_->sink.flush(1);
+  const std::exception_ptr failure = writer_->sink.failure;
+  QByteArray rest = output_ ? QByteArray() : std::exchange(writer_->sink.pending, {});
   writer_.reset();
-  if (EGifCloseFile(gif, &error) != GIF_OK) {
+  if (failure) std::rethrow_exception(failure);
+  if (!closed) {
     failGifAnimation();
   }
-  return std::exchange(out_, {});
+  return rest;
 }
 
 }  // namespace features::image_tools

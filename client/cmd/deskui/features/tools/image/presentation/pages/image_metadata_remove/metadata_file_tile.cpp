@@ -25,7 +25,7 @@ MetadataFileTile::MetadataFileTile(QWidget* parent) : QWidget(parent) {
   setFixedSize(180, 212);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::CheckBox);
+  core::widgets::setAccessiblePress(this, [this] { emit toggled(path_); }, QAccessible::CheckBox);
 }
 
 void MetadataFileTile::setFile(const MetadataFileInfo& file, bool selected, bool removable) {
@@ -38,6 +38,7 @@ void MetadataFileTile::setFile(const MetadataFileInfo& file, bool selected, bool
     thumbnail_ = QImage::fromData(file.thumbnail, "JPEG");
   }
   selected_ = selected;
+  core::widgets::setAccessibleChecked(this, selected);
   removable_ = removable;
   status_ = file.status;
   note_ = file.note;

@@ -427,7 +427,7 @@ OutputFolderRow::OutputFolderRow(const QString& objectName, QWidget* parent) : Q
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   row->setSpacing(Spacing::mdPlus);

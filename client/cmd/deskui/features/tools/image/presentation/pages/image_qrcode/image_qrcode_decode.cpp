@@ -81,7 +81,7 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("image_qrcode_upload_panel"));
   setAcceptDrops(true);
   setCursor(Qt::PointingHandCursor);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit selectRequested(); });
   styleQrDecodeCard(this, 2);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::all(Spacing::xxl));

@@ -345,7 +345,7 @@ TEST_F(ImageResizePageFlow, APickThatIsNoFileSaysWhyAndKeepsThePicture) {
     QString path;
     QString message;
   } cases[] = {
-      {pipe, QString::fromUtf8("不是普通文件（管道、设备或套接字），无法读取：") + pipe},
+      {pipe, QString::fromUtf8("不是普通文件（文件夹、管道、设备或套接字），无法读取：") + pipe},
       {dir.filePath("gone.png"), QString::fromUtf8("文件不存在：") + dir.filePath("gone.png")},
   };
   for (const auto& c : cases) {

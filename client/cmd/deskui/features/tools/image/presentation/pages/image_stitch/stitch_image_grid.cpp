@@ -55,7 +55,13 @@ StitchImageTile::StitchImageTile(const StitchImageItem& item, qsizetype index, i
   setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  core::widgets::setAccessibleRole(this, QAccessible::CheckBox);
+  core::widgets::setAccessiblePress(
+      this,
+      [this] {
+        if (callbacks_.onToggle) callbacks_.onToggle(index_);
+      },
+      QAccessible::CheckBox);
+  core::widgets::setAccessibleChecked(this, item.selected);
   // What the tile draws (its place and size) is also what a screen reader hears.
   QStringList heard{item.name, stitchSizeLabel(item)};
   if (badge > 0) {

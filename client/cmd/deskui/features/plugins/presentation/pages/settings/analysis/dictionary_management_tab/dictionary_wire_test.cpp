@@ -219,7 +219,7 @@ TEST_F(DictionaryWire, AnImportFileIsCheckedBeforeItIsSentAndEachRefusalSaysWhy)
        std::nullopt, QStringLiteral("导入失败：文件中没有词条，只有空行或以 # 开头的注释")},
       {writeFile(QStringLiteral("single.txt"), QByteArray("电脑\n手机\n")), DictionaryType::synonym, std::nullopt,
        QStringLiteral("导入失败：文件中没有同义词组，每行需要至少两个词")},
-      {pipe, DictionaryType::user, std::nullopt, QStringLiteral("不是普通文件（管道、设备或套接字），无法读取：") + pipe},
+      {pipe, DictionaryType::user, std::nullopt, QStringLiteral("不是普通文件（文件夹、管道、设备或套接字），无法读取：") + pipe},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -238,26 +238,26 @@ TEST_F(DictionaryWire, AnImportFileIsCheckedBeforeItIsSentAndEachRefusalSaysWhy)
   EXPECT_EQ(agent.requests(facadeMethod("ImportDictionary")).size(), 1U);
 }
 
-// What the node agent answers it took is what is said: an import that brought nothing is no
-// success, whichever kind it was.
-TEST_F(DictionaryWire, AnImportThatBroughtNothingIsNoSuccess) {
+// What the node agent answers it took is what is said: an import it took with nothing new says so,
+// and is no failure.
+TEST_F(DictionaryWire, AnImportThatBroughtNothingNewSaysSoAndIsNoFailure) {
   start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 0}})},
                     {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 0}})}});
   const QString words = writeFile(QStringLiteral("words.txt"), "机器学习\n深度学习\n");
   const struct {
     DictionaryType type;
     const char* method;
-    QString error;
+    QString message;
   } cases[] = {
-      {DictionaryType::user, "ImportDictionary", QStringLiteral("导入未成功：本地服务没有从文件中导入任何词条")},
-      {DictionaryType::stopword, "AddStopwords", QStringLiteral("导入未成功：没有导入任何停用词，文件中的停用词可能都已存在")},
+      {DictionaryType::user, "ImportDictionary", QStringLiteral("导入完成：文件中没有新的词条，词典保持原样")},
+      {DictionaryType::stopword, "AddStopwords", QStringLiteral("导入完成：文件中的停用词都已存在，没有新增停用词")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
     core::async::blockingWait(operations().importDictionary(words, QStringLiteral("zh"), c.type));
     EXPECT_EQ(agent.requests(facadeMethod(c.method)).size(), 1U);
-    EXPECT_EQ(state().error, c.error);
-    EXPECT_FALSE(state().message.has_value());
+    EXPECT_EQ(state().message, c.message);
+    EXPECT_FALSE(state().error.has_value());
   }
 }
 
@@ -382,6 +382,37 @@ TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryAr
     EXPECT_EQ(written.readAll(), QByteArray("alpha\nbeta\n"));
     written.close();
     EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("terms.txt")});
+  }
+}
+
+// Only an error code above success refuses: an error with code unspecified or success, or with a
+// message alone, leaves the operation done, whatever its text says.
+TEST_F(DictionaryWire, OnlyAnErrorCodeAboveSuccessRefusesAnOperation) {
+  struct Case {
+    QJsonValue error;
+    bool refused;
+  };
+  const Case cases[] = {
+      {QJsonValue(), false},
+      {QJsonObject{{"code", "ERROR_CODE_UNSPECIFIED"}, {"message", "note"}}, false},
+      {QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}, false},
+      {QJsonObject{{"message", "only a message"}}, false},
+      {QJsonObject{{"code", "ERROR_CODE_CONFLICT"}}, true},
+  };
+  QJsonArray rules;
+  for (const auto& c : cases) {
+    QJsonObject response{{"addedCount", 2}};
+    if (!c.error.isNull()) response.insert("error", c.error);
+    rules.append(QJsonObject{{"times", 1}, {"response", response}});
+  }
+  start(QJsonObject{{facadeMethod("AddStopwords"), rules}});
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(row++);
+    core::async::blockingWait(operations().addStopwords(QStringLiteral("zh"), {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(state().error.has_value(), c.refused);
+    EXPECT_EQ(state().message.has_value(), !c.refused);
+    if (!c.refused) EXPECT_EQ(state().message, QStringLiteral("已添加 2 个停用词"));
   }
 }
 

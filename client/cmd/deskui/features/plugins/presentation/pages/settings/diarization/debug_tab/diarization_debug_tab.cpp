@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -13,6 +12,8 @@
 #include <QToolButton>
 
 #include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/outside_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -42,10 +43,8 @@ QString diarizationText(const std::optional<core::i18n::I18nService>& t, const c
   return core::i18n::tr(t, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-struct DiarizationFileRead {
-  QByteArray bytes;
-  bool ok = false;
-};
+// The largest audio file the tab sends for one embedding.
+constexpr qint64 kDiarizationFileBytes = qint64(64) << 20;
 
 void diarizationSetText(QLabel* label, const QString& text) {
   if (label->text() != text) {
@@ -364,24 +363,16 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
   const QString path = *path_;
   const QString name = name_.value_or(QString());
   try {
-    const auto read = co_await core::async::runOnWorker([path] {
-      DiarizationFileRead result;
-      QFile file(path);
-      if (file.open(QIODevice::ReadOnly)) {
-        result.bytes = file.readAll();
-        result.ok = true;
-      }
-      return result;
-    });
-    if (!read.ok) {
-      throw std::runtime_error("the audio file cannot be read");
-    }
+    // A pipe or a device, a file past the limit or one that changed while it was read is refused
+    // with its cause.
+    const QByteArray audio =
+        co_await core::async::runOnWorker([path] { return core::file::readOutsideFile(path, kDiarizationFileBytes); });
     if (!alive) {
       co_return;
     }
-    core::log::log(QStringLiteral("Sending ExtractEmbedding, audio size: ") + QString::number(read.bytes.size()),
+    core::log::log(QStringLiteral("Sending ExtractEmbedding, audio size: ") + QString::number(audio.size()),
                    QString::fromLatin1(kDiarizationDebugLog));
-    const auto answer = co_await client->extractEmbedding(buildExtractEmbeddingRequest(pluginRequestId(), read.bytes));
+    const auto answer = co_await client->extractEmbedding(buildExtractEmbeddingRequest(pluginRequestId(), audio));
     if (!alive) {
       co_return;
     }
@@ -400,7 +391,8 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
     if (!alive) {
       co_return;
     }
-    error_ = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
+    error_ = core::feedback::localFailureText(table_, error).value_or(core::services::publicErrorMessage(error));
   }
   extracting_ = false;
   renderExtract();

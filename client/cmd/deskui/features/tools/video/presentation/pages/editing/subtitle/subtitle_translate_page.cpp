@@ -5,6 +5,7 @@
 #include "core/feedback/caught_failure.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
@@ -18,7 +19,6 @@
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include <cerrno>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -42,19 +41,15 @@ const char* const kTargetLanguages[] = {"zh", "en", "ja", "ko", "fr", "de", "es"
 using core::file::LocalFailureCause;
 using core::file::LocalFileError;
 
+// The largest subtitle file read: far more cues than any film has.
+constexpr qint64 kSubtitleFileBytes = qint64(32) << 20;
+
 // The whole file as UTF-8; a file that is not valid UTF-8 is no subtitle file, rather than shown
 // garbled.
 QString readSubtitleText(const QString& path) {
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("cannot read ") + path);
-  }
+  // Through the one opener: a pipe or a device, a file past the limit or one that changed while
+  // it was read is refused with its cause.
+  const QByteArray bytes = core::file::readOutsideFile(path, kSubtitleFileBytes);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) throw LocalFileError(LocalFailureCause::notAnExpectedFile, path, QStringLiteral("not UTF-8: ") + path);

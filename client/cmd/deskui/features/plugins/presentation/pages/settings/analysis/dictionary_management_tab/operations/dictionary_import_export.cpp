@@ -6,9 +6,7 @@
 // import that brought nothing is no success. An export is written through a temporary file that replaces the chosen path
 // only once the node agent sent the whole dictionary. A local file failure names its plain cause.
 
-#include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 #include "core/async/completer.h"
 #include "core/async/worker.h"
@@ -16,6 +14,7 @@
 #include "core/feedback/local_failure_text.h"
 #include "core/file/format_utils.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/replace_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -72,23 +71,10 @@ core::feedback::CaughtFailure dictionaryIoFailure(const std::exception_ptr& fail
   return {core::services::publicErrorMessage(failure)};
 }
 
-// The cause of a read that failed right after the system call that set errno.
-core::file::LocalFileError dictionaryReadError(const QString& path, int systemError) {
-  auto cause = core::file::localFailureCause(systemError, core::file::FileAccess::read);
-  if (cause == core::file::LocalFailureCause::readFailed && !QFileInfo::exists(path)) {
-    cause = core::file::LocalFailureCause::fileNotFound;
-  }
-  return core::file::LocalFileError(cause, path, QStringLiteral("dictionary file cannot be read: ") + path);
-}
-
-// Opens an import file for reading; a failure names its cause.
-std::unique_ptr<QFile> openDictionaryFile(const QString& path) {
-  auto file = std::make_unique<QFile>(path);
-  errno = 0;
-  if (!file->open(QIODevice::ReadOnly)) {
-    throw dictionaryReadError(path, errno);
-  }
-  return file;
+// Opens an import file for reading through the one opener (a pipe or a device is refused before
+// any read); a failure names its cause, and a file that changes while it is read is refused at its end.
+std::unique_ptr<core::file::OutsideFileReader> openDictionaryFile(const QString& path) {
+  return core::file::OutsideFileReader::open(path, core::file::kAnyFileSize);
 }
 
 // What the check of an import file found (for the worker pool): a local cause is raised; a pipe
@@ -111,12 +97,8 @@ DictionaryFileVerdict checkDictionaryFileNow(const QString& path) {
   DictionaryTextCheck check;
   qint64 read = 0;
   while (true) {
-    errno = 0;
-    const QByteArray block = file->read(kDictionaryImportChunkSize);
+    const QByteArray block = file->next(kDictionaryImportChunkSize);
     if (block.isEmpty()) {
-      if (file->error() != QFileDevice::NoError) {
-        throw dictionaryReadError(path, errno);
-      }
       break;
     }
     // A file that grows while it is read is held to the same limit.
@@ -138,10 +120,10 @@ QString noEntriesText(const std::optional<core::i18n::I18nService>& table) {
 std::optional<QString> dictionaryFileRefusal(const std::optional<core::i18n::I18nService>& table,
                                              const DictionaryFileVerdict& verdict) {
   if (verdict.tooLarge) {
+    const auto [size, limit] = core::file::formatFileSizesApart(verdict.size, kMaxDictionaryFileBytes);
     return core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.import_too_large"),
                           QStringLiteral("导入失败：文件有 {size}，超过了导入上限 {limit}"),
-                          {{QStringLiteral("size"), core::file::formatFileSize(verdict.size)},
-                           {QStringLiteral("limit"), core::file::formatFileSize(kMaxDictionaryFileBytes)}});
+                          {{QStringLiteral("size"), size}, {QStringLiteral("limit"), limit}});
   }
   const core::i18n::I18nArgs line{{QStringLiteral("line"), verdict.text.line},
                                   {QStringLiteral("limit"), static_cast<qlonglong>(kMaxDictionaryLineBytes)}};
@@ -167,7 +149,7 @@ std::optional<QString> dictionaryFileRefusal(const std::optional<core::i18n::I18
 // call, so at most one block is read ahead of what the call has taken.
 class DictionaryImportUpload final : public std::enable_shared_from_this<DictionaryImportUpload> {
  public:
-  DictionaryImportUpload(std::unique_ptr<QFile> file, QString path, DictionaryImportMeta meta)
+  DictionaryImportUpload(std::unique_ptr<core::file::OutsideFileReader> file, QString path, DictionaryImportMeta meta)
       : file_(std::move(file)), path_(std::move(path)), meta_(std::move(meta)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, core::connection::CallOptions options) {
@@ -205,14 +187,15 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
     if (closed_ || done_.isCompleted()) {
       return;
     }
-    while (file_ && file_->isOpen()) {
-      errno = 0;
-      const QByteArray block = file_->read(kDictionaryImportChunkSize);
+    while (file_) {
+      QByteArray block;
+      try {
+        block = file_->next(kDictionaryImportChunkSize);
+      } catch (const core::file::LocalFileError& e) {
+        fail(e);
+        return;
+      }
       if (block.isEmpty()) {
-        if (file_->error() != QFileDevice::NoError) {
-          fail(errno);
-          return;
-        }
         break;
       }
       const auto full = chunks_.push(block);
@@ -236,14 +219,14 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
     stream_->writeChunk(chunk, nextIndex_++);
   }
 
-  void fail(int systemError) {
+  void fail(const core::file::LocalFileError& error) {
     closed_ = true;
     file_.reset();
     stream_->cancel();
-    done_.completeError(std::make_exception_ptr(dictionaryReadError(path_, systemError)));
+    done_.completeError(std::make_exception_ptr(error));
   }
 
-  std::unique_ptr<QFile> file_;
+  std::unique_ptr<core::file::OutsideFileReader> file_;
   QString path_;
   DictionaryImportMeta meta_;
   ChunkTransformer chunks_;
@@ -372,11 +355,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
           return {};
         }
         const auto file = openDictionaryFile(filePath);
-        errno = 0;
-        const QByteArray bytes = file->read(kMaxDictionaryFileBytes + 1);
-        if (file->error() != QFileDevice::NoError) {
-          throw dictionaryReadError(filePath, errno);
-        }
+        const QByteArray bytes = file->next(kMaxDictionaryFileBytes + 1);
         return strictUtf8(bytes).value_or(QString());
       };
       const auto client = requireDictionaryClient(ref());
@@ -394,13 +373,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
           co_return;
         }
         invalidateStopwords(language);
-        if (added <= 0) {
-          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT(
-                                        "plugin_manager.dictionary.import_no_new_stopwords",
-                                        "导入未成功：没有导入任何停用词，文件中的停用词可能都已存在"));
-        }
-        success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
-                                             "导入成功：已导入 {count} 个停用词", {"count", added});
+        // The node agent took the file: none new is its answer, not a refusal.
+        success = added > 0 ? CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
+                                                         "导入成功：已导入 {count} 个停用词", {"count", added})
+                            : CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_no_new_stopwords",
+                                                         "导入完成：文件中的停用词都已存在，没有新增停用词");
       } else {
         const QList<SynonymLine> lines =
             co_await core::async::runOnWorker([read] { return parseSynonymLines(read()); });
@@ -446,11 +423,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         }
         targetId = created.id;
       }
-      std::unique_ptr<QFile> file;
+      std::unique_ptr<core::file::OutsideFileReader> file;
       qint64 totalBytes = 0;
       if (!filePath.isEmpty()) {
         file = openDictionaryFile(filePath);
-        totalBytes = file->size();
+        totalBytes = file->file().size();
       }
       const DictionaryImportMeta meta{spaceId(),
                                       targetId,
@@ -468,12 +445,11 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       }
       invalidateDictionaries(language);
       invalidateDictionaryEntries();
-      if (imported.importedCount <= 0) {
-        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_nothing_imported",
-                                                             "导入未成功：本地服务没有从文件中导入任何词条"));
-      }
-      success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
-                                           "导入成功：已导入 {count} 条词条", {"count", imported.importedCount});
+      success = imported.importedCount > 0
+                    ? CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
+                                                 "导入成功：已导入 {count} 条词条", {"count", imported.importedCount})
+                    : CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_nothing_imported",
+                                                 "导入完成：文件中没有新的词条，词典保持原样");
     }
   } catch (...) {
     failure = std::current_exception();

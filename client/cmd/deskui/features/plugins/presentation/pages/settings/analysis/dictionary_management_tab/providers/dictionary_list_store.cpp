@@ -1,5 +1,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_list_store.h"
 
+#include "core/state/record_list.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis/analysis_dictionary_queries.h"
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
@@ -45,21 +46,17 @@ QCoro::Task<QList<DictionaryInfo>> readDictionaries(std::shared_ptr<DictionaryLi
   co_return co_await gateway->listDictionaries(std::move(key));
 }
 
+const auto dictionaryIdOf = [](const DictionaryInfo& d) { return d.id; };
+const auto sameDictionarySwitch = [](const DictionaryInfo& a, const DictionaryInfo& b) { return a.enabled == b.enabled; };
+
+// The switch of each dictionary the user set; the first failure ends the write (the list is read
+// back: the switches before it were taken).
 QCoro::Task<QList<DictionaryInfo>> writeDictionarySwitches(std::shared_ptr<DictionaryListGateway> gateway,
                                                            QString spaceId, QList<DictionaryInfo> stored,
-                                                           QList<DictionaryInfo> asked) {
-  QList<DictionaryInfo> taken = stored;
-  bool any = false;
-  for (const auto& dictionary : asked) {
-    const DictionaryInfo* before = dictionaryOf(stored, dictionary.id);
-    if (before == nullptr || before->enabled == dictionary.enabled) continue;
-    try {
-      co_await gateway->updateDictionaryEnabled(spaceId, dictionary.id, dictionary.enabled);
-    } catch (...) {
-      if (!any) throw;
-      co_return taken;
-    }
-    any = true;
+                                                           QList<DictionaryInfo> switched) {
+  QList<DictionaryInfo> taken = std::move(stored);
+  for (const auto& dictionary : switched) {
+    co_await gateway->updateDictionaryEnabled(spaceId, dictionary.id, dictionary.enabled);
     for (auto& held : taken) {
       if (held.id == dictionary.id) held.enabled = dictionary.enabled;
     }
@@ -79,16 +76,15 @@ QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::readRecord() {
 }
 
 QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::writeRecord(QList<DictionaryInfo> dictionaries) {
+  const auto stored = record().stored.value_or(QList<DictionaryInfo>{});
+  auto switched = core::state::changedItems(stored, dictionaries, dictionaryIdOf, sameDictionarySwitch);
   return writeDictionarySwitches(ref().read(dictionaryListGatewayProvider), normalizedAnalysisSpaceId(key_.spaceId),
-                                 record().stored.value_or(QList<DictionaryInfo>{}), std::move(dictionaries));
+                                 stored, std::move(switched));
 }
 
-bool DictionaryListStore::holds(const QList<DictionaryInfo>& asked, const QList<DictionaryInfo>& answer) const {
-  for (const auto& dictionary : asked) {
-    const DictionaryInfo* now = dictionaryOf(answer, dictionary.id);
-    if (now != nullptr && now->enabled != dictionary.enabled) return false;
-  }
-  return true;
+bool DictionaryListStore::holdsChanges(const QList<DictionaryInfo>& basis, const QList<DictionaryInfo>& asked,
+                                       const QList<DictionaryInfo>& answer) const {
+  return core::state::refusedItems(basis, asked, answer, dictionaryIdOf, sameDictionarySwitch).isEmpty();
 }
 
 QCoro::Task<QList<DictionaryInfo>> readDictionaryList(core::state::Ref& ref, LanguageSpaceKey key) {

@@ -28,10 +28,9 @@ class DictionaryListGateway {
 
 extern const core::state::Provider<std::shared_ptr<DictionaryListGateway>> dictionaryListGatewayProvider;
 
-// A change sends the switch of each dictionary whose flag differs from the list as read, and
-// nothing else. A switch refused after others were taken answers the list with what was taken:
-// the store shows it and says the rest was not kept. A failed write may have been taken past its
-// deadline: the list is read again after it.
+// A change sends the switch of each dictionary the user set, on the list as last answered, and
+// nothing else. A failed write (after others were taken, or past its deadline) reads the list
+// back: the store shows what the node agent holds, and a switch it holds is saved.
 class DictionaryListStore final : public core::state::RecordStore<QList<DictionaryInfo>> {
  public:
   explicit DictionaryListStore(LanguageSpaceKey key) : key_(std::move(key)) {}
@@ -39,8 +38,9 @@ class DictionaryListStore final : public core::state::RecordStore<QList<Dictiona
  protected:
   QCoro::Task<QList<DictionaryInfo>> readRecord() override;
   QCoro::Task<QList<DictionaryInfo>> writeRecord(QList<DictionaryInfo> dictionaries) override;
-  // Every switch asked is what the answer holds.
-  [[nodiscard]] bool holds(const QList<DictionaryInfo>& asked, const QList<DictionaryInfo>& answer) const override;
+  // Every switch the user set is what the answer holds; one switched elsewhere is no refusal.
+  [[nodiscard]] bool holdsChanges(const QList<DictionaryInfo>& basis, const QList<DictionaryInfo>& asked,
+                                  const QList<DictionaryInfo>& answer) const override;
   [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
   // Watches its gateway, so that the store lives where a scope gives its own.
   [[nodiscard]] std::optional<QString> recordScope() override;

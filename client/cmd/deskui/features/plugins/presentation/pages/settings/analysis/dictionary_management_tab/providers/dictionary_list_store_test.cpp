@@ -13,6 +13,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/state/record_list.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -37,6 +38,8 @@ class HeldDictionaries final : public DictionaryListGateway {
   QStringList switched;
   QMap<QString, std::shared_ptr<core::async::Completer<void>>> held;
   QMap<QString, int> failing;
+  // The dictionaries whose switch the node agent refuses.
+  QStringList refusing;
 
   QCoro::Task<QList<DictionaryInfo>> listDictionaries(LanguageSpaceKey) override {
     const auto answer = listed;
@@ -46,6 +49,7 @@ class HeldDictionaries final : public DictionaryListGateway {
   QCoro::Task<> updateDictionaryEnabled(QString, QString id, bool enabled) override {
     switched << id + (enabled ? QStringLiteral("=on") : QStringLiteral("=off"));
     co_await enter(QStringLiteral("switch"));
+    if (refusing.contains(id)) throw std::runtime_error("refused");
     for (auto& d : listed) {
       if (d.id == id) d.enabled = enabled;
     }
@@ -154,6 +158,45 @@ TEST(DictionarySwitches, ARefusedSwitchShowsTheStoredOneAgainAndSaysWhatWasNotKe
       EXPECT_TRUE(d.node->switched.isEmpty()) << "nothing is written on a list nobody read";
     }
   }
+}
+
+// Two switches in one write, the second refused after the first was taken: the list is read back
+// (another dictionary switched elsewhere meanwhile), the outcome names only the one refused, and a
+// switch that waited behind it goes alone on the list read back.
+TEST(DictionarySwitches, APartlyRefusedWriteReadsBackAndTheSwitchBehindItGoesAlone) {
+  DictionaryScope d;
+  d.node->listed.append(listedDictionary("d3", false));
+  d.node->listed.append(listedDictionary("d4", false));
+  d.list();
+  d.hold("switch");
+  const auto firstGate = d.node->held.value(QStringLiteral("switch"));
+  auto first = d.turn("d3", true);  // on its way alone
+  auto taken = d.turn("d1", true);  // these two go together next
+  auto refused = d.turn("d2", false);
+  d.hold("switch");
+  const auto secondGate = d.node->held.value(QStringLiteral("switch"));
+  d.node->refusing = {QStringLiteral("d2")};
+  d.releaseHeld(firstGate);
+  ASSERT_EQ(d.node->switched, (QStringList{"d3=on", "d1=on"}));
+  auto behind = d.turn("d4", true);
+  d.node->listed[1].name = QStringLiteral("renamed elsewhere");
+  d.releaseHeld(secondGate);
+  EXPECT_TRUE(core::async::blockingWait(first).saved());
+  const auto outcome = core::async::blockingWait(refused);
+  EXPECT_EQ(outcome.refusal, RecordRefusal::failed);
+  EXPECT_TRUE(outcome.newest);
+  ASSERT_TRUE(outcome.basis && outcome.asked && outcome.stored);
+  const auto notHeld = core::state::refusedItems(*outcome.basis, *outcome.asked, *outcome.stored,
+                                                 [](const DictionaryInfo& x) { return x.id; },
+                                                 [](const DictionaryInfo& a, const DictionaryInfo& b) { return a.enabled == b.enabled; });
+  ASSERT_EQ(notHeld.size(), 1);
+  EXPECT_EQ(notHeld[0].id, QStringLiteral("d2")) << "d1 was taken: the read back holds it";
+  EXPECT_FALSE(core::async::blockingWait(taken).newest);
+  EXPECT_TRUE(core::async::blockingWait(behind).saved());
+  EXPECT_EQ(d.node->switched, (QStringList{"d3=on", "d1=on", "d2=off", "d4=on"}));
+  EXPECT_EQ(d.shown("d1"), true);
+  EXPECT_EQ(d.shown("d2"), true);
+  EXPECT_EQ(d.shown("d4"), true);
 }
 
 // The view's operation says which switch was not kept and why, and says nothing of a switch a

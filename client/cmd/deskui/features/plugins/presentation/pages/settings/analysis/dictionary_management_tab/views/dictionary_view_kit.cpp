@@ -95,7 +95,7 @@ void DictionarySlot::set(QWidget* child) {
 DictionaryCard::DictionaryCard(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground, false);
   setCursor(Qt::PointingHandCursor);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit clicked(); });
 }
 
 void DictionaryCard::paintEvent(QPaintEvent*) {

@@ -1,11 +1,9 @@
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
-#include <cerrno>
 #include <memory>
 
 #include "core/async/clock.h"
@@ -13,6 +11,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -40,32 +39,18 @@ std::int64_t ocrBatchImageContribution(const ImageItem& item) {
 // The run was cancelled by the user: no further batch is sent.
 class OcrRunCancelled final : public std::exception {};
 
-// A whole file, or none when it cannot be read.
+// A whole file through the one opener, or none when it cannot be read.
 std::optional<QByteArray> readOcrFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  try {
+    return core::file::readOutsideFile(path, kOcrFileLimitBytes);
+  } catch (const core::file::LocalFileError&) {
     return std::nullopt;
   }
-  return file.readAll();
 }
 
-// The whole picked file; one that cannot be read is named with its cause.
-QByteArray readPickedOcrFile(const QString& path) {
-  using core::file::LocalFailureCause;
-  using core::file::LocalFileError;
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    const auto cause = QFileInfo::exists(path) ? core::file::localFailureCause(errno, core::file::FileAccess::read)
-                                               : LocalFailureCause::fileNotFound;
-    throw LocalFileError(cause, path, QStringLiteral("picked file cannot be opened"));
-  }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("picked file cannot be read"));
-  }
-  return bytes;
-}
+// The whole picked file; one that cannot be read (a pipe or a device, one past the limit, one
+// that changed while it was read) is named with its cause.
+QByteArray readPickedOcrFile(const QString& path) { return core::file::readOutsideFile(path, kOcrFileLimitBytes); }
 
 ImageItemPtr makeOcrItem(const QString& path, QByteArray bytes, int position) {
   auto item = std::make_shared<ImageItem>();

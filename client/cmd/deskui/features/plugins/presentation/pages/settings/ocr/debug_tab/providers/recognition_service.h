@@ -30,6 +30,9 @@ namespace features::plugin_manager {
 
 // The most bytes one request may carry: the receiving side's default gRPC message limit.
 inline constexpr std::int64_t kOcrRequestLimitBytes = 4 * 1024 * 1024;
+// The largest file the tab reads: one past the request limit is still listed, with its size, but
+// never held beyond this.
+inline constexpr std::int64_t kOcrFileLimitBytes = 4 * kOcrRequestLimitBytes;
 
 // The batches a list of images is sent in: consecutive runs whose requests stay within the limit
 // (with the request's other fields), and the images refused because one alone would not fit.

@@ -41,7 +41,9 @@ OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<
   setFixedHeight(100);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onPickFiles_) onPickFiles_();
+  });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 12, 14, 12);
   row->setSpacing(Spacing::lgPlus);

@@ -428,7 +428,7 @@ ExpandableResultCard::ExpandableResultCard(const QString& title, const QString& 
                                       toQColor(ThemeContextX::scheme(indicator_).onSurfaceVariant));
     update();
   });
-  core::widgets::setAccessibleRole(header_, QAccessible::Button);
+  core::widgets::setAccessiblePress(header_, [this] { toggle(); });
   header_->setAccessibleName(title);
   header_->setFocusPolicy(Qt::StrongFocus);
 }

@@ -1,0 +1,54 @@
+#include "core/reader/pdf_wire.h"
+
+#include <gtest/gtest.h>
+
+namespace core::reader::pdf_wire {
+namespace {
+
+PagePixels roundTrip(const PagePixels& sent, const PageAsk& asked) {
+  PayloadWriter out;
+  writePagePixels(out, sent);
+  PayloadReader in(out.data());
+  return readPagePixels(in, asked);
+}
+
+// App takes a page's rows only as the picture it asked for: its width, within its most pixels, each
+// row at least a row of pixels long, all of them inside the memory file's mapping.
+TEST(PdfWire, APageIsTakenOnlyAsThePictureAsked) {
+  const PageAsk asked{.index = 0, .width = 150, .maxPixels = 150 * 1000};
+  const PagePixels good{.width = 150, .height = 212, .bytesPerLine = 600, .offset = 0, .length = 600 * 212};
+  const PagePixels back = roundTrip(good, asked);
+  EXPECT_EQ(back.height, 212);
+  EXPECT_EQ(back.length, 600 * 212);
+  const struct {
+    const char* what;
+    PagePixels pixels;
+  } refused[] = {
+      {"another width", {.width = 151, .height = 212, .bytesPerLine = 604, .offset = 0, .length = 604 * 212}},
+      {"past the most pixels", {.width = 150, .height = 1001, .bytesPerLine = 600, .offset = 0, .length = 600 * 1001}},
+      {"no rows", {.width = 150, .height = 0, .bytesPerLine = 600, .offset = 0, .length = 600}},
+      {"rows shorter than a row", {.width = 150, .height = 212, .bytesPerLine = 596, .offset = 0, .length = 596 * 212}},
+      {"rows not of whole pixels", {.width = 150, .height = 212, .bytesPerLine = 602, .offset = 0, .length = 602 * 212}},
+      {"rows past the mapping", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = 64, .length = 600 * 212}},
+      {"a negative offset", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = -600, .length = 600 * 212}},
+      {"a mapping far larger than its rows", {.width = 150, .height = 2, .bytesPerLine = 600, .offset = 0, .length = qint64(1) << 40}},
+  };
+  for (const auto& c : refused) {
+    EXPECT_THROW((void)roundTrip(c.pixels, asked), ProtocolError) << c.what;
+  }
+  // A page asked at no size, and a failure or a document count of no known kind, are not taken.
+  PayloadWriter noSize;
+  writePageAsk(noSize, {.index = 0, .width = 0, .maxPixels = 10});
+  PayloadReader noSizeIn(noSize.data());
+  EXPECT_THROW((void)readPageAsk(noSizeIn), ProtocolError);
+  const QByteArray unknown(1, char(9));
+  PayloadReader failureIn(unknown);
+  EXPECT_THROW((void)readPageFailure(failureIn), ProtocolError);
+  PayloadWriter tooMany;
+  tooMany.varint(quint64(kMostPages) + 1);
+  PayloadReader countIn(tooMany.data());
+  EXPECT_THROW((void)readOpened(countIn), ProtocolError);
+}
+
+}  // namespace
+}  // namespace core::reader::pdf_wire
