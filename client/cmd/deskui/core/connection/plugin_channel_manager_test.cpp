@@ -294,6 +294,29 @@ TEST(PluginChannelManagerTest, KeepsTryingPastARowAndReopensAtOnceWhenTheNodeAge
   EXPECT_EQ(source.watches, 32);
 }
 
+// While a return waits for a new process to say whose account it holds, a retry due asks it
+// nothing (neither the plugins nor their statuses); the return, once told, reads and follows at once.
+TEST(PluginChannelManagerTest, ARetryDueWhileAReturnIsHeldWaitsForThatReturn) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  FakeStatusSource source;
+  core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
+  bool held = false;
+  PluginChannelManager manager{source, [] { return PluginChannel(); }, returns.stream(), [&held] { return held; }};
+  core::async::blockingWait(manager.initialize());
+  ASSERT_EQ(source.watches, 1);
+  source.events->close();
+  held = true;
+  clock.advance(10s);
+  EXPECT_EQ(source.snapshots, 1);
+  EXPECT_EQ(source.watches, 1);
+  held = false;
+  returns.add(1);
+  clock.advance(0ms);
+  EXPECT_EQ(source.snapshots, 2);
+  EXPECT_EQ(source.watches, 2);
+}
+
 TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError) {
   Fixture f;
   core::async::blockingWait(f.manager.initialize());

@@ -53,7 +53,9 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     reopens.setHooks({.open = [weak](const connection::StreamKey& key) {
       if (const auto self = weak.lock(); self && !self->cancelled) self->openSystemInfoCall(key);
     }});
-    reopens.followReturns(connector->returnStream());
+    // The profile's workspaces ride with the figures: nothing is asked of a new process before it
+    // says whose account it holds.
+    reopens.followReturns(connector->returnStream(), [c = connector] { return c->returnHeld(); });
     reopens.restart();
   }
 

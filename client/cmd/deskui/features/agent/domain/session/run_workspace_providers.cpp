@@ -426,8 +426,9 @@ const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSumma
 const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider(
     [](core::state::Ref&, const QString&) { return false; }, {.name = "runAutoApprovalProvider"});
 
-const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(watchCurrentRun,
-                                                                            {.name = "currentRunWatcherProvider"});
+// The account's run, as it moves: its watch leaves with the session.
+const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(
+    watchCurrentRun, {.name = "currentRunWatcherProvider", .sessionScoped = true});
 
 const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsProvider(
     [](core::state::Ref&) { return std::make_shared<RunWatchResyncs>(); }, {.name = "runWatchResyncsProvider"});

@@ -121,6 +121,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       // Past its row's end the answer's watch keeps trying at its longest wait while the answer is
       // followed: a failure only the stream sees must not leave the answer unfinished.
       followOutages(QStringLiteral("watchRun"), LLMRunService::kOutageReopens, gateway_.nodeAgentReturns(),
+                    [gateway = &gateway_] { return gateway->nodeAgentReturnHeld(); },
                     replayFirst_ ? &RunEventWatcher::startReplay : &RunEventWatcher::openWatch);
     }
   }

@@ -135,9 +135,10 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
   // The watch's calls go through its own reopener: `first` opens now, each outage waits what
   // `schedule` answers, and past the row's end the watch keeps trying at its longest wait while
   // its listener keeps it; each return of the node agent (after an outage, or a new one after a
-  // restart) runs at once, in a new row, the step an outage left waiting.
+  // restart) runs at once, in a new row, the step an outage left waiting. While a return waits for a
+  // new process to say whose account it holds (`returnHeld`), no step runs but on that return.
   void followOutages(QString stream, core::paging::ReopenSchedule schedule, core::async::Stream<std::uint64_t> returns,
-                     Step first) {
+                     std::function<bool()> returnHeld, Step first) {
     outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule);
     const std::weak_ptr<Self> weak = this->weak_from_this();
     outages_->setHooks({.open = [weak](const core::connection::StreamKey& key) {
@@ -147,7 +148,7 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
       const auto step = watcher.nextStep_;
       if (step != nullptr && watcher.sink_->active()) ((*self).*step)(key);
     }});
-    outages_->followReturns(std::move(returns));
+    outages_->followReturns(std::move(returns), std::move(returnHeld));
     nextStep_ = first;
     outages_->restart();
   }

@@ -111,9 +111,14 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
       reread_(QStringLiteral("listThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens) {
   setObjectName(QStringLiteral("llm_thread_collaboration_activity_section"));
   QPointer<ThreadCollaborationActivity> guarded(this);
-  watchRow_.setHooks({.open = [guarded](const core::connection::StreamKey& key) {
-    if (guarded) guarded->openWatch(key);
-  }});
+  watchRow_.setHooks({.open =
+                          [guarded](const core::connection::StreamKey& key) {
+                            if (guarded) guarded->openWatch(key);
+                          },
+                      .close =
+                          [guarded] {
+                            if (guarded) guarded->watching_ = false;
+                          }});
   reread_.setRead([guarded] {
     if (guarded) guarded->refresh();
   });
@@ -288,7 +293,9 @@ void ThreadCollaborationActivity::startWatch() {
   if (stopped_ || !expanded_ || !watchRow_.idle()) return;
   auto* container = core::state::findScope(this);
   if (!container) return;
-  watchRow_.followReturns(*container);
+  // The thread is the account's: signed out the watch is let go, and a new process is asked nothing
+  // of it before it says whose account it holds.
+  watchRow_.followSession(*container);
   watchRow_.followShown(*this);
   watchRow_.restart();
 }
