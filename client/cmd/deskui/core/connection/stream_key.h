@@ -19,6 +19,8 @@ class StreamKey final {
   StreamKey& operator=(const StreamKey&) = delete;
   StreamKey(StreamKey&&) = delete;
   StreamKey& operator=(StreamKey&&) = delete;
+  // Nor its address kept to open a call once its hook returned.
+  void operator&() const = delete;
   ~StreamKey() {}  // NOLINT(modernize-use-equals-default): user-provided, so never trivial
 
  private:
