@@ -1,6 +1,7 @@
 #include "features/agent/domain/session/run_workspace_providers.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/connection/watch_reopener.h"
 #include "core/async/clock.h"
 #include "core/async/event_loop.h"
@@ -245,7 +246,7 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   // pause or goes on past its row's end follows again at once, in a new row, as 重新跟随 does, from
   // the run list read again; one that runs goes on.
   ref.listen(core::connection::nodeAgentReturnsProvider, [self, resyncs](const std::uint64_t&) mutable {
-    if (!resyncs->reopens.waiting() && !resyncs->reopens.paused()) return;
+    if (!resyncs->reopens.waiting() && !resyncs->reopens.paused() && !resyncs->reopens.heldForReturn()) return;
     resyncs->forget();
     self.invalidate(currentProjectRunListProvider);
     self.invalidateSelf();
@@ -431,6 +432,16 @@ const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(
     watchCurrentRun, {.name = "currentRunWatcherProvider", .sessionScoped = true});
 
 const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsProvider(
-    [](core::state::Ref&) { return std::make_shared<RunWatchResyncs>(); }, {.name = "runWatchResyncsProvider"});
+    [](core::state::Ref& ref) {
+      auto resyncs = std::make_shared<RunWatchResyncs>();
+      // The watch's provider hears the returns itself (it reads the run list again first); while one
+      // waits for a new process to say whose account it holds, the row opens nothing on that process.
+      resyncs->reopens.followReturns(
+          {}, [connector = ref.read(core::connection::nodeAgentConnectorProvider)] {
+            return connector != nullptr && connector->returnHeld();
+          });
+      return resyncs;
+    },
+    {.name = "runWatchResyncsProvider"});
 
 }  // namespace features::agent

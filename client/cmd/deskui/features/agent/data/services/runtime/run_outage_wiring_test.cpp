@@ -90,6 +90,8 @@ TEST(RunOutageWiring, AnAnswerStreamingThroughA110SecondOutageFinishesOnceTheNod
   const auto outage = clock.elapsed();
   ASSERT_TRUE(advanceUntil(clock, [&] { return clock.elapsed() - outage >= 110s; }));
   const int cap = LLMRunService::kOutageReopens.maxReopens;
+  // The node agent journals a call a moment after it came: waited for at the pace of real time.
+  ASSERT_TRUE(advanceUntil(clock, [&] { return journalCount(agent, kWatchRun) >= cap + 2; }, 1));
   EXPECT_EQ(journalCount(agent, kWatchRun), cap + 2) << "past its row the watch goes on at its longest wait";
   EXPECT_FALSE(done || failed) << "the answer was given up";
   ASSERT_GE(shown.size(), 11);
