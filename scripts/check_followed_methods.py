@@ -17,9 +17,9 @@ function is named after the method and only hands the call on, the functions tha
 name in its place.
 
 Fails when: a method lacks a row; a row names a method not in proto/ or one that needs no row; a
-caller is not listed, or a listed function is not one; a `policy` row's stream is opened with an
-operation's key (WatchReopener::operationKey, which nothing opens again) or a `once` row's without
-one; a `pager` row's caller does not use the pager; a `none` row's method is called; a named test
+caller is not listed, or a listed function is not one; a `policy` row's stream is opened as an
+operation's one call (WatchReopener::openOnce, which nothing opens again) or a `once` row's without
+it; a `pager` row's caller does not use the pager; a `none` row's method is called; a named test
 is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest. `TODO-lead` in `client` or
 `test` passes only with --allow-todo (rows another change is moving).
 """
@@ -40,9 +40,9 @@ COLUMNS = ["method", "kind", "follows", "client", "test", "note"]
 TODO = "TODO-lead"
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 # A watch base of its own: a WatchReopener and the helpers built on it.
-BASE_RE = re.compile(r"\bWatchReopener\b(?!\s*::\s*operationKey)|\b(?:followOutages|followedCall)\b")
+BASE_RE = re.compile(r"\bWatchReopener\b(?!\s*::\s*openOnce)|\b(?:followOutages|followedCall)\b")
 # An operation's one stream: its key, or the helpers that open with it.
-OPERATION_RE = re.compile(r"\boperationKey\s*\(|\b(?:operationStreamOf|operationCallStream)\s*(?:<[^>]*>)?\s*\(")
+OPERATION_RE = re.compile(r"\bopenOnce\s*\(|\b(?:operationStreamOf|operationCallStream|operationStream)\s*(?:<[^>]*>)?\s*\(")
 PAGER_RE = re.compile(r"\b(?:walkPages|PageCursor|SequenceCursor|BasicPageCursor|tryAdvance)\b")
 TEST_RE = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.M)
 LITERAL_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
@@ -665,7 +665,7 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
             if row.follows == "once" and not operation:
                 yield Failure(m, f"a 'once' row that {c} opens with a watch base's key",
                               "mark it 'policy' (a base follows it), or open the operation with "
-                              "WatchReopener::operationKey()")
+                              "WatchReopener::openOnce")
     for c in callers:
         if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in pagers)):
             yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",

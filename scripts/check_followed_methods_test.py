@@ -120,8 +120,9 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             (f"deskui/{TABLE}", "NotesClient.ARepeatedTokenFailsTheListing", "NotesUnbuilt.IsNeverRun",
              "which no CMake test target builds"),
             # A policy row opened as an operation; a pager row without the pager.
-            ("deskui/features/notes/data/notes_client.cpp", "serverStream(key, kWatchNotes",
-             "serverStream(core::connection::WatchReopener::operationKey(), kWatchNotes",
+            ("deskui/features/notes/data/notes_client.cpp", "call_ = stub().serverStream(key, kWatchNotes, {}, handlers([this] { onFinished(); }));",
+             "call_ = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& once) {\n"
+             "      return stub().serverStream(once, kWatchNotes, {}, handlers([this] { onFinished(); }));\n    });",
              "a 'policy' row that features/notes/data/notes_client.cpp::NotesWatcher::start opens with an operation's key"),
             ("deskui/features/notes/data/notes_client.cpp", "core::paging::walkPages(", "walkAll(",
              "does not use the pager"),
@@ -155,7 +156,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             (f"deskui/{TABLE}", "NotesWatcher::start\t", "NotesWatcher::start,features/notes/domain/notes_list.cpp::NotesList::load\t",
              "features/notes/domain/notes_list.cpp::NotesList::load is no caller of the method", ()),
             # A 'once' row that a watch base opens: it is followed, and says so.
-            (watcher, "clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes", "clientStream(key, kUploadNotes",
+            (watcher, "core::connection::WatchReopener::openOnce(", "uploadWith(",
              "a 'once' row that features/notes/data/notes_client.cpp::NotesClient::upload opens with a watch base's key", ()),
             # A 'none' method opened through its descriptor in a function, or through its generated stub.
             ("deskui/features/notes/data/note_methods.h", "#undef NOTE_METHOD",

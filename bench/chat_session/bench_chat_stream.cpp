@@ -173,8 +173,12 @@ class MeteredRunGateway final : public agent::ChatRunGateway {
                                                              QList<agent::ProjectMemoryTrust>, bool, int) override {
     co_return {};
   }
-  core::async::Stream<agent::RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId) override {
-    return inner_->watchRun(key, std::move(runId));
+  core::async::Stream<agent::RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId,
+                                                      qint64 afterSequence) override {
+    return inner_->watchRun(key, std::move(runId), afterSequence);
+  }
+  core::async::Stream<agent::RunWatchSignal> resyncRun(const core::connection::StreamKey& key, QString runId) override {
+    return inner_->resyncRun(key, std::move(runId));
   }
   QCoro::Task<QList<agent::RunGuidanceRuntime>> listRunGuidance(QString) override { co_return {}; }
   QCoro::Task<agent::RunGuidanceRuntime> guideRun(QString, QString, agent::RunGuidanceRuntimeMode,

@@ -197,10 +197,11 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
     submitLagMs = std::max(submitLagMs, worstLagMs);
     worstLagMs = 0;
     bool done = false;
-    auto progress =
-        gateway->watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb-bench", result.batchTaskId)
-            .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },
-                    [&] { done = true; });
+    auto progress = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                      return gateway->watchIngestProgress(key, "kb-bench", result.batchTaskId);
+                    })
+                        .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },
+                                [&] { done = true; });
     core::connection::testing::spinUntil([&] { return done; }, 60000);
     ticker.stop();
     progressLagMs = std::max(progressLagMs, worstLagMs);

@@ -8,13 +8,11 @@
 
 namespace app {
 
-std::shared_ptr<grpc::ChannelInterface> ConnectorChannel::currentChannel() {
-  auto& connector = core::connection::NodeAgentConnector::instance();
-  return connector.hasChannel() ? connector.channel().currentChannel() : nullptr;
-}
-
-ConnectorChannel& ConnectorChannel::instance() {
-  static ConnectorChannel channel;
+core::connection::ChannelProvider& ConnectorChannel::instance() {
+  static core::connection::ForwardedChannel channel([]() -> core::connection::ChannelProvider* {
+    auto& connector = core::connection::NodeAgentConnector::instance();
+    return connector.hasChannel() ? &connector.channel() : nullptr;
+  });
   return channel;
 }
 

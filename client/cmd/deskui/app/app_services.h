@@ -9,10 +9,9 @@ namespace app {
 
 // The connector's current channel, or none while it has none (before initialisation): unlike
 // the connector's own provider it never raises, so wrappers fail their calls instead.
-class ConnectorChannel final : public core::connection::ChannelProvider {
+class ConnectorChannel final {
  public:
-  std::shared_ptr<grpc::ChannelInterface> currentChannel() override;
-  [[nodiscard]] static ConnectorChannel& instance();
+  [[nodiscard]] static core::connection::ChannelProvider& instance();
 };
 
 // Points the settings wrapper (with the app's interceptor), the telemetry reporter and the plugin

@@ -183,12 +183,17 @@ class BroadcastStream final {
     auto l = std::make_shared<Listener>();
     l->handlers = std::move(handlers);
     if (s->closed) {
-      l->active = false;
-      if (l->handlers.onDone) {
-        auto onDone = l->handlers.onDone;
-        post(std::move(onDone));
+      // Ended in a later turn, unless cancelled first.
+      if (!l->handlers.onDone) {
+        return Subscription();
       }
-      return Subscription();
+      post([l] {
+        if (l->active) {
+          l->active = false;
+          l->handlers.onDone();
+        }
+      });
+      return Subscription([l] { l->active = false; });
     }
     s->listeners.push_back(l);
     std::weak_ptr<State> weak = s;

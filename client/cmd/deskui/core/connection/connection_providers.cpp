@@ -61,16 +61,6 @@ core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref) 
   return source->stream();
 }
 
-core::async::Stream<std::uint64_t> watchResumes(core::state::Ref& ref) {
-  auto source = std::make_shared<core::async::BroadcastStream<std::uint64_t>>(core::async::Delivery::Sync);
-  auto heard = std::make_shared<std::uint64_t>(0);
-  ref.listen(nodeAgentReturnsProvider, [source, heard](const std::uint64_t&) { source->add(++*heard); });
-  ref.listen(core::state::sessionScopeProvider, [source, heard](const std::optional<core::state::SessionScope>& scope) {
-    if (scope) source->add(++*heard);
-  });
-  return source->stream();
-}
-
 core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::ProviderContainer& container) {
   return core::async::Stream<std::uint64_t>([&container](core::async::StreamHandlers<std::uint64_t> handlers) {
     auto heard = std::make_shared<core::state::ProviderSubscription>(container.listen(

@@ -61,10 +61,6 @@ void followNodeAgentReturns(core::state::Ref& ref, std::function<void()> onRetur
 [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::Ref& ref);
 [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturnStream(core::state::ProviderContainer& container);
 
-// The node agent's returns and the sign-ins of the ref's session (a new session, another account)
-// as one stream, while the ref's build is current: what brings back a watch whose end waits.
-[[nodiscard]] core::async::Stream<std::uint64_t> watchResumes(core::state::Ref& ref);
-
 // No value until the first status change after the first read.
 extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;
 

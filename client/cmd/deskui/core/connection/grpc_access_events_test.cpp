@@ -103,10 +103,12 @@ TEST(AccessEvents, InterceptedStubRaisesForUnaryAndStreamFailuresAndLeavesThemUn
   ProbeRequest streamFail;
   streamFail.set_text("fail");
   streamFail.set_number(2);
-  auto stream = intercepted.serverStream(
-      core::connection::testing::streamKey(), kServerStream, streamFail,
-      core::connection::StreamHandlers<ProbeReply>{
-          [](ProbeReply) {}, [&](const core::connection::RpcStatus& s) { streamEnd = s.code(); }});
+  auto stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return intercepted.serverStream(
+        key, kServerStream, streamFail,
+        core::connection::StreamHandlers<ProbeReply>{
+            [](ProbeReply) {}, [&](const core::connection::RpcStatus& s) { streamEnd = s.code(); }});
+  });
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return streamEnd.has_value(); }));
   EXPECT_EQ(*streamEnd, grpc::UNAUTHENTICATED);
   EXPECT_EQ(listener.authCount, 1);

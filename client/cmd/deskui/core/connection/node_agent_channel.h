@@ -37,14 +37,13 @@ class NodeAgentChannel final : public ChannelProvider {
   [[nodiscard]] bool exists() const;
   [[nodiscard]] QString target() const;
 
-  // Null until rebuild() was called.
-  [[nodiscard]] std::shared_ptr<grpc::ChannelInterface> currentChannel() override;
-
   // Retired channels not yet destroyed: those whose calls are still running, and those whose
   // release waits for the next turn of the event loop.
   [[nodiscard]] int retiredAlive() const;
 
  private:
+  // Null until rebuild() was called.
+  [[nodiscard]] std::shared_ptr<grpc::ChannelInterface> currentChannel() override;
   [[nodiscard]] std::shared_ptr<grpc::Channel> open() const;
   void retire();
 

@@ -4,9 +4,13 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/health_methods.h"
+#include "core/connection/watch_reopener.h"
 #include "core/services/state_error.h"
+#include "core/state/session.h"
+#include "core/state/state.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +232,62 @@ TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoes
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
   ASSERT_TRUE(spinUntil([&] { return told.size() == 2; }, 3000)) << connector->returns();
   EXPECT_EQ(gated.size(), 1U);
+}
+
+// A watch of the account due to open while another process's return waits for its gate opens
+// nothing there, neither at the end of its wait nor on a restart; the return told once the gate
+// ends opens it. A watch of the machine goes on meanwhile.
+TEST_F(ConnectorTest, AWatchOfTheAccountAsksAnotherProcessNothingBeforeItsGateEnds) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  auto gate = std::make_shared<core::async::Completer<>>();
+  connector->setReturnGate([gate](std::uint64_t) -> QCoro::Task<> { return gate->future(); });
+  core::async::blockingWait(connector->initialize());
+  core::state::ProviderContainer container(
+      {core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get()),
+       core::state::sessionScopeProvider.overrideWith(
+           [](core::state::Ref&) { return std::optional<core::state::SessionScope>(core::state::SessionScope{1}); })});
+  struct Watch {
+    explicit Watch(const char* name) : reopener(QString::fromUtf8(name), {.first = 100ms, .longest = 100ms}) {
+      reopener.setHooks({.open = [this](const core::connection::StreamKey&) {
+        ++opens;
+        reopener.opened();
+      }});
+    }
+    core::connection::WatchReopener reopener;
+    int opens = 0;
+  };
+  Watch account("account");
+  Watch machine("machine");
+  account.reopener.followSession(container);
+  machine.reopener.followReturns(container);
+  for (auto* w : {&account, &machine}) {
+    w->reopener.restart();
+    ASSERT_EQ(w->opens, 1);
+  }
+
+  agent.stop();
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
+    return s.status == Status::connected && connector->nodeAgentInstance() == 2;
+  }));
+  core::async::drainEvents();
+  ASSERT_TRUE(connector->returnHeld());
+  for (auto* w : {&account, &machine}) (void)w->reopener.reopen(core::paging::ReopenCause::failed);
+  clock.advance(100ms);
+  core::async::drainEvents();
+  EXPECT_EQ(account.opens, 1);
+  EXPECT_TRUE(account.reopener.heldForReturn());
+  EXPECT_EQ(machine.opens, 2);
+  account.reopener.restart();
+  EXPECT_EQ(account.opens, 1) << "a restart asked the new process before its gate ended";
+
+  gate->complete();
+  ASSERT_TRUE(spinUntil([&] { return account.opens == 2; }, 3000));
+  EXPECT_TRUE(account.reopener.running());
+  EXPECT_EQ(machine.opens, 2);
 }
 
 // A node agent that stops answering while its process lives is found by the heartbeat, which waits

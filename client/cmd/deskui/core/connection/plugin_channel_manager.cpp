@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace core::connection {
 
@@ -157,7 +158,7 @@ std::vector<WorkerType> allWorkerTypes() {
 PluginChannelManager& PluginChannelManager::instance() {
   static ForwardingSource source;
   static PluginChannelManager manager(
-      source, [] { return NodeAgentConnector::instance().channel().currentChannel(); },
+      source, [] { return NodeAgentConnector::instance().channel().handle(); },
       NodeAgentConnector::instance().returnStream(), [] { return NodeAgentConnector::instance().returnHeld(); });
   return manager;
 }
@@ -172,7 +173,15 @@ PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::func
       currentChannel_(std::move(currentChannel)),
       returns_(std::move(returns)),
       returnHeld_(std::move(returnHeld)) {
-  reopens_.setHooks({.open = [this](const StreamKey& key) { reopen(key); }});
+  reopens_.setHooks({.open = [this](const StreamKey& key) { startStatusStream(key); },
+                     .read =
+                         [this] {
+                           if (std::exchange(snapshotRead_, false)) {
+                             reopens_.follow();
+                             return;
+                           }
+                           (void)readThenFollow();
+                         }});
 }
 
 PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
@@ -187,14 +196,17 @@ QCoro::Task<> PluginChannelManager::initialize() {
   if (!*alive || generation_ != generation) {
     co_return;
   }
-  reopens_.followReturns(returns_);
+  // The plugins of an account a new process may not hold: nothing is asked before it says whose.
+  reopens_.followReturns(returns_, returnHeld_);
   // The snapshot just read is the one the first watch follows.
-  reopens_.restartWith([this](const StreamKey& key) { startStatusStream(key); });
+  snapshotRead_ = true;
+  reopens_.restart();
 }
 
 QCoro::Task<> PluginChannelManager::suspend() {
   ++generation_;
   watch_.cancel();
+  snapshotRead_ = false;
   // Idle once stopped: a return reopens nothing.
   reopens_.stop();
   const auto known = statuses_;
@@ -273,20 +285,13 @@ void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
   (void)reopens_.reopen(cause);
 }
 
-void PluginChannelManager::reopen(const StreamKey& key) {
-  if (returnHeld_ && returnHeld_()) {
-    // The plugins of an account the new process may not have: read once that process said whose.
-    reopens_.hold();
-    return;
-  }
+QCoro::Task<> PluginChannelManager::readThenFollow() {
   const auto generation = generation_;
   const auto alive = alive_;
-  [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive, StreamKey key) -> QCoro::Task<> {
-    co_await self->refreshSnapshot(generation);
-    if (*alive && self->generation_ == generation) {
-      self->startStatusStream(key);
-    }
-  }(this, generation, alive, key);
+  co_await refreshSnapshot(generation);
+  if (*alive && generation_ == generation) {
+    reopens_.follow();
+  }
 }
 
 void PluginChannelManager::setWorkerStatus(WorkerType workerType, pm::WorkerStatus status) {

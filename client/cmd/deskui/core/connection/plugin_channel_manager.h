@@ -46,7 +46,7 @@ inline constexpr char kLocalPluginWorkerTypeHeader[] = "x-vantrel-local-plugin-w
 // when it has them; metadata keys of the call replace the same keys of the defaults.
 [[nodiscard]] CallOptions mergeCallOptions(const CallOptions& defaults, const CallOptions& call);
 
-using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
+using PluginChannel = ChannelHandle;
 
 // A service client of a local plugin: the app's interceptors and localPluginCallOptions of its worker
 // type as default options, so every call names its worker. Each call takes the channel of the
@@ -164,7 +164,7 @@ class PluginChannelManager final {
   void startStatusStream(const StreamKey& key);
   void scheduleReconnect(paging::ReopenCause cause);
   // The snapshot, then the watch, unless suspended meanwhile.
-  void reopen(const StreamKey& key);
+  QCoro::Task<> readThenFollow();
   void setWorkerStatus(PluginWorkerType workerType,
                        vantrel::client::plugins::management::WorkerStatus status);
   [[nodiscard]] PluginChannel requireChannel() const;
@@ -177,7 +177,9 @@ class PluginChannelManager final {
   std::function<bool()> returnHeld_;
   async::Subscription watch_;
   // A row that ends changes nothing here: the gate keeps trying every second until suspended.
-  WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens, PastRowEnd::keepsTrying};
+  WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
+  // initialize() read the snapshot the first watch follows.
+  bool snapshotRead_ = false;
   // Bumped by suspend so that a retry already running its snapshot does not reopen the watch.
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -69,7 +69,9 @@ struct Fixture {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use{clock};
   FakeStatusSource source;
-  PluginChannel channel = grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials());
+  core::connection::FixedChannelProvider first{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())};
+  core::connection::FixedChannelProvider second{grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials())};
+  PluginChannel channel = first.handle();
   PluginChannel current = channel;
   PluginChannelManager manager{source, [this] { return current; }};
 
@@ -292,6 +294,29 @@ TEST(PluginChannelManagerTest, KeepsTryingPastARowAndReopensAtOnceWhenTheNodeAge
   EXPECT_EQ(source.watches, 32);
 }
 
+// While a return waits for a new process to say whose account it holds, a retry due asks it
+// nothing (neither the plugins nor their statuses); the return, once told, reads and follows at once.
+TEST(PluginChannelManagerTest, ARetryDueWhileAReturnIsHeldWaitsForThatReturn) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  FakeStatusSource source;
+  core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
+  bool held = false;
+  PluginChannelManager manager{source, [] { return PluginChannel(); }, returns.stream(), [&held] { return held; }};
+  core::async::blockingWait(manager.initialize());
+  ASSERT_EQ(source.watches, 1);
+  source.events->close();
+  held = true;
+  clock.advance(10s);
+  EXPECT_EQ(source.snapshots, 1);
+  EXPECT_EQ(source.watches, 1);
+  held = false;
+  returns.add(1);
+  clock.advance(0ms);
+  EXPECT_EQ(source.snapshots, 2);
+  EXPECT_EQ(source.watches, 2);
+}
+
 TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError) {
   Fixture f;
   core::async::blockingWait(f.manager.initialize());
@@ -300,7 +325,7 @@ TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError
   EXPECT_THROW((void)f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), core::services::StateError);
 
   // A replaced connector channel is answered at once.
-  f.current = grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials());
+  f.current = f.second.handle();
   EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), f.current);
 }
 

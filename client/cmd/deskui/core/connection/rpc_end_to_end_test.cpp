@@ -102,11 +102,13 @@ TEST_F(FakeNodeAgentCalls, UnaryAndStreamCallsCrossTheWire) {
 
   std::vector<int> indexes;
   std::optional<RpcStatus> end;
-  auto stream = stub_.serverStream(
-      core::connection::testing::streamKey(), kServerStream, ProbeRequest(),
-      StreamHandlers<ProbeReply>{.onMessage = [&](ProbeReply reply) { indexes.push_back(reply.index()); },
-                                 .onFinished = [&](const RpcStatus& status) { end = status; }},
-      {.timeout = 10s});
+  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.serverStream(
+        key, kServerStream, ProbeRequest(),
+        StreamHandlers<ProbeReply>{.onMessage = [&](ProbeReply reply) { indexes.push_back(reply.index()); },
+                                   .onFinished = [&](const RpcStatus& status) { end = status; }},
+        {.timeout = 10s});
+  });
   ASSERT_TRUE(spinUntil([&] { return end.has_value(); }));
   EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(end->code(), grpc::StatusCode::ABORTED);

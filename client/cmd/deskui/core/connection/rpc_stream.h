@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/connection/rpc_call.h"
+#include "core/connection/stream_key.h"
 
 #include <grpcpp/support/client_callback.h>
 
@@ -9,6 +10,8 @@
 #include <memory>
 
 namespace core::connection {
+
+class RpcStub;
 
 template <class Resp>
 struct StreamHandlers final {
@@ -51,26 +54,19 @@ class StreamWriter : public StreamControl {
 // Threads: gRPC's callbacks only move data and hand it to the Qt thread; every decision (next
 // read, next write, delivery, cancellation) is taken there. Two holds (one per direction) keep
 // the call alive between a callback and the Qt thread's next step, so no operation is ever started
-// on a finished call.
+// on a finished call. Only a stub makes one, and it starts only with the key of its watch base.
 template <class Req, class Resp>
 class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
                             public StreamWriter<Req>,
                             public std::enable_shared_from_this<StreamReactor<Req, Resp>> {
  public:
-  StreamReactor(std::shared_ptr<AccessEventObserver> observer, const char* path, bool singleResponse,
-                std::function<void(Resp)> onMessage, std::function<void(const RpcStatus&)> onFinished)
-      : observer_(std::move(observer)),
-        path_(path),
-        singleResponse_(singleResponse),
-        onMessage_(std::move(onMessage)),
-        onFinished_(std::move(onFinished)) {}
-
   void setOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
   // Once the owner is gone the call is cancelled at its next event and no handler runs again, as
   // if its context object had been destroyed.
   void setOwner(CallOwner owner) { owner_ = std::move(owner); }
 
-  void start(const std::shared_ptr<grpc::ChannelInterface>& channel, const CallOptions& options) {
+  void start(const StreamKey& /*key*/, const std::shared_ptr<grpc::ChannelInterface>& channel,
+             const CallOptions& options) {
     LoopRelay::ensure();
     if (ownerGone(owner_)) {
       stopped_ = true;
@@ -153,6 +149,15 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
   }
 
  private:
+  friend class core::connection::RpcStub;
+  StreamReactor(std::shared_ptr<AccessEventObserver> observer, const char* path, bool singleResponse,
+                std::function<void(Resp)> onMessage, std::function<void(const RpcStatus&)> onFinished)
+      : observer_(std::move(observer)),
+        path_(path),
+        singleResponse_(singleResponse),
+        onMessage_(std::move(onMessage)),
+        onFinished_(std::move(onFinished)) {}
+
   void pump() {
     if (!started_ || writing_ || writeHoldReleased_) {
       return;

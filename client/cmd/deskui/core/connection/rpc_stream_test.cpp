@@ -13,7 +13,6 @@ using namespace std::chrono_literals;
 using testing::ProbeTestServer;
 using testing::RecordingObserver;
 using testing::spinUntil;
-using testing::streamKey;
 
 using testing::kBidiStream;
 using testing::kClientStream;
@@ -66,13 +65,37 @@ class RpcStream : public ::testing::Test {
 
 TEST_F(RpcStream, ServerStreamDeliversInOrderThenFinishesOnce) {
   Events events;
-  auto stream = stub_.serverStream(streamKey(), kServerStream, request("many", 50), events.handlers());
+  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.serverStream(key, kServerStream, request("many", 50), events.handlers());
+  });
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
   EXPECT_EQ(events.items, numbered(50, "finished 0"));
   EXPECT_EQ(events.finishedCount, 1);
   EXPECT_FALSE(events.offThread);
   EXPECT_EQ(events.status->trailingMetadata.find("x-trailer")->second, "done");
   EXPECT_EQ(*log_, (std::vector<std::string>{"observed /corvane.testing.ProbeService/ServerStream 0"}));
+}
+
+// The key a watch base mints opens the one call it was minted for: a second is refused before it
+// reaches the network.
+TEST_F(RpcStream, AKeyOpensOneCall) {
+  Events first;
+  Events second;
+  std::unique_ptr<ServerStream> stream;
+  bool refused = false;
+  WatchReopener::openOnce([&](const StreamKey& key) {
+    stream = stub_.serverStream(key, kServerStream, request("many", 1), first.handlers());
+    try {
+      auto again = stub_.bidiStream(key, kBidiStream, second.handlers());
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  });
+  EXPECT_TRUE(refused);
+  ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
+  EXPECT_EQ(first.items, numbered(1, "finished 0"));
+  EXPECT_TRUE(second.items.empty());
+  EXPECT_EQ(log_->size(), 1u);
 }
 
 TEST_F(RpcStream, FailuresAndDeadlinesEndStreamsAfterTheirMessages) {
@@ -85,8 +108,9 @@ TEST_F(RpcStream, FailuresAndDeadlinesEndStreamsAfterTheirMessages) {
                         Case{"hold", 200ms, grpc::StatusCode::DEADLINE_EXCEEDED}}) {
     log_->clear();
     Events events;
-    auto stream =
-        stub_.serverStream(streamKey(), kServerStream, request(c.text, 2), events.handlers(), {.timeout = c.timeout});
+    auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+      return stub_.serverStream(key, kServerStream, request(c.text, 2), events.handlers(), {.timeout = c.timeout});
+    });
     ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); })) << c.text;
     EXPECT_EQ(events.items, numbered(2, "finished " + std::to_string(c.code))) << c.text;
     EXPECT_EQ(log_->size(), 1u);
@@ -98,8 +122,10 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
     // cancel() from inside a handler.
     Events events;
     std::unique_ptr<ServerStream> stream;
-    stream = stub_.serverStream(streamKey(), kServerStream, request("hold", 3),
+    stream = WatchReopener::openOnce([&](const StreamKey& key) {
+      return stub_.serverStream(key, kServerStream, request("hold", 3),
                                 events.handlers([&](const ProbeReply&) { stream->cancel(); }));
+    });
     ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
     EXPECT_EQ(events.items, (std::vector<std::string>{"0"}));
     EXPECT_TRUE(server_.waitForCancellations(1));
@@ -108,8 +134,9 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
     // The context object goes away between two messages.
     Events events;
     auto* owner = new QObject;
-    auto stream =
-        stub_.serverStream(streamKey(), kServerStream, request("hold", 1), events.handlers(), {.context = owner});
+    auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+      return stub_.serverStream(key, kServerStream, request("hold", 1), events.handlers(), {.context = owner});
+    });
     ASSERT_TRUE(spinUntil([&] { return !events.items.empty(); }));
     delete owner;
     ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
@@ -119,7 +146,8 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
   {
     // The handle is dropped.
     Events events;
-    auto stream = stub_.bidiStream(streamKey(), kBidiStream, events.handlers());
+    auto stream = WatchReopener::openOnce(
+        [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, events.handlers()); });
     stream->write(request("open"));
     ASSERT_TRUE(spinUntil([&] { return !events.items.empty(); }));
     stream.reset();
@@ -132,8 +160,10 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
 
 TEST_F(RpcStream, AThrowingHandlerEndsTheCallInsteadOfTheLoop) {
   Events events;
-  auto stream = stub_.serverStream(streamKey(), kServerStream, request("hold", 3),
-                                   events.handlers([](const ProbeReply&) { throw std::runtime_error("handler bug"); }));
+  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.serverStream(key, kServerStream, request("hold", 3),
+                              events.handlers([](const ProbeReply&) { throw std::runtime_error("handler bug"); }));
+  });
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
   EXPECT_EQ(events.items, (std::vector<std::string>{"0", "finished 1"}));
   EXPECT_TRUE(server_.waitForCancellations(1));
@@ -141,9 +171,11 @@ TEST_F(RpcStream, AThrowingHandlerEndsTheCallInsteadOfTheLoop) {
 
 TEST_F(RpcStream, ClientStreamSendsWritesInOrderAndAnswersOnce) {
   std::optional<RpcResult<ProbeReply>> result;
-  auto stream =
-      stub_.clientStream(streamKey(), kClientStream,
-                         ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
+  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.clientStream(
+        key, kClientStream,
+        ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
+  });
   for (const char* text : {"a", "b", "c"}) {
     EXPECT_TRUE(stream->write(request(text)));
   }
@@ -167,7 +199,8 @@ TEST_F(RpcStream, ADrainedClientStreamAsksForItsNextMessage) {
                                                 stream->writesDone();
                                               }
                                             }};
-  stream = stub_.clientStream(streamKey(), kClientStream, std::move(handlers));
+  stream = WatchReopener::openOnce(
+      [&](const StreamKey& key) { return stub_.clientStream(key, kClientStream, std::move(handlers)); });
   stream->write(request("0"));
   ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
   ASSERT_TRUE(result->ok()) << result->status.error_message();
@@ -177,9 +210,11 @@ TEST_F(RpcStream, ADrainedClientStreamAsksForItsNextMessage) {
 
 TEST_F(RpcStream, ServerEndingAClientStreamEarlyIsReportedWithoutWritesDone) {
   std::optional<RpcResult<ProbeReply>> result;
-  auto stream =
-      stub_.clientStream(streamKey(), kClientStream,
-                         ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
+  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.clientStream(
+        key, kClientStream,
+        ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
+  });
   stream->write(request("ok"));
   stream->write(request("fail"));
   ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
@@ -191,20 +226,23 @@ TEST_F(RpcStream, ServerEndingAClientStreamEarlyIsReportedWithoutWritesDone) {
 TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
   Events events;
   std::unique_ptr<BidiStream<ProbeRequest>> stream;
-  stream = stub_.bidiStream(streamKey(), kBidiStream, events.handlers([&](const ProbeReply& reply) {
-    if (reply.index() < 4) {
-      stream->write(request("next"));
-    } else {
-      stream->writesDone();
-    }
-  }));
+  stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    return stub_.bidiStream(key, kBidiStream, events.handlers([&](const ProbeReply& reply) {
+      if (reply.index() < 4) {
+        stream->write(request("next"));
+      } else {
+        stream->writesDone();
+      }
+    }));
+  });
   stream->write(request("first"));
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
   EXPECT_EQ(events.items, numbered(5, "finished 0"));
   EXPECT_FALSE(events.offThread);
 
   Events failed;
-  auto aborted = stub_.bidiStream(streamKey(), kBidiStream, failed.handlers());
+  auto aborted = WatchReopener::openOnce(
+      [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, failed.handlers()); });
   aborted->write(request("one"));
   aborted->write(request("fail"));
   ASSERT_TRUE(spinUntil([&] { return aborted->isFinished(); }));
@@ -213,7 +251,8 @@ TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
 
 TEST_F(RpcStream, ACallKeepsItsChannelAfterTheProviderLetsGo) {
   Events events;
-  auto stream = stub_.bidiStream(streamKey(), kBidiStream, events.handlers());
+  auto stream = WatchReopener::openOnce(
+      [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, events.handlers()); });
   stream->write(request("before"));
   ASSERT_TRUE(spinUntil([&] { return events.items.size() == 1; }));
   channels_.setChannel(nullptr);
@@ -227,7 +266,8 @@ TEST_F(RpcStream, WithoutAChannelFinishesInALaterTurnUnobserved) {
   FixedChannelProvider none;
   RpcStub stub(none, std::make_shared<RecordingObserver>(log_));
   Events events;
-  auto stream = stub.serverStream(streamKey(), kServerStream, request("x", 1), events.handlers());
+  auto stream = WatchReopener::openOnce(
+      [&](const StreamKey& key) { return stub.serverStream(key, kServerStream, request("x", 1), events.handlers()); });
   EXPECT_TRUE(events.items.empty());  // the caller holds the handle before anything happens
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
   EXPECT_EQ(events.items, (std::vector<std::string>{"finished 14"}));

@@ -21,7 +21,8 @@ namespace core::connection {
 // on the Qt thread; the provider must outlive the stub, calls in flight do not need either.
 // A stub owned by a lifetime (ownedBy) drops the answers that come after it ended: an awaited call
 // raises CallOwnerGoneError, a stream is cancelled and runs no handler again. A stream opens only
-// with the key its watch base handed out.
+// with the key its watch base handed out, and each key opens one call (a second raises
+// std::logic_error).
 class RpcStub final {
  public:
   explicit RpcStub(ChannelProvider& channels, std::shared_ptr<AccessEventObserver> observer = nullptr)
@@ -54,21 +55,21 @@ class RpcStub final {
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& /*key*/,
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(const StreamKey& key,
                                                            ServerStreamMethod<Req, Resp> method, Req request,
                                                            StreamHandlers<Resp> handlers,
                                                            CallOptions options = {}) const {
-    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
-        observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
+    key.spend();
+    auto call = reactor<Req, Resp>(method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
     call->write(std::move(request));
     call->writesDone();
     call->setOwner(owner_);
-    call->start(channels_->currentChannel(), options);
+    call->start(key, channels_->currentChannel(), options);
     return std::make_unique<ServerStream>(std::move(call));
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(const StreamKey& /*key*/,
+  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(const StreamKey& key,
                                                                 ClientStreamMethod<Req, Resp> method,
                                                                 ClientStreamHandlers<Resp> handlers,
                                                                 CallOptions options = {}) const {
@@ -88,27 +89,35 @@ class RpcStub final {
         done(std::move(result));
       }
     };
-    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(observer_, method.path, true, std::move(onMessage),
-                                                                   std::move(onFinished));
+    key.spend();
+    auto call = reactor<Req, Resp>(method.path, true, std::move(onMessage), std::move(onFinished));
     call->setOnDrained(std::move(handlers.onDrained));
     call->setOwner(owner_);
-    call->start(channels_->currentChannel(), options);
+    call->start(key, channels_->currentChannel(), options);
     return std::make_unique<ClientStream<Req>>(std::move(call));
   }
 
   template <class Req, class Resp>
-  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& /*key*/,
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(const StreamKey& key,
                                                             BidiStreamMethod<Req, Resp> method,
                                                             StreamHandlers<Resp> handlers,
                                                             CallOptions options = {}) const {
-    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
-        observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
+    key.spend();
+    auto call = reactor<Req, Resp>(method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
     call->setOwner(owner_);
-    call->start(channels_->currentChannel(), options);
+    call->start(key, channels_->currentChannel(), options);
     return std::make_unique<BidiStream<Req>>(std::move(call));
   }
 
  private:
+  template <class Req, class Resp>
+  [[nodiscard]] std::shared_ptr<detail::StreamReactor<Req, Resp>> reactor(
+      const char* path, bool singleResponse, std::function<void(Resp)> onMessage,
+      std::function<void(const RpcStatus&)> onFinished) const {
+    return std::shared_ptr<detail::StreamReactor<Req, Resp>>(new detail::StreamReactor<Req, Resp>(
+        observer_, path, singleResponse, std::move(onMessage), std::move(onFinished)));
+  }
+
   ChannelProvider* channels_;
   std::shared_ptr<AccessEventObserver> observer_;
   detail::CallOwner owner_;

@@ -18,9 +18,6 @@
 
 namespace core::connection::testing {
 
-// The key a test's own stream takes: the RPC layer's tests open their calls as an operation does.
-inline StreamKey streamKey() { return WatchReopener::operationKey(); }
-
 inline bool onQtThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 // Turns the event loop until the condition holds or the (generous) limit has passed.

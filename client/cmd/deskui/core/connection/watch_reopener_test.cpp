@@ -2,12 +2,19 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/connection/connection_providers.h"
 #include "core/paging/reopen_policy.h"
+#include "core/state/consumer.h"
 #include "core/state/session.h"
 #include "core/state/state.h"
 
 #include <gtest/gtest.h>
 
+#include <QStackedWidget>
+
+#include <bit>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace core::connection {
@@ -22,7 +29,7 @@ constexpr core::paging::ReopenSchedule kSchedule{
 
 // A watch whose every call fails at once unless told to stay open, as its owner reports it.
 struct FailingWatch {
-  explicit FailingWatch(PastRowEnd pastEnd) : reopener(QStringLiteral("watch"), kSchedule, pastEnd) {
+  FailingWatch() {
     reopener.setHooks({.open = [this](const StreamKey&) { open(); }, .back = [this] { ++backs; }});
     reopener.followReturns(returns.stream());
   }
@@ -39,7 +46,7 @@ struct FailingWatch {
 
   core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
   std::uint64_t returnCount = 0;
-  WatchReopener reopener;
+  WatchReopener reopener{QStringLiteral("watch"), kSchedule};
   bool staysOpen = false;
   std::vector<std::chrono::milliseconds> opens;
   std::vector<std::exception_ptr> ends;
@@ -62,34 +69,58 @@ int reopensOf(const std::exception_ptr& end) {
   }
 }
 
-// A row that ends waits for the node agent: nothing opens it until a return, which starts a new
-// row at once; a watch that is running hears the return and goes on.
-TEST_F(WatchReopenerTest, AnEndedRowWaitsForTheReturnWhichStartsANewRowAtOnce) {
-  FailingWatch watch(PastRowEnd::waitsForReturn);
+std::chrono::milliseconds retryOf(const std::exception_ptr& end) {
+  try {
+    std::rethrow_exception(end);
+  } catch (const ReopenFailure& failure) {
+    return failure.retryEvery();
+  } catch (...) {
+    return {};
+  }
+}
+
+// Past the last step of its row a watch keeps trying at the row's longest wait, and says so once;
+// a return opens it at once in a new row, and its end no longer holds once a value or a clean
+// stretch comes.
+TEST_F(WatchReopenerTest, PastItsRowAWatchKeepsTryingAtItsLongestWaitUntilItIsBack) {
+  FailingWatch watch;
   watch.reopener.restart();
-  clock.advance(10s);
+  clock.advance(600ms);
   EXPECT_EQ(watch.opens, (std::vector<std::chrono::milliseconds>{0ms, 100ms, 300ms, 600ms}));
   ASSERT_EQ(watch.ends.size(), 1U);
   EXPECT_EQ(reopensOf(watch.ends[0]), 3);
+  EXPECT_EQ(retryOf(watch.ends[0]), kSchedule.longest);
   EXPECT_TRUE(watch.reopener.ended());
-  EXPECT_FALSE(watch.reopener.waiting());
-  EXPECT_EQ(clock.pendingTimers(), 0);
+  EXPECT_TRUE(watch.reopener.waiting());
+
+  clock.advance(10min);
+  EXPECT_EQ(watch.opens.size(), 4U + 10 * 60 * 1000 / 300);
+  EXPECT_EQ(watch.ends.size(), 1U) << "the end is told once a row";
 
   watch.staysOpen = true;
   watch.returnOfTheNodeAgent();
-  EXPECT_EQ(watch.opens.size(), 5U);
-  EXPECT_EQ(watch.opens.back(), 10s);
+  EXPECT_EQ(watch.opens.back(), clock.elapsed());
   EXPECT_TRUE(watch.reopener.running());
   EXPECT_FALSE(watch.reopener.ended());
   EXPECT_EQ(watch.backs, 1);
-
   watch.returnOfTheNodeAgent();
-  EXPECT_EQ(watch.opens.size(), 5U);
+  EXPECT_TRUE(watch.reopener.running()) << "a watch running goes on across a return";
+
+  // Ended again: a call that stays open its clean stretch, with no value, is back as well.
+  watch.staysOpen = false;
+  watch.reopener.restart();
+  clock.advance(600ms);
+  ASSERT_EQ(watch.ends.size(), 2U);
+  watch.staysOpen = true;
+  clock.advance(300ms);
+  EXPECT_EQ(watch.backs, 1);
+  clock.advance(kSchedule.cleanStretch);
+  EXPECT_EQ(watch.backs, 2);
 }
 
-// The return cuts short a wait still running, and a wait then grows from the start of a row.
+// The return cuts a wait short, and a wait then grows from the start of a row.
 TEST_F(WatchReopenerTest, TheReturnCutsAWaitShort) {
-  FailingWatch watch(PastRowEnd::waitsForReturn);
+  FailingWatch watch;
   watch.reopener.restart();
   clock.advance(150ms);
   ASSERT_EQ(watch.opens.size(), 2U);
@@ -103,41 +134,9 @@ TEST_F(WatchReopenerTest, TheReturnCutsAWaitShort) {
   EXPECT_EQ(watch.backs, 0);
 }
 
-// A watch whose failures the connection may not see goes on at its longest wait past its end; its
-// end no longer holds once a value or a clean stretch comes.
-TEST_F(WatchReopenerTest, AWatchThatKeepsTryingGoesOnAtItsLongestWaitUntilItIsBack) {
-  FailingWatch watch(PastRowEnd::keepsTrying);
-  watch.reopener.restart();
-  clock.advance(600ms);
-  ASSERT_EQ(watch.ends.size(), 1U);
-  const auto endedAt = watch.opens.size();
-  clock.advance(900ms);
-  EXPECT_EQ(watch.opens.size(), endedAt + 3);
-  EXPECT_EQ(watch.ends.size(), 1U);
-  EXPECT_TRUE(watch.reopener.ended());
-
-  watch.staysOpen = true;
-  clock.advance(300ms);
-  EXPECT_TRUE(watch.reopener.running());
-  EXPECT_EQ(watch.backs, 0);
-  watch.reopener.delivered();
-  EXPECT_EQ(watch.backs, 1);
-
-  // Ended again: a call that stays open its clean stretch, with no value, is back as well.
-  watch.staysOpen = false;
-  watch.reopener.restart();
-  clock.advance(600ms);
-  ASSERT_EQ(watch.ends.size(), 2U);
-  watch.staysOpen = true;
-  clock.advance(300ms);
-  clock.advance(kSchedule.cleanStretch);
-  EXPECT_EQ(watch.backs, 2);
-}
-
-// An error and the end of one call are one reopen; a stopped watch stays stopped across a return,
-// a held one starts again on it.
+// An error and the end of one call are one reopen; a stopped watch stays stopped across a return.
 TEST_F(WatchReopenerTest, OneReopenPerCallAndOnlyAStopOutlastsAReturn) {
-  FailingWatch watch(PastRowEnd::waitsForReturn);
+  FailingWatch watch;
   watch.staysOpen = true;
   watch.reopener.restart();
   EXPECT_FALSE(watch.reopener.reopen(ReopenCause::failed));
@@ -148,34 +147,29 @@ TEST_F(WatchReopenerTest, OneReopenPerCallAndOnlyAStopOutlastsAReturn) {
 
   watch.reopener.stop();
   watch.returnOfTheNodeAgent();
+  clock.advance(1min);
   EXPECT_EQ(watch.opens.size(), 2U);
   EXPECT_TRUE(watch.reopener.idle());
-
-  watch.reopener.restart();
-  watch.reopener.hold();
-  EXPECT_TRUE(watch.reopener.ended());
-  watch.returnOfTheNodeAgent();
-  EXPECT_EQ(watch.opens.size(), 4U);
-  EXPECT_TRUE(watch.reopener.running());
-  EXPECT_FALSE(watch.reopener.ended());
 }
 
-// Every end of a row is a pause: whatever ended the watch (a clean end, a first call that failed,
-// a refusal of the session), a return of the node agent and a sign-in each open it again at once,
-// in a new row; only the owner's own stop outlasts them.
-TEST_F(WatchReopenerTest, EveryKindOfEndComesBackOnAReturnAndOnASignIn) {
-  enum class End { clean, failedFirstCall, refused, ownerStopped };
+// Every last step of a row is a pause, whatever it was (the last of a row of failures, a clean end
+// or a refusal its owner holds at, a first call that failed): the watch keeps trying at its longest
+// wait while its page shows, and a return and a sign-in each open it again at once, in a new row;
+// only the owner's own stop outlasts them.
+TEST_F(WatchReopenerTest, EveryLastStepKeepsTryingAndComesBackOnAReturnAndOnASignIn) {
+  enum class End { rowOfFailures, clean, failedFirstCall, refused, ownerStopped };
   enum class Resume { nodeAgentReturn, signIn };
   struct Case {
     End end;
     Resume resume;
-    bool comesBack;
+    bool keepsTrying;
   };
   const Case cases[] = {
-      {End::clean, Resume::nodeAgentReturn, true},           {End::clean, Resume::signIn, true},
+      {End::rowOfFailures, Resume::nodeAgentReturn, true}, {End::rowOfFailures, Resume::signIn, true},
+      {End::clean, Resume::nodeAgentReturn, true},         {End::clean, Resume::signIn, true},
       {End::failedFirstCall, Resume::nodeAgentReturn, true}, {End::failedFirstCall, Resume::signIn, true},
-      {End::refused, Resume::nodeAgentReturn, true},         {End::refused, Resume::signIn, true},
-      {End::ownerStopped, Resume::nodeAgentReturn, false},   {End::ownerStopped, Resume::signIn, false},
+      {End::refused, Resume::nodeAgentReturn, true},       {End::refused, Resume::signIn, true},
+      {End::ownerStopped, Resume::nodeAgentReturn, false}, {End::ownerStopped, Resume::signIn, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "end " << static_cast<int>(c.end) << ", resume "
@@ -186,37 +180,52 @@ TEST_F(WatchReopenerTest, EveryKindOfEndComesBackOnAReturnAndOnASignIn) {
     core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
     WatchReopener reopener(QStringLiteral("watch"), kSchedule);
     int opens = 0;
+    // How the node agent answers the stream: it fails every call, or fails before any call opens.
+    bool fails = false;
+    bool opensNot = false;
     reopener.setHooks({.open = [&](const StreamKey&) {
       ++opens;
-      reopener.opened();
+      if (!opensNot) reopener.opened();
+      if (fails || opensNot) (void)reopener.reopen(ReopenCause::failed);
     }});
     // The sign-ins of the container's session, and the returns as the connector publishes them.
     reopener.followReturns(scoped);
     reopener.followReturns(returns.stream());
-    reopener.restart();
     switch (c.end) {
+      case End::rowOfFailures:
+        fails = true;
+        reopener.restart();
+        clock.advance(2s);
+        break;
       case End::clean:
-        // A clean end its owner does not reopen on a timer.
+        reopener.restart();
         clock.advance(kSchedule.cleanStretch);
         reopener.hold();
+        fails = true;
         break;
       case End::failedFirstCall:
-        for (int i = 0; i <= kSchedule.maxReopens && !reopener.ended(); ++i) {
-          (void)reopener.reopen(ReopenCause::failed);
-          clock.advance(kSchedule.longest);
-        }
+        opensNot = true;
+        reopener.restart();
+        clock.advance(2s);
         break;
       case End::refused:
+        reopener.restart();
         reopener.hold();
+        fails = true;
         break;
       case End::ownerStopped:
+        reopener.restart();
         reopener.stop();
+        fails = true;
         break;
     }
-    const int before = opens;
     ASSERT_FALSE(reopener.running());
-    clock.advance(std::chrono::minutes(5));
-    ASSERT_EQ(opens, before) << "nothing but a return or a sign-in opens an ended watch";
+    const int before = opens;
+    clock.advance(5min);
+    EXPECT_EQ(opens - before, c.keepsTrying ? 5 * 60 * 1000 / 300 : 0);
+    fails = false;
+    opensNot = false;
+    const int beforeResume = opens;
     if (c.resume == Resume::nodeAgentReturn) {
       returns.add(1);
     } else {
@@ -229,10 +238,127 @@ TEST_F(WatchReopenerTest, EveryKindOfEndComesBackOnAReturnAndOnASignIn) {
       }
     }
     core::async::drainEvents();
-    EXPECT_EQ(opens, before + (c.comesBack ? 1 : 0));
-    EXPECT_EQ(reopener.running(), c.comesBack);
+    if (!c.keepsTrying) {
+      EXPECT_EQ(opens, beforeResume);
+      EXPECT_TRUE(reopener.idle());
+      continue;
+    }
+    EXPECT_TRUE(reopener.running());
     EXPECT_FALSE(reopener.ended());
+    EXPECT_EQ(reopener.policy().reopens(), 0) << "a new row";
   }
+}
+
+// The page that shows a watch: a row that ends while it is hidden ends quietly (nothing is told and
+// nothing tried), and the page shown again opens it at once, in a new row; an end told while it
+// showed leaves with the page, and the watch waits for the page again.
+TEST_F(WatchReopenerTest, AWatchWhosePageIsHiddenEndsQuietlyAndOpensWhenItShows) {
+  QStackedWidget pages;
+  auto* own = new QWidget;
+  auto* other = new QWidget;
+  pages.addWidget(own);
+  pages.addWidget(other);
+  pages.show();
+  FailingWatch watch;
+  watch.reopener.followShown(*own);
+  ASSERT_TRUE(watch.reopener.shown());
+
+  pages.setCurrentWidget(other);
+  EXPECT_FALSE(watch.reopener.shown());
+  watch.reopener.restart();
+  clock.advance(10min);
+  EXPECT_EQ(watch.opens.size(), 4U) << "the row, and nothing past it";
+  EXPECT_TRUE(watch.ends.empty());
+  EXPECT_TRUE(watch.reopener.paused());
+
+  watch.staysOpen = true;
+  pages.setCurrentWidget(own);
+  EXPECT_EQ(watch.opens.size(), 5U);
+  EXPECT_TRUE(watch.reopener.running());
+  EXPECT_EQ(watch.reopener.policy().reopens(), 0);
+
+  // Told while shown, then the page goes: the notice leaves and nothing is tried behind it.
+  watch.staysOpen = false;
+  watch.reopener.restart();
+  clock.advance(600ms);
+  ASSERT_EQ(watch.ends.size(), 1U);
+  pages.setCurrentWidget(other);
+  EXPECT_EQ(watch.backs, 1);
+  const auto opens = watch.opens.size();
+  clock.advance(10min);
+  EXPECT_EQ(watch.opens.size(), opens);
+  watch.staysOpen = true;
+  pages.setCurrentWidget(own);
+  EXPECT_EQ(watch.opens.size(), opens + 1);
+  EXPECT_EQ(watch.ends.size(), 1U);
+}
+
+// A watch kept by a provider shows while a visible widget follows that provider (or one built on
+// it); hidden, its row ends quietly, and it opens again when a widget shows it.
+struct ShownWatch {
+  WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+  int opens = 0;
+  std::vector<std::exception_ptr> ends;
+  bool staysOpen = false;
+};
+const core::state::Provider<std::shared_ptr<ShownWatch>> shownWatchProvider(
+    [](core::state::Ref& ref) {
+      auto watch = std::make_shared<ShownWatch>();
+      ShownWatch* w = watch.get();
+      w->reopener.setHooks({.open = [w](const StreamKey&) {
+        ++w->opens;
+        w->reopener.opened();
+        if (w->staysOpen) return;
+        if (auto end = w->reopener.reopen(ReopenCause::failed)) w->ends.push_back(end);
+      }});
+      w->reopener.followReturns(ref);
+      w->reopener.restart();
+      return watch;
+    },
+    {.name = "shownWatchProvider"});
+const core::state::Provider<int> builtOnTheWatchProvider(
+    [](core::state::Ref& ref) { return ref.watch(shownWatchProvider)->opens >= 0 ? 1 : 0; },
+    {.name = "builtOnTheWatchProvider"});
+
+class ShowsTheWatch final : public core::state::ConsumerWidget {
+ public:
+  using ConsumerWidget::ConsumerWidget;
+
+ protected:
+  void updateView() override { (void)watch(builtOnTheWatchProvider); }
+};
+
+TEST_F(WatchReopenerTest, AProviderWatchShowsWhileAVisibleWidgetFollowsIt) {
+  core::state::ProviderContainer container;
+  QStackedWidget pages;
+  core::state::attachScope(pages, container);
+  auto* page = new ShowsTheWatch;
+  auto* other = new QWidget;
+  pages.addWidget(page);
+  pages.addWidget(other);
+  pages.setCurrentWidget(other);
+  pages.show();
+  core::async::drainEvents();
+  const auto watch = container.read(shownWatchProvider);
+  core::async::drainEvents();
+  EXPECT_FALSE(watch->reopener.shown());
+  clock.advance(10min);
+  core::async::drainEvents();
+  EXPECT_EQ(watch->opens, 4);
+  EXPECT_TRUE(watch->ends.empty());
+
+  watch->staysOpen = true;
+  pages.setCurrentWidget(page);
+  core::async::drainEvents();
+  EXPECT_TRUE(watch->reopener.shown());
+  EXPECT_EQ(watch->opens, 5);
+
+  watch->staysOpen = false;
+  watch->reopener.restart();
+  clock.advance(10min);
+  core::async::drainEvents();
+  EXPECT_EQ(watch->ends.size(), 1U);
+  EXPECT_GT(watch->opens, 5 + 4 + 1000);
 }
 
 // A watch of the account closes at a sign-out and opens nothing while signed out, not even on
@@ -277,9 +403,126 @@ TEST_F(WatchReopenerTest, AWatchOfTheSessionClosesAtSignOutAndOpensAtTheNextSign
   EXPECT_EQ(opens, 3);
 }
 
-// Only the base makes the key a stream takes.
+// A session-scoped owner that nobody reads is not built anew at a sign-out: its watch hears the
+// sign-out itself, and opens nothing while signed out.
+struct SessionWatch {
+  WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+  int opens = 0;
+  int closes = 0;
+};
+const core::state::Provider<std::shared_ptr<SessionWatch>> sessionWatchProvider(
+    [](core::state::Ref& ref) {
+      auto watch = std::make_shared<SessionWatch>();
+      SessionWatch* w = watch.get();
+      w->reopener.setHooks({.open =
+                                [w](const StreamKey&) {
+                                  ++w->opens;
+                                  w->reopener.opened();
+                                  // The deadline ends every call after a while.
+                                  (void)w->reopener.reopen(ReopenCause::ended);
+                                },
+                            .close = [w] { ++w->closes; }});
+      w->reopener.followSession(ref);
+      w->reopener.restart();
+      return watch;
+    },
+    {.name = "sessionWatchProvider", .sessionScoped = true});
+
+TEST_F(WatchReopenerTest, ASessionScopedWatchNobodyReadsHearsTheSignOutItself) {
+  auto session = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
+  core::state::ProviderContainer container(
+      {core::state::sessionScopeProvider.overrideWith([session](core::state::Ref&) { return *session; })});
+  const auto watch = container.read(sessionWatchProvider);
+  ASSERT_EQ(watch->opens, 1);
+  clock.advance(1s);
+  ASSERT_GT(watch->opens, 1);
+
+  *session = std::nullopt;
+  container.invalidate(core::state::sessionScopeProvider);
+  core::async::drainEvents();
+  EXPECT_EQ(watch->closes, 1);
+  const int opens = watch->opens;
+  clock.advance(10min);
+  core::async::drainEvents();
+  EXPECT_EQ(watch->opens, opens);
+}
+
+// A read-first watch opens its call only once its read is done, through follow(); an again() waits
+// out a pace kept elsewhere, in the same row.
+TEST_F(WatchReopenerTest, AReadFirstWatchFollowsOnceItsReadIsDone) {
+  WatchReopener reopener(QStringLiteral("watch"), kSchedule);
+  int reads = 0;
+  int opens = 0;
+  reopener.setHooks({.open =
+                         [&](const StreamKey&) {
+                           ++opens;
+                           reopener.opened();
+                         },
+                     .read = [&] { ++reads; }});
+  reopener.restart();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(opens, 0);
+  EXPECT_TRUE(reopener.reading());
+  EXPECT_TRUE(reopener.follow());
+  EXPECT_EQ(opens, 1);
+  EXPECT_FALSE(reopener.follow()) << "the read it followed is done";
+
+  (void)reopener.reopen(ReopenCause::failed);
+  clock.advance(100ms);
+  EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(reopener.follow());
+  reopener.again(250ms);
+  clock.advance(249ms);
+  EXPECT_EQ(reads, 2);
+  clock.advance(1ms);
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(reopener.policy().reopens(), 1);
+}
+
+// What a watch listens to reaches its handlers only while the watch is there: an end already
+// queued when its owner goes reaches nobody (ASan and UBSan see a handler run on a gone owner).
+TEST_F(WatchReopenerTest, AnEndQueuedWhenItsOwnerGoesReachesNobody) {
+  struct Owner {
+    WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+    int* ends = nullptr;
+  };
+  core::async::BroadcastStream<int> source;
+  int ends = 0;
+  auto owner = std::make_unique<Owner>();
+  owner->ends = &ends;
+  Owner* self = owner.get();
+  owner->reopener.setHooks({.open = [&source, self](const StreamKey&) {
+    self->reopener.listen(source.stream(), core::async::StreamHandlers<int>{.onDone = [self] {
+                                                                          ++*self->ends;
+                                                                          self->reopener.hold();
+                                                                        }});
+  }});
+  owner->reopener.restart();
+  source.close();  // queued for a later turn
+  owner.reset();
+  core::async::drainEvents();
+  EXPECT_EQ(ends, 0);
+
+  // A stream already closed when listened queues its end as well.
+  auto again = std::make_unique<Owner>();
+  again->ends = &ends;
+  self = again.get();
+  again->reopener.setHooks({.open = [&source, self](const StreamKey&) {
+    self->reopener.listen(source.stream(), core::async::StreamHandlers<int>{.onDone = [self] { ++*self->ends; }});
+  }});
+  again->reopener.restart();
+  again.reset();
+  core::async::drainEvents();
+  EXPECT_EQ(ends, 0);
+}
+
+// Only the base makes the key a stream takes, for one call: it can be neither made, copied, moved
+// nor made from bytes.
 static_assert(!std::is_default_constructible_v<StreamKey>);
-static_assert(std::is_copy_constructible_v<StreamKey>);
+static_assert(!std::is_copy_constructible_v<StreamKey>);
+static_assert(!std::is_move_constructible_v<StreamKey>);
+static_assert(!std::is_trivially_copyable_v<StreamKey>);
+static_assert(!std::is_trivially_default_constructible_v<StreamKey>);
 
 }  // namespace
 }  // namespace core::connection

@@ -127,6 +127,11 @@ std::chrono::milliseconds ReopenPolicy::nextEvenAfterEnd(ReopenCause cause, std:
   return schedule_.longest;
 }
 
+void ReopenPolicy::endRow() {
+  ended_ = true;
+  reopenedAt_ = core::async::elapsed() + schedule_.longest;
+}
+
 void ReopenPolicy::reset() {
   reopens_ = 0;
   ended_ = false;

@@ -92,6 +92,9 @@ class ReopenPolicy final {
   // as next answers it, and past the end `longest`; `endedNow` is set only by the reopen that ends
   // the row. Once the stream stays open a clean stretch after its end, a new row starts.
   [[nodiscard]] std::chrono::milliseconds nextEvenAfterEnd(ReopenCause cause, std::exception_ptr& endedNow);
+  // The row ends here, whatever its count (an end that is the last step of its row): from now on
+  // nextEvenAfterEnd answers `longest`, until a clean stretch or reset().
+  void endRow();
   // Whether the reopen just answered is the first of its row: a page says an outage once a row.
   [[nodiscard]] bool firstOfRow() const { return reopens_ == 1; }
   [[nodiscard]] int reopens() const { return reopens_; }

@@ -46,11 +46,13 @@ class ProbeGrpcService final : public core::services::BaseGrpcService {
     co_return true;
   }
   std::unique_ptr<core::connection::ServerStream> watch() {
-    return client().serverStream(core::connection::testing::streamKey(), kProbeWatch, {},
-                                 core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
-                                     [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },
-                                     [this](const core::connection::RpcStatus&) { count(); }},
-                                 createCallOptions());
+    return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      return client().serverStream(key, kProbeWatch, {},
+                                   core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
+                                       [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },
+                                       [this](const core::connection::RpcStatus&) { count(); }},
+                                   createCallOptions());
+    });
   }
   [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
 

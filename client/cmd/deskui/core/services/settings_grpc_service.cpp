@@ -17,12 +17,9 @@ constexpr connection::UnaryMethod<pb::SetSettingRequest, pb::SetSettingResponse>
     "/vantrel.facade.settings.UserSettingsService/SetSetting"};
 
 // Follows whichever channel provider is installed; none means no channel.
-class InstalledChannel final : public connection::ChannelProvider {
- public:
-  std::shared_ptr<grpc::ChannelInterface> currentChannel() override {
-    return target ? target->currentChannel() : nullptr;
-  }
+struct InstalledChannel final {
   connection::ChannelProvider* target = nullptr;
+  connection::ForwardedChannel channel{[this] { return target; }};
 };
 
 InstalledChannel& installedChannel() {
@@ -55,7 +52,7 @@ SettingsGrpcService::SettingsGrpcService(connection::ChannelProvider& channels,
 SettingsGrpcService& SettingsGrpcService::instance() {
   auto& service = installedService();
   if (!service) {
-    service = std::make_unique<SettingsGrpcService>(installedChannel());
+    service = std::make_unique<SettingsGrpcService>(installedChannel().channel);
   }
   return *service;
 }
@@ -63,7 +60,7 @@ SettingsGrpcService& SettingsGrpcService::instance() {
 void SettingsGrpcService::useChannel(connection::ChannelProvider* channels,
                                      std::shared_ptr<connection::AccessEventObserver> observer) {
   installedChannel().target = channels;
-  installedService() = std::make_unique<SettingsGrpcService>(installedChannel(), std::move(observer));
+  installedService() = std::make_unique<SettingsGrpcService>(installedChannel().channel, std::move(observer));
 }
 
 QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(QString key) {

@@ -30,8 +30,8 @@ constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::Gener
 // pause; calls that end or fail early, figures or not, are followed after a pause that doubles
 // each time. A row of reopens is told to the listener once; the node agent may answer its pings
 // all along, so the watch then goes on at its longest pause while listened. A refusal of the
-// session or of the permission (each new call would only raise the same sign-in or permission
-// prompt again) and a missing channel hold it, told likewise. The node agent's return (after an
+// session or of the permission and a missing channel end the row at once, told likewise, and it
+// goes on at its longest pause as well. The node agent's return (after an
 // outage, or a new node agent after a restart; not a heartbeat of the same one) opens a watch that
 // is not running at once, in a new row, whatever ended it; a sign-in opens a new watch (its
 // provider follows the session).
@@ -45,8 +45,7 @@ struct Watch final : std::enable_shared_from_this<Watch> {
                              .longest = SystemInfoGrpcService::kWatchReopenMaxDelay,
                              .maxReopens = SystemInfoGrpcService::kWatchMaxReopens,
                              .cleanStretch = SystemInfoGrpcService::kWatchCleanStretch,
-                             .growth = paging::ReopenGrowth::doubling},
-      connection::PastRowEnd::keepsTrying};
+                             .growth = paging::ReopenGrowth::doubling}};
   bool cancelled = false;
 
   void followSystemInfo() {
@@ -54,7 +53,9 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     reopens.setHooks({.open = [weak](const connection::StreamKey& key) {
       if (const auto self = weak.lock(); self && !self->cancelled) self->openSystemInfoCall(key);
     }});
-    reopens.followReturns(connector->returnStream());
+    // The profile's workspaces ride with the figures: nothing is asked of a new process before it
+    // says whose account it holds.
+    reopens.followReturns(connector->returnStream(), [c = connector] { return c->returnHeld(); });
     reopens.restart();
   }
 
@@ -96,7 +97,7 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     }
   }
 
-  // Waits for the node agent to return, and says why.
+  // The row's last step: it goes on at its longest pause, and says why.
   void stop(std::exception_ptr why) {
     reopens.hold();
     tell(std::move(why));

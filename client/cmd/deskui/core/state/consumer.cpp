@@ -22,7 +22,7 @@ class ScopeAnchor final : public QObject {
 
 class UpdateNode final : public detail::ListenerNode {
  public:
-  explicit UpdateNode(ConsumerWidget* w) : widget_(w) {}
+  UpdateNode(ConsumerWidget* w, std::shared_ptr<const bool> shown) : widget_(w) { shownWhile = std::move(shown); }
   void changed(const void*, const void*) override {
     if (widget_) {
       widget_->scheduleUpdate();
@@ -86,6 +86,7 @@ ConsumerWidget::ConsumerWidget(QWidget* parent) : QWidget(parent) { scheduleUpda
 
 ConsumerWidget::~ConsumerWidget() {
   *alive_ = false;
+  *shown_ = false;
   watched_.clear();
   subscriptions_.clear();
 }
@@ -119,7 +120,21 @@ bool ConsumerWidget::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange && !attached_) {
     scheduleUpdate();
   }
-  return QWidget::event(e);
+  const bool handled = QWidget::event(e);
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && *shown_ != isVisible()) {
+    *shown_ = isVisible();
+    shownChanged();
+  }
+  return handled;
+}
+
+void ConsumerWidget::shownChanged() {
+  std::vector<std::shared_ptr<detail::ElementBase>> elements;
+  for (auto& [provider, w] : watched_) {
+    if (auto e = w.element.lock()) elements.push_back(std::move(e));
+  }
+  for (auto& e : elements) e->refreshShown();
+  for (auto& subscription : subscriptions_) subscription.shownChanged();
 }
 
 detail::ElementBase& ConsumerWidget::watchElement(const ProviderBase& provider) {
@@ -132,7 +147,7 @@ detail::ElementBase& ConsumerWidget::watchElement(const ProviderBase& provider) 
     watched_.erase(it);
   }
   auto& e = requireScope().element(provider);
-  auto node = std::make_shared<UpdateNode>(this);
+  auto node = std::make_shared<UpdateNode>(this, shown_);
   e.addListener(node);
   Watched w{e.weak_from_this(), ProviderSubscription(e.weak_from_this(), node), true};
   watched_.emplace(&provider, std::move(w));

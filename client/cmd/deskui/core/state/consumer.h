@@ -82,9 +82,10 @@ class ConsumerWidget : public QWidget {
   QCoro::Task<typename P::Data> read(const FutureOf<P>& f) {
     return requireScope().read(f);
   }
-  // Follows changes for the life of this widget.
+  // Follows changes for the life of this widget; the provider counts as shown while the widget is.
   template <detail::Watchable P, class F>
   void listen(const P& provider, F f, ListenOptions options = {}) {
+    options.shownWhile = shown_;
     subscriptions_.push_back(requireScope().listen(provider, std::move(f), options));
   }
 
@@ -99,10 +100,14 @@ class ConsumerWidget : public QWidget {
   ProviderContainer& requireScope() const;
   detail::ElementBase& watchElement(const ProviderBase& provider);
   void runUpdate();
+  // The widget was shown or hidden: what it watches and listens to works out again whether it shows.
+  void shownChanged();
 
   std::unordered_map<const ProviderBase*, Watched> watched_;
   std::vector<ProviderSubscription> subscriptions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Whether the widget is visible, as its listeners tell their providers.
+  std::shared_ptr<bool> shown_ = std::make_shared<bool>(false);
   bool updateScheduled_ = false;
   bool attached_ = false;
   bool updating_ = false;

@@ -304,4 +304,18 @@ BuildToken Ref::token(const std::weak_ptr<const void>& kept) const {
 
 void Ref::invalidateSelf() { self().markDirty(detail::BuildReason::Invalidated); }
 
+bool Ref::shown() const { return self().shown(); }
+
+void Ref::followShown(std::function<void(bool)> onChange) {
+  auto& s = self();
+  const auto id = s.addShownObserver(std::move(onChange));
+  s.addDisposeCallback([weak = element_, id] {
+    if (const auto e = weak.lock()) e->removeShownObserver(id);
+  });
+}
+
+void ProviderSubscription::shownChanged() {
+  if (const auto element = element_.lock()) element->refreshShown();
+}
+
 }  // namespace core::state

@@ -35,6 +35,8 @@ struct NotifierOf {
 
 struct ListenOptions {
   bool fireImmediately = false;  // call once at once with previous = nullptr
+  // The listener shows what it hears only while this holds (a widget's visibility); none: always.
+  std::shared_ptr<const bool> shownWhile{};
 };
 
 namespace detail {
@@ -84,6 +86,8 @@ class [[nodiscard]] ProviderSubscription final {
   ~ProviderSubscription() { close(); }
   void close();
   [[nodiscard]] bool isActive() const;
+  // The listener's ListenOptions::shownWhile changed: the provider works out again whether it shows.
+  void shownChanged();
 
  private:
   std::weak_ptr<detail::ElementBase> element_;
@@ -190,6 +194,7 @@ class ProviderContainer final {
     using V = typename P::Value;
     e.flush();
     auto node = std::make_shared<detail::TypedListener<V, F>>(std::move(f));
+    node->shownWhile = std::move(options.shownWhile);
     e.addListener(node);
     ProviderSubscription sub(e.weak_from_this(), node);
     if (options.fireImmediately && e.hasValue() && !e.hasError()) {
@@ -341,6 +346,11 @@ class Ref final {
   [[nodiscard]] bool signedIn();
   // Whether this provider is declared session-scoped: each change of session builds it anew.
   [[nodiscard]] bool sessionScoped() const;
+  // Whether what this provider holds is on screen: a visible widget (or a listener outside any
+  // widget) watches or listens to it, or to a provider that depends on it.
+  [[nodiscard]] bool shown() const;
+  // Calls onChange(shown) on each change of shown(), until this build is superseded.
+  void followShown(std::function<void(bool)> onChange);
 
  private:
   static std::uint64_t epochOf(const std::weak_ptr<detail::ElementBase>& element) {

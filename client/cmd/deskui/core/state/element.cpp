@@ -180,10 +180,43 @@ void ElementBase::addDependency(ElementBase& dependency, EdgeKind kind) {
   }
   const bool hadEdge = std::any_of(previousDependencies_.begin(), previousDependencies_.end(),
                                    [&](const Edge& e) { return e.element == &dependency; });
+  dependencies_.push_back(Edge{&dependency, kind});
   if (!hadEdge) {
     dependency.dependents_.push_back(this);
+    if (shown_) dependency.refreshShown();
   }
-  dependencies_.push_back(Edge{&dependency, kind});
+}
+
+void ElementBase::refreshShown() {
+  bool now = false;
+  if (!disposed_) {
+    now = std::any_of(listeners_.begin(), listeners_.end(), [](const auto& l) { return l->active && l->shown(); }) ||
+          std::any_of(dependents_.begin(), dependents_.end(), [](const ElementBase* d) { return d->shown_; });
+  }
+  if (now == shown_) {
+    return;
+  }
+  shown_ = now;
+  auto keep = shared_from_this();
+  auto dependencies = dependencies_;
+  dependencies.insert(dependencies.end(), previousDependencies_.begin(), previousDependencies_.end());
+  for (const auto& e : dependencies) {
+    e.element->refreshShown();
+  }
+  const auto observers = shownObservers_;
+  for (const auto& [id, fn] : observers) {
+    fn(now);
+  }
+}
+
+std::uint64_t ElementBase::addShownObserver(std::function<void(bool)> fn) {
+  const auto id = ++nextShownObserver_;
+  shownObservers_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void ElementBase::removeShownObserver(std::uint64_t id) {
+  std::erase_if(shownObservers_, [id](const auto& observer) { return observer.first == id; });
 }
 
 void ElementBase::noteTouched(const ElementBase& other) {
@@ -199,17 +232,23 @@ void ElementBase::removeDependent(ElementBase* dependent) {
   auto it = std::find(dependents_.begin(), dependents_.end(), dependent);
   if (it != dependents_.end()) {
     dependents_.erase(it);
+    if (shown_) refreshShown();
   }
   maybeScheduleDispose();
 }
 
-void ElementBase::addListener(std::shared_ptr<ListenerNode> node) { listeners_.push_back(std::move(node)); }
+void ElementBase::addListener(std::shared_ptr<ListenerNode> node) {
+  const bool shown = node->shown();
+  listeners_.push_back(std::move(node));
+  if (shown && !shown_) refreshShown();
+}
 
 void ElementBase::removeListener(const ListenerNode* node) {
   auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const auto& l) { return l.get() == node; });
   if (it != listeners_.end()) {
     (*it)->active = false;
     listeners_.erase(it);
+    if (shown_) refreshShown();
   }
   maybeScheduleDispose();
 }
@@ -257,6 +296,8 @@ void ElementBase::dispose() {
     l->active = false;
   }
   listeners_.clear();
+  shownObservers_.clear();
+  refreshShown();
   for (auto* d : dependents_) {
     // Only when a whole container goes: dependents lose their dependency.
     auto& edges = d->dependencies_;

@@ -80,7 +80,11 @@ class ListenerNode {
   virtual ~ListenerNode() = default;
   // prev is null when there was no earlier value; next is null when the provider failed.
   virtual void changed(const void* prev, const void* next) = 0;
+  // Whether what this listener shows is on screen: a widget's while it is visible; any other
+  // listener always.
+  [[nodiscard]] bool shown() const { return !shownWhile || *shownWhile; }
   bool active = true;
+  std::shared_ptr<const bool> shownWhile;
 };
 
 using ElementFactory = std::function<std::shared_ptr<ElementBase>()>;
@@ -178,6 +182,16 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   // Runs when the current build is superseded (rebuild) or the element is disposed.
   void addDisposeCallback(std::function<void()> fn) { disposeCallbacks_.push_back(std::move(fn)); }
 
+  // Whether a listener that is shown (a visible widget's, or one outside any widget) follows this
+  // element, itself or through the elements that depend on it.
+  [[nodiscard]] bool shown() const { return shown_; }
+  // Works out shown() again (a listener came or went, or a widget was shown or hidden) and tells
+  // the elements it depends on and its observers when it changed.
+  void refreshShown();
+  // Calls fn(shown) on each change of shown(); ended by removeShownObserver with its answer.
+  std::uint64_t addShownObserver(std::function<void(bool)> fn);
+  void removeShownObserver(std::uint64_t id);
+
   // A session-scoped provider whose current build found nobody signed in.
   [[nodiscard]] bool signedOut() const { return provider_->options().sessionScoped && !session_; }
   [[nodiscard]] bool sessionScoped() const { return provider_->options().sessionScoped; }
@@ -225,6 +239,9 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   std::vector<std::shared_ptr<ListenerNode>> listeners_;
   std::vector<std::function<void()>> disposeCallbacks_;
   std::vector<std::function<void()>> afterBuild_;
+  std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> shownObservers_;
+  std::uint64_t nextShownObserver_ = 0;
+  bool shown_ = false;
   ProviderContainer* deepestTouched_ = nullptr;
   std::uint64_t generation_ = 0;
   // The generation of the session the last build of a session-scoped provider found; none signed out.

@@ -67,7 +67,7 @@ class PluginManagerRender : public ::testing::Test {
   // A scope like the app's: connected, signed in, the texts of the look's language, the plugin
   // channels open (the demo run opens them only for a signed-in account).
   std::unique_ptr<core::state::ProviderContainer> scopeFor(const RenderLook& look) {
-    auto channel = connector->channel().currentChannel();
+    auto channel = connector->channel().handle();
     const auto monitor = [channel](WorkerType type) {
       return core::state::Override(
           hardwareMonitoringClientProviderFor(type)->overrideWithValue(std::make_shared<HardwareMonitoringServiceClient>(

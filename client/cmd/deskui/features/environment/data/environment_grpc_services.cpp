@@ -173,24 +173,26 @@ core::async::Stream<pb::SoftwareInstallEvent> SoftwareGrpcService::installSoftwa
           auto onEvent = handlers.onData;
           auto onError = handlers.onError;
           auto onDone = handlers.onDone;
-          stream = stub.serverStream(
-              core::connection::WatchReopener::operationKey(), kInstallSoftware, request,
-              core::connection::StreamHandlers<pb::SoftwareInstallEvent>{
-                  [onEvent](pb::SoftwareInstallEvent event) {
-                    if (onEvent) {
-                      onEvent(event);
-                    }
-                  },
-                  [onError, onDone](const core::connection::RpcStatus& status) {
-                    if (!status.ok()) {
-                      if (onError) {
-                        onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+          stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+            return stub.serverStream(
+                key, kInstallSoftware, request,
+                core::connection::StreamHandlers<pb::SoftwareInstallEvent>{
+                    [onEvent](pb::SoftwareInstallEvent event) {
+                      if (onEvent) {
+                        onEvent(event);
                       }
-                    } else if (onDone) {
-                      onDone();
-                    }
-                  }},
-              createCallOptions(ms(kSoftwareInstallDeadline)));
+                    },
+                    [onError, onDone](const core::connection::RpcStatus& status) {
+                      if (!status.ok()) {
+                        if (onError) {
+                          onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+                        }
+                      } else if (onDone) {
+                        onDone();
+                      }
+                    }},
+                createCallOptions(ms(kSoftwareInstallDeadline)));
+          });
         } catch (...) {
           // A start without a channel: reported once, after the listener has its subscription.
           if (handlers.onError) {

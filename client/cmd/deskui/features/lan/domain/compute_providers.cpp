@@ -7,6 +7,7 @@
 #include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace features::lan_sharing {
 
@@ -24,9 +25,20 @@ QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
   });
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) {
+    if (std::exchange(building_, false)) {
+      first_.emplace(init(key));
+      return;
+    }
     if (!state().isLoading()) reopen(key);
   });
-  co_return co_await reopens_.restartWith([this](const core::connection::StreamKey& key) { return init(key); });
+  // The build's own opening: its first status is the build's value.
+  building_ = true;
+  reopens_.restart();
+  building_ = false;
+  if (!first_) co_return ComputeStatus::empty();
+  auto first = std::move(*first_);
+  first_.reset();
+  co_return co_await std::move(first);
 }
 
 void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
@@ -34,7 +46,8 @@ void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
   setState(AsyncValue<ComputeStatus>::data(std::move(status)));
 }
 
-QCoro::Task<ComputeStatus> ComputeStatusNotifier::init(core::connection::StreamKey key) {
+// The key is used before the first suspension, while the hook that was handed it runs.
+QCoro::Task<ComputeStatus> ComputeStatusNotifier::init(const core::connection::StreamKey& key) {
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
@@ -105,10 +118,10 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
 
 void ComputeStatusNotifier::reopen(const core::connection::StreamKey& key) {
   [](ComputeStatusNotifier* self, core::async::LifetimeToken alive,
-     core::connection::StreamKey key) -> QCoro::Task<void> {
-    auto status = co_await self->init(key);
+     QCoro::Task<ComputeStatus> opened) -> QCoro::Task<void> {
+    auto status = co_await std::move(opened);
     if (alive) self->publishStatus(std::move(status));
-  }(this, lifetime_.token(), key);
+  }(this, lifetime_.token(), init(key));
 }
 
 void ComputeStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace features::lan_sharing {
 
@@ -44,7 +45,7 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
-  QCoro::Task<ComputeStatus> init(core::connection::StreamKey key);
+  QCoro::Task<ComputeStatus> init(const core::connection::StreamKey& key);
   // A status-less event asks for a read: one runs, at most one more waits.
   void requestRead();
   QCoro::Task<void> readStatus(std::uint64_t sequence);
@@ -56,6 +57,9 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   core::async::Subscription subscription_;
   core::connection::WatchReopener reopens_;
   core::paging::WatchEndNotice endNotice_;
+  // The build opens the watch through its reopener, and waits for what that opening brings first.
+  bool building_ = false;
+  std::optional<QCoro::Task<ComputeStatus>> first_;
   bool reading_ = false;
   bool readAgain_ = false;
   std::uint64_t published_ = 0;  // raised by every status that reaches the state

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace features::lan_sharing {
 
@@ -33,7 +34,9 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
   const auto alive = lifetime_.token();
   startLanWatchReopens(ref(), reopens_, endNotice_, alive,
                        [this](const core::connection::StreamKey& key) { reopen(key); });
-  reopens_.restartWith([this](const core::connection::StreamKey& key) { return startStream(key); });
+  openDirectly_ = true;
+  reopens_.restart();
+  openDirectly_ = false;
   co_return peers_;
 }
 
@@ -44,6 +47,11 @@ void LanPeersNotifier::dispose() {
 }
 
 void LanPeersNotifier::reopen(const core::connection::StreamKey& key) {
+  if (std::exchange(openDirectly_, false)) {
+    // The build's or a refresh's own opening: they read the peers themselves.
+    openedGeneration_ = startStream(key);
+    return;
+  }
   if (state().isLoading()) {
     return;
   }
@@ -134,8 +142,11 @@ QCoro::Task<void> LanPeersNotifier::refresh() {
   if (!signedIn()) co_return;
   const auto alive = lifetime_.token();
   setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
-  const std::uint64_t generation =
-      reopens_.restartWith([this](const core::connection::StreamKey& key) { return startStream(key); });
+  openDirectly_ = true;
+  openedGeneration_ = 0;
+  reopens_.restart();
+  openDirectly_ = false;
+  const std::uint64_t generation = openedGeneration_;
   auto listed = co_await listOrEmpty();
   if (!alive || generation != generation_) {
     co_return;

@@ -58,6 +58,9 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   core::async::Subscription subscription_;
   QList<LanPeerInfo> peers_;
   std::uint64_t generation_ = 0;
+  // The next opening is the build's or a refresh's own, and the generation it opened.
+  bool openDirectly_ = false;
+  std::uint64_t openedGeneration_ = 0;
   std::uint64_t eventGeneration_ = 0;
   core::connection::WatchReopener reopens_;
   core::paging::WatchEndNotice endNotice_;

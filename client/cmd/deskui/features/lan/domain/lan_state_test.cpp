@@ -12,6 +12,9 @@
 #include "core/feedback/app_feedback.h"
 #include "core/paging/pager.h"
 #include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -234,8 +237,9 @@ TEST_F(LanStateTest, P2PWatchDelaysGrowAndASnapshotDoesNotResetThem) {
 }
 
 // Each LAN watch against a node agent that sends one event and then ends every stream: the
-// reopens slow down to their cap, the row ends after ten with a notice, and what was shown stays;
-// the retry and the node agent back (also while a wait runs) reopen at once in a new row.
+// reopens slow down to their cap, the row ends after ten with a notice, what was shown stays, and
+// the watch goes on every 60 s beside it while the page shows; the retry and the node agent back
+// (also while a wait runs) reopen at once in a new row.
 TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
   struct Watch {
     const char* name;
@@ -287,8 +291,9 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
       clock.advance(*due);
       core::async::drainEvents();
     }
-    EXPECT_EQ(waits, (QList<qint64>{5, 10, 20, 40, 60, 60, 60, 60, 60, 60})) << w.name;
-    EXPECT_EQ(w.opens() - first, 10) << w.name;
+    // The last wait is the first past the row.
+    EXPECT_EQ(waits, (QList<qint64>{5, 10, 20, 40, 60, 60, 60, 60, 60, 60, 60})) << w.name;
+    EXPECT_EQ(w.opens() - first, 11) << w.name;
     EXPECT_TRUE(w.stopped()) << w.name;
     if (QByteArray(w.name) == "peers") {
       EXPECT_EQ(peers().size(), 1) << "the peers shown stay";
@@ -296,13 +301,14 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
     const auto notice = container->read(core::feedback::appFeedbackProvider);
     ASSERT_TRUE(notice.has_value()) << w.name;
     EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error) << w.name;
+    // The call opened past the row stays open: nothing more is asked.
     clock.advance(10min);
-    EXPECT_EQ(w.opens() - first, 10) << w.name;
+    EXPECT_EQ(w.opens() - first, 11) << w.name;
     // The notice's retry follows again.
     ASSERT_TRUE(notice->hasAction()) << w.name;
     (*notice->onAction)();
     core::async::drainEvents();
-    EXPECT_EQ(w.opens() - first, 11) << w.name;
+    EXPECT_EQ(w.opens() - first, 12) << w.name;
     EXPECT_FALSE(w.stopped()) << w.name;
     w.eventThenEnd();
     core::async::drainEvents();
@@ -340,6 +346,59 @@ TEST_F(LanStateTest, EveryLanWatchEndsARowOfReopensWithANotice) {
   // Read again from the node agent that came back, which lists none.
   EXPECT_TRUE(peers().isEmpty());
   EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
+}
+
+// The LAN page left for another (its widgets hidden behind it, as a shell branch keeps them): the
+// watch's row ends quietly, told nowhere (not on the page shown instead) and nothing is tried behind
+// it; the LAN page shown again opens the watch at once, and an end told while it showed leaves with
+// it.
+class PeersPage final : public core::state::ConsumerWidget {
+ protected:
+  void updateView() override { (void)watch(lanPeersProvider); }
+};
+
+TEST_F(LanStateTest, AWatchOfAPageNotShownEndsQuietlyAndItsNoticeShowsOnlyThere) {
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  QStackedWidget pages;
+  core::state::attachScope(pages, *container);
+  auto* lan = new PeersPage;
+  auto* other = new QWidget;
+  pages.addWidget(lan);
+  pages.addWidget(other);
+  pages.show();
+  core::async::drainEvents();
+  ASSERT_EQ(nodes.streams.opens, 1);
+  const auto notice = [&] { return container->read(core::feedback::appFeedbackProvider); };
+  const auto endTheRow = [&] {
+    for (int i = 0; i < 30 && !peerNotifier().hasStopped(); ++i) {
+      nodes.streams.last().close();
+      core::async::drainEvents();
+      if (peerNotifier().hasStopped()) break;
+      clock.advance(*clock.nextDue());
+      core::async::drainEvents();
+    }
+    ASSERT_TRUE(peerNotifier().hasStopped());
+  };
+
+  pages.setCurrentWidget(other);
+  core::async::drainEvents();
+  endTheRow();
+  EXPECT_FALSE(notice().has_value()) << "told on the page shown instead";
+  const int ended = nodes.streams.opens;
+  clock.advance(10min);
+  core::async::drainEvents();
+  EXPECT_EQ(nodes.streams.opens, ended) << "nothing tried behind a hidden page";
+
+  pages.setCurrentWidget(lan);
+  core::async::drainEvents();
+  EXPECT_EQ(nodes.streams.opens, ended + 1);
+  EXPECT_FALSE(peerNotifier().hasStopped());
+
+  endTheRow();
+  ASSERT_TRUE(notice().has_value());
+  pages.setCurrentWidget(other);
+  core::async::drainEvents();
+  EXPECT_FALSE(notice().has_value()) << "the notice left with its page";
 }
 
 // A node agent that answers every further page with the same records: they are not appended

@@ -2,10 +2,11 @@
 
 // How the LAN watches (peers, P2P status, compute status) are reopened: 5, 10, 20, 40, 60, 60 … s
 // after each break (a break whose error and end both come waits the longer wait), ten reopens at
-// most without a clean minute between them; then the watch ends and the user is told, what it
-// showed kept, until the notice's retry, a refresh, a rebuild or the node agent back (after an
-// outage or a restart) starts it again in a new row, and the notice leaves. The node agent back
-// also cuts short a wait still running: the watch reopens at once.
+// most without a clean minute between them; then, while its page shows, the user is told, what it
+// showed kept, and the watch goes on every 60 s beside the notice until it is back (the notice then
+// leaves); the notice's retry, a refresh, a rebuild or the node agent back (after an outage or a
+// restart) start it again at once in a new row. A LAN page not shown ends its row quietly: its
+// notice shows only there, and the page shown again opens the watch at once.
 
 #include "core/async/clock.h"
 #include "core/async/lifetime.h"
@@ -27,8 +28,7 @@ inline constexpr core::paging::ReopenSchedule kLanWatchReopens{.first = core::as
 
 // One LAN watch's reopens: the schedule above, a second reopen asked while one waits replacing it.
 [[nodiscard]] inline core::connection::WatchReopener lanWatchReopener(const QString& stream) {
-  return core::connection::WatchReopener(stream, kLanWatchReopens, core::connection::PastRowEnd::waitsForReturn,
-                                         core::connection::PendingWait::replaced);
+  return core::connection::WatchReopener(stream, kLanWatchReopens, core::connection::PendingWait::replaced);
 }
 
 // Tells the user through the app's feedback that a watch is no longer followed, and logs it; the

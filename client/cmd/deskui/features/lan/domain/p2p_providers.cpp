@@ -6,6 +6,7 @@
 #include "features/lan/domain/lan_watch_reopens.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace features::lan_sharing {
 
@@ -20,12 +21,25 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
     reopens_.stop();
   });
   const auto alive = lifetime_.token();
-  startLanWatchReopens(ref(), reopens_, endNotice_, alive,
-                       [this](const core::connection::StreamKey& key) { reopen(key); });
-  co_return co_await reopens_.restartWith([this](const core::connection::StreamKey& key) { return init(key); });
+  startLanWatchReopens(ref(), reopens_, endNotice_, alive, [this](const core::connection::StreamKey& key) {
+    if (std::exchange(building_, false)) {
+      first_.emplace(init(key));
+      return;
+    }
+    reopen(key);
+  });
+  // The build's own opening: its first status is the build's value.
+  building_ = true;
+  reopens_.restart();
+  building_ = false;
+  if (!first_) co_return P2PStatus{};
+  auto first = std::move(*first_);
+  first_.reset();
+  co_return co_await std::move(first);
 }
 
-QCoro::Task<P2PStatus> P2PStatusNotifier::init(core::connection::StreamKey key) {
+// The key is used before the first suspension, while the hook that was handed it runs.
+QCoro::Task<P2PStatus> P2PStatusNotifier::init(const core::connection::StreamKey& key) {
   reopens_.opened();
   subscription_.cancel();
   const auto alive = lifetime_.token();
@@ -61,10 +75,10 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init(core::connection::StreamKey key) 
 }
 
 void P2PStatusNotifier::reopen(const core::connection::StreamKey& key) {
-  [](P2PStatusNotifier* self, core::async::LifetimeToken alive, core::connection::StreamKey key) -> QCoro::Task<void> {
-    auto status = co_await self->init(key);
+  [](P2PStatusNotifier* self, core::async::LifetimeToken alive, QCoro::Task<P2PStatus> opened) -> QCoro::Task<void> {
+    auto status = co_await std::move(opened);
     if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
-  }(this, lifetime_.token(), key);
+  }(this, lifetime_.token(), init(key));
 }
 
 void P2PStatusNotifier::scheduleReconnect(core::paging::ReopenCause cause) {

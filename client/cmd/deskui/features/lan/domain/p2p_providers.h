@@ -13,6 +13,7 @@
 #include "features/lan/domain/lan_gateways.h"
 
 #include <QCoro/QCoroTask>
+#include <optional>
 
 namespace features::lan_sharing {
 
@@ -35,7 +36,7 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
   [[nodiscard]] bool hasStopped() const { return reopens_.ended(); }
 
  private:
-  QCoro::Task<P2PStatus> init(core::connection::StreamKey key);
+  QCoro::Task<P2PStatus> init(const core::connection::StreamKey& key);
   // Opens the watch again and publishes its first status.
   void reopen(const core::connection::StreamKey& key);
   void scheduleReconnect(core::paging::ReopenCause cause);
@@ -43,6 +44,9 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
   core::async::Subscription subscription_;
   core::connection::WatchReopener reopens_;
   core::paging::WatchEndNotice endNotice_;
+  // The build opens the watch through its reopener, and waits for what that opening brings first.
+  bool building_ = false;
+  std::optional<QCoro::Task<P2PStatus>> first_;
   std::shared_ptr<P2PMonitorGateway> gateway_;
   core::async::Lifetime lifetime_;
 };

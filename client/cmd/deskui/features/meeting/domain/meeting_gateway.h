@@ -44,7 +44,9 @@ class MeetingGateway {
   virtual QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) = 0;
   virtual QCoro::Task<LiveSessionAnswer> addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) = 0;
   virtual QCoro::Task<LiveSessionAnswer> controlLiveSession(ControlLiveSessionRequest r) = 0;
-  virtual core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) = 0;
+  // Opens the call now, with the key of the live session's watch.
+  virtual core::async::Stream<MeetingLiveEvent> watchLiveSession(const core::connection::StreamKey& key,
+                                                                 WatchLiveSessionRequest r) = 0;
 
   virtual QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) = 0;
   virtual QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) = 0;

@@ -213,7 +213,8 @@ class FakeMeetingGateway final : public MeetingGateway {
     co_await enter(QStringLiteral("controlLiveSession"));
     co_return live(QStringLiteral("control:") + controlName(r.type), r.target.expectedRevision);
   }
-  core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) override {
+  core::async::Stream<MeetingLiveEvent> watchLiveSession(const core::connection::StreamKey&,
+                                                         WatchLiveSessionRequest r) override {
     calls.push_back(QStringLiteral("watchLiveSession"));
     throwIfAsked(QStringLiteral("watchLiveSession"));
     watches.push_back(r);

@@ -160,7 +160,7 @@ core::async::Stream<int> NotificationGrpcService::watchUnreadCount() {
           return openWatch(key, client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
                            std::move(callbacks));
         },
-        QString(), connector().returnStream());
+        QString(), connector().returnStream(), [this] { return connector().returnHeld(); });
   }
   return unread_->stream();
 }
@@ -189,7 +189,7 @@ core::async::Stream<ApprovalEvent> NotificationGrpcService::watchApprovals(QStri
               },
               std::move(callbacks));
         },
-        QString::fromLatin1(kPublicSpaceId), connector().returnStream());
+        QString::fromLatin1(kPublicSpaceId), connector().returnStream(), [this] { return connector().returnHeld(); });
   }
   approvals_->setKey(approvalSpaceFor(spaceId));
   return approvals_->stream();

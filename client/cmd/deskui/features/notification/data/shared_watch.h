@@ -56,9 +56,11 @@ class SharedWatch final {
                                                          .cleanStretch = core::async::Duration(30000)};
 
   // `returns`: the node agent's returns (the connector's returnStream()), each of which starts the
-  // watch again at once while it waits to reopen, past the end of a row included.
+  // watch again at once while it waits to reopen, past the end of a row included. `returnHeld`
+  // (the connector's returnHeld()): while a return waits for a new process to say whose account it
+  // holds, nothing opens the watch but that return.
   SharedWatch(QString methodName, QString tag, Opener opener, QString key = {},
-              core::async::Stream<std::uint64_t> returns = {})
+              core::async::Stream<std::uint64_t> returns = {}, std::function<bool()> returnHeld = {})
       : state_(std::make_shared<State>(methodName)) {
     state_->methodName = std::move(methodName);
     state_->logger = core::log::TaggedLogger(std::move(tag));
@@ -68,7 +70,7 @@ class SharedWatch final {
     state_->reopener.setHooks({.open = [weak](const core::connection::StreamKey& streamKey) {
       if (auto st = weak.lock()) start(st, streamKey);
     }});
-    state_->reopener.followReturns(std::move(returns));
+    state_->reopener.followReturns(std::move(returns), std::move(returnHeld));
   }
   ~SharedWatch() {
     ++state_->generation;
@@ -127,7 +129,7 @@ class SharedWatch final {
  private:
   struct State {
     explicit State(const QString& method)
-        : reopener(method, kReopens, core::connection::PastRowEnd::keepsTrying) {}
+        : reopener(method, kReopens) {}
     QString methodName;
     core::connection::WatchReopener reopener;
     core::log::TaggedLogger logger{QString()};

@@ -29,7 +29,7 @@ TEST(LocalPluginClient, EveryCallNamesItsWorkerAndHasOnlyItsOwnDeadline) {
   core::async::blockingWait(connector.initialize());
 
   const auto client = core::connection::localPluginClientFor(
-      connector.channel().currentChannel(), vantrel::client::common::WORKER_TYPE_TTS, connector.channel());
+      connector.channel().handle(), vantrel::client::common::WORKER_TYPE_TTS, connector.channel());
   ASSERT_TRUE(client);
   auto plain = core::async::blockingWait(client->unary(kUnary, corvane::testing::ProbeRequest()));
   ASSERT_TRUE(plain.ok()) << plain.status.error_message();

@@ -40,7 +40,7 @@ struct Watched {
     service = std::make_unique<features::plugin_manager::PluginGrpcService>(*connector);
     source = std::make_unique<features::plugin_manager::PluginGrpcStatusSource>(*service);
     manager = std::make_unique<PluginChannelManager>(*source,
-                                                     [this] { return connector->channel().currentChannel(); });
+                                                     [this] { return connector->channel().handle(); });
   }
   FakeNodeAgentProcess agent;
   std::unique_ptr<core::connection::NodeAgentConnector> connector;

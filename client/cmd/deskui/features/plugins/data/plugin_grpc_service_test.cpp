@@ -224,8 +224,9 @@ TEST(PluginGrpcService, StreamsCarryTheirRequestsAndDeliverRawErrors) {
 
   std::vector<pm::PluginStatusEvent> events;
   bool watchDone = false;
-  auto watch = c.service->watchPluginStatus(core::connection::WatchReopener::operationKey())
-                   .listen([&](const pm::PluginStatusEvent& e) { events.push_back(e); }, {}, [&] { watchDone = true; });
+  auto watch = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                 return c.service->watchPluginStatus(key);
+               }).listen([&](const pm::PluginStatusEvent& e) { events.push_back(e); }, {}, [&] { watchDone = true; });
   ASSERT_TRUE(spinUntil([&] { return watchDone; }));
   ASSERT_EQ(events.size(), 1U);
   EXPECT_EQ(events[0].current_status(), pm::WORKER_STATUS_RUNNING);
@@ -234,10 +235,10 @@ TEST(PluginGrpcService, StreamsCarryTheirRequestsAndDeliverRawErrors) {
   expectPlainCall(line, 3600);
 
   watchDone = false;
-  auto listed = c.service
-                    ->watchPluginStatus(core::connection::WatchReopener::operationKey(),
-                                        std::vector{common::WORKER_TYPE_TTS, common::WORKER_TYPE_UNSPECIFIED})
-                    .listen({}, {}, [&] { watchDone = true; });
+  auto listed =
+      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return c.service->watchPluginStatus(key, std::vector{common::WORKER_TYPE_TTS, common::WORKER_TYPE_UNSPECIFIED});
+      }).listen({}, {}, [&] { watchDone = true; });
   ASSERT_TRUE(spinUntil([&] { return watchDone; }));
   EXPECT_EQ(c.request(QString(kStatus) + "WatchPluginStatus", 1).value("body").toObject(),
             json(R"({"workerType": ["WORKER_TYPE_TTS", "WORKER_TYPE_UNSPECIFIED"]})"));
@@ -304,7 +305,8 @@ TEST(PluginGrpcService, WithoutAChannelEveryOperationFailsWithTheStateError) {
   EXPECT_THROW(blockingWait(service.stopPlugin(common::WORKER_TYPE_ASR)), core::services::StateError);
   EXPECT_THROW(blockingWait(service.listInstalledPlugins()), core::services::StateError);
   // Streaming operations throw at once.
-  EXPECT_THROW((void)service.watchPluginStatus(core::connection::WatchReopener::operationKey()),
+  EXPECT_THROW(core::connection::WatchReopener::openOnce(
+                   [&](const core::connection::StreamKey& key) { return (void)service.watchPluginStatus(key); }),
                core::services::StateError);
   EXPECT_THROW((void)service.installPlugin("p1", pm::PLUGIN_DEVICE_PREFERENCE_AUTO, std::nullopt, {},
                                            common::WORKER_TYPE_ASR),

@@ -65,7 +65,9 @@ TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithDeadlinesAndNoMet
   subscribe.set_after_sequence(6);
   std::vector<qint64> sequences;
   bool done = false;
-  auto sub = api->subscribePluginModelStatus(core::connection::WatchReopener::operationKey(), subscribe)
+  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+               return api->subscribePluginModelStatus(key, subscribe);
+             })
                  .listen([&](const pm::PluginModelStatusEvent& e) { sequences.push_back(e.sequence()); }, {},
                          [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));

@@ -117,9 +117,12 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
   buildHeader();
   buildBody();
   render();
+  // The card's own watch: shown while the card is.
+  reopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { open(key); }});
+  reopens_.followShown(*this);
 }
 
-HardwareMonitorCard::~HardwareMonitorCard() { subscription_.cancel(); }
+HardwareMonitorCard::~HardwareMonitorCard() { reopens_.stop(); }
 
 void HardwareMonitorCard::setClient(std::shared_ptr<HardwareMonitoringClient> client) {
   if (client == client_) {
@@ -161,7 +164,6 @@ void HardwareMonitorCard::hideEvent(QHideEvent* event) {
 
 void HardwareMonitorCard::stopWatching() {
   reopens_.stop();
-  subscription_.cancel();
   watching_ = false;
 }
 
@@ -173,16 +175,7 @@ void HardwareMonitorCard::startWatching() {
     if (auto* container = core::state::findScope(this)) {
       followsReturns_ = true;
       reopens_.followReturns(*container);
-      QPointer<HardwareMonitorCard> self(this);
-      reopens_.setHooks({.open = [self](const core::connection::StreamKey& key) {
-        if (self) self->open(key);
-      }});
     }
-  }
-  if (!followsReturns_) {
-    // Outside a scope (a bare card): opened once, as shown.
-    open(core::connection::WatchReopener::operationKey());
-    return;
   }
   reopens_.restart();
 }
@@ -192,30 +185,26 @@ void HardwareMonitorCard::open(const core::connection::StreamKey& key) {
     reopens_.hold();
     return;
   }
-  QPointer<HardwareMonitorCard> self(this);
   try {
     watching_ = true;
     const bool wasEnded = std::exchange(watchEnded_, false);
-    reopens_.opened();
-    subscription_ = client_->watchHardwareMetrics(key, kIntervalMs, true)
-                        .listen(
-                            [self](const HardwareMetrics& metrics) {
-                              if (self) {
-                                self->reopens_.delivered();
-                                self->metrics_ = metrics;
-                                self->render();
-                              }
+    // The watch's events reach the card only while its reopener (a member) is there.
+    reopens_.listen(client_->watchHardwareMetrics(key, kIntervalMs, true),
+                    core::async::StreamHandlers<HardwareMetrics>{
+                        .onData =
+                            [this](const HardwareMetrics& metrics) {
+                              metrics_ = metrics;
+                              render();
                             },
-                            [self](std::exception_ptr error) {
+                        .onError =
+                            [this](std::exception_ptr error) {
                               // The last figures stay on the card while it waits.
-                              hardwareMonitorCardLogger().e(QStringLiteral("Watch metrics error: ") +
-                                             core::log::LogError::of(error).typeName,
-                                         core::log::LogError::of(error), true);
-                              if (self) self->ended();
+                              hardwareMonitorCardLogger().e(
+                                  QStringLiteral("Watch metrics error: ") + core::log::LogError::of(error).typeName,
+                                  core::log::LogError::of(error), true);
+                              ended();
                             },
-                            [self] {
-                              if (self) self->ended();
-                            });
+                        .onDone = [this] { ended(); }});
     if (wasEnded) render();
   } catch (...) {
     watching_ = false;
@@ -229,10 +218,8 @@ void HardwareMonitorCard::ended() {
   if (!watching_) return;
   watching_ = false;
   watchEnded_ = true;
+  // The last step of its row: the watch goes on at its longest wait while the card shows.
   reopens_.hold();
-  // Let go from outside the call's own handler.
-  auto call = std::make_shared<core::async::Subscription>(std::move(subscription_));
-  core::async::post([call] { call->cancel(); });
   render();
 }
 

@@ -78,10 +78,14 @@ class HardwareMonitorCard final : public QWidget {
 
   std::shared_ptr<HardwareMonitoringClient> client_;
   std::optional<HardwareMetrics> metrics_;
-  core::async::Subscription subscription_;
-  // Its end, whatever it was, waits for the node agent's return or a sign-in (or the card shown
-  // anew), which open it again; hidden, it is stopped.
-  core::connection::WatchReopener reopens_{QStringLiteral("WatchHardwareMetrics"), {}};
+  // Its end, whatever it was, is the last step of its row: past it the watch opens again every 10 s
+  // while the card shows, and at once on the node agent's return, a sign-in or the card shown anew;
+  // hidden, it is stopped.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchHardwareMetrics"),
+                                           {.first = std::chrono::seconds(10),
+                                            .longest = std::chrono::seconds(10),
+                                            .maxReopens = 0,
+                                            .cleanStretch = std::chrono::seconds(30)}};
   bool followsReturns_ = false;
   bool watching_ = false;
   // The watch ended (an error or its end) while shown, and nothing opened it again since.

@@ -69,8 +69,10 @@ void ModelLifecycleCard::attachedToScope() {
                            }
                          }});
   // The node agent back (after an outage or a restart): the status stream starts a new row at
-  // once when it had ended or waits to reopen, and the models are read again from it.
+  // once when it had ended or waits to reopen, and the models are read again from it. Past its
+  // row's end it keeps trying while the card shows; hidden, its end is told nowhere.
   reopens_.followReturns(*scope());
+  reopens_.followShown(*this);
   listen(core::connection::nodeAgentReturnsProvider, [this](const std::uint64_t&) {
     if (inSession()) (void)loadModels();
   });
@@ -187,7 +189,8 @@ void ModelLifecycleCard::onStatusFailure(const std::exception_ptr& error) {
 }
 
 void ModelLifecycleCard::scheduleReconnect(core::paging::ReopenCause cause, const std::exception_ptr& error) {
-  if (reopens_.waiting() || reopens_.ended()) {
+  // An error and the end of one call are one reopen.
+  if (reopens_.waiting()) {
     return;
   }
   if (const auto failure = reopens_.reopen(cause)) {
@@ -203,10 +206,11 @@ void ModelLifecycleCard::scheduleReconnect(core::paging::ReopenCause cause, cons
   // Once per row, and only for an outage that stands past its first reopen: an unreachable node
   // agent must not raise a message on every attempt, an event between two failures does not
   // start a new row, and a node agent back at once shows nothing.
+  // Said on the card's own page only: hidden, the outage is told nowhere.
   const int reopen = reopens_.policy().reopens();
   if (reopen == 1) {
     rowFailure_ = error;
-  } else if (reopen == 2 && (error || rowFailure_)) {
+  } else if (reopen == 2 && (error || rowFailure_) && reopens_.shown()) {
     const auto standing = error ? error : rowFailure_;
     modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing"),
                                  core::log::LogError::of(standing));

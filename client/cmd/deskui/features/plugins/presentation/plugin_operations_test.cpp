@@ -312,7 +312,8 @@ TEST_F(PluginStatusWatch, AFailedWatchEmptiesTheMapAndReopensWithGrowingDelays) 
 // back-off, the row ends after ten reopens with a notice and goes on at the longest wait, and the
 // retry, a connection that comes back or a new node agent starts over a watch that is not running.
 TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
-  (void)map();
+  // A plugin page shows the map.
+  auto shown = container.listen(pluginStatusWatcherProvider, [](const auto&) {});
   std::vector<qint64> waits;
   auto& watcher = container.read(pluginStatusWatcherProvider.notifier());
   for (int i = 0; i < 50 && !watcher.hasStopped(); ++i) {
@@ -327,7 +328,7 @@ TEST_F(PluginStatusWatch, AnEventBeforeEveryFailureDoesNotReopenForEver) {
   EXPECT_EQ(waits, (std::vector<qint64>{1, 2, 4, 8, 16, 30, 30, 30, 30, 30}));
   EXPECT_EQ(gateway->watches.size(), 11U);
   EXPECT_TRUE(watcher.hasStopped());
-  // Signed in, it goes on at the longest wait.
+  // While a page shows the map, it goes on at the longest wait.
   ASSERT_TRUE(clock.nextDue().has_value());
   EXPECT_EQ(*clock.nextDue(), std::chrono::seconds(30));
   clock.advance(std::chrono::seconds(30));

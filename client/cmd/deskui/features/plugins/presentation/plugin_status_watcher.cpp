@@ -91,10 +91,8 @@ void PluginStatusWatcher::onStreamFailed() {
 
 void PluginStatusWatcher::scheduleResubscribe(core::paging::ReopenCause cause) {
   subscription_.cancel();
-  // Signed in, the plugin pages depend on the map: past the end of a row it is tried again at the
-  // longest wait. Signed out, the end is for the retry or the node agent's return.
-  reopens_.setPastRowEnd(ref().read(features::auth::isLoggedInProvider) ? core::connection::PastRowEnd::keepsTrying
-                                                                        : core::connection::PastRowEnd::waitsForReturn);
+  // The plugin pages depend on the map: past the end of a row it is tried again at the longest
+  // wait while a page shows it.
   if (const auto failure = reopens_.reopen(cause)) {
     pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch given up"), core::log::LogError::of(failure));
     endNotice_.tell(ref().read(core::feedback::appFeedbackProvider.notifier()), ref().read(core::i18n::effectiveI18nProvider),

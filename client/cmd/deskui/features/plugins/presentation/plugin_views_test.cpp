@@ -617,12 +617,23 @@ class ModelCard : public PluginViews {
     s.compatibility.compatible = true;
     return s;
   }
+  // On screen, as on its plugin page.
   std::unique_ptr<ModelLifecycleCard> makeCard() {
     auto card = std::make_unique<ModelLifecycleCard>(
         "plugin-1", WorkerType::WORKER_TYPE_ASR, ModelText{"plugin_manager.model_tab.asr", "ASR", {}}, "mic",
         [](const QWidget*) { return QColor(Qt::blue); }, &host);
+    host.show();
     pump();
     return card;
+  }
+  // Fails the stream until its row ends, and leaves the first try past it waiting.
+  void endTheRow(ModelLifecycleCard& card) {
+    for (int i = 0; i < 50 && !card.statusStopped(); ++i) {
+      models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+      if (card.statusStopped()) break;
+      if (const auto due = clock.nextDue()) clock.advance(*due);
+    }
+    ASSERT_TRUE(card.statusStopped());
   }
 };
 
@@ -693,11 +704,7 @@ TEST_F(ModelCard, AStreamBackAtOnceFlashesNoFailureAndItsEndNoticeLeavesWithIt) 
   clock.advance(std::chrono::minutes(1));
   EXPECT_EQ(sequenceNow(), quiet);
 
-  for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
-    models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
-    if (const auto due = clock.nextDue()) clock.advance(*due);
-  }
-  ASSERT_TRUE(card->statusStopped());
+  endTheRow(*card);
   ASSERT_TRUE(lastFeedback().has_value());
   nodeAgentBack();
   pump();
@@ -707,7 +714,8 @@ TEST_F(ModelCard, AStreamBackAtOnceFlashesNoFailureAndItsEndNoticeLeavesWithIt) 
 
 // A node agent that sends an event (its sequence going back too) before every failure: the
 // re-subscription starts after the furthest sequence, the error is shown once, the waits grow and
-// the row ends with a notice instead of re-subscribing every second for ever.
+// the row ends with a notice instead of re-subscribing every second for ever; past it the card
+// tries at the row's longest wait.
 TEST_F(ModelCard, AnEventBeforeEveryFailureNeitherResetsTheOutageNorLoopsForEver) {
   models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
   auto card = makeCard();
@@ -731,28 +739,54 @@ TEST_F(ModelCard, AnEventBeforeEveryFailureNeitherResetsTheOutageNorLoopsForEver
     waits.push_back(due->count());
     clock.advance(*due);
   }
-  EXPECT_EQ(waits, (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000, 5000}));
-  ASSERT_EQ(models->subscriptions.size(), 11U);
+  EXPECT_EQ(waits, (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}));
+  ASSERT_EQ(models->subscriptions.size(), 12U);
   EXPECT_EQ(models->subscribedAfter[1], 100);
-  EXPECT_EQ(models->subscribedAfter.back(), 109);
+  EXPECT_EQ(models->subscribedAfter.back(), 110);
   EXPECT_EQ(shown, 2) << "the outage once, then the end of the row";
   EXPECT_TRUE(card->statusStopped());
   EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
-  EXPECT_FALSE(clock.nextDue().has_value());
+  EXPECT_FALSE(card->reconnectPending()) << "the try past the row is open";
+}
+
+// The card's page left: its outage and the end of its row are told nowhere, and nothing is tried
+// behind it; an end told while it showed leaves with it; the card shown again opens the stream at
+// once, in a new row.
+TEST_F(ModelCard, AHiddenCardsEndIsToldNowhereAndTheCardShownAgainFollowsAtOnce) {
+  auto card = makeCard();
+  const auto sequenceNow = [&] {
+    return lastFeedback() ? std::optional<std::int64_t>(lastFeedback()->sequence) : std::nullopt;
+  };
+  const auto quiet = sequenceNow();
+  host.hide();
+  pump();
+  for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
+    models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+    if (const auto due = clock.nextDue()) clock.advance(*due);
+  }
+  ASSERT_TRUE(card->statusStopped());
+  EXPECT_EQ(sequenceNow(), quiet);
+  const auto opened = models->subscriptions.size();
+  clock.advance(std::chrono::minutes(10));
+  EXPECT_EQ(models->subscriptions.size(), opened);
+
+  host.show();
+  pump();
+  EXPECT_EQ(models->subscriptions.size(), opened + 1);
+  EXPECT_FALSE(card->statusStopped());
+
+  endTheRow(*card);
+  ASSERT_TRUE(lastFeedback().has_value());
+  host.hide();
+  pump();
+  EXPECT_FALSE(lastFeedback().has_value()) << "the end notice left with the card";
 }
 
 // The end of the row is a pause: its notice's retry, 刷新 and the node agent back each start the
 // stream again in a new row (the node agent back reads the models again too).
 TEST_F(ModelCard, TheEndedStatusStreamStartsAgainOnTheRetryOnRefreshAndWhenTheNodeAgentIsBack) {
   auto card = makeCard();
-  auto endTheRow = [&] {
-    for (int i = 0; i < 50 && !card->statusStopped(); ++i) {
-      models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
-      if (const auto due = clock.nextDue()) clock.advance(*due);
-    }
-    ASSERT_TRUE(card->statusStopped());
-  };
-  endTheRow();
+  endTheRow(*card);
   const auto opened = models->subscriptions.size();
   const auto notice = lastFeedback();
   ASSERT_TRUE(notice && notice->hasAction());
@@ -762,7 +796,7 @@ TEST_F(ModelCard, TheEndedStatusStreamStartsAgainOnTheRetryOnRefreshAndWhenTheNo
   (*notice->onAction)();
   EXPECT_EQ(models->subscriptions.size(), opened + 1) << "a stale retry opens nothing more";
 
-  endTheRow();
+  endTheRow(*card);
   auto* refresh = card->findChild<QToolButton*>(QStringLiteral("model_lifecycle_refresh"));
   ASSERT_NE(refresh, nullptr);
   const auto beforeRefresh = models->subscriptions.size();
@@ -771,7 +805,7 @@ TEST_F(ModelCard, TheEndedStatusStreamStartsAgainOnTheRetryOnRefreshAndWhenTheNo
   EXPECT_EQ(models->subscriptions.size(), beforeRefresh + 1);
   EXPECT_FALSE(card->statusStopped());
 
-  endTheRow();
+  endTheRow(*card);
   const auto lists = models->calls.count(QStringLiteral("list"));
   const auto beforeReturn = models->subscriptions.size();
   nodeAgentBack();
@@ -1135,6 +1169,28 @@ TEST_F(PluginViews, AnEndedHardwareWatchOpensAgainOnAReturnAndOnASignIn) {
   signIn();
   core::async::drainEvents();
   EXPECT_EQ(monitor->opens, opens + 1);
+}
+
+// Past its end, the last step of its row, the card's watch opens again every 10 s while the card
+// shows; hidden, nothing is tried.
+TEST_F(PluginViews, AnEndedHardwareWatchIsTriedAgainEvery10SecondsWhileTheCardShows) {
+  host.show();
+  auto monitor = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard card(monitor, &host);
+  card.show();
+  ASSERT_EQ(monitor->opens, 1);
+  for (int end = 1; end <= 3; ++end) {
+    monitor->source->close();
+    core::async::drainEvents();
+    monitor->source = testing::source<HardwareMetrics>();
+    clock.advance(std::chrono::seconds(10));
+    core::async::drainEvents();
+    EXPECT_EQ(monitor->opens, 1 + end) << end;
+  }
+  card.hide();
+  clock.advance(std::chrono::minutes(1));
+  core::async::drainEvents();
+  EXPECT_EQ(monitor->opens, 4);
 }
 
 TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {

@@ -58,8 +58,8 @@ struct PluginSettingsTestScope {
         gateway(std::make_shared<FakePluginManagerGateway>()),
         models(std::make_shared<FakePluginModelClient>()),
         clockOverride(clock),
-        channel(pluginChannel ? std::move(pluginChannel)
-                              : grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())),
+        nowhere(grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())),
+        channel(pluginChannel ? std::move(pluginChannel) : nowhere.handle()),
         manager(source, [this] { return channel; }),
         container(overrides(std::move(extra))) {
     core::async::blockingWait(manager.initialize());
@@ -104,6 +104,7 @@ struct PluginSettingsTestScope {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride clockOverride;
   DrivenStatusSource source;
+  core::connection::FixedChannelProvider nowhere;
   core::connection::PluginChannel channel;
   core::connection::PluginChannelManager manager;
   core::state::ProviderContainer container;

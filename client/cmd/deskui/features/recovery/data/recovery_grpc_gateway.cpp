@@ -183,39 +183,41 @@ core::async::Stream<RecoverySnapshot> RecoveryGrpcGateway::watchSnapshots(Recove
     std::unique_ptr<core::connection::ServerStream> stream;
     try {
       const auto stub = self->client();
-      stream = stub.serverStream(
-          core::connection::WatchReopener::operationKey(), kWatchRecoverySnapshot, request,
-          core::connection::StreamHandlers<rpb::RecoveryWatchEvent>{
-              [ended, fail, authority, onData = handlers.onData](rpb::RecoveryWatchEvent event) {
-                if (*ended) {
-                  return;
-                }
-                try {
-                  if (event.has_snapshot()) {
-                    auto snapshot = mapRecoverySnapshot(event.snapshot(), authority);
-                    if (onData) {
-                      onData(snapshot);
-                    }
-                  } else if (event.has_failure()) {
-                    throw RecoveryFailure(mapRecoveryFailureCode(event.failure().code()));
-                  } else {
-                    violation();
+      stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return stub.serverStream(
+            key, kWatchRecoverySnapshot, request,
+            core::connection::StreamHandlers<rpb::RecoveryWatchEvent>{
+                [ended, fail, authority, onData = handlers.onData](rpb::RecoveryWatchEvent event) {
+                  if (*ended) {
+                    return;
                   }
-                } catch (...) {
-                  fail(std::current_exception());
-                }
-              },
-              [self, ended, fail, onDone = handlers.onDone](const core::connection::RpcStatus& status) {
-                if (*ended) {
-                  return;
-                }
-                if (!status.ok()) {
-                  fail(std::make_exception_ptr(self->handleGrpcError(status.status)));
-                } else if (!std::exchange(*ended, true) && onDone) {
-                  onDone();
-                }
-              }},
-          self->createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kRecoveryWatchDeadline)));
+                  try {
+                    if (event.has_snapshot()) {
+                      auto snapshot = mapRecoverySnapshot(event.snapshot(), authority);
+                      if (onData) {
+                        onData(snapshot);
+                      }
+                    } else if (event.has_failure()) {
+                      throw RecoveryFailure(mapRecoveryFailureCode(event.failure().code()));
+                    } else {
+                      violation();
+                    }
+                  } catch (...) {
+                    fail(std::current_exception());
+                  }
+                },
+                [self, ended, fail, onDone = handlers.onDone](const core::connection::RpcStatus& status) {
+                  if (*ended) {
+                    return;
+                  }
+                  if (!status.ok()) {
+                    fail(std::make_exception_ptr(self->handleGrpcError(status.status)));
+                  } else if (!std::exchange(*ended, true) && onDone) {
+                    onDone();
+                  }
+                }},
+            self->createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kRecoveryWatchDeadline)));
+      });
     } catch (...) {
       // No channel: reported once, after the listener holds its subscription.
       core::async::post([fail, error = std::current_exception()] { fail(error); });

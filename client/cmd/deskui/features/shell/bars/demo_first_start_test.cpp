@@ -83,10 +83,11 @@ TEST_F(DemoFirstStart, TheTickerWarnsOfNoFinishedWork) {
   startAgent(demoMethods(DEMO_TASK_MONITOR_FRAGMENT));
   task_monitor::UnifiedTaskGrpcService service(*connector);
   QList<task_monitor::TaskSnapshotInfo> tasks;
-  auto subscription = service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString())
-                          .listen([&tasks](const task_monitor::TaskEventInfo& e) {
-                            if (e.task) tasks.append(e.task->copyWith(e.detail));
-                          });
+  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                        return service.subscribeTaskEvents(key, QString());
+                      }).listen([&tasks](const task_monitor::TaskEventInfo& e) {
+    if (e.task) tasks.append(e.task->copyWith(e.detail));
+  });
   QElapsedTimer wait;
   wait.start();
   // The snapshot of every task comes at once; progress follows seconds later.

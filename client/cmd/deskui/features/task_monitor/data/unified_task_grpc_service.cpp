@@ -1,5 +1,6 @@
 #include "features/task_monitor/data/unified_task_grpc_service.h"
 
+#include "core/connection/watch_reopener.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/state_error.h"
@@ -76,8 +77,9 @@ core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(c
   }
   const auto stub = client();
   const auto options = createCallOptions();
-  return core::async::Stream<TaskEventInfo>([key, stub, request,
-                                             options](core::async::StreamHandlers<TaskEventInfo> h) {
+  return core::connection::openedStream<TaskEventInfo>(key, [stub, request, options](
+                                                                const core::connection::StreamKey& key,
+                                                                core::async::StreamHandlers<TaskEventInfo> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<TaskEventInfo>>(std::move(h));
     cn::StreamHandlers<pb::TaskEvent> rpc;
     rpc.onMessage = [shared](pb::TaskEvent event) {

@@ -61,7 +61,9 @@ TEST_F(TaskServiceTest, StreamsConvertedEventsAndAsksForSnapshotsOfTheSpace) {
   QList<TaskEventInfo> events;
   bool done = false;
   bool failed = false;
-  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "space-team")
+  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+               return service->subscribeTaskEvents(key, "space-team");
+             })
                  .listen([&](const TaskEventInfo& e) { events.append(e); }, [&](std::exception_ptr) { failed = true; },
                          [&] { done = true; });
   QElapsedTimer wait;
@@ -148,10 +150,11 @@ TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   startAgent(QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject());
   QHash<QString, TaskEventInfo> latest;
-  auto sub = service->subscribeTaskEvents(core::connection::WatchReopener::operationKey(), QString())
-                 .listen([&](const TaskEventInfo& e) {
-                   if (e.task) latest.insert(e.task->id, e);
-                 });
+  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+               return service->subscribeTaskEvents(key, QString());
+             }).listen([&](const TaskEventInfo& e) {
+    if (e.task) latest.insert(e.task->id, e);
+  });
   QElapsedTimer wait;
   wait.start();
   while (latest.size() < 14 && wait.elapsed() < 10000) core::async::drainEvents();
@@ -186,7 +189,10 @@ TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {
     }
     return QString();
   };
-  EXPECT_EQ(message([&] { (void)service.subscribeTaskEvents(core::connection::WatchReopener::operationKey(), "s"); }),
+  EXPECT_EQ(message([&] {
+              core::connection::WatchReopener::openOnce(
+                  [&](const core::connection::StreamKey& key) { return (void)service.subscribeTaskEvents(key, "s"); });
+            }),
             "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.purgeTerminalTasks("")); }), "gRPC service unavailable");
   EXPECT_EQ(message([&] { (void)core::async::blockingWait(service.deleteTask("t", "")); }), "gRPC service unavailable");

@@ -57,28 +57,33 @@ TEST_F(TaskMapTest, ResyncsWithoutEndArePacedAndEndWithANotice) {
   advance(100);
   const int before = changes;
   QList<qint64> opened;
-  for (int i = 0; i < 200; ++i) {
-    if (!gateway->latest().hasListeners()) break;
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(gateway->latest().hasListeners()) << i;
     opened << core::async::elapsed().count();
     send(TaskEventInfo{TaskEventType::resyncRequired, std::nullopt, std::nullopt});
     const auto due = clock.nextDue();
-    if (!due) break;
+    ASSERT_TRUE(due.has_value()) << i;
     clock.advance(*due);
   }
-  EXPECT_EQ(gateway->streams.size(), 11u);
-  EXPECT_EQ(opened, (QList<qint64>{100, 100, 1100, 3100, 6100, 10100, 15100, 20100, 25100, 30100, 35100}));
+  // Ten reopens end the row, told once; past it the map is followed again every 5 s while shown.
+  EXPECT_EQ(opened, (QList<qint64>{100, 100, 1100, 3100, 6100, 10100, 15100, 20100, 25100, 30100, 35100, 40100,
+                                   45100, 50100}));
   EXPECT_EQ(changes - before, 1) << "the empty map is published once";
   auto& notifier = container.read(unifiedTaskMapProvider.notifier());
   EXPECT_TRUE(notifier.hasStopped());
-  EXPECT_FALSE(notifier.isReconnectScheduled());
+  send(TaskEventInfo{TaskEventType::resyncRequired, std::nullopt, std::nullopt});
+  EXPECT_TRUE(notifier.isReconnectScheduled());
+  EXPECT_EQ(*clock.nextDue(), seconds(5));
   const auto notice = container.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ(notice->severity, core::feedback::AppFeedbackSeverity::error);
-  EXPECT_TRUE(notice->message.contains(QStringLiteral("重新同步"))) << notice->message.toStdString();
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("10"))) << notice->message.toStdString();
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("5 秒"))) << notice->message.toStdString();
 
-  // The user's refresh follows again.
+  // The user's refresh follows again, in a new row.
+  const auto streams = gateway->streams.size();
   notifier.refresh();
-  EXPECT_EQ(gateway->streams.size(), 12u);
+  EXPECT_EQ(gateway->streams.size(), streams + 1);
   EXPECT_FALSE(notifier.hasStopped());
 }
 
@@ -125,7 +130,8 @@ TEST_F(TaskMapTest, ACleanEndReopensAtOnceAndAFailureBacksOffOnce) {
 }
 
 // Each stream sends a task and then fails or ends at once: the events do not start a new row, so
-// the back-off grows to its cap and the row ends; a stream that stays open a clean stretch does.
+// the back-off grows to its cap and the row ends, past which it tries at that cap; a stream that
+// stays open a clean stretch starts a new row.
 TEST_F(TaskMapTest, AnEventBeforeEachFailureDoesNotRestartTheBackOff) {
   struct Case {
     const char* name;
@@ -146,8 +152,8 @@ TEST_F(TaskMapTest, AnEventBeforeEachFailureDoesNotRestartTheBackOff) {
       waits << due->count() / 1000;
       clock.advance(*due);
     }
-    EXPECT_EQ(waits, (QList<qint64>{3, 6, 12, 24, 48, 60, 60, 60, 60, 60})) << c.name;
-    EXPECT_EQ(gateway->streams.size() - first, 10u) << c.name;
+    EXPECT_EQ(waits, (QList<qint64>{3, 6, 12, 24, 48, 60, 60, 60, 60, 60, 60})) << c.name;
+    EXPECT_EQ(gateway->streams.size() - first, 11u) << c.name;
     EXPECT_TRUE(notifier.hasStopped()) << c.name;
     EXPECT_TRUE(map().contains("t1")) << c.name << ": the map keeps what it showed";
   }
@@ -171,13 +177,17 @@ TEST_F(TaskMapTest, NoChannelBacksOffToItsCapAndThenStopsWithANotice) {
   EXPECT_EQ(gateway->subscribedSpaces.size(), 9);
   EXPECT_EQ(notifier.attempt(), 9);
   EXPECT_EQ(*clock.nextDue(), seconds(60));
-  for (int i = 0; i < 5 && clock.nextDue(); ++i) clock.advance(*clock.nextDue());
+  clock.advance(*clock.nextDue());
+  clock.advance(*clock.nextDue());
   EXPECT_EQ(gateway->subscribedSpaces.size(), 11);
-  EXPECT_FALSE(clock.nextDue().has_value());
   EXPECT_TRUE(notifier.hasStopped());
   const auto notice = container.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(notice.has_value());
   EXPECT_TRUE(notice->message.contains(QStringLiteral("10"))) << notice->message.toStdString();
+  // Past its row it goes on at its back-off's longest wait, beside the notice.
+  EXPECT_EQ(*clock.nextDue(), seconds(60));
+  clock.advance(seconds(60));
+  EXPECT_EQ(gateway->subscribedSpaces.size(), 12);
 
   gateway->channel = true;
   ASSERT_TRUE(notice->hasAction());
@@ -195,8 +205,8 @@ TEST_F(TaskMapTest, AnEndedOrWaitingRowFollowsAgainWhenTheNodeAgentReturns) {
   gateway->channel = false;
   auto& notifier = start();
   auto& returns = container.read(core::connection::nodeAgentReturnsProvider.notifier());
-  while (clock.nextDue()) clock.advance(*clock.nextDue());
-  ASSERT_TRUE(notifier.hasStopped());
+  while (!notifier.hasStopped()) clock.advance(*clock.nextDue());
+  ASSERT_TRUE(notifier.isReconnectScheduled());
   const auto ended = gateway->subscribedSpaces.size();
   gateway->channel = true;
   returns.setState(1);
@@ -236,6 +246,30 @@ TEST_F(TaskMapTest, SignedOutNothingIsAskedNorShownAndASignInFollowsAgain) {
   setSession(core::state::SessionScope{2});
   EXPECT_EQ(gateway->subscribedSpaces.size(), asked + 1);
   EXPECT_TRUE(container.read(unifiedTaskMapProvider.notifier()).isSubscribed());
+}
+
+// The task page not on screen: nobody reads the map, so the sign-out builds nothing anew; the map's
+// watch hears the sign-out itself, lets its call go and asks nothing while signed out, however long.
+TEST_F(TaskMapTest, TheTaskStreamEndsAtASignOutOnAnotherPage) {
+  start();
+  send(eventOf(task("t1")));
+  advance(100);
+  sub_.close();
+  // The windows of the call end by its deadline and follow on at once while signed in.
+  for (int i = 0; i < 3; ++i) {
+    gateway->latest().close();
+    advance(30'000);
+  }
+  const auto asked = gateway->subscribedSpaces.size();
+  ASSERT_GE(asked, 4);
+  setSession(std::nullopt);
+  EXPECT_FALSE(gateway->latest().hasListeners());
+  for (int i = 0; i < 20; ++i) {
+    if (gateway->latest().hasListeners()) gateway->latest().close();
+    advance(30'000);
+  }
+  EXPECT_EQ(gateway->subscribedSpaces.size(), asked);
+  EXPECT_FALSE(container.read(unifiedTaskMapProvider.notifier()).isSubscribed());
 }
 
 // A task of a node agent that is gone runs no more: shown ended the moment it goes, while a

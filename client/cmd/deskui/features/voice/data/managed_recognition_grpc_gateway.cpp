@@ -63,8 +63,7 @@ class ManagedRecognitionGrpcGateway final : public SpeechGrpcService, public Man
     pb::WatchManagedMediaRecognitionRequest request;
     request.set_operation_id(operationId.toStdString());
     request.set_after_sequence(afterSequence);
-    return serverStream<ManagedMediaRecognitionEvent>(
-        core::connection::WatchReopener::operationKey(), kWatch, std::move(request), seconds(86400),
+    return operationStream<ManagedMediaRecognitionEvent>(kWatch, std::move(request), seconds(86400),
         [](const pb::ManagedMediaRecognitionEvent& e) { return wire::eventOf(e); });
   }
   QCoro::Task<ManagedMediaRecognitionOperationResponse> get(QString operationId) override {

@@ -36,20 +36,47 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
   }
 
   // Every message mapped and forwarded; a transport failure ends the stream with its public failure.
-  // The stub is taken now, so a missing channel throws here and no stream exists. The wrapper must
-  // outlive the streams it opened.
+  // The call opens now, with the key its watch's hook was handed; the stub is taken now, so a
+  // missing channel throws here and no stream exists. The wrapper must outlive the streams it opened.
   template <class Rec, class Req, class Resp, class Map>
   core::async::Stream<Rec> serverStream(const core::connection::StreamKey& key,
                                         core::connection::ServerStreamMethod<Req, Resp> method, Req request,
                                         std::optional<std::chrono::milliseconds> timeout, Map map) const {
+    return openedOn<Rec>(key, client(), callOptionsOf(timeout), method, std::move(request), std::move(map));
+  }
+
+  // As serverStream, for an operation's one stream: each listener opens its own call, through the
+  // base; the stub is taken now.
+  template <class Rec, class Req, class Resp, class Map>
+  core::async::Stream<Rec> operationStream(core::connection::ServerStreamMethod<Req, Resp> method, Req request,
+                                           std::optional<std::chrono::milliseconds> timeout, Map map) const {
     const auto stub = client();
+    const auto options = callOptionsOf(timeout);
+    const SpeechGrpcService* self = this;
+    return core::async::Stream<Rec>([self, stub, options, method, request, map](core::async::StreamHandlers<Rec> h) {
+      return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return self->openedOn<Rec>(key, stub, options, method, request, map).listen(std::move(h));
+      });
+    });
+  }
+
+ private:
+  [[nodiscard]] core::connection::CallOptions callOptionsOf(std::optional<std::chrono::milliseconds> timeout) const {
     auto options = createCallOptions(timeout);
     if (!timeout) {
       options.timeout = std::nullopt;  // open until cancelled
     }
+    return options;
+  }
+
+  template <class Rec, class Req, class Resp, class Map>
+  core::async::Stream<Rec> openedOn(const core::connection::StreamKey& key, const core::connection::RpcStub& stub,
+                                    const core::connection::CallOptions& options,
+                                    core::connection::ServerStreamMethod<Req, Resp> method, const Req& request,
+                                    const Map& map) const {
     const SpeechGrpcService* self = this;
-    return core::async::Stream<Rec>([key, stub, options, method, request, map,
-                                     self](core::async::StreamHandlers<Rec> h) {
+    return core::connection::openedStream<Rec>(key, [&](const core::connection::StreamKey& key,
+                                                        core::async::StreamHandlers<Rec> h) {
       auto handlers = std::make_shared<core::async::StreamHandlers<Rec>>(std::move(h));
       core::connection::StreamHandlers<Resp> on;
       on.onMessage = [handlers, map](Resp message) {

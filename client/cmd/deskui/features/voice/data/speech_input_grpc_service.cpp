@@ -116,7 +116,7 @@ QCoro::Task<GetASRCapabilitiesResponse> SpeechInputGrpcService::getASRCapabiliti
 core::async::Stream<ASRModelDownloadProgress> SpeechInputGrpcService::downloadASRModel(QString modelId) {
   pb::DownloadASRModelRequest request;
   request.set_model_id(toStd(modelId));
-  return serverStream<ASRModelDownloadProgress>(core::connection::WatchReopener::operationKey(), kDownloadASRModel,
+  return operationStream<ASRModelDownloadProgress>(kDownloadASRModel,
                                                 std::move(request), seconds(kModelDownloadDeadlineSeconds),
                                                 asrProgressOf);
 }
@@ -191,7 +191,7 @@ core::async::Stream<KWSModelDownloadProgress> SpeechInputGrpcService::downloadKW
   pb::DownloadKWSModelRequest request;
   request.set_request_id(toStd(newRequestId()));
   request.set_model_id(toStd(modelId));
-  return serverStream<KWSModelDownloadProgress>(core::connection::WatchReopener::operationKey(), kDownloadKWSModel,
+  return operationStream<KWSModelDownloadProgress>(kDownloadKWSModel,
                                                 std::move(request), seconds(kModelDownloadDeadlineSeconds),
                                                 kwsProgressOf);
 }

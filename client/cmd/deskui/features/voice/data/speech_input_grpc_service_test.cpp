@@ -53,7 +53,9 @@ TEST(SpeechInputGrpcService, RequestsDeadlinesAndFreshRequestIds) {
   (void)core::connection::GrpcAuthRequiredEvents::takePending();
   auto failed = std::make_shared<core::async::Completer<void>>();
   auto subscription =
-      service.watchWakeWord(core::connection::WatchReopener::operationKey(), {QStringLiteral("wake-1"), 0})
+      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return service.watchWakeWord(key, {QStringLiteral("wake-1"), 0});
+      })
           .listen([](const WakeWordSessionEvent&) {}, [failed](std::exception_ptr e) { failed->completeError(e); },
                   [failed] { failed->complete(); });
   auto waiting = failed->future();

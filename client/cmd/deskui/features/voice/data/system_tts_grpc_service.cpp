@@ -81,8 +81,7 @@ class SystemTTSGrpcService final : public SpeechGrpcService, public SystemTTSGat
   core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString modelId) override {
     pb::DownloadSystemTTSModelRequest request;
     request.set_model_id(modelId.toStdString());
-    return serverStream<SystemTTSModelDownloadProgress>(
-        core::connection::WatchReopener::operationKey(), kDownload, std::move(request), seconds(1800),
+    return operationStream<SystemTTSModelDownloadProgress>(kDownload, std::move(request), seconds(1800),
         [](const pb::SystemTTSModelDownloadProgress& p) {
           return SystemTTSModelDownloadProgress{
               fromStd(p.model_id()), enumOf<SystemTTSModelDownloadStage>(p.stage(), pb::SystemTTSModelDownloadStage_IsValid),

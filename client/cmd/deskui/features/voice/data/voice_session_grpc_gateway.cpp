@@ -91,8 +91,7 @@ QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::close(CloseVo
 }
 
 core::async::Stream<VoiceRealtimeSessionEvent> VoiceSessionGrpcGateway::watch(WatchVoiceRealtimeSessionRequest request) {
-  return serverStream<VoiceRealtimeSessionEvent>(
-      core::connection::WatchReopener::operationKey(), kWatch, wire::toProto(request),
+  return operationStream<VoiceRealtimeSessionEvent>(kWatch, wire::toProto(request),
       seconds(kVoiceWatchDeadlineSeconds), [](const pb::VoiceRealtimeSessionEvent& e) { return wire::eventOf(e); });
 }
 

@@ -69,7 +69,9 @@ TEST(VoiceSessionGrpcGateway, WithoutAChannelNothingIsSent) {
   auto asking = sessions.getCapabilities();
   EXPECT_THROW(core::async::blockingWait(asking), core::services::StateError);
   VoiceDeviceGrpcGateway devices(connector);
-  EXPECT_THROW((void)devices.watch(core::connection::WatchReopener::operationKey()), core::services::StateError);
+  EXPECT_THROW(core::connection::WatchReopener::openOnce(
+                   [&](const core::connection::StreamKey& key) { return (void)devices.watch(key); }),
+               core::services::StateError);
 }
 
 TEST(VoiceRealtimeWire, EncodingsAndPayloads) {

@@ -149,19 +149,26 @@ QCoro::Task<void> SpeechInputController::refreshCapabilities() {
   co_await again;
 }
 
-QCoro::Task<void> SpeechInputController::startWakeWordListening(core::connection::StreamKey key,
-                                                                std::function<void()> onWake) {
-  auto starting = startWakeWord(std::move(key), std::move(onWake), false);
+QCoro::Task<void> SpeechInputController::startWakeWordListening(WakeFollow follow, std::function<void()> onWake) {
+  auto starting = startWakeWord(std::move(follow), std::move(onWake), false);
   co_await starting;
 }
 
 QCoro::Task<void> SpeechInputController::startWakeWordTest(std::function<void()> onWake) {
-  // The settings' test is one session: nothing opens it again.
-  auto starting = startWakeWord(core::connection::WatchReopener::operationKey(), std::move(onWake), true);
+  // The settings' test is one session: its watch opens once the session started, and its end ends
+  // the test; nothing opens it again.
+  std::weak_ptr<bool> alive = alive_;
+  WakeFollow follow = [this, alive](const std::function<void(const core::connection::StreamKey&)>& open) {
+    if (alive.expired()) return false;
+    wakeTest_.setHooks({.read = [] {}});
+    wakeTest_.restart();
+    return wakeTest_.follow(open);
+  };
+  auto starting = startWakeWord(std::move(follow), std::move(onWake), true);
   co_await starting;
 }
 
-QCoro::Task<void> SpeechInputController::startWakeWord(core::connection::StreamKey key, std::function<void()> onWake,
+QCoro::Task<void> SpeechInputController::startWakeWord(WakeFollow follow, std::function<void()> onWake,
                                                        bool testOnly) {
   std::weak_ptr<bool> alive = alive_;
   const quint64 g = ++generation_;
@@ -228,7 +235,8 @@ QCoro::Task<void> SpeechInputController::startWakeWord(core::connection::StreamK
   wakeSessionId_ = reply.wakeSessionId;
   lastWakeSequence_ = 0;
   auto subscription = wakeSubscription_;
-  *subscription = service->watchWakeWord(key, {wakeSessionId_, 0})
+  const bool followed = follow([&](const core::connection::StreamKey& key) {
+    *subscription = service->watchWakeWord(key, {wakeSessionId_, 0})
                       .listen(
                           [this, alive, onWake](const WakeWordSessionEvent& event) {
                             if (!alive.expired()) {
@@ -253,6 +261,11 @@ QCoro::Task<void> SpeechInputController::startWakeWord(core::connection::StreamK
                               stopLater(false);
                             }
                           });
+  });
+  if (!followed) {
+    // Whoever keeps the session no longer follows it (it stopped, or another opening replaced this one).
+    stopLater(false);
+  }
 }
 
 void SpeechInputController::acceptWakeEvent(const WakeWordSessionEvent& event, const std::function<void()>& onWake) {
@@ -452,6 +465,7 @@ QCoro::Task<void> SpeechInputController::stop(bool cancelPending, bool clearTran
   outputWaiter_->cancel(std::make_exception_ptr(StateError(QStringLiteral("语音会话已关闭"))));
   const QString wakeSession = std::exchange(wakeSessionId_, QString());
   wakeSubscription_->cancel();
+  wakeTest_.stop();
   if (!wakeSession.isEmpty()) {
     try {
       auto* service = c_.service;

@@ -10,7 +10,7 @@
 // itself and returns without error.
 
 #include "core/async/stream.h"
-#include "core/connection/stream_key.h"
+#include "core/connection/watch_reopener.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
 #include "features/voice/domain/speech_input_records.h"
@@ -81,8 +81,12 @@ class SpeechInputController final : public QObject {
   QCoro::Task<void> initialize();
   QCoro::Task<void> refreshCapabilities();
   QCoro::Task<void> loadSettings();
-  // The wake session's watch opens with `key`, its reopener's.
-  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey key, std::function<void()> onWake);
+  // How a wake session's watch opens: once the session is started, through `follow`, which hands
+  // the watch's open to the reopener of whoever keeps the session (false: it no longer reads).
+  using WakeFollow = std::function<bool(const std::function<void(const core::connection::StreamKey&)>&)>;
+  // The app-wide listener's session: its watch opens through that listener's reopener.
+  QCoro::Task<void> startWakeWordListening(WakeFollow follow, std::function<void()> onWake);
+  // The settings' test: one session, with a watch of its own that nothing opens again.
   QCoro::Task<void> startWakeWordTest(std::function<void()> onWake);
   QCoro::Task<void> startTranscription(std::function<void(QString)> onFinal,
                                        std::optional<core::services::ProfileIdentityScope> profile = std::nullopt,
@@ -112,7 +116,7 @@ class SpeechInputController final : public QObject {
   void changed();
 
  private:
-  QCoro::Task<void> startWakeWord(core::connection::StreamKey key, std::function<void()> onWake, bool testOnly);
+  QCoro::Task<void> startWakeWord(WakeFollow follow, std::function<void()> onWake, bool testOnly);
   void acceptWakeEvent(const WakeWordSessionEvent& event, const std::function<void()>& onWake);
   void acceptRecognitionActivity(const VoiceSessionState& state);
   [[nodiscard]] std::optional<KWSModelInfo> selectedKWSModel() const;
@@ -130,6 +134,8 @@ class SpeechInputController final : public QObject {
   std::optional<ASRModelDownloadProgress> asrProgress_;
   std::optional<KWSModelDownloadProgress> kwsProgress_;
   std::shared_ptr<core::async::Subscription> wakeSubscription_ = std::make_shared<core::async::Subscription>();
+  // The wake word test's watch: its own, opened once per test session.
+  core::connection::WatchReopener wakeTest_{QStringLiteral("WatchWakeWordSession"), {}};
   QString wakeSessionId_;
   quint64 lastWakeSequence_ = 0;
   std::optional<QString> error_;

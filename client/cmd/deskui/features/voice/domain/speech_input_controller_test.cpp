@@ -31,6 +31,19 @@ std::string messageOf(QCoro::Task<void>& task) {
   return {};
 }
 
+// The app-wide listener's reopener, as far as a session needs it: each session's watch follows
+// through it once the session started.
+struct Listener {
+  Listener() { reopens.setHooks({.read = [] {}}); }
+  SpeechInputController::WakeFollow follow() {
+    return [this](const std::function<void(const core::connection::StreamKey&)>& open) {
+      reopens.restart();
+      return reopens.follow(open);
+    };
+  }
+  core::connection::WatchReopener reopens{QStringLiteral("wakeWordSession"), {}};
+};
+
 WakeWordSessionEvent wake(quint64 sequence, WakeWordSessionState state, const char* session = "wake-1") {
   WakeWordSessionEvent e;
   e.sequence = sequence;
@@ -60,9 +73,9 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
            Case{"the watch ends at once", {}, 0, true, true},
        }) {
     ControllerRig rig;
+    Listener listener;
     int wakes = 0;
-    auto starting =
-        rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [&] { ++wakes; });
+    auto starting = rig.controller->startWakeWordListening(listener.follow(), [&] { ++wakes; });
     core::async::blockingWait(starting);
     ASSERT_EQ(rig.controller->mode(), SpeechInputMode::listeningWakeWord) << c.name;
     ASSERT_EQ(rig.service.starts.size(), 1U);
@@ -87,7 +100,8 @@ TEST(SpeechInputController, WakeWordStartRefusals) {
   // The configured model is listed but not installed: it is used all the same, and refused.
   rig.store->stored.kwsModelId = QStringLiteral("kws-2");
   rig.service.kws.models.push_back(KWSModelInfo{QStringLiteral("kws-2"), {}, {}, {}, 16000, false});
-  auto notInstalled = rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
+  Listener listener;
+  auto notInstalled = rig.controller->startWakeWordListening(listener.follow(), [] {});
   EXPECT_EQ(messageOf(notInstalled), "KWS model is not installed");
 
   ControllerRig refused;
@@ -99,14 +113,15 @@ TEST(SpeechInputController, WakeWordStartRefusals) {
 
   ControllerRig notReady;
   notReady.session = VoiceSessionState{};
-  auto waiting = notReady.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
+  auto waiting = notReady.controller->startWakeWordListening(listener.follow(), [] {});
   EXPECT_EQ(messageOf(waiting), "WebRTC KWS media session is not ready");
 }
 
 TEST(SpeechInputController, AStopDuringTheStartCleansUpWhatTheNodeGranted) {
   ControllerRig rig;
+  Listener listener;
   rig.service.holdStart = std::make_shared<core::async::Completer<void>>();
-  auto starting = rig.controller->startWakeWordListening(core::connection::WatchReopener::operationKey(), [] {});
+  auto starting = rig.controller->startWakeWordListening(listener.follow(), [] {});
   core::async::drainEvents();
   ASSERT_EQ(rig.service.starts.size(), 1U);
   auto stopping = rig.controller->stop();

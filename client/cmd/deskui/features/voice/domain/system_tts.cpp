@@ -38,18 +38,18 @@ std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Re
 SystemTTSNotifier::~SystemTTSNotifier() {
   *alive_ = false;
   reopens_.stop();
-  watch_->cancel();
 }
 
 QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
   gateway_ = ref().read(systemTTSGatewayProvider);
+  // Heard while this build is current: each build follows the returns, the sign-ins and its page.
+  reopens_.followReturns(ref());
   if (!subscribed_) {
     subscribed_ = true;
     std::weak_ptr<bool> alive = alive_;
     reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
       if (!alive.expired()) openWatch(key);
     }});
-    reopens_.followReturns(ref());
     ref().listen(
         systemTTSPlaybackTargetProvider,
         [this, alive](const std::optional<SystemTTSPlaybackTarget>& target) {
@@ -58,10 +58,9 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
           }
         },
         {.fireImmediately = true});
-    auto watch = watch_;
-    ref().onDispose([this, alive, watch] {
-      watch->cancel();
+    ref().onDispose([this, alive] {
       if (!alive.expired()) {
+        reopens_.stop();
         pollTimer_.cancel();
       }
     });
@@ -136,8 +135,6 @@ void SystemTTSNotifier::setTarget(const std::optional<SystemTTSPlaybackTarget>& 
 void SystemTTSNotifier::stopWatch() {
   ++watchGeneration_;
   reopens_.stop();
-  auto previous = std::exchange(*watch_, core::async::Subscription());
-  previous.cancel();
 }
 
 void SystemTTSNotifier::restartWatch() {
@@ -156,32 +153,29 @@ void SystemTTSNotifier::openWatch(const core::connection::StreamKey& key) {
   const quint64 g = ++watchGeneration_;
   lastPlaybackSequence_ = 0;
   lastUtteranceSequence_ = 0;
-  std::weak_ptr<bool> alive = alive_;
-  auto watch = watch_;
-  reopens_.opened();
-  *watch_ = gateway_->watchPlayback(key, QUuid::createUuid().toString(QUuid::WithoutBraces), *target_)
-                .listen(
-                    [this, alive, g](const SystemTTSPlaybackEvent& event) {
-                      if (!alive.expired()) {
-                        acceptEvent(g, event);
-                      }
-                    },
-                    [this, alive, g, watch](std::exception_ptr error) {
-                      watch->cancel();
-                      if (!alive.expired() && g == watchGeneration_) {
-                        reopens_.hold();
-                        setState(AsyncValue<SystemTTSState>::error(error));
-                      }
-                    },
-                    [this, alive, g] {
+  // The watch's events reach this notifier only while its reopener (a member) is there.
+  reopens_.listen(gateway_->watchPlayback(key, QUuid::createUuid().toString(QUuid::WithoutBraces), *target_),
+                  core::async::StreamHandlers<SystemTTSPlaybackEvent>{
+                      .onData = [this, g](const SystemTTSPlaybackEvent& event) { acceptEvent(g, event); },
+                      .onError =
+                          [this, g](std::exception_ptr error) {
+                            reopens_.cancelCall();
+                            if (g == watchGeneration_) {
+                              reopens_.hold();
+                              setState(AsyncValue<SystemTTSState>::error(error));
+                            }
+                          },
                       // The watch is open until cancelled: an end from the node agent leaves the
                       // playback unfollowed, which the state says rather than reading as followed.
-                      if (!alive.expired() && g == watchGeneration_) {
-                        reopens_.hold();
-                        setState(AsyncValue<SystemTTSState>::error(std::make_exception_ptr(core::paging::StreamEnded(
-                            QStringLiteral("WatchSystemTTSPlayback"), lastPlaybackSequence_ > 0))));
-                      }
-                    });
+                      .onDone =
+                          [this, g] {
+                            if (g == watchGeneration_) {
+                              reopens_.hold();
+                              setState(AsyncValue<SystemTTSState>::error(std::make_exception_ptr(
+                                  core::paging::StreamEnded(QStringLiteral("WatchSystemTTSPlayback"),
+                                                            lastPlaybackSequence_ > 0))));
+                            }
+                          }});
 }
 
 void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& event) {
@@ -206,10 +200,9 @@ void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& eve
   }
   if (error) {
     setState(AsyncValue<SystemTTSState>::error(error));
-    // The watch broke off: it waits for the node agent's return or a sign-in like any other end.
+    // The watch broke off: the last step of its row, like any other end.
     ++watchGeneration_;
-    auto broken = std::exchange(*watch_, core::async::Subscription());
-    broken.cancel();
+    reopens_.cancelCall();
     reopens_.hold();
   }
 }

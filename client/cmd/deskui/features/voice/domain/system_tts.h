@@ -175,11 +175,15 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
 
   std::shared_ptr<SystemTTSGateway> gateway_;
   core::async::Timer pollTimer_;
-  std::shared_ptr<core::async::Subscription> watch_ = std::make_shared<core::async::Subscription>();
   std::optional<SystemTTSPlaybackTarget> target_;
-  // The playback watch's end (clean, failed or refused) waits: the node agent's return and a
-  // sign-in open it again.
-  core::connection::WatchReopener reopens_{QStringLiteral("WatchSystemTTSPlayback"), {}};
+  // The playback watch's end (clean, failed or refused) is the last step of its row: past it the
+  // watch opens again every 30 s while the playback is shown; the node agent's return and a sign-in
+  // open it at once.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchSystemTTSPlayback"),
+                                           {.first = std::chrono::seconds(30),
+                                            .longest = std::chrono::seconds(30),
+                                            .maxReopens = 0,
+                                            .cleanStretch = std::chrono::seconds(30)}};
   quint64 watchGeneration_ = 0;
   quint64 lastPlaybackSequence_ = 0;
   quint64 lastUtteranceSequence_ = 0;

@@ -159,6 +159,28 @@ TEST(SystemTTS, AnEndedPlaybackWatchOpensAgainWhenTheNodeAgentReturns) {
   }
 }
 
+// Past its end, the last step of its row, the playback watch opens again every 30 s while the
+// playback is shown; with nothing showing it, nothing is tried behind it.
+TEST(SystemTTS, AnEndedPlaybackWatchIsTriedAgainEvery30SecondsWhileShown) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  for (const bool shown : {true, false}) {
+    Fixture f;
+    core::state::ProviderSubscription page;
+    if (shown) page = f.container.listen(systemTTSProvider, [](const core::state::AsyncValue<SystemTTSState>&) {});
+    (void)f.value();
+    f.session("g1");
+    ASSERT_EQ(f.tts->watched.size(), 1U) << shown;
+    for (std::size_t end = 1; end <= 3; ++end) {
+      f.tts->events->close();
+      f.settle();
+      clock.advance(std::chrono::seconds(30));
+      f.settle();
+      EXPECT_EQ(f.tts->watched.size(), shown ? 1U + end : 1U) << shown << end;
+    }
+  }
+}
+
 TEST(SystemTTS, PlaybackEventRules) {
   struct Case {
     const char* name;

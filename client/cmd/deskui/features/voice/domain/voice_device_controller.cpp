@@ -32,13 +32,16 @@ VoiceDeviceState VoiceDeviceController::build() {
           storeError(std::move(error));
         }
       });
-  reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
-    if (alive.isAlive()) (void)refreshWith(key);
-  }});
+  // Each opening reports the topology first, then follows the router's events; past any end it does
+  // so again at the watch's longest wait while the devices are shown.
+  reopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { openWatch(key); },
+                     .read =
+                         [this, alive] {
+                           if (alive.isAlive()) (void)reportThenFollow();
+                         }});
   reopens_.followReturns(ref());
-  ref().onDispose([this, events = events_, topology = topology_] {
+  ref().onDispose([this, topology = topology_] {
     reopens_.stop();
-    events->cancel();
     topology->cancel();
   });
   // The first refresh waits for a later turn: the state exists only once build() returned.
@@ -58,18 +61,26 @@ void VoiceDeviceController::storeError(std::exception_ptr error) {
 }
 
 void VoiceDeviceController::fail(const QString& message) {
-  events_->cancel();
+  // A broken event order is the last step of the watch's row, as its end is.
+  reopens_.cancelCall();
+  reopens_.hold();
   storeError(stateError(message));
 }
 
 QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
-  return reopens_.restartWith([this](const core::connection::StreamKey& key) { return refreshWith(key); });
+  auto alive = token();
+  reopens_.restart();
+  const auto refreshed = refreshed_;
+  if (refreshed) co_await refreshed->wait();
+  co_return alive.isAlive() ? state() : VoiceDeviceState{};
 }
 
-QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connection::StreamKey key) {
+QCoro::Task<void> VoiceDeviceController::reportThenFollow() {
   auto alive = token();
   const quint64 token = ++refreshToken_;
-  events_->cancel();
+  const auto refreshed = std::make_shared<core::async::Completer<void>>();
+  refreshed_ = refreshed;
+  reopens_.cancelCall();
   setState(VoiceDeviceState{});
   auto endpoint = endpoint_;
   auto gateway = gateway_;
@@ -77,11 +88,9 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connectio
   std::exception_ptr failure;
   try {
     const auto topology = co_await endpoint->observeTopology();
-    if (!alive.isAlive()) {
-      co_return VoiceDeviceState{};
-    }
-    if (token != refreshToken_) {
-      co_return state();
+    if (!alive.isAlive() || token != refreshToken_) {
+      refreshed->complete();
+      co_return;
     }
     auto devices = audioRouterDevicesForTopology(topology);
     bool hasInput = false;
@@ -96,11 +105,9 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connectio
     const auto generation = static_cast<quint64>(topology.generation);
     ReportRemoteAudioRouterTopologyRequest report{newRequestId(), generation, std::move(devices)};
     const auto answer = co_await gateway->reportTopology(std::move(report));
-    if (!alive.isAlive()) {
-      co_return VoiceDeviceState{};
-    }
-    if (token != refreshToken_) {
-      co_return state();
+    if (!alive.isAlive() || token != refreshToken_) {
+      refreshed->complete();
+      co_return;
     }
     if (answer.error || !answer.snapshot || answer.deviceGeneration != generation) {
       throw StateError(QStringLiteral("Node 未接受本机音频设备拓扑"));
@@ -113,42 +120,21 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connectio
       reopens_.hold();
       storeError(failure);
     }
-    co_return alive.isAlive() ? state() : VoiceDeviceState{};
+    refreshed->complete();
+    co_return;
   }
 
-  auto finished = std::make_shared<core::async::Completer<void>>();
+  const auto finished = std::make_shared<core::async::Completer<void>>();
+  watchFinished_ = finished;
   try {
-    reopens_.opened();
-    *events_ = gateway->watch(key).listen(
-        [this, alive, token, finished](const AudioRouterDeviceEvent& event) {
-          if (!alive.isAlive()) {
-            return;
-          }
-          acceptEvent(token, event);
-          if (token == refreshToken_ && !finished->isCompleted() && (state().isReady() || state().error)) {
-            finished->complete();
-          }
-        },
-        [this, alive, token, finished](std::exception_ptr error) {
-          if (alive.isAlive() && token == refreshToken_) {
-            reopens_.hold();
-            storeError(std::move(error));
-            finished->complete();
-          }
-        },
-        [this, alive, token, finished] {
-          if (alive.isAlive() && token == refreshToken_) reopens_.hold();
-          if (alive.isAlive() && token == refreshToken_ && !state().error) {
-            storeError(stateError(QStringLiteral("音频设备事件流已结束")));
-            finished->complete();
-          }
-        });
+    reopens_.follow();
   } catch (...) {
     if (alive.isAlive() && token == refreshToken_) {
       reopens_.hold();
       storeError(std::current_exception());
     }
-    co_return alive.isAlive() ? state() : VoiceDeviceState{};
+    refreshed->complete();
+    co_return;
   }
 
   try {
@@ -158,14 +144,43 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refreshWith(core::connectio
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive()) {
-    co_return VoiceDeviceState{};
-  }
   // The watch goes on after a time-out: a later snapshot replaces the error.
-  if (failure && token == refreshToken_) {
+  if (alive.isAlive() && failure && token == refreshToken_) {
     storeError(failure);
   }
-  co_return state();
+  refreshed->complete();
+}
+
+void VoiceDeviceController::openWatch(const core::connection::StreamKey& key) {
+  const quint64 token = refreshToken_;
+  const auto finished = watchFinished_;
+  // The watch's events reach this controller only while its reopener (a member) is there.
+  reopens_.listen(gateway_->watch(key),
+                  core::async::StreamHandlers<AudioRouterDeviceEvent>{
+                      .onData =
+                          [this, token, finished](const AudioRouterDeviceEvent& event) {
+                            acceptEvent(token, event);
+                            if (token == refreshToken_ && !finished->isCompleted() &&
+                                (state().isReady() || state().error)) {
+                              finished->complete();
+                            }
+                          },
+                      .onError =
+                          [this, token, finished](std::exception_ptr error) {
+                            if (token != refreshToken_) return;
+                            reopens_.hold();
+                            storeError(std::move(error));
+                            finished->complete();
+                          },
+                      .onDone =
+                          [this, token, finished] {
+                            if (token != refreshToken_) return;
+                            reopens_.hold();
+                            if (!state().error) {
+                              storeError(stateError(QStringLiteral("音频设备事件流已结束")));
+                              finished->complete();
+                            }
+                          }});
 }
 
 void VoiceDeviceController::acceptEvent(quint64 token, const AudioRouterDeviceEvent& event) {

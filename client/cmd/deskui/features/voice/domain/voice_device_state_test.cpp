@@ -253,6 +253,28 @@ TEST(VoiceDeviceController, AnEndedWatchReportsAndWatchesAgainWhenTheNodeAgentRe
   EXPECT_TRUE(f.state().isReady());
 }
 
+// Past its end, the last step of its row, the device watch reports the topology and watches again
+// every 30 s while a page shows the devices; with none showing them, nothing is tried behind it.
+TEST(VoiceDeviceController, AnEndedWatchIsTriedAgainEvery30SecondsWhileTheDevicesShow) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  for (const bool shown : {true, false}) {
+    DeviceFixture f;
+    core::state::ProviderSubscription page;
+    if (shown) page = f.container.listen(voiceDeviceProvider, [](const VoiceDeviceState&) {});
+    f.settle();
+    ASSERT_EQ(f.gateway->watches, 1) << shown;
+    for (int end = 1; end <= 3; ++end) {
+      f.gateway->events->close();
+      f.settle();
+      clock.advance(std::chrono::seconds(30));
+      f.settle();
+      EXPECT_EQ(f.gateway->watches, shown ? 1 + end : 1) << shown << end;
+      EXPECT_EQ(f.gateway->reports.size(), shown ? 1U + end : 1U) << shown << end;
+    }
+  }
+}
+
 TEST(VoiceDeviceController, RefreshTimesOutButTheWatchGoesOn) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);

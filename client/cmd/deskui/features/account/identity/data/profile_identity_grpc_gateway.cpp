@@ -1,5 +1,6 @@
 #include "features/account/identity/data/profile_identity_grpc_gateway.h"
 
+#include "core/connection/watch_reopener.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/utils/text_rules.h"
@@ -210,8 +211,10 @@ core::async::Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(
   request.set_expected_profile_generation(generationOf(scope));
   request.set_after_revision(static_cast<std::uint64_t>(afterRevision));
   auto* self = this;
-  return core::async::Stream<PersonaSnapshot>([key, self, request,
-                                               scope](core::async::StreamHandlers<PersonaSnapshot> handlers) {
+  return core::connection::openedStream<PersonaSnapshot>(key, [self, request, scope](
+                                                                  const core::connection::StreamKey& key,
+                                                                  core::async::StreamHandlers<PersonaSnapshot>
+                                                                      handlers) {
     // Ended once, by the first failure or the server's end; later events are not delivered.
     auto ended = std::make_shared<bool>(false);
     auto holder = std::make_shared<std::weak_ptr<core::connection::ServerStream>>();

@@ -199,7 +199,8 @@ TEST(ProfileIdentityGrpcGateway, PersonaUpdatesAreNormalisedAndTheWatchEndsOnAFa
   std::vector<qint64> revisions;
   std::optional<IdentityFailureReason> ended;
   bool done = false;
-  auto subscription = gateway.watchPersona(core::connection::WatchReopener::operationKey(), kScope, 5)
+  auto subscription = core::connection::WatchReopener::openOnce(
+                          [&](const core::connection::StreamKey& key) { return gateway.watchPersona(key, kScope, 5); })
                           .listen([&](const PersonaSnapshot& s) { revisions.push_back(s.revision); },
                                   [&](std::exception_ptr e) {
                                     try {

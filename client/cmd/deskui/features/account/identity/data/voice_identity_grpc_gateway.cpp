@@ -144,27 +144,30 @@ core::async::Stream<VoiceIdentityModelDownloadProgress> VoiceIdentityGrpcGateway
       [self, stub, request](core::async::StreamHandlers<VoiceIdentityModelDownloadProgress> handlers) {
         auto ended = std::make_shared<bool>(false);
         auto stream = std::shared_ptr<core::connection::ServerStream>(
-            stub.serverStream(core::connection::WatchReopener::operationKey(), kDownload, request,
-                              core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{
-                                  [ended, onData = handlers.onData](pb::VoiceIdentityModelDownloadProgress event) {
-                                    if (!*ended && onData) {
-                                      onData(wire::progressOf(event));
-                                    }
-                                  },
-                                  [self, ended, onError = handlers.onError,
-                                   onDone = handlers.onDone](const core::connection::RpcStatus& status) {
-                                    if (std::exchange(*ended, true)) {
-                                      return;
-                                    }
-                                    if (!status.ok()) {
-                                      if (onError) {
-                                        onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
-                                      }
-                                    } else if (onDone) {
-                                      onDone();
-                                    }
-                                  }},
-                              self->createCallOptions(kDownloadDeadline)));
+            core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+              return stub.serverStream(
+                  key, kDownload, request,
+                  core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{
+                      [ended, onData = handlers.onData](pb::VoiceIdentityModelDownloadProgress event) {
+                        if (!*ended && onData) {
+                          onData(wire::progressOf(event));
+                        }
+                      },
+                      [self, ended, onError = handlers.onError,
+                       onDone = handlers.onDone](const core::connection::RpcStatus& status) {
+                        if (std::exchange(*ended, true)) {
+                          return;
+                        }
+                        if (!status.ok()) {
+                          if (onError) {
+                            onError(std::make_exception_ptr(self->handleGrpcError(status.status)));
+                          }
+                        } else if (onDone) {
+                          onDone();
+                        }
+                      }},
+                  self->createCallOptions(kDownloadDeadline));
+            }));
         return core::async::Subscription([stream, ended] {
           *ended = true;
           stream->cancel();

@@ -1,5 +1,6 @@
 #include "features/account/identity/domain/persona_controller.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "features/account/identity/domain/identity_failure.h"
 #include "features/account/identity/domain/profile_identity_gateway.h"
@@ -17,14 +18,17 @@ PersonaState PersonaController::build() {
   ref().onDispose([this] {
     ++requestGeneration_;
     reopens_.stop();
-    watch_.cancel();
   });
-  // Loaded in a later turn: publishing from inside build is not allowed.
+  // Each opening reads the persona first (from the node agent that answers now), then follows it
+  // from the revision read. Past any end the watch goes on at its longest wait while the page shows.
   auto alive = token();
-  reopens_.setHooks({.open = [this, alive](const core::connection::StreamKey& key) {
-    if (alive.isAlive()) (void)reloadWith(key);
-  }});
+  reopens_.setHooks({.open = [this](const core::connection::StreamKey& key) { openWatch(key); },
+                     .read =
+                         [this, alive] {
+                           if (alive.isAlive()) (void)readThenFollow();
+                         }});
   reopens_.followReturns(ref());
+  // Loaded in a later turn: publishing from inside build is not allowed.
   core::async::post([this, alive] {
     if (alive.isAlive()) {
       reload();
@@ -38,15 +42,20 @@ bool PersonaController::isCurrent() {
 }
 
 QCoro::Task<void> PersonaController::reload() {
-  return reopens_.restartWith([this](const core::connection::StreamKey& key) { return reloadWith(key); });
+  auto alive = token();
+  reopens_.restart();
+  const auto read = read_;
+  if (read) co_await read->wait();
 }
 
-QCoro::Task<void> PersonaController::reloadWith(core::connection::StreamKey key) {
+QCoro::Task<void> PersonaController::readThenFollow() {
   auto alive = token();
   const quint64 generation = ++requestGeneration_;
-  watch_.cancel();
+  const auto done = std::make_shared<core::async::Completer<void>>();
+  read_ = done;
   if (!isCurrent()) {
     reopens_.stop();
+    done->complete();
     co_return;
   }
   setState(PersonaState{});
@@ -56,38 +65,54 @@ QCoro::Task<void> PersonaController::reloadWith(core::connection::StreamKey key)
   try {
     auto snapshot = co_await gateway->getPersona(scope);
     if (!alive.isAlive() || !isCurrent() || generation != requestGeneration_) {
+      done->complete();
       co_return;
     }
-    const qint64 revision = snapshot.revision;
     setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(snapshot)});
-    reopens_.opened();
-    watch_ = gateway->watchPersona(key, scope, revision)
-                 .listen([this, generation](const PersonaSnapshot& incoming) { acceptWatch(incoming, generation); },
-                         [this, generation](std::exception_ptr error) {
-                           if (isCurrent() && generation == requestGeneration_) {
-                             reopens_.hold();
-                             setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = state().snapshot,
-                                                   .error = std::move(error), .watchStopped = true});
-                           }
-                         },
-                         // An end waits, as a failure does: a reload, the node agent's return or a
-                         // sign-in reads the persona again and follows it anew.
-                         [this, generation] {
-                           if (isCurrent() && generation == requestGeneration_) {
-                             reopens_.hold();
-                             auto next = state();
-                             next.watchStopped = true;
-                             setState(std::move(next));
-                           }
-                         });
+    reopens_.follow();
+    done->complete();
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
   if (alive.isAlive() && isCurrent() && generation == requestGeneration_) {
+    // The read's failure is the last step of the row, as the watch's end is.
     reopens_.hold();
     setState(PersonaState{.phase = PersonaPhase::failed, .error = failure});
   }
+  done->complete();
+}
+
+void PersonaController::openWatch(const core::connection::StreamKey& key) {
+  const quint64 generation = requestGeneration_;
+  const auto& shown = state().snapshot;
+  if (!shown) return;
+  const auto gateway = ref().read(profileIdentityGatewayProvider);
+  // The watch's events reach this controller only while its reopener (a member) is there.
+  reopens_.listen(gateway->watchPersona(key, scope_, shown->revision),
+                  core::async::StreamHandlers<PersonaSnapshot>{
+                      .onData = [this,
+                                 generation](const PersonaSnapshot& incoming) { acceptWatch(incoming, generation); },
+                      .onError =
+                          [this, generation](std::exception_ptr error) {
+                            if (isCurrent() && generation == requestGeneration_) {
+                              reopens_.hold();
+                              setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = state().snapshot,
+                                                    .error = std::move(error), .watchStopped = true});
+                            }
+                          },
+                      // An end is the last step of its row, as a failure is: past it the persona is read
+                      // again and followed anew at the longest wait while the page shows, and a reload,
+                      // the node agent's return or a sign-in do so at once.
+                      .onDone =
+                          [this, generation] {
+                            if (isCurrent() && generation == requestGeneration_) {
+                              reopens_.hold();
+                              auto next = state();
+                              next.watchStopped = true;
+                              setState(std::move(next));
+                            }
+                          }});
 }
 
 void PersonaController::acceptWatch(const PersonaSnapshot& incoming, quint64 generation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "core/connection/watch_reopener.h"
 #include "core/services/profile_identity_scope.h"
@@ -9,6 +10,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace features::identity {
@@ -21,8 +23,9 @@ struct PersonaState {
   // The thrown failure of the last load, save or watch event: IdentityFailure, a public transport
   // failure or the connector's state error.
   std::exception_ptr error;
-  // The watch stopped (it ended or failed) and is not reopened: the page says the persona shown
-  // no longer follows the node agent, until a reload starts a new watch.
+  // The watch stopped (it ended or failed): the page says the persona shown no longer follows the
+  // node agent; it is read again and followed anew at the watch's longest wait while the page shows,
+  // or at once on a reload.
   bool watchStopped = false;
 
   friend bool operator==(const PersonaState&, const PersonaState&) = default;
@@ -50,11 +53,19 @@ class PersonaController final : public core::state::Notifier<PersonaState> {
   [[nodiscard]] bool isCurrent();
   void acceptWatch(const PersonaSnapshot& incoming, quint64 generation);
 
-  core::services::ProfileIdentityScope scope_;
-  QCoro::Task<void> reloadWith(core::connection::StreamKey key);
+  QCoro::Task<void> readThenFollow();
+  void openWatch(const core::connection::StreamKey& key);
 
-  core::async::Subscription watch_;
-  core::connection::WatchReopener reopens_{QStringLiteral("WatchPersona"), {}};
+  core::services::ProfileIdentityScope scope_;
+  // Each end of the watch is the last step of its row: past it the persona is read and followed anew
+  // every 30 s while its page shows it.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchPersona"),
+                                           {.first = std::chrono::seconds(30),
+                                            .longest = std::chrono::seconds(30),
+                                            .maxReopens = 0,
+                                            .cleanStretch = std::chrono::seconds(30)}};
+  // The read of the opening under way: a reload waits for it.
+  std::shared_ptr<core::async::Completer<void>> read_;
   quint64 requestGeneration_ = 0;
 };
 

@@ -2,8 +2,10 @@
 
 #include "core/connection/connection_providers.h"
 #include "core/async/completer.h"
+#include "core/async/fake_clock.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/state/consumer.h"
 #include "features/account/identity/domain/identity_failure.h"
 #include "features/account/identity/domain/profile_identity_gateway.h"
 #include "features/account/identity/testing/fake_profile_identity_gateway.h"
@@ -199,8 +201,61 @@ TEST_F(PersonaControllerTest, AWatchThatEndsKeepsThePersonaAndSaysItIsNoLongerFo
   EXPECT_EQ(gateway_->watchedAfter, (std::vector<qint64>{4, 5}));
 }
 
-// An end of the watch waits, whatever ended it: the node agent's return reads the persona again
-// and follows it anew from what it read, as a reload does.
+// Past its end, the last step of its row, the persona is read and followed anew every 30 s while its
+// page shows it.
+TEST_F(PersonaControllerTest, AnEndedWatchIsReadAndFollowedAgainEvery30Seconds) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  load(4);
+  gateway_->watch.close();
+  core::async::drainEvents();
+  ASSERT_TRUE(state().watchStopped);
+  gateway_->loaded = {};
+  clock.advance(std::chrono::seconds(29));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->gets, 1);
+  clock.advance(std::chrono::seconds(1));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->gets, 2);
+  gateway_->loaded.complete(persona(6));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->watchedAfter, (std::vector<qint64>{4, 6}));
+  EXPECT_EQ(state().snapshot->revision, 6);
+}
+
+class PersonaPage final : public core::state::ConsumerWidget {
+ protected:
+  void updateView() override { (void)watch(personaProvider(kScope)); }
+};
+
+// Followed only by a page that is hidden, an ended watch tries nothing behind it; the page shown
+// again reads the persona at once.
+TEST_F(PersonaControllerTest, AnEndedWatchOfAHiddenPageWaitsForItsPage) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  PersonaPage page;
+  core::state::attachScope(page, container_);
+  page.show();
+  load(4);
+  subscription_ = {};
+  page.hide();
+  core::async::drainEvents();
+  gateway_->watch.close();
+  core::async::drainEvents();
+  ASSERT_TRUE(state().watchStopped);
+  gateway_->loaded = {};
+  for (int i = 0; i < 4; ++i) {
+    clock.advance(std::chrono::seconds(30));
+    core::async::drainEvents();
+  }
+  EXPECT_EQ(gateway_->gets, 1);
+  page.show();
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->gets, 2);
+}
+
+// Whatever ended the watch, the node agent's return reads the persona again at once and follows it
+// anew from what it read, as a reload does.
 TEST_F(PersonaControllerTest, AnEndedWatchFollowsAgainWhenTheNodeAgentReturns) {
   load(4);
   gateway_->watch.close();

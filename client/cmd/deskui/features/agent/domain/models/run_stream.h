@@ -7,6 +7,7 @@
 #include "core/async/stream.h"
 #include "features/agent/domain/models/stream_event.h"
 
+#include <exception>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -72,6 +73,18 @@ struct RunWatchSignal final {
   std::optional<RunRouteInvalidation> routeInvalidation;
 
   bool operator==(const RunWatchSignal&) const = default;
+};
+
+// The signal watch found a sequence gap after `last`: its call ended, and the snapshot is to be
+// validated before the watch follows again.
+class RunWatchGap final : public std::exception {
+ public:
+  explicit RunWatchGap(qint64 last) : last_(last) {}
+  [[nodiscard]] qint64 last() const { return last_; }
+  [[nodiscard]] const char* what() const noexcept override { return "run watch sequence gap"; }
+
+ private:
+  qint64 last_;
 };
 
 enum class MessageSendOutcome { notStarted, completed, cancelled, failed, interrupted, superseded };

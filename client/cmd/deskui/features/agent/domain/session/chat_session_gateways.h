@@ -170,7 +170,13 @@ class ChatRunGateway {
   virtual QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString projectId, QList<ProjectMemoryStatus> statuses,
                                                                 QList<ProjectMemoryTrust> trustLevels,
                                                                 bool includeExpired, int pageSize) = 0;
-  virtual core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId) = 0;
+  // The signal watch, one call at a time, each opened with the key of the caller's row: the events
+  // after `afterSequence` as signals; a gap ends the call with RunWatchGap, its end or a failure as
+  // they came.
+  virtual core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId,
+                                                       qint64 afterSequence) = 0;
+  // The snapshot validated after a gap: one `resynced` signal with its through-sequence, then the end.
+  virtual core::async::Stream<RunWatchSignal> resyncRun(const core::connection::StreamKey& key, QString runId) = 0;
 
   // Guidance into a running run.
   virtual QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) = 0;

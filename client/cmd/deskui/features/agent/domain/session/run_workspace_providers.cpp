@@ -1,8 +1,10 @@
 #include "features/agent/domain/session/run_workspace_providers.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
 #include "core/connection/watch_reopener.h"
 #include "core/async/clock.h"
+#include "core/async/event_loop.h"
 #include "core/log/log.h"
 #include "core/paging/reopen_policy.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace features::agent {
 namespace {
@@ -49,18 +52,32 @@ std::optional<RunInfo> findRun(const QList<RunInfo>& runs, const std::optional<Q
 
 struct RunWatchResyncs final {
   RunWatchResyncs() {
-    reopens.setHooks({.open = [this](const core::connection::StreamKey& key) {
-      if (open) open(key);
-    }});
+    reopens.setHooks({.open =
+                          [this](const core::connection::StreamKey& key) {
+                            // No listener between two builds: the next one opens the call.
+                            orphaned = !open;
+                            if (open) open(key);
+                          },
+                      // Back a clean stretch past its row's end: the panel's notice leaves.
+                      .back = [this] { end = nullptr; }});
   }
   QString runId;
-  // Each resync reopens the watch after the row's wait; the stream listened last opens it.
+  // The watch's one row: each of its calls (the watch from its cursor, the snapshot validated after
+  // a gap) opens through it, and each end of a call (a resync, an outage, an early end) is a step of
+  // it; the stream listened last opens the next call.
   core::connection::WatchReopener reopens{QStringLiteral("watchRun"), kResyncReopens};
   std::function<void(const core::connection::StreamKey&)> open;
-  // Set once the row passed its cap: the watch stays ended with it until the user follows again.
+  // The listener whose open that is, and whether the row's running call went with a listener (or
+  // found none), so that the next listener opens one.
+  const void* listener = nullptr;
+  bool orphaned = false;
+  // Where the watch follows from, and whether its next call validates the snapshot.
+  qint64 last = 0;
+  bool resyncNext = false;
+  // Set once the row passed its cap: the panel says so while the watch goes on at its longest wait.
   std::exception_ptr end;
 
-  // Another run is current: its resyncs are its own.
+  // Another run is current: its row is its own.
   void follow(const QString& id) {
     if (runId == id) return;
     runId = id;
@@ -68,7 +85,10 @@ struct RunWatchResyncs final {
   }
   void forget() {
     reopens.stop();
+    orphaned = false;
     end = nullptr;
+    last = 0;
+    resyncNext = false;
   }
 };
 
@@ -220,99 +240,141 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
   auto self = ref;
   const auto resyncs = ref.read(runWatchResyncsProvider);
   resyncs->follow(id);
-  // The node agent back (after an outage, or a new one after a restart): the watch of a run still
-  // followed whose resyncs ended, or that failed and ended, follows again as 重新跟随 does.
-  const auto failed = std::make_shared<bool>(false);
-  ref.listen(core::connection::nodeAgentReturnsProvider, [self, resyncs, failed](const std::uint64_t&) mutable {
-    if (!resyncs->end && !*failed) return;
+  // Past its row's end the watch keeps trying while the panel shows its signals.
+  resyncs->reopens.followShown(ref.container(), currentRunWatcherProvider);
+  // The node agent back (after an outage, or a new one after a restart): a watch that waits out a
+  // pause or goes on past its row's end follows again at once, in a new row, as 重新跟随 does, from
+  // the run list read again; one that runs goes on.
+  ref.listen(core::connection::nodeAgentReturnsProvider, [self, resyncs](const std::uint64_t&) mutable {
+    if (!resyncs->reopens.waiting() && !resyncs->reopens.paused() && !resyncs->reopens.heldForReturn()) return;
     resyncs->forget();
     self.invalidate(currentProjectRunListProvider);
     self.invalidateSelf();
   });
-  return core::async::Stream<RunWatchSignal>([self, gateway, id, resyncs,
-                                               failed](core::async::StreamHandlers<RunWatchSignal> out) {
-    if (resyncs->end) {
-      if (out.onError) out.onError(resyncs->end);
-      return core::async::Subscription();
-    }
+  return core::async::Stream<RunWatchSignal>([self, gateway, id,
+                                              resyncs](core::async::StreamHandlers<RunWatchSignal> out) {
+    if (resyncs->end && out.onError) out.onError(resyncs->end);
     struct Watch {
-      core::async::Subscription source;
       std::optional<core::async::Duration> lastWorkspaceRefresh;  // none: the first change refreshes
-      bool ended = false;  // a resync arrived, maybe before the listen below returned
-      bool erred = false;
+      bool terminal = false;
     };
     auto watch = std::make_shared<Watch>();
     std::weak_ptr<Watch> weak = watch;
-    auto open = [self, gateway, id, resyncs, out, weak, failed](const core::connection::StreamKey& key) mutable {
-      auto watch = weak.lock();
-      if (!watch) return;
-      resyncs->reopens.opened();
-      watch->source = gateway->watchRun(key, id).listen(core::async::StreamHandlers<RunWatchSignal>{
-          .onData =
-              [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
-                auto watch = weak.lock();
-                if (!watch) return;
-                if (signal.resynced) {
-                  const auto end = resyncs->reopens.reopen(core::paging::ReopenCause::resync);
-                  if (end) {
-                    resyncs->end = end;
-                    runWatchLog().w(QStringLiteral("the run watch is no longer reopened"),
-                                    core::log::LogError::of(end));
-                  }
-                  watch->ended = true;
-                  refreshRunWorkspace(self);
-                  if (out.onData) out.onData(signal);
-                  watch->source.cancel();
-                  if (end) {
-                    if (out.onError) out.onError(end);
-                  } else if (out.onDone) {
-                    out.onDone();
-                  }
-                  return;
-                }
-                if (signal.toolActivityChanged) {
-                  const auto now = core::async::clock().elapsed();
-                  if (signal.terminal || !watch->lastWorkspaceRefresh ||
-                      now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
-                    self.invalidate(currentRunWorkspaceProvider);
-                    self.invalidate(currentRunCostSummaryProvider);
-                    watch->lastWorkspaceRefresh = now;
-                  }
-                }
-                if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
-                if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
-                if (signal.awaitingUser) {
-                  self.invalidate(currentRunWorkspaceProvider);
-                  self.invalidate(pendingRunApprovalsProvider);
-                  self.invalidate(currentConnectorActionsProvider);
-                }
-                if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
-                if (signal.terminal) {
-                  self.invalidate(currentProjectRunListProvider);
-                  self.invalidate(currentRunWorkspaceProvider);
-                  self.invalidate(currentRunCostSummaryProvider);
-                  self.invalidate(currentConnectorActionsProvider);
-                }
-                if (out.onData) out.onData(signal);
-              },
-          .onError =
-              [out, weak](std::exception_ptr error) {
-                if (auto watch = weak.lock()) watch->erred = true;
-                if (out.onError) out.onError(error);
-              },
-          // Ended after an error: a return follows again. An error alone is a watch that gave up
-          // its row of outages and follows again by itself once the node agent is back.
-          .onDone =
-              [out, weak, failed] {
-                if (auto watch = weak.lock(); watch && watch->erred) *failed = true;
-                if (out.onDone) out.onDone();
-              }});
-      if (watch->ended) watch->source.cancel();
+    // A step of the row: the row's end is said on the panel, once a row.
+    const auto stepped = [resyncs, out](core::paging::ReopenCause cause) {
+      if (const auto end = resyncs->reopens.reopen(cause)) {
+        resyncs->end = end;
+        runWatchLog().w(QStringLiteral("the run watch keeps needing to be reopened"), core::log::LogError::of(end));
+        if (out.onError) out.onError(end);
+      }
     };
-    // A resync asked for a pause before this open: its wait opens it.
+    auto open = [self, gateway, id, resyncs, out, weak, stepped](const core::connection::StreamKey& key) mutable {
+      if (!weak.lock()) return;
+      if (resyncs->resyncNext) {
+        resyncs->reopens.listen(
+            gateway->resyncRun(key, id),
+            core::async::StreamHandlers<RunWatchSignal>{
+                .onData =
+                    [self, out, resyncs](const RunWatchSignal& signal) mutable {
+                      resyncs->resyncNext = false;
+                      resyncs->last = signal.sequence;
+                      // Paced before the views are read again: their rebuild finds the wait set.
+                      const auto end = resyncs->reopens.reopen(core::paging::ReopenCause::resync);
+                      if (end) {
+                        resyncs->end = end;
+                        runWatchLog().w(QStringLiteral("the run watch keeps needing to be resynced"),
+                                        core::log::LogError::of(end));
+                      }
+                      refreshRunWorkspace(self);
+                      if (out.onData) out.onData(signal);
+                      if (end) {
+                        if (out.onError) out.onError(end);
+                      } else if (out.onDone) {
+                        out.onDone();
+                      }
+                    },
+                // The snapshot could not be had or was broken: validated again after the row's wait.
+                .onError = [stepped](std::exception_ptr) { stepped(core::paging::ReopenCause::failed); }});
+        return;
+      }
+      resyncs->reopens.listen(
+          gateway->watchRun(key, id, resyncs->last),
+          core::async::StreamHandlers<RunWatchSignal>{
+              .onData =
+                  [self, out, weak, resyncs](const RunWatchSignal& signal) mutable {
+                    auto watch = weak.lock();
+                    if (!watch) return;
+                    resyncs->last = signal.sequence;
+                    watch->terminal = watch->terminal || signal.terminal;
+                    if (signal.toolActivityChanged) {
+                      const auto now = core::async::clock().elapsed();
+                      if (signal.terminal || !watch->lastWorkspaceRefresh ||
+                          now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+                        self.invalidate(currentRunWorkspaceProvider);
+                        self.invalidate(currentRunCostSummaryProvider);
+                        watch->lastWorkspaceRefresh = now;
+                      }
+                    }
+                    if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
+                    if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
+                    if (signal.awaitingUser) {
+                      self.invalidate(currentRunWorkspaceProvider);
+                      self.invalidate(pendingRunApprovalsProvider);
+                      self.invalidate(currentConnectorActionsProvider);
+                    }
+                    if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
+                    if (signal.terminal) {
+                      self.invalidate(currentProjectRunListProvider);
+                      self.invalidate(currentRunWorkspaceProvider);
+                      self.invalidate(currentRunCostSummaryProvider);
+                      self.invalidate(currentConnectorActionsProvider);
+                    }
+                    if (out.onData) out.onData(signal);
+                  },
+              .onError =
+                  [resyncs, stepped](std::exception_ptr error) {
+                    try {
+                      std::rethrow_exception(error);
+                    } catch (const RunWatchGap&) {
+                      // The snapshot is validated at once, in the row it is part of.
+                      resyncs->resyncNext = true;
+                      resyncs->reopens.again(std::chrono::milliseconds{0});
+                      return;
+                    } catch (...) {
+                    }
+                    stepped(core::paging::ReopenCause::failed);
+                  },
+              .onDone =
+                  [out, weak, resyncs, stepped] {
+                    const auto watch = weak.lock();
+                    if (watch && watch->terminal) {
+                      // The run's outcome came: nothing more to follow.
+                      resyncs->reopens.stop();
+                      if (out.onDone) out.onDone();
+                      return;
+                    }
+                    stepped(core::paging::ReopenCause::ended);
+                  }});
+    };
+    // A step asked for a pause before this open: its wait opens it.
     resyncs->open = open;
-    if (!resyncs->reopens.waiting()) resyncs->reopens.resume();
-    return core::async::Subscription([watch] { watch->source.cancel(); });
+    resyncs->listener = watch.get();
+    // Opened in a later turn: a rebuild in this one (the run list read in) replaces this listener
+    // first. A call that went with the listener before is opened again.
+    core::async::post([resyncs, weak, me = watch.get()] {
+      if (!weak.lock() || resyncs->listener != me) return;
+      if (resyncs->reopens.idle() || (resyncs->reopens.running() && resyncs->orphaned)) resyncs->reopens.resume();
+    });
+    return core::async::Subscription([resyncs, watch] {
+      // The call of the listener that goes goes with it; a later listener opens its own.
+      if (resyncs->listener != watch.get()) return;
+      resyncs->listener = nullptr;
+      resyncs->open = nullptr;
+      if (resyncs->reopens.running()) {
+        resyncs->reopens.cancelCall();
+        resyncs->orphaned = true;
+      }
+    });
   });
 }
 
@@ -365,10 +427,21 @@ const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSumma
 const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider(
     [](core::state::Ref&, const QString&) { return false; }, {.name = "runAutoApprovalProvider"});
 
-const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(watchCurrentRun,
-                                                                            {.name = "currentRunWatcherProvider"});
+// The account's run, as it moves: its watch leaves with the session.
+const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(
+    watchCurrentRun, {.name = "currentRunWatcherProvider", .sessionScoped = true});
 
 const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsProvider(
-    [](core::state::Ref&) { return std::make_shared<RunWatchResyncs>(); }, {.name = "runWatchResyncsProvider"});
+    [](core::state::Ref& ref) {
+      auto resyncs = std::make_shared<RunWatchResyncs>();
+      // The watch's provider hears the returns itself (it reads the run list again first); while one
+      // waits for a new process to say whose account it holds, the row opens nothing on that process.
+      resyncs->reopens.followReturns(
+          {}, [connector = ref.read(core::connection::nodeAgentConnectorProvider)] {
+            return connector != nullptr && connector->returnHeld();
+          });
+      return resyncs;
+    },
+    {.name = "runWatchResyncsProvider"});
 
 }  // namespace features::agent

@@ -116,7 +116,9 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
       }
     };
     // The import's one upload: its answer or failure is the import's.
-    stream_ = stub.clientStream(cn::WatchReopener::operationKey(), kImport, std::move(handlers), std::move(options));
+    stream_ = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      return stub.clientStream(key, kImport, std::move(handlers), std::move(options));
+    });
     inFlight_ = true;
     stream_->write(importBytes(encodeImportRequest(operationId_, knowledgeBaseId_, {})));
     paths_->setListener([weak] {
@@ -296,8 +298,10 @@ core::async::Stream<IngestBatchProgress> KBIngestGrpcService::watchIngestProgres
   request.set_knowledge_base_id(knowledgeBaseId.toStdString());
   request.set_batch_id(batchId.value_or(QString()).toStdString());
   auto* self = this;
-  return core::async::Stream<IngestBatchProgress>([key, self,
-                                                   request](core::async::StreamHandlers<IngestBatchProgress> h) {
+  return core::connection::openedStream<IngestBatchProgress>(key, [self, request](
+                                                                      const core::connection::StreamKey& key,
+                                                                      core::async::StreamHandlers<IngestBatchProgress>
+                                                                          h) {
     if (!self->connector().hasChannel()) {
       // No channel: the stream ends without an element, in a later turn.
       if (h.onDone) core::async::post(h.onDone);

@@ -189,8 +189,9 @@ TEST_F(KBIngestGrpcServiceTest, ProgressStreamsAndCancelAndConsent) {
   KBIngestGrpcService service(*connector);
   QList<IngestBatchProgress> seen;
   bool done = false;
-  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", std::nullopt)
-                          .listen([&](const IngestBatchProgress& p) { seen.append(p); }, {}, [&] { done = true; });
+  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                        return service.watchIngestProgress(key, "kb", std::nullopt);
+                      }).listen([&](const IngestBatchProgress& p) { seen.append(p); }, {}, [&] { done = true; });
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return done; }));
   ASSERT_EQ(seen.size(), 2);
   EXPECT_EQ(seen[0].progressPercent, 100);
@@ -210,8 +211,9 @@ TEST(KBIngestGrpcServiceOffline, NoChannelEndsTheProgressStreamEmpty) {
   KBIngestGrpcService service(offline);
   bool done = false;
   int events = 0;
-  auto subscription = service.watchIngestProgress(core::connection::WatchReopener::operationKey(), "kb", QString("b"))
-                          .listen([&](const IngestBatchProgress&) { ++events; }, {}, [&] { done = true; });
+  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                        return service.watchIngestProgress(key, "kb", QString("b"));
+                      }).listen([&](const IngestBatchProgress&) { ++events; }, {}, [&] { done = true; });
   core::async::drainEvents();
   EXPECT_TRUE(done);
   EXPECT_EQ(events, 0);

@@ -93,27 +93,25 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
     [](core::state::Ref& ref, const QString& knowledgeBaseId) {
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
       const auto gateway = ref.read(kbIngestGatewayProvider);
-      const auto returns = core::connection::nodeAgentReturnStream(ref);
       core::state::Ref owner = ref;
       return core::async::Stream<IngestBatchProgress>(
-          [gateway, batchId, owner, knowledgeBaseId,
-           returns](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+          [gateway, batchId, owner, knowledgeBaseId](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
             // A watch that fails (its first call included) or is cut while the batch still runs
             // (its deadline, a restart of the node agent) is opened again after a growing pause,
             // so that a long import keeps its live progress. The node agent answering while the
             // watch fails may be all the connection sees, so past the end of its row, which is
             // told as a failure (its last snapshot would otherwise read as running for good), it
             // goes on at the longest pause while the page shows it. A clean end with no work
-            // under way, and a refusal of the session, wait instead: the node agent's return and
-            // a sign-in open it again at once, in a new row, as they do every watch not running.
-            // One whose snapshot shows no work left ends.
+            // under way, and a refusal of the session, are the last step of a row at once, and it
+            // goes on at that pause as well; the node agent's return and a sign-in open it again at
+            // once, in a new row, as they do every watch not running. One whose snapshot shows no
+            // work left ends.
             struct Watch {
               core::async::Subscription inner;
               bool ended = false;
               // The last snapshot showed work left.
               bool active = false;
-              core::connection::WatchReopener reopens{QStringLiteral("WatchIngestProgress"), kIngestWatchReopens,
-                                                      core::connection::PastRowEnd::keepsTrying};
+              core::connection::WatchReopener reopens{QStringLiteral("WatchIngestProgress"), kIngestWatchReopens};
             };
             auto w = std::make_shared<Watch>();
             // What the watch keeps refers to it weakly: the subscription below owns it.
@@ -162,7 +160,7 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
                           },
                           [cut] { cut(core::paging::ReopenCause::ended, false); });
             }});
-            w->reopens.followReturns(returns);
+            w->reopens.followReturns(owner);
             w->reopens.restart();
             return core::async::Subscription([w] {
               w->ended = true;

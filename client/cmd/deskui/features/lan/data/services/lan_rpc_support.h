@@ -7,6 +7,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/connection/rpc_stub.h"
+#include "core/connection/watch_reopener.h"
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
@@ -58,14 +59,15 @@ QCoro::Task<Resp> lanUnaryCall(const core::services::BaseGrpcService& service, c
   co_return std::move(result.response);
 }
 
-// A server stream as a listen-only stream: each message mapped, a failure handed to the listener
-// as a GrpcStatusError (unlogged, unmapped), then the end.
+// A server stream, opened now with its watch's key, as a listen-only stream: each message mapped, a
+// failure handed to the listener as a GrpcStatusError (unlogged, unmapped), then the end.
 template <class Req, class Resp, class Map>
 core::async::Stream<std::invoke_result_t<Map, const Resp&>> lanServerStream(
     const core::connection::StreamKey& key, core::connection::RpcStub stub,
     core::connection::ServerStreamMethod<Req, Resp> method, Req request, Map map) {
   using T = std::invoke_result_t<Map, const Resp&>;
-  return core::async::Stream<T>([key, stub, method, request, map](core::async::StreamHandlers<T> h) {
+  return core::connection::openedStream<T>(key, [&](const core::connection::StreamKey& key,
+                                                    core::async::StreamHandlers<T> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<T>>(std::move(h));
     core::connection::StreamHandlers<Resp> rpc;
     rpc.onMessage = [shared, map](Resp message) {

@@ -355,7 +355,8 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   core::connection::NodeAgentConnector offline(core::connection::nodeAgentFilesIn(QStringLiteral("/nonexistent")));
   LanNodesGrpcService nodes(offline);
   try {
-    (void)nodes.watchPeers(core::connection::WatchReopener::operationKey());
+    core::connection::WatchReopener::openOnce(
+        [&](const core::connection::StreamKey& key) { return (void)nodes.watchPeers(key); });
     ADD_FAILURE() << "the peer watch fails when asked for";
   } catch (const core::services::StateError& e) {
     EXPECT_EQ(e.message(), "NodeAgentConnector 未初始化，请先调用 initialize()");
@@ -363,9 +364,9 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   P2PMonitorGrpcService monitor(offline);
   int snapshots = 0;
   bool ended = false;
-  auto sub =
-      monitor.watchP2PStatus(core::connection::WatchReopener::operationKey())
-          .listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {}, [&] { ended = true; });
+  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+               return monitor.watchP2PStatus(key);
+             }).listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {}, [&] { ended = true; });
   core::async::blockingWait([]() -> QCoro::Task<void> { co_await core::async::delay(core::async::Duration(10)); }());
   EXPECT_EQ(snapshots, 1) << "one default snapshot";
   EXPECT_TRUE(ended);

@@ -88,12 +88,12 @@ QCoro::Task<Out> meetingUnaryAs(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp>
   co_return map(response);
 }
 
-// The call starts when the first listener attaches; cancelling the subscription cancels it.
+// The call opens now, with its watch's key (or an operation's); cancelling the subscription cancels it.
 template <class Req, class Resp, class Out>
 core::async::Stream<Out> meetingStream(const mgcn::StreamKey& key, mgcn::RpcStub stub,
                                        mgcn::ServerStreamMethod<Req, Resp> method, Req request,
                                        std::optional<std::chrono::milliseconds> deadline, Out (*map)(const Resp&)) {
-  return core::async::Stream<Out>([key, stub, method, request, deadline, map](core::async::StreamHandlers<Out> h) {
+  return mgcn::openedStream<Out>(key, [&](const mgcn::StreamKey& key, core::async::StreamHandlers<Out> h) {
     auto shared = std::make_shared<core::async::StreamHandlers<Out>>(std::move(h));
     mgcn::StreamHandlers<Resp> rpc;
     rpc.onMessage = [shared, map](Resp message) {
@@ -220,8 +220,14 @@ core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QStr
   request.set_extract_decisions(true);
   request.set_custom_prompt(toStd(prompt.value_or(QString())));
   request.set_provider_id("");
-  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kGenerateSummary, std::move(request),
-                       kMeetingSummaryDeadline, &wire::summaryEventOf);
+  // One summary: each listener opens its own call, as an operation.
+  return core::async::Stream<SummaryEvent>(
+      [stub = client(), request = std::move(request)](core::async::StreamHandlers<SummaryEvent> handlers) {
+        return mgcn::WatchReopener::openOnce([&](const mgcn::StreamKey& key) {
+          return meetingStream(key, stub, kGenerateSummary, request, kMeetingSummaryDeadline, &wire::summaryEventOf)
+              .listen(std::move(handlers));
+        });
+      });
 }
 
 QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
@@ -258,9 +264,9 @@ QCoro::Task<LiveSessionAnswer> MeetingGrpcService::controlLiveSession(ControlLiv
   return meetingUnaryAs(client(), kControlLive, wire::toProto(r), kMeetingLiveCallDeadline, &wire::liveAnswerOf);
 }
 
-core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(WatchLiveSessionRequest r) {
-  return meetingStream(mgcn::WatchReopener::operationKey(), client(), kWatchLive, wire::toProto(r),
-                       kMeetingLiveWatchDeadline, &wire::liveEventOf);
+core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(const mgcn::StreamKey& key,
+                                                                           WatchLiveSessionRequest r) {
+  return meetingStream(key, client(), kWatchLive, wire::toProto(r), kMeetingLiveWatchDeadline, &wire::liveEventOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {

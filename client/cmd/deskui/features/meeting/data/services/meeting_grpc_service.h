@@ -48,7 +48,8 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) override;
   QCoro::Task<LiveSessionAnswer> addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) override;
   QCoro::Task<LiveSessionAnswer> controlLiveSession(ControlLiveSessionRequest r) override;
-  core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) override;
+  core::async::Stream<MeetingLiveEvent> watchLiveSession(const core::connection::StreamKey& key,
+                                                         WatchLiveSessionRequest r) override;
 
   QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) override;
   QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) override;

@@ -186,9 +186,10 @@ TEST(MeetingGatewayChannel, CallsFollowTheConnectorAndFailWithoutOne) {
   MeetingGrpcService service(connector);
   // No channel yet: the call fails with the connector's state error and nothing is kept broken.
   EXPECT_THROW(blockingWait(service.listMeetings(std::nullopt)), core::services::StateError);
-  EXPECT_THROW(
-      (void)service.watchPostprocess(core::connection::WatchReopener::operationKey(), WatchPostprocessRequest()),
-      core::services::StateError);
+  EXPECT_THROW(core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                 return (void)service.watchPostprocess(key, WatchPostprocessRequest());
+               }),
+               core::services::StateError);
   blockingWait(connector.initialize());
   EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings.at(0).title, QStringLiteral("first"));
 

@@ -32,6 +32,8 @@ int MeetingPostprocessFollow::build() {
     if (alive.isCurrent()) openWatch(key);
   }});
   reopens_.followReturns(ref());
+  // Shown while the refinement's panel shows.
+  reopens_.followShown(ref().container(), meetingPostprocessProvider);
   // A new session follows nothing of the last one; what it showed left with it. Nothing need read
   // this notifier for the session's end to reach its watch: it hears the end itself.
   ref().onDispose([this] { cancelWatch(); });
@@ -42,10 +44,7 @@ int MeetingPostprocessFollow::build() {
   return 0;
 }
 
-void MeetingPostprocessFollow::cancelWatch() {
-  reopens_.stop();
-  subscription_.cancel();
-}
+void MeetingPostprocessFollow::cancelWatch() { reopens_.stop(); }
 
 void MeetingPostprocessFollow::clear() {
   setState(state() + 1);
@@ -117,40 +116,36 @@ void MeetingPostprocessFollow::follow() {
 }
 
 void MeetingPostprocessFollow::openWatch(const core::connection::StreamKey& key) {
-  subscription_.cancel();
   const auto shown = ref().read(meetingPostprocessProvider);
   if (!shown) {
     reopens_.stop();
     return;
   }
   WatchPostprocessRequest request{shown->operationId, shown->operationGeneration, shown->revision};
-  reopens_.opened();
-  auto stream = ref().read(meetingGatewayProvider)->watchPostprocess(key, std::move(request));
-  const auto alive = token();
-  subscription_ = stream.listen(
-      [this, alive](const PostprocessEvent& event) {
-        if (!alive.isCurrent()) return;
-        if (event.operation) {
-          accept(*event.operation);
-          if (event.operation->state == MeetingPostprocessState::completed) {
-            ref().invalidate(utteranceListProvider);
-            // The refinement moves the meeting on (finalised): its row shows the status it now has.
-            ref().read(meetingListProvider.notifier()).refresh();
-          }
-        } else if (event.error) {
-          setError(event.error->publicFailure().safeFallbackMessage());
-        }
-      },
-      [this, alive](std::exception_ptr error) {
-        if (alive.isCurrent()) onWatchEnd(error);
-      },
-      [this, alive] {
-        if (alive.isCurrent()) onWatchEnd(nullptr);
-      });
+  // The watch's events reach this notifier only while its reopener (a member) is there.
+  reopens_.listen(ref().read(meetingGatewayProvider)->watchPostprocess(key, std::move(request)),
+                  core::async::StreamHandlers<PostprocessEvent>{
+                      .onData =
+                          [this](const PostprocessEvent& event) {
+                            if (event.operation) {
+                              accept(*event.operation);
+                              if (event.operation->state == MeetingPostprocessState::completed) {
+                                ref().invalidate(utteranceListProvider);
+                                // The refinement moves the meeting on (finalised): its row shows the
+                                // status it now has.
+                                ref().read(meetingListProvider.notifier()).refresh();
+                              }
+                            } else if (event.error) {
+                              setError(event.error->publicFailure().safeFallbackMessage());
+                            }
+                          },
+                      .onError = [this](std::exception_ptr error) { onWatchEnd(error); },
+                      .onDone = [this] { onWatchEnd(nullptr); }});
 }
 
 // An end with the refinement under way is said, so that it does not look followed while nothing
-// moves it; the watch waits for the node agent's return, which opens it again.
+// moves it; it is the last step of the watch's row: past it the watch opens again every 30 s while
+// the panel shows, and at once on the node agent's return or a sign-in.
 void MeetingPostprocessFollow::onWatchEnd(const std::exception_ptr& error) {
   if (error) postprocessLog().w(QStringLiteral("会后任务状态流中断"), core::log::LogError::of(error));
   const auto shown = ref().read(meetingPostprocessProvider);

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 
 namespace features::meeting {
@@ -38,8 +39,14 @@ class MeetingPostprocessFollow final : public core::state::Notifier<int> {
   void cancelWatch();
   void setError(QString text);
 
-  core::connection::WatchReopener reopens_{QStringLiteral("WatchMeetingPostprocess"), {}};
-  core::async::Subscription subscription_;
+  // An end of the watch while the refinement runs is the last step of its row: the watch opens again
+  // from the revision shown every 30 s while its panel shows, and at once on the node agent's return
+  // or a sign-in.
+  core::connection::WatchReopener reopens_{QStringLiteral("WatchMeetingPostprocess"),
+                                           {.first = std::chrono::seconds(30),
+                                            .longest = std::chrono::seconds(30),
+                                            .maxReopens = 0,
+                                            .cleanStretch = std::chrono::seconds(30)}};
 };
 
 extern const core::state::NotifierProvider<MeetingPostprocessFollow> meetingPostprocessFollowProvider;

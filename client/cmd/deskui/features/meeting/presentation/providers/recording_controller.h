@@ -14,6 +14,7 @@
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/stream.h"
+#include "core/connection/watch_reopener.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/meeting/domain/meeting_gateway.h"
@@ -99,7 +100,9 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
 
   mutable core::state::Ref ref_;
   std::shared_ptr<voice::AudioEndpoint> endpoint_;
-  core::async::Subscription watchSubscription_;
+  // The live session's own watch: opened once per session, its end is the session's (the recording
+  // stops safely), and nothing opens it again.
+  core::connection::WatchReopener liveWatch_{QStringLiteral("WatchLiveSession"), {}};
   core::async::Timer elapsedTimer_;
   std::optional<MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;

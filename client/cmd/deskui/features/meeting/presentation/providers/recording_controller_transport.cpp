@@ -59,7 +59,7 @@ QCoro::Task<void> RecordingController::resetTransport(bool disposeEndpoint) {
 
 QCoro::Task<void> RecordingController::performReset() {
   watchClosed_ = true;
-  watchSubscription_.cancel();
+  liveWatch_.stop();
   if (snapshot_ && !isTerminal(snapshot_->state)) {
     try {
       // Bounded, so that the microphone is released even when the node agent does not answer.
@@ -141,20 +141,25 @@ void RecordingController::publishLiveSnapshot() {
 
 void RecordingController::startWatch(const MeetingLiveSessionSnapshot& snapshot) {
   watchClosed_ = false;
-  WatchLiveSessionRequest request{snapshot.sessionId, snapshot.sessionGeneration, 0};
-  auto stream = gateway()->watchLiveSession(std::move(request));
-  std::weak_ptr<RecordingController> weak = shared_from_this();
-  watchSubscription_ = stream.listen(
-      [weak](const MeetingLiveEvent& event) {
-        if (auto self = weak.lock()) self->acceptEvent(event);
-      },
-      [weak](std::exception_ptr error) {
-        transportLog().w(QStringLiteral("会议状态流中断"), core::log::LogError::of(error));
-        if (auto self = weak.lock()) self->onUnexpectedWatchEnd();
-      },
-      [weak] {
-        if (auto self = weak.lock()) self->onUnexpectedWatchEnd();
-      });
+  const WatchLiveSessionRequest request{snapshot.sessionId, snapshot.sessionGeneration, 0};
+  // The watch's events reach this controller only while the watch (its member) is there.
+  liveWatch_.setHooks({.open = [this, request](const core::connection::StreamKey& key) {
+    liveWatch_.listen(gateway()->watchLiveSession(key, request),
+                      core::async::StreamHandlers<MeetingLiveEvent>{
+                          .onData = [this](const MeetingLiveEvent& event) { acceptEvent(event); },
+                          .onError =
+                              [this](std::exception_ptr error) {
+                                transportLog().w(QStringLiteral("会议状态流中断"), core::log::LogError::of(error));
+                                liveWatch_.stop();
+                                onUnexpectedWatchEnd();
+                              },
+                          .onDone =
+                              [this] {
+                                liveWatch_.stop();
+                                onUnexpectedWatchEnd();
+                              }});
+  }});
+  liveWatch_.restart();
 }
 
 void RecordingController::acceptEvent(const MeetingLiveEvent& event) {

@@ -77,8 +77,9 @@ std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDiction
 AnalysisDictionaryFacadeStub::importDictionary(
     core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
     core::connection::CallOptions options) const {
-  return stub_.clientStream(core::connection::WatchReopener::operationKey(), kAnalysisImportDictionary,
-                            std::move(handlers), std::move(options));
+  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return stub_.clientStream(key, kAnalysisImportDictionary, std::move(handlers), std::move(options));
+  });
 }
 
 core::async::Stream<analysis_facade_pb::ExportDictionaryResponse> AnalysisDictionaryFacadeStub::exportDictionary(

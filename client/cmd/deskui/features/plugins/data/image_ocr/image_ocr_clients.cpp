@@ -66,8 +66,9 @@ std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscri
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return client_->serverStream(core::connection::WatchReopener::operationKey(), kSubscribeBatchTaskProgress,
-                               std::move(request), std::move(wire));
+  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return client_->serverStream(key, kSubscribeBatchTaskProgress, std::move(request), std::move(wire));
+  });
 }
 
 QCoro::Task<QList<OcrImageOutcome>> ImageBatchServiceClient::getBatchTaskResult(QString batchId) const {

@@ -33,8 +33,10 @@ std::unique_ptr<core::connection::ServerStream> TTSServiceClient::synthesize(
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return client_->serverStream(core::connection::WatchReopener::operationKey(), tts_methods::kSynthesize,
-                               tts_wire::synthesizeRequestToWire(request), std::move(wire));
+  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return client_->serverStream(key, tts_methods::kSynthesize, tts_wire::synthesizeRequestToWire(request),
+                                 std::move(wire));
+  });
 }
 
 QCoro::Task<QList<TTSModelInfo>> TTSServiceClient::getModels() const {

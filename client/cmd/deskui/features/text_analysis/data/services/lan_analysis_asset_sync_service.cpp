@@ -136,7 +136,9 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
       }
     };
     std::shared_ptr<synccn::ServerStream> call =
-        stub.serverStream(core::connection::WatchReopener::operationKey(), kSync, request, std::move(rpc), options);
+        core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+          return stub.serverStream(key, kSync, request, std::move(rpc), options);
+        });
     return core::async::Subscription([call] { call->cancel(); });
   });
 }

@@ -304,8 +304,10 @@ std::unique_ptr<PdfOcrStream> DocumentAdvancedGrpcService::streamPdfOCR(QString 
                                       : std::optional<core::services::GrpcStatusError>(
                                             core::services::GrpcStatusError(status.status)));
       }};
-  return std::make_unique<GrpcPdfOcrStream>(stub.serverStream(
-      core::connection::WatchReopener::operationKey(), kStreamPdfOcr, std::move(request), std::move(wire), options));
+  return std::make_unique<GrpcPdfOcrStream>(
+      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return stub.serverStream(key, kStreamPdfOcr, std::move(request), std::move(wire), options);
+      }));
 }
 
 DocumentOperations& documentOperations() { return DocumentAdvancedGrpcService::instance(); }

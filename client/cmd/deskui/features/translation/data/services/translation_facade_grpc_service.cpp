@@ -124,7 +124,9 @@ core::async::Stream<FileTranslationEvent> fileTranslationStream(
           if (shared->onDone) shared->onDone();
         };
         std::shared_ptr<trcn::ServerStream> call =
-            stub.serverStream(core::connection::WatchReopener::operationKey(), method, request, std::move(rpc));
+            core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+              return stub.serverStream(key, method, request, std::move(rpc));
+            });
         return core::async::Subscription([call] { call->cancel(); });
       });
 }

@@ -15,8 +15,9 @@ QCoro::Task<Page> NotesClient::page(QString token) {
 }
 
 void NotesClient::upload(QList<Note> notes) {
-  stream_ =
-      stub().clientStream(core::connection::WatchReopener::operationKey(), kUploadNotes, handlers([this] { done(); }));
+  stream_ = core::connection::WatchReopener::openOnce([this](const core::connection::StreamKey& key) {
+    return stub().clientStream(key, kUploadNotes, handlers([this] { done(); }));
+  });
 }
 
 class NotesWatcher final {

@@ -34,7 +34,8 @@ RepoSyncState repoSyncStateOf(int status, const std::string& message, int skillC
   return RepoSyncState{repoSyncStatusFromWire(status), fromStd(message), skillCount};
 }
 
-// Follows the sync status stream until the listener cancels or the node agent ends it.
+// Follows the sync status stream of one sync until the listener cancels or the node agent ends it:
+// a watch of its own, opened once through the base, whose end or error is the sync's outcome.
 class SyncStatusWatcher final : public Watcher, public std::enable_shared_from_this<SyncStatusWatcher> {
  public:
   SyncStatusWatcher(core::connection::RpcStub stub, std::shared_ptr<WatchSink<RepoSyncState>> sink)
@@ -42,9 +43,23 @@ class SyncStatusWatcher final : public Watcher, public std::enable_shared_from_t
 
   void start() override {
     std::weak_ptr<SyncStatusWatcher> weak = shared_from_this();
+    sync_.setHooks({.open = [weak](const core::connection::StreamKey& key) {
+      if (const auto self = weak.lock()) self->open(key);
+    }});
+    sync_.restart();
+  }
+  void cancel() override {
+    sync_.stop();
+    stream_.reset();
+  }
+
+ private:
+  void open(const core::connection::StreamKey& key) {
+    std::weak_ptr<SyncStatusWatcher> weak = shared_from_this();
     core::connection::StreamHandlers<llm_pb::SyncStatusEvent> handlers;
     handlers.onMessage = [weak](llm_pb::SyncStatusEvent event) {
       if (const auto self = weak.lock()) {
+        self->sync_.delivered();
         self->sink_->deliver(repoSyncStateOf(event.status(), event.message(), event.skill_count()));
       }
     };
@@ -53,21 +68,22 @@ class SyncStatusWatcher final : public Watcher, public std::enable_shared_from_t
       if (!self) {
         return;
       }
+      // The sync's outcome: nothing follows it again.
+      self->sync_.stop();
       if (status.ok()) {
         self->sink_->done();
       } else {
         self->sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
       }
     };
-    stream_ = stub_.serverStream(core::connection::WatchReopener::operationKey(), m::kWatchSyncStatus,
-                                 llm_pb::WatchSyncStatusRequest(), std::move(handlers),
+    sync_.opened();
+    stream_ = stub_.serverStream(key, m::kWatchSyncStatus, llm_pb::WatchSyncStatusRequest(), std::move(handlers),
                                  core::services::BaseGrpcService::createCallOptions(std::chrono::seconds(300)));
   }
-  void cancel() override { stream_.reset(); }
 
- private:
   core::connection::RpcStub stub_;
   std::shared_ptr<WatchSink<RepoSyncState>> sink_;
+  core::connection::WatchReopener sync_{QStringLiteral("WatchSyncStatus"), {}};
   std::unique_ptr<core::connection::ServerStream> stream_;
 };
 

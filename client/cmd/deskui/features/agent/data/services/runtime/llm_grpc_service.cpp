@@ -49,6 +49,7 @@ llm_pb::Thread threadOf(const Gateway& gateway, const llm_pb::ThreadResponse& re
 }  // namespace
 
 core::async::Stream<std::uint64_t> LLMGrpcService::nodeAgentReturns() const { return connector().returnStream(); }
+bool LLMGrpcService::nodeAgentReturnHeld() const { return connector().returnHeld(); }
 
 LLMGrpcService::LLMGrpcService(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("LLMGrpcService"), connector),

@@ -106,6 +106,8 @@ class LLMGrpcService final : public core::services::BaseGrpcService,
   [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
   // The connector's returns of the node agent (after an outage, or a new one after a restart).
   [[nodiscard]] core::async::Stream<std::uint64_t> nodeAgentReturns() const;
+  // A return waits for a new process to say whose account it holds.
+  [[nodiscard]] bool nodeAgentReturnHeld() const;
   [[nodiscard]] const core::log::TaggedLogger& logger() const { return logger_; }
   [[nodiscard]] protocol::llm::RequestIdTable& approvalRequestIds() { return *approvalRequestIds_; }
 

@@ -68,117 +68,37 @@ QString message(int activity) {
   return QStringLiteral(R"({"message": {"message": {"messageId": "m%1", "activitySequence": "%1"}}})").arg(activity);
 }
 
-TEST(ThreadCollaboration, TheWatchKeepsItsCursorAcrossReconnects) {
+// One call, opened with the caller's key: what is at or below its cursor is skipped, and its
+// transient failure ends it as it came (the caller's row opens it again).
+TEST(ThreadCollaboration, OneCallFollowsItsCursorAndEndsWithItsFailure) {
   const QString unavailable = QStringLiteral(R"("error": {"code": "UNAVAILABLE"})");
   GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"),
-                         QStringLiteral(R"([{"times": 1, "stream": [%1, %2, %3, %4], %5},
-                                           {"times": 1, "stream": [], %5},
-                                           {"times": 1, "stream": [%6]}])")
-                             .arg(message(9), message(10), message(11), message(11), unavailable, message(12))}});
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride useClock(clock);
+                         QStringLiteral(R"([{"times": 1, "stream": [%1, %2, %3, %4], %5}])")
+                             .arg(message(9), message(10), message(11), message(11), unavailable)}});
   std::vector<std::int64_t> seen;
+  std::vector<int> codes;
   bool done = false;
   auto subscription =
-      f.gateway->threadCollaborationGateway()
-          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral(" t "))
-          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                  [&] { done = true; });
-  std::vector<std::chrono::milliseconds> waits;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-    waits.push_back(*clock.nextDue());
-    clock.advance(*clock.nextDue());
-  }
-  // The activity has no last message: its clean end is a pause, and the stream goes on.
-  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
+      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        return f.gateway->threadCollaborationGateway().watchThreadCollaboration(key, 10, QStringLiteral(" t "));
+      }).listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
+                [&](std::exception_ptr e) {
+                  try {
+                    std::rethrow_exception(e);
+                  } catch (const core::services::GrpcStatusError& error) {
+                    codes.push_back(error.code());
+                  }
+                },
+                [&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return !codes.empty(); }));
+  EXPECT_EQ(seen, std::vector<std::int64_t>{11});
+  EXPECT_EQ(codes, std::vector<int>{grpc::StatusCode::UNAVAILABLE});
   EXPECT_FALSE(done);
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
-  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms}));
   const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
-  ASSERT_EQ(watches.size(), 3U);
+  ASSERT_EQ(watches.size(), 1U);
   EXPECT_EQ(watches[0].value("threadId").toString(), "t");
   EXPECT_EQ(watches[0].value("direction").toString(), "AGENT_MESSAGE_DIRECTION_ALL");
-  EXPECT_EQ(watches[1].value("afterActivitySequence").toString(), "11");
-}
-
-// The node agent back while the watch waits out an outage: it opens again at once, from its cursor.
-TEST(ThreadCollaboration, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
-  GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"),
-                         QStringLiteral(R"([{"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}},
-                                           {"times": 1, "stream": [%2]}])")
-                             .arg(message(11), message(12))}});
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride useClock(clock);
-  std::vector<std::int64_t> seen;
-  bool done = false;
-  auto subscription =
-      f.gateway->threadCollaborationGateway()
-          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 10, QStringLiteral("t"))
-          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); }, {},
-                  [&] { done = true; });
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-  EXPECT_TRUE(f.restartAs({{threadMethod("WatchThreadCollaboration"),
-                            QStringLiteral(R"([{"times": 1, "stream": [%1]}])").arg(message(12))}}));
-  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2U; }));
-  EXPECT_FALSE(done);
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
-  const auto watches = f.bodies(threadMethod("WatchThreadCollaboration"));
-  ASSERT_EQ(watches.size(), 2U);
-  EXPECT_EQ(watches[1].value("afterActivitySequence").toString(), "11");
-}
-
-// A node agent that sends one new message and then fails after every reopen: a message between
-// failures resets nothing, so the reopens stay paced and the row ends at its cap, saying why. Past
-// it the watch goes on at its longest wait, and the node agent's return opens it again at once,
-// from its cursor.
-TEST(ThreadCollaboration, OneMessageBeforeEveryFailureStillEndsTheRowAtItsCap) {
-  QStringList rules;
-  for (int k = 1; k <= 6; ++k) {
-    rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})").arg(message(k)));
-  }
-  rules.append(QStringLiteral(R"({"times": 1, "stream": [%1]})").arg(message(7)));
-  GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"), QStringLiteral("[%1]").arg(rules.join(", "))}});
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride useClock(clock);
-  std::vector<std::string> errors;
-  std::vector<std::int64_t> seen;
-  bool done = false;
-  auto subscription = f.gateway->threadCollaborationGateway()
-                          .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
-                          .listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
-                                  [&](std::exception_ptr e) {
-                                    try {
-                                      std::rethrow_exception(e);
-                                    } catch (const std::exception& ex) {
-                                      errors.emplace_back(ex.what());
-                                    }
-                                  },
-                                  [&] { done = true; });
-  std::vector<std::chrono::milliseconds> waits;
-  for (int i = 0; i < 30 && errors.empty(); ++i) {
-    if (!spinUntil([&] { return !errors.empty() || clock.pendingTimers() > 0; }) || !errors.empty()) break;
-    waits.push_back(*clock.nextDue());
-    clock.advance(*clock.nextDue());
-  }
-  ASSERT_EQ(errors, std::vector<std::string>{core::paging::ReopenFailure(core::paging::ReopenCause::failed,
-                                                                         QStringLiteral("watchThreadCollaboration"), 5)
-                                                 .what()});
-  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  // Past its row it goes on at its longest wait, since the node agent may answer its pings all
-  // along; the return cuts that wait short.
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-  EXPECT_EQ(*clock.nextDue(), 1000ms);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 6U);
-
-  EXPECT_TRUE(f.restartAs({{threadMethod("WatchThreadCollaboration"),
-                            QStringLiteral(R"([{"times": 1, "stream": [%1]}])").arg(message(7))}}));
-  ASSERT_TRUE(spinUntil([&] { return seen.size() == 7U; }));
-  EXPECT_FALSE(done);
-  EXPECT_EQ(errors.size(), 1U);
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).back().value("afterActivitySequence").toString(), "6");
+  EXPECT_EQ(watches[0].value("afterActivitySequence").toString(), "10");
 }
 
 TEST(ThreadCollaboration, EndingFailuresAndSending) {
@@ -187,12 +107,12 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
     LogCapture log;
     int errors = 0;
     bool done = false;
-    auto s = f.gateway->threadCollaborationGateway()
-                 .watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
-                 .listen(
-                     {}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    auto s = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+               return f.gateway->threadCollaborationGateway().watchThreadCollaboration(key, 0, "t");
+             }).listen({}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return errors > 0; }));
     EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(done);
     EXPECT_EQ(log.containing(QStringLiteral("watchThreadCollaboration failed: code=") + code).size(), 1);
   }
   GatewayOnFakeAgent f({{threadMethod("WatchThreadCollaboration"),
@@ -202,7 +122,9 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   auto& collaboration = f.gateway->threadCollaborationGateway();
   std::string failure;
   bool done = false;
-  auto s = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), 0, "t")
+  auto s = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+             return collaboration.watchThreadCollaboration(key, 0, "t");
+           })
                .listen(
                    {},
                    [&](std::exception_ptr e) {
@@ -213,7 +135,8 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
                      }
                    },
                    [&] { done = true; });
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(spinUntil([&] { return !failure.empty(); }));
+  EXPECT_FALSE(done);
   EXPECT_EQ(failure, "1004");
   EXPECT_EQ(f.agent.requests(threadMethod("WatchThreadCollaboration")).size(), 1U);
 
@@ -224,14 +147,15 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(failureOf(collaboration.sendThreadMessage(draft)), "target thread is outside the current project");
   EXPECT_TRUE(f.agent.requests(threadMethod("SendAgentMessage")).empty());
   std::string cursorFailure;
-  auto negative = collaboration.watchThreadCollaboration(core::connection::WatchReopener::operationKey(), -1, "t")
-                      .listen({}, [&](std::exception_ptr e) {
-                        try {
-                          std::rethrow_exception(e);
-                        } catch (const std::exception& ex) {
-                          cursorFailure = ex.what();
-                        }
-                      });
+  auto negative = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+                    return collaboration.watchThreadCollaboration(key, -1, "t");
+                  }).listen({}, [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      cursorFailure = ex.what();
+    }
+  });
   ASSERT_TRUE(spinUntil([&] { return !cursorFailure.empty(); }));
   EXPECT_EQ(cursorFailure, "invalid collaboration activity cursor");
 }

@@ -216,9 +216,10 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
       alive->sendNextBlock();
     }
   };
-  upload->stream = gateway_.stub().clientStream(core::connection::WatchReopener::operationKey(),
-                                                methods::kUploadRunAttachment, std::move(handlers),
-                                                core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
+  upload->stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return gateway_.stub().clientStream(key, methods::kUploadRunAttachment, std::move(handlers),
+                                        core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
+  });
   llm_pb::UploadRunAttachmentRequest first;
   auto* metadata = first.mutable_metadata();
   metadata->set_project_id(toStd(projectId));

@@ -90,12 +90,6 @@ class LLMRunService final : public RunListGateway,
                                                                .longest = kLongOutageWait,
                                                                .maxReopens = 2,
                                                                .cleanStretch = kCleanStretch};
-  // The signal watch after an outage: 200, 400, 600, 800 and 1000 ms, then it ends.
-  static constexpr core::paging::ReopenSchedule kSignalReopens{.first = kReconnectStep,
-                                                               .step = kReconnectStep,
-                                                               .longest = std::chrono::milliseconds(1000),
-                                                               .maxReopens = 5,
-                                                               .cleanStretch = kCleanStretch};
 
   explicit LLMRunService(LLMGrpcService& gateway) : gateway_(gateway) {}
 
@@ -126,8 +120,14 @@ class LLMRunService final : public RunListGateway,
   QCoro::Task<RunStreamSession> regenerateRunStream(QString requestId, QList<RunSkillSecretInput> skillSecretInputs,
                                                     QString sourceRunId);
   QCoro::Task<> cancelRun(QString runId);
-  // One signal per delivered event and per resynchronisation; at most five reconnections in a row.
-  [[nodiscard]] core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId);
+  // The signal watch's one call, opened now with the caller's key (its row's): a signal per event in
+  // sequence after `afterSequence`. A gap ends it with RunWatchGap; its clean end, a transient failure
+  // (a raw GrpcStatusError) or any other failure (logged, the service base's public failure) as they came.
+  [[nodiscard]] core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId,
+                                                             std::int64_t afterSequence = 0);
+  // The snapshot validated after a gap, opened now with the caller's key: one `resynced` signal with
+  // the through-sequence, then the end; a broken snapshot ends it with its failure.
+  [[nodiscard]] core::async::Stream<RunWatchSignal> resyncRun(const core::connection::StreamKey& key, QString runId);
 
   // Run details and lists.
   QCoro::Task<RunInfo> getRunInfo(QString runId);

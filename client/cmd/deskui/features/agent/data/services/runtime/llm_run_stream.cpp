@@ -1,7 +1,9 @@
 // The run of a chat turn: start, resume, regenerate and cancel, the event watch that keeps the
-// events in sequence across gaps and outages, and the lighter signal watch of the run workspace.
+// events in sequence across gaps and outages, and the lighter signal watch of the run workspace,
+// whose calls its caller's row opens one at a time.
 
 #include "core/async/clock.h"
+#include "core/connection/watch_reopener.h"
 #include "core/paging/pager.h"
 #include "core/paging/reopen_policy.h"
 #include "core/services/state_error.h"
@@ -116,16 +118,17 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
 
   void start() override {
     if (failing([this] { gateway_.ensureInitialized(); })) {
+      // Past its row's end the answer's watch keeps trying at its longest wait while the answer is
+      // followed: a failure only the stream sees must not leave the answer unfinished.
       followOutages(QStringLiteral("watchRun"), LLMRunService::kOutageReopens, gateway_.nodeAgentReturns(),
+                    [gateway = &gateway_] { return gateway->nodeAgentReturnHeld(); },
                     replayFirst_ ? &RunEventWatcher::startReplay : &RunEventWatcher::openWatch);
     }
   }
 
  private:
-  using Step = void (RunEventWatcher::*)();
-
-  void openWatch() {
-    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
+  void openWatch(const core::connection::StreamKey& key) {
+    open(key, stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
          &RunEventWatcher::onWatchEnd, watchOptions());
   }
 
@@ -152,11 +155,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       sink_->fail(std::move(end));
       return;
     }
-    if (wait > milliseconds(0)) {
-      retryAfter(wait, &RunEventWatcher::startReplay);
-    } else {
-      startReplay();
-    }
+    after(wait, &RunEventWatcher::startReplay);
   }
 
   void onWatchEnd(const RpcStatus& status) {
@@ -215,9 +214,9 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     }
   }
 
-  void startReplay() {
+  void startReplay(const core::connection::StreamKey& key) {
     check_ = RunSnapshotCheck();
-    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunEventWatcher::onFrame,
+    open(key, stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunEventWatcher::onFrame,
          &RunEventWatcher::onReplayEnd, watchOptions());
   }
 
@@ -256,7 +255,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     reconnecting_ = false;
     freshSinceNotice_ = true;
     terminalSeen_ = check_.terminal();
-    openWatch();
+    after(milliseconds(0), &RunEventWatcher::openWatch);
   }
 
   // Each retry of a broken replay starts from its reset event; past the policy's cap the replay's
@@ -267,7 +266,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       sink_->fail(std::move(error));
       return;
     }
-    retryAfter(wait, &RunEventWatcher::startReplay);
+    after(wait, &RunEventWatcher::startReplay);
   }
 
   std::function<core::connection::RpcStub()> stub() {
@@ -321,153 +320,6 @@ RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
   signal.routeInvalidation = mapRunRouteInvalidation(event, runId);
   return signal;
 }
-
-// Tells the run workspace which of its views to reload; a gap only validates the snapshot. Its
-// outages and gaps go through reopen policies as the event watch's do.
-class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSignal> {
- public:
-  RunSignalWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<RunWatchSignal>> sink, QString runId)
-      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)) {}
-
-  void start() override {
-    if (failing([this] { gateway_.ensureInitialized(); })) {
-      // The workspace shows what it read while the watch waits: its failures may be all that fails,
-      // so past its row's end it keeps trying.
-      followOutages(QStringLiteral("watchRun"), LLMRunService::kSignalReopens, gateway_.nodeAgentReturns(),
-                    &RunSignalWatcher::openWatch, core::connection::PastRowEnd::keepsTrying);
-    }
-  }
-
- private:
-  using Step = void (RunSignalWatcher::*)();
-
-  void openWatch() {
-    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
-         &RunSignalWatcher::onWatchEnd, watchOptions());
-  }
-
-  void onEvent(const llm_pb::RunEvent& event) {
-    const auto sequence = event.sequence();
-    if (sequence <= last_) {
-      return;
-    }
-    if (sequence != last_ + 1) {
-      cancelCall();
-      gapFound();
-      return;
-    }
-    RunWatchSignal signal;
-    try {
-      signal = signalOf(event, runId_);
-    } catch (...) {
-      cancelCall();
-      sink_->fail(std::current_exception());
-      return;
-    }
-    last_ = sequence;
-    terminalSeen_ = terminalSeen_ || signal.terminal;
-    sink_->deliver(signal);
-  }
-
-  void gapFound() {
-    milliseconds wait{};
-    if (auto end = gaps_.found(last_, wait)) {
-      sink_->fail(std::move(end));
-      return;
-    }
-    if (wait > milliseconds(0)) {
-      retryAfter(wait, &RunSignalWatcher::openSnapshot);
-    } else {
-      openSnapshot();
-    }
-  }
-
-  void openSnapshot() {
-    check_ = RunSnapshotCheck();
-    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
-         &RunSignalWatcher::onSnapshotEnd, watchOptions());
-  }
-
-  void onWatchEnd(const RpcStatus& status) {
-    if (!sink_->active()) {
-      return;
-    }
-    if (status.ok() && terminalSeen_) {
-      sink_->done();
-      return;
-    }
-    if (status.ok()) {
-      // Ended before the run's outcome: followed again like after an outage.
-      if (auto end = outage(core::paging::ReopenCause::ended, &RunSignalWatcher::openWatch))
-        sink_->error(std::move(end));
-      return;
-    }
-    transportFailed(status, &RunSignalWatcher::openWatch);
-  }
-
-  void transportFailed(const RpcStatus& status, Step again) {
-    const int code = static_cast<int>(status.code());
-    if (!rpc::isReconnectableWatchCode(code)) {
-      if (again == &RunSignalWatcher::openSnapshot) {
-        sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
-        return;
-      }
-      logWatchFailure(gateway_, code);
-      sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
-      return;
-    }
-    if (auto end = outage(core::paging::ReopenCause::failed, again)) {
-      // Said, not ended: the watch follows again once the node agent is back.
-      logWatchFailure(gateway_, code);
-      sink_->error(std::move(end));
-    }
-  }
-
-  void onFrame(const llm_pb::RunSnapshotFrame& frame) {
-    if (check_.take(frame) == RunSnapshotCheck::Step::violation) {
-      cancelCall();
-      sink_->fail(std::make_exception_ptr(core::services::StateError(check_.violation())));
-    }
-  }
-
-  void onSnapshotEnd(const RpcStatus& status) {
-    if (!sink_->active()) {
-      return;
-    }
-    if (!status.ok()) {
-      transportFailed(status, &RunSignalWatcher::openSnapshot);
-      return;
-    }
-    if (const auto violation = check_.endViolation()) {
-      sink_->fail(std::make_exception_ptr(core::services::StateError(*violation)));
-      return;
-    }
-    if (gaps_.replayBehind(check_.throughSequence())) {
-      sink_->fail(stalledRun());
-      return;
-    }
-    RunWatchSignal signal;
-    signal.sequence = check_.throughSequence();
-    signal.resynced = true;
-    last_ = check_.throughSequence();
-    terminalSeen_ = check_.terminal();
-    sink_->deliver(signal);
-    if (sink_->active()) {
-      openWatch();
-    }
-  }
-
-  std::function<core::connection::RpcStub()> stub() {
-    return [gateway = &gateway_] { return gateway->stub(); };
-  }
-
-  LLMGrpcService& gateway_;
-  QString runId_;
-  std::int64_t last_ = 0;
-  bool terminalSeen_ = false;
-  RunGaps gaps_;
-  RunSnapshotCheck check_;
-};
 
 core::async::Stream<StreamEvent> runEvents(LLMGrpcService& gateway, const QString& runId, bool replaySnapshotFirst) {
   LLMGrpcService* service = &gateway;
@@ -572,12 +424,101 @@ QCoro::Task<> LLMRunService::cancelRun(QString runId) {
   rpc::requireSuccess(gateway_, response);
 }
 
-core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connection::StreamKey& /*key*/, QString runId) {
-  // The caller's row paces its resyncs; the watch's own outages go through its reopener.
+core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connection::StreamKey& key, QString runId,
+                                                            std::int64_t afterSequence) {
   LLMGrpcService* service = &gateway_;
-  return watchStream<RunWatchSignal>([service, runId](auto sink) {
-    return std::make_shared<RunSignalWatcher>(*service, std::move(sink), runId);
-  });
+  return core::connection::openedStream<RunWatchSignal>(
+      key, [&](const core::connection::StreamKey& key, core::async::StreamHandlers<RunWatchSignal> h) {
+        auto out = std::make_shared<core::async::StreamHandlers<RunWatchSignal>>(std::move(h));
+        auto last = std::make_shared<std::int64_t>(afterSequence);
+        auto ended = std::make_shared<bool>(false);
+        auto holder = std::make_shared<std::weak_ptr<core::connection::ServerStream>>();
+        const auto stop = [out, ended, holder](std::exception_ptr error) {
+          *ended = true;
+          // Nothing after it is read: the call ends here.
+          if (const auto call = holder->lock()) call->cancel();
+          if (out->onError) out->onError(std::move(error));
+        };
+        core::connection::StreamHandlers<llm_pb::RunEvent> rpc;
+        rpc.onMessage = [out, last, ended, stop, runId](llm_pb::RunEvent event) {
+          if (*ended) return;
+          const auto sequence = event.sequence();
+          if (sequence <= *last) return;
+          if (sequence != *last + 1) {
+            stop(std::make_exception_ptr(RunWatchGap(*last)));
+            return;
+          }
+          RunWatchSignal signal;
+          try {
+            signal = signalOf(event, runId);
+          } catch (...) {
+            stop(std::current_exception());
+            return;
+          }
+          *last = sequence;
+          if (out->onData) out->onData(signal);
+        };
+        rpc.onFinished = [service, out, ended](const RpcStatus& status) {
+          if (std::exchange(*ended, true)) return;
+          if (status.ok()) {
+            if (out->onDone) out->onDone();
+            return;
+          }
+          const int code = static_cast<int>(status.code());
+          if (rpc::isReconnectableWatchCode(code)) {
+            if (out->onError) out->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+            return;
+          }
+          logWatchFailure(*service, code);
+          if (out->onError) out->onError(std::make_exception_ptr(service->handleGrpcError(status.status)));
+        };
+        std::shared_ptr<core::connection::ServerStream> call =
+            service->stub().serverStream(key, methods::kWatchRun, protocol::llm::watchRunRequest(runId, afterSequence),
+                                         std::move(rpc), watchOptions());
+        *holder = call;
+        return core::async::Subscription([call] { call->cancel(); });
+      });
+}
+
+core::async::Stream<RunWatchSignal> LLMRunService::resyncRun(const core::connection::StreamKey& key, QString runId) {
+  LLMGrpcService* service = &gateway_;
+  return core::connection::openedStream<RunWatchSignal>(
+      key, [&](const core::connection::StreamKey& key, core::async::StreamHandlers<RunWatchSignal> h) {
+        auto out = std::make_shared<core::async::StreamHandlers<RunWatchSignal>>(std::move(h));
+        auto check = std::make_shared<RunSnapshotCheck>();
+        auto ended = std::make_shared<bool>(false);
+        auto holder = std::make_shared<std::weak_ptr<core::connection::ServerStream>>();
+        core::connection::StreamHandlers<llm_pb::RunSnapshotFrame> rpc;
+        rpc.onMessage = [out, check, ended, holder](llm_pb::RunSnapshotFrame frame) {
+          if (*ended || check->take(frame) != RunSnapshotCheck::Step::violation) return;
+          *ended = true;
+          if (const auto call = holder->lock()) call->cancel();
+          if (out->onError) out->onError(std::make_exception_ptr(core::services::StateError(check->violation())));
+        };
+        rpc.onFinished = [service, out, check, ended](const RpcStatus& status) {
+          if (std::exchange(*ended, true)) return;
+          if (!status.ok()) {
+            const int code = static_cast<int>(status.code());
+            if (!rpc::isReconnectableWatchCode(code)) logWatchFailure(*service, code);
+            if (out->onError) out->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+            return;
+          }
+          if (const auto violation = check->endViolation()) {
+            if (out->onError) out->onError(std::make_exception_ptr(core::services::StateError(*violation)));
+            return;
+          }
+          RunWatchSignal signal;
+          signal.sequence = check->throughSequence();
+          signal.resynced = true;
+          if (out->onData) out->onData(signal);
+          if (out->onDone) out->onDone();
+        };
+        std::shared_ptr<core::connection::ServerStream> call =
+            service->stub().serverStream(key, methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId),
+                                         std::move(rpc), watchOptions());
+        *holder = call;
+        return core::async::Subscription([call] { call->cancel(); });
+      });
 }
 
 }  // namespace features::agent

@@ -285,24 +285,11 @@ TEST(RunEventWatch, OneGoodEventThenAGapAfterEveryReopenEndsPacedAndLinear) {
     out.snapshots = f.agent.requests(kSnapshot).size();
     return out;
   };
-  const auto signalWatch = [&] {
-    GatewayOnFakeAgent f(hostile());
-    core::async::FakeClock clock;
-    core::async::ScopedClockOverride useClock(clock);
-    LLMRunService runs(*f.gateway);
-    Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-    Outcome out{waitsUntilTheEnd(clock, r)};
-    EXPECT_TRUE(r.done);
-    out.errors = r.errors;
-    out.delivered = r.items.size();
-    out.snapshots = f.agent.requests(kSnapshot).size();
-    return out;
-  };
+  // The signal watch's calls are paced by its caller's row (RunWorkspaceWatch).
   const struct {
     const char* name;
     std::function<Outcome()> run;
-  } cases[] = {{"event watch", eventWatch}, {"signal watch", signalWatch}};
+  } cases[] = {{"event watch", eventWatch}};
   for (const auto& c : cases) {
     const Outcome out = c.run();
     EXPECT_EQ(out.waits, gapReplayWaits()) << c.name;
@@ -377,39 +364,31 @@ TEST(RunEventWatch, AnOutageWaitedOutOpensAgainAtOnceWhenTheNodeAgentReturns) {
   const QString rules = QStringLiteral("[%1, %2]").arg(streamRule({event(1)}, kUnavailable),
                                                       streamRule({event(2, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
   GatewayOnFakeAgent g({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"}, {kWatchRun, rules}});
-  GatewayOnFakeAgent s({{kWatchRun, rules}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*g.gateway);
-  LLMRunService signalling(*s.gateway);
   Recorder<StreamEvent> live;
-  Recorder<RunWatchSignal> signalled;
   live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
-  signalled.listen(signalling.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2 && !live.items.empty() && !signalled.items.empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 1 && !live.items.empty(); }));
   const QString completes = QStringLiteral("[%1]").arg(streamRule({event(2, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
   EXPECT_TRUE(g.restartAs({{kWatchRun, completes}}));
-  EXPECT_TRUE(s.restartAs({{kWatchRun, completes}}));
-  ASSERT_TRUE(spinUntil([&] { return live.done && signalled.done; }));
+  ASSERT_TRUE(spinUntil([&] { return live.done; }));
   EXPECT_EQ(deltas(live.items), (QStringList{"t1", "interrupted", "t2"}));
-  ASSERT_EQ(signalled.items.size(), 2U);
-  EXPECT_TRUE(signalled.items[1].runCompleted);
-  for (const auto* agent : {&g, &s}) {
-    const auto watches = agent->bodies(kWatchRun);
-    ASSERT_EQ(watches.size(), 2U);
-    EXPECT_EQ(watches[1].value("afterSequence").toString(), "1");
-  }
+  const auto watches = g.bodies(kWatchRun);
+  ASSERT_EQ(watches.size(), 2U);
+  EXPECT_EQ(watches[1].value("afterSequence").toString(), "1");
 }
 
 // Before every failure the node agent sends again an event already shown: that is nothing new,
-// so the outage is said once, and the row ends at its cap, asking nothing more. The end is a pause:
-// the node agent's return opens the watch again at once, from where it was, and the answer goes on.
+// so the outage is said once, and the row ends at its cap. Past it the answer's watch keeps trying
+// at its longest wait (only the stream fails: no return would come), saying nothing more, and the
+// node agent's return opens it again at once, from where it was, and the answer goes on.
 TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilTheNodeAgentReturns) {
   const int cap = LLMRunService::kOutageReopens.maxReopens;
   GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
                         {kWatchRun, QStringLiteral("[%1, %2, %3]")
                                         .arg(streamRule({event(1), event(2)}, kUnavailable),
-                                             streamRule({event(2)}, kUnavailable, cap),
+                                             streamRule({event(2)}, kUnavailable, cap + 120),
                                              streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
@@ -425,15 +404,19 @@ TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilT
   }
   ASSERT_TRUE(spinUntil([&] { return f.agent.requests(kWatchRun).size() == static_cast<std::size_t>(cap + 1); }));
   ASSERT_TRUE(spinUntil([&] { return log.containing(QStringLiteral("watchRun 失败: code=UNAVAILABLE")).size() == 1; }));
-  clock.advance(std::chrono::minutes(10));
-  spinUntil([] { return false; }, 100);
-  EXPECT_EQ(clock.pendingTimers(), 0);
+  // Ten minutes past the row, one call every 5 s.
+  for (int i = 0; i < 120; ++i) {
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; })) << i;
+    EXPECT_EQ(*clock.nextDue(), 5000ms) << i;
+    clock.advance(*clock.nextDue());
+    ASSERT_TRUE(spinUntil([&] { return f.agent.requests(kWatchRun).size() == static_cast<std::size_t>(cap + 2 + i); }))
+        << i;
+  }
   EXPECT_FALSE(r.done);
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(waits.front(), 200ms);
   EXPECT_EQ(waits[4], 1000ms);
   EXPECT_EQ(waits.back(), 5000ms);
-  EXPECT_EQ(f.agent.requests(kWatchRun).size(), static_cast<std::size_t>(cap + 1));
   EXPECT_EQ(deltas(r.items), (QStringList{"t1", "t2", "interrupted"}));
 
   EXPECT_TRUE(f.restartAs({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}}));
@@ -443,29 +426,25 @@ TEST(RunEventWatch, AnEventAlreadyShownBeforeEachFailureEndsTheRowAtItsCapUntilT
   EXPECT_EQ(f.bodies(kWatchRun).back().value("afterSequence").toString(), "2");
 }
 
-// A watch the node agent ends before the run's outcome is a pause, as an outage is: each watch
-// opens again after its policy's wait, from its last event, and ends once the outcome came.
+// A watch the node agent ends before the run's outcome is a pause, as an outage is: it opens
+// again after its policy's wait, from its last event, and ends once the outcome came.
 TEST(RunEventWatch, AWatchEndedBeforeTheOutcomeOpensAgainAndEndsWithIt) {
   GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
                         {kWatchRun, QStringLiteral("[%1, %2]")
-                                        .arg(streamRule({}, {}, 2),
-                                             streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 2))}});
+                                        .arg(streamRule({}, {}, 1),
+                                             streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 1))}});
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   LLMRunService runs(*f.gateway);
   Recorder<StreamEvent> events;
   events.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
-  Recorder<RunWatchSignal> runSignals;
-  runSignals.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 2; }));
-  EXPECT_FALSE(events.done || runSignals.done);
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() >= 1; }));
+  EXPECT_FALSE(events.done);
   EXPECT_EQ(*clock.nextDue(), 200ms);
   clock.advance(200ms);
-  ASSERT_TRUE(spinUntil([&] { return events.done && runSignals.done; }));
-  EXPECT_TRUE(events.errors.empty() && runSignals.errors.empty());
-  ASSERT_EQ(runSignals.items.size(), 1U);
-  EXPECT_TRUE(runSignals.items[0].runCompleted);
-  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 4U);
+  ASSERT_TRUE(spinUntil([&] { return events.done; }));
+  EXPECT_TRUE(events.errors.empty());
+  EXPECT_EQ(f.agent.requests(kWatchRun).size(), 2U);
   EXPECT_EQ(clock.pendingTimers(), 0U);
 }
 
@@ -585,79 +564,60 @@ TEST(RunStart, DeadlinesSecretsAndAnswers) {
   EXPECT_THROW((void)runs.resumeRunStream(QStringLiteral("  ")), protocol::llm::ArgumentError);
 }
 
-TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
+// One call of the signal watch, opened with the caller's key from the caller's cursor: a signal per
+// event in sequence, and a gap ends the call for the caller to validate the snapshot; the
+// validation is one call too, with the through-sequence as its one signal.
+TEST(RunSignalWatch, OneCallFlagsItsEventsAndAGapEndsItForTheSnapshot) {
   const QString route = QStringLiteral(
       R"("executionRoutesChanged": {"operationId": "0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e", "receiptRevision": "3"})");
-  GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1, %2]")
-                                        .arg(streamRule({event(1, "RUN_EVENT_TYPE_TOOL_CALL_UPDATED"),
-                                                         event(2, "RUN_EVENT_TYPE_EXECUTION_ROUTES_CHANGED", route),
-                                                         event(4)},
-                                                        R"("hold": true)"),
-                                             streamRule({event(5, "RUN_EVENT_TYPE_RUN_COMPLETED")}))},
-                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(4), frame(1), frame(2), frame(3), frame(4)}))}});
+  GatewayOnFakeAgent f(
+      {{kWatchRun, QStringLiteral("[%1]").arg(streamRule(
+                       {event(3, "RUN_EVENT_TYPE_MESSAGE_DELTA"), event(5, "RUN_EVENT_TYPE_TOOL_CALL_UPDATED"),
+                        event(6, "RUN_EVENT_TYPE_EXECUTION_ROUTES_CHANGED", route), event(8)},
+                       R"("hold": true)"))},
+       {kSnapshot, QStringLiteral("[%1]").arg(streamRule(
+                       {header(8), frame(1), frame(2), frame(3), frame(4), frame(5), frame(6), frame(7), frame(8)}))}});
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-  ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); }));
-  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
-  ASSERT_EQ(r.items.size(), 4U);
+  r.listen(core::connection::WatchReopener::openOnce(
+      [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 4); }));
+  ASSERT_TRUE(spinUntil([&] { return !r.errors.empty(); }));
+  EXPECT_EQ(r.errors, std::vector<std::string>{"run watch sequence gap"});
+  EXPECT_FALSE(r.done);
+  ASSERT_EQ(r.items.size(), 2U);
+  EXPECT_EQ(r.items[0].sequence, 5);
   EXPECT_TRUE(r.items[0].toolActivityChanged);
   EXPECT_EQ(r.items[1].routeInvalidation,
             (RunRouteInvalidation{QStringLiteral("0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e"), 3}));
-  EXPECT_EQ(r.items[2], (RunWatchSignal{.sequence = 4, .resynced = true}));
-  EXPECT_TRUE(r.items[3].runCompleted && r.items[3].terminal);
-  EXPECT_EQ(f.bodies(kWatchRun)[1].value("afterSequence").toString(), "4");
+  EXPECT_EQ(f.bodies(kWatchRun)[0].value("afterSequence").toString(), "4");
 
-  QStringList failures;
-  for (int i = 0; i < 6; ++i) {
-    failures.append(streamRule({}, kUnavailable));
-  }
-  failures.append(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
-  GatewayOnFakeAgent g({{kWatchRun, QStringLiteral("[%1]").arg(failures.join(QStringLiteral(", ")))}});
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride useClock(clock);
-  LLMRunService down(*g.gateway);
-  Recorder<RunWatchSignal> d;
-  d.listen(down.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-  std::vector<std::chrono::milliseconds> waits;
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-    waits.push_back(*clock.nextDue());
-    clock.advance(*clock.nextDue());
-  }
-  // The row's end is said, and the watch goes on at its longest wait: the workspace shows what it
-  // read, and the node agent may answer its pings all along. The return cuts the wait short.
-  ASSERT_TRUE(spinUntil([&] { return d.errors.size() == 1U; }));
-  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
-  EXPECT_FALSE(d.done);
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-  EXPECT_EQ(*clock.nextDue(), 1000ms);
-  EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
-  EXPECT_TRUE(g.restartAs({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}}));
-  ASSERT_TRUE(spinUntil([&] { return d.done; }));
-  EXPECT_EQ(d.errors.size(), 1U);
-  ASSERT_EQ(d.items.size(), 1U);
-  EXPECT_TRUE(d.items[0].runCompleted);
-  EXPECT_EQ(g.agent.requests(kWatchRun).size(), 7U);
+  Recorder<RunWatchSignal> resync;
+  resync.listen(core::connection::WatchReopener::openOnce(
+      [&](const core::connection::StreamKey& key) { return runs.resyncRun(key, QStringLiteral("r1")); }));
+  ASSERT_TRUE(spinUntil([&] { return resync.done; }));
+  EXPECT_TRUE(resync.errors.empty());
+  EXPECT_EQ(resync.items, (std::vector<RunWatchSignal>{{.sequence = 8, .resynced = true}}));
 }
 
-// The signal watch's gaps follow the same rules: the second gap in a row waits, and one found
-// where the last one was ends the stream.
-TEST(RunSignalWatch, AGapThatRecursEndsTheStream) {
-  GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(3)}, {}, 10))},
-                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(1), frame(1)}, {}, 10))}});
-  core::async::FakeClock clock;
-  core::async::ScopedClockOverride useClock(clock);
-  LLMRunService runs(*f.gateway);
-  Recorder<RunWatchSignal> r;
-  r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
-  EXPECT_EQ(clock.nextDue(), LLMRunService::kReconnectStep);
-  clock.advance(*clock.nextDue());
-  ASSERT_TRUE(spinUntil([&] { return r.done; }));
-  EXPECT_EQ(r.errors, std::vector<std::string>{kStalled});
-  EXPECT_EQ(r.items, (std::vector<RunWatchSignal>{{.sequence = 1, .resynced = true}, {.sequence = 1, .resynced = true}}));
-  EXPECT_EQ(f.agent.requests(kSnapshot).size(), 2U);
+// How a call ends is what the caller's row hears: a transient failure as it came (unlogged), any
+// other failure logged with the service base's public failure, a clean end as the end.
+TEST(RunSignalWatch, ACallEndsAsItEnded) {
+  for (const auto& [code, logged] : std::vector<std::pair<QString, bool>>{
+           {QStringLiteral("UNAVAILABLE"), false}, {QStringLiteral("PERMISSION_DENIED"), true}, {QString(), false}}) {
+    const QString tail = code.isEmpty() ? QString() : QStringLiteral(R"("error": {"code": "%1"})").arg(code);
+    GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(1)}, tail))}});
+    LogCapture log;
+    LLMRunService runs(*f.gateway);
+    Recorder<RunWatchSignal> r;
+    r.listen(core::connection::WatchReopener::openOnce(
+        [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 0); }));
+    ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); })) << code.toStdString();
+    EXPECT_EQ(r.items.size(), 1U) << code.toStdString();
+    EXPECT_EQ(r.done, code.isEmpty()) << code.toStdString();
+    EXPECT_EQ(r.errors.size(), code.isEmpty() ? 0U : 1U) << code.toStdString();
+    EXPECT_EQ(log.containing(QStringLiteral("watchRun 失败: code=")).size(), logged ? 1 : 0) << code.toStdString();
+    EXPECT_EQ(f.agent.requests(kWatchRun).size(), 1U) << "a call opens once: its row opens the next";
+  }
 }
 
 TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
@@ -683,9 +643,11 @@ TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
     GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({routeEvent}, R"("hold": true)"))}});
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(runs.watchRun(core::connection::WatchReopener::operationKey(), QStringLiteral("r1")));
-    ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
+    r.listen(core::connection::WatchReopener::openOnce(
+        [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 0); }));
+    ASSERT_TRUE(spinUntil([&] { return !r.errors.empty(); })) << c.message;
     EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
+    EXPECT_FALSE(r.done);
   }
 }
 

@@ -1,11 +1,12 @@
 #include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 
 #include "core/async/clock.h"
+#include "core/async/event_loop.h"
+#include "core/connection/watch_reopener.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
-#include "features/agent/data/services/runtime/watch_stream.h"
 #include "protocol/llm/thread_requests.h"
 
 namespace features::agent {
@@ -16,86 +17,6 @@ using rpc::raw;
 using std::chrono::seconds;
 
 constexpr seconds kCollaborationDeadline{15};
-
-class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_pb::AgentMessage> {
- public:
-  CollaborationWatcher(LLMGrpcService& service, std::shared_ptr<WatchSink<llm_pb::AgentMessage>> sink,
-                       std::int64_t cursor, QString threadId)
-      : CallWatcher(std::move(sink)), service_(service), cursor_(cursor), threadId_(std::move(threadId)) {}
-
-  void start() override {
-    const bool usable = failing([this] {
-      service_.ensureInitialized();
-      if (rpc::blank(threadId_) || cursor_ < 0) {
-        rpc::argumentError("invalid collaboration activity cursor");
-      }
-    });
-    if (usable) {
-      threadId_ = rpc::trim(threadId_);
-      // The dialog shows what it read while the watch waits: its failures may be all that fails,
-      // so past its row's end it keeps trying.
-      followOutages(QStringLiteral("watchThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens,
-                    service_.nodeAgentReturns(), &CollaborationWatcher::openWatch,
-                    core::connection::PastRowEnd::keepsTrying);
-    }
-  }
-
- private:
-  void openWatch() {
-    open([service = &service_] { return service->stub(); }, methods::kWatchThreadCollaboration,
-         protocol::llm::watchThreadCollaborationRequest(threadId_, cursor_), &CollaborationWatcher::onEvent,
-         &CollaborationWatcher::onFinished,
-         core::services::BaseGrpcService::createCallOptions(ThreadCollaborationGrpcGateway::kWatchDeadline));
-  }
-
-  void onEvent(const llm_pb::ThreadCollaborationEvent& event) {
-    if (event.has_error()) {
-      cancelCall();
-      sink_->fail(std::make_exception_ptr(service_.handleCommonError(&event.error())));
-      return;
-    }
-    if (!event.has_message() || event.message().activity_sequence() <= cursor_) {
-      return;
-    }
-    cursor_ = event.message().activity_sequence();
-    sink_->deliver(event.message());
-  }
-
-  void onFinished(const core::connection::RpcStatus& status) {
-    if (!sink_->active()) {
-      return;
-    }
-    const int code = static_cast<int>(status.code());
-    std::exception_ptr end;
-    if (status.ok()) {
-      // The activity has no last message: a clean end is a pause like an outage.
-      if (auto ended = outage(core::paging::ReopenCause::ended, &CollaborationWatcher::openWatch)) {
-        sink_->error(std::move(ended));
-      }
-      return;
-    }
-    if (rpc::isReconnectableWatchCode(code)) {
-      end = outage(core::paging::ReopenCause::failed, &CollaborationWatcher::openWatch);
-      if (!end) {
-        return;
-      }
-    }
-    service_.logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
-                            QString::fromUtf8(core::connection::statusCodeName(code).data()),
-                        core::log::LogError::named(QStringLiteral("GrpcError")));
-    if (end) {
-      // Said, not ended: the messages shown stay, and the watch goes on from its cursor once the
-      // node agent is back.
-      sink_->error(std::move(end));
-      return;
-    }
-    sink_->fail(std::make_exception_ptr(service_.handleGrpcError(status.status)));
-  }
-
-  LLMGrpcService& service_;
-  std::int64_t cursor_;
-  QString threadId_;
-};
 
 }  // namespace
 
@@ -132,11 +53,66 @@ QCoro::Task<int> ThreadCollaborationGrpcGateway::markAgentMessagesRead(QStringLi
 }
 
 core::async::Stream<llm_pb::AgentMessage> ThreadCollaborationGrpcGateway::watchThreadCollaboration(
-    const core::connection::StreamKey& /*key*/, std::int64_t afterActivitySequence, QString threadId) {
+    const core::connection::StreamKey& key, std::int64_t afterActivitySequence, QString threadId) {
+  try {
+    service_.ensureInitialized();
+    if (rpc::blank(threadId) || afterActivitySequence < 0) {
+      rpc::argumentError("invalid collaboration activity cursor");
+    }
+  } catch (...) {
+    // Refused before any call: told to the listener, in a later turn.
+    const auto refusal = std::current_exception();
+    return core::async::Stream<llm_pb::AgentMessage>([refusal](core::async::StreamHandlers<llm_pb::AgentMessage> h) {
+      core::async::post([refusal, onError = h.onError] {
+        if (onError) onError(refusal);
+      });
+      return core::async::Subscription();
+    });
+  }
   LLMGrpcService* service = &service_;
-  return watchStream<llm_pb::AgentMessage>([service, afterActivitySequence, threadId](auto sink) {
-    return std::make_shared<CollaborationWatcher>(*service, std::move(sink), afterActivitySequence, threadId);
-  });
+  auto request = protocol::llm::watchThreadCollaborationRequest(rpc::trim(threadId), afterActivitySequence);
+  return core::connection::openedStream<llm_pb::AgentMessage>(
+      key, [&](const core::connection::StreamKey& key, core::async::StreamHandlers<llm_pb::AgentMessage> h) {
+        auto out = std::make_shared<core::async::StreamHandlers<llm_pb::AgentMessage>>(std::move(h));
+        auto cursor = std::make_shared<std::int64_t>(afterActivitySequence);
+        auto ended = std::make_shared<bool>(false);
+        auto holder = std::make_shared<std::weak_ptr<core::connection::ServerStream>>();
+        core::connection::StreamHandlers<llm_pb::ThreadCollaborationEvent> rpc;
+        rpc.onMessage = [service, out, cursor, ended, holder](llm_pb::ThreadCollaborationEvent event) {
+          if (*ended) return;
+          if (event.has_error()) {
+            *ended = true;
+            // Nothing after the node agent's error is read: the call ends here.
+            if (const auto call = holder->lock()) call->cancel();
+            if (out->onError) out->onError(std::make_exception_ptr(service->handleCommonError(&event.error())));
+            return;
+          }
+          if (!event.has_message() || event.message().activity_sequence() <= *cursor) return;
+          *cursor = event.message().activity_sequence();
+          if (out->onData) out->onData(event.message());
+        };
+        rpc.onFinished = [service, out, ended](const core::connection::RpcStatus& status) {
+          if (std::exchange(*ended, true)) return;
+          if (status.ok()) {
+            if (out->onDone) out->onDone();
+            return;
+          }
+          const int code = static_cast<int>(status.code());
+          if (rpc::isReconnectableWatchCode(code)) {
+            if (out->onError) out->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+            return;
+          }
+          service->logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
+                                  QString::fromUtf8(core::connection::statusCodeName(code).data()),
+                              core::log::LogError::named(QStringLiteral("GrpcError")));
+          if (out->onError) out->onError(std::make_exception_ptr(service->handleGrpcError(status.status)));
+        };
+        std::shared_ptr<core::connection::ServerStream> call = service->stub().serverStream(
+            key, methods::kWatchThreadCollaboration, std::move(request), std::move(rpc),
+            core::services::BaseGrpcService::createCallOptions(kWatchDeadline));
+        *holder = call;
+        return core::async::Subscription([call] { call->cancel(); });
+      });
 }
 
 QCoro::Task<llm_pb::AgentMessage> ThreadCollaborationGrpcGateway::sendThreadMessage(ThreadMessageDraft draft) {

@@ -47,10 +47,9 @@ class ThreadCollaborationGateway {
                                                                        QString threadId, bool unreadOnly) = 0;
   // Answers the thread's unread count afterwards.
   virtual QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId) = 0;
-  // Lazy; each message once, in activity order after the cursor. Reconnects after transient
-  // failures and clean ends (200, 400, 600, 800, 1000 ms); past five in a row it says so as an
-  // error that does not end the stream and goes on at its longest wait, and the node agent's
-  // return reopens it from its cursor at once. The caller's key is its row's.
+  // One call, opened now with the caller's key (its row's): each message once, in activity order
+  // after the cursor. Its end, a transient failure (a raw GrpcStatusError) or any other failure (the
+  // public failure, logged) ends it; the caller's row opens it again from its cursor.
   [[nodiscard]] virtual core::async::Stream<llm_pb::AgentMessage> watchThreadCollaboration(
       const core::connection::StreamKey& key, std::int64_t afterActivitySequence, QString threadId) = 0;
   // Never crosses projects: the target thread is read first and must belong to projectId.
@@ -61,8 +60,8 @@ class ThreadCollaborationGrpcGateway final : public ThreadCollaborationGateway {
  public:
   static constexpr int kMaxReconnects = 5;
   static constexpr std::chrono::milliseconds kReconnectStep{200};
-  // 200, 400, 600, 800 and 1000 ms, then the row ends; a message between failures resets
-  // nothing, only a clean stretch of the watch does.
+  // The pace of a watch's row: 200, 400, 600, 800 and 1000 ms, then the row ends; a message between
+  // failures resets nothing, only a clean stretch of the watch does.
   static constexpr core::paging::ReopenSchedule kReopens{.first = kReconnectStep,
                                                          .step = kReconnectStep,
                                                          .longest = kReconnectStep * kMaxReconnects,

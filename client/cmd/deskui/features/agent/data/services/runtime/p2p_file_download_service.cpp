@@ -62,11 +62,12 @@ class DownloadWatcher final : public CallWatcher<DownloadWatcher, P2PFileDownloa
                   ls::P2PFileDownloadRequest request)
       : CallWatcher(std::move(sink)), service_(service), request_(std::move(request)) {}
 
+  // One download: its end or failure is its outcome.
   void start() override {
-    // One download: its end or failure is its outcome.
-    openWith(core::connection::WatchReopener::operationKey());
-    open([service = &service_] { return service->stubForCall(); }, kDownloadFile, request_,
-         &DownloadWatcher::progressed, &DownloadWatcher::finished);
+    core::connection::WatchReopener::openOnce([this](const core::connection::StreamKey& key) {
+      open(key, [service = &service_] { return service->stubForCall(); }, kDownloadFile, request_,
+           &DownloadWatcher::progressed, &DownloadWatcher::finished);
+    });
   }
 
  private:

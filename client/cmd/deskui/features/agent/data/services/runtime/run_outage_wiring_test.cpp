@@ -85,11 +85,14 @@ TEST(RunOutageWiring, AnAnswerStreamingThroughA110SecondOutageFinishesOnceTheNod
       },
       [&](std::exception_ptr) { failed = true; }, [&] { done = true; });
 
-  // 110 s in which the node agent does not answer the run: the watch's row of reopens ends.
+  // 110 s in which the node agent does not answer the run: the watch's row of reopens ends after
+  // 103 s, and past it the watch goes on every 5 s (one more call by 110 s).
   const auto outage = clock.elapsed();
   ASSERT_TRUE(advanceUntil(clock, [&] { return clock.elapsed() - outage >= 110s; }));
   const int cap = LLMRunService::kOutageReopens.maxReopens;
-  EXPECT_EQ(journalCount(agent, kWatchRun), cap + 1) << "past its row the watch asks nothing more";
+  // The node agent journals a call a moment after it came: waited for at the pace of real time.
+  ASSERT_TRUE(advanceUntil(clock, [&] { return journalCount(agent, kWatchRun) >= cap + 2; }, 1));
+  EXPECT_EQ(journalCount(agent, kWatchRun), cap + 2) << "past its row the watch goes on at its longest wait";
   EXPECT_FALSE(done || failed) << "the answer was given up";
   ASSERT_GE(shown.size(), 11);
   EXPECT_EQ(shown[9], QStringLiteral("t10"));

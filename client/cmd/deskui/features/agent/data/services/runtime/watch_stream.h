@@ -75,15 +75,18 @@ class Watcher {
   virtual void cancel() = 0;
 };
 
-// A watcher of T with at most one open call and one pending retry; cancel() stops both. Events of
-// its calls and timers reach it only while it exists.
+// A watcher of T with at most one open call; cancel() stops it and its reopener. Events of its calls
+// and of its reopener reach it only while it exists. Every call it opens takes a key of the base:
+// each step of the watch (the first, an outage's reopen, a replay after a gap) is a method taking
+// the key its reopener minted for it.
 template <class Self, class T>
 class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
  public:
+  using Step = void (Self::*)(const core::connection::StreamKey&);
+
   explicit CallWatcher(std::shared_ptr<WatchSink<T>> sink) : sink_(std::move(sink)) {}
 
   void cancel() override {
-    retry_.cancel();
     if (outages_) {
       outages_->stop();
     }
@@ -94,8 +97,8 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
 
  protected:
   // Runs step; what it throws fails the stream. False then.
-  template <class Step>
-  bool failing(Step step) {
+  template <class F>
+  bool failing(F step) {
     try {
       step();
       return true;
@@ -105,18 +108,13 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
     }
   }
 
-  // Replaces the open call (the previous one must be over or cancelled) with the key the watch's
-  // reopener last handed out; a stub that cannot be had (no channel) fails the stream.
+  // Replaces the open call (the previous one must be over or cancelled) with one opened with `key`;
+  // a stub that cannot be had (no channel) fails the stream.
   template <class Req, class Resp>
-  void open(std::function<core::connection::RpcStub()> stub, core::connection::ServerStreamMethod<Req, Resp> method,
-            Req request,
+  void open(const core::connection::StreamKey& key, std::function<core::connection::RpcStub()> stub,
+            core::connection::ServerStreamMethod<Req, Resp> method, Req request,
             void (Self::*onMessage)(const Resp&), void (Self::*onFinished)(const core::connection::RpcStatus&),
             core::connection::CallOptions options = {}) {
-    if (!key_) {
-      // Neither a reopener's nor an operation's: a fault of the watcher, told as its failure.
-      failing([] { throw std::logic_error("a stream opened without its watch base's key"); });
-      return;
-    }
     const std::weak_ptr<Self> weak = this->weak_from_this();
     core::connection::StreamHandlers<Resp> handlers;
     handlers.onMessage = [weak, onMessage](Resp message) {
@@ -130,51 +128,45 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
       }
     };
     failing([&] {
-      call_ = stub().serverStream(*key_, method, std::move(request), std::move(handlers), std::move(options));
+      call_ = stub().serverStream(key, method, std::move(request), std::move(handlers), std::move(options));
     });
   }
 
-  // An operation's one call, which nothing opens again: its key (WatchReopener::operationKey).
-  void openWith(const core::connection::StreamKey& key) { key_ = key; }
-
-  // The watch's calls and outages go through their own reopener: `first` opens now, each outage
-  // waits what `schedule` answers, a row of them ends in a pause, and each return of the node agent
-  // (after an outage, or a new one after a restart) runs at once, in a new row, the step an outage
-  // left waiting, whether its row ended or it was still waiting. One whose failures the connection
-  // may not see keeps trying past its row's end.
+  // The watch's calls go through its own reopener: `first` opens now, each outage waits what
+  // `schedule` answers, and past the row's end the watch keeps trying at its longest wait while
+  // its listener keeps it; each return of the node agent (after an outage, or a new one after a
+  // restart) runs at once, in a new row, the step an outage left waiting. While a return waits for a
+  // new process to say whose account it holds (`returnHeld`), no step runs but on that return.
   void followOutages(QString stream, core::paging::ReopenSchedule schedule, core::async::Stream<std::uint64_t> returns,
-                     void (Self::*first)(),
-                     core::connection::PastRowEnd pastEnd = core::connection::PastRowEnd::waitsForReturn) {
-    outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule, pastEnd);
+                     std::function<bool()> returnHeld, Step first) {
+    outages_ = std::make_unique<core::connection::WatchReopener>(std::move(stream), schedule);
     const std::weak_ptr<Self> weak = this->weak_from_this();
     outages_->setHooks({.open = [weak](const core::connection::StreamKey& key) {
       const auto self = weak.lock();
       if (!self) return;
       CallWatcher& watcher = *self;
-      watcher.key_ = key;
-      const auto step = std::exchange(watcher.outageStep_, nullptr);
-      if (step != nullptr && watcher.sink_->active()) ((*self).*step)();
+      const auto step = watcher.nextStep_;
+      if (step != nullptr && watcher.sink_->active()) ((*self).*step)(key);
     }});
-    outages_->followReturns(std::move(returns));
-    outageStep_ = first;
+    outages_->followReturns(std::move(returns), std::move(returnHeld));
+    nextStep_ = first;
     outages_->restart();
   }
 
   // An outage: `again` runs after its wait, or at once on the node agent's return. Answers the
-  // row's end, once a row; the watch then waits for the return with `again` pending.
-  [[nodiscard]] std::exception_ptr outage(core::paging::ReopenCause cause, void (Self::*again)()) {
-    outageStep_ = again;
+  // row's end, once a row; past it the watch keeps trying with `again`.
+  [[nodiscard]] std::exception_ptr outage(core::paging::ReopenCause cause, Step again) {
+    nextStep_ = again;
     return outages_->reopen(cause);
   }
   [[nodiscard]] const core::paging::ReopenPolicy& outagePolicy() const { return outages_->policy(); }
 
-  void retryAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
-    const std::weak_ptr<Self> weak = this->weak_from_this();
-    retry_ = core::async::singleShot(delay, [weak, step] {
-      if (const auto self = weak.lock()) {
-        ((*self).*step)();
-      }
-    });
+  // A step of the same row whose pace another count keeps (a replay after a gap, a broken replay
+  // tried again, the watch after its replay): `step` runs after `wait` (now when zero), with the
+  // key its reopener mints for it.
+  void after(std::chrono::milliseconds wait, Step step) {
+    nextStep_ = step;
+    outages_->again(wait);
   }
 
   void cancelCall() {
@@ -187,11 +179,9 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
 
  private:
   std::unique_ptr<core::connection::ServerStream> call_;
-  core::async::Timer retry_;
   std::unique_ptr<core::connection::WatchReopener> outages_;
-  std::optional<core::connection::StreamKey> key_;
-  // What the outage's reopen runs; null otherwise.
-  void (Self::*outageStep_)() = nullptr;
+  // What the reopener's next open runs.
+  Step nextStep_ = nullptr;
 };
 
 // The stream whose every listen() makes a watcher with make(sink) and starts it in the next turn. The subscription

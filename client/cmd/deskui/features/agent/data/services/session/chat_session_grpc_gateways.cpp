@@ -127,8 +127,12 @@ class GrpcChatRunGateway final : public ChatRunGateway {
                              .trustLevels = std::move(trustLevels)};
     co_return co_await runs_.listProjectMemories(std::move(projectId), std::move(query));
   }
-  core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId) override {
-    return runs_.watchRun(key, std::move(runId));
+  core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey& key, QString runId,
+                                               qint64 afterSequence) override {
+    return runs_.watchRun(key, std::move(runId), afterSequence);
+  }
+  core::async::Stream<RunWatchSignal> resyncRun(const core::connection::StreamKey& key, QString runId) override {
+    return runs_.resyncRun(key, std::move(runId));
   }
   QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString runId) override {
     co_return co_await goals_.listRunGuidance(std::move(runId));

@@ -81,6 +81,7 @@ class FakeChatRunGateway final : public ChatRunGateway {
   std::shared_ptr<core::async::BroadcastStream<RunWatchSignal>> watch =
       std::make_shared<core::async::BroadcastStream<RunWatchSignal>>(core::async::Delivery::Sync);
   QList<QString> watchedRuns;
+  QList<QString> resyncedRuns;
   int workspaceReads = 0;
   QList<RunGuidanceRuntime> guidance;
 
@@ -138,8 +139,12 @@ class FakeChatRunGateway final : public ChatRunGateway {
                                                         bool, int) override {
     co_return {};
   }
-  core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey&, QString runId) override {
+  core::async::Stream<RunWatchSignal> watchRun(const core::connection::StreamKey&, QString runId, qint64) override {
     watchedRuns.append(runId);
+    return watch->stream();
+  }
+  core::async::Stream<RunWatchSignal> resyncRun(const core::connection::StreamKey&, QString runId) override {
+    resyncedRuns.append(runId);
     return watch->stream();
   }
   QCoro::Task<QList<RunGuidanceRuntime>> listRunGuidance(QString) override {

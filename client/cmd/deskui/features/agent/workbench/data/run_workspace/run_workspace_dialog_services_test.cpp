@@ -8,6 +8,7 @@
 
 #include "core/state/consumer.h"
 
+#include "core/async/fake_clock.h"
 #include "core/paging/pager.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,61 @@ TEST(ThreadCollaborationFlood, MessagesComingFastMakeAPacedHandfulOfListReads) {
   EXPECT_GE(reads, 2U) << "the messages never made the list read again";
   EXPECT_LE(reads, 8U) << "one read per message, near enough";
   EXPECT_EQ(f.bodies(threadMethod("WatchThreadCollaboration")).size(), 1U);
+}
+
+
+QString collaborationMessage(int activity) {
+  return QStringLiteral(R"({"message": {"message": {"messageId": "m%1", "sourceThreadId": "t2", "targetThreadId": "t1",
+                           "activitySequence": "%1"}}})")
+      .arg(activity);
+}
+
+// A node agent that sends one new message and then fails after every reopen: the open section's
+// row reopens the watch from its cursor at 200, 400, 600, 800 and 1000 ms (a message between
+// failures resets nothing), and past its row it goes on every second while the section shows,
+// until the watch holds; folded, the section opens nothing.
+TEST(ThreadCollaborationWatch, TheSectionsRowReopensFromItsCursorAndGoesOnPastItsEnd) {
+  using namespace std::chrono_literals;
+  QStringList rules;
+  for (int k = 1; k <= 8; ++k) {
+    rules.append(QStringLiteral(R"({"times": 1, "stream": [%1], "error": {"code": "UNAVAILABLE"}})")
+                     .arg(collaborationMessage(k)));
+  }
+  rules.append(QStringLiteral(R"({"stream": [%1], "hold": true})").arg(collaborationMessage(9)));
+  GatewayOnFakeAgent f({
+      {threadMethod("ListThreadCollaboration"), R"([{"response": {"success": true}}])"},
+      {threadMethod("WatchThreadCollaboration"), QStringLiteral("[%1]").arg(rules.join(QStringLiteral(", ")))},
+  });
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  core::state::ProviderContainer scope(
+      {threadCollaborationServicesProvider.overrideWithValue(threadCollaborationServicesOn(*f.gateway))});
+  QWidget host;
+  core::state::attachScope(host, scope);
+  auto* activity = new ThreadCollaborationActivity(QStringLiteral("p1"), QStringLiteral("t1"), &host);
+  host.show();
+  activity->setExpanded(true);
+  const auto watches = [&] { return f.bodies(threadMethod("WatchThreadCollaboration")).size(); };
+  std::vector<std::chrono::milliseconds> waits;
+  for (std::size_t opened = 1; opened <= 8; ++opened) {
+    ASSERT_TRUE(core::connection::testing::spinUntil(
+        [&] { return activity->cursor() == static_cast<qint64>(opened) && !activity->watching(); }))
+        << opened;
+    ASSERT_TRUE(clock.nextDue().has_value());
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return watches() == opened + 1; })) << opened;
+  }
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms, 1000ms, 1000ms,
+                                                           1000ms}));
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return activity->cursor() == 9; }));
+  const auto bodies = f.bodies(threadMethod("WatchThreadCollaboration"));
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    EXPECT_EQ(bodies[i].value("afterActivitySequence").toString().toInt(), static_cast<int>(i)) << i;
+  }
+  activity->setExpanded(false);
+  clock.advance(std::chrono::minutes(1));
+  EXPECT_EQ(watches(), 9U);
 }
 
 }  // namespace

@@ -46,9 +46,18 @@ QString event(int sequence, int delayMs = 0) {
   return item;
 }
 
-// Every open: one good event, then one that skips a sequence, which the snapshot resyncs.
+// The first open: one good event, then one that skips a sequence, which the snapshot (through 2)
+// resyncs; the watch then follows from 2.
+QString firstGoodThenGap() {
+  return QStringLiteral(R"({"times": 1, "stream": [%1, %2], "hold": true})").arg(event(1), event(3));
+}
+
+// Each open from 2 after a resync: one good event, then a gap again.
 QString goodThenGap(int times, int gapDelayMs = 0) {
-  return QStringLiteral(R"({"times": %1, "stream": [%2, %3], "hold": true})").arg(times).arg(event(1), event(3, gapDelayMs));
+  return QStringLiteral(
+             R"({"times": %1, "match": {"request": {"afterSequence": "2"}}, "stream": [%2, %3], "hold": true})")
+      .arg(times)
+      .arg(event(3), event(5, gapDelayMs));
 }
 
 std::vector<features::agent::testing::MethodRules> nodeAgent(const QString& watchRules) {
@@ -125,10 +134,10 @@ class RunWatchOnFakeAgent {
 
 // A node agent that needs a resync after every open, one good event before each: every resync
 // re-reads the run list and the watch opens again after a wait that grows by 200 ms; the good
-// events reset nothing, and the eleventh resync ends the watch, which the panel says with a way
-// to follow the run again.
+// events reset nothing, and the eleventh resync ends the row, which the panel says with a way to
+// follow the run again; beside it the watch goes on at its longest wait while the panel shows.
 TEST(RunWorkspaceWatch, AResyncAfterEveryOpenIsReopenedPacedAndEndsOnThePanel) {
-  RunWatchOnFakeAgent f(goodThenGap(1000));
+  RunWatchOnFakeAgent f(firstGoodThenGap() + QStringLiteral(", ") + goodThenGap(1000));
   ASSERT_TRUE(f.until([&] { return f.opens() == 1; }));
   std::vector<std::chrono::milliseconds> waits;
   for (int reopen = 1; reopen <= 10; ++reopen) {
@@ -143,25 +152,25 @@ TEST(RunWorkspaceWatch, AResyncAfterEveryOpenIsReopenedPacedAndEndsOnThePanel) {
   EXPECT_GE(f.runListReads(), 11);
 
   ASSERT_TRUE(f.until([&] { return f.watchEnd() != nullptr && f.watchEnd()->isVisible(); }));
-  f.session.clock.advance(1min);
-  f.until([] { return false; }, 300);
+  EXPECT_EQ(f.nextWait(), 5s);
   EXPECT_EQ(f.opens(), 11);
   QStringList shown;
   for (auto* label : f.watchEnd()->findChildren<QLabel*>()) shown.append(label->text());
-  EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("接连 10 次要求重新同步"))) << shown.join('\n').toStdString();
+  EXPECT_TRUE(shown.join('\n').contains(QStringLiteral("接连 10 次中断，之后每 5 秒再试一次")))
+      << shown.join('\n').toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("此运行已不再实时更新")));
 
   auto* again = f.watchEnd()->findChild<QPushButton*>(QStringLiteral("llm-run-workspace-follow-again"));
   ASSERT_NE(again, nullptr);
   again->click();
-  ASSERT_TRUE(f.until([&] { return f.opens() == 12; }));
+  ASSERT_TRUE(f.until([&] { return f.opens() == 12; })) << f.opens();
   EXPECT_EQ(f.nextWait(), 200ms);
 }
 
 // The node agent back (after an outage, or a new one after a restart): a watch whose row ended on
 // the panel follows again at once, in a new row, as 重新跟随 would.
 TEST(RunWorkspaceWatch, AnEndedWatchFollowsAgainWhenTheNodeAgentReturns) {
-  RunWatchOnFakeAgent f(goodThenGap(1000));
+  RunWatchOnFakeAgent f(firstGoodThenGap() + QStringLiteral(", ") + goodThenGap(1000));
   ASSERT_TRUE(f.until([&] { return f.opens() == 1; }));
   for (int reopen = 1; reopen <= 10; ++reopen) {
     f.session.clock.advance(f.nextWait());
@@ -169,15 +178,15 @@ TEST(RunWorkspaceWatch, AnEndedWatchFollowsAgainWhenTheNodeAgentReturns) {
   }
   ASSERT_TRUE(f.until([&] { return f.watchEnd() != nullptr && f.watchEnd()->isVisible(); }));
   f.session.container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
-  ASSERT_TRUE(f.until([&] { return f.opens() == 12; }));
+  ASSERT_TRUE(f.until([&] { return f.opens() == 12; })) << f.opens();
   EXPECT_EQ(f.nextWait(), 200ms);
 }
 
 // Open a clean stretch after its last reopen, the watch starts a new row: the next resync waits
 // the first pause again.
 TEST(RunWorkspaceWatch, ACleanStretchStartsANewRow) {
-  RunWatchOnFakeAgent f(goodThenGap(2) + QStringLiteral(", ") + goodThenGap(1, 1500) + QStringLiteral(", ") +
-                        goodThenGap(1000));
+  RunWatchOnFakeAgent f(firstGoodThenGap() + QStringLiteral(", ") + goodThenGap(1) + QStringLiteral(", ") +
+                        goodThenGap(1, 1500) + QStringLiteral(", ") + goodThenGap(1000));
   ASSERT_TRUE(f.until([&] { return f.opens() == 1; }));
   EXPECT_EQ(f.nextWait(), 200ms);
   f.session.clock.advance(200ms);

@@ -111,9 +111,14 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
       reread_(QStringLiteral("listThreadCollaboration"), ThreadCollaborationGrpcGateway::kReopens) {
   setObjectName(QStringLiteral("llm_thread_collaboration_activity_section"));
   QPointer<ThreadCollaborationActivity> guarded(this);
-  watchRow_.setHooks({.open = [guarded](const core::connection::StreamKey& key) {
-    if (guarded) guarded->openWatch(key);
-  }});
+  watchRow_.setHooks({.open =
+                          [guarded](const core::connection::StreamKey& key) {
+                            if (guarded) guarded->openWatch(key);
+                          },
+                      .close =
+                          [guarded] {
+                            if (guarded) guarded->watching_ = false;
+                          }});
   reread_.setRead([guarded] {
     if (guarded) guarded->refresh();
   });
@@ -288,7 +293,10 @@ void ThreadCollaborationActivity::startWatch() {
   if (stopped_ || !expanded_ || !watchRow_.idle()) return;
   auto* container = core::state::findScope(this);
   if (!container) return;
-  watchRow_.followReturns(*container);
+  // The thread is the account's: signed out the watch is let go, and a new process is asked nothing
+  // of it before it says whose account it holds.
+  watchRow_.followSession(*container);
+  watchRow_.followShown(*this);
   watchRow_.restart();
 }
 
@@ -300,35 +308,31 @@ void ThreadCollaborationActivity::openWatch(const core::connection::StreamKey& k
   }
   const auto services = container->read(threadCollaborationServicesProvider);
   watching_ = true;
-  QPointer<ThreadCollaborationActivity> self(this);
-  const auto ended = [self](auto&&...) {
-    if (!self) return;
-    self->watching_ = false;
-    self->watchRow_.hold();
-    // Released in a later turn: the subscription is still delivering this call.
-    core::async::singleShot(core::async::Duration(0), self.data(), [self] {
-      if (self && !self->watching_) self->watch_ = core::async::Subscription();
-    });
+  // Every end of the call (its end, a failure) is a step of the row: the watch opens again from its
+  // cursor after the row's wait, and past the row at its longest wait while the section shows.
+  const auto ended = [this](core::paging::ReopenCause cause) {
+    watching_ = false;
+    if (const auto end = watchRow_.reopen(cause)) {
+      collaborationLog().w(QStringLiteral("the collaboration watch keeps failing"), core::log::LogError::of(end));
+    }
   };
-  watchRow_.opened();
-  watch_ = services.watch(key, cursor_, threadId_)
-               .listen(
-                   [self](const CollaborationMessage& m) {
-                     if (!self || m.activitySequence <= self->cursor_) return;
-                     self->cursor_ = m.activitySequence;
-                     self->watchRow_.delivered();
-                     self->reread_.ask();
-                   },
-                   // An error alone does not end the watch: one that gave up its row follows again
-                   // once the node agent is back. Only its end does.
-                   [](std::exception_ptr) {}, [ended] { ended(); });
+  // The watch's events reach this section only while its row (a member) is there.
+  watchRow_.listen(services.watch(key, cursor_, threadId_),
+                   core::async::StreamHandlers<CollaborationMessage>{
+                       .onData =
+                           [this](const CollaborationMessage& m) {
+                             if (m.activitySequence <= cursor_) return;
+                             cursor_ = m.activitySequence;
+                             reread_.ask();
+                           },
+                       .onError = [ended](std::exception_ptr) { ended(core::paging::ReopenCause::failed); },
+                       .onDone = [ended] { ended(core::paging::ReopenCause::ended); }});
 }
 
 void ThreadCollaborationActivity::stopWatch() {
   watching_ = false;
   watchRow_.stop();
   reread_.cancel();
-  watch_.cancel();
 }
 
 void ThreadCollaborationActivity::loadMore() {

@@ -107,7 +107,6 @@ class ThreadCollaborationActivity final : public QWidget {
   core::paging::PageCursor pages_{QStringLiteral("listThreadCollaboration")};
   int generation_ = 0;
   core::async::Timer poll_;
-  core::async::Subscription watch_;
   // The watch reopens its own outages; an end of it waits for the node agent's return or a
   // sign-in, never for the next page load.
   core::connection::WatchReopener watchRow_;

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/state/session.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
@@ -124,6 +125,36 @@ TEST_F(ActivityFixture, OnlyNewerActivityFromTheWatchReloads) {
   h.settle();
   EXPECT_FALSE(activity->watching());
   EXPECT_EQ(h.collaboration.watchCursors.size(), 1);
+}
+
+// The thread's watch is the account's: a sign-out lets it go and nothing opens it while signed
+// out, however long; the next sign-in follows again.
+TEST(ThreadCollaborationSession, TheWatchLeavesWithTheSessionAndTheNextSignInFollowsAgain) {
+  auto signedIn = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
+  testing::DialogHarness h({core::state::sessionScopeProvider.overrideWith([signedIn](core::state::Ref&) {
+    return *signedIn;
+  })});
+  auto* activity = new ThreadCollaborationActivity("p1", "t1", &h.host);
+  activity->show();
+  h.collaboration.pages[""] = {.messages = {message("m1", 7)}};
+  activity->setExpanded(true);
+  h.settle();
+  ASSERT_TRUE(activity->watching());
+  ASSERT_TRUE(h.collaboration.live->hasListeners());
+  const auto setSession = [&](std::optional<core::state::SessionScope> next) {
+    *signedIn = next;
+    h.session.container.invalidate(core::state::sessionScopeProvider);
+    (void)h.session.container.read(core::state::sessionScopeProvider);
+    h.settle();
+  };
+  setSession(std::nullopt);
+  EXPECT_FALSE(activity->watching());
+  EXPECT_FALSE(h.collaboration.live->hasListeners()) << "the watch outlived the session";
+  h.advance(10min);
+  EXPECT_EQ(h.collaboration.watchCursors.size(), 1);
+  setSession(core::state::SessionScope{2});
+  EXPECT_EQ(h.collaboration.watchCursors.size(), 2);
+  EXPECT_TRUE(activity->watching());
 }
 
 // A node agent that answers the first page again under its token: the page names that token

@@ -14,8 +14,8 @@ class ControllerWakeSpeechPort final : public WakeSpeechPort {
 
   QCoro::Task<void> loadSettings() override { co_await controller_->loadSettings(); }
   QCoro::Task<void> initialize() override { co_await controller_->initialize(); }
-  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey key, std::function<void()> onWake) override {
-    co_await controller_->startWakeWordListening(std::move(key), std::move(onWake));
+  QCoro::Task<void> startWakeWordListening(WakeFollow follow, std::function<void()> onWake) override {
+    co_await controller_->startWakeWordListening(std::move(follow), std::move(onWake));
   }
   QCoro::Task<void> stop(bool clearTranscript) override { co_await controller_->stop(true, clearTranscript); }
   [[nodiscard]] bool isIdle() const override { return controller_->mode() == voice::SpeechInputMode::idle; }

@@ -83,15 +83,14 @@ GlobalSpeechWakeMachine::GlobalSpeechWakeMachine(core::state::ProviderContainer&
       navigate_(std::move(navigate)),
       timeouts_(timeouts),
       syncRetries_(QStringLiteral("wakeWordStart"), syncRetriesOf(timeouts.syncRetry)),
-      wakeReopens_(QStringLiteral("wakeWordSession"), kWakeReopens, core::connection::PastRowEnd::keepsTrying) {
+      wakeReopens_(QStringLiteral("wakeWordSession"), kWakeReopens) {
   const auto alive = alive_;
   syncRetries_.setHooks({.open = [this, alive](const core::connection::StreamKey&) {
     if (*alive) (void)sync();
   }});
-  wakeReopens_.setHooks({.open =
-                             [this, alive](const core::connection::StreamKey& key) {
-                               if (!*alive) return;
-                               wakeKey_ = key;
+  wakeReopens_.setHooks({.read =
+                             [this, alive] {
+                               if (!*alive || startingRow_) return;
                                (void)sync();
                              },
                          // Listening a clean stretch past the end of its row: the card says so again.
@@ -144,7 +143,7 @@ void GlobalSpeechWakeMachine::start() {
 void GlobalSpeechWakeMachine::followNodeAgentBack() {
   // A wake session given up, or waiting to start again, starts now in a new row; one the user
   // stopped stays stopped, and one listening goes on.
-  const bool givenUp = syncRetries_.ended() || wakeReopens_.ended();
+  const bool givenUp = startGivenUp_ || wakeReopens_.ended();
   if (stoppedByUser_ || (!givenUp && !wakeReopens_.waiting() && !syncRetries_.waiting())) return;
   forgetWakeReopens();
   if (givenUp) errorHeld_ = false;
@@ -164,8 +163,8 @@ void GlobalSpeechWakeMachine::setEnabled(bool enabled) {
 
 void GlobalSpeechWakeMachine::forgetWakeReopens() {
   wakeReopens_.stop();
-  wakeKey_.reset();
   syncRetries_.stop();
+  startGivenUp_ = false;
 }
 
 void GlobalSpeechWakeMachine::reopenWakeWord() {
@@ -343,12 +342,19 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
         if (*alive && listeningAllowed()) {
           if (speech_->isIdle() && !wakeReopens_.waiting()) {
             // A start of the row's own opens a new row; a reopen goes on in the row it is part of.
-            const auto key = wakeReopens_.running() && wakeKey_
-                                 ? *wakeKey_
-                                 : wakeReopens_.restartWith([](const core::connection::StreamKey& k) { return k; });
-            wakeKey_ = key;
-            wakeReopens_.opened();
-            co_await speech_->startWakeWordListening(key, [this, alive] {
+            if (!wakeReopens_.reading()) {
+              startingRow_ = true;
+              wakeReopens_.restart();
+              startingRow_ = false;
+            }
+            WakeSpeechPort::WakeFollow follow =
+                [this, alive](const std::function<void(const core::connection::StreamKey&)>& open) {
+                  return *alive && wakeReopens_.follow([&](const core::connection::StreamKey& key) {
+                    wakeReopens_.opened();
+                    open(key);
+                  });
+                };
+            co_await speech_->startWakeWordListening(std::move(follow), [this, alive] {
               if (*alive) (void)handleWakeDetected();
             });
           }
@@ -383,7 +389,8 @@ void GlobalSpeechWakeMachine::retryFailedSync(const std::exception_ptr& error) {
     return;
   }
   if (const auto end = syncRetries_.reopen(core::paging::ReopenCause::failed)) {
-    // The card keeps the cause and says that nothing is tried any more; 恢复唤醒 starts a new row.
+    // No stream: the start is retried no more, and the card keeps the cause and says so; 恢复唤醒
+    // starts a new row.
     log().w(QStringLiteral("全局语音唤醒接连启动失败，已停止重试: ") + describe(error));
     const QString reason = container_.read(chatSessionGatewaysProvider).failures->publicMessage(error);
     publishError(error, false,
@@ -391,6 +398,8 @@ void GlobalSpeechWakeMachine::retryFailedSync(const std::exception_ptr& error) {
                                 QStringLiteral("语音唤醒接连 {count} 次未能启动，已停止重试：{reason}"),
                                 {{QStringLiteral("count"), syncRetries_.policy().reopens() + 1},
                                  {QStringLiteral("reason"), reason}}));
+    syncRetries_.stop();
+    startGivenUp_ = true;
     return;
   }
   publishError(error, false);

@@ -35,7 +35,10 @@ class WakeSpeechPort {
   virtual ~WakeSpeechPort() = default;
   virtual QCoro::Task<void> loadSettings() = 0;
   virtual QCoro::Task<void> initialize() = 0;
-  virtual QCoro::Task<void> startWakeWordListening(core::connection::StreamKey key, std::function<void()> onWake) = 0;
+  // Hands a wake session's watch open to the listener's reopener (false: it no longer reads).
+  using WakeFollow = std::function<bool(const std::function<void(const core::connection::StreamKey&)>&)>;
+  // The session's watch opens through `follow`, once the session is started.
+  virtual QCoro::Task<void> startWakeWordListening(WakeFollow follow, std::function<void()> onWake) = 0;
   virtual QCoro::Task<void> stop(bool clearTranscript) = 0;
   [[nodiscard]] virtual bool isIdle() const = 0;
   [[nodiscard]] virtual bool isTranscribing() const = 0;
@@ -148,11 +151,14 @@ class GlobalSpeechWakeMachine final : public QObject {
   bool syncAgain_ = false;
   // A node agent that refuses every start must not make this try again every 10 s for ever.
   core::connection::WatchReopener syncRetries_;
+  // Its row ended: nothing starts it but a return, 恢复唤醒 or a new enablement.
+  bool startGivenUp_ = false;
   // A node agent that ends every wake session at once must not make this restart it quickly for
   // ever; past its row it goes on at its longest wait, since the connection may see nothing wrong.
+  // Each opening starts the session (a sync) before its watch follows.
   core::connection::WatchReopener wakeReopens_;
-  // The key the wake session's watch opens with: the one its reopener handed out last.
-  std::optional<core::connection::StreamKey> wakeKey_;
+  // A sync opens the reopener's new row itself: its read is that sync.
+  bool startingRow_ = false;
   bool handlingWake_ = false;
   std::exception_ptr authorityError_;
   std::shared_ptr<core::async::Completer<>> authorityLost_;

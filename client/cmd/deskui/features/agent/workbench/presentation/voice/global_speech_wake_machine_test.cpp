@@ -56,12 +56,14 @@ class FakeWakeSpeech final : public WakeSpeechPort {
 
   QCoro::Task<void> loadSettings() override { co_return; }
   QCoro::Task<void> initialize() override { co_return; }
-  QCoro::Task<void> startWakeWordListening(core::connection::StreamKey, std::function<void()> wake) override {
+  QCoro::Task<void> startWakeWordListening(WakeFollow follow, std::function<void()> wake) override {
     ++wakeAttempts;
     if (startFailure) startFailure();
     ++wakeStarts;
     mode = Mode::wake;
     onWake = std::move(wake);
+    // The session started: its watch follows through the listener's reopener.
+    (void)follow([](const core::connection::StreamKey&) {});
     co_return;
   }
   QCoro::Task<void> stop(bool clearTranscript) override {

@@ -83,7 +83,7 @@ class PluginLifetime : public ::testing::Test {
     scope = std::make_unique<testing::PluginSettingsTestScope>(
         std::vector<core::state::Override>{analysis::analysisDictionaryClientProvider.overrideWithValue(facade),
                                            pluginFilePickersProvider.overrideWithValue(pickers)},
-        true, server.channel());
+        true, channels->handle());
     feedback = scope->container.listen(core::feedback::appFeedbackProvider,
                                        [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                          if (e) {

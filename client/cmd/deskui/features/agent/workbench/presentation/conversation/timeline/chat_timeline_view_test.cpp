@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -74,9 +75,10 @@ TEST_F(Timeline, StreamingUpdatesOnlyTheChangedBubble) {
   ASSERT_TRUE(view.follow().following());
   ChatMessageBubble* live = view.bubbleAt(40);
   ASSERT_NE(live, nullptr);
-  QHash<ChatMessageBubble*, int> parsed;
+  // A row that scrolls out of reach while the answer grows is let go: only those still there are read.
+  QList<std::pair<QPointer<ChatMessageBubble>, int>> parsed;
   for (int i = 0; i < 40; ++i) {
-    if (auto* b = view.bubbleAt(i)) parsed.insert(b, b->textView()->segmentsParsed());
+    if (auto* b = view.bubbleAt(i)) parsed.append({b, b->textView()->segmentsParsed()});
   }
   QString text = QStringLiteral("start");
   for (int step = 0; step < 10; ++step) {
@@ -85,7 +87,9 @@ TEST_F(Timeline, StreamingUpdatesOnlyTheChangedBubble) {
     publish(messages);
     EXPECT_LE(distance(), 1) << step;  // followed to the bottom
   }
-  for (auto it = parsed.begin(); it != parsed.end(); ++it) EXPECT_EQ(it.key()->textView()->segmentsParsed(), it.value());
+  for (const auto& [bubble, segments] : parsed) {
+    if (bubble) EXPECT_EQ(bubble->textView()->segmentsParsed(), segments);
+  }
   EXPECT_EQ(view.bubbleAt(40), live);
 }
 

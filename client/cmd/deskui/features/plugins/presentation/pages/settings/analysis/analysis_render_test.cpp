@@ -105,8 +105,8 @@ class AnalysisRender : public ::testing::Test {
             // The model service on the connector's channel, as the app's plugin channel is.
             analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(
                 std::make_shared<AnalysisModelServiceClient>(core::connection::localPluginClientFor(
-                    grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()),
-                    vantrel::client::common::WORKER_TYPE_ANALYSIS, connector->channel()))))},
+                    connector->channel().handle(), vantrel::client::common::WORKER_TYPE_ANALYSIS,
+                    connector->channel()))))},
         false);
   }
   void prepare(RenderPanel& host, const RenderLook& look) {

@@ -453,6 +453,39 @@ TEST_F(AnalysisWire, ALiveMetricsStreamThatEndsSaysSoWithARefreshAndOneThatNever
 }
 
 
+// Past its end, the last step of its row, the live card's stream is opened again every 5 s while its
+// tab shows; behind a hidden tab nothing is tried, and the tab shown again opens it at once.
+TEST_F(AnalysisWire, AnEndedLiveStreamIsFollowedAgainWhileItsTabShows) {
+  start(QJsonObject{{pluginPath("AnalysisMetricsService/SubscribeMetrics"),
+                     QJsonArray{QJsonObject{{"times", 1000}, {"stream", QJsonArray{}}}}},
+                    {pluginPath("AnalysisInstanceService/GetInstanceStatus"), answer({})},
+                    {facadePath("GetSupportedLanguages"), answer({})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new InstanceManagementTab(&host);
+  host.show();
+  const auto subscriptions = [&] { return agent.requests(pluginPath("AnalysisMetricsService/SubscribeMetrics")).size(); };
+  const auto errorCard = [&] { return tab->findChild<QWidget*>(QStringLiteral("analysis_metrics_error")); };
+  ASSERT_TRUE(spinUntil([&] { return errorCard() != nullptr && errorCard()->isVisible(); }));
+  for (std::size_t opened = 2; opened <= 4; ++opened) {
+    scope->settle();
+    scope->clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(spinUntil([&] { return subscriptions() == opened; })) << opened;
+  }
+  ASSERT_TRUE(spinUntil([&] { return errorCard()->isVisible(); }));
+  host.hide();
+  scope->settle();
+  const auto hidden = subscriptions();
+  for (int i = 0; i < 12; ++i) {
+    scope->clock.advance(std::chrono::seconds(5));
+    scope->settle();
+  }
+  EXPECT_EQ(subscriptions(), hidden);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return subscriptions() == hidden + 1; }));
+}
+
 // Theme callbacks and other helper objects hung below root.
 int helperObjects(const QWidget* root) {
   int n = 0;

@@ -448,16 +448,18 @@ TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
   }));
   const auto subscriptions = agent.requests(QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics");
   EXPECT_EQ(subscriptions[1].value("body").toObject().value("intervalMs").toInt(), 5000);
-  // That stream ends normally: not connected, no error, and no reconnect.
+  // That stream ends normally: not connected, no error; the last step of its row, past which it is
+  // opened again every 5 s while the page shows it.
   ASSERT_TRUE(waitFor([&] { return !container().read(metricsStreamProvider).isConnected; }));
   EXPECT_FALSE(container().read(metricsStreamProvider).error.has_value());
-  EXPECT_FALSE(stream.reconnectPending());
+  EXPECT_TRUE(stream.reconnectPending());
+  EXPECT_EQ(scope->clock.nextDue(), kMetricsReconnectDelay);
 
-  // Without a client: the error names the missing client and nothing retries.
+  // Without a client: the error names the missing client, and it is tried again as well.
   scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, false);
   stream.startSubscription();
   EXPECT_EQ(container().read(metricsStreamProvider).error, QStringLiteral("Metrics client is null"));
-  EXPECT_FALSE(stream.reconnectPending());
+  EXPECT_TRUE(stream.reconnectPending());
 }
 
 TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndAReturnOrAStartOpensItAgain) {
@@ -469,6 +471,8 @@ TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndARe
                                         {"error", QJsonObject{{"code", "UNAVAILABLE"}}}}}}}));
   scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
   auto& stream = container().read(metricsStreamProvider.notifier());
+  // The page shows the figures.
+  auto shown = container().listen(metricsStreamProvider, [](const MetricsStreamState&) {});
   stream.startSubscription(5000);
   const int rows = kMetricsReopenSchedule.maxReopens;
   for (int opened = 1; opened <= rows; ++opened) {
@@ -476,36 +480,43 @@ TEST_F(ImageOcrWire, AStreamThatFailsAfterEveryReopenEndsWithTheReopenTextAndARe
     scope->clock.advance(kMetricsReconnectDelay);
     ASSERT_TRUE(agent.waitForRequests(subscribe, opened + 1));
   }
-  // The stream after the last reopen fails too: no timer, the end said, the figures kept.
+  // The stream after the last reopen fails too: the end said once, the figures kept, and past its row
+  // it is opened again every 5 s while the page shows it.
   ASSERT_TRUE(waitFor([&] {
     const auto s = container().read(metricsStreamProvider);
-    return !stream.reconnectPending() && s.error && s.error->contains(QString::number(rows));
+    return stream.reconnectPending() && s.error && s.error->contains(QString::number(rows));
   }));
   const auto ended = container().read(metricsStreamProvider);
   EXPECT_FALSE(ended.isConnected);
-  EXPECT_TRUE(ended.error->contains(QStringLiteral("已停止重新连接"))) << ended.error->toStdString();
+  EXPECT_TRUE(ended.error->contains(QStringLiteral("之后每 5 秒再试一次"))) << ended.error->toStdString();
   ASSERT_TRUE(ended.metrics.has_value());
   EXPECT_EQ(ended.metrics->processing.successCount, 4);
-  scope->clock.advance(std::chrono::minutes(5));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(agent.requests(subscribe).size(), static_cast<std::size_t>(rows + 1));
+  int asked = rows + 1;
+  for (int tries = 0; tries < 3; ++tries) {
+    ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); })) << tries;
+    EXPECT_EQ(scope->clock.nextDue(), kMetricsReconnectDelay) << tries;
+    scope->clock.advance(kMetricsReconnectDelay);
+    ASSERT_TRUE(agent.waitForRequests(subscribe, ++asked)) << tries;
+  }
 
   // The node agent back: a new row at once, and back in its pause a second return opens it now.
+  ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
   auto& returns = container().read(core::connection::nodeAgentReturnsProvider.notifier());
   returns.setState(1);
-  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 2));
+  ASSERT_TRUE(agent.waitForRequests(subscribe, ++asked));
   ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
   returns.setState(2);
-  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 3));
+  ASSERT_TRUE(agent.waitForRequests(subscribe, ++asked));
 
   // The page's own start is a new row.
   stream.startSubscription(5000);
-  ASSERT_TRUE(agent.waitForRequests(subscribe, rows + 4));
+  ASSERT_TRUE(agent.waitForRequests(subscribe, ++asked));
   ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
 }
 
-// Every end of the stream is a pause: one that ends cleanly (not reopened on a timer) or runs out
-// its row of failures waits, and the node agent's return or a sign-in opens it again, in a new row.
+// Every end of the stream is a pause: with no page showing the figures, one that ends cleanly or runs
+// out its row of failures ends quietly and nothing tries behind it, and the node agent's return or a
+// sign-in opens it again, in a new row.
 TEST_F(ImageOcrWire, AnEndedStreamOpensAgainOnAReturnAndOnASignIn) {
   const QString subscribe = QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics";
   struct Case {

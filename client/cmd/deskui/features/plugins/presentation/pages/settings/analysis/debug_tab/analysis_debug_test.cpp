@@ -139,8 +139,7 @@ class AnalysisDebugWire : public ::testing::Test {
       // The model service on the agent's channel, as the app's plugin channel is.
       overrides.push_back(analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(
           std::make_shared<AnalysisModelServiceClient>(core::connection::localPluginClientFor(
-              grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()),
-              vantrel::client::common::WORKER_TYPE_ANALYSIS, connector->channel())))));
+              connector->channel().handle(), vantrel::client::common::WORKER_TYPE_ANALYSIS, connector->channel())))));
     }
     scope = std::make_unique<testing::PluginSettingsTestScope>(std::move(overrides));
   }

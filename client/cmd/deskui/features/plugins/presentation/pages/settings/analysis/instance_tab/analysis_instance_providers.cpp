@@ -80,13 +80,23 @@ const core::state::FutureProvider<AnalysisMetrics> analysisMetricsProvider(
     },
     {.name = "analysisMetricsProvider"});
 
+namespace {
+
+constexpr core::paging::ReopenSchedule kMetricsReopens{.first = std::chrono::seconds(5),
+                                                       .longest = std::chrono::seconds(5),
+                                                       .maxReopens = 0,
+                                                       .cleanStretch = std::chrono::seconds(30)};
+
+}  // namespace
+
 const core::state::Family<core::state::StreamProvider<AnalysisMetrics>, int> metricsStreamProvider(
     [](core::state::Ref& ref, const int& intervalMs) -> core::async::Stream<AnalysisMetrics> {
       const auto client = requireMetricsClient(ref);
-      // An end (before the first snapshot or after it) is shown as it came, and the node agent's
-      // return or a sign-in follows the metrics again.
+      // An end (before the first snapshot or after it) is shown as it came, and is the last step of
+      // its row: the metrics are followed again every 5 s while the card shows, and at once on the
+      // node agent's return or a sign-in.
       return core::connection::followedCall<AnalysisMetrics>(
-          QStringLiteral("SubscribeMetrics"), core::connection::watchResumes(ref),
+          QStringLiteral("SubscribeMetrics"), kMetricsReopens, ref,
           [client, intervalMs](const core::connection::StreamKey& key) {
             return client->subscribeMetrics(key, intervalMs,
                                             analysisDeadline(std::chrono::milliseconds(kMetricsStreamDeadline)));

@@ -126,7 +126,7 @@ void MetricsStreamNotifier::open(const core::connection::StreamKey& key, int int
   }
   const auto client = ref().read(imageMetricsClientProvider);
   if (!client) {
-    // No plugin channel: the node agent's return or a sign-in opens it again.
+    // No plugin channel: the last step of its row, as an end is.
     reopen_.hold();
     setState(state().copyWith(false, QString::fromLatin1(kMetricsClientIsNull)));
     return;
@@ -175,8 +175,8 @@ void MetricsStreamNotifier::onFinished(int generation, bool ok, const QString& p
   }
   subscription_.reset();
   if (ok) {
-    // A clean end is not reopened on a timer; it waits, and the node agent's return or a sign-in
-    // opens it again.
+    // A clean end is the last step of its row: past it the stream opens again at the row's longest
+    // wait while the page shows, and at once on the node agent's return or a sign-in.
     reopen_.hold();
     instanceLog(QStringLiteral("Metrics stream closed"));
     setState(state().copyWith(false));

@@ -1,0 +1,29 @@
+// Must not build: the key a hook was handed, kept to open a call later (after a wait of the
+// owner's own, past the row's policy).
+
+#include "core/connection/rpc_stub.h"
+#include "core/connection/watch_reopener.h"
+#include "corvane/testing/probe.pb.h"
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr core::connection::ServerStreamMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kMethod{
+    "/corvane.testing.ProbeService/ServerStream"};
+
+struct Owner {
+  core::connection::WatchReopener reopener{QStringLiteral("probe"), {}};
+  std::optional<core::connection::StreamKey> kept;
+  void follow() {
+    reopener.setHooks({.open = [this](const core::connection::StreamKey& key) { kept.emplace(key); }});
+  }
+  [[maybe_unused]] std::unique_ptr<core::connection::ServerStream> openLater(core::connection::RpcStub& stub) {
+    return stub.serverStream(*kept, kMethod, corvane::testing::ProbeRequest(), {});
+  }
+};
+
+}  // namespace
+
+[[maybe_unused]] void keep(Owner& owner) { owner.follow(); }
