@@ -339,6 +339,8 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   saveTo = dir.filePath(QStringLiteral("out.srt"));
   control<QPushButton>("translation_subtitle_export")->click();
   waitFor([&] { return QFile::exists(*saveTo); }, "the exported cues");
+  // The save runs off the Qt thread: its word comes after the file, and before the next export.
+  waitFor([&] { return !notices.empty() && notices.back().message.startsWith(QStringLiteral("已导出：")); }, "the export's word");
   EXPECT_EQ(suggestedNames.last(), QStringLiteral("movie.en_translated.srt"));
   QFile out(*saveTo);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
