@@ -116,7 +116,12 @@ class NodeAgentConnector final {
   using ReturnGate = std::function<QCoro::Task<>(std::uint64_t instance)>;
   void setReturnGate(ReturnGate gate) { returnGate_ = std::move(gate); }
   // A return waits for the gate: what the connection's return would read again waits for it too.
-  [[nodiscard]] bool returnHeld() const { return returnsHeld_ > 0; }
+  // So it does from the moment the process last connected is gone (its end seen, or another named
+  // in the pid file) until another connects: nothing of the account reaches that one before its
+  // gate either.
+  [[nodiscard]] bool returnHeld() const {
+    return returnsHeld_ > 0 || (everConnected_ && instance_ != instanceConnected_);
+  }
 
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }

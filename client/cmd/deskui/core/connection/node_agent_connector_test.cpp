@@ -268,19 +268,22 @@ TEST_F(ConnectorTest, AWatchOfTheAccountAsksAnotherProcessNothingBeforeItsGateEn
     ASSERT_EQ(w->opens, 1);
   }
 
+  // From the old process's end on, and once the new one connected until its gate ends, a wait's
+  // end and a restart open nothing of the account.
   agent.stop();
-  ASSERT_TRUE(agent.start(scenario()));
-  ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
-    return s.status == Status::connected && connector->nodeAgentInstance() == 2;
-  }));
-  core::async::drainEvents();
-  ASSERT_TRUE(connector->returnHeld());
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
   for (auto* w : {&account, &machine}) (void)w->reopener.reopen(core::paging::ReopenCause::failed);
   clock.advance(100ms);
   core::async::drainEvents();
   EXPECT_EQ(account.opens, 1);
   EXPECT_TRUE(account.reopener.heldForReturn());
   EXPECT_EQ(machine.opens, 2);
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
+    return s.status == Status::connected && connector->nodeAgentInstance() == 2;
+  }));
+  core::async::drainEvents();
+  ASSERT_TRUE(connector->returnHeld());
   account.reopener.restart();
   EXPECT_EQ(account.opens, 1) << "a restart asked the new process before its gate ended";
 
