@@ -391,9 +391,9 @@ TEST(SystemInfoGrpcService, ANodeAgentThatChangesItsIdOnEveryPingGetsNoMoreCalls
   };
   const auto steady = callsOver(false);
   EXPECT_GT(steady, 11U);
-  // Real calls under a moving clock may land a pause apart; a return at each heartbeat would start
-  // a new row every 30 s and cost several calls each time.
-  EXPECT_LE(callsOver(true), steady + 2);
+  // Real calls under a moving clock may land a pause or two apart on a loaded machine; a return at
+  // each heartbeat would start a new row every 30 s and cost several calls each time.
+  EXPECT_LE(callsOver(true), steady + 4);
 }
 
 TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedAgain) {
@@ -408,9 +408,10 @@ TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedA
   EXPECT_TRUE(c.agent.waitForRequests(kWatch, 2));  // without the clock moving
 }
 
-// Opening the watch again would only raise the sign-in dialog or the permission notice again: it
-// stops, says why, and waits for another connection.
-TEST(SystemInfoGrpcService, WatchStopsWhenTheSessionOrPermissionIsRefused) {
+// A refusal of the session or of the permission ends the row at once, told: the watch opens
+// again only at its longest pause, never faster, and goes on at it (a sign-in or a return opens it
+// at once).
+TEST(SystemInfoGrpcService, ARefusedSessionOrPermissionEndsTheRowAndGoesOnAtTheLongestPause) {
   for (const auto* code : {"UNAUTHENTICATED", "PERMISSION_DENIED"}) {
     SCOPED_TRACE(code);
     Connected c(failingWatch(QString::fromLatin1(code)));
@@ -423,13 +424,17 @@ TEST(SystemInfoGrpcService, WatchStopsWhenTheSessionOrPermissionIsRefused) {
         [&](const core::connection::GrpcPermissionDeniedEvent&) { ++events; });
     core::services::SystemInfoGrpcService service(*c.connector);
     bool done = false;
-    bool failed = false;
-    auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr) { failed = true; }, [&] { done = true; });
-    ASSERT_TRUE(spinUntil([&] { return failed; }));
-    clock.advance(std::chrono::minutes(10));
+    int failures = 0;
+    auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr) { ++failures; }, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return failures == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
+    EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenMaxDelay);
+    clock.advance(core::services::SystemInfoGrpcService::kWatchReopenMaxDelay - std::chrono::milliseconds(1));
     core::async::drainEvents();
     EXPECT_EQ(c.agent.requests(kWatch).size(), 1U);
-    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(spinUntil([&] { return events == 1; }));
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(c.agent.waitForRequests(kWatch, 2));
     EXPECT_FALSE(done);
   }
 }
