@@ -122,6 +122,11 @@ class NodeAgentConnector final {
   [[nodiscard]] bool returnHeld() const {
     return returnsHeld_ > 0 || (everConnected_ && instance_ != instanceConnected_);
   }
+  // returnHeld() for a check that may outlive this connector (a watch's wait on the clock): a
+  // connector gone holds nothing.
+  [[nodiscard]] std::function<bool()> returnHeldCheck() const {
+    return [this, alive = lifetime_.token()] { return alive && returnHeld(); };
+  }
 
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }

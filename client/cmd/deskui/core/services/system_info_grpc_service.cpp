@@ -55,7 +55,7 @@ struct Watch final : std::enable_shared_from_this<Watch> {
     }});
     // The profile's workspaces ride with the figures: nothing is asked of a new process before it
     // says whose account it holds.
-    reopens.followReturns(connector->returnStream(), [c = connector] { return c->returnHeld(); });
+    reopens.followReturns(connector->returnStream(), connector->returnHeldCheck());
     reopens.restart();
   }
 

@@ -436,10 +436,9 @@ const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsPro
       auto resyncs = std::make_shared<RunWatchResyncs>();
       // The watch's provider hears the returns itself (it reads the run list again first); while one
       // waits for a new process to say whose account it holds, the row opens nothing on that process.
+      const auto* connector = ref.read(core::connection::nodeAgentConnectorProvider);
       resyncs->reopens.followReturns(
-          {}, [connector = ref.read(core::connection::nodeAgentConnectorProvider)] {
-            return connector != nullptr && connector->returnHeld();
-          });
+          {}, connector != nullptr ? connector->returnHeldCheck() : std::function<bool()>([] { return false; }));
       return resyncs;
     },
     {.name = "runWatchResyncsProvider"});
