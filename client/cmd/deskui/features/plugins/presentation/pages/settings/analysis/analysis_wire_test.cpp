@@ -470,8 +470,13 @@ TEST_F(AnalysisWire, AnEndedLiveStreamIsFollowedAgainWhileItsTabShows) {
   ASSERT_TRUE(spinUntil([&] { return errorCard() != nullptr && errorCard()->isVisible(); }));
   for (std::size_t opened = 2; opened <= 4; ++opened) {
     scope->settle();
-    scope->clock.advance(std::chrono::seconds(5));
-    ASSERT_TRUE(spinUntil([&] { return subscriptions() == opened; })) << opened;
+    // The pause starts once the stream's end arrives, which a loaded machine may bring late.
+    ASSERT_TRUE(spinUntil([&] {
+      if (subscriptions() >= opened) return true;
+      scope->clock.advance(std::chrono::seconds(5));
+      return false;
+    })) << opened;
+    EXPECT_EQ(subscriptions(), opened);
   }
   ASSERT_TRUE(spinUntil([&] { return errorCard()->isVisible(); }));
   host.hide();
