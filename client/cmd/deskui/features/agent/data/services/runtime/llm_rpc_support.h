@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -126,6 +127,24 @@ void requireSuccess(const Gateway& gateway, const Response& response) {
 // The transport codes after which a watch reconnects: CANCELLED, UNKNOWN, DEADLINE_EXCEEDED,
 // RESOURCE_EXHAUSTED, INTERNAL, UNAVAILABLE and UNAUTHENTICATED.
 [[nodiscard]] bool isReconnectableWatchCode(int code);
+
+// What a watch's finished call tells its listener: done for a clean end, the transport's status for
+// a code it reconnects after, and otherwise the gateway's failure, logged first by logFailure(code).
+template <class Gateway, class Listener, class LogFailure>
+void finishWatchCall(Gateway& gateway, const Listener& out, const core::connection::RpcStatus& status,
+                     const LogFailure& logFailure) {
+  if (status.ok()) {
+    if (out.onDone) out.onDone();
+    return;
+  }
+  const int code = static_cast<int>(status.code());
+  if (isReconnectableWatchCode(code)) {
+    if (out.onError) out.onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+    return;
+  }
+  logFailure(code);
+  if (out.onError) out.onError(std::make_exception_ptr(gateway.handleGrpcError(status.status)));
+}
 
 [[noreturn]] inline void argumentError(const char* message, QString name = {}, QString value = {}) {
   throw protocol::llm::ArgumentError(QString::fromUtf8(message), std::move(name), std::move(value));

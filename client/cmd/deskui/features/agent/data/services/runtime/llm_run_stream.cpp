@@ -460,17 +460,7 @@ core::async::Stream<RunWatchSignal> LLMRunService::watchRun(const core::connecti
         };
         rpc.onFinished = [service, out, ended](const RpcStatus& status) {
           if (std::exchange(*ended, true)) return;
-          if (status.ok()) {
-            if (out->onDone) out->onDone();
-            return;
-          }
-          const int code = static_cast<int>(status.code());
-          if (rpc::isReconnectableWatchCode(code)) {
-            if (out->onError) out->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
-            return;
-          }
-          logWatchFailure(*service, code);
-          if (out->onError) out->onError(std::make_exception_ptr(service->handleGrpcError(status.status)));
+          rpc::finishWatchCall(*service, *out, status, [&](int code) { logWatchFailure(*service, code); });
         };
         std::shared_ptr<core::connection::ServerStream> call =
             service->stub().serverStream(key, methods::kWatchRun, protocol::llm::watchRunRequest(runId, afterSequence),

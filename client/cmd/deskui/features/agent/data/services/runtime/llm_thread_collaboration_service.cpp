@@ -93,19 +93,11 @@ core::async::Stream<llm_pb::AgentMessage> ThreadCollaborationGrpcGateway::watchT
         };
         rpc.onFinished = [service, out, ended](const core::connection::RpcStatus& status) {
           if (std::exchange(*ended, true)) return;
-          if (status.ok()) {
-            if (out->onDone) out->onDone();
-            return;
-          }
-          const int code = static_cast<int>(status.code());
-          if (rpc::isReconnectableWatchCode(code)) {
-            if (out->onError) out->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
-            return;
-          }
-          service->logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
-                                  QString::fromUtf8(core::connection::statusCodeName(code).data()),
-                              core::log::LogError::named(QStringLiteral("GrpcError")));
-          if (out->onError) out->onError(std::make_exception_ptr(service->handleGrpcError(status.status)));
+          rpc::finishWatchCall(*service, *out, status, [&](int code) {
+            service->logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
+                                    QString::fromUtf8(core::connection::statusCodeName(code).data()),
+                                core::log::LogError::named(QStringLiteral("GrpcError")));
+          });
         };
         std::shared_ptr<core::connection::ServerStream> call = service->stub().serverStream(
             key, methods::kWatchThreadCollaboration, std::move(request), std::move(rpc),
