@@ -488,7 +488,13 @@ TEST_F(AnalysisWire, AnEndedLiveStreamIsFollowedAgainWhileItsTabShows) {
   }
   EXPECT_EQ(subscriptions(), hidden);
   host.show();
-  ASSERT_TRUE(spinUntil([&] { return subscriptions() == hidden + 1; }));
+  // Shown again it opens at once, or, when the last call's end came only after the show, at its pause.
+  ASSERT_TRUE(spinUntil([&] {
+    if (subscriptions() > hidden) return true;
+    scope->clock.advance(std::chrono::seconds(5));
+    return false;
+  }));
+  EXPECT_EQ(subscriptions(), hidden + 1);
 }
 
 // Theme callbacks and other helper objects hung below root.
