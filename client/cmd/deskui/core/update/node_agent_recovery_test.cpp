@@ -134,7 +134,7 @@ TEST(NodeAgentRecovery, AfterItsAutomaticRunsOnlyARetryStartsTheNodeAgent) {
            clock.elapsed() > 70s;
   }, 200));
   const QString failure = QStringLiteral("启动 Node Agent 失败");
-  EXPECT_EQ(log.containing(failure).size(), NodeAgentRecovery::kAutomaticRunLimit);
+  EXPECT_EQ(log.containing(failure).size(), NodeAgentRecovery::kAutomaticRunLimit) << log.lines().join(u'\n').toStdString();
   EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::failed);
 
   agent.restoreRuntimeCopy();

@@ -45,6 +45,9 @@ SupervisedFakeNodeAgent::SupervisedFakeNodeAgent(const QString& scenarioJson, bo
     writeFile(paths_->backgroundServiceDisabledMarker(), "disabled\n");
   }
   supervisor_ = std::make_unique<NodeAgentSupervisor>(*paths_);
+  // The endpoint is process-wide: a port an earlier agent of this process left behind may by now
+  // belong to another test's agent, which would answer for a node agent that is not there.
+  connection::NodeAgentConnector::resetEndpointForTesting();
   connector_ = std::make_unique<connection::NodeAgentConnector>(connection::nodeAgentFilesIn(dataDir()),
                                                                 std::move(reconnectDelays));
 }
