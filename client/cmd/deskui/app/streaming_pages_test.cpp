@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_message_list.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
@@ -35,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -206,12 +208,26 @@ class Chat final : public StreamingPage {
     const auto shown = session.chat.messages();
     return !shown.isEmpty() && shown.last().content.endsWith(QStringLiteral("goes on"));
   }
+  // Also until every bubble's text is read: a read that comes in late re-measures its row, and one
+  // above the viewport moves the bar to keep the reader's place, which is no effect of an update.
   void settle() override {
-    session.chat.advance(100ms);
-    session.pump();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+      session.chat.advance(100ms);
+      session.pump();
+    } while (reading() && waited.elapsed() < 20000);
   }
 
  private:
+  bool reading() const {
+    auto* timeline = list->timeline();
+    for (int i = 0; i < timeline->rowCount(); ++i) {
+      if (auto* bubble = timeline->bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
+    }
+    return false;
+  }
+
   conversation::testing::ConversationSession session;
   conversation::ChatMessageList* list = nullptr;
 };
