@@ -172,5 +172,42 @@ TEST_F(Timeline, AWheelStepUpKeepsItsPlaceWhileRowsComeIn) {
   EXPECT_GE(distance(), away - 48) << "pulled back toward the end";
 }
 
+
+// A row above the viewport that grows or shrinks (a late read, an edit) leaves what the reader
+// sees where it was: the bar moves by the change, the rows in view do not.
+TEST_F(Timeline, ARowAboveTheViewportThatChangesHeightKeepsTheReadersPlace) {
+  auto messages = thread(200);
+  publish(messages);
+  publish(messages);
+  auto* bar = view.verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  bar->setSliderDown(false);
+  drain();
+  int above = -1;
+  int shown = -1;
+  for (int i = 0; i < view.rowCount(); ++i) {
+    ChatMessageBubble* bubble = view.bubbleAt(i);
+    if (bubble == nullptr) continue;
+    if (bubble->geometry().bottom() < 0) above = i;
+    if (shown < 0 && bubble->geometry().top() >= 0) shown = i;
+  }
+  ASSERT_GE(above, 0) << "no built row above the viewport";
+  ASSERT_GT(shown, above);
+  const int seenAt = view.bubbleAt(shown)->y();
+
+  QString tall = QStringLiteral("A longer answer");
+  for (int p = 0; p < 12; ++p) tall += QStringLiteral("\n\nparagraph %1").arg(p);
+  for (const QString& text : {tall, QStringLiteral("Short again")}) {
+    SCOPED_TRACE(text.size());
+    const int before = bar->value();
+    messages[above] = messages[above].copyWith({.content = text});
+    publish(messages);
+    ASSERT_NE(view.bubbleAt(shown), nullptr);
+    EXPECT_NE(bar->value(), before) << "the row above did not change its height";
+    EXPECT_EQ(view.bubbleAt(shown)->y(), seenAt);
+  }
+}
+
 }  // namespace
 }  // namespace features::agent::conversation
