@@ -413,7 +413,13 @@ TEST_F(ConnectorTest, AReconnectToTheSameProcessIsNoReturn) {
 
   agent.stop();
   ASSERT_TRUE(agent.start(scenario()));
-  ASSERT_TRUE(spinUntil([&] { return connector->returns() == 1U; }));
+  // The new process is asked at once (another test holds that); on a loaded machine the first ask
+  // can come before it answers, which leaves the next to the schedule, so the clock goes on here.
+  ASSERT_TRUE(spinUntil([&] {
+    if (connector->returns() == 1U) return true;
+    clock.advance(50ms);
+    return false;
+  })) << log.lines().join(u'\n').toStdString();
   ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
   core::async::drainEvents();
   EXPECT_EQ(connector->returns(), 1U);
