@@ -468,14 +468,19 @@ TEST_F(AnalysisWire, AnEndedLiveStreamIsFollowedAgainWhileItsTabShows) {
   const auto subscriptions = [&] { return agent.requests(pluginPath("AnalysisMetricsService/SubscribeMetrics")).size(); };
   const auto errorCard = [&] { return tab->findChild<QWidget*>(QStringLiteral("analysis_metrics_error")); };
   ASSERT_TRUE(spinUntil([&] { return errorCard() != nullptr && errorCard()->isVisible(); }));
+  // The pause starts once the stream's end arrives, which a loaded machine may bring late; the
+  // clock turns a pause only after a quiet while, so that a call still on its way to the node agent,
+  // whose end comes at once, is not followed by another before it is counted.
+  const auto openedAfterPauses = [&](std::size_t count, int quietMs) {
+    for (int pauses = 0; pauses < 8; ++pauses) {
+      if (spinUntil([&] { return subscriptions() >= count; }, quietMs)) return true;
+      scope->clock.advance(std::chrono::seconds(5));
+    }
+    return spinUntil([&] { return subscriptions() >= count; });
+  };
   for (std::size_t opened = 2; opened <= 4; ++opened) {
     scope->settle();
-    // The pause starts once the stream's end arrives, which a loaded machine may bring late.
-    ASSERT_TRUE(spinUntil([&] {
-      if (subscriptions() >= opened) return true;
-      scope->clock.advance(std::chrono::seconds(5));
-      return false;
-    })) << opened;
+    ASSERT_TRUE(openedAfterPauses(opened, 300)) << opened;
     EXPECT_EQ(subscriptions(), opened);
   }
   ASSERT_TRUE(spinUntil([&] { return errorCard()->isVisible(); }));
@@ -489,11 +494,7 @@ TEST_F(AnalysisWire, AnEndedLiveStreamIsFollowedAgainWhileItsTabShows) {
   EXPECT_EQ(subscriptions(), hidden);
   host.show();
   // Shown again it opens at once, or, when the last call's end came only after the show, at its pause.
-  ASSERT_TRUE(spinUntil([&] {
-    if (subscriptions() > hidden) return true;
-    scope->clock.advance(std::chrono::seconds(5));
-    return false;
-  }));
+  ASSERT_TRUE(openedAfterPauses(hidden + 1, 1000));
   EXPECT_EQ(subscriptions(), hidden + 1);
 }
 
