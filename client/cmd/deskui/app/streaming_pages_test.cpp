@@ -10,7 +10,6 @@
 #include "core/theme/theme_context.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_message_list.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
@@ -216,18 +215,10 @@ class Chat final : public StreamingPage {
     do {
       session.chat.advance(100ms);
       session.pump();
-    } while (reading() && waited.elapsed() < 20000);
+    } while (conversation::testing::rowsReading(*list->timeline()) && waited.elapsed() < 20000);
   }
 
  private:
-  bool reading() const {
-    auto* timeline = list->timeline();
-    for (int i = 0; i < timeline->rowCount(); ++i) {
-      if (auto* bubble = timeline->bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
-    }
-    return false;
-  }
-
   conversation::testing::ConversationSession session;
   conversation::ChatMessageList* list = nullptr;
 };

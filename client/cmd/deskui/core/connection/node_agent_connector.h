@@ -211,6 +211,12 @@ class NodeAgentConnector final {
   async::Lifetime lifetime_;
 };
 
+// The return check of a connector that may be absent (none provided): without one, nothing is held.
+[[nodiscard]] inline std::function<bool()> returnHeldCheckOf(const NodeAgentConnector* connector) {
+  if (connector == nullptr) return [] { return false; };
+  return connector->returnHeldCheck();
+}
+
 // Forwarders to NodeAgentConnector::instance().
 [[nodiscard]] ChannelProvider& nodeAgentChannel();
 [[nodiscard]] const RpcStub& pluginManagementStatusClient();

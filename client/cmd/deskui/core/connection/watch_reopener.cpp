@@ -17,11 +17,6 @@ namespace core::connection {
 
 namespace {
 
-std::function<bool()> heldCheckOf(const NodeAgentConnector* connector) {
-  if (connector == nullptr) return [] { return false; };
-  return connector->returnHeldCheck();
-}
-
 // Tells a watch whether its widget is on screen: a widget hears Show and Hide also when an
 // ancestor (a page of a stack, a window) is shown or hidden.
 class ShownFilter final : public QObject {
@@ -94,7 +89,7 @@ void WatchReopener::followReturns(state::Ref& ref) {
   listenToSession(ref);
   followReturns(nodeAgentReturnStream(ref));
   gatedAlways_ = false;
-  returnHeld_ = heldCheckOf(ref.read(nodeAgentConnectorProvider));
+  returnHeld_ = returnHeldCheckOf(ref.read(nodeAgentConnectorProvider));
   forgetShownSource();
   shown_ = ref.shown();
   ref.followShown([this, alive = lifetime_.token(), source = shownSource_](bool shown) {
@@ -108,7 +103,7 @@ void WatchReopener::followReturns(state::Ref& ref) {
 void WatchReopener::followReturns(state::ProviderContainer& container) {
   followReturns(nodeAgentReturnStream(container));
   gatedAlways_ = false;
-  returnHeld_ = heldCheckOf(container.read(nodeAgentConnectorProvider));
+  returnHeld_ = returnHeldCheckOf(container.read(nodeAgentConnectorProvider));
   scope_ = container.read(state::sessionScopeProvider);
   session_ = std::make_shared<state::ProviderSubscription>(container.listen(
       state::sessionScopeProvider, [this, alive = lifetime_.token()](const std::optional<state::SessionScope>& scope) {

@@ -437,8 +437,7 @@ const core::state::Provider<std::shared_ptr<RunWatchResyncs>> runWatchResyncsPro
       // The watch's provider hears the returns itself (it reads the run list again first); while one
       // waits for a new process to say whose account it holds, the row opens nothing on that process.
       const auto* connector = ref.read(core::connection::nodeAgentConnectorProvider);
-      resyncs->reopens.followReturns(
-          {}, connector != nullptr ? connector->returnHeldCheck() : std::function<bool()>([] { return false; }));
+      resyncs->reopens.followReturns({}, core::connection::returnHeldCheckOf(connector));
       return resyncs;
     },
     {.name = "runWatchResyncsProvider"});

@@ -8,8 +8,10 @@
 #include "core/theme/theme_context.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/file_changes_section.h"
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 #include "features/agent/workbench/presentation/conversation/testing/fake_approval_resolver.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_message_list.h"
+#include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
 
 #include <QApplication>
 #include <QList>
@@ -19,6 +21,14 @@
 #include <optional>
 
 namespace features::agent::conversation::testing {
+
+// Whether a built row's text is still being read (by the reader process) and laid out.
+inline bool rowsReading(const ChatTimelineView& timeline) {
+  for (int i = 0; i < timeline.rowCount(); ++i) {
+    if (ChatMessageBubble* bubble = timeline.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
+  }
+  return false;
+}
 
 struct ConversationSession {
   std::shared_ptr<FakeApprovalResolver> resolver = std::make_shared<FakeApprovalResolver>();

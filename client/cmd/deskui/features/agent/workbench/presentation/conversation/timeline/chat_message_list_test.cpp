@@ -197,15 +197,9 @@ void expectRowsFitTheirViewport(ChatTimelineView& timeline, const char* when) {
 void settleRows(testing::ConversationSession& session, ChatTimelineView& timeline) {
   QElapsedTimer timer;
   timer.start();
-  const auto reading = [&timeline] {
-    for (int i = 0; i < timeline.rowCount(); ++i) {
-      if (ChatMessageBubble* bubble = timeline.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
-    }
-    return false;
-  };
   do {
     session.pump();
-  } while (reading() && timer.elapsed() < 20000);
+  } while (testing::rowsReading(timeline) && timer.elapsed() < 20000);
   session.pump();
 }
 

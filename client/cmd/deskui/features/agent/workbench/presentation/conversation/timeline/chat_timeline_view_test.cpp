@@ -2,7 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
-#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+#include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,15 +46,9 @@ struct Timeline : ::testing::Test {
     view.setMessages(messages);
     QElapsedTimer timer;
     timer.start();
-    const auto reading = [this] {
-      for (int i = 0; i < view.rowCount(); ++i) {
-        if (ChatMessageBubble* bubble = view.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
-      }
-      return false;
-    };
     do {
       drain();
-    } while (reading() && timer.elapsed() < 20000);
+    } while (testing::rowsReading(view) && timer.elapsed() < 20000);
     drain();
   }
   int distance() { return view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value(); }
@@ -160,15 +154,9 @@ TEST_F(Timeline, AWheelStepUpKeepsItsPlaceWhileRowsComeIn) {
   // The rows the wheel brought into view are read and measured meanwhile.
   QElapsedTimer timer;
   timer.start();
-  const auto reading = [this] {
-    for (int i = 0; i < view.rowCount(); ++i) {
-      if (ChatMessageBubble* bubble = view.bubbleAt(i); bubble != nullptr && bubble->textView()->isReading()) return true;
-    }
-    return false;
-  };
   do {
     drain();
-  } while (reading() && timer.elapsed() < 20000);
+  } while (testing::rowsReading(view) && timer.elapsed() < 20000);
   EXPECT_GE(distance(), away - 48) << "pulled back toward the end";
 }
 
