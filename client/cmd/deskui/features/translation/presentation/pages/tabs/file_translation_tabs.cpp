@@ -628,7 +628,7 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
     int text = wrapped(e.originalText);
     if (e.isTranslated) text = std::max(text, wrapped(e.translatedText));
     const int least = option.fontMetrics.lineSpacing() * 4 + 46;
-    return {1, std::max(least, textTop + text + 6 + 3 + 2)};
+    return {1, std::max(least, textTop + text + 6 + 3 + 8)};
   }
 };
 
