@@ -36,6 +36,8 @@ QString scenario(const QString& status = QStringLiteral("SERVICE_STATUS_SERVING"
       .arg(status, extra);
 }
 
+QCoro::Task<bool> answered(bool told) { co_return told; }
+
 struct Recorded {
   NodeAgentConnectionState state;
   Duration at;
@@ -244,9 +246,9 @@ TEST_F(ConnectorTest, AGateNotToldIsAskedAgainOnTheConnectionsScheduleUntilItIs)
   auto connector = makeConnector();
   std::vector<Duration> asked;
   bool answers = false;
-  connector->setReturnGate([&](std::uint64_t) -> QCoro::Task<bool> {
+  connector->setReturnGate([&](std::uint64_t) {
     asked.push_back(clock.elapsed());
-    co_return answers;
+    return answered(answers);
   });
   core::async::blockingWait(connector->initialize());
   std::vector<std::uint64_t> told;
