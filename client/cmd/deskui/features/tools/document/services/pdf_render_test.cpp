@@ -62,15 +62,17 @@ QByteArray pdfOf(const QList<QByteArray>& objects) {
   return out;
 }
 
-// A page under parent whose contents (object contents) show n as testing::binaryMark reads it.
+// A page under parent whose contents (object contents) show its mark.
 QByteArray page(int parent, int contents) {
   return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /MediaBox [0 0 595.28 841.89] /Contents " +
          QByteArray::number(contents) + " 0 R >>";
 }
-QByteArray mark(int n) {
+// The contents that show n as testing::binaryMark reads it, along a top edge of `top` points (an
+// A4 page's by default).
+QByteArray mark(int n, qint64 top = 841) {
   QByteArray content = "0 g\n";
   for (int bit = 0; bit < 16; ++bit) {
-    if ((n >> bit) & 1) content += QByteArray::number(bit * 37) + " 790 37 51 re f\n";
+    if ((n >> bit) & 1) content += QByteArray::number(bit * 37) + " " + QByteArray::number(top - 51) + " 37 51 re f\n";
   }
   return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
 }
@@ -153,6 +155,23 @@ TEST_F(PdfRenderTest, ThePageCountIsTheTreesLeavesNeverTheCountAFileClaims) {
     const QString path = write(QStringLiteral("shape.pdf"), pdfOf(c.objects));
     PdfPages pages(path);
     EXPECT_EQ(shown(pages), c.shown) << c.shape;
+  }
+}
+
+// A preview asks for a page's top rows: a page of any height, even one that claims 2^31 points,
+// comes as its top at the rows asked, drawn as the whole page's top is.
+TEST_F(PdfRenderTest, APageTallerThanTheRowsAskedShowsItsTop) {
+  for (const qint64 height : {qint64(4000), qint64(1) << 31}) {
+    const QString path = write(QStringLiteral("tall.pdf"),
+                               pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 " + QByteArray::number(height) +
+                                          "] /Contents 4 0 R >>",
+                                      mark(41, height)}));
+    PdfPages pages(path);
+    const QImage top = pages.render(1, 150, 300);
+    EXPECT_EQ(top.size(), QSize(150, 300)) << height;
+    // Points that far up are a float's coarse steps: only the nearer page's cells read.
+    if (height < 10000) EXPECT_EQ(testing::binaryMark(top), 41);
   }
 }
 
@@ -273,3 +292,4 @@ TEST_F(PdfRenderTest, APageIsTakenOnlyAsAskedFromAReaderThatAnswersWhatItLikes) 
 
 }  // namespace
 }  // namespace features::document_tools
+
