@@ -272,6 +272,20 @@ QList<int> pdfinfoRotations(const QString& path) {
   return rotations;
 }
 
+int numberedMark(const QImage& page) {
+  if (page.isNull()) return -1;
+  // The bar is 40 points tall from the top edge, in units of kMarkUnit points.
+  const double scale = page.width() / 595.28;
+  const int y = int(20 * scale);
+  int n = 0;
+  while (true) {
+    const int x = int(((n + 1) * kMarkUnit - kMarkUnit / 2) * scale);
+    if (x >= page.width() || qGray(page.pixel(x, y)) >= 128 || qAlpha(page.pixel(x, y)) <= 128) break;
+    ++n;
+  }
+  return n;
+}
+
 QList<int> pageMarks(const QString& path) {
   QPdfDocument doc;
   if (doc.load(path) != QPdfDocument::Error::None) {
@@ -280,13 +294,7 @@ QList<int> pageMarks(const QString& path) {
   QList<int> marks;
   for (int i = 0; i < doc.pageCount(); ++i) {
     const QSizeF pts = doc.pagePointSize(i);
-    const QImage img = doc.render(i, pts.toSize());  // one pixel per point
-    int n = 0;
-    while ((n + 1) * kMarkUnit - kMarkUnit / 2 < img.width() &&
-           qGray(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) < 128 && qAlpha(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) > 128) {
-      ++n;
-    }
-    marks.append(n);
+    marks.append(numberedMark(doc.render(i, pts.toSize())));  // one pixel per point
   }
   return marks;
 }

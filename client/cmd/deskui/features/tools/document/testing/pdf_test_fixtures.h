@@ -44,6 +44,8 @@ void writeImage(const QString& path, int width, int height, const char* format, 
 [[nodiscard]] QList<int> pdfinfoRotations(const QString& path);
 // The page number drawn on each page, read back through rendering: the page's distinct mark.
 [[nodiscard]] QList<int> pageMarks(const QString& path);
+// The number a picture of a numbered page shows (its bar read at the picture's scale), -1 for none.
+[[nodiscard]] int numberedMark(const QImage& page);
 
 template <class T>
 T await(QCoro::Task<T> task);
