@@ -50,14 +50,16 @@ void refused(pdf_wire::PdfRefusalCause cause, int rendererError = 0) {
   answer(FrameType::pdfRefused, out.data());
 }
 
-// The descriptor read by position up to the size App named; a read that gives nothing before it
-// ends the file there (it shrank while it was read), and says so.
+// The descriptor read by position up to the size App named. A read that gives nothing before it
+// (the file shrank while it was read) ends the reader with its answer, said by cutShort: the
+// renderer, handed a file that ends early, can wait for the missing data for ever.
 class DocumentDevice final : public QIODevice {
  public:
   DocumentDevice(int descriptor, qint64 size) : descriptor_(descriptor), size_(size) { open(QIODevice::ReadOnly); }
   [[nodiscard]] bool isSequential() const override { return false; }
   [[nodiscard]] qint64 size() const override { return size_; }
-  [[nodiscard]] bool cutShort() const { return cutShort_; }
+  // Answers and ends the reader (answerAndEnd).
+  void whenCutShort(void (*cutShort)()) { cutShort_ = cutShort; }
 
  protected:
   qint64 readData(char* data, qint64 most) override {
@@ -67,10 +69,7 @@ class DocumentDevice final : public QIODevice {
     do {
       got = ::pread(descriptor_, data, size_t(std::min(most, size_ - at)), off_t(at));
     } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-      cutShort_ = true;
-      size_ = at;
-    }
+    if (got == 0 && cutShort_ != nullptr) cutShort_();
     return got < 0 ? -1 : qint64(got);
   }
   qint64 writeData(const char*, qint64) override { return -1; }
@@ -78,13 +77,24 @@ class DocumentDevice final : public QIODevice {
  private:
   int descriptor_;
   qint64 size_;
-  bool cutShort_ = false;
+  void (*cutShort_)() = nullptr;
 };
+
+[[noreturn]] void documentCutShort() {
+  PayloadWriter out;
+  pdf_wire::writeRefusal(out, {.cause = pdf_wire::PdfRefusalCause::cutShort});
+  answerAndEnd(FrameType::pdfRefused, out.data());
+}
+
+[[noreturn]] void pageCutShort() {
+  PayloadWriter out;
+  pdf_wire::writePageFailure(out, pdf_wire::PageFailure::cutShort);
+  answerAndEnd(FrameType::pdfPageFailed, out.data());
+}
 
 // The document as the renderer reads it, and the page tree as the walk found it.
 struct OpenDocument final {
   QPdfDocument& renderer;
-  const DocumentDevice& file;
   long long leaves = 0;
   std::vector<long long> notPages;
 };
@@ -98,9 +108,7 @@ void renderPage(const OpenDocument& document, const pdf_wire::PageAsk& ask) {
   }
   QPdfDocument& renderer = document.renderer;
   const QSizeF points = renderer.pagePointSize(ask.index);
-  if (!(points.width() > 0) || !(points.height() > 0)) {
-    return pageFailed(document.file.cutShort() ? pdf_wire::PageFailure::cutShort : pdf_wire::PageFailure::invalidSize);
-  }
+  if (!(points.width() > 0) || !(points.height() > 0)) return pageFailed(pdf_wire::PageFailure::invalidSize);
   const double exactHeight = points.height() * ask.width / points.width();
   if (!(exactHeight >= 1.0)) return pageFailed(pdf_wire::PageFailure::invalidSize);
   // Only the rows asked are drawn: a page may claim any size, and its top is what a preview shows.
@@ -117,9 +125,7 @@ void renderPage(const OpenDocument& document, const pdf_wire::PageAsk& ask) {
   } else {
     page = renderer.render(ask.index, QSize(ask.width, int(exactHeight)));
   }
-  if (page.isNull() || document.file.cutShort()) {
-    return pageFailed(document.file.cutShort() ? pdf_wire::PageFailure::cutShort : pdf_wire::PageFailure::nothing);
-  }
+  if (page.isNull()) return pageFailed(pdf_wire::PageFailure::nothing);
   // The renderer leaves the paper transparent; the white goes under the page in its own buffer.
   if (page.format() != QImage::Format_ARGB32 && page.format() != QImage::Format_ARGB32_Premultiplied) {
     page.convertTo(QImage::Format_ARGB32_Premultiplied);
@@ -167,6 +173,7 @@ void servePdf(const Frame& request) {
     } catch (const std::exception&) {
       // No tree to count: the renderer is still asked, so that it says what it cannot read.
     }
+    file.whenCutShort(documentCutShort);
     // The copy outlives the document reading it.
     QBuffer copy;
     QPdfDocument document;
@@ -178,14 +185,14 @@ void servePdf(const Frame& request) {
     } else {
       document.load(&file);
     }
-    if (file.cutShort()) return refused(Cause::cutShort);
     if (document.error() != QPdfDocument::Error::None) return refused(Cause::renderer, int(document.error()));
     // A document whose pages no walk could count is not taken on the count it claims.
     if (!walked) return refused(Cause::damaged);
-    const OpenDocument open{.renderer = document, .file = file, .leaves = prepared.leaves, .notPages = std::move(prepared.notPages)};
+    const OpenDocument open{.renderer = document, .leaves = prepared.leaves, .notPages = std::move(prepared.notPages)};
     PayloadWriter opened;
     pdf_wire::writeOpened(opened, int(open.leaves));
     interim(FrameType::pdfOpened, opened.data());
+    file.whenCutShort(pageCutShort);
     for (;;) {
       const Frame asked = fromApp();
       if (asked.descriptor >= 0) ::close(asked.descriptor);

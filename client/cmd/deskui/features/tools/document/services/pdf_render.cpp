@@ -145,7 +145,9 @@ class RenderSession final {
 
   [[nodiscard]] int pages() const { return pages_; }
   // The reader can take no more pages (it ended, or broke the protocol).
-  [[nodiscard]] bool over() const { return broken_ || session_->over(); }
+  [[nodiscard]] bool over() const { return broken_ || changed_ || session_->over(); }
+  // The reader found the file shorter than the opener judged.
+  [[nodiscard]] bool changed() const { return changed_; }
 
   // Raises PdfPageError; the session is over when its reader went.
   QImage render(int page, int width, int mostRows) {
@@ -171,8 +173,12 @@ class RenderSession final {
       switch (frame.header.type) {
         case FrameType::pdfPageRendered:
           return mapped(pdf_wire::readPagePixels(in, ask), frame.descriptor);
-        case FrameType::pdfPageFailed:
-          throw PdfPageError(pageFailureText(pdf_wire::readPageFailure(in)));
+        case FrameType::pdfPageFailed: {
+          const pdf_wire::PageFailure failure = pdf_wire::readPageFailure(in);
+          // The reader ended with it: the file is not what the opener judged any more.
+          if (failure == pdf_wire::PageFailure::cutShort) changed_ = true;
+          throw PdfPageError(pageFailureText(failure));
+        }
         case FrameType::pdfRefused:
           // The reader ran out of its memory on the page and ended.
           session_->finish(frame);
@@ -233,6 +239,7 @@ class RenderSession final {
   const std::atomic<bool>* stop_;
   int pages_ = 0;
   bool broken_ = false;
+  bool changed_ = false;
 };
 
 PdfPages::PdfPages(const QString& path, const std::atomic<bool>* stop)
@@ -245,12 +252,22 @@ PdfPages::~PdfPages() = default;
 
 QImage PdfPages::render(int page, int width, int mostRows) {
   if (page < 1 || page > count_) throw PdfPageError(pageFailureText(pdf_wire::PageFailure::outOfRange));
+  // A file that moved under its reader is no document to show any more: no page is asked again.
+  if (changed_ || opened_->file->changed()) {
+    changed_ = true;
+    session_.reset();
+    throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
+  }
   // A reader that went with a page leaves the next ones to another.
   if (!session_ || session_->over()) {
     session_.reset();
     if (lost_ >= kMostLostReaders) throw PdfPageError(QStringLiteral("读取进程多次中断，其余页面未渲染"));
     try {
       session_ = std::make_unique<RenderSession>(*opened_->file, stop_);
+    } catch (const core::file::LocalFileError& error) {
+      if (error.cause() != core::file::LocalFailureCause::changedDuringRead) throw PdfPageError(reopenWord(std::current_exception()));
+      changed_ = true;
+      throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
     } catch (...) {
       ++lost_;
       throw PdfPageError(reopenWord(std::current_exception()));
@@ -259,7 +276,11 @@ QImage PdfPages::render(int page, int width, int mostRows) {
   try {
     return session_->render(page, width, mostRows);
   } catch (const PdfPageError&) {
-    if (session_->over()) ++lost_;
+    if (session_->changed()) {
+      changed_ = true;
+    } else if (session_->over()) {
+      ++lost_;
+    }
     throw;
   }
 }

@@ -42,7 +42,8 @@ class PdfPages final {
 
   [[nodiscard]] int count() const { return count_; }
   // Page (1-based) on white, width pixels wide, its rows past mostRows left out (0: the whole
-  // page), as 32-bit RGB. Raises PdfPageError with the page's word.
+  // page), as 32-bit RGB. Raises PdfPageError with the page's word; once the file moved under the
+  // reader (it changed, or shrank), every page says so.
   [[nodiscard]] QImage render(int page, int width, int mostRows = 0);
 
  private:
@@ -52,6 +53,8 @@ class PdfPages final {
   const std::atomic<bool>* stop_ = nullptr;
   int count_ = 0;
   int lost_ = 0;
+  // The file moved under its reader: every page says so.
+  bool changed_ = false;
 };
 
 // As pdf_engine::renderAllPages.

@@ -176,7 +176,8 @@ TEST_F(PdfRenderTest, APageTallerThanTheRowsAskedShowsItsTop) {
 }
 
 // A PDF saved again while it opens: the reader reads less than the size App judged and says so at
-// once, wherever the file was cut, rather than reading the missing end until its budget.
+// once, wherever the file was cut, rather than reading the missing end until its budget; and a
+// page read after such a cut says so as well.
 TEST_F(PdfRenderTest, AFileThatShrinksUnderTheReaderIsRefusedAtOnce) {
   const QString input = QDir(dir.path()).filePath(QStringLiteral("five.pdf"));
   for (const double kept : {0.4, 0.9, 0.999}) {
@@ -196,6 +197,42 @@ TEST_F(PdfRenderTest, AFileThatShrinksUnderTheReaderIsRefusedAtOnce) {
     PayloadReader in(answer.payload);
     EXPECT_EQ(pdf_wire::readRefusal(in).cause, pdf_wire::PdfRefusalCause::cutShort) << kept;
     session->finish(answer);
+  }
+  // Cut once the document opened: the page whose data is gone says so, and its reader ends.
+  testing::writeNumberedPdf(input, 5);
+  const int descriptor = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  PayloadWriter request;
+  request.i64(QFileInfo(input).size());
+  const auto session = ReaderPool::shared().open(ReaderKind::pdf, FrameType::pdfOpen, request.data(), {.budget = 60s}, descriptor);
+  ASSERT_EQ(session->next({.deadline = std::chrono::steady_clock::now() + 60s}).header.type, FrameType::pdfOpened);
+  ASSERT_EQ(::truncate(QFile::encodeName(input).constData(), off_t(QFileInfo(input).size() / 4)), 0);
+  PayloadWriter ask;
+  pdf_wire::writePageAsk(ask, {.index = 4, .width = 150, .maxPixels = 150 * 1000});
+  session->send(FrameType::pdfPage, ask.data());
+  const Frame page = session->next({.deadline = std::chrono::steady_clock::now() + 60s});
+  ::close(descriptor);
+  ASSERT_EQ(page.header.type, FrameType::pdfPageFailed);
+  PayloadReader failure(page.payload);
+  EXPECT_EQ(pdf_wire::readPageFailure(failure), pdf_wire::PageFailure::cutShort);
+  EXPECT_THROW((void)session->next({.deadline = std::chrono::steady_clock::now() + 60s}), core::reader::ReaderRefused);
+}
+
+// A file cut short after it opened: its pages say the file changed as it was read, not that they
+// drew nothing or that their reader was interrupted.
+TEST_F(PdfRenderTest, APageOfAFileCutShortUnderTheReaderSaysSo) {
+  const QString input = QDir(dir.path()).filePath(QStringLiteral("five.pdf"));
+  testing::writeNumberedPdf(input, 5);
+  PdfPages pages(input);
+  ASSERT_EQ(pages.count(), 5);
+  ASSERT_EQ(::truncate(QFile::encodeName(input).constData(), off_t(QFileInfo(input).size() / 4)), 0);
+  for (const int n : {5, 1}) {
+    try {
+      (void)pages.render(n, 150);
+      ADD_FAILURE() << "a page of a file that changed was drawn: " << n;
+    } catch (const PdfPageError& error) {
+      EXPECT_EQ(error.word(), QStringLiteral("文件在读取时被改动")) << n;
+    }
   }
 }
 
