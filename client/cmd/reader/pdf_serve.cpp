@@ -51,7 +51,7 @@ void refused(pdf_wire::PdfRefusalCause cause, int rendererError = 0) {
 }
 
 // The descriptor read by position up to the size App named. A read that gives nothing before it
-// (the file shrank while it was read) ends the reader with its answer, said by cutShort: the
+// (the file shrank while it was read) ends the reader with the answer whenCutShort names: the
 // renderer, handed a file that ends early, can wait for the missing data for ever.
 class DocumentDevice final : public QIODevice {
  public:

@@ -132,7 +132,7 @@ class RenderSession final {
   // protocol, or does not answer in time, goes with the session.
   ~RenderSession() {
     try {
-      if (!broken_ && !session_->over()) {
+      if (!over()) {
         session_->send(FrameType::pdfClose, {});
         const Frame last = session_->next(within(std::min(readBudget(), std::chrono::milliseconds(5000)), stop_));
         if (last.descriptor >= 0) ::close(last.descriptor);
