@@ -170,6 +170,8 @@ STRINGS_RE = re.compile(r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*')
 # or to a service's prefix, to which the method's name is joined at run time:
 # `constexpr char kPrefix[] = "/pkg.Service/";` ... `std::string(kPrefix) + method` with `call("Watch")`.
 BOUND_RE = re.compile(r'\b([A-Za-z_]\w*)\s*(?:\[\s*\])?\s*(?:\{|\(|=)\s*(?:QStringLiteral\s*\(\s*)?("(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*)')
+# A constant bound to another that names a method's path: `constexpr UnaryMethod<A, B> kSubmit{kSubmitPath};`.
+ALIAS_RE = re.compile(r"\b(?:constexpr|const)\b[^;{}()]*?\b(k[A-Z]\w*)\s*(?:\{|\(|=)\s*(k[A-Z]\w*)\s*[})]?\s*;")
 CLASS_RE = re.compile(r"\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::([^{;]*))?\{")
 # A call the file's own function answers: unqualified, or through the object itself.
 OWN_CALL = r"(?:(?<![\w.>:])|(?:\bthis|\bself|\bthat|\bstrong|\bme)\s*(?:->|\.)\s*|::\s*)"
@@ -290,6 +292,14 @@ class Calls:
                     prefixes[m.group(1)] = services[path]
             self.constants[rel] = found
             self.prefixes[rel] = prefixes
+        # Then the constants bound to one of those, in its own file or a header it includes.
+        for rel in self.product:
+            visible = dict(self.constants[rel])
+            for inc in INCLUDE_RE.findall(self.text[rel]):
+                visible.update(self.constants.get(inc, {}))
+            for m in ALIAS_RE.finditer(self.source[rel]):
+                if m.group(2) in visible and m.group(1) not in visible:
+                    self.constants[rel][m.group(1)] = visible[m.group(2)]
         by_service = {}
         for path, m in methods.items():
             by_service.setdefault(m.service.rsplit(".", 1)[-1], []).append(m)

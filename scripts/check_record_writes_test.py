@@ -145,6 +145,22 @@ class RecordWritesCheckerTest(unittest.TestCase):
             self.assertEqual(status, 1, out)
             self.assertIn("caller features/notes/presentation/notes_page.cpp::NotesPage::rename is not listed", out)
 
+    def test_a_path_bound_through_a_second_constant_is_found(self):
+        # The path in a header, the call's descriptor bound to it: the caller is still the caller.
+        service = "deskui/features/notes/data/settings_grpc_service.cpp"
+        with Copy() as copy:
+            (copy.root / "deskui/features/notes/data/settings_paths.h").write_text(
+                'inline constexpr char kSetSettingsPath[] = "/acme.notes.SettingsService/SetSettings";\n', encoding="utf-8")
+            copy.edit(service, '#include "features/notes/data/settings_grpc_service.h"\n',
+                      '#include "features/notes/data/settings_grpc_service.h"\n#include "features/notes/data/settings_paths.h"\n')
+            copy.edit(service, 'constexpr auto kSetSettings = "/acme.notes.SettingsService/SetSettings";',
+                      "constexpr UnaryMethod<SetSettingsRequest, SetSettingsResponse> kSetSettings{\n    kSetSettingsPath};")
+            self.assertEqual(copy.run(), (0, ""))
+            copy.edit(TABLE, "features/notes/data/settings_grpc_service.cpp::SettingsGrpcService::storeSettings\t", "\t")
+            status, out = copy.run()
+            self.assertEqual(status, 1, out)
+            self.assertIn("caller features/notes/data/settings_grpc_service.cpp::SettingsGrpcService::storeSettings is not listed", out)
+
     def test_a_field_is_written_only_through_its_store(self):
         pin_row = "/acme.notes.SettingsService/SetPinned\tfield\tfeatures/notes/domain/settings_store.cpp::PinStore\t"
         # A field row that names no store: the flag would be set on nothing read.

@@ -133,18 +133,19 @@ class ButtonAccessible final : public QAccessibleWidget {
     const auto* tool = toolButton();
     return tool == nullptr || tool->popupMode() == QToolButton::InstantPopup;
   }
-  // As a click opens it: the toolkit's own call, which returns when the menu closes.
-  void openMenu() {
-    if (auto* tool = toolButton()) {
-      tool->showMenu();
-    } else if (auto* push = qobject_cast<QPushButton*>(button())) {
-      push->showMenu();
-    }
-  }
+  void openMenu() { openButtonMenuLater(button()); }
 };
 
 }  // namespace
 
 QAccessibleInterface* makeButtonAccessible(QAbstractButton* button) { return new ButtonAccessible(button); }
+
+void openButtonMenuLater(QAbstractButton* button) {
+  if (auto* tool = qobject_cast<QToolButton*>(button)) {
+    QMetaObject::invokeMethod(tool, &QToolButton::showMenu, Qt::QueuedConnection);
+  } else if (auto* push = qobject_cast<QPushButton*>(button)) {
+    QMetaObject::invokeMethod(push, &QPushButton::showMenu, Qt::QueuedConnection);
+  }
+}
 
 }  // namespace core::widgets

@@ -13,4 +13,8 @@ namespace core::widgets {
 
 [[nodiscard]] QAccessibleInterface* makeButtonAccessible(QAbstractButton* button);
 
+// Opens the button's menu as a click opens it, in a later turn: the toolkit's call runs the menu
+// until it closes, and an action of the accessibility tree answers at once.
+void openButtonMenuLater(QAbstractButton* button);
+
 }  // namespace core::widgets

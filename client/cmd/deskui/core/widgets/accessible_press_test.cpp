@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -172,11 +173,18 @@ TEST(AccessiblePress, EveryButtonsToggleAndPressAreAClick) {
 // A menu button whose press opens its menu at once opens it through the tree too, and one that
 // also has a click of its own offers both.
 TEST(AccessiblePress, AMenuButtonOpensItsMenuThroughTheTree) {
-  for (const auto mode : {QToolButton::InstantPopup, QToolButton::MenuButtonPopup}) {
+  const struct {
+    QToolButton::ToolButtonPopupMode mode;
+    bool roleSet;  // read in a role of its own (a card's 更多)
+  } cases[] = {{QToolButton::InstantPopup, false}, {QToolButton::MenuButtonPopup, false}, {QToolButton::InstantPopup, true}};
+  for (const auto& c : cases) {
+    const auto mode = c.mode;
+    SCOPED_TRACE(c.roleSet ? "role set" : "plain");
     QWidget window;
     auto* button = new QToolButton(&window);
     button->setAccessibleName(QStringLiteral("Read aloud"));
     button->setPopupMode(mode);
+    if (c.roleSet) setAccessibleRole(button, QAccessible::ButtonMenu);
     auto* menu = new QMenu(button);
     int chosen = 0;
     QObject::connect(menu->addAction(QStringLiteral("Turn off")), &QAction::triggered, &window, [&] { ++chosen; });
@@ -187,16 +195,27 @@ TEST(AccessiblePress, AMenuButtonOpensItsMenuThroughTheTree) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::ButtonMenu);
-    EXPECT_TRUE(iface->state().hasPopup);
+    if (!c.roleSet) EXPECT_TRUE(iface->state().hasPopup);
     const QStringList names = iface->actionInterface()->actionNames();
     ASSERT_TRUE(names.contains(QAccessibleActionInterface::showMenuAction()));
-    EXPECT_EQ(names.contains(QAccessibleActionInterface::pressAction()), mode != QToolButton::InstantPopup);
+    if (!c.roleSet) EXPECT_EQ(names.contains(QAccessibleActionInterface::pressAction()), mode != QToolButton::InstantPopup);
     // The menu runs its own loop until it closes: the first entry is chosen from inside it.
-    QTimer::singleShot(0, menu, [menu] {
-      if (menu->isVisible()) menu->actions().front()->trigger();
-      menu->close();
+    bool opened = false;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &opened] {
+      opened = true;
+      QMetaObject::invokeMethod(
+          menu,
+          [menu] {
+            menu->actions().front()->trigger();
+            menu->close();
+          },
+          Qt::QueuedConnection);
     });
     iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    // The action answered before the menu opened: a screen reader is not held while it is open.
+    EXPECT_FALSE(opened) << mode;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened) << mode;
     EXPECT_EQ(chosen, 1) << mode;
     EXPECT_EQ(clicked, 0) << mode;
   }

@@ -74,11 +74,10 @@ class RoleButtonAccessible final : public QAccessibleWidget {
 
   void doAction(const QString& name) override {
     if (name == pressAction() || (name == showMenuAction() && menuOnPress())) {
-      // What a click does: a button whose press pops its menu up opens it.
-      if (auto* tool = qobject_cast<QToolButton*>(button()); tool != nullptr && menuOnPress()) {
-        tool->showMenu();
-      } else if (auto* push = qobject_cast<QPushButton*>(button()); push != nullptr && menuOnPress()) {
-        push->showMenu();
+      // What a click does: a button whose press pops its menu up opens it (in a later turn, so
+      // that the action answers at once).
+      if (menuOnPress()) {
+        openButtonMenuLater(button());
       } else {
         button()->click();
       }

@@ -257,6 +257,7 @@ void PersonaPage::attachedToScope() {
 void PersonaPage::resetFor(const std::optional<core::services::ProfileIdentityScope>& next) {
   shownScope_ = next;
   loadedRevision_.reset();
+  loadedDraft_.reset();
   pendingRevision_.reset();
   lastPhase_.reset();
   rebaseOnLoad_ = false;
@@ -275,8 +276,8 @@ void PersonaPage::reloadPersona() {
   auto* container = scope();
   if (container == nullptr || !shownScope_) return;
   container->read(personaProvider(*shownScope_).notifier()).reload();
-  // What this reload brings is the persona the user's edits are taken to be built on: the
-  // conflict said to reload, and the edits stay.
+  // What this reload brings is the persona the user's edits go over: the conflict said to reload,
+  // and the edits stay beside what another place changed.
   rebaseOnLoad_ = !container->read(personaProvider(*shownScope_)).snapshot.has_value();
 }
 
@@ -317,10 +318,7 @@ void PersonaPage::updateView() {
   const auto state = watch(personaProvider(*shownScope_));
   if (rebaseOnLoad_ && state.snapshot && state.phase != PersonaPhase::loading) {
     rebaseOnLoad_ = false;
-    if (dirty_) {
-      loadedRevision_ = state.snapshot->revision;
-      pendingRevision_.reset();
-    }
+    if (dirty_) rebaseOnto(*state.snapshot);
   }
   if (!state.snapshot) {
     body_->setCurrentIndex(state.phase == PersonaPhase::loading ? kPersonaBodyLoading : kPersonaBodyFailed);
@@ -368,7 +366,8 @@ void PersonaPage::updateView() {
                                                              : QStringLiteral("settings.persona.watch_ended"))
                                               : QStringLiteral("settings.persona.save_failed")));
   errorSummary_->setAccessibleName(errorTitle_->text());
-  errorHelp_->setVisible(conflict);
+  // "Your edits stay in the form" only while the form holds edits (a page opened anew does not).
+  errorHelp_->setVisible(conflict && dirty_);
   errorHelp_->setText(t(table, QStringLiteral("settings.persona.conflict.help")));
 
   saving_ = state.phase == PersonaPhase::saving;
@@ -414,6 +413,27 @@ void PersonaPage::copyIn(const PersonaSnapshot& snapshot) {
   }
   filling_ = false;
   loadedRevision_ = snapshot.revision;
+  loadedDraft_ = snapshot.draft;
+  pendingRevision_.reset();
+  updateCounters();
+}
+
+// The fields the user changed keep their text; the others take the newer persona, and the edits are
+// built on its revision: a save sends what the user changed over what another place stored.
+void PersonaPage::rebaseOnto(const PersonaSnapshot& snapshot) {
+  const PersonaDraft edited = currentDraft();
+  const PersonaDraft merged = loadedDraft_ ? keepEditsOver(*loadedDraft_, edited, snapshot.draft) : edited;
+  filling_ = true;
+  if (merged.preferredUserAddress != edited.preferredUserAddress) address_->setText(merged.preferredUserAddress);
+  if (merged.assistantName != edited.assistantName) name_->setText(merged.assistantName);
+  if (merged.customInstructions != edited.customInstructions) custom_->setPlainText(merged.customInstructions);
+  if (merged.preset != preset_) {
+    preset_ = merged.preset;
+    for (int i = 0; i < presetButtons_.size(); ++i) presetButtons_[i]->setChecked(kPresets[i] == preset_);
+  }
+  filling_ = false;
+  loadedRevision_ = snapshot.revision;
+  loadedDraft_ = snapshot.draft;
   pendingRevision_.reset();
   updateCounters();
 }

@@ -54,6 +54,7 @@ class PersonaPage final : public core::state::ConsumerWidget {
   void reloadPersona();
   void scheduleCopy(const PersonaSnapshot& snapshot);
   void copyIn(const PersonaSnapshot& snapshot);
+  void rebaseOnto(const PersonaSnapshot& snapshot);
   void updateCounters();
   void markDirty();
   void applyEnablement(bool saving);
@@ -62,12 +63,14 @@ class PersonaPage final : public core::state::ConsumerWidget {
 
   std::optional<core::services::ProfileIdentityScope> shownScope_;
   std::optional<qint64> loadedRevision_;
+  // The persona the fields were filled from: what the user changed is what differs from it.
+  std::optional<PersonaDraft> loadedDraft_;
   std::optional<qint64> pendingRevision_;
   PersonaPreset preset_ = PersonaPreset::professional;
   bool dirty_ = false;
   bool filling_ = false;
   bool saving_ = false;
-  // A reload the user asked for is on its way: what it brings becomes the edits' revision.
+  // A reload the user asked for is on its way: the edits go over what it brings, on its revision.
   bool rebaseOnLoad_ = false;
   std::optional<PersonaPhase> lastPhase_;
   // The failure shown came from a save, not from the watch.

@@ -1,7 +1,11 @@
 #include "features/profile/presentation/persona_page.h"
 #include "features/profile/presentation/identity_page_test_support.h"
 
+#include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/persistence/preferences_store.h"
+#include "core/startup/window_state_service.h"
 #include "core/services/active_space_providers.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
@@ -19,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <stdexcept>
 
 namespace features::identity {
 namespace {
@@ -39,6 +45,11 @@ class PersonaPageTest : public ::testing::Test {
     page_ = new PersonaPage(&window_);
     page_->resize(1000, 900);
     window_.show();
+    settle();
+  }
+  // A save the test left unanswered ends here, so that no save stays held for the tests after it.
+  ~PersonaPageTest() override {
+    if (!gateway_->saved.isCompleted()) gateway_->saved.completeError(std::make_exception_ptr(std::runtime_error("ended")));
     settle();
   }
   void settle() { testing::settle(); }
@@ -174,6 +185,135 @@ TEST_F(PersonaPageTest, ANewerPersonaArrivingUnderEditsIsAConflictNotAnOverwrite
   ASSERT_EQ(gateway_->updates.size(), 1u);
   EXPECT_EQ(gateway_->updates[0].expectedRevision, 6);
   EXPECT_EQ(gateway_->updates[0].draft.assistantName, "Mine");
+}
+
+// Another device stores a persona while the user edits another field (or the same one): the page
+// says so and a save sends nothing over it; after 重新加载 the form holds the user's edit beside what
+// the other device changed, and 保存 sends that on the newest revision.
+TEST_F(PersonaPageTest, AReloadKeepsTheOtherPlacesValuesBesideTheUsersEdits) {
+  const struct {
+    const char* name;
+    const char* field;
+    QString typed;
+    PersonaDraft sent;
+  } cases[] = {
+      {"the user edits the address", "persona_user_address", "老师", {"老师", "外部名字", PersonaPreset::warm, ""}},
+      {"the user edits the name", "persona_assistant_name", "Mine", {"", "Mine", PersonaPreset::warm, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gateway_->updates.clear();
+    gateway_->saved = {};
+    signIn(ProfileIdentityScope{QString::fromLatin1(c.field), 1}, 4, "Corvane");
+    const ProfileIdentityScope scope{QString::fromLatin1(c.field), 1};
+    const auto summary = [&] { return find<QWidget>("persona_error_summary"); };
+    const auto help = [&] {
+      for (auto* label : summary()->findChildren<QLabel*>()) {
+        if (label->text() == "settings.persona.conflict.help") return label->isVisible();
+      }
+      return false;
+    };
+    auto* edit = find<QLineEdit>(c.field);
+    edit->setText(c.typed);
+    emit edit->textEdited(c.typed);
+    settle();
+    auto elsewhere = testing::personaSnapshot(scope, 5, "外部名字");
+    elsewhere.draft.preset = PersonaPreset::warm;
+    gateway_->watch.add(elsewhere);
+    settle();
+    ASSERT_TRUE(summary()->isVisible());
+    EXPECT_EQ(summary()->accessibleName(), "settings.persona.conflict");
+    EXPECT_TRUE(help());
+    find<QPushButton>("persona_save")->click();
+    settle();
+    EXPECT_TRUE(gateway_->updates.empty()) << "nothing is sent over the other device's persona";
+
+    gateway_->loaded = {};
+    find<QPushButton>("persona_reload")->click();
+    settle();
+    gateway_->loaded.complete(elsewhere);
+    settle();
+    ASSERT_EQ(page_->bodyState(), "form");
+    EXPECT_EQ(find<QLineEdit>("persona_user_address")->text(), c.sent.preferredUserAddress);
+    EXPECT_EQ(nameField(), c.sent.assistantName);
+    EXPECT_EQ(page_->selectedPreset(), PersonaPreset::warm);
+    EXPECT_FALSE(summary()->isVisible());
+    find<QPushButton>("persona_save")->click();
+    settle();
+    ASSERT_EQ(gateway_->updates.size(), 1u);
+    EXPECT_EQ(gateway_->updates[0].expectedRevision, 5);
+    EXPECT_EQ(gateway_->updates[0].draft, c.sent);
+    gateway_->saved.complete(testing::personaSnapshot(scope, 6, c.sent.assistantName));
+    settle();
+  }
+}
+
+// A conflict, then the page is left and opened again while its persona is still held: the form shows
+// the persona as known, without the edit, and the banner no longer says the edits stay in the form.
+TEST_F(PersonaPageTest, APageOpenedAgainAfterAConflictSaysOnlyWhatItsFormKeeps) {
+  signIn(kScope, 4, "Nova");
+  typeName("Mine");
+  find<QPushButton>("persona_save")->click();
+  gateway_->saved.completeError(std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict, {})));
+  settle();
+  // Another view of the same persona keeps it while the page is gone.
+  auto held = container_.listen(personaProvider(kScope), [](const PersonaState&) {});
+  delete page_;
+  page_ = new PersonaPage(&window_);
+  page_->resize(1000, 900);
+  page_->show();
+  settle();
+  ASSERT_EQ(page_->bodyState(), "form");
+  EXPECT_EQ(nameField(), "Nova");
+  EXPECT_FALSE(page_->isDirty());
+  auto* summary = find<QWidget>("persona_error_summary");
+  ASSERT_TRUE(summary->isVisible());
+  EXPECT_EQ(summary->accessibleName(), "settings.persona.conflict");
+  for (auto* label : summary->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text() == "settings.persona.conflict.help" && label->isVisible());
+  }
+}
+
+// The window closed while a save is on its way: the close waits for the node agent's answer and
+// says so; a stored persona then quits App, one the node agent refused keeps the window open.
+TEST_F(PersonaPageTest, AWindowClosedDuringASaveWaitsForIt) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "stored");
+    ASSERT_EQ(core::async::heldSaveCount(), 0);
+    gateway_->updates.clear();
+    gateway_->saved = {};
+    signIn(ProfileIdentityScope{refused ? "p-refused" : "p-stored", 1}, 4, "Nova");
+    const ProfileIdentityScope scope{refused ? "p-refused" : "p-stored", 1};
+    core::persistence::PreferencesStore store;
+    core::startup::WindowStateService service;
+    int quits = 0;
+    QStringList told;
+    service.setTeller([&told](const QString& text) { told << text; });
+    service.init(&window_, store, core::startup::WindowStateService::CloseBehaviour::quit, [&quits] { ++quits; });
+    typeName("Mine");
+    find<QPushButton>("persona_save")->click();
+    settle();
+    ASSERT_EQ(gateway_->updates.size(), 1u);
+    EXPECT_FALSE(window_.close());
+    settle();
+    EXPECT_TRUE(service.closeKept());
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(told, QStringList{QStringLiteral("正在保存，保存结束后关闭")});
+    if (refused) {
+      gateway_->saved.completeError(std::make_exception_ptr(IdentityFailure(IdentityFailureReason::internal, {})));
+    } else {
+      gateway_->saved.complete(testing::personaSnapshot(scope, 5, "Mine"));
+    }
+    settle();
+    EXPECT_EQ(quits, refused ? 0 : 1);
+    EXPECT_EQ(gateway_->updates[0].draft.assistantName, "Mine");
+    const auto state = container_.read(personaProvider(scope));
+    ASSERT_TRUE(state.snapshot);
+    EXPECT_EQ(state.snapshot->revision, refused ? 4 : 5);
+    EXPECT_EQ(state.snapshot->draft.assistantName, refused ? "Nova" : "Mine");
+    if (refused) EXPECT_EQ(told.last(), QStringLiteral("保存未完成，窗口没有关闭"));
+    window_.show();
+  }
 }
 
 // A preset chosen through the accessibility tree is chosen as a click chooses it.

@@ -3,6 +3,9 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
+#include "core/persistence/preferences_store.h"
+#include "core/startup/window_state_service.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/app_text_field.h"
@@ -17,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <stdexcept>
 
 namespace features::identity {
 namespace {
@@ -70,6 +75,11 @@ class SelfProfilePageTest : public ::testing::Test {
     window_.resize(900, 1200);
     page_->resize(900, 1200);
     window_.show();
+    settle();
+  }
+  // A save the test left unanswered ends here, so that no save stays held for the tests after it.
+  ~SelfProfilePageTest() override {
+    if (!profiles_->saved.isCompleted()) profiles_->saved.completeError(std::make_exception_ptr(std::runtime_error("ended")));
     settle();
   }
   void settle() { testing::settle(); }
@@ -185,6 +195,38 @@ TEST_F(SelfProfilePageTest, ASaveAnswerKeepsWhatTheUserChangedAfterPressingSave)
   settle();
   EXPECT_EQ(name->text(), "Anna");
   EXPECT_EQ(description->toPlainText(), "Typed during the save");
+}
+
+// The window closed while 关于我 is saved: the close waits for the node agent's answer and says so;
+// App quits once the profile is stored, and the page shows what was stored.
+TEST_F(SelfProfilePageTest, AWindowClosedDuringASaveWaitsForIt) {
+  ASSERT_EQ(core::async::heldSaveCount(), 0);
+  container_.read(testScopeProvider.notifier()).setState(kScope);
+  settle();
+  core::persistence::PreferencesStore store;
+  core::startup::WindowStateService service;
+  int quits = 0;
+  QStringList told;
+  service.setTeller([&told](const QString& text) { told << text; });
+  service.init(&window_, store, core::startup::WindowStateService::CloseBehaviour::quit, [&quits] { ++quits; });
+  find<QLineEdit>("self_profile_name")->setText("Anna");
+  find<QPushButton>("self_profile_save")->click();
+  settle();
+  ASSERT_EQ(profiles_->sent.size(), 1u);
+  EXPECT_FALSE(window_.close());
+  settle();
+  EXPECT_TRUE(service.closeKept());
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(told, QStringList{QStringLiteral("正在保存，保存结束后关闭")});
+  auto answered = profiles_->stored;
+  answered.commonName = "Anna";
+  profiles_->saved.complete(UserSelfProfileSnapshot{kScope, answered, 4});
+  settle();
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(profiles_->sent[0].commonName, "Anna");
+  const auto state = container_.read(userSelfProfileProvider(kScope));
+  ASSERT_TRUE(state.snapshot);
+  EXPECT_EQ(state.snapshot->draft.commonName, "Anna");
 }
 
 }  // namespace

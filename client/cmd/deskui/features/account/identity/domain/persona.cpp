@@ -39,6 +39,17 @@ PersonaDraft PersonaDraft::normalized() const {
                       normalizedInstructions(customInstructions)};
 }
 
+PersonaDraft keepEditsOver(const PersonaDraft& basis, const PersonaDraft& edited, const PersonaDraft& newest) {
+  const PersonaDraft before = basis.normalized();
+  const PersonaDraft mine = edited.normalized();
+  PersonaDraft out = newest.normalized();
+  if (mine.preferredUserAddress != before.preferredUserAddress) out.preferredUserAddress = mine.preferredUserAddress;
+  if (mine.assistantName != before.assistantName) out.assistantName = mine.assistantName;
+  if (mine.preset != before.preset) out.preset = mine.preset;
+  if (mine.customInstructions != before.customInstructions) out.customInstructions = mine.customInstructions;
+  return out;
+}
+
 std::optional<QString> PersonaDraft::validate() const {
   if (!withinLimits(preferredUserAddress, true, kMaxShortFieldBytes, false)) {
     return QStringLiteral("preferred_user_address");

@@ -34,6 +34,11 @@ struct PersonaDraft {
 // The instructions as normalized() leaves them.
 [[nodiscard]] QString normalizedInstructions(const QString& text);
 
+// The user's edits over a newer persona: each field of edited that differs from basis (the persona
+// the form was filled from) as edited has it, every other field as newest has it, so that what
+// another place changed stays beside what the user changed. Compared normalised.
+[[nodiscard]] PersonaDraft keepEditsOver(const PersonaDraft& basis, const PersonaDraft& edited, const PersonaDraft& newest);
+
 // A persona as the node agent stored it. The digest is the agent's; the client only compares it.
 struct PersonaSnapshot {
   core::services::ProfileIdentityScope scope;

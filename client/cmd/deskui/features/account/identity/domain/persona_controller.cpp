@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "features/account/identity/domain/identity_failure.h"
 #include "features/account/identity/domain/profile_identity_gateway.h"
 
@@ -153,6 +154,9 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft, qint64 baseRevisio
                           .watchStopped = state().watchStopped});
     co_return false;
   }
+  // The window's close waits for the save, whether or not its page is still shown; one the node
+  // agent did not store keeps the window open.
+  core::async::HeldSave held;
   setState(PersonaState{.phase = PersonaPhase::saving, .snapshot = base, .watchStopped = state().watchStopped});
   const auto gateway = ref().read(profileIdentityGatewayProvider);
   const auto scope = scope_;
@@ -168,6 +172,7 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft, qint64 baseRevisio
   } catch (...) {
     failure = std::current_exception();
   }
+  held.fail();
   if (!alive.isAlive() || !isCurrent()) {
     co_return false;
   }

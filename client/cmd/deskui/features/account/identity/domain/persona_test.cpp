@@ -43,5 +43,26 @@ TEST(PersonaDraft, ValidateNamesTheFirstFieldOutsideItsLimits) {
   EXPECT_EQ((PersonaDraft{"", "n", {}, QString(4096, 'x')}).validate(), std::nullopt);
 }
 
+// What the user changed from the persona the form was filled from goes over the newer one; the
+// rest is the newer one's. A field typed back to what it was, or only re-spaced, is no change.
+TEST(PersonaDraft, TheUsersEditsGoOverANewerPersona) {
+  const PersonaDraft basis{"", "Corvane", PersonaPreset::professional, "short"};
+  const PersonaDraft newest{"Boss", "外部名字", PersonaPreset::warm, "elsewhere"};
+  const struct {
+    const char* name;
+    PersonaDraft edited;
+    PersonaDraft expected;
+  } cases[] = {
+      {"nothing edited", basis, newest},
+      {"the address", {"老师", "Corvane", PersonaPreset::professional, "short"}, {"老师", "外部名字", PersonaPreset::warm, "elsewhere"}},
+      {"the name and the preset", {"", "Mine", PersonaPreset::concise, "short"}, {"Boss", "Mine", PersonaPreset::concise, "elsewhere"}},
+      {"re-spaced only", {"  ", " Corvane ", PersonaPreset::professional, "short\r\n"}, newest},
+      {"the instructions", {"", "Corvane", PersonaPreset::professional, "long\r\nlines"}, {"Boss", "外部名字", PersonaPreset::warm, "long\nlines"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keepEditsOver(basis, c.edited, newest), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace features::identity

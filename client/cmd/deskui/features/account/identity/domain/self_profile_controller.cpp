@@ -1,6 +1,7 @@
 #include "features/account/identity/domain/self_profile_controller.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/held_saves.h"
 #include "features/account/identity/domain/identity_failure.h"
 
 #include <QUuid>
@@ -77,6 +78,9 @@ QCoro::Task<bool> UserSelfProfileController::save(UserSelfProfileDraft draft) {
   if (!base || !draft.validate().isEmpty()) {
     co_return false;
   }
+  // The window's close waits for the save, whether or not its page is still shown; one the node
+  // agent did not store keeps the window open.
+  core::async::HeldSave held;
   setState(SelfProfileState{.phase = SelfProfilePhase::saving, .snapshot = base});
   const auto gateway = ref().read(userSelfProfileGatewayProvider);
   const auto scope = scope_;
@@ -92,6 +96,7 @@ QCoro::Task<bool> UserSelfProfileController::save(UserSelfProfileDraft draft) {
   } catch (...) {
     failure = std::current_exception();
   }
+  held.fail();
   if (!alive.isAlive() || !isCurrent()) {
     co_return false;
   }

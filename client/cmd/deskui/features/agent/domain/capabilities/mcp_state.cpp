@@ -220,11 +220,12 @@ namespace {
 
 QCoro::Task<QList<MCPTool>> readTools(MCPFeatureGateway* gateway) { co_return co_await gateway->listMCPTools(); }
 
-// Only the tools switched, in order; the first failure ends the write (the list is read back:
-// the switches before it were taken).
-QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<MCPTool> switched, QList<MCPTool> asked) {
+// Only the tools switched, in order, then the list as the node agent holds it: a tool switched
+// elsewhere shows its state. The first failure ends the write (the list is read back: the
+// switches before it were taken).
+QCoro::Task<QList<MCPTool>> writeToolSwitches(MCPFeatureGateway* gateway, QList<MCPTool> switched) {
   for (const auto& tool : switched) co_await gateway->setMCPToolEnabled(tool.toolId, tool.isEnabled);
-  co_return asked;
+  co_return co_await gateway->listMCPTools();
 }
 
 }  // namespace
@@ -233,7 +234,7 @@ QCoro::Task<QList<MCPTool>> MCPToolsNotifier::readRecord() { return readTools(mc
 
 QCoro::Task<QList<MCPTool>> MCPToolsNotifier::writeRecord(QList<MCPTool> tools) {
   auto switched = core::state::changedItems(record().stored.value_or(QList<MCPTool>{}), tools, toolIdOf, sameToolSwitch);
-  return writeToolSwitches(mcpGateway(ref()), std::move(switched), std::move(tools));
+  return writeToolSwitches(mcpGateway(ref()), std::move(switched));
 }
 
 bool MCPToolsNotifier::holdsChanges(const QList<MCPTool>& basis, const QList<MCPTool>& asked,

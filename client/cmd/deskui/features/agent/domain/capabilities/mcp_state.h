@@ -152,7 +152,8 @@ class MCPServersNotifier final : public core::state::RecordStore<QList<MCPServer
 };
 
 // The tools, the one store of that list. A tool's switch is a change of the list: it sends only
-// the tools the user switched, and the list as asked is the stored one (no reload).
+// the tools the user switched, then reads the list, so that a tool switched elsewhere shows as the
+// node agent holds it.
 class MCPToolsNotifier final : public core::state::RecordStore<QList<MCPTool>, MCPToolsState> {
  public:
   QCoro::Task<void> load();
@@ -162,8 +163,8 @@ class MCPToolsNotifier final : public core::state::RecordStore<QList<MCPTool>, M
 
  protected:
   QCoro::Task<QList<MCPTool>> readRecord() override;
-  // A switch that fails (after others were taken) reads the list back: it shows what the node
-  // agent then holds.
+  // A switch, taken or failed (after others were taken), reads the list back: it shows what the
+  // node agent then holds.
   QCoro::Task<QList<MCPTool>> writeRecord(QList<MCPTool> tools) override;
   [[nodiscard]] bool holdsChanges(const QList<MCPTool>& basis, const QList<MCPTool>& asked,
                                   const QList<MCPTool>& answer) const override;

@@ -78,18 +78,23 @@ TEST(McpServersState, ASuccessfulChangeRaisesTheRevisionEvenWhenItsReloadFails) 
   EXPECT_EQ(f.revision(), 4);
 }
 
-TEST(McpToolsState, ASwitchReplacesTheToolInPlace) {
+// A switch sends its tool alone and reads the list back: a tool switched elsewhere meanwhile (or
+// one new there) shows as the node agent holds it.
+TEST(McpToolsState, ASwitchReplacesTheToolInPlaceAndShowsWhatTheNodeAgentHolds) {
   Holders f;
   auto& tools = f.container.read(mcpToolsProvider.notifier());
   f.gateway.tools = {tool("a", true), tool("b", false)};
   core::async::blockingWait(tools.load());
+  f.gateway.tools = {tool("n", true), tool("a", false), tool("b", false)};  // elsewhere: a off, n new
   EXPECT_EQ(core::async::blockingWait(tools.setToolEnabled("b", true)), std::nullopt);
-  EXPECT_TRUE(f.container.read(mcpToolsProvider).tools[1].isEnabled);
+  EXPECT_EQ(f.gateway.toolSwitches, (QList<std::pair<QString, bool>>{{"b", true}}));
+  EXPECT_EQ(f.container.read(mcpToolsProvider).tools, (QList<MCPTool>{tool("n", true), tool("a", false), tool("b", true)}));
   EXPECT_EQ(f.revision(), 1);
+  f.gateway.tools = {tool("a", true), tool("b", true)};
   EXPECT_EQ(core::async::blockingWait(tools.setToolEnabled("missing", true)), std::nullopt);
   EXPECT_EQ(f.container.read(mcpToolsProvider).tools, (QList<MCPTool>{tool("a", true), tool("b", true)}));
   EXPECT_EQ(f.revision(), 2);
-  EXPECT_EQ(f.gateway.calls.count(QStringLiteral("listMCPTools")), 1);
+  EXPECT_EQ(f.gateway.toolSwitches.size(), 1);
 
   f.gateway.failing = {"setMCPToolEnabled"};
   EXPECT_EQ(core::async::blockingWait(tools.setToolEnabled("a", false)), MCPFeatureFailure::updateTool);

@@ -5,6 +5,7 @@
 #include "core/paging/stream_ended.h"
 #include "core/services/public_failure.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace features::agent {
@@ -207,26 +208,65 @@ QCoro::Task<void> AvailableToolsNotifier::load() {
   }
 }
 
+QStringList SelectionChanges::appliedTo(QStringList ids) const {
+  for (const QString& id : unticked) ids.removeAll(id);
+  for (const QString& id : ticked) {
+    if (!ids.contains(id)) ids.append(id);
+  }
+  return ids;
+}
+
+bool SelectionChanges::heldBy(const QStringList& ids) const {
+  return std::all_of(ticked.begin(), ticked.end(), [&ids](const QString& id) { return ids.contains(id); }) &&
+         std::none_of(unticked.begin(), unticked.end(), [&ids](const QString& id) { return ids.contains(id); });
+}
+
+SelectionChanges SelectionChanges::prefixed(const QString& prefix) const {
+  SelectionChanges out;
+  for (const QString& id : ticked) out.ticked.append(prefix + id);
+  for (const QString& id : unticked) out.unticked.append(prefix + id);
+  return out;
+}
+
+SelectionChanges selectionChanges(const QStringList& before, const QStringList& after) {
+  SelectionChanges changes;
+  for (const QString& id : after) {
+    if (!before.contains(id) && !changes.ticked.contains(id)) changes.ticked.append(id);
+  }
+  for (const QString& id : before) {
+    if (!after.contains(id) && !changes.unticked.contains(id)) changes.unticked.append(id);
+  }
+  return changes;
+}
+
 namespace {
 
 QCoro::Task<QStringList> readSkills(ProjectSelectionGateway* gateway, QString projectId) {
   co_return (co_await gateway->readSelection(std::move(projectId))).skillIds;
 }
 
-QCoro::Task<QStringList> writeSkills(ProjectSelectionGateway* gateway, QString projectId, QStringList skillIds) {
-  co_return (co_await gateway->saveSelectedSkills(std::move(projectId), std::move(skillIds))).skillIds;
+// Read first: the list is written whole, and what another device chose since the last answer stays.
+QCoro::Task<QStringList> writeSkills(ProjectSelectionGateway* gateway, QString projectId, SelectionChanges changes) {
+  const QStringList held = (co_await gateway->readSelection(projectId)).skillIds;
+  const QStringList wanted = changes.appliedTo(held);
+  if (wanted == held) co_return held;
+  co_return (co_await gateway->saveSelectedSkills(std::move(projectId), wanted)).skillIds;
 }
 
 QCoro::Task<QStringList> readToolIds(ProjectSelectionGateway* gateway, QString projectId) {
   co_return (co_await gateway->readSelection(std::move(projectId))).toolIds;
 }
 
-QCoro::Task<QStringList> writeToolIds(ProjectSelectionGateway* gateway, QString projectId, QStringList toolIds) {
-  co_return (co_await gateway->saveSelectedToolIds(std::move(projectId), std::move(toolIds))).toolIds;
+QCoro::Task<QStringList> writeToolIds(ProjectSelectionGateway* gateway, QString projectId, SelectionChanges changes) {
+  const QStringList held = (co_await gateway->readSelection(projectId)).toolIds;
+  const QStringList wanted = changes.appliedTo(held);
+  if (wanted == held) co_return held;
+  co_return (co_await gateway->saveSelectedToolIds(std::move(projectId), wanted)).toolIds;
 }
 
-QCoro::Task<core::state::RecordChange<QStringList>> changeSkills(ProjectSkillsStore& store, QStringList skillIds) {
-  return store.change([skillIds](QStringList& chosen) { chosen = skillIds; });
+template <class Store>
+QCoro::Task<core::state::RecordChange<QStringList>> changeSelection(Store& store, SelectionChanges changes) {
+  return store.change([changes = std::move(changes)](QStringList& ids) { ids = changes.appliedTo(ids); });
 }
 
 }  // namespace
@@ -236,7 +276,13 @@ QCoro::Task<QStringList> ProjectSkillsStore::readRecord() {
 }
 
 QCoro::Task<QStringList> ProjectSkillsStore::writeRecord(QStringList skillIds) {
-  return writeSkills(ref().read(projectSelectionGatewayProvider), projectId_, std::move(skillIds));
+  return writeSkills(ref().read(projectSelectionGatewayProvider), projectId_,
+                     selectionChanges(record().stored.value_or(QStringList{}), skillIds));
+}
+
+bool ProjectSkillsStore::holdsChanges(const QStringList& basis, const QStringList& asked,
+                                      const QStringList& answer) const {
+  return selectionChanges(basis, asked).heldBy(answer);
 }
 
 QCoro::Task<QStringList> ProjectToolIdsStore::readRecord() {
@@ -244,17 +290,28 @@ QCoro::Task<QStringList> ProjectToolIdsStore::readRecord() {
 }
 
 QCoro::Task<QStringList> ProjectToolIdsStore::writeRecord(QStringList toolIds) {
-  return writeToolIds(ref().read(projectSelectionGatewayProvider), projectId_, std::move(toolIds));
+  return writeToolIds(ref().read(projectSelectionGatewayProvider), projectId_,
+                      selectionChanges(record().stored.value_or(QStringList{}), toolIds));
+}
+
+bool ProjectToolIdsStore::holdsChanges(const QStringList& basis, const QStringList& asked,
+                                       const QStringList& answer) const {
+  return selectionChanges(basis, asked).heldBy(answer);
 }
 
 QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId,
-                                                                                 QStringList skillIds) {
-  return changeSkills(ref.read(projectSkillsStoreProvider(projectId).notifier()), std::move(skillIds));
+                                                                                 SelectionChanges changes) {
+  return changeSelection(ref.read(projectSkillsStoreProvider(projectId).notifier()), std::move(changes));
 }
 
 QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::ProviderContainer& container,
-                                                                                 QString projectId, QStringList skillIds) {
-  return changeSkills(container.read(projectSkillsStoreProvider(projectId).notifier()), std::move(skillIds));
+                                                                                 QString projectId, SelectionChanges changes) {
+  return changeSelection(container.read(projectSkillsStoreProvider(projectId).notifier()), std::move(changes));
+}
+
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedToolIds(core::state::ProviderContainer& container,
+                                                                                  QString projectId, SelectionChanges changes) {
+  return changeSelection(container.read(projectToolIdsStoreProvider(projectId).notifier()), std::move(changes));
 }
 
 }  // namespace features::agent

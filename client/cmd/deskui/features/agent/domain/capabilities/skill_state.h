@@ -96,10 +96,31 @@ class AvailableToolsNotifier final : public core::state::Notifier<AvailableTools
 
 extern const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
 
-// The skills and the tools a project selects: two records of the node agent, one store each per
+// What the user did in a picker: the ids ticked, in the order ticked, and the ids unticked. It is
+// applied to the selection as the node agent holds it, so that what another place selected
+// meanwhile stays and nothing the user did not untick is dropped.
+struct SelectionChanges final {
+  QStringList ticked;
+  QStringList unticked;
+
+  bool operator==(const SelectionChanges&) const = default;
+  [[nodiscard]] bool isEmpty() const { return ticked.isEmpty() && unticked.isEmpty(); }
+  // The unticked ids go, the ticked ones not held yet join at the end; the rest keeps its order.
+  [[nodiscard]] QStringList appliedTo(QStringList ids) const;
+  // Whether ids holds every tick and no untick.
+  [[nodiscard]] bool heldBy(const QStringList& ids) const;
+  // Each id behind a prefix (a knowledge base's "kb/").
+  [[nodiscard]] SelectionChanges prefixed(const QString& prefix) const;
+};
+
+// The changes that turn before (what a picker opened on) into after (what it shows).
+[[nodiscard]] SelectionChanges selectionChanges(const QStringList& before, const QStringList& after);
+
+// The skills and the tools a project selects: two lists of the node agent, one store each per
 // project id, shared by the pickers and the chat. A picker that opens on the project as listed
-// seeds the store with it; a save is built on what the store holds (never on an empty list), one
-// at a time, and the store shows the answer; a failed save shows the stored selection again.
+// seeds the store with it. A change is what the user ticked and unticked; each write reads the
+// list the node agent holds and sends it with those changes, so that another device's choice
+// stays; the store shows the answer, and a failed write reads the list back.
 class ProjectSkillsStore final : public core::state::RecordStore<QStringList> {
  public:
   explicit ProjectSkillsStore(QString projectId) : projectId_(std::move(projectId)) {}
@@ -107,6 +128,10 @@ class ProjectSkillsStore final : public core::state::RecordStore<QStringList> {
  protected:
   QCoro::Task<QStringList> readRecord() override;
   QCoro::Task<QStringList> writeRecord(QStringList skillIds) override;
+  // What the user ticked is held and what they unticked is not; the rest is another place's.
+  [[nodiscard]] bool holdsChanges(const QStringList& basis, const QStringList& asked,
+                                  const QStringList& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
 
  private:
   QString projectId_;
@@ -119,6 +144,9 @@ class ProjectToolIdsStore final : public core::state::RecordStore<QStringList> {
  protected:
   QCoro::Task<QStringList> readRecord() override;
   QCoro::Task<QStringList> writeRecord(QStringList toolIds) override;
+  [[nodiscard]] bool holdsChanges(const QStringList& basis, const QStringList& asked,
+                                  const QStringList& answer) const override;
+  [[nodiscard]] bool readsAfterFailedWrite() const override { return true; }
 
  private:
   QString projectId_;
@@ -127,11 +155,14 @@ class ProjectToolIdsStore final : public core::state::RecordStore<QStringList> {
 extern const core::state::Family<core::state::NotifierProvider<ProjectSkillsStore>, QString> projectSkillsStoreProvider;
 extern const core::state::Family<core::state::NotifierProvider<ProjectToolIdsStore>, QString> projectToolIdsStoreProvider;
 
-// Stores the selection through the project's store. The outcome says what the node agent holds
-// afterwards; the caller shows it on the project (or, when it was not kept, says so).
+// Stores what the user ticked and unticked through the project's store. The outcome says what the
+// node agent holds afterwards; the caller shows it on the project (or, when it was not kept, says so).
 QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId,
-                                                                                 QStringList skillIds);
+                                                                                 SelectionChanges changes);
 QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedSkills(core::state::ProviderContainer& container,
-                                                                                 QString projectId, QStringList skillIds);
+                                                                                 QString projectId, SelectionChanges changes);
+// The same for the project's tool ids (the knowledge base picker's "kb/" ids among the others).
+QCoro::Task<core::state::RecordChange<QStringList>> updateProjectSelectedToolIds(core::state::ProviderContainer& container,
+                                                                                  QString projectId, SelectionChanges changes);
 
 }  // namespace features::agent

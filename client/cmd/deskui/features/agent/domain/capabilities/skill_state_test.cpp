@@ -230,10 +230,15 @@ class RecordingSelection final : public ProjectSelectionGateway {
   bool refuse = false;
   QStringList saved;
   QList<QStringList> asked;
+  QList<QStringList> askedToolIds;
   ProjectSelection stored{.skillIds = {"x"}};
   // Held saves answer when the test completes them, in turn.
   QList<std::shared_ptr<core::async::Completer<>>> holds;
-  QCoro::Task<ProjectSelection> readSelection(QString) override { co_return stored; }
+  // A copy: co_return of a member moves it out.
+  QCoro::Task<ProjectSelection> readSelection(QString) override {
+    auto copy = stored;
+    co_return copy;
+  }
   QCoro::Task<ProjectSelection> saveSelectedSkills(QString, QStringList ids) override {
     asked.append(ids);
     if (!holds.isEmpty()) {
@@ -243,38 +248,67 @@ class RecordingSelection final : public ProjectSelectionGateway {
     if (refuse) throw testing::TestFailure();
     saved = ids;
     stored.skillIds = ids;
-    co_return stored;
+    auto copy = stored;
+    co_return copy;
   }
-  QCoro::Task<ProjectSelection> saveSelectedToolIds(QString, QStringList) override { co_return stored; }
+  QCoro::Task<ProjectSelection> saveSelectedToolIds(QString, QStringList ids) override {
+    askedToolIds.append(ids);
+    stored.toolIds = ids;
+    auto copy = stored;
+    co_return copy;
+  }
 };
+
+TEST(SelectionChanges, AreWhatTheUserTickedAndUnticked) {
+  const auto changes = selectionChanges({"a", "b", "c"}, {"c", "d", "a", "e"});
+  EXPECT_EQ(changes.ticked, (QStringList{"d", "e"}));
+  EXPECT_EQ(changes.unticked, QStringList{"b"});
+  const struct {
+    QStringList held;
+    QStringList expected;
+  } cases[] = {
+      {{"a", "b", "c"}, {"a", "c", "d", "e"}},
+      {{"b", "z", "a"}, {"z", "a", "d", "e"}},  // z chosen elsewhere stays, in its place
+      {{"e", "b"}, {"e", "d"}},                 // e ticked elsewhere too: held once
+      {{}, {"d", "e"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(changes.appliedTo(c.held), c.expected) << c.held.join(",").toStdString();
+    EXPECT_TRUE(changes.heldBy(c.expected));
+  }
+  EXPECT_FALSE(changes.heldBy({"d", "e", "b"}));
+  EXPECT_FALSE(changes.heldBy({"d"}));
+  EXPECT_TRUE(selectionChanges({"a"}, {"a"}).isEmpty());
+  EXPECT_EQ(changes.prefixed("kb/").unticked, QStringList{"kb/b"});
+}
 
 TEST(ProjectSkills, ARefusedSaveKeepsTheStoredSelection) {
   RecordingSelection selection;
   core::state::ProviderContainer container({projectSelectionGatewayProvider.overrideWithValue(&selection)});
   selection.refuse = true;
-  const auto refused = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {"a"}));
+  const auto refused = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {.ticked = {"a"}}));
   EXPECT_EQ(refused.refusal, core::state::RecordRefusal::failed);
   EXPECT_TRUE(refused.error);
   EXPECT_EQ(container.read(projectSkillsStoreProvider("p1")).shown(), QStringList{"x"});
   selection.refuse = false;
-  const auto cleared = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {}));
+  const auto cleared = core::async::blockingWait(updateProjectSelectedSkills(container, "p1", {.unticked = {"x"}}));
   EXPECT_TRUE(cleared.saved());
   EXPECT_EQ(cleared.stored, QStringList{});
   EXPECT_TRUE(selection.saved.isEmpty());
 }
 
 // A picker confirmed while the save of the one before still runs starts from that selection, and
-// its save follows the first: the node agent and the project end with the last one chosen.
+// its save follows the first: the node agent and the project end with both changes.
 TEST(ProjectSkills, ASaveMadeWhileAnotherRunsFollowsItAndTheLastStays) {
   RecordingSelection selection;
   core::state::ProviderContainer container({projectSelectionGatewayProvider.overrideWithValue(&selection)});
   const auto first = std::make_shared<core::async::Completer<>>();
   selection.holds = {first};
   const auto shown = [&container](const QString& id) { return container.read(projectSkillsStoreProvider(id)).shown(); };
-  auto saving = updateProjectSelectedSkills(container, "p1", {"a"});
-  EXPECT_EQ(shown("p1"), QStringList{"a"});
+  auto saving = updateProjectSelectedSkills(container, "p1", {.ticked = {"a"}});
+  EXPECT_EQ(shown("p1"), (QStringList{"x", "a"}));
   EXPECT_FALSE(shown("p2"));
-  auto next = updateProjectSelectedSkills(container, "p1", {"a", "b"});
+  auto next = updateProjectSelectedSkills(container, "p1", {.ticked = {"b"}, .unticked = {"x"}});
   EXPECT_EQ(selection.asked.size(), 1);
   EXPECT_EQ(shown("p1"), (QStringList{"a", "b"}));
   first->complete();
@@ -282,9 +316,52 @@ TEST(ProjectSkills, ASaveMadeWhileAnotherRunsFollowsItAndTheLastStays) {
   const auto last = core::async::blockingWait(next);
   EXPECT_TRUE(last.newest);
   EXPECT_EQ(last.stored, (QStringList{"a", "b"}));
-  EXPECT_EQ(selection.asked, (QList<QStringList>{{"a"}, {"a", "b"}}));
+  EXPECT_EQ(selection.asked, (QList<QStringList>{{"x", "a"}, {"a", "b"}}));
   EXPECT_EQ(selection.saved, (QStringList{"a", "b"}));
   EXPECT_FALSE(container.read(projectSkillsStoreProvider("p1")).writing);
+}
+
+// Another device changes the project's skills (or tool ids) after the store last read them: the
+// user's tick or untick is sent on what the node agent holds then, and the other device's choice
+// stays. A change that the node agent already holds sends nothing.
+TEST(ProjectSkills, AnotherDevicesChoiceStaysUnderTheUsersChange) {
+  const struct {
+    const char* name;
+    QStringList elsewhere;
+    SelectionChanges changes;
+    std::optional<QStringList> sent;
+  } cases[] = {
+      {"added sk-2, ticks sk-3", {"sk-1", "sk-2"}, {.ticked = {"sk-3"}}, QStringList{"sk-1", "sk-2", "sk-3"}},
+      {"added sk-2, unticks sk-1", {"sk-1", "sk-2"}, {.unticked = {"sk-1"}}, QStringList{"sk-2"}},
+      {"removed sk-1, ticks sk-3", {}, {.ticked = {"sk-3"}}, QStringList{"sk-3"}},
+      {"ticked sk-3 too", {"sk-1", "sk-3"}, {.ticked = {"sk-3"}}, std::nullopt},
+  };
+  for (const bool tools : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (tools ? " (tool ids)" : " (skills)"));
+      RecordingSelection selection;
+      selection.stored = {.skillIds = {"sk-1"}, .toolIds = {"sk-1"}};
+      core::state::ProviderContainer container({projectSelectionGatewayProvider.overrideWithValue(&selection)});
+      if (tools) {
+        core::async::blockingWait(container.read(projectToolIdsStoreProvider("p1").notifier()).read());
+      } else {
+        core::async::blockingWait(container.read(projectSkillsStoreProvider("p1").notifier()).read());
+      }
+      selection.stored = {.skillIds = c.elsewhere, .toolIds = c.elsewhere};
+      const auto change = core::async::blockingWait(
+          tools ? updateProjectSelectedToolIds(container, "p1", c.changes) : updateProjectSelectedSkills(container, "p1", c.changes));
+      EXPECT_TRUE(change.saved());
+      const auto& sent = tools ? selection.askedToolIds : selection.asked;
+      if (c.sent) {
+        EXPECT_EQ(sent, QList<QStringList>{*c.sent});
+      } else {
+        EXPECT_TRUE(sent.isEmpty());
+      }
+      const auto expected = c.sent.value_or(c.elsewhere);
+      EXPECT_EQ(tools ? selection.stored.toolIds : selection.stored.skillIds, expected);
+      EXPECT_EQ(change.stored, expected);
+    }
+  }
 }
 
 }  // namespace

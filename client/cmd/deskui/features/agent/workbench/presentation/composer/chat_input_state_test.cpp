@@ -392,13 +392,13 @@ TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
   h.skills.skills = {SkillInfo{.skillId = "skill-a"}, SkillInfo{.skillId = "skill-b"}};
   ChatInputState state(h.session.container, {});
   h.selection.refuse = true;
-  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a"}));
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {.ticked = {"skill-a"}}));
   ASSERT_TRUE(h.lastFeedback().has_value());
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_TRUE(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedSkillIds.isEmpty());
 
   h.selection.refuse = false;
-  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a", "skill-b"}));
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {.ticked = {"skill-a", "skill-b"}}));
   EXPECT_EQ(h.selection.saved, (QStringList{"skill-a", "skill-b"}));
   state.setDraft("go");
   submit(state);

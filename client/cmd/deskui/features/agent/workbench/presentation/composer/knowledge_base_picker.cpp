@@ -64,14 +64,7 @@ QStringList knowledgeBaseIdsOf(const QStringList& toolIds) {
   return ids;
 }
 
-QStringList mergeKnowledgeBaseToolIds(const QStringList& toolIds, const QStringList& chosenIds) {
-  QStringList merged;
-  for (const QString& toolId : toolIds) {
-    if (!toolId.startsWith(kPrefix)) merged.append(toolId);
-  }
-  for (const QString& id : chosenIds) merged.append(kPrefix + id);
-  return merged;
-}
+SelectionChanges knowledgeBaseToolIdChanges(const SelectionChanges& baseIds) { return baseIds.prefixed(kPrefix); }
 
 KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<KnowledgeBase> bases, QStringList selection)
     : ResponsiveDialog(parent, [&] {
@@ -166,6 +159,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
                        .semanticLabel = heading->text()};
       }()),
       bases_(std::move(bases)),
+      opened_(selection),
       selection_(std::move(selection)) {
   setObjectName(QStringLiteral("llm_kb_picker_dialog"));
   setAccessibleName(text(parent, "llm.kb_picker.title", "选择知识库"));
@@ -225,17 +219,18 @@ void KnowledgeBasePickerDialog::refresh() {
 }
 
 void KnowledgeBasePickerDialog::confirm() {
-  if (!save_) {
+  const SelectionChanges chosen = changes();
+  if (!save_ || chosen.isEmpty()) {
     accept();
     return;
   }
   // The frame holds the picker open until the node agent answers: no second confirm meanwhile, and
   // a choice that was not stored stays as it was made.
   (void)runSave<bool>(core::async::bindFrame(
-                          [](Save save, QStringList chosenIds) -> QCoro::Task<bool> {
-                            co_return co_await save(std::move(chosenIds));
+                          [](Save save, SelectionChanges chosen) -> QCoro::Task<bool> {
+                            co_return co_await save(std::move(chosen));
                           },
-                          save_, selection_),
+                          save_, chosen),
                       [this](bool stored) {
                         if (stored) accept();
                       });
@@ -276,27 +271,18 @@ void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& c
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString projectId = project->id;
   dialog->setSave(core::async::bindFrame(
-      [](core::state::ProviderContainer* container, QString projectId, QStringList chosenIds) -> QCoro::Task<bool> {
-        co_return co_await updateProjectKnowledgeBases(*container, std::move(projectId), std::move(chosenIds));
+      [](core::state::ProviderContainer* container, QString projectId, SelectionChanges chosen) -> QCoro::Task<bool> {
+        co_return co_await updateProjectKnowledgeBases(*container, std::move(projectId), std::move(chosen));
       },
       &container, projectId));
   dialog->open();
 }
 
-namespace {
-
-QCoro::Task<core::state::RecordChange<QStringList>> changeToolIds(ProjectToolIdsStore& store, QStringList chosenIds) {
-  return store.change([chosenIds](QStringList& ids) { ids = mergeKnowledgeBaseToolIds(ids, chosenIds); });
-}
-
-}  // namespace
-
 QCoro::Task<bool> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
-                                              QStringList chosenIds) {
+                                              SelectionChanges changes) {
   auto* c = &container;
   const std::weak_ptr<const bool> scope = container.liveness();
-  // Built on the project's tool ids as its store holds them, never on an empty list.
-  const auto change = co_await changeToolIds(c->read(projectToolIdsStoreProvider(projectId).notifier()), chosenIds);
+  const auto change = co_await updateProjectSelectedToolIds(*c, projectId, knowledgeBaseToolIdChanges(changes));
   if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
   if (change.stored && (change.saved() || change.refusal == RecordRefusal::keptOther)) {

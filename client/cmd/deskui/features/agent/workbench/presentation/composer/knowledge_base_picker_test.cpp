@@ -28,10 +28,19 @@ features::knowledge_base::KnowledgeBase pickerBase(const QString& id, const QStr
 TEST(KnowledgeBasePicker, ToolIdsKeepOtherToolsAndTheChosenOrder) {
   const QStringList toolIds{"kb/A", "T", "kb/B", "kb/A"};
   EXPECT_EQ(knowledgeBaseIdsOf(toolIds), (QStringList{"A", "B"}));
-  EXPECT_EQ(mergeKnowledgeBaseToolIds(toolIds, {"B"}), (QStringList{"T", "kb/B"}));
-  EXPECT_EQ(mergeKnowledgeBaseToolIds({"kb/A"}, {}), QStringList{});
-  // A base that is gone from the list stays chosen.
-  EXPECT_EQ(mergeKnowledgeBaseToolIds({"T"}, {"deleted", "C"}), (QStringList{"T", "kb/deleted", "kb/C"}));
+  // A, T, B with A unticked sends T then B; a base gone from the list stays chosen.
+  const struct {
+    QStringList toolIds;
+    SelectionChanges bases;
+    QStringList expected;
+  } cases[] = {
+      {{"kb/A", "T", "kb/B"}, {.unticked = {"A"}}, {"T", "kb/B"}},
+      {{"kb/A"}, {.unticked = {"A"}}, {}},
+      {{"T", "kb/deleted"}, {.ticked = {"C"}}, {"T", "kb/deleted", "kb/C"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(knowledgeBaseToolIdChanges(c.bases).appliedTo(c.toolIds), c.expected) << c.toolIds.join(",").toStdString();
+  }
 }
 
 TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
@@ -73,7 +82,8 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
   openWithTools(h, {"kb/A", "T"});
 
   h.selection.updateFailure = [] { throw testing::FakeFailure("refused"); };
-  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
+  const SelectionChanges aForB{.ticked = {"B"}, .unticked = {"A"}};
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", aForB));
   ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
   EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/B"}));
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
@@ -82,7 +92,7 @@ TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
 
   h.selection.updateFailure = nullptr;
-  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", aForB));
   h.session.settle();
   EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
             (QStringList{"T", "kb/B"}));
@@ -94,7 +104,8 @@ TEST(KnowledgeBasePicker, AChoiceTheNodeAgentKeptOtherwiseIsNotSaved) {
   testing::ComposerHarness h;
   openWithTools(h, {"kb/A", "T"});
   h.selection.keepsToolIds = QStringList{"kb/A", "T"};
-  EXPECT_FALSE(core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"})));
+  EXPECT_FALSE(core::async::blockingWait(
+      updateProjectKnowledgeBases(h.session.container, "p1", {.ticked = {"B"}, .unticked = {"A"}})));
   h.session.settle();
   ASSERT_TRUE(h.lastFeedback().has_value());
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
@@ -110,8 +121,8 @@ TEST(KnowledgeBasePicker, AChoiceMadeWhileAnotherIsStoredFollowsIt) {
 
   const auto shown = [&h] { return h.session.container.read(projectToolIdsStoreProvider("p1")).shown(); };
   h.selection.toolIdGate.hold();
-  auto first = updateProjectKnowledgeBases(h.session.container, "p1", {"B"});
-  auto second = updateProjectKnowledgeBases(h.session.container, "p1", {"B", "C"});
+  auto first = updateProjectKnowledgeBases(h.session.container, "p1", {.ticked = {"B"}, .unticked = {"A"}});
+  auto second = updateProjectKnowledgeBases(h.session.container, "p1", {.ticked = {"C"}});
   ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
   EXPECT_EQ(shown(), (QStringList{"T", "kb/B", "kb/C"}));
   h.selection.toolIdGate.release();
@@ -159,7 +170,7 @@ TEST(KnowledgeBasePicker, AChoiceConfirmedAfterTheProjectChangedKeepsThePickersP
     h.session.settle();
     ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
     EXPECT_EQ(h.selection.toolIdUpdates[0].first, "p1");
-    EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/A", "kb/B"}));
+    EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"kb/A", "T", "kb/B"}));
   }
 }
 
@@ -206,7 +217,7 @@ TEST(KnowledgeBasePicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswer
       h.selection.toolIdGate.release();
       h.session.settle();
       EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
-                refused ? (QStringList{"kb/A", "T"}) : (QStringList{"T", "kb/A", "kb/B"}));
+                refused ? (QStringList{"kb/A", "T"}) : (QStringList{"kb/A", "T", "kb/B"}));
       if (!windowClosed && refused) {
         ASSERT_TRUE(picker) << "a refused save keeps the picker";
         EXPECT_TRUE(picker->isVisible());
@@ -220,6 +231,34 @@ TEST(KnowledgeBasePicker, APickerWhoseOwnerClosedDuringItsHeldSaveTakesTheAnswer
       h.session.settle();
     }
   }
+}
+
+// Another device chooses base B while the picker is open on A; the user ticks C and unticks A: the
+// node agent receives B kept beside the other tool, and the project shows it.
+TEST(KnowledgeBasePicker, AnotherDevicesBaseStaysUnderTheUsersChoice) {
+  auto bases = std::make_shared<knowledge_base::testing::FakeKnowledgeBaseGateway>();
+  bases->bases = {pickerBase("A", "Alpha", "", {}, 3), pickerBase("B", "Beta", "", {}, 1),
+                  pickerBase("C", "Gamma", "", {}, 2)};
+  testing::ComposerHarness h({knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(
+      std::static_pointer_cast<knowledge_base::KnowledgeBaseGateway>(bases))});
+  openWithTools(h, {"kb/A", "T"});
+  (void)core::async::blockingWait(h.session.container.read(knowledge_base::knowledgeBaseListProvider.future()));
+  QWidget host;
+  core::state::attachScope(host, h.session.container);
+  showKnowledgeBasePicker(&host, h.session.container);
+  QPointer<KnowledgeBasePickerDialog> dialog = host.findChild<KnowledgeBasePickerDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->selection(), QStringList{"A"});
+  h.selection.stored.toolIds = {"kb/A", "T", "kb/B"};  // another device
+  dialog->setChosen("C", true);
+  dialog->setChosen("A", false);
+  dialog->findChild<QPushButton*>("llm_kb_picker_confirm")->click();
+  h.session.settle();
+  ASSERT_EQ(h.selection.toolIdUpdates.size(), 1);
+  EXPECT_EQ(h.selection.toolIdUpdates[0].second, (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"T", "kb/B", "kb/C"}));
+  EXPECT_FALSE(dialog && dialog->isVisible());
 }
 
 }  // namespace

@@ -431,8 +431,8 @@ TEST(SkillPicker, TwoConfirmsWithinOneSaveEndWithTheSecondAndARefusalChangesNoth
   };
 
   h.selection.skillGate.hold();
-  auto first = saveSkillSelection(h.session.container, "p1", {"a"});
-  auto second = saveSkillSelection(h.session.container, "p1", {"a", "b"});
+  auto first = saveSkillSelection(h.session.container, "p1", {.ticked = {"a"}});
+  auto second = saveSkillSelection(h.session.container, "p1", {.ticked = {"b"}});
   {
     SkillPickerDialog meanwhile(&host, "p1");
     h.session.settle();
@@ -447,7 +447,7 @@ TEST(SkillPicker, TwoConfirmsWithinOneSaveEndWithTheSecondAndARefusalChangesNoth
   EXPECT_EQ(shownOnProject().join(",").toStdString(), "a,b");
 
   h.selection.refuse = true;
-  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"b"}));
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {.unticked = {"a"}}));
   h.session.settle();
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_EQ(shownOnProject().join(",").toStdString(), "a,b");
@@ -576,6 +576,104 @@ TEST(SkillPicker, ASelectionTheNodeAgentKeptOtherwiseIsNotSaved) {
   SkillPickerDialog next(&window, "p1");
   h.session.settle();
   EXPECT_EQ(next.content()->selection(), QStringList{"a"});
+}
+
+// The harness's project p1 with these skills saved, on the node agent and in the project list.
+void openWithSkills(testing::ComposerHarness& h, const QStringList& saved) {
+  ChatProject listed;
+  listed.id = "p1";
+  listed.threadId = "t1";
+  listed.selectedSkillIds = saved;
+  h.selection.stored.skillIds = saved;
+  h.session.fakes.projects->pages = {ProjectPage{.projects = {ProjectSnapshot{listed, "p1"}}}};
+  h.openThread();
+  (void)core::async::blockingWait(h.session.container.read(projectListProvider.future()));
+  h.session.settle();
+}
+
+QPointer<SkillPickerDialog> shownPicker() {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<SkillPickerDialog*>(top); found && found->isVisible()) return found;
+  }
+  return nullptr;
+}
+
+// The skills' dependency verdicts could not be read: the picker shows the failure with its retry and
+// no choice of the project's, so it offers no confirm, and nothing is sent; once the list loads the
+// picker starts from the project's skills.
+TEST(SkillPicker, APickerWhoseListDidNotLoadOffersNoConfirm) {
+  testing::ComposerHarness h;
+  h.skills.skills = {skill("sk-1", SkillCategory::role, 10)};
+  h.skills.failing = {"inspectSkillDependencies"};
+  openWithSkills(h, {"sk-1"});
+  QWidget window;
+  window.resize(900, 700);
+  core::state::attachScope(window, h.session.container);
+  window.show();
+  showSkillPicker(&window, h.session.container);
+  h.session.settle();
+  const auto picker = shownPicker();
+  ASSERT_TRUE(picker);
+  auto* retry = picker->findChild<QPushButton*>("llm_skill_picker_retry");
+  auto* confirm = picker->findChild<QPushButton*>("llm_skill_picker_confirm");
+  ASSERT_TRUE(retry && confirm);
+  EXPECT_TRUE(retry->isVisible());
+  EXPECT_FALSE(confirm->isEnabled());
+  confirm->click();
+  picker->confirm();
+  h.session.settle();
+  EXPECT_EQ(h.selection.skillGate.waiting(), 0);
+  EXPECT_EQ(h.selection.stored.skillIds, QStringList{"sk-1"});
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+
+  h.skills.failing.clear();
+  retry->click();
+  h.session.settle();
+  EXPECT_TRUE(confirm->isEnabled());
+  EXPECT_EQ(picker->content()->selection(), QStringList{"sk-1"});
+  picker->reject();
+  h.session.settle();
+}
+
+// Another device adds sk-2 to the project while the picker is open on sk-1; the user ticks sk-3 (or
+// unticks sk-1): the node agent receives sk-2 kept, and the project shows what it then holds.
+TEST(SkillPicker, AnotherDevicesSkillStaysUnderTheUsersTick) {
+  const struct {
+    const char* name;
+    const char* skill;
+    bool tick;
+    QStringList received;
+  } cases[] = {
+      {"ticks sk-3", "sk-3", true, {"sk-1", "sk-2", "sk-3"}},
+      {"unticks sk-1", "sk-1", false, {"sk-2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ComposerHarness h;
+    h.skills.skills = {skill("sk-1", SkillCategory::role, 10), skill("sk-2", SkillCategory::role, 10),
+                       skill("sk-3", SkillCategory::coding, 10)};
+    openWithSkills(h, {"sk-1"});
+    core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
+    QWidget window;
+    window.resize(900, 700);
+    core::state::attachScope(window, h.session.container);
+    window.show();
+    showSkillPicker(&window, h.session.container);
+    h.session.settle();
+    const auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->content()->selection(), QStringList{"sk-1"});
+    h.selection.stored.skillIds = {"sk-1", "sk-2"};  // another device
+    picker->content()->setChosen(c.skill, c.tick);
+    picker->findChild<QPushButton*>("llm_skill_picker_confirm")->click();
+    h.session.settle();
+    EXPECT_EQ(h.selection.saved, c.received);
+    EXPECT_FALSE(picker);
+    const auto project = currentProjectValue(h.session.container.read(currentProjectProvider));
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->selectedSkillIds, c.received);
+  }
 }
 
 }  // namespace

@@ -284,15 +284,20 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
 
 void SkillPickerDialog::confirm() {
   auto* container = core::state::findScope(this);
-  if (container == nullptr) return;
+  if (container == nullptr || !content_->isSeeded()) return;
+  const SelectionChanges changes = content_->changes();
+  if (changes.isEmpty()) {
+    accept();
+    return;
+  }
   // The frame holds the picker open until the node agent answers: a second confirm cannot start
   // a save of its own meanwhile, and a failed save leaves the choice as it was made.
   (void)runSave<bool>(
       core::async::bindFrame(
-          [](core::state::ProviderContainer* container, QString projectId, QStringList skillIds) -> QCoro::Task<bool> {
-            co_return co_await saveSkillSelection(*container, std::move(projectId), std::move(skillIds));
+          [](core::state::ProviderContainer* container, QString projectId, SelectionChanges changes) -> QCoro::Task<bool> {
+            co_return co_await saveSkillSelection(*container, std::move(projectId), std::move(changes));
           },
-          container, projectId_, content_->selection()),
+          container, projectId_, changes),
       [this](bool stored) {
         if (stored) accept();
       });
@@ -497,6 +502,7 @@ void SkillPickerContent::updateView() {
       held = store.record().shown();
     }
     selection_ = seedSkillSelection(skills, held ? *held : listed ? project->selectedSkillIds : QStringList{});
+    seed_ = selection_;
   }
   QSet<QString> distinct;
   for (const SkillInfo& skill : skills.skills) distinct.insert(skill.skillId);
@@ -507,6 +513,11 @@ void SkillPickerContent::updateView() {
   confirm_->setText(skillPickerText(this, "common.confirm_count", "确认 ({count})",
                          {{QStringLiteral("count"), static_cast<int>(selection_.size())}}));
   confirm_->setAccessibleName(confirm_->text());
+  // Until the skills loaded the picker shows no choice of the project's: there is nothing to confirm.
+  // While the dialog saves, its save holds the buttons.
+  if (const auto* dialog = core::widgets::ResponsiveDialog::of(this); dialog == nullptr || !dialog->saving()) {
+    confirm_->setEnabled(seeded_);
+  }
 
   showSync(sync);
 
@@ -591,10 +602,11 @@ void SkillPickerContent::showSync(const RepoSyncState& sync) {
                          : skillPickerText(this, "skill.picker.sync_updating", "正在更新社区技能..."));
 }
 
-QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {
+QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId,
+                                     SelectionChanges changes) {
   auto* c = &container;
   const std::weak_ptr<const bool> scope = container.liveness();
-  const auto change = co_await updateProjectSelectedSkills(*c, projectId, skillIds);
+  const auto change = co_await updateProjectSelectedSkills(*c, projectId, std::move(changes));
   if (const auto live = scope.lock(); !live || !*live) co_return false;
   using core::state::RecordRefusal;
   // The next run of this project sends what the node agent now holds, kept as asked or not.

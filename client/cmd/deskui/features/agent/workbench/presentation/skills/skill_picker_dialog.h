@@ -6,6 +6,7 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/workbench/presentation/skills/skill_dependency_badge.h"
 
 #include <QStringList>
@@ -32,8 +33,9 @@ class SkillPickerDialog final : public core::widgets::ResponsiveDialog {
 
   [[nodiscard]] SkillPickerContent* content() const { return content_; }
   [[nodiscard]] const QString& projectId() const { return projectId_; }
-  // Stores the selection as the project's skills; the picker closes once the node agent holds it
-  // (or holds another one, which the project then shows) and stays as chosen otherwise.
+  // Stores what the user ticked and unticked on the project's skills; the picker closes once the
+  // node agent holds it (or holds another one, which the project then shows) and stays as chosen
+  // otherwise. Before the skills loaded there is nothing to confirm.
   void confirm();
 
  private:
@@ -53,6 +55,8 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   // The project the selection is for; without one, the current project.
   void setProjectId(QString projectId) { projectId_ = std::move(projectId); }
   [[nodiscard]] const QStringList& selection() const { return selection_; }
+  // What the user ticked and unticked since the picker opened on the project's skills.
+  [[nodiscard]] SelectionChanges changes() const { return selectionChanges(seed_, selection_); }
   [[nodiscard]] bool isSeeded() const { return seeded_; }
   void setChosen(const QString& skillId, bool chosen);
   void selectAll();
@@ -73,6 +77,8 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   QPushButton* confirm_;
   QString projectId_;
   QStringList selection_;
+  // What the selection started from: the project's skills that could be selected then.
+  QStringList seed_;
   bool seeded_ = false;
   QString query_;
   QLineEdit* search_ = nullptr;
@@ -101,10 +107,11 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   QList<SkillCategorySection*> sections_;
 };
 
-// Stores a project's skill selection through its store and gives what the node agent answered to
-// the project list and the current project, so the next run sends it; a failed save is shown and
-// the project keeps what is stored. True once the node agent holds a selection the project shows.
-QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds);
+// Stores what the user ticked and unticked through the project's store and gives what the node
+// agent answered to the project list and the current project, so the next run sends it; a failed
+// save is shown and the project keeps what is stored. True once the node agent holds the changes.
+QCoro::Task<bool> saveSkillSelection(core::state::ProviderContainer& container, QString projectId,
+                                     SelectionChanges changes);
 
 // Opens the picker for the current project, or warns that there is none.
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container);

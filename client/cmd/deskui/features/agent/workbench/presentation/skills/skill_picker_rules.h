@@ -19,7 +19,7 @@ inline constexpr int kSkillTokenBudget = 8000;
 [[nodiscard]] QList<SkillInfo> filterSkillsForQuery(const QList<SkillInfo>& skills, const QString& query);
 
 // The project's saved skills that can be selected now, in the state's order. A saved skill that
-// is no longer selectable is left out, so that a confirm drops it.
+// is no longer selectable is left out: it is not shown ticked, and a confirm leaves it as saved.
 [[nodiscard]] QStringList seedSkillSelection(const AvailableSkillsState& state, const QStringList& projectSkillIds);
 
 // Every selectable skill of the state, uncategorised ones included, appended after the

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -260,15 +261,22 @@ TEST_F(VoiceSettingsWidgets, AReadAloudChoiceNotTakenIsSaid) {
     auto* iface = QAccessible::queryAccessibleInterface(button->button());
     ASSERT_NE(iface, nullptr) << c.name;
     ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction())) << c.name;
-    // The menu runs its own loop: 关闭朗读 is chosen from inside it.
-    QTimer::singleShot(0, button, [button] {
-      auto* menu = button->button()->menu();
-      for (auto* action : menu->actions()) {
-        if (action->text() == QStringLiteral("llm.system_tts.disable")) action->trigger();
-      }
-      menu->close();
+    // The menu opens after the action answered and runs its own loop: 关闭朗读 is chosen from inside it.
+    auto* menu = button->button()->menu();
+    const auto choose = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+      QMetaObject::invokeMethod(
+          menu,
+          [menu] {
+            for (auto* action : menu->actions()) {
+              if (action->text() == QStringLiteral("llm.system_tts.disable")) action->trigger();
+            }
+            menu->close();
+          },
+          Qt::QueuedConnection);
     });
     iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QCoreApplication::processEvents();
+    QObject::disconnect(choose);
     settle();
     ASSERT_FALSE(tts_->configured.empty()) << c.name;
     EXPECT_FALSE(tts_->configured.back().enabled) << c.name;

@@ -62,21 +62,27 @@ class FakeSkillSelection final : public ProjectSelectionGateway {
   std::function<void()> updateFailure;
   Gate toolIdGate;
   ProjectSelection stored;
-  QCoro::Task<ProjectSelection> readSelection(QString) override { co_return stored; }
+  // Copies: co_return of a member moves it out.
+  QCoro::Task<ProjectSelection> readSelection(QString) override {
+    auto copy = stored;
+    co_return copy;
+  }
   Gate skillGate;
   QCoro::Task<ProjectSelection> saveSelectedSkills(QString, QStringList ids) override {
     co_await skillGate.pass();
     if (refuse) throw std::runtime_error("refused");
     saved = ids;
     stored.skillIds = keepsSkills.value_or(ids);
-    co_return stored;
+    auto copy = stored;
+    co_return copy;
   }
   QCoro::Task<ProjectSelection> saveSelectedToolIds(QString projectId, QStringList ids) override {
     toolIdUpdates.append({projectId, ids});
     co_await toolIdGate.pass();
     if (updateFailure) updateFailure();
     stored.toolIds = keepsToolIds.value_or(ids);
-    co_return stored;
+    auto copy = stored;
+    co_return copy;
   }
 };
 

@@ -12,12 +12,16 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <map>
 
 #include <sys/stat.h>
 
+#include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/persistence/preferences_store.h"
+#include "core/startup/window_state_service.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
@@ -294,6 +298,80 @@ TEST_F(DictionaryWire, TheDemoWorkerKeepsWhatAnImportBringsAndCountsIt) {
   const auto created = agent.requests(facadeMethod("UpsertDictionary"));
   ASSERT_EQ(created.size(), 1U);
 }
+
+struct ClosedImport {
+  const char* name;
+  DictionaryType type;
+  const char* method;
+  QByteArray file;
+};
+
+void PrintTo(const ClosedImport& c, std::ostream* out) { *out << c.name; }
+
+class DictionaryImportClose : public DictionaryWire, public ::testing::WithParamInterface<ClosedImport> {};
+
+// The import dialog closes before the import is sent; the window is closed while the node agent
+// still holds its answer. The close waits for it and says so, App quits once the import ended, and
+// what the file held is with the node agent.
+TEST_P(DictionaryImportClose, AWindowClosedDuringAnImportWaitsForItAndTheImportIsKept) {
+  const ClosedImport& c = GetParam();
+  const QJsonObject live{{"live", "analysis"}, {"options", QJsonObject{}}};
+  QJsonObject held = live;
+  held.insert("delayMs", 400);
+  QJsonObject methods;
+  for (const char* method : {"UpsertDictionary", "ImportDictionary", "AddStopwords", "UpsertSynonymGroup",
+                             "ListDictionaries", "GetStopwords", "ListSynonymGroups"}) {
+    methods.insert(facadeMethod(method), QJsonArray{QLatin1String(method) == QLatin1String(c.method) ? held : live});
+  }
+  start(methods);
+  QWidget window;
+  window.resize(400, 300);
+  window.show();
+  core::persistence::PreferencesStore store;
+  core::startup::WindowStateService service;
+  int quits = 0;
+  QStringList told;
+  service.setTeller([&told](const QString& text) { told << text; });
+  service.init(&window, store, core::startup::WindowStateService::CloseBehaviour::quit, [&quits] { ++quits; });
+
+  const QString path = writeFile(QStringLiteral("%1.txt").arg(QString::fromLatin1(c.name)), c.file);
+  auto import = operations().importDictionary(
+      path, QStringLiteral("zh"), c.type, c.type == DictionaryType::user ? std::optional(QStringLiteral("术语")) : std::nullopt);
+  EXPECT_FALSE(window.close());
+  core::async::drainEvents();
+  EXPECT_TRUE(service.closeKept());
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(told, QStringList{QStringLiteral("正在保存，保存结束后关闭")});
+  core::async::blockingWait(import);
+  core::async::drainEvents();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(state().error.has_value());
+
+  EXPECT_EQ(agent.requests(facadeMethod(c.method)).size(), 1U);
+  if (c.type == DictionaryType::user) {
+    const auto dictionaries =
+        core::async::blockingWait(scope->container.read(dictionariesProvider(QStringLiteral("zh")).future()));
+    ASSERT_EQ(dictionaries.size(), 1);
+    EXPECT_EQ(dictionaries[0].name, QStringLiteral("术语"));
+    EXPECT_EQ(dictionaries[0].entryCount, 2);
+  } else if (c.type == DictionaryType::stopword) {
+    const auto words = core::async::blockingWait(scope->container.read(stopwordsProvider(QStringLiteral("zh")).future()));
+    EXPECT_TRUE(words.contains(QStringLiteral("的")) && words.contains(QStringLiteral("了")));
+  } else {
+    const auto groups =
+        core::async::blockingWait(scope->container.read(synonymGroupsProvider(QStringLiteral("zh")).future()));
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].mainWord, QStringLiteral("电脑"));
+    EXPECT_EQ(groups[0].synonyms, QStringList{QStringLiteral("计算机")});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachImport, DictionaryImportClose,
+    ::testing::Values(ClosedImport{"dictionary", DictionaryType::user, "ImportDictionary", "词条一\n词条二\n"},
+                      ClosedImport{"stopwords", DictionaryType::stopword, "AddStopwords", "的\n了\n"},
+                      ClosedImport{"synonyms", DictionaryType::synonym, "UpsertSynonymGroup", "电脑 计算机\n"}),
+    [](const ::testing::TestParamInfo<ClosedImport>& info) { return std::string(info.param.name); });
 
 TEST_F(DictionaryWire, TextImportsParseTheFileAndRefuseWhatIsNotUtf8) {
   start(QJsonObject{

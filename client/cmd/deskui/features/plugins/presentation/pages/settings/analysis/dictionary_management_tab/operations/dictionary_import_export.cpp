@@ -334,6 +334,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
 
 QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language, DictionaryType dictType,
                                                             std::optional<QString> name) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   QString success;
@@ -466,6 +467,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
 }
 
 QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId, QString language, QString outputPath) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   int exported = 0;

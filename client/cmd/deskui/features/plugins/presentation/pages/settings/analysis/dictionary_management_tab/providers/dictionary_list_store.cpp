@@ -49,19 +49,16 @@ QCoro::Task<QList<DictionaryInfo>> readDictionaries(std::shared_ptr<DictionaryLi
 const auto dictionaryIdOf = [](const DictionaryInfo& d) { return d.id; };
 const auto sameDictionarySwitch = [](const DictionaryInfo& a, const DictionaryInfo& b) { return a.enabled == b.enabled; };
 
-// The switch of each dictionary the user set; the first failure ends the write (the list is read
-// back: the switches before it were taken).
+// The switch of each dictionary the user set, then the list as the node agent holds it: one
+// switched elsewhere shows its state. The first failure ends the write (the list is read back:
+// the switches before it were taken).
 QCoro::Task<QList<DictionaryInfo>> writeDictionarySwitches(std::shared_ptr<DictionaryListGateway> gateway,
-                                                           QString spaceId, QList<DictionaryInfo> stored,
+                                                           LanguageSpaceKey key, QString spaceId,
                                                            QList<DictionaryInfo> switched) {
-  QList<DictionaryInfo> taken = std::move(stored);
   for (const auto& dictionary : switched) {
     co_await gateway->updateDictionaryEnabled(spaceId, dictionary.id, dictionary.enabled);
-    for (auto& held : taken) {
-      if (held.id == dictionary.id) held.enabled = dictionary.enabled;
-    }
   }
-  co_return taken;
+  co_return co_await gateway->listDictionaries(std::move(key));
 }
 
 }  // namespace
@@ -78,8 +75,8 @@ QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::readRecord() {
 QCoro::Task<QList<DictionaryInfo>> DictionaryListStore::writeRecord(QList<DictionaryInfo> dictionaries) {
   const auto stored = record().stored.value_or(QList<DictionaryInfo>{});
   auto switched = core::state::changedItems(stored, dictionaries, dictionaryIdOf, sameDictionarySwitch);
-  return writeDictionarySwitches(ref().read(dictionaryListGatewayProvider), normalizedAnalysisSpaceId(key_.spaceId),
-                                 stored, std::move(switched));
+  return writeDictionarySwitches(ref().read(dictionaryListGatewayProvider), key_, normalizedAnalysisSpaceId(key_.spaceId),
+                                 std::move(switched));
 }
 
 bool DictionaryListStore::holdsChanges(const QList<DictionaryInfo>& basis, const QList<DictionaryInfo>& asked,

@@ -29,8 +29,9 @@ class DictionaryListGateway {
 extern const core::state::Provider<std::shared_ptr<DictionaryListGateway>> dictionaryListGatewayProvider;
 
 // A change sends the switch of each dictionary the user set, on the list as last answered, and
-// nothing else. A failed write (after others were taken, or past its deadline) reads the list
-// back: the store shows what the node agent holds, and a switch it holds is saved.
+// nothing else, then reads the list, so that one switched elsewhere shows as the node agent holds
+// it. A failed write (after others were taken, or past its deadline) reads the list back too, and
+// a switch it holds is saved.
 class DictionaryListStore final : public core::state::RecordStore<QList<DictionaryInfo>> {
  public:
   explicit DictionaryListStore(LanguageSpaceKey key) : key_(std::move(key)) {}

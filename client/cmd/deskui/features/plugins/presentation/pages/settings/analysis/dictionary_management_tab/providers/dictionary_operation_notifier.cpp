@@ -37,10 +37,29 @@ DictionaryOperationState DictionaryOperationNotifier::clearMessage() {
 void DictionaryOperationNotifier::succeed(QString text) { setState(state().copyWith(std::move(text))); }
 void DictionaryOperationNotifier::fail(QString text, core::feedback::AppFeedbackFailureOrigin origin,
                                        core::feedback::AppFeedbackMessageForm form) {
+  markNotKept();
   setState(state().copyWith(std::nullopt, std::move(text), origin, form));
 }
 void DictionaryOperationNotifier::fail(const core::feedback::CaughtFailure& failure) {
+  markNotKept();
   setState(state().copyWith(std::nullopt, failure.text, failure.origin, failure.form, failure.localNextStep));
+}
+
+std::shared_ptr<core::async::HeldSave> DictionaryOperationNotifier::holdWhileRunning() {
+  auto held = std::make_shared<core::async::HeldSave>();
+  std::erase_if(running_, [](const std::weak_ptr<core::async::HeldSave>& w) { return w.expired(); });
+  running_.push_back(held);
+  return held;
+}
+
+void DictionaryOperationNotifier::markNotKept() {
+  // A close waiting for the saves stays open when any of them was not kept: which one says it is the same.
+  for (const auto& running : running_) {
+    if (const auto held = running.lock()) {
+      held->fail();
+      return;
+    }
+  }
 }
 
 QString DictionaryOperationNotifier::spaceId() { return readActiveAnalysisSpaceId(ref()); }
@@ -74,6 +93,7 @@ void DictionaryOperationNotifier::invalidateAnalysisTextAssets(const QString& la
 
 QCoro::Task<> DictionaryOperationNotifier::createDictionary(QString name, QString language,
                                                             std::optional<QString> description) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -97,6 +117,7 @@ QCoro::Task<> DictionaryOperationNotifier::createDictionary(QString name, QStrin
 }
 
 QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId, QString language) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   try {
@@ -152,6 +173,7 @@ QCoro::Task<> DictionaryOperationNotifier::switchDictionary(QString dictionaryId
 
 QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionaryId, QString language, QString word,
                                                               std::optional<QString> pos, double weight) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -177,6 +199,7 @@ QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionary
 
 QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString content, QString dictionaryId,
                                                                      QString language) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   const auto lines = parseBatchEntries(content);
   if (lines.isEmpty()) {
@@ -212,6 +235,7 @@ QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString con
 
 QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString dictionaryId, QString word,
                                                                  std::optional<QString> pos, double weight) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   try {
@@ -234,6 +258,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString diction
 }
 
 QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString dictionaryId, QString language, QString word) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   try {
@@ -256,6 +281,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString diction
 }
 
 QCoro::Task<> DictionaryOperationNotifier::addStopwords(QString language, QStringList words) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   int added = 0;
@@ -280,6 +306,7 @@ QCoro::Task<> DictionaryOperationNotifier::addStopwords(QString language, QStrin
 }
 
 QCoro::Task<> DictionaryOperationNotifier::removeStopwords(QString language, QStringList words) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   int removed = 0;
@@ -303,6 +330,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeStopwords(QString language, QSt
 }
 
 QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QString mainWord, QStringList synonyms) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -328,6 +356,7 @@ QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QSt
 QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, QString language,
                                                               std::optional<QString> mainWord,
                                                               std::optional<QStringList> synonyms) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   try {
@@ -351,6 +380,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, Q
 }
 
 QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, QString language) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   bool ok = false;
   try {
@@ -374,6 +404,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, Q
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId, int assetType, QString content,
                                                                  QString displayName, QString fileName,
                                                                  QString language) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -399,6 +430,7 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
     QString assetId, int assetType, QString displayName, QString fileName, QString language,
     AnalysisExtractionRulePattern pattern) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -423,6 +455,7 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
 
 QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString assetId, int assetType, QString displayName,
                                                                    QString language) {
+  const auto held = holdWhileRunning();
   auto alive = token();
   std::exception_ptr failure;
   try {

@@ -8,8 +8,11 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/async/held_saves.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
 #include "core/state/state.h"
@@ -85,11 +88,17 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
   void invalidateAnalysisTextAssets(const QString& language, int assetType);
 
  private:
+  // Held while an operation runs, whether or not its dialog is still open: the window's close waits
+  // for it, and one that failed keeps the window open.
+  [[nodiscard]] std::shared_ptr<core::async::HeldSave> holdWhileRunning();
+  void markNotKept();
   void succeed(QString text);
   void fail(QString text,
             core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service,
             core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
   void fail(const core::feedback::CaughtFailure& failure);
+
+  std::vector<std::weak_ptr<core::async::HeldSave>> running_;
 };
 
 extern const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;

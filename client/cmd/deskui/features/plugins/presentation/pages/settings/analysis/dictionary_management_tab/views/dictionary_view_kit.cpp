@@ -193,10 +193,8 @@ std::function<DictionaryFormSend()> dictionaryImportReader(QWidget* view, Dictio
       return {};
     }
     return [view, type, path = file->path(), language] {
-      if (auto* ops = dictionaryOperations(view)) {
-        auto task = ops->importDictionary(path, language(), type);
-        (void)task;
-      }
+      // The import runs on after its dialog closed, and holds the window's close until it ended.
+      if (auto* ops = dictionaryOperations(view)) (void)ops->importDictionary(path, language(), type);
     };
   };
 }
