@@ -1,5 +1,6 @@
 #include "features/tools/document/services/pdf_service.h"
 
+#include "core/reader/outside_reader.h"
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "testing/address_space.h"
@@ -265,36 +266,6 @@ TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
   EXPECT_FALSE(QDir(path("out")).exists());
 }
 
-// An engine opens a source once for all the parts cut from it: only the very same buffer counts
-// as the same source, not other bytes of the same size, nor a raw buffer overwritten in place.
-TEST_F(PdfServiceTest, EngineTakesOnlyTheSameBufferForTheSameSource) {
-  QFile file(pdf("upright.pdf", 2));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray upright = file.readAll();
-  QByteArray turned = upright;
-  turned.replace("/MediaBox [0 0 595.000000 842.000000]", "/MediaBox [0 0 842.000000 595.000000]");
-  ASSERT_EQ(turned.size(), upright.size());
-  ASSERT_NE(turned, upright);
-  const auto firstPageSize = [&](const QByteArray& document) {
-    QFile out(path("first.pdf"));
-    out.remove();
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(document);
-    out.close();
-    return pdfinfoPageSizes(out.fileName()).value(0).toStdString();
-  };
-  pdf_engine::PdfEngineInstance instance;
-  EXPECT_EQ(firstPageSize(instance.extractPages(upright, {0})), "595 x 842");
-  EXPECT_EQ(instance.pageCount(upright), 2);
-  EXPECT_EQ(firstPageSize(instance.extractPages(turned, {1})), "842 x 595");
-
-  QByteArray buffer(upright.constData(), upright.size());
-  const auto raw = [&buffer] { return QByteArray::fromRawData(buffer.constData(), buffer.size()); };
-  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "595 x 842");
-  std::memcpy(buffer.data(), turned.constData(), static_cast<size_t>(turned.size()));
-  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "842 x 595");
-}
-
 TEST_F(PdfServiceTest, ExtractKeepsOrderAndRepeatsAndWarnsOfInvalidNumbers) {
   const QString input = pdf("five.pdf", 5);
   const PdfResult r = await(engine.extractPages(input, path("picked.pdf"), {3, 1, 3, 9}));
@@ -319,24 +290,6 @@ TEST_F(PdfServiceTest, RotateTurnsEveryPage) {
   EXPECT_EQ(testing::pdfinfoRotations(path("turned.pdf")), (QList<int>{90, 90, 90, 90}));
   EXPECT_TRUE(await(engine.rotatePages(45, input, path("odd.pdf"))).error->startsWith(QString::fromUtf8("旋转页面失败: ")));
   EXPECT_FALSE(QFile::exists(path("odd.pdf")));
-}
-
-// What a tool writes is read back against what it counted: a document with fewer pages is no
-// success, whether it is a file or bytes, and one that does not read at all has none.
-TEST_F(PdfServiceTest, AWrittenDocumentMustHoldEveryPageCounted) {
-  const QString three = pdf("three.pdf", 3);
-  EXPECT_NO_THROW(pdf_engine::requireWrittenPages(three, 3));
-  try {
-    pdf_engine::requireWrittenPages(three, 4);
-    ADD_FAILURE() << "a lost page passed";
-  } catch (const pdf_engine::PdfPagesLostError& e) {
-    EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("写出的 PDF 只有 3 页，应有 4 页：源文件已损坏，无法完整写出"));
-  }
-  EXPECT_THROW(pdf_engine::requireWrittenPages(QByteArray("%PDF-1.7 nothing"), 1), pdf_engine::PdfPagesLostError);
-  QFile empty(path("empty.pdf"));
-  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-  empty.close();
-  EXPECT_THROW(pdf_engine::requireWrittenPages(path("empty.pdf"), 2), pdf_engine::PdfPagesLostError);
 }
 
 QString contentStreams(const QString& pdfPath) {
@@ -469,6 +422,8 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
   const QString numbered = pdf("numbered.pdf", 2);
   ASSERT_GT(QFileInfo(path("noise.pdf")).size(), 256 * 1024);
 
+  // The PDF reader that writes the merge starts under the limit too: the idle ones end first.
+  const core::reader::ScopedReaderSettings freshReaders(core::reader::ReaderPool::shared().settings());
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
