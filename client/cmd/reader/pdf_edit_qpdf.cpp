@@ -19,6 +19,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace corvane_reader::pdf_edit {
 
@@ -28,6 +29,9 @@ namespace {
 constexpr int kDeepestTree = 64;
 // No document has more leaves (as the protocol takes them).
 constexpr long long kMostLeaves = 1'000'000;
+// Sources read only as the document is written, each holding its descriptor (the reader may hold a
+// few dozen); the pages of any further source come over whole when they are taken, and it closes.
+constexpr size_t kMostOpenSources = 8;
 
 // The document read by position through the descriptor, up to the size App judged. A read that
 // ends before that size means the file shrank: the document then ends where its data did (so that
@@ -253,6 +257,7 @@ struct Source final {
   std::vector<Leaf> leaves;
   bool whole = false;  // no damaged leaf
   bool spent = false;  // written as the document itself, its pages turned
+  bool closed = false; // its pages came over whole, and it went
 
   ~Source() {
     leaves.clear();
@@ -325,6 +330,8 @@ long long Edit::take(const std::vector<std::pair<long long, int>>& pages) {
     }
   }
   if (source.spent) throw std::logic_error("a source already written with its pages turned");
+  if (source.closed) throw std::logic_error("a source whose pages came over already");
+  const bool copyWhole = impl_->sources.size() > kMostOpenSources;
   bool inOrder = pages.size() == source.leaves.size();
   for (size_t k = 0; inOrder && k < pages.size(); ++k) inOrder = pages[k].first == static_cast<long long>(k);
   refusing([&] {
@@ -347,6 +354,8 @@ long long Edit::take(const std::vector<std::pair<long long, int>>& pages) {
     }
     QPDF& out = *impl_->building();
     QPDFPageDocumentHelper outPages(out);
+    // Stream data comes over as the pages are copied, so that the source can close after.
+    if (copyWhole) source.pdf->setImmediateCopyFrom(true);
     for (const auto& [position, turns] : pages) {
       Leaf& leaf = source.leaves[size_t(position)];
       // What the page takes from the tree above it goes with it: it leaves that tree behind.
@@ -362,6 +371,14 @@ long long Edit::take(const std::vector<std::pair<long long, int>>& pages) {
     }
     return 0;
   });
+  if (source.input->shrank()) throw Refusal(Refusal::Kind::shrank, "the document ended before its size");
+  if (copyWhole && impl_->taken != &source) {
+    memoryBoundPassed(*source.pdf);
+    source.leaves.clear();
+    source.pdf.reset();
+    ::close(std::exchange(source.descriptor, -1));
+    source.closed = true;
+  }
   return impl_->pages;
 }
 
@@ -376,7 +393,9 @@ std::pair<long long, long long> Edit::write(int descriptor) {
       writer.setOutputPipeline(&out);
       writer.write();
       memoryBoundPassed(*building);
-      for (const auto& source : impl_->sources) memoryBoundPassed(*source->pdf);
+      for (const auto& source : impl_->sources) {
+        if (source->pdf) memoryBoundPassed(*source->pdf);
+      }
       return 0;
     });
   } catch (...) {

@@ -8,6 +8,7 @@
 
 #include "core/reader/pdf_edit_wire.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <new>
@@ -106,6 +107,8 @@ void write(pdf_edit::Edit& edit, const Frame& asked) {
 
 void servePdfEdit(const Frame& request) {
   (void)request;
+  // Past a file size limit a write fails and is answered, as on a full disk; the reader lives on.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     std::optional<pdf_edit::Edit> edit;
     edit.emplace();

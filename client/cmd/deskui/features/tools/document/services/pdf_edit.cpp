@@ -1,14 +1,12 @@
 #include "features/tools/document/services/pdf_edit.h"
 
 #include "core/file/local_failure.h"
-#include "core/file/rename_file.h"
 #include "core/file/safe_output_file.h"
 #include "core/reader/outside_reader.h"
 #include "core/reader/pdf_edit_wire.h"
 #include "features/tools/document/services/pdf_engine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -61,7 +59,10 @@ core::reader::FrameWait stepWait() { return {.deadline = std::chrono::steady_clo
 // A temporary name beside the target, hidden, that the target's writer never takes.
 QString temporaryBeside(const QString& requestedPath) {
   const QFileInfo target(requestedPath);
-  return QDir(target.path()).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".part"));
+  QString name = target.fileName();
+  // Within every file system's longest name, however long the target's is.
+  while (name.toUtf8().size() > 160) name.chop(1);
+  return QDir(target.path()).filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
 }
 
 }  // namespace
@@ -157,6 +158,8 @@ PdfPages PdfReaderEdit::judge(const core::file::OutsideFile& file, bool keep) {
 
 PdfPages PdfReaderEdit::open(const QString& path) {
   current_ = path;
+  // Missing, a folder, a pipe or a device: said as every local tool says it, before any open.
+  if (auto problem = core::file::localInputProblem(path)) throw *problem;
   std::shared_ptr<const core::file::OutsideFile> file = core::file::OutsideFile::open(path, core::file::kAnyFileSize);
   PdfPages pages = judge(*file, true);
   sources_.push_back(std::move(file));
@@ -203,30 +206,19 @@ qint64 PdfReaderEdit::take(const QList<PdfPageTake>& pages) {
 }
 
 PdfWritten PdfReaderEdit::write(const QString& requestedPath, qint64 expected) {
+  // The target's own name is judged first (too long, a folder that cannot be made), as it is named.
+  (void)core::file::SafeOutputFile::resolve(requestedPath);
   // Until it is in place the document is a hidden file beside its target, made as every output is.
-  const QString temporary = core::file::SafeOutputFile::reserve(temporaryBeside(requestedPath));
-  struct Removed {
-    QString path;
-    ~Removed() {
-      if (!path.isEmpty()) QFile::remove(path);
-    }
-  } removed{temporary};
-  QFile output(temporary);
-  errno = 0;
-  if (!output.open(QIODevice::ReadWrite)) {
-    throw core::file::fileWriteError(core::file::writeFailureCause(temporary, errno), requestedPath,
-                                     QStringLiteral("cannot open ") + temporary + QStringLiteral(": ") + output.errorString());
-  }
+  core::file::ReservedOutputFile output(temporaryBeside(requestedPath));
   const QString blamed = sources_.empty() ? QString() : sources_.back()->path();
   Frame answer;
   try {
     core::reader::ReaderSession& reader = session();
-    reader.send(FrameType::pdfEditWrite, {}, output.handle());
+    reader.send(FrameType::pdfEditWrite, {}, output.descriptor());
     answer = reader.next(stepWait());
   } catch (const ReaderRefused& refused) {
     readerRefused(refused, blamed);
   }
-  output.close();
   if (answer.descriptor >= 0) ::close(answer.descriptor);
   wire::Written written;
   try {
@@ -235,7 +227,7 @@ PdfWritten PdfReaderEdit::write(const QString& requestedPath, qint64 expected) {
       const wire::Refused refused = wire::readRefused(in);
       switch (refused.refusal) {
         case wire::Refusal::writeFailed:
-          throw core::file::fileWriteError(core::file::writeFailureCause(temporary, refused.systemError), requestedPath,
+          throw core::file::fileWriteError(core::file::writeFailureCause(output.path(), refused.systemError), requestedPath,
                                            QStringLiteral("cannot write ") + requestedPath + QStringLiteral(": ") +
                                                QString::fromUtf8(refused.text));
         case wire::Refusal::tooBig:
@@ -272,7 +264,7 @@ PdfWritten PdfReaderEdit::write(const QString& requestedPath, qint64 expected) {
   }
   // Read back in a parse of its own, every page judged as the sources were: only the pages of the
   // written file count.
-  std::shared_ptr<const core::file::OutsideFile> back = core::file::OutsideFile::open(temporary, core::file::kAnyFileSize);
+  std::shared_ptr<const core::file::OutsideFile> back = core::file::OutsideFile::open(output.path(), core::file::kAnyFileSize);
   if (back->size() != written.bytes) throw pdf_engine::PdfPagesLostError(0, expected);
   PdfPages readBack;
   try {
@@ -284,15 +276,8 @@ PdfWritten PdfReaderEdit::write(const QString& requestedPath, qint64 expected) {
     throw pdf_engine::PdfPagesLostError(readBack.readable(), expected);
   }
   back.reset();
-  // Moved to the first free name: a file made at it meanwhile is never replaced.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString target = core::file::SafeOutputFile::resolve(requestedPath);
-    if (core::file::renameWithoutReplacing(temporary, target) == core::file::RenameOutcome::renamed) {
-      removed.path.clear();
-      return {target, written.bytes, expected};
-    }
-  }
-  throw core::file::OutputPathExhaustedError();
+  const QString placed = output.place(requestedPath);
+  return {placed, written.bytes, expected};
 }
 
 }  // namespace features::document_tools::pdf_edit

@@ -19,6 +19,9 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace features::document_tools {
 namespace {
 
@@ -136,6 +139,36 @@ TEST_F(PdfPagesTest, APageWithABrokenContentStreamIsCarriedAsItWas) {
   EXPECT_TRUE(written.readAll().contains("these bytes are no deflate stream"));
 }
 
+// Past the sources the reader keeps open, each further one's pages come over whole as they are
+// taken: a merge of many files carries every page of each, in order.
+TEST_F(PdfPagesTest, AMergeOfManyFilesCarriesEveryPage) {
+  QList<PdfMergeInput> inputs;
+  QList<int> marks;
+  for (int i = 1; i <= 14; ++i) {
+    inputs.append({numbered(QStringLiteral("in-%1.pdf").arg(i), 1 + i % 3), {}});
+    for (int n = 1; n <= 1 + i % 3; ++n) marks.append(n);
+  }
+  const PdfResult merged = await(engine.mergeInputs(inputs, {}, path(QStringLiteral("many.pdf"))));
+  ASSERT_TRUE(merged.success) << merged.error.value_or(QString()).toStdString();
+  EXPECT_EQ(merged.pageCount, marks.size());
+  EXPECT_EQ(qpdfJsonPageDictionaries(*merged.outputPath), marks.size());
+  EXPECT_EQ(pageMarks(*merged.outputPath), marks);
+}
+
+// The process's resident memory as /proc says it (KiB); VmHWM is its peak since resetPeak.
+qint64 residentKiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
+bool resetPeak() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 struct Hostile {
   const char* name;
   PdfReaderRefusal refusal;
@@ -164,27 +197,25 @@ TEST_F(PdfPagesTest, NoPdfGrowsAppItself) {
     SCOPED_TRACE(shape.name);
     const QString input = path(QString::fromLatin1(shape.name));
     const QString stem = QFileInfo(input).completeBaseName();
-    // App may grow by far less than the file holds, read or inflated.
-    const bool bounded = deskui_testing::withinAddressSpace(qint64(256) << 20, [&] {
-      const PdfResult results[] = {
-          await(engine.getInfo(input)),
-          await(engine.split(input, PdfSplitMode::everyPage, {}, path(stem + QStringLiteral("-parts")), 1, std::nullopt)),
-          await(engine.mergeInputs({{ok, {}}, {input, {}}}, {}, path(stem + QStringLiteral("-merged.pdf")))),
-          await(engine.extractPages(input, path(stem + QStringLiteral("-picked.pdf")), {2})),
-          await(engine.rotatePages(90, input, path(stem + QStringLiteral("-turned.pdf")))),
-      };
-      bool all = true;
-      for (const PdfResult& r : results) {
-        const bool expected = !r.success && r.problem &&
-                              *r.problem == PdfProblem{.kind = PdfProblem::Kind::readerRefused,
-                                                       .path = input,
-                                                       .readerRefusal = shape.refusal};
-        if (!expected) std::fprintf(stderr, "%s: %s\n", shape.name, qPrintable(r.error.value_or(QStringLiteral("success"))));
-        all = all && expected;
-      }
-      return all;
-    });
-    EXPECT_TRUE(bounded);
+    // App's own peak, reset before the tools run: it may grow by far less than the file holds,
+    // read or inflated.
+    const qint64 before = residentKiB("VmRSS:");
+    ASSERT_TRUE(resetPeak());
+    const PdfResult results[] = {
+        await(engine.getInfo(input)),
+        await(engine.split(input, PdfSplitMode::everyPage, {}, path(stem + QStringLiteral("-parts")), 1, std::nullopt)),
+        await(engine.mergeInputs({{ok, {}}, {input, {}}}, {}, path(stem + QStringLiteral("-merged.pdf")))),
+        await(engine.extractPages(input, path(stem + QStringLiteral("-picked.pdf")), {2})),
+        await(engine.rotatePages(90, input, path(stem + QStringLiteral("-turned.pdf")))),
+    };
+    const qint64 peak = residentKiB("VmHWM:");
+    std::fprintf(stderr, "%s: App's peak %lld MiB, %lld MiB above its start\n", shape.name, peak / 1024, (peak - before) / 1024);
+    EXPECT_LT(peak - before, qint64(128) << 10);
+    for (const PdfResult& r : results) {
+      ASSERT_FALSE(r.success);
+      EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::readerRefused, .path = input, .readerRefusal = shape.refusal}))
+          << r.error.value_or(QString()).toStdString();
+    }
   }
   EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("ok.pdf"), QStringLiteral("sparse.pdf"), QStringLiteral("tree-bomb.pdf")}));
 }

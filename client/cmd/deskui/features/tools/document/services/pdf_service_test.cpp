@@ -1,6 +1,7 @@
 #include "features/tools/document/services/pdf_service.h"
 
 #include "core/reader/outside_reader.h"
+#include "features/tools/document/services/pdf_edit.h"
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "testing/address_space.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -422,8 +424,6 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
   const QString numbered = pdf("numbered.pdf", 2);
   ASSERT_GT(QFileInfo(path("noise.pdf")).size(), 256 * 1024);
 
-  // The PDF reader that writes the merge starts under the limit too: the idle ones end first.
-  const core::reader::ScopedReaderSettings freshReaders(core::reader::ReaderPool::shared().settings());
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -431,11 +431,36 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const PdfResult images = await(engine.imagesToPdf(true, {path("noise.jpg")}, path("images.pdf"), PdfImagePageSize::a4));
-  const PdfResult merged = await(engine.mergeInputs({{path("noise.pdf"), {}}, {numbered, {}}}, {}, path("merged.pdf")));
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
-
-  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}, {merged, path("merged.pdf")}};
+  const QString mergedPath = path("merged.pdf");
+  const PdfProblem full{.kind = PdfProblem::Kind::local, .path = mergedPath, .cause = core::file::LocalFailureCause::tooLarge};
+#ifndef DESKUI_TESTING_SANITIZED
+  // The merge is written by the PDF reader, which keeps a limit of App's only when it is the hard
+  // one too (App lowers a soft one in its own tests): lowered for good, so in a child of its own.
+  // The blocking steps the service runs on its worker (a child has no worker threads).
+  EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(8) << 30, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit hard{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &hard) != 0) return false;
+    const core::reader::ScopedReaderSettings freshReaders(core::reader::ReaderPool::shared().settings());
+    pdf_edit::PdfReaderEdit edit;
+    for (const QString& input : {path("noise.pdf"), numbered}) {
+      const pdf_edit::PdfPages pages = edit.open(input);
+      QList<pdf_edit::PdfPageTake> all;
+      for (qint64 n = 1; n <= pages.leaves; ++n) all.append({.pageNumber = n});
+      edit.take(all);
+    }
+    try {
+      (void)edit.write(mergedPath, 3);
+    } catch (const core::file::LocalFileError& e) {
+      return PdfProblem::of(std::current_exception()) == full && !QFile::exists(mergedPath) &&
+             QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+    return false;
+  }));
+#endif
+  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}};
   for (const auto& [result, output] : cases) {
     SCOPED_TRACE(output.toStdString());
     EXPECT_FALSE(result.success);
