@@ -29,8 +29,7 @@ class ImagesPdfWriter;
 
 namespace features::document_tools::pdf_engine {
 
-// An error of the engine itself; its text reads "Exception: " and the message. Defined here, as
-// the PDF module raises it too.
+// An error of the engine itself; its text reads "Exception: " and the message.
 class PdfPlainError final : public std::runtime_error {
  public:
   explicit PdfPlainError(const QString& message)
