@@ -5,6 +5,7 @@
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "testing/address_space.h"
+#include "testing/hostile_reader.h"
 #include "testing/pdf_inflate_bomb.h"
 #include "testing/streamed_png.h"
 
@@ -467,6 +468,33 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
     EXPECT_EQ(result.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = output,
                                           .cause = core::file::LocalFailureCause::tooLarge}));
     EXPECT_FALSE(QFile::exists(output));
+  }
+}
+
+// A picture reader that died or was ended in the middle of a look or a run is neither damage nor
+// size: the list shows the picture with that word, and the run names it, never in the reader's
+// own English.
+TEST_F(PdfServiceTest, APictureWhoseReaderEndedIsSaidToBeInterrupted) {
+  writeImage(path("photo.png"), 40, 30, "PNG");
+  writeImage(path("photo.jpg"), 40, 30, "JPEG");
+  const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
+  for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
+    for (const char* name : {"photo.png", "photo.jpg"}) {
+      SCOPED_TRACE(name);
+      const QString picture = path(QString::fromLatin1(name));
+      ASSERT_TRUE(readers.arm(script));
+      const pdf_engine::PdfImageInspection looked = pdf_engine::inspectPdfImage(picture, 96);
+      EXPECT_TRUE(looked.thumbnail.isNull());
+      EXPECT_EQ(looked.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = picture,
+                                            .cause = core::file::LocalFailureCause::readInterrupted}));
+      ASSERT_TRUE(readers.arm(script));
+      const PdfResult made = await(engine.imagesToPdf(true, {picture}, path("made.pdf"), PdfImagePageSize::a4));
+      EXPECT_FALSE(made.success);
+      EXPECT_EQ(made.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = picture,
+                                          .cause = core::file::LocalFailureCause::readInterrupted}));
+      EXPECT_FALSE(made.error->contains(QStringLiteral("reader ended"))) << made.error->toStdString();
+      EXPECT_FALSE(QFile::exists(path("made.pdf")));
+    }
   }
 }
 
