@@ -153,6 +153,12 @@ PartWritten writeSinglePage(PdfReaderEdit& edit, const PdfPages& pages, int inde
   return PartWritten{written.path, written.bytes, 1, {}, {}};
 }
 
+// The edit ends on the worker: closing it waits for its reader to let its documents go.
+QCoro::Task<> closedOnWorker(std::shared_ptr<PdfReaderEdit> edit) {
+  auto close = [edit = std::move(edit)]() mutable { edit.reset(); };
+  co_await core::async::runOnWorker(std::move(close));
+}
+
 bool unreadablePages(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -417,7 +423,7 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
     // Written by the reader beside the output, read back and moved into place.
     auto write = [edit, outputPath, total] { return edit->write(outputPath, total); };
     const pdf_edit::PdfWritten written = co_await core::async::runOnWorker(write);
-    edit.reset();
+    co_await closedOnWorker(std::move(edit));
     pdfOperationsLog().i(QStringLiteral("合并完成: ") + QString::number(total) + QStringLiteral(" 页, ") +
                          QString::number(written.bytes) + QStringLiteral(" 字节"));
     co_return PdfResult::ok(total, written.path, std::nullopt, written.bytes, warnings);
@@ -441,7 +447,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
   try {
     // One edit in the PDF reader for the count and every part: the source is opened once, not once
     // per part. Its steps run one after another, so the edit is never used from two threads at once.
-    const auto edit = std::make_shared<PdfReaderEdit>();
+    auto edit = std::make_shared<PdfReaderEdit>();
     auto open = [edit, inputPath] { return edit->open(inputPath); };
     const PdfPages pages = co_await core::async::runOnWorker(open);
     pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(pages.size) + QStringLiteral(" 字节"));
@@ -499,6 +505,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
         }
       }
     }
+    co_await closedOnWorker(std::move(edit));
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("拆分 PDF 失败"), core::log::LogError::of(error), true);
@@ -522,7 +529,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
   pdfOperationsLog().i(QStringLiteral("提取页面: ") + inputPath + QStringLiteral(" -> ") + outputPath +
                        QStringLiteral(", 页码: ") + bracketedList(pageNumbers));
   try {
-    const auto edit = std::make_shared<PdfReaderEdit>();
+    auto edit = std::make_shared<PdfReaderEdit>();
     auto open = [edit, inputPath] { return edit->open(inputPath); };
     const PdfPages pages = co_await core::async::runOnWorker(open);
     const qint64 count = pages.leaves;
@@ -550,6 +557,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
     debugLine([&] { return rangeStartLine(kept, outputPath); });
     auto build = [edit, pages, kept, outputPath] { return writePageRange(*edit, pages, kept, outputPath); };
     const PartWritten built = co_await core::async::runOnWorker(build);
+    co_await closedOnWorker(std::move(edit));
     debugLine([&] { return rangeSavedLine(built, kept.size()); });
     QString summary = QStringLiteral("成功提取 ") + QString::number(built.valid) + QStringLiteral(" 页");
     if (!invalid.isEmpty()) {
@@ -574,7 +582,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
 QCoro::Task<PdfResult> PdfService::rotatePages(int angle, QString inputPath, QString outputPath) {
   try {
     if (angle % 90 != 0) throw pdf_engine::PdfArgumentError(QStringLiteral("旋转角度必须是 90 的倍数：%1").arg(angle));
-    const auto edit = std::make_shared<PdfReaderEdit>();
+    auto edit = std::make_shared<PdfReaderEdit>();
     auto rotate = [edit, angle, inputPath, outputPath] {
       const PdfPages pages = edit->open(inputPath);
       if (pages.leaves == 0) throw pdf_engine::PdfPlainError(QStringLiteral("PDF 文件没有页面"));
@@ -587,6 +595,7 @@ QCoro::Task<PdfResult> PdfService::rotatePages(int angle, QString inputPath, QSt
       return edit->write(outputPath, pages.leaves);
     };
     const pdf_edit::PdfWritten written = co_await core::async::runOnWorker(rotate);
+    co_await closedOnWorker(std::move(edit));
     co_return PdfResult::ok(written.pages, written.path, std::nullopt, written.bytes);
   } catch (...) {
     const auto error = std::current_exception();
