@@ -95,6 +95,11 @@ PdfReaderEdit::~PdfReaderEdit() {
 
 core::reader::ReaderSession& PdfReaderEdit::session() {
   if (!session_ || session_->over()) {
+    // The sources already handed over went with the reader that ended: nothing is taken from a new one.
+    if (session_ && !sources_.empty()) {
+      throw core::file::LocalFileError(core::file::LocalFailureCause::readInterrupted, current_,
+                                       QStringLiteral("the PDF reader ended in the middle of the work on ") + current_);
+    }
     session_.reset();
     try {
       session_ = core::reader::ReaderPool::shared().open(core::reader::ReaderKind::pdf, FrameType::pdfEditOpen, {},
