@@ -7,4 +7,6 @@ namespace corvane_reader {
 
 void servePdf(const core::reader::Frame&) { answer(core::reader::FrameType::failed, QByteArrayLiteral("no PDF renderer in this reader")); }
 
+void servePdfEdit(const core::reader::Frame&) { answer(core::reader::FrameType::failed, QByteArrayLiteral("no PDF editor in this reader")); }
+
 }  // namespace corvane_reader

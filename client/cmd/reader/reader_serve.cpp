@@ -190,6 +190,9 @@ int serve(int socket, const ServeOptions& options) {
           case FrameType::pdfOpen:
             servePdf(*request);
             break;
+          case FrameType::pdfEditOpen:
+            servePdfEdit(*request);
+            break;
           case FrameType::testBehaviour:
             if (options.testBehaviours) {
               serveTestBehaviour(*request);

@@ -42,6 +42,9 @@ void servePicture(const core::reader::Frame& request);
 // The PDF requests (pdf_serve.cpp in the PDF reader; a reader without Qt PDF refuses them).
 void servePdf(const core::reader::Frame& request);
 
+// The PDF page operations (pdf_edit_serve.cpp in the PDF reader; a reader without qpdf refuses them).
+void servePdfEdit(const core::reader::Frame& request);
+
 // A frame of the request now being served that is not its answer (rows, a question, a page), a
 // descriptor beside it when not -1.
 void interim(core::reader::FrameType type, QByteArrayView payload, int descriptor = -1);

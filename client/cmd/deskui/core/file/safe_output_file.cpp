@@ -2,6 +2,7 @@
 
 #include "core/file/file_error.h"
 #include "core/file/local_failure.h"
+#include "core/file/rename_file.h"
 #include "core/utils/text_rules.h"
 
 #include <QDir>
@@ -117,6 +118,26 @@ QString SafeOutputFile::writeWith(const QString& requestedPath, const std::funct
     throw;
   }
   return path;
+}
+
+ReservedOutputFile::ReservedOutputFile(const QString& requestedPath) { path_ = reserveOpen(requestedPath, file_); }
+
+ReservedOutputFile::~ReservedOutputFile() {
+  file_.close();
+  if (!placed_) QFile::remove(path_);
+}
+
+QString ReservedOutputFile::place(const QString& targetPath) {
+  file_.close();
+  for (int attempt = 0; attempt <= kMaxSuffix; ++attempt) {
+    const QString target = SafeOutputFile::resolve(targetPath);
+    // A file made at the free name meanwhile is never replaced: the next free name is tried.
+    if (renameWithoutReplacing(path_, target) == RenameOutcome::renamed) {
+      placed_ = true;
+      return target;
+    }
+  }
+  throw OutputPathExhaustedError();
 }
 
 QString SafeOutputFile::writeBytes(const QString& requestedPath, const QByteArray& bytes) {

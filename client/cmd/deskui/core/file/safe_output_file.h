@@ -8,6 +8,7 @@
 //   const QString written = SafeOutputFile::writeString(target.expectedPath(), text);
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -44,6 +45,30 @@ class SafeOutputFile final {
   // The first candidate at which nothing exists, creating nothing but the folder (for outputs
   // that another program writes). Another writer may take it before it is used.
   [[nodiscard]] static QString resolve(const QString& requestedPath);
+};
+
+// An output another process fills (the PDF reader, through the descriptor): made as reserve()
+// makes a file and left open for writing, then moved under the first free name of its target in
+// one step that replaces nothing, or removed when it goes unplaced.
+class ReservedOutputFile final {
+ public:
+  // Raises as reserve() does.
+  explicit ReservedOutputFile(const QString& requestedPath);
+  ~ReservedOutputFile();
+  ReservedOutputFile(const ReservedOutputFile&) = delete;
+  ReservedOutputFile& operator=(const ReservedOutputFile&) = delete;
+
+  [[nodiscard]] const QString& path() const { return path_; }
+  // Open for writing until placed; -1 after.
+  [[nodiscard]] int descriptor() const { return file_.isOpen() ? file_.handle() : -1; }
+  // Closes it and gives it the first free name of targetPath (stem, stem_1, ...): the name answered.
+  // Raises LocalFileError (the rename's cause) and OutputPathExhaustedError.
+  QString place(const QString& targetPath);
+
+ private:
+  QFile file_;
+  QString path_;
+  bool placed_ = false;
 };
 
 // Normalises an extension: trimmed, else the trimmed fallback, else ".dat"; with a leading dot.

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace core::file {
 namespace {
 
@@ -98,6 +100,32 @@ TEST_F(SafeOutputFileTest, ConcurrentWritersGetDifferentFiles) {
   const QString first = SafeOutputFile::reserve(at("same.txt"));
   const QString second = SafeOutputFile::reserve(at("same.txt"));
   EXPECT_NE(first, second);
+}
+
+// An output another process fills goes under the first free name of its target, never over a
+// file standing there; one never placed is gone.
+TEST_F(SafeOutputFileTest, AReservedOutputIsPlacedWithoutReplacingOrRemoved) {
+  const QString target = at("out.pdf");
+  touch("out.pdf");
+  QString placed;
+  {
+    ReservedOutputFile output(at(".out.pdf.part"));
+    ASSERT_GE(output.descriptor(), 0);
+    ASSERT_EQ(::write(output.descriptor(), "bytes", 5), 5);
+    placed = output.place(target);
+    EXPECT_EQ(output.descriptor(), -1);
+  }
+  EXPECT_EQ(placed, at("out_1.pdf"));
+  EXPECT_EQ(read(placed), QByteArray("bytes"));
+  EXPECT_EQ(read(target), QByteArray());
+  EXPECT_FALSE(QFile::exists(at(".out.pdf.part")));
+  QString unplaced;
+  {
+    ReservedOutputFile output(at(".out.pdf.part"));
+    unplaced = output.path();
+    EXPECT_TRUE(QFile::exists(unplaced));
+  }
+  EXPECT_FALSE(QFile::exists(unplaced));
 }
 
 TEST(LiteOutputFileTarget, FileNameFromInput) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // App's side of its modules: libraries beside App that hold what it needs only on first use, so
-// that its start maps none of the libraries they pull in (the voice module, the PDF module, ...).
+// that its start maps none of the libraries they pull in (the voice module, the image codes module, ...).
 // A module exports one entry that answers its table; every table starts with its ABI version, and
 // both sides are built from the same sources in one build, so a table may hand over C++ objects.
 // Loading runs the initialisers of the module and of everything it needs: it blocks, and belongs
@@ -27,9 +27,9 @@ class ModuleUnavailableError final : public std::runtime_error {
 };
 
 struct ModuleIdentity final {
-  const char* fileName = nullptr;   // "libcorvane_pdf.so"
-  const char* entryName = nullptr;  // "corvane_pdf_module"
-  const char* title = nullptr;      // "PDF module", as the messages name it
+  const char* fileName = nullptr;   // "libcorvane_voice.so"
+  const char* entryName = nullptr;  // "corvane_voice_module"
+  const char* title = nullptr;      // "voice module", as the messages name it
   unsigned abiVersion = 0;
 };
 

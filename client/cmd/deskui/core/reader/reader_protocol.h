@@ -64,6 +64,21 @@ enum class FrameType : quint16 {
   pdfPageFailed = 45,
   pdfClose = 46,
   pdfClosed = 47,
+  // A PDF's pages carried into new documents (the PDF reader only, pdf_edit_wire.h): open, then
+  // App hands a source (source) and the reader answers its judged page tree (sourceRead); App names
+  // leaves of the source last kept (take, answered by taken); App hands an output file (write) and
+  // the reader writes the pages taken into it (written). A step it cannot do is refused (refused,
+  // final only past its memory); App ends it (close) and the reader says so (closed, final).
+  pdfEditOpen = 60,
+  pdfEditSource = 61,
+  pdfEditSourceRead = 62,
+  pdfEditRefused = 63,
+  pdfEditTake = 64,
+  pdfEditTaken = 65,
+  pdfEditWrite = 66,
+  pdfEditWritten = 67,
+  pdfEditClose = 68,
+  pdfEditClosed = 69,
   failed = 90,           // reader → App: a request it could not take (malformed), with why
   testBehaviour = 99,    // App → reader started for tests only: spin, crash, exhaust memory
 };

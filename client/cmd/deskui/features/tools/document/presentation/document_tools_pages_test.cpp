@@ -290,6 +290,35 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
   EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
 }
 
+// A file whose page 3 is a missing object is listed with the four pages it holds, its lost page
+// named at once; merged, the count is of the pages written and the lost one is named again.
+TEST_F(DocumentPagesTest, MergeCountsTheRealPagesOfADamagedFileAndNamesWhatItLeftOut) {
+  auto* page = mount<PDFMergePage>();
+  const QString bad = path(QStringLiteral("bad.pdf"));
+  testing::writeDamagedPdf(bad, 5, 3, testing::PdfDamage::missingKid);
+  const QString ok = numberedPdf(QStringLiteral("ok.pdf"), 3);
+  auto added = page->addFilesFromPaths({bad, ok});
+  deskui_testing::settle([page] { return page->files().size() == 2; });
+  ASSERT_EQ(page->files().size(), 2);
+  EXPECT_EQ(page->files().at(0).pageCount, 4);
+  EXPECT_FALSE(page->files().at(0).problem);
+  EXPECT_EQ(page->totalPages(), 7);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.front().severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(notices.front().message, QStringLiteral("bad.pdf：第 3 页无法读取"));
+
+  const QString out = path(QStringLiteral("out"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+  const auto before = notices.size();
+  auto merge = page->startMerge();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(last()->message, QStringLiteral("合并完成，共 7 页：merged.pdf；bad.pdf 第 3 页无法读取"));
+  EXPECT_EQ(testing::qpdfJsonPageDictionaries(QDir(out).filePath(QStringLiteral("merged.pdf"))), 7);
+}
+
 TEST_F(DocumentPagesTest, MergeRowsAreReachedByKeyboardAndMovedWithoutNewCards) {
   auto* page = mount<PDFMergePage>();
   dialogs->openAnswers = {{numberedPdf(QStringLiteral("a.pdf"), 1), numberedPdf(QStringLiteral("b.pdf"), 2)}};

@@ -7,11 +7,11 @@
 #include "core/file/picture_source.h"
 #include "core/file/picture_reader.h"
 #include "core/file/picture_row_reader.h"
-#include "core/modules/module_loader.h"
-#include "features/tools/document/services/pdf_module_abi.h"
+#include "core/reader/outside_reader.h"
+#include "features/tools/document/services/pdf_edit.h"
+#include "features/tools/document/services/pdf_image_document.h"
 #include "features/tools/document/services/pdf_render.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -25,17 +25,7 @@ namespace features::document_tools::pdf_engine {
 
 namespace {
 
-// Loaded by the first step that needs qpdf, on the worker that runs it.
-const pdf_module::PdfModuleTable& pdfModule() {
-  static core::modules::LazyModule<pdf_module::PdfModuleTable> module({.fileName = pdf_module::kPdfModuleFileName,
-                                                                       .entryName = pdf_module::kPdfModuleEntryName,
-                                                                       .title = "PDF module",
-                                                                       .abiVersion = pdf_module::kPdfModuleAbiVersion});
-  return module.table();
-}
-
-std::string stdBytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
-QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+PdfImageInspection inspectedImage(const QString& path, int side);
 
 // Not an image this engine reads, whatever its extension says.
 [[noreturn]] void undecodable(const QString& path, const QString& why) {
@@ -55,6 +45,20 @@ const QByteArrayList kPdfImageFormats{"png", "jpeg"};
 [[noreturn]] void readInterrupted(const QString& path) {
   throw core::file::LocalFileError(core::file::LocalFailureCause::readInterrupted, path,
                                    QStringLiteral("the picture's reader ended first: ") + path);
+}
+
+// What the picture reader could not do, as the engine names it: a reader that ended or was ended
+// is an interrupted read (another try may read it), nothing against the picture.
+template <class F>
+auto withReaderWords(const QString& path, F&& step) {
+  try {
+    return step();
+  } catch (const core::file::PictureReadInterrupted&) {
+    readInterrupted(path);
+  } catch (const core::reader::ReaderRefused& refused) {
+    if (refused.refusal() == core::reader::ReadRefusal::tooBig) refuseOversizedImage(path);
+    readInterrupted(path);
+  }
 }
 
 bool pdfImageFits(QSize canvas) { return core::file::pictureFits(canvas, {.formats = kPdfImageFormats}); }
@@ -110,6 +114,11 @@ struct PageRows final {
   // Every row in turn to `row` as the reader decodes it; raises for a picture that no longer reads
   // as it was checked.
   void each(const std::function<void(const uchar* row)>& row) const {
+    withReaderWords(path, [&] { eachRow(row); });
+  }
+
+ private:
+  void eachRow(const std::function<void(const uchar* row)>& row) const {
     const core::file::PictureSource source = reopened(path, size);
     core::file::PictureRowsOpened opened = core::file::openPictureRows(source, ask(false));
     refused(opened);
@@ -128,6 +137,8 @@ struct PageRows final {
     }
   }
 
+
+ public:
   // The refusals of opening the rows, as the engine names them.
   void refused(const core::file::PictureRowsOpened& opened) const {
     if (opened.rows) return;
@@ -149,16 +160,16 @@ struct PageRows final {
 // The page's samples and soft mask, each read from the reader a row at a time as the document is
 // written: 8-bit RGB (grey as grey) and a mask when the picture has alpha. Nothing of the picture
 // is held beside a row.
-void rowsInto(qpdf_backend::ImagePage& page, const std::shared_ptr<const PageRows>& rows) {
+void rowsInto(pdf_images::ImagePage& page, const std::shared_ptr<const PageRows>& rows) {
   const core::file::PictureRowsFacts& facts = rows->facts;
   const size_t width = size_t(facts.size.width());
   page.width = facts.size.width();
   page.height = facts.size.height();
-  page.colourSpace = facts.grey ? "/DeviceGray" : "/DeviceRGB";
+  page.grey = facts.grey;
   page.dct = false;
   const bool qrgb = !rows->png;
   const bool alpha = facts.alpha && !facts.grey;
-  page.data = [rows, width, qrgb, alpha, grey = facts.grey](const qpdf_backend::ByteSink& out) {
+  page.data = [rows, width, qrgb, alpha, grey = facts.grey](const ByteSink& out) {
     std::vector<char> samples(width * (grey ? 1 : 3));
     rows->each([&](const uchar* row) {
       if (grey) {
@@ -179,7 +190,7 @@ void rowsInto(qpdf_backend::ImagePage& page, const std::shared_ptr<const PageRow
     });
   };
   if (!alpha) return;
-  page.alpha = [rows, width, qrgb](const qpdf_backend::ByteSink& out) {
+  page.alpha = [rows, width, qrgb](const ByteSink& out) {
     std::vector<char> mask(width);
     rows->each([&](const uchar* row) {
       for (size_t x = 0; x < width; ++x) {
@@ -217,7 +228,7 @@ std::optional<core::file::JpegFrame> plainJpeg(const core::file::PictureSource& 
 
 // A page of the picture at path: checked whole and within the cap now, its data read as the
 // document is written. A plain JPEG is embedded as it is; any other picture as the reader decodes it.
-qpdf_backend::ImagePage imagePage(const QString& path) {
+pdf_images::ImagePage checkedImagePage(const QString& path) {
   if (auto problem = core::file::localInputProblem(path)) throw *problem;
   const core::file::PictureSource source = core::file::PictureSource::openFile(path);
   // A cut JPEG would be embedded as it is and show a grey block where its rows are missing.
@@ -226,7 +237,7 @@ qpdf_backend::ImagePage imagePage(const QString& path) {
                                      QStringLiteral("picture cut short: ") + path);
   }
   const core::file::PictureCheck check = checkedPdfImage(source, path);
-  qpdf_backend::ImagePage page;
+  pdf_images::ImagePage page;
   if (check.format == "jpeg") {
     const std::optional<core::file::JpegFrame> frame = plainJpeg(source, check.canvas, path);
     if (frame) {
@@ -234,7 +245,7 @@ qpdf_backend::ImagePage imagePage(const QString& path) {
       if (!jpegDecodes(source, frame->size, path)) {
         undecodable(path, QStringLiteral("the JPEG data does not decode"));
       }
-      page.data = [path, size = source.size()](const qpdf_backend::ByteSink& out) {
+      page.data = [path, size = source.size()](const ByteSink& out) {
         const core::file::PictureSource file = reopened(path, size);
         QByteArray piece;
         for (qint64 at = 0; at < size; at += piece.size()) {
@@ -248,7 +259,7 @@ qpdf_backend::ImagePage imagePage(const QString& path) {
       };
       page.width = frame->size.width();
       page.height = frame->size.height();
-      page.colourSpace = frame->components == 1 ? "/DeviceGray" : "/DeviceRGB";
+      page.grey = frame->components == 1;
       page.dct = true;
       return page;
     }
@@ -273,16 +284,25 @@ QString documentErrorText(PdfDocumentError::Kind kind, const QString& path) {
                                                    : QStringLiteral("%1 已损坏或不是有效的 PDF 文件").arg(name);
 }
 
-// qpdf's own error, as one naming the user's file.
-template <class F>
-auto namingTheFile(const QString& path, F&& step) {
-  try {
-    return step();
-  } catch (const qpdf_backend::DocumentError& e) {
-    throw PdfDocumentError(e.kind() == qpdf_backend::DocumentError::Kind::encrypted ? PdfDocumentError::Kind::encrypted
-                                                                                  : PdfDocumentError::Kind::damaged,
-                           path);
+QString readerRefusalText(PdfReaderRefusedError::Kind kind, const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  switch (kind) {
+    case PdfReaderRefusedError::Kind::tooBig:
+      return QStringLiteral("%1 无法读取：超出读取进程的内存上限").arg(name);
+    case PdfReaderRefusedError::Kind::timedOut:
+      return QStringLiteral("%1 无法读取：读取超时").arg(name);
+    case PdfReaderRefusedError::Kind::busy:
+      return QStringLiteral("%1 无法读取：读取进程一直繁忙，请稍后重试").arg(name);
+    case PdfReaderRefusedError::Kind::broke:
+      return QStringLiteral("%1 无法读取：读取进程的回答无效").arg(name);
+    case PdfReaderRefusedError::Kind::unavailable:
+      break;
   }
+  return QStringLiteral("%1 无法读取：无法启动读取进程").arg(name);
+}
+
+pdf_images::ImagePage imagePage(const QString& path) {
+  return withReaderWords(path, [&] { return checkedImagePage(path); });
 }
 
 }  // namespace
@@ -290,34 +310,23 @@ auto namingTheFile(const QString& path, F&& step) {
 PdfDocumentError::PdfDocumentError(Kind kind, QString path)
     : std::runtime_error(documentErrorText(kind, path).toStdString()), kind_(kind), path_(std::move(path)) {}
 
-PdfPagesLostError::PdfPagesLostError(int written, int expected)
+PdfPagesLostError::PdfPagesLostError(qint64 written, qint64 expected)
     : std::runtime_error(QStringLiteral("写出的 PDF 只有 %1 页，应有 %2 页：源文件已损坏，无法完整写出")
                              .arg(written)
                              .arg(expected)
                              .toStdString()) {}
 
-void requireWrittenPages(const QByteArray& written, int expected) {
-  int count = 0;
-  try {
-    count = PdfEngineInstance().pageCount(written);
-  } catch (const PdfDocumentError&) {
-    // What was written does not read at all: none of its pages is there.
-  }
-  if (count != expected) throw PdfPagesLostError(count, expected);
-}
+PdfPagesLostError::PdfPagesLostError(qint64 readable, qint64 pages, const QList<qint64>& unreadable)
+    : std::runtime_error(QStringLiteral("PDF 只有 %1 页可以读取，应有 %2 页：%3")
+                             .arg(readable)
+                             .arg(pages)
+                             .arg(pdf_edit::unreadablePagesText(unreadable))
+                             .toStdString()) {}
 
-void requireWrittenPages(const QString& writtenPath, int expected) {
-  QFile file(writtenPath);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw core::file::LocalFileError(core::file::LocalFailureCause::readFailed, writtenPath,
-                                     QStringLiteral("cannot read back ") + writtenPath);
-  }
-  const qint64 size = file.size();
-  uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-  if (mapped == nullptr) throw PdfPagesLostError(0, expected);
-  // The bytes stay the file's: a raw view, read while the mapping lasts.
-  requireWrittenPages(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size), expected);
-}
+PdfUnreadablePagesError::PdfUnreadablePagesError(const QString& text) : std::runtime_error(text.toStdString()) {}
+
+PdfReaderRefusedError::PdfReaderRefusedError(Kind kind, QString path)
+    : std::runtime_error(readerRefusalText(kind, path).toStdString()), kind_(kind), path_(std::move(path)) {}
 
 PdfArgumentError::PdfArgumentError(const QString& message)
     : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
@@ -333,133 +342,6 @@ QString errorText(const std::exception_ptr& error) {
   } catch (...) {
     return QStringLiteral("未知错误");
   }
-}
-
-QByteArray readWholeFile(const QString& path) {
-  using core::file::FileAccess;
-  using core::file::LocalFileError;
-  // Missing, a folder, or a pipe or device, whose read could wait for ever: said, never opened.
-  if (auto problem = core::file::localInputProblem(path)) {
-    throw *problem;
-  }
-  QFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  errno = 0;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
-                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  return bytes;
-}
-
-PdfEngineInstance::PdfEngineInstance() = default;
-PdfEngineInstance::~PdfEngineInstance() = default;
-
-pdf_module::PageSession& PdfEngineInstance::session() {
-  if (!session_) {
-    session_ = pdfModule().openSession();
-  }
-  return *session_;
-}
-
-qpdf_backend::SourceBytes PdfEngineInstance::sourceBytes(const QByteArray& bytes) {
-  // The same buffer, not merely the same address: raw data shares no buffer with anything. (The
-  // handles are copied as data_ptr() is not const here; copies share the buffer.)
-  QByteArray incoming = bytes;
-  QByteArray held = lastSource_ ? *lastSource_ : QByteArray();
-  const bool same = held.data_ptr().isSharedWith(incoming.data_ptr()) && held.constData() == incoming.constData() &&
-                    held.size() == incoming.size();
-  if (!same) {
-    lastSource_ = std::make_shared<const QByteArray>(incoming.data_ptr().isMutable()
-                                                         ? incoming
-                                                         : QByteArray(bytes.constData(), bytes.size()));
-  }
-  return {lastSource_->constData(), static_cast<size_t>(lastSource_->size()), lastSource_};
-}
-
-int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
-  return namingTheFile(path, [&] { return session().pageCount(sourceBytes(bytes)); });
-}
-
-QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices, const QString& path) {
-  return namingTheFile(path, [&] {
-    QByteArray out;
-    session().extractPages(sourceBytes(source), std::vector<int>(indices.cbegin(), indices.cend()),
-                           [&out](const char* data, size_t size) { out.append(data, static_cast<qsizetype>(size)); });
-    return out;
-  });
-}
-
-QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
-  if (sources.isEmpty()) {
-    throw std::invalid_argument("nothing to merge");
-  }
-  int total = 0;
-  for (const QByteArray& source : sources) {
-    const int count = openMergeInput(source);
-    QList<int> all(count);
-    std::iota(all.begin(), all.end(), 0);
-    appendMergeInput(all);
-    total += count;
-  }
-  QByteArray merged;
-  writeMerged([&merged](const char* data, size_t size) { merged.append(data, static_cast<qsizetype>(size)); });
-  requireWrittenPages(merged, total);
-  return merged;
-}
-
-int PdfEngineInstance::openMergeInput(const QByteArray& source, const QString& path) {
-  mergeInput_ = source;
-  return namingTheFile(path, [&] {
-    return session().openMergeInput(mergeInput_.constData(), static_cast<size_t>(mergeInput_.size()));
-  });
-}
-
-void PdfEngineInstance::appendMergeInput(const QList<int>& indices, const QString& path) {
-  const bool kept = namingTheFile(path, [&] {
-    return session().appendMergeInput(std::vector<int>(indices.cbegin(), indices.cend()));
-  });
-  if (kept) {
-    mergedSource_ = mergeInput_;
-    mergedPath_ = path;
-  }
-  mergeInput_ = QByteArray();
-}
-
-void PdfEngineInstance::writeMerged(const ByteSink& sink) {
-  // Only the input kept whole is still read while writing: what fails then is its damage.
-  if (mergedSource_.isNull()) {
-    session().writeMerged(sink);
-  } else {
-    namingTheFile(mergedPath_, [&] {
-      session().writeMerged(sink);
-      return 0;
-    });
-  }
-  mergedSource_ = QByteArray();
-  mergedPath_.clear();
-}
-
-QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path) {
-  std::vector<std::pair<int, int>> list;
-  for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
-    list.emplace_back(it.key(), it.value());
-  }
-  QByteArray rotated = namingTheFile(path, [&] { return qtBytes(session().rotatePages(stdBytes(source), list)); });
-  // A damaged file may read with more pages than it writes: every page counted goes out, or the
-  // file is named damaged and nothing is written.
-  const int counted = pageCount(source, path);
-  try {
-    requireWrittenPages(rotated, counted);
-  } catch (const PdfPagesLostError&) {
-    throw PdfDocumentError(PdfDocumentError::Kind::damaged, path);
-  }
-  return rotated;
 }
 
 ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {
@@ -481,6 +363,21 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
 
 PdfImageInspection inspectPdfImage(const QString& path, int side) {
   try {
+    return withReaderWords(path, [&] { return inspectedImage(path, side); });
+  } catch (const core::file::LocalFileError& e) {
+    return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = e.cause()}};
+  } catch (const std::bad_alloc&) {
+    return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = core::file::LocalFailureCause::tooLarge}};
+  } catch (const std::exception&) {
+    // Whatever else stopped the look is said too: the list never shows a picture without a word.
+    return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = core::file::LocalFailureCause::readFailed}};
+  }
+}
+
+namespace {
+
+PdfImageInspection inspectedImage(const QString& path, int side) {
+  {
     if (auto problem = core::file::localInputProblem(path)) throw *problem;
     const core::file::PictureSource source = core::file::PictureSource::openFile(path);
     if (!core::file::pictureDataIsWhole(source)) {
@@ -518,14 +415,15 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
       return tooLarge(thumbnail.check.canvas);
     }
     return {thumbnail.image, std::nullopt};
-  } catch (const core::file::LocalFileError& e) {
-    return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = e.cause()}};
   }
 }
 
-ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
+}  // namespace
+
+ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints size, bool fitToPage)
+    : document_(std::make_unique<pdf_images::ImagesPdfWriter>()) {
   for (const QString& path : paths) {
-    qpdf_backend::ImagePage page = imagePage(path);
+    pdf_images::ImagePage page = imagePage(path);
     const ImagePlacement at = placeImage(page.width, page.height, size, fitToPage);
     page.pageWidth = size.width;
     page.pageHeight = size.height;
@@ -533,14 +431,7 @@ ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints
     page.y = at.y;
     page.drawWidth = at.width;
     page.drawHeight = at.height;
-    // The module comes in after the first image, so an unreadable first file is named before it.
-    if (!document_) {
-      document_ = pdfModule().openImagesDocument();
-    }
-    document_->addPage(page);
-  }
-  if (!document_) {
-    document_ = pdfModule().openImagesDocument();
+    document_->addPage(std::move(page));
   }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// The blocking steps of the local PDF engine, for PdfService to run off the Qt thread: the page
-// engine (qpdf), documents built from images, and page rendering (Qt PDF, in the PDF reader
-// process: pdf_render.h). qpdf lives in the PDF module, loaded by the first step that needs it (a
-// missing module raises core::modules::ModuleUnavailableError). Nothing here logs or touches Qt objects of the Qt
-// thread; every failure raises.
+// The blocking steps of the local PDF engine, for PdfService to run off the Qt thread: documents
+// built from images (written here, from pictures the picture reader checked), and the failures of
+// the page operations and of page rendering, which both run in the PDF reader process (pdf_edit.h,
+// pdf_render.h). Nothing here logs or touches Qt objects of the Qt thread; every failure raises.
 
 #include "features/tools/document/services/pdf_types.h"
 
@@ -24,18 +23,13 @@
 #include <string>
 #include <vector>
 
-namespace features::document_tools::pdf_module {
-class PageSession;
-class ImagesDocument;
-}
-namespace features::document_tools::qpdf_backend {
-struct SourceBytes;
+namespace features::document_tools::pdf_images {
+class ImagesPdfWriter;
 }
 
 namespace features::document_tools::pdf_engine {
 
-// An error of the engine itself; its text reads "Exception: " and the message. Defined here, as
-// the PDF module raises it too.
+// An error of the engine itself; its text reads "Exception: " and the message.
 class PdfPlainError final : public std::runtime_error {
  public:
   explicit PdfPlainError(const QString& message)
@@ -63,69 +57,40 @@ class PdfArgumentError final : public std::invalid_argument {
 };
 
 // A document written with fewer pages than the tool counted in its source (a damaged file whose
-// page tree reads one way and writes another): nothing is called done.
+// page tree reads one way and writes another), or a source some of whose pages cannot be read
+// where every page must go (rotate): nothing is called done.
 class PdfPagesLostError final : public std::runtime_error {
  public:
-  PdfPagesLostError(int written, int expected);
+  PdfPagesLostError(qint64 written, qint64 expected);
+  // The source's own count: its readable pages of all, and those that are no page.
+  PdfPagesLostError(qint64 readable, qint64 pages, const QList<qint64>& unreadable);
 };
 
-// Raises PdfPagesLostError unless the written document holds the expected pages. The file is
-// mapped, never read into memory whole.
-void requireWrittenPages(const QString& writtenPath, int expected);
-void requireWrittenPages(const QByteArray& written, int expected);
+// Pages asked for that the source holds only as leaves that are no page: "第 3 页无法读取".
+class PdfUnreadablePagesError final : public std::runtime_error {
+ public:
+  explicit PdfUnreadablePagesError(const QString& text);
+};
+
+// The PDF reader gave up on the file: past its memory, past its time, every reader busy, an answer
+// no reader of this build gives, or none could be started. Its text names the file and the cause.
+class PdfReaderRefusedError final : public std::runtime_error {
+ public:
+  enum class Kind { tooBig, timedOut, busy, broke, unavailable };
+  PdfReaderRefusedError(Kind kind, QString path);
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  Kind kind_;
+  QString path_;
+};
 
 // The text of any caught failure, as failure texts and warnings carry it.
 [[nodiscard]] QString errorText(const std::exception_ptr& error);
 
 // Where a written document goes, piece by piece; what it raises ends the write and reaches the caller.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
-
-// The whole file; raises a core::file::LocalFileError naming the path and the cause.
-[[nodiscard]] QByteArray readWholeFile(const QString& path);
-
-// One piece of work of the page engine. It owns the documents opened in it (and the bytes they
-// read from) and closes them all when it is destroyed, also after a failure. Used by one thread
-// at a time. Made anywhere: the module comes in with its first step, on the thread that runs it.
-class PdfEngineInstance final {
- public:
-  PdfEngineInstance();
-  ~PdfEngineInstance();
-  PdfEngineInstance(const PdfEngineInstance&) = delete;
-  PdfEngineInstance& operator=(const PdfEngineInstance&) = delete;
-
-  // path: the file the bytes came from, which a PdfDocumentError names.
-  // Opens, counts and closes again.
-  [[nodiscard]] int pageCount(const QByteArray& bytes, const QString& path = {});
-  // A new document of the listed 0-based pages in list order, repeats included.
-  [[nodiscard]] QByteArray extractPages(const QByteArray& source, const QList<int>& indices, const QString& path = {});
-  // The first source with the pages of every further one appended, in order.
-  [[nodiscard]] QByteArray merge(const QList<QByteArray>& sources);
-  // The same merge built one input at a time, each read, copied in and released before the next:
-  // the merged document holds the pages taken so far, and the first input's bytes only when it is
-  // taken whole (it is then the merged document, its catalogue kept).
-  // Opens the next input and answers its page count.
-  [[nodiscard]] int openMergeInput(const QByteArray& source, const QString& path = {});
-  // Appends the listed 0-based pages of the input just opened, in list order, and closes it.
-  void appendMergeInput(const QList<int>& indices, const QString& path = {});
-  // Writes the merged document and drops it.
-  void writeMerged(const ByteSink& sink);
-  // Each listed page turned by its angle (degrees, added to the page's own rotation).
-  [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path = {});
-
- private:
-  pdf_module::PageSession& session();
-  // The session's handle on a source, the same for every call with the same bytes, so that the
-  // parts of one split open their source once. Bytes the caller may still change (raw data) are
-  // copied and never taken for the same.
-  qpdf_backend::SourceBytes sourceBytes(const QByteArray& bytes);
-  // Read by the session's merge without a copy, so declared before it (and destroyed after it).
-  QByteArray mergeInput_;
-  QByteArray mergedSource_;
-  QString mergedPath_;
-  std::unique_ptr<pdf_module::PageSession> session_;
-  // Shares the last source's buffer, which therefore cannot change or go while it is the key.
-  std::shared_ptr<const QByteArray> lastSource_;
-};
 
 // Where an image stands on its page (PDF points, origin at the bottom left).
 struct ImagePlacement final {
@@ -165,7 +130,7 @@ class ImagesPdfDocument final {
   void write(const ByteSink& sink);
 
  private:
-  std::unique_ptr<pdf_module::ImagesDocument> document_;
+  std::unique_ptr<pdf_images::ImagesPdfWriter> document_;
 };
 
 // Page rendering. A page that fails has an empty entry, so the list always holds one entry per

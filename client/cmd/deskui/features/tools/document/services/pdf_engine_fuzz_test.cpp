@@ -1,9 +1,12 @@
 // PDFs come from anywhere: whatever a file holds, the local engine counts its pages or names it
-// damaged or locked; what it writes from a readable one (a page taken out, pages turned, the file
-// merged with another) reads again with the pages it should have; rendering gives one entry per
-// page; and a picture of any content becomes a one-page PDF or a plain "not an image" failure.
+// damaged, locked or refused by its reader; what it writes from a readable one (a page taken out,
+// pages turned, the file merged with another) reads again with the pages it said it wrote;
+// rendering gives one entry per page; and a picture of any content becomes a one-page PDF or a
+// plain "not an image" failure.
 
 #include "features/tools/document/services/pdf_engine.h"
+#include "features/tools/document/services/pdf_service.h"
+#include "features/tools/document/testing/pdf_test_fixtures.h"
 
 #include "core/file/local_failure.h"
 #include "testing/fuzz_formats.h"
@@ -17,9 +20,6 @@
 namespace features::document_tools {
 namespace {
 
-using pdf_engine::PdfDocumentError;
-using pdf_engine::PdfEngineInstance;
-
 const std::vector<std::string> kPdfTokens{
     "%PDF-1.7\n", " 0 obj\n", "endobj\n", "stream\n", "\nendstream", "xref\n", "trailer\n", "startxref\n", "%%EOF",
     "<<", ">>", "[", "]", " 0 R", "/Type", "/Pages", "/Page", "/Kids", "/Count", "/Parent", "/MediaBox", "/Rotate",
@@ -32,16 +32,22 @@ void writeInput(const QString& path, std::string_view input) {
   file.write(input.data(), static_cast<qint64>(input.size()));
 }
 
-// Reading again what the engine wrote: a file it wrote must always open.
-int writtenPages(const QByteArray& written) {
-  PdfEngineInstance engine;
-  return engine.pageCount(written, QStringLiteral("written.pdf"));
+// A refusal names the file it came from; a kind of refusal is a feature of the run.
+void refused(const PdfResult& r, const QString& path) {
+  ASSERT_FALSE(r.success);
+  ASSERT_TRUE(r.problem) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(r.problem->path, path);
+  corvane_testing::fuzzFeature(r.problem->kind == PdfProblem::Kind::encrypted       ? "encrypted"
+                               : r.problem->kind == PdfProblem::Kind::readerRefused ? "reader refused"
+                                                                                    : "damaged");
 }
 
 TEST(PdfEngineFuzz, AnyFileCountsWritesAndRendersOrIsNamedUnreadable) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("input.pdf"));
+  PdfService& engine = PdfService::instance();
+  int run = 0;
   corvane_testing::runFuzz(
       corvane_testing::FuzzOptions{.name = "pdf",
                                    .corpus = std::filesystem::path(CORVANE_FUZZ_CORPUS_DIR) / "pdf",
@@ -49,29 +55,33 @@ TEST(PdfEngineFuzz, AnyFileCountsWritesAndRendersOrIsNamedUnreadable) {
                                    .maxSize = 16 * 1024,
                                    .structure = corvane_testing::mutatePdfStructure},
       [&](std::string_view input) {
-        const QByteArray bytes(input.data(), static_cast<qsizetype>(input.size()));
-        int pages = 0;
-        try {
-          PdfEngineInstance engine;
-          pages = engine.pageCount(bytes, path);
-          EXPECT_GE(pages, 0);
-          corvane_testing::fuzzFeature("pages", static_cast<std::uint64_t>(pages));
-          if (pages > 0) {
-            const QByteArray last = engine.extractPages(bytes, {pages - 1, 0}, path);
-            EXPECT_EQ(writtenPages(last), 2);
-            const QByteArray turned = engine.rotatePages(bytes, {{0, 90}, {pages - 1, -270}}, path);
-            EXPECT_EQ(writtenPages(turned), pages);
-            // As a merge does: the pages taken from each input, then put together.
-            const QByteArray merged = engine.merge({last, turned});
-            EXPECT_EQ(writtenPages(merged), 2 + pages);
-          }
-        } catch (const PdfDocumentError& e) {
-          EXPECT_EQ(e.path(), path);
-          corvane_testing::fuzzFeature(e.kind() == PdfDocumentError::Kind::encrypted ? "encrypted" : "damaged");
+        writeInput(path, input);
+        const PdfResult info = testing::await(engine.getInfo(path));
+        if (!info.success) {
+          refused(info, path);
           return;
         }
+        const qint64 pages = info.pageCount.value_or(-1);
+        EXPECT_GE(pages, 0);
+        corvane_testing::fuzzFeature("pages", static_cast<std::uint64_t>(pages));
+        if (pages > 0) {
+          // What each tool says it wrote is what another reader finds in the file.
+          const QString out = dir.filePath(QStringLiteral("out-%1").arg(++run));
+          const PdfResult extracted = testing::await(engine.extractPages(path, out + QStringLiteral("-e.pdf"), {1}));
+          if (extracted.success) EXPECT_EQ(testing::qpdfJsonPageDictionaries(*extracted.outputPath), extracted.pageCount);
+          const PdfResult turned = testing::await(engine.rotatePages(90, path, out + QStringLiteral("-r.pdf")));
+          if (turned.success) EXPECT_EQ(testing::qpdfJsonPageDictionaries(*turned.outputPath), turned.pageCount);
+          const PdfResult merged = testing::await(engine.mergeInputs({{path, {}}, {path, {}}}, {}, out + QStringLiteral("-m.pdf")));
+          if (merged.success) EXPECT_EQ(testing::qpdfJsonPageDictionaries(*merged.outputPath), merged.pageCount);
+          for (const PdfResult* r : {&extracted, &turned, &merged}) {
+            if (r->success) {
+              QFile::remove(*r->outputPath);
+            } else if (r->problem) {
+              EXPECT_EQ(r->problem->path.isEmpty(), false);
+            }
+          }
+        }
         if (pages == 0 || pages > 6) return;
-        writeInput(path, input);
         QList<QByteArray> rendered;
         int opened = -1;
         pdf_engine::RenderEvents events;
@@ -99,7 +109,12 @@ TEST(PdfEngineFuzz, AnyPictureBecomesOnePageOrIsRefusedWithItsCause) {
         writeInput(path, input);
         try {
           const QByteArray pdf = pdf_engine::imagesToPdf({path}, pdfImagePageSizePoints(PdfImagePageSize::a5), true);
-          EXPECT_EQ(writtenPages(pdf), 1);
+          const QString written = dir.filePath(QStringLiteral("picture.pdf"));
+          QFile file(written);
+          ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+          file.write(pdf);
+          file.close();
+          EXPECT_EQ(testing::qpdfJsonPageDictionaries(written), 1);
           corvane_testing::fuzzFeature("made");
         } catch (const core::file::LocalFileError& e) {
           // A header may claim more pixels than are embedded: refused as too large, never decoded.

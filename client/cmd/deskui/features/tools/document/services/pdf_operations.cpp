@@ -4,6 +4,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
+#include "features/tools/document/services/pdf_edit.h"
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/services/pdf_service.h"
 
@@ -103,45 +104,69 @@ std::optional<PdfProblem> outputFailure(const std::exception_ptr& error) {
   }
 }
 
-// A page or a range written off the Qt thread: the path written, its size, the pages written and
-// the asked page numbers (1-based) outside the document.
+using pdf_edit::PdfPages;
+using pdf_edit::PdfPageTake;
+using pdf_edit::PdfReaderEdit;
+
+// A page or a range written off the Qt thread: the path written, its size, the pages written, the
+// asked page numbers (1-based) outside the document, and those the document holds as no page.
 struct PartWritten final {
   QString path;
   qint64 bytes = 0;
   qint64 valid = 0;
   QList<qint64> failed;
+  QList<qint64> unreadable;
 };
 
-PartWritten writePageRange(pdf_engine::PdfEngineInstance& instance, const QByteArray& source, const QList<int>& indices,
-                           const QString& outputPath) {
-  const int count = instance.pageCount(source);
+PartWritten writePageRange(PdfReaderEdit& edit, const PdfPages& pages, const QList<int>& indices, const QString& outputPath) {
   PartWritten out;
-  QList<int> valid;
+  QList<PdfPageTake> takes;
   for (const int index : indices) {
-    if (index >= 0 && index < count) {
-      valid.append(index);
+    const qint64 number = qint64(index) + 1;
+    if (number < 1 || number > pages.leaves) {
+      out.failed.append(number);
+    } else if (!pages.isReadable(number)) {
+      out.unreadable.append(number);
     } else {
-      out.failed.append(qint64(index) + 1);
+      takes.append({.pageNumber = number});
     }
   }
-  if (valid.isEmpty()) {
+  if (takes.isEmpty()) {
+    if (!out.unreadable.isEmpty()) throw pdf_engine::PdfUnreadablePagesError(pdf_edit::unreadablePagesText(out.unreadable));
     throw pdf_engine::PdfPlainError(QStringLiteral("没有成功提取任何页面"));
   }
-  out.valid = valid.size();
-  const QByteArray bytes = instance.extractPages(source, valid);
-  out.path = core::file::SafeOutputFile::writeBytes(outputPath, bytes);
-  out.bytes = bytes.size();
+  out.valid = takes.size();
+  edit.take(takes);
+  const pdf_edit::PdfWritten written = edit.write(outputPath, takes.size());
+  out.path = written.path;
+  out.bytes = written.bytes;
   return out;
 }
 
-PartWritten writeSinglePage(pdf_engine::PdfEngineInstance& instance, const QByteArray& source, int index,
-                            const QString& outputPath) {
-  const int count = instance.pageCount(source);
-  if (index < 0 || index >= count) {
-    throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
+PartWritten writeSinglePage(PdfReaderEdit& edit, const PdfPages& pages, int index, const QString& outputPath) {
+  if (index < 0 || index >= pages.leaves) {
+    throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(pages.leaves - 1));
   }
-  const QByteArray bytes = instance.extractPages(source, {index});
-  return PartWritten{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size(), 1, {}};
+  if (!pages.isReadable(index + 1)) throw pdf_engine::PdfUnreadablePagesError(pdf_edit::unreadablePagesText({index + 1}));
+  edit.take({{.pageNumber = index + 1}});
+  const pdf_edit::PdfWritten written = edit.write(outputPath, 1);
+  return PartWritten{written.path, written.bytes, 1, {}, {}};
+}
+
+// The edit ends on the worker: closing it waits for its reader to let its documents go.
+QCoro::Task<> closedOnWorker(std::shared_ptr<PdfReaderEdit> edit) {
+  auto close = [edit = std::move(edit)]() mutable { edit.reset(); };
+  co_await core::async::runOnWorker(std::move(close));
+}
+
+bool unreadablePages(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const pdf_engine::PdfUnreadablePagesError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 QString rangeStartLine(const QList<int>& indices, const QString& outputPath) {
@@ -181,23 +206,23 @@ constexpr qsizetype kSplitPagesPerTrip = 16;
 
 // The parts from `from` on, one after another, up to a trip's pages; it stops after a part that
 // failed for a cause of the output (its folder, the disk, the name), as every later one would.
-QList<PartOutcome> writeSplitParts(pdf_engine::PdfEngineInstance& engine, const QByteArray& source, PdfSplitMode mode,
+QList<PartOutcome> writeSplitParts(PdfReaderEdit& edit, const PdfPages& pages, PdfSplitMode mode,
                                    const QList<SplitPart>& parts, qsizetype from) {
   QList<PartOutcome> out;
-  qsizetype pages = 0;
-  for (qsizetype i = from; i < parts.size() && pages < kSplitPagesPerTrip; ++i) {
+  qsizetype taken = 0;
+  for (qsizetype i = from; i < parts.size() && taken < kSplitPagesPerTrip; ++i) {
     const SplitPart& part = parts.at(i);
     PartOutcome outcome;
     if (!part.indices.isEmpty()) {
       try {
-        outcome.written = mode == PdfSplitMode::everyPage ? writeSinglePage(engine, source, part.indices.first(), part.name)
-                                                          : writePageRange(engine, source, part.indices, part.name);
+        outcome.written = mode == PdfSplitMode::everyPage ? writeSinglePage(edit, pages, part.indices.first(), part.name)
+                                                          : writePageRange(edit, pages, part.indices, part.name);
       } catch (...) {
         outcome.error = std::current_exception();
       }
     }
     out.append(outcome);
-    pages += std::max<qsizetype>(part.indices.size(), 1);
+    taken += std::max<qsizetype>(part.indices.size(), 1);
     if (outcome.error && outputFailure(outcome.error)) {
       break;
     }
@@ -301,18 +326,19 @@ void finishPart(PdfSplitMode mode, const SplitPart& part, const PartWritten& don
     return;
   }
   debugLine([&] { return rangeSavedLine(done, part.indices.size()); });
-  const PdfPageRangeResult result{done.path, done.valid, part.indices.size(), done.failed};
-  const QString counts = QString::number(result.successCount) + QStringLiteral("/") + QString::number(result.requestedCount);
+  const PdfPageRangeResult result{done.path, done.valid, part.indices.size(), done.failed, done.unreadable};
+  QString counts = QString::number(result.successCount) + QStringLiteral("/") + QString::number(result.requestedCount);
+  const QString lost = done.unreadable.isEmpty() ? QString() : QStringLiteral("：") + pdf_edit::unreadablePagesText(done.unreadable);
   if (mode == PdfSplitMode::byPageCount) {
     if (result.hasWarnings()) {
       warnings.append(QStringLiteral("第 ") + QString::number(part.number) + QStringLiteral(" 份仅成功 ") + counts +
-                      QStringLiteral(" 页"));
+                      QStringLiteral(" 页") + lost);
     }
     debugLine([&] { return QStringLiteral("部分 ") + QString::number(part.number) + QStringLiteral(" 已保存: ") + done.path; });
     return;
   }
   if (result.hasWarnings()) {
-    warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 仅成功 ") + counts + QStringLiteral(" 页"));
+    warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 仅成功 ") + counts + QStringLiteral(" 页") + lost);
   }
   debugLine([&] { return QStringLiteral("范围 ") + part.label + QStringLiteral(" 已保存: ") + done.path; });
 }
@@ -324,7 +350,8 @@ void failPart(PdfSplitMode mode, const SplitPart& part, const std::exception_ptr
   switch (mode) {
     case PdfSplitMode::everyPage:
       pdfOperationsLog().e(QStringLiteral("处理第 ") + n + QStringLiteral(" 页失败"), core::log::LogError::of(error), true);
-      warnings.append(QStringLiteral("第 ") + n + QStringLiteral(" 页失败：") + text);
+      // A page that is no page says so itself, with its number.
+      warnings.append(unreadablePages(error) ? text : QStringLiteral("第 ") + n + QStringLiteral(" 页失败：") + text);
       return;
     case PdfSplitMode::byPageCount:
       pdfOperationsLog().e(QStringLiteral("处理部分 ") + n + QStringLiteral(" 失败"), core::log::LogError::of(error), true);
@@ -340,18 +367,6 @@ void failPart(PdfSplitMode mode, const SplitPart& part, const std::exception_ptr
 
 }  // namespace
 
-QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, QList<int> indices, QString outputPath) {
-  debugLine([&] { return rangeStartLine(indices, outputPath); });
-  // Built and written in one step of the worker.
-  auto build = [source, indices, outputPath] {
-    pdf_engine::PdfEngineInstance instance;
-    return writePageRange(instance, source, indices, outputPath);
-  };
-  const PartWritten built = co_await core::async::runOnWorker(build);
-  debugLine([&] { return rangeSavedLine(built, indices.size()); });
-  co_return PdfPageRangeResult{built.path, built.valid, indices.size(), built.failed};
-}
-
 QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfProgressCallback onProgress,
                                                QString outputPath) {
   pdfOperationsLog().i(QStringLiteral("开始合并 PDF: ") + QString::number(inputs.size()) + QStringLiteral(" 个文件 -> ") +
@@ -361,46 +376,57 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
     co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
   }
   try {
-    // One engine instance for the whole merge; each step uses it on the worker, one at a time. Each
-    // input is read, copied into the merged document and released in its own step.
-    auto instance = std::make_shared<pdf_engine::PdfEngineInstance>();
+    // One edit in the PDF reader for the whole merge; each step runs on the worker, one at a time.
+    // Each input is opened, judged and its pages taken in its own step, so that what fails names it.
+    auto edit = std::make_shared<PdfReaderEdit>();
     qint64 total = 0;
+    QStringList warnings;
+    struct Taken {
+      qint64 pages = 0;
+      QList<qint64> unreadable;
+    };
     for (qsizetype i = 0; i < inputs.size(); ++i) {
       const PdfMergeInput input = inputs.at(i);
       pdfOperationsLog().d(QStringLiteral("处理文件: ") + input.path);
-      auto append = [instance, input] {
-        const int count = instance->openMergeInput(pdf_engine::readWholeFile(input.path), input.path);
-        const QList<int> indices = PdfService::resolvePageIndices(input.ranges, count);
+      auto append = [edit, input] {
+        const PdfPages pages = edit->open(input.path);
+        const QString name = QFileInfo(input.path).fileName();
+        const QList<int> indices = PdfService::resolvePageIndices(input.ranges, pages.leaves);
         if (indices.isEmpty()) {
-          throw pdf_engine::PdfArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
+          throw pdf_engine::PdfArgumentError(name + QStringLiteral(" 没有有效的页面范围"));
         }
-        instance->appendMergeInput(indices, input.path);
-        return qint64(indices.size());
+        Taken taken;
+        QList<PdfPageTake> takes;
+        for (const int index : indices) {
+          if (pages.isReadable(index + 1)) {
+            takes.append({.pageNumber = index + 1});
+          } else {
+            taken.unreadable.append(index + 1);
+          }
+        }
+        if (takes.isEmpty()) {
+          throw pdf_engine::PdfUnreadablePagesError(name + QLatin1Char(' ') + pdf_edit::unreadablePagesText(taken.unreadable));
+        }
+        edit->take(takes);
+        taken.pages = takes.size();
+        return taken;
       };
-      total += co_await core::async::runOnWorker(append);
+      const Taken taken = co_await core::async::runOnWorker(append);
+      total += taken.pages;
+      if (!taken.unreadable.isEmpty()) {
+        warnings.append(QFileInfo(input.path).fileName() + QLatin1Char(' ') + pdf_edit::unreadablePagesText(taken.unreadable));
+      }
       if (onProgress) {
         onProgress(i + 1, inputs.size());
       }
     }
-    // Written straight into the output file, with no copy of the whole document in memory.
-    auto write = [instance, outputPath, total] {
-      qint64 size = 0;
-      const QString path = core::file::SafeOutputFile::writeWith(outputPath, [&](QIODevice& device) {
-        instance->writeMerged(deviceSink(device, size));
-        // Read back before it counts as written: a damaged input may lose pages on the way out,
-        // and then the file goes.
-        if (auto* file = qobject_cast<QFile*>(&device)) {
-          file->flush();
-          pdf_engine::requireWrittenPages(file->fileName(), static_cast<int>(total));
-        }
-      });
-      return Written{path, size};
-    };
-    const Written written = co_await core::async::runOnWorker(write);
-    instance.reset();
+    // Written by the reader beside the output, read back and moved into place.
+    auto write = [edit, outputPath, total] { return edit->write(outputPath, total); };
+    const pdf_edit::PdfWritten written = co_await core::async::runOnWorker(write);
+    co_await closedOnWorker(std::move(edit));
     pdfOperationsLog().i(QStringLiteral("合并完成: ") + QString::number(total) + QStringLiteral(" 页, ") +
                          QString::number(written.bytes) + QStringLiteral(" 字节"));
-    co_return PdfResult::ok(total, written.path, std::nullopt, written.bytes);
+    co_return PdfResult::ok(total, written.path, std::nullopt, written.bytes, warnings);
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("合并 PDF 失败"), core::log::LogError::of(error), true);
@@ -419,17 +445,20 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
   // the parts after it would fail alike, so the split stops there.
   std::optional<PdfProblem> stoppedBy;
   try {
-    auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
-    const QByteArray bytes = co_await core::async::runOnWorker(read);
-    pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(bytes.size()) + QStringLiteral(" 字节"));
-    // One engine for the count and every part: the source is opened once, not once per part. Its
-    // steps run one after another, so the engine is never used from two threads at once.
-    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
-    auto countPages = [engine, bytes, inputPath] { return engine->pageCount(bytes, inputPath); };
-    const int count = co_await core::async::runOnWorker(countPages);
+    // One edit in the PDF reader for the count and every part: the source is opened once, not once
+    // per part. Its steps run one after another, so the edit is never used from two threads at once.
+    auto edit = std::make_shared<PdfReaderEdit>();
+    auto open = [edit, inputPath] { return edit->open(inputPath); };
+    const PdfPages pages = co_await core::async::runOnWorker(open);
+    pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(pages.size) + QStringLiteral(" 字节"));
+    const int count = int(pages.leaves);
     pdfOperationsLog().d(QStringLiteral("PDF 总页数: ") + QString::number(count));
     if (count == 0) {
       co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"), PdfProblem{.kind = PdfProblem::Kind::noPages, .path = inputPath});
+    }
+    if (pages.readable() == 0) {
+      co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + pdf_edit::unreadablePagesText(pages.unreadable),
+                                PdfProblem{.kind = PdfProblem::Kind::damaged, .path = inputPath});
     }
     if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1) {
       co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
@@ -457,7 +486,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     const QList<SplitPart> parts = co_await core::async::runOnWorker(plan);
     // Written a trip of parts at a time; each part is then logged, counted and reported in order.
     for (qsizetype next = 0; next < parts.size() && !stoppedBy;) {
-      auto trip = [engine, bytes, mode, parts, next] { return writeSplitParts(*engine, bytes, mode, parts, next); };
+      auto trip = [edit, pages, mode, parts, next] { return writeSplitParts(*edit, pages, mode, parts, next); };
       const QList<PartOutcome> outcomes = co_await core::async::runOnWorker(trip);
       for (const PartOutcome& outcome : outcomes) {
         const SplitPart& part = parts.at(next++);
@@ -476,6 +505,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
         }
       }
     }
+    co_await closedOnWorker(std::move(edit));
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("拆分 PDF 失败"), core::log::LogError::of(error), true);
@@ -499,15 +529,21 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
   pdfOperationsLog().i(QStringLiteral("提取页面: ") + inputPath + QStringLiteral(" -> ") + outputPath +
                        QStringLiteral(", 页码: ") + bracketedList(pageNumbers));
   try {
-    auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
-    const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes, inputPath);
+    auto edit = std::make_shared<PdfReaderEdit>();
+    auto open = [edit, inputPath] { return edit->open(inputPath); };
+    const PdfPages pages = co_await core::async::runOnWorker(open);
+    const qint64 count = pages.leaves;
     pdfOperationsLog().d(QStringLiteral("源文件总页数: ") + QString::number(count));
     QList<int> kept;
     QList<qint64> invalid;
+    QList<qint64> unreadable;
     for (const qint64 n : pageNumbers) {
       if (n >= 1 && n <= count) {
-        kept.append(static_cast<int>(n - 1));
+        if (pages.isReadable(n)) {
+          kept.append(static_cast<int>(n - 1));
+        } else {
+          unreadable.append(n);
+        }
       } else {
         invalid.append(n);
         pdfOperationsLog().w(QStringLiteral("页码 ") + QString::number(n) + QStringLiteral(" 超出范围 (1-") +
@@ -515,12 +551,15 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
       }
     }
     if (kept.isEmpty()) {
-      co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
+      co_return PdfResult::fail(unreadable.isEmpty() ? QStringLiteral("没有有效的页码可提取")
+                                                     : QStringLiteral("没有有效的页码可提取：") + pdf_edit::unreadablePagesText(unreadable));
     }
-    const PdfPageRangeResult range = co_await extractPageRange(bytes, kept, outputPath);
-    auto sizeOf = [path = range.path] { return QFileInfo(path).size(); };
-    const qint64 size = co_await core::async::runOnWorker(sizeOf);
-    QString summary = QStringLiteral("成功提取 ") + QString::number(kept.size()) + QStringLiteral(" 页");
+    debugLine([&] { return rangeStartLine(kept, outputPath); });
+    auto build = [edit, pages, kept, outputPath] { return writePageRange(*edit, pages, kept, outputPath); };
+    const PartWritten built = co_await core::async::runOnWorker(build);
+    co_await closedOnWorker(std::move(edit));
+    debugLine([&] { return rangeSavedLine(built, kept.size()); });
+    QString summary = QStringLiteral("成功提取 ") + QString::number(built.valid) + QStringLiteral(" 页");
     if (!invalid.isEmpty()) {
       summary += QStringLiteral("，忽略了 ") + QString::number(invalid.size()) + QStringLiteral(" 个无效页码");
     }
@@ -528,11 +567,11 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
     if (!invalid.isEmpty()) {
       warnings.append(QStringLiteral("忽略无效页码：") + joinedNumbers(invalid));
     }
-    if (range.hasWarnings()) {
-      warnings.append(QStringLiteral("部分页面提取失败：") + joinedNumbers(range.failedPages));
+    if (!unreadable.isEmpty()) {
+      warnings.append(pdf_edit::unreadablePagesText(unreadable));
     }
     pdfOperationsLog().i(QStringLiteral("提取完成: ") + summary);
-    co_return PdfResult::ok(kept.size(), range.path, std::nullopt, size, warnings);
+    co_return PdfResult::ok(built.valid, built.path, std::nullopt, built.bytes, warnings);
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("提取页面失败"), core::log::LogError::of(error), true);
@@ -542,20 +581,22 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
 
 QCoro::Task<PdfResult> PdfService::rotatePages(int angle, QString inputPath, QString outputPath) {
   try {
-    auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
-    const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes, inputPath);
-    auto rotate = [bytes, count, angle, inputPath] {
-      QMap<int, int> angles;
-      for (int i = 0; i < count; ++i) {
-        angles.insert(i, angle);
-      }
-      pdf_engine::PdfEngineInstance instance;
-      return instance.rotatePages(bytes, angles, inputPath);
+    if (angle % 90 != 0) throw pdf_engine::PdfArgumentError(QStringLiteral("旋转角度必须是 90 的倍数：%1").arg(angle));
+    auto edit = std::make_shared<PdfReaderEdit>();
+    auto rotate = [edit, angle, inputPath, outputPath] {
+      const PdfPages pages = edit->open(inputPath);
+      if (pages.leaves == 0) throw pdf_engine::PdfPlainError(QStringLiteral("PDF 文件没有页面"));
+      // Every page turns, or none: a page that is no page is named with the count, and nothing is written.
+      if (!pages.unreadable.isEmpty()) throw pdf_engine::PdfPagesLostError(pages.readable(), pages.leaves, pages.unreadable);
+      QList<PdfPageTake> takes;
+      takes.reserve(pages.leaves);
+      for (qint64 n = 1; n <= pages.leaves; ++n) takes.append({.pageNumber = n, .degrees = angle});
+      edit->take(takes);
+      return edit->write(outputPath, pages.leaves);
     };
-    const QByteArray rotated = co_await core::async::runOnWorker(rotate);
-    const Written written = co_await writeBytes(outputPath, rotated);
-    co_return PdfResult::ok(count, written.path, std::nullopt, written.bytes);
+    const pdf_edit::PdfWritten written = co_await core::async::runOnWorker(rotate);
+    co_await closedOnWorker(std::move(edit));
+    co_return PdfResult::ok(written.pages, written.path, std::nullopt, written.bytes);
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("旋转页面失败"), core::log::LogError::of(error), true);

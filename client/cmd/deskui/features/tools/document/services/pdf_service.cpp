@@ -4,6 +4,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/utils/text_rules.h"
+#include "features/tools/document/services/pdf_edit.h"
 #include "features/tools/document/services/pdf_engine.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,8 @@ std::optional<PdfProblem> PdfProblem::of(const std::exception_ptr& error) {
                       .path = e.path()};
   } catch (const core::file::LocalFileError& e) {
     return PdfProblem{.kind = Kind::local, .path = e.path(), .cause = e.cause()};
+  } catch (const pdf_engine::PdfReaderRefusedError& e) {
+    return PdfProblem{.kind = Kind::readerRefused, .path = e.path(), .readerRefusal = PdfReaderRefusal(int(e.kind()))};
   } catch (...) {
     return std::nullopt;
   }
@@ -164,28 +167,17 @@ QList<int> PdfService::resolvePageIndices(const QList<PageRange>& ranges, qint64
   return out;
 }
 
-QCoro::Task<int> PdfService::pageCountOf(QByteArray bytes, QString path) {
-  auto count = [bytes, path] {
-    pdf_engine::PdfEngineInstance instance;
-    return instance.pageCount(bytes, path);
-  };
-  co_return co_await core::async::runOnWorker(count);
-}
-
-QCoro::Task<PdfService::Written> PdfService::writeBytes(QString requestedPath, QByteArray bytes) {
-  auto write = [requestedPath, bytes] { return core::file::SafeOutputFile::writeBytes(requestedPath, bytes); };
-  const QString written = co_await core::async::runOnWorker(write);
-  co_return Written{written, bytes.size()};
-}
-
 QCoro::Task<PdfResult> PdfService::getInfo(QString path) {
   pdfServiceLog().d(QStringLiteral("getInfo: ") + path);
   try {
-    auto read = [path] { return pdf_engine::readWholeFile(path); };
-    const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes, path);
-    pdfServiceLog().d(QStringLiteral("PDF 页数: ") + QString::number(count));
-    co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());
+    // Judged in the PDF reader: the count is of the pages the page tree really holds, and those it
+    // holds as no page are named.
+    auto judge = [path] { return pdf_edit::PdfReaderEdit().open(path); };
+    const pdf_edit::PdfPages pages = co_await core::async::runOnWorker(judge);
+    pdfServiceLog().d(QStringLiteral("PDF 页数: ") + QString::number(pages.readable()));
+    QStringList warnings;
+    if (!pages.unreadable.isEmpty()) warnings.append(pdf_edit::unreadablePagesText(pages.unreadable));
+    co_return PdfResult::ok(pages.readable(), std::nullopt, std::nullopt, pages.size, warnings);
   } catch (...) {
     const auto error = std::current_exception();
     pdfServiceLog().e(QStringLiteral("读取 PDF 失败"), core::log::LogError::of(error), true);

@@ -28,6 +28,8 @@ struct PdfPageRangeResult final {
   qint64 successCount = 0;
   qint64 requestedCount = 0;
   QList<qint64> failedPages;
+  // Asked pages the document holds as no page (a missing object, a string): never written.
+  QList<qint64> unreadablePages;
   [[nodiscard]] bool hasWarnings() const { return !failedPages.isEmpty() || successCount != requestedCount; }
 };
 
@@ -60,9 +62,6 @@ class PdfService final {
     QString path;
     qint64 bytes = 0;
   };
-  QCoro::Task<int> pageCountOf(QByteArray bytes, QString path);
-  QCoro::Task<Written> writeBytes(QString requestedPath, QByteArray bytes);
-  QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath);
 };
 
 }  // namespace features::document_tools

@@ -1,8 +1,11 @@
 #include "features/tools/document/services/pdf_service.h"
 
+#include "core/reader/outside_reader.h"
+#include "features/tools/document/services/pdf_edit.h"
 #include "features/tools/document/services/pdf_engine.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "testing/address_space.h"
+#include "testing/hostile_reader.h"
 #include "testing/pdf_inflate_bomb.h"
 #include "testing/streamed_png.h"
 
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -265,36 +269,6 @@ TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
   EXPECT_FALSE(QDir(path("out")).exists());
 }
 
-// An engine opens a source once for all the parts cut from it: only the very same buffer counts
-// as the same source, not other bytes of the same size, nor a raw buffer overwritten in place.
-TEST_F(PdfServiceTest, EngineTakesOnlyTheSameBufferForTheSameSource) {
-  QFile file(pdf("upright.pdf", 2));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray upright = file.readAll();
-  QByteArray turned = upright;
-  turned.replace("/MediaBox [0 0 595.000000 842.000000]", "/MediaBox [0 0 842.000000 595.000000]");
-  ASSERT_EQ(turned.size(), upright.size());
-  ASSERT_NE(turned, upright);
-  const auto firstPageSize = [&](const QByteArray& document) {
-    QFile out(path("first.pdf"));
-    out.remove();
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(document);
-    out.close();
-    return pdfinfoPageSizes(out.fileName()).value(0).toStdString();
-  };
-  pdf_engine::PdfEngineInstance instance;
-  EXPECT_EQ(firstPageSize(instance.extractPages(upright, {0})), "595 x 842");
-  EXPECT_EQ(instance.pageCount(upright), 2);
-  EXPECT_EQ(firstPageSize(instance.extractPages(turned, {1})), "842 x 595");
-
-  QByteArray buffer(upright.constData(), upright.size());
-  const auto raw = [&buffer] { return QByteArray::fromRawData(buffer.constData(), buffer.size()); };
-  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "595 x 842");
-  std::memcpy(buffer.data(), turned.constData(), static_cast<size_t>(turned.size()));
-  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "842 x 595");
-}
-
 TEST_F(PdfServiceTest, ExtractKeepsOrderAndRepeatsAndWarnsOfInvalidNumbers) {
   const QString input = pdf("five.pdf", 5);
   const PdfResult r = await(engine.extractPages(input, path("picked.pdf"), {3, 1, 3, 9}));
@@ -319,24 +293,6 @@ TEST_F(PdfServiceTest, RotateTurnsEveryPage) {
   EXPECT_EQ(testing::pdfinfoRotations(path("turned.pdf")), (QList<int>{90, 90, 90, 90}));
   EXPECT_TRUE(await(engine.rotatePages(45, input, path("odd.pdf"))).error->startsWith(QString::fromUtf8("旋转页面失败: ")));
   EXPECT_FALSE(QFile::exists(path("odd.pdf")));
-}
-
-// What a tool writes is read back against what it counted: a document with fewer pages is no
-// success, whether it is a file or bytes, and one that does not read at all has none.
-TEST_F(PdfServiceTest, AWrittenDocumentMustHoldEveryPageCounted) {
-  const QString three = pdf("three.pdf", 3);
-  EXPECT_NO_THROW(pdf_engine::requireWrittenPages(three, 3));
-  try {
-    pdf_engine::requireWrittenPages(three, 4);
-    ADD_FAILURE() << "a lost page passed";
-  } catch (const pdf_engine::PdfPagesLostError& e) {
-    EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("写出的 PDF 只有 3 页，应有 4 页：源文件已损坏，无法完整写出"));
-  }
-  EXPECT_THROW(pdf_engine::requireWrittenPages(QByteArray("%PDF-1.7 nothing"), 1), pdf_engine::PdfPagesLostError);
-  QFile empty(path("empty.pdf"));
-  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-  empty.close();
-  EXPECT_THROW(pdf_engine::requireWrittenPages(path("empty.pdf"), 2), pdf_engine::PdfPagesLostError);
 }
 
 QString contentStreams(const QString& pdfPath) {
@@ -476,17 +432,69 @@ TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const PdfResult images = await(engine.imagesToPdf(true, {path("noise.jpg")}, path("images.pdf"), PdfImagePageSize::a4));
-  const PdfResult merged = await(engine.mergeInputs({{path("noise.pdf"), {}}, {numbered, {}}}, {}, path("merged.pdf")));
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
-
-  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}, {merged, path("merged.pdf")}};
+  const QString mergedPath = path("merged.pdf");
+  const PdfProblem full{.kind = PdfProblem::Kind::local, .path = mergedPath, .cause = core::file::LocalFailureCause::tooLarge};
+#ifndef DESKUI_TESTING_SANITIZED
+  // The merge is written by the PDF reader, which keeps a limit of App's only when it is the hard
+  // one too (App lowers a soft one in its own tests): lowered for good, so in a child of its own.
+  // The blocking steps the service runs on its worker (a child has no worker threads).
+  EXPECT_TRUE(deskui_testing::withinAddressSpace(qint64(8) << 30, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit hard{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &hard) != 0) return false;
+    const core::reader::ScopedReaderSettings freshReaders(core::reader::ReaderPool::shared().settings());
+    pdf_edit::PdfReaderEdit edit;
+    for (const QString& input : {path("noise.pdf"), numbered}) {
+      const pdf_edit::PdfPages pages = edit.open(input);
+      QList<pdf_edit::PdfPageTake> all;
+      for (qint64 n = 1; n <= pages.leaves; ++n) all.append({.pageNumber = n});
+      edit.take(all);
+    }
+    try {
+      (void)edit.write(mergedPath, 3);
+    } catch (const core::file::LocalFileError& e) {
+      return PdfProblem::of(std::current_exception()) == full && !QFile::exists(mergedPath) &&
+             QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+    return false;
+  }));
+#endif
+  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}};
   for (const auto& [result, output] : cases) {
     SCOPED_TRACE(output.toStdString());
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = output,
                                           .cause = core::file::LocalFailureCause::tooLarge}));
     EXPECT_FALSE(QFile::exists(output));
+  }
+}
+
+// A picture reader that died or was ended in the middle of a look or a run is neither damage nor
+// size: the list shows the picture with that word, and the run names it, never in the reader's
+// own English.
+TEST_F(PdfServiceTest, APictureWhoseReaderEndedIsSaidToBeInterrupted) {
+  writeImage(path("photo.png"), 40, 30, "PNG");
+  writeImage(path("photo.jpg"), 40, 30, "JPEG");
+  const deskui_testing::ScopedHostileReaders readers(core::reader::ReaderKind::picture, std::chrono::milliseconds(300));
+  for (const auto& script : {core::reader::hostile::Script().exit(), core::reader::hostile::Script().hang()}) {
+    for (const char* name : {"photo.png", "photo.jpg"}) {
+      SCOPED_TRACE(name);
+      const QString picture = path(QString::fromLatin1(name));
+      ASSERT_TRUE(readers.arm(script));
+      const pdf_engine::PdfImageInspection looked = pdf_engine::inspectPdfImage(picture, 96);
+      EXPECT_TRUE(looked.thumbnail.isNull());
+      EXPECT_EQ(looked.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = picture,
+                                            .cause = core::file::LocalFailureCause::readInterrupted}));
+      ASSERT_TRUE(readers.arm(script));
+      const PdfResult made = await(engine.imagesToPdf(true, {picture}, path("made.pdf"), PdfImagePageSize::a4));
+      EXPECT_FALSE(made.success);
+      EXPECT_EQ(made.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = picture,
+                                          .cause = core::file::LocalFailureCause::readInterrupted}));
+      EXPECT_FALSE(made.error->contains(QStringLiteral("reader ended"))) << made.error->toStdString();
+      EXPECT_FALSE(QFile::exists(path("made.pdf")));
+    }
   }
 }
 

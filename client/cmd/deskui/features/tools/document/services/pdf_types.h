@@ -16,15 +16,20 @@
 
 namespace features::document_tools {
 
+// Why the PDF reader gave up on a file: past its memory, past its time, every reader busy, an
+// answer no reader of this build gives, or no reader to be had.
+enum class PdfReaderRefusal { tooBig, timedOut, busy, broke, unavailable };
+
 // What stopped an operation, for a page to say in the user's language: which file, and what is
-// wrong with it (a local file failure, a password, damage, no pages).
+// wrong with it (a local file failure, a password, damage, no pages, the reader's refusal).
 struct PdfProblem final {
-  enum class Kind { local, encrypted, damaged, noPages };
+  enum class Kind { local, encrypted, damaged, noPages, readerRefused };
   Kind kind = Kind::damaged;
   QString path;
   core::file::LocalFailureCause cause = core::file::LocalFailureCause::readFailed;  // of a local failure
   // Of a picture over the pixel cap, where its header was read: the size it claims.
   QSize pictureSize;
+  PdfReaderRefusal readerRefusal = PdfReaderRefusal::tooBig;  // of a reader's refusal
 
   bool operator==(const PdfProblem&) const = default;
   // The problem a caught failure names; none for other failures.

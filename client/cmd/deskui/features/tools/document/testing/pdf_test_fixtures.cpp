@@ -6,9 +6,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtPdf/QPdfDocument>
+
+#include <zlib.h>
 
 #include <stdexcept>
 #include <vector>
@@ -27,6 +32,14 @@ QString runTool(const QString& program, const QStringList& args, int* exitCode =
     *exitCode = p.exitCode();
   }
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray runToolBytes(const QString& program, const QStringList& args, int* exitCode) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) throw std::runtime_error(("tool did not finish: " + program).toStdString());
+  *exitCode = p.exitCode();
+  return p.readAllStandardOutput();
 }
 
 // Page n is marked by a black bar whose width is n tenths of an inch from the left edge.
@@ -147,6 +160,158 @@ void writeNumberedPdf(const QString& path, int pages) {
     painter.setFont(font);
     painter.drawText(QRect(0, 200, 595, 400), Qt::AlignCenter, QString::number(n));
   }
+}
+
+void writeDamagedPdf(const QString& path, int pages, int damaged, PdfDamage damage) {
+  const QString numbered = path + QStringLiteral(".numbered");
+  const QString qdf = path + QStringLiteral(".qdf");
+  writeNumberedPdf(numbered, pages);
+  int code = -1;
+  (void)runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), numbered, qdf}, &code);
+  QFile::remove(numbered);
+  QFile in(qdf);
+  if (code != 0 || !in.open(QIODevice::ReadOnly)) throw std::runtime_error("no QDF form");
+  QByteArray text = in.readAll();
+  in.close();
+  QFile::remove(qdf);
+  if (damage == PdfDamage::brokenContent) {
+    // The page's content stream, its data replaced by bytes that do not inflate.
+    const QByteArray mark = "%% Contents for page " + QByteArray::number(damaged) + "\n";
+    const qsizetype at = text.indexOf(mark);
+    const qsizetype dict = text.indexOf("<<\n", at);
+    const qsizetype data = text.indexOf("stream\n", dict) + 7;
+    const qsizetype end = text.indexOf("\nendstream", data);
+    if (at < 0 || dict < 0 || end < 0) throw std::runtime_error("no content stream");
+    text.replace(data, end - data, QByteArray("\x01\x02 these bytes are no deflate stream \xff\xfe"));
+    text.insert(dict + 3, "  /Filter /FlateDecode\n");
+  } else {
+    const qsizetype kids = text.indexOf("/Kids [\n");
+    if (kids < 0) throw std::runtime_error("no page tree");
+    qsizetype line = kids + 8;
+    for (int n = 1; n < damaged; ++n) line = text.indexOf('\n', line) + 1;
+    const qsizetype lineEnd = text.indexOf('\n', line);
+    text.replace(line, lineEnd - line, damage == PdfDamage::missingKid ? QByteArray("    999 0 R") : QByteArray("    (gone)"));
+  }
+  QFile broken(qdf);
+  if (!broken.open(QIODevice::WriteOnly) || broken.write(text) != text.size()) throw std::runtime_error("not written");
+  broken.close();
+  const QByteArray fixed = runToolBytes(QStringLiteral("fix-qdf"), {qdf}, &code);
+  QFile::remove(qdf);
+  QFile out(path);
+  if (code != 0 || !out.open(QIODevice::WriteOnly) || out.write(fixed) != fixed.size()) {
+    throw std::runtime_error("damaged PDF not written");
+  }
+}
+
+bool writeObjectStreamBombPdf(const QString& path, int mebibytes, int pages) {
+  // The tree's objects (2: the tree, 3..: the pages) in an object stream, followed by the spaces.
+  QByteArray header;
+  QByteArray bodies;
+  QByteArray kids;
+  for (int n = 0; n < pages; ++n) kids += QByteArray::number(3 + n) + " 0 R ";
+  const QList<QByteArray> objects = [&] {
+    QList<QByteArray> list{"<< /Type /Pages /Kids [ " + kids + "] /Count " + QByteArray::number(pages) + " >>"};
+    for (int n = 0; n < pages; ++n) {
+      list << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + QByteArray::number(3 + pages + n) + " 0 R >>";
+    }
+    return list;
+  }();
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    header += QByteArray::number(2 + i) + ' ' + QByteArray::number(bodies.size()) + ' ';
+    bodies += objects.at(i) + '\n';
+  }
+  const QByteArray plain = header + bodies;
+  constexpr uLong kChunk = 1 << 20;
+  const QByteArray spaces(qsizetype(kChunk), ' ');
+  const auto rawPiece = [](const QByteArray& data) {
+    QByteArray piece(qsizetype(compressBound(uLong(data.size()))) + 64, '\0');
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return QByteArray();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_out = uInt(piece.size());
+    const bool flushed = deflate(&z, Z_FULL_FLUSH) == Z_OK && z.avail_in == 0;
+    piece.resize(piece.size() - qsizetype(z.avail_out));
+    deflateEnd(&z);
+    return flushed ? piece : QByteArray();
+  };
+  const QByteArray first = rawPiece(plain);
+  const QByteArray space = rawPiece(spaces);
+  if (first.isEmpty() || space.isEmpty()) return false;
+  uLong checksum = adler32(1, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
+  const uLong one = adler32(1, reinterpret_cast<const Bytef*>(spaces.constData()), uInt(kChunk));
+  for (int i = 0; i < mebibytes; ++i) checksum = adler32_combine(checksum, one, z_off_t(kChunk));
+  QByteArray stream = QByteArray("\x78\xda", 2) + first;
+  stream.reserve(stream.size() + qsizetype(space.size()) * mebibytes + 8);
+  for (int i = 0; i < mebibytes; ++i) stream += space;
+  stream += QByteArray::fromHex("0300") + char(checksum >> 24) + char((checksum >> 16) & 0xFF) + char((checksum >> 8) & 0xFF) +
+            char(checksum & 0xFF);
+
+  QByteArray out = "%PDF-1.5\n";
+  QList<qint64> offsets;  // of objects 1.. written plainly; 0 for those in the object stream
+  const int streamObject = 3 + 2 * pages;
+  const int xrefObject = streamObject + 1;
+  QList<qint64> at(xrefObject + 1, 0);
+  at[1] = out.size();
+  out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  const QByteArray square = "0 0 0 rg 0 0 40 40 re f";
+  for (int n = 0; n < pages; ++n) {
+    at[3 + pages + n] = out.size();
+    out += QByteArray::number(3 + pages + n) + " 0 obj\n<< /Length " + QByteArray::number(square.size()) + " >>\nstream\n" + square +
+           "\nendstream\nendobj\n";
+  }
+  at[streamObject] = out.size();
+  out += QByteArray::number(streamObject) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(objects.size()) + " /First " +
+         QByteArray::number(header.size()) + " /Filter /FlateDecode /Length " + QByteArray::number(stream.size()) +
+         " >>\nstream\n" + stream + "\nendstream\nendobj\n";
+  // The cross-reference stream: type 1 (offset) or 2 (in the object stream, its index).
+  QByteArray rows;
+  const auto row = [&rows](int type, qint64 field, int second) {
+    rows += char(type);
+    for (int shift = 24; shift >= 0; shift -= 8) rows += char((field >> shift) & 0xFF);
+    rows += char((second >> 8) & 0xFF);
+    rows += char(second & 0xFF);
+  };
+  const qint64 xref = out.size();
+  at[xrefObject] = xref;
+  row(0, 0, 0xFFFF);
+  for (int object = 1; object <= xrefObject; ++object) {
+    if (object >= 2 && object < 3 + pages) {
+      row(2, streamObject, object - 2);
+    } else {
+      row(1, at[object], 0);
+    }
+  }
+  out += QByteArray::number(xrefObject) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xrefObject + 1) +
+         " /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+  out += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool writeSparsePdf(const QString& path, int pages, qint64 size) {
+  writeNumberedPdf(path, pages);
+  QFile file(path);
+  return file.resize(size);
+}
+
+int qpdfJsonPageDictionaries(const QString& path) {
+  int code = -1;
+  const QString out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), path}, &code);
+  if (code != 0 && code != 3) return -1;
+  const QJsonObject json = QJsonDocument::fromJson(out.toUtf8()).object();
+  QJsonObject objects;
+  for (const QJsonValue& part : json.value(QStringLiteral("qpdf")).toArray()) {
+    if (part.isObject() && !part.toObject().contains(QStringLiteral("jsonversion"))) objects = part.toObject();
+  }
+  int pages = 0;
+  for (const QJsonValue& page : json.value(QStringLiteral("pages")).toArray()) {
+    const QString ref = page.toObject().value(QStringLiteral("object")).toString();
+    const QJsonObject value = objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")).toObject();
+    if (value.value(QStringLiteral("/Type")).toString() == QStringLiteral("/Page")) ++pages;
+  }
+  return pages;
 }
 
 void writeImage(const QString& path, int width, int height, const char* format, Qt::GlobalColor colour) {

@@ -34,6 +34,22 @@ void writeImage(const QString& path, int width, int height, const char* format, 
 // A valid RGB PNG of one flat grey (decoded at 4 bytes a pixel), its rows compressed fast.
 [[nodiscard]] QByteArray flatGreyPng(int width, int height);
 
+// How a page of a PDF is damaged: its kid names an object that does not exist, its kid is a string,
+// or its content stream does not inflate (the page itself still a page).
+enum class PdfDamage { missingKid, stringKid, brokenContent };
+// A numbered PDF whose page `damaged` (1-based) is damaged as said, written through qpdf's QDF form
+// and fix-qdf, so that the rest of the file is as valid as ever.
+void writeDamagedPdf(const QString& path, int pages, int damaged, PdfDamage damage);
+// A PDF of `pages` numbered pages whose page tree lies in an object stream padded with `mebibytes`
+// MiB of compressed spaces (about 1 KB a MiB on disk): reading the tree inflates all of it.
+[[nodiscard]] bool writeObjectStreamBombPdf(const QString& path, int mebibytes, int pages = 1);
+// A numbered PDF of `pages` pages padded with zeros to `size` bytes by truncation: a few kB on disk.
+[[nodiscard]] bool writeSparsePdf(const QString& path, int pages, qint64 size);
+
+// The pages of the file as qpdf's JSON lists them that are dictionaries of /Type /Page (a null or a
+// string in the page tree counts as none); -1 when qpdf refuses the file.
+[[nodiscard]] int qpdfJsonPageDictionaries(const QString& path);
+
 // "qpdf --show-npages": the page count, or -1 when qpdf refuses the file.
 [[nodiscard]] int qpdfPageCount(const QString& path);
 // "qpdf --check" exits with 0 (2 would mean warnings, which fail too).

@@ -140,6 +140,12 @@ QCoro::Task<> PDFMergePage::appendFile(QString path, QString name, qint64 size) 
   scheduleUpdate();
   if (problem) {
     if (auto* fb = feedback()) fb->warning(problemText(*problem));
+  } else if (info.hasWarnings()) {
+    // Its count is of the pages it really holds: those that are no page are named.
+    if (auto* fb = feedback()) {
+      fb->warning(t("document_tools.merge_file_pages_unreadable", QStringLiteral("{file}：{warning}"),
+                    {{QStringLiteral("file"), name}, {QStringLiteral("warning"), info.warnings.join(QStringLiteral("；"))}}));
+    }
   }
 }
 
@@ -321,7 +327,13 @@ QCoro::Task<> PDFMergePage::startMerge() {
     processing_ = false;
     scheduleUpdate();
     if (auto* fb = feedback()) {
-      if (result.success) {
+      if (result.success && result.hasWarnings()) {
+        // Pages that were no pages were left out: the count is of those written, and they are named.
+        fb->warning(t("document_tools.merge_success_with_warning", QStringLiteral("合并完成，共 {count} 页：{file}；{warning}"),
+                      {{QStringLiteral("count"), QString::number(result.pageCount.value_or(0))},
+                       {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()},
+                       {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}}));
+      } else if (result.success) {
         fb->success(t("document_tools.merge_success_with_file", QStringLiteral("Merge successful, {count} page(s): {file}"),
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(totalPages()))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));

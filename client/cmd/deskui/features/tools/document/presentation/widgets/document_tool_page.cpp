@@ -77,6 +77,32 @@ void DocumentToolPage::postFailure(const QString& message, const std::exception_
   }
 }
 
+namespace {
+
+// The PDF reader's own words for why it gave up on the file.
+QString pdfReaderRefusalText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem) {
+  const auto cause = [&]() -> QString {
+    switch (problem.readerRefusal) {
+      case PdfReaderRefusal::tooBig:
+        return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_memory"), QStringLiteral("超出读取进程的内存上限"));
+      case PdfReaderRefusal::timedOut:
+        return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_timeout"), QStringLiteral("读取超时"));
+      case PdfReaderRefusal::busy:
+        return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_busy"),
+                              QStringLiteral("读取进程一直繁忙，请稍后重试"));
+      case PdfReaderRefusal::broke:
+        return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_broke"), QStringLiteral("读取进程的回答无效"));
+      case PdfReaderRefusal::unavailable:
+        break;
+    }
+    return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_unavailable"), QStringLiteral("无法启动读取进程"));
+  };
+  return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.reader_refused"), QStringLiteral("{file} 无法读取：{cause}"),
+                        {{QStringLiteral("file"), QFileInfo(problem.path).fileName()}, {QStringLiteral("cause"), cause()}});
+}
+
+}  // namespace
+
 QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem) {
   const core::i18n::I18nArgs file{{QStringLiteral("file"), QFileInfo(problem.path).fileName()}};
   switch (problem.kind) {
@@ -95,6 +121,8 @@ QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, cons
                             QStringLiteral("{file} 已加密，请先解密后再处理"), file);
     case PdfProblem::Kind::noPages:
       return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.no_pages"), QStringLiteral("{file} 没有页面"), file);
+    case PdfProblem::Kind::readerRefused:
+      return pdfReaderRefusalText(table, problem);
     case PdfProblem::Kind::damaged:
       break;
   }
@@ -120,6 +148,8 @@ core::feedback::LocalNextStep DocumentToolPage::localNextStep(const PdfProblem& 
     case PdfProblem::Kind::damaged:
     case PdfProblem::Kind::noPages:
       return LocalNextStep::chooseAnotherFile;
+    case PdfProblem::Kind::readerRefused:
+      return LocalNextStep::retry;
   }
   return LocalNextStep::retry;
 }
