@@ -134,7 +134,7 @@ struct Source final {
   std::shared_ptr<DescriptorInput> input;
   std::unique_ptr<QPDF> pdf;
   PageTree tree;
-  bool whole = false;  // no damaged leaf
+  bool whole = false;  // its tree is what it says of itself, no leaf damaged
   bool spent = false;  // written as the document itself, its pages turned
   bool closed = false; // its pages came over whole, and it went
 
@@ -194,7 +194,8 @@ Judged Edit::addSource(int descriptor, long long size, bool keep) {
   Judged judged;
   judged.leaves = static_cast<long long>(source->tree.leaves.size());
   for (const auto& [position, damage] : source->tree.damaged()) judged.damaged.push_back(DamagedLeaf{position, damage});
-  source->whole = judged.damaged.empty();
+  // Written as it stands only then: a reader of the written file finds the pages counted here.
+  source->whole = !source->tree.claimsOtherwise;
   if (keep) impl_->sources.push_back(std::move(source));
   return judged;
 }

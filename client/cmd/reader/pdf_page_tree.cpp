@@ -31,6 +31,8 @@ class Walk final {
 
   void root(QPDFObjectHandle pages) {
     if (!pages.isIndirect() || !pages.isDictionary()) throw NoPageTree();
+    // A root below another node: a reader that climbs to the top of the tree finds other pages.
+    if (pages.hasKey("/Parent")) tree_.claimsOtherwise = true;
     seen_.insert(pages.getObjGen());
     node(pages, 0, std::make_shared<const InheritedAttributes>());
   }

@@ -36,8 +36,8 @@ struct PageLeaf final {
 struct PageTree final {
   std::vector<PageLeaf> leaves;
   // The tree is not what it says of itself: a leaf that is no page, a node whose count differs
-  // from its leaves or that has no kids, a page with kids. A reader that numbers pages by what the
-  // tree claims numbers them otherwise.
+  // from its leaves or that has no kids, a page with kids, a root with a parent. A reader that
+  // numbers pages by what the tree claims numbers them otherwise.
   bool claimsOtherwise = false;
 
   // The leaves that are no page (0-based, ascending), and why.

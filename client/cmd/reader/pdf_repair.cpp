@@ -54,6 +54,7 @@ void flatten(QPDF& pdf, QPDFObjectHandle root, PageTree& tree) {
   }
   root.replaceKey("/Kids", kids);
   root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(tree.leaves.size())));
+  root.removeKey("/Parent");
 }
 
 }  // namespace
