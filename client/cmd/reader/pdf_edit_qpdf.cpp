@@ -76,10 +76,10 @@ class SystemRandom final : public RandomDataProvider {
   }
 };
 
-// What ended a step, as the edit's refusal. A read that ended early is the file's change, and one
-// that walked gigabytes of holes the file's damage, whatever qpdf made of them after (it takes some
-// failures of a read for damage and reads on); else qpdf's own failures. Memory running out stays
-// what it is.
+// What ended a step, as the edit's refusal. A read that ended early is the file's change, and a
+// parse that walked more of the file's holes than a PDF holds its damage, whatever qpdf made of
+// them after (it takes some failures of a read for damage and reads on); else qpdf's own
+// failures. Memory running out stays what it is.
 [[noreturn]] void refuse(const std::exception_ptr& error, const std::function<void()>& requireWhole) {
   try {
     requireWhole();

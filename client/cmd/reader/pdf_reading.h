@@ -18,7 +18,7 @@ class DocumentCutShort final : public std::runtime_error {
 // a recovery of a file padded with nothing does, for as long as the padding lasts.
 class ScanThroughHoles final : public std::runtime_error {
  public:
-  ScanThroughHoles() : std::runtime_error("a parse went on through gigabytes of the file's holes") {}
+  ScanThroughHoles() : std::runtime_error("a parse went on through hundreds of megabytes of the file's holes") {}
 };
 
 // A page tree of more leaves than any document is taken with.
