@@ -196,6 +196,8 @@ std::optional<EncodedImageOutput> encodeColourOnly(const core::file::PictureSour
     return encodeBands(choice, size, false, [&](int, int rows, uchar* pixels, qsizetype stride) {
       try {
         stream->readRows(pixels, stride, rows);
+      } catch (const ImageReadInterruptedError&) {
+        throw;  // the reader ended: nothing is known against the file
       } catch (const ImageToolError&) {
         unreadable = true;
         throw;
@@ -248,6 +250,8 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const core::file::Pictu
         decoder->readRows(reinterpret_cast<uchar*>(sourceRows.row(y)), sourceRows.stride, count);
         arriving.publish(y + count);
       }
+    } catch (const ImageReadInterruptedError&) {
+      arriving.fail(std::current_exception());
     } catch (const ImageToolError&) {
       unreadable = true;
       arriving.fail(std::current_exception());

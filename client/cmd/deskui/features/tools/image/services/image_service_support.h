@@ -25,8 +25,8 @@ inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
 inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 
-// Something stands at the path (links followed): what is no regular file is refused by the opener
-// with its own cause, not as missing.
+// Something stands at the path, a link that leads nowhere or to itself included: what is no
+// regular file is refused by the opener with its own cause (a broken link, a pipe), not as missing.
 [[nodiscard]] bool imageInputExists(const QString& path);
 // The whole file through the one opener (core/file/outside_file.h); raises core::file::LocalFileError
 // (missing, a folder or a special file, not readable, too large, changed while read).

@@ -97,6 +97,8 @@ class ImageTooLargeError final : public ImageToolError {
   ImageTooLargeError(const QString& path, QSize size, qint64 limit);
   ImageTooLargeError(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory);
   [[nodiscard]] QSize size() const { return size_; }
+  // Refused for the memory its decode would hold (none refused: over the pixel cap).
+  [[nodiscard]] const core::file::PictureMemoryNeed& memory() const { return memory_; }
   // The same refusal naming the file (a decode that refused it knew no path).
   [[nodiscard]] ImageTooLargeError naming(const QString& path) const;
 
