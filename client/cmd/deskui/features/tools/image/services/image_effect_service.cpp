@@ -4,6 +4,8 @@
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
+#include "features/tools/image/services/encoding/image_row_output.h"
+#include "features/tools/image/services/image_input_rows.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_pixels.h"
@@ -165,9 +167,6 @@ class EffectChainRun final {
 
 namespace {
 
-// A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
-// (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
-// or output takes the whole-picture road.
 // Bands of the result, in order, to the encoder the choice names.
 EncodedImageOutput encodeBands(const ImageEncodingChoice& choice, QSize size, bool alpha, const BandFn& produce) {
   if (choice.format == ImageEncodingChoice::Format::jpeg) {
@@ -182,42 +181,6 @@ EncodedImageOutput encodeBands(const ImageEncodingChoice& choice, QSize size, bo
   return {encoder.finish(), choice.extension};
 }
 
-// Only colour stages: each band is decoded, coloured and handed on, with no whole picture.
-std::optional<EncodedImageOutput> encodeColourOnly(const core::file::PictureSource& input, const ImageEffectSettings& settings,
-                                                   const ImageEncodingChoice& choice) {
-  auto stream = ImageRowStream::openJpeg(input);
-  if (!stream) {
-    return std::nullopt;
-  }
-  const EffectPointChain chain(settings);
-  const QSize size = stream->outputSize();
-  bool unreadable = false;
-  try {
-    return encodeBands(choice, size, false, [&](int, int rows, uchar* pixels, qsizetype stride) {
-      try {
-        stream->readRows(pixels, stride, rows);
-      } catch (const ImageReadInterruptedError&) {
-        throw;  // the reader ended: nothing is known against the file
-      } catch (const ImageToolError&) {
-        unreadable = true;
-        throw;
-      }
-      if (!chain.isNeutral()) {
-        parallelFor((rows + 7) / 8, [&](int chunk) {
-          for (int y = chunk * 8; y < std::min(rows, chunk * 8 + 8); ++y) {
-            chain.applyRow(reinterpret_cast<QRgb*>(pixels + stride * y), size.width());
-          }
-        });
-      }
-    });
-  } catch (const ImageToolError&) {
-    if (!unreadable) {
-      throw;
-    }
-    return std::nullopt;  // the whole-picture road reports it as the toolkit would
-  }
-}
-
 // A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
 // (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
 // or output takes the whole-picture road.
@@ -230,10 +193,6 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const core::file::Pictu
   auto decoder = ImageRowStream::openJpeg(input);
   if (!decoder) {
     return std::nullopt;
-  }
-  if (ImageEffectService::spatialStages(settings, decoder->sourceSize(), false).empty()) {
-    decoder.reset();
-    return encodeColourOnly(input, settings, choice);
   }
   QImage source = newWorkingImage(decoder->sourceSize().width(), decoder->sourceSize().height(), false);
   const WritableRows sourceRows(source);
@@ -308,6 +267,31 @@ ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings&
     // An empty output path means beside the input, never a bare ".jpg" in the working folder.
     const std::optional<QString> output =
         settings.outputPath.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(settings.outputPath);
+    if (ImageEffectService::spatialStages(settings, header.size, header.alpha).empty()) {
+      // Colour stages alone: each band is read, coloured and written as it passes, for every format
+      // in and out, so App never holds the picture nor its file.
+      ImageInputRows rows(input, settings.inputPath);
+      const EffectPointChain chain(settings);
+      const int width = rows.size().width();
+      const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
+      const auto colour = [&](int, int count, uchar* first, qsizetype stride) {
+        if (chain.isNeutral()) return;
+        parallelFor((count + 7) / 8, [&](int chunk) {
+          for (int y = chunk * 8; y < std::min(count, chunk * 8 + 8); ++y) {
+            chain.applyRow(reinterpret_cast<QRgb*>(first + stride * y), width);
+          }
+        });
+      };
+      const QString written = core::file::SafeOutputFile::writeWith(
+          EncodedImageOutput{{}, choice.extension}.resolvePath(settings.suffix, settings.inputPath, output),
+          [&](QIODevice& file) {
+            (void)writeImageRows(file, rowOutputOf(choice), rows.size(), rows.alpha(), editedRowsPass(rows, colour));
+          });
+      ImageEffectResult result;
+      result.success = true;
+      result.outputPath = written;
+      return result;
+    }
     std::optional<EncodedImageOutput> encoded;
     if (header.format == "jpeg" && !header.tooLarge()) {
       encoded = encodeEffectsStreaming(input, settings, output);
