@@ -1,5 +1,6 @@
 #include "features/tools/image/services/image_input_rows.h"
 
+#include "core/file/picture_memory.h"
 #include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -15,8 +16,8 @@ constexpr int kInputBandRows = 32;
 
 }  // namespace
 
-ImageInputRows::ImageInputRows(core::file::PictureSource source, QString path)
-    : source_(std::move(source)), path_(std::move(path)), header_(readImageHeader(source_, path_)) {
+ImageInputRows::ImageInputRows(core::file::PictureSource source, QString path, const QByteArrayList& formats)
+    : source_(std::move(source)), path_(std::move(path)), header_(readImageHeader(source_, path_, formats)) {
   if (header_.tooLarge()) {
     throw ImageTooLargeError(path_, header_.canvas, kMaxImagePixels);
   }
@@ -75,7 +76,10 @@ ImageTurn ImageTurn::ofOrientation(int orientation) {
   }
 }
 
+qint64 turnedRowsBudget() { return core::file::pictureMemoryBound() / 6; }
+
 ImageRowsPass turnedRowsPass(ImageInputRows& input, ImageTurn turn, qint64 budget) {
+  if (budget <= 0) budget = turnedRowsBudget();
   return [&input, turn, budget](const ImageRowsSink& sink) {
     const QSize in = input.size();
     const QSize out = turn.turnedSize(in);

@@ -26,7 +26,7 @@ class ImageInputRows final {
   // The header within the cap and the picture whole, as decodeImageBytes checks it, and its rows'
   // reader opened (so that a picture whose read the memory bound refuses is refused before anything
   // is written). Raises what readImageHeader and ImageRowStream::openChecked raise.
-  ImageInputRows(core::file::PictureSource source, QString path);
+  ImageInputRows(core::file::PictureSource source, QString path, const QByteArrayList& formats = kImageToolFormats);
   ~ImageInputRows();
   ImageInputRows(const ImageInputRows&) = delete;
   ImageInputRows& operator=(const ImageInputRows&) = delete;
@@ -66,13 +66,14 @@ struct ImageTurn final {
   [[nodiscard]] static ImageTurn ofOrientation(int orientation);
 };
 
-// What the turned picture's passes hold at most beside a few rows.
-inline constexpr qint64 kTurnedRowsBudget = qint64(256) << 20;
+// What the turned picture's passes hold at most beside a few rows: a sixth of the memory bound
+// (core/file/picture_memory.h), so that App stays far below it at the pixel cap.
+[[nodiscard]] qint64 turnedRowsBudget();
 
 // The input's rows turned, handed to the sink in bands for each pass a writer asks for. Rows that
-// keep their order are read once; otherwise each band of output rows that fits `budget` reads the
-// input once more (those from its bottom stop where their band ends).
-[[nodiscard]] ImageRowsPass turnedRowsPass(ImageInputRows& input, ImageTurn turn, qint64 budget = kTurnedRowsBudget);
+// keep their order are read once; otherwise each band of output rows that fits `budget` (0: the
+// budget above) reads the input once more (those from its bottom stop where their band ends).
+[[nodiscard]] ImageRowsPass turnedRowsPass(ImageInputRows& input, ImageTurn turn, qint64 budget = 0);
 
 // The input's rows in bands, each edited in place before the sink takes it (edit sees the band's
 // first row and its count).

@@ -167,9 +167,9 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
   return image;
 }
 
-QImage loadCheckedThumbnail(const QString& path, int maxSide) {
+QImage loadCheckedThumbnail(const QString& path, int maxSide, const QByteArrayList& formats) {
   try {
-    return decodeCheckedThumbnail(path, maxSide);
+    return decodeCheckedThumbnail(path, maxSide, formats);
   } catch (...) {
     // A thumbnail only: the tile shows its placeholder, the run reports the file's failure.
     return {};
@@ -180,6 +180,22 @@ core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSou
   const core::file::PictureRowsOpened probed = core::file::openPictureRows(source, {.format = format, .probe = true});
   return !probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory ? probed.memory
                                                                                       : core::file::PictureMemoryNeed{};
+}
+
+void admitConcurrentPictures(const std::vector<ConcurrentPicture>& pictures, qint64 besideBytes) {
+  qint64 held = 0;
+  for (const ConcurrentPicture& picture : pictures) {
+    const core::file::PictureRowsOpened probed =
+        core::file::openPictureRows(picture.source, {.format = picture.format, .probe = true});
+    if (!probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory) {
+      throw ImageTooLargeError(picture.path, picture.size, probed.memory);
+    }
+    const qint64 whole = qint64(picture.size.width()) * picture.size.height() * 4;
+    held += probed.rows ? probed.rows->facts().heldBytes : whole;
+    if (picture.wholeInApp) held += whole;
+    const core::file::PictureMemoryNeed need = core::file::pictureMemoryNeed(besideBytes, held);
+    if (need.refused()) throw ImageTooLargeError(picture.path, picture.size, need);
+  }
 }
 
 CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {
