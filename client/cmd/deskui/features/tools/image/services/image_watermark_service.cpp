@@ -259,10 +259,25 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermarkNow(const ImageWate
       }
     };
     // The main picture's rows come from the reader and go out as they are drawn on; the mark, made
-    // to its share of the width, is held.
+    // to its share of the width, is held. Both are admitted together before either is read.
+    const core::file::PictureSource mainSource = openImageFile(request.inputPath);
+    const core::file::PictureSource markSource = openImageFile(request.watermarkPath);
+    std::optional<ImageHeader> main;
+    std::optional<ImageHeader> markHeader;
+    try {
+      main = readImageHeader(mainSource, request.inputPath);
+      markHeader = readImageHeader(markSource, request.watermarkPath);
+    } catch (const ImageToolError&) {
+      // Each picture's own read below names which one and why.
+    }
+    if (main && markHeader && !main->tooLarge() && !markHeader->tooLarge()) {
+      admitConcurrentPictures({{mainSource, request.inputPath, main->format, main->size},
+                               {markSource, request.watermarkPath, markHeader->format, markHeader->size, true}},
+                              0);
+    }
     std::optional<ImageInputRows> input;
     try {
-      input.emplace(openImageFile(request.inputPath), request.inputPath);
+      input.emplace(mainSource, request.inputPath);
     } catch (const ImageFormatNotTakenError&) {
       throw;
     } catch (const ImageUnreadableError&) {
