@@ -27,7 +27,7 @@
 // of 50 photos of 4000 × 3000 in a row (600 MP) and of 25 in a grid (the cap); what a tool writes
 // as a BMP or TIFF (watermark, effects and rotate of the BMP into a BMP, the RGB PNG converted to
 // BMP and TIFF), and an overlay of four CMYK JPEGs at the cap. The tools that work on row streams
-// (watermark, effects of colour, rotate, metadata removal, conversion) keep App itself under 1 GB
+// (watermark, effects, rotate, crop, metadata removal, conversion) keep App itself under 1 GB
 // at the cap, their readers under the bound with it. A tool that refuses
 // a picture with its word (too large for the cap or the memory bound) exits 1; a refusal is no run
 // within the bound, and fails its row, unless the refusal is what the tool owes that picture (a
@@ -514,12 +514,14 @@ bool pngOf(PngShape shape, const QString& path) { return deskui_testing::writeSt
 // Every tool that takes a picture.
 const std::vector<const char*> kEveryTool{"decode", "preview", "checked", "info", "colours", "qr", "watermark", "effects",
                                           "resize", "crop", "rotate", "compress", "metadata", "stitch", "overlay", "gif",
-                                          "convert", "convert-bmp", "convert-tiff", "rotate-bmp"};
+                                          "convert", "convert-bmp", "convert-tiff", "rotate-bmp", "effects-blur",
+                                          "effects-radial"};
 
 // The tools whose App keeps under kRowToolAppTargetMb.
 bool rowTool(const QByteArray& tool) {
-  static const QList<QByteArray> tools{"watermark", "watermark-bmp", "effects", "effects-bmp", "rotate", "rotate-bmp",
-                                       "metadata", "convert", "convert-bmp", "convert-tiff"};
+  static const QList<QByteArray> tools{"watermark", "watermark-bmp", "effects", "effects-bmp", "effects-blur",
+                                       "effects-radial", "rotate", "rotate-bmp", "crop", "metadata", "convert",
+                                       "convert-bmp", "convert-tiff"};
   return tools.contains(tool);
 }
 
@@ -702,6 +704,13 @@ int runTool(const QStringList& args) {
   if (op == u"watermark-bmp") {
     return ok(it::ImageWatermarkService::instance()
                   .addTextWatermarkNow({.inputPath = in, .text = QStringLiteral("Corvane"), .outputPath = bmpOut}, nullptr)
+                  .success);
+  }
+  if (op == u"effects-blur" || op == u"effects-radial") {
+    return ok(it::ImageEffectService::instance()
+                  .applyEffectsNow({.inputPath = in, .outputPath = out, .brightness = 10, .blurAmount = 30,
+                                    .blurType = op == u"effects-radial" ? it::BlurType::radial : it::BlurType::gaussian,
+                                    .sharpen = 20, .borderEnabled = true})
                   .success);
   }
   if (op == u"effects-bmp") {
