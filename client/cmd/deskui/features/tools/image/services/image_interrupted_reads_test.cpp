@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <thread>
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace features::image_tools {
@@ -144,9 +147,9 @@ TEST(ImageToolWords, AReaderKilledAtWorkIsAnInterruptedRead) {
   }
 }
 
-// What stands at the path is named by the opener's words: a pipe or a device is no regular file,
-// a link to itself cannot be opened; none is "missing".
-TEST(ImageToolWords, APipeADeviceAndASelfLinkAreNamedForWhatTheyAre) {
+// What stands at the path is named by the opener's words: a pipe, a device or a socket is no
+// regular file, a link to itself cannot be opened; none is "missing".
+TEST(ImageToolWords, APipeADeviceASocketAndASelfLinkAreNamedForWhatTheyAre) {
   QTemporaryDir dir;
   const QString fifo = dir.filePath("pipe.png");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -154,12 +157,22 @@ TEST(ImageToolWords, APipeADeviceAndASelfLinkAreNamedForWhatTheyAre) {
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
   const QString self = dir.filePath("self.png");
   ASSERT_EQ(::symlink(QFile::encodeName(self).constData(), QFile::encodeName(self).constData()), 0);
+  const QString socketPath = dir.filePath("socket.png");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(socketPath);
+  ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   const struct {
     QString path;
     QString words;
   } inputs[] = {
       {fifo, QString::fromUtf8("不是普通文件")},
       {device, QString::fromUtf8("不是普通文件")},
+      {socketPath, QString::fromUtf8("不是普通文件")},
       {self, QString::fromUtf8("链接无法打开")},
   };
   std::vector<Tool> all = tools();
@@ -191,6 +204,7 @@ TEST(ImageToolWords, APipeADeviceAndASelfLinkAreNamedForWhatTheyAre) {
       EXPECT_FALSE(words.contains(QString::fromUtf8("文件不存在"))) << tool.name << ": " << words.toStdString();
     }
   }
+  ::close(listening);
 }
 
 }  // namespace
