@@ -2,7 +2,6 @@
 
 #include "app/app_route_table.h"
 #include "app/app_shell_parts.h"
-#include "core/async/completer.h"
 #include "core/async/frame.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
@@ -160,40 +159,30 @@ RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
 
 namespace {
 
-// Completes at the account status's next change.
-QCoro::Task<> nextStatus(core::state::ProviderContainer* scope) {
-  auto changed = std::make_shared<core::async::Completer<>>();
-  auto follow = scope->listen(features::auth::authStatusProvider,
-                              [changed](const core::state::AsyncValue<features::auth::AuthStatus>&) {
-                                changed->complete();
-                              });
-  co_await changed->wait();
-}
-
-// Ends once process `instance` said who is signed in on it (its status answered, or the read
-// failed), or once another process is followed. A status nothing is about to read is asked once.
-QCoro::Task<> accountToldBy(core::state::ProviderContainer* scope, std::weak_ptr<const bool> alive,
-                            std::uint64_t instance) {
-  bool asked = false;
-  while (!alive.expired()) {
-    // What the return's connection started (the storage status read again) starts now.
-    scope->flush();
-    if (scope->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance() != instance) co_return;
-    const auto status = scope->read(features::auth::authStatusProvider);
-    if (!status.isLoading()) {
-      if (status.hasError()) co_return;
-      // A status of no known process (signed out before any answer) tells as much.
-      if (const auto& value = status.valueOrNone(); value && (value->nodeAgent == 0 || value->nodeAgent == instance)) {
-        co_return;
-      }
-      if (!asked) {
-        asked = true;
-        scope->invalidate(features::auth::authStatusProvider);
-        continue;
-      }
-    }
-    co_await nextStatus(scope);
+// Asks process `instance` once who is signed in on it: true once it said (its own answer, or a
+// status that names no process: signed out before any answer), false while it has not (the read
+// failed or was late, or it came from another process), for the connector to ask again on its
+// schedule. A read already under way is waited for rather than asked twice.
+QCoro::Task<bool> accountToldBy(core::state::ProviderContainer* scope, std::weak_ptr<const bool> alive,
+                                std::uint64_t instance) {
+  if (alive.expired()) co_return true;
+  // What the return's connection started (the storage status read again) starts now.
+  scope->flush();
+  if (scope->read(core::connection::nodeAgentConnectorProvider)->nodeAgentInstance() != instance) co_return false;
+  if (!scope->read(features::auth::authStatusProvider).isLoading()) {
+    scope->invalidate(features::auth::authStatusProvider);
   }
+  std::optional<features::auth::AuthStatus> status;
+  try {
+    status = co_await scope->read(features::auth::authStatusProvider.future());
+  } catch (...) {
+    // A failed read says nothing of this process: it stands for no earlier answer.
+  }
+  if (alive.expired()) co_return true;
+  if (!status || (status->nodeAgent != 0 && status->nodeAgent != instance)) co_return false;
+  // A sign-out it answered ends the session before the return opens anything.
+  scope->flush();
+  co_return true;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace app {
 
 // While it lives, the return of another node agent's process is told (watches reopen, pages read
 // again) only once that process said who is signed in on it: nothing of the account is asked of
-// it before its GetAuthStatus answers.
+// it before its own GetAuthStatus answers. A failed or late read is no answer: the connector asks
+// again on its schedule while the gate holds. An answer of signed out ends the session first.
 class ReturnGateHold final {
  public:
   explicit ReturnGateHold(core::state::ProviderContainer& scope);

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -124,15 +125,31 @@ class SessionShell : public ::testing::Test {
     const auto base = core::file::AppDir::basePath();
     QFile::remove(*base + QStringLiteral("/node_agent/port"));
     agent.start(QStringLiteral(FAKE_NODE_AGENT_BINARY),
-                {QStringLiteral("serve"), QStringLiteral("--data-dir"), *base, QStringLiteral("--scenario"),
-                 QStringLiteral(DEMO_SCENARIO), QStringLiteral("--journal"), journal, QStringLiteral("--port"),
-                 QStringLiteral("0")});
+                {QStringLiteral("serve"), QStringLiteral("--data-dir"), *base, QStringLiteral("--scenario"), scenario,
+                 QStringLiteral("--journal"), journal, QStringLiteral("--port"), QStringLiteral("0")});
     return agent.waitForStarted() &&
            core::connection::testing::spinUntil([&] { return QFile::exists(*base + QStringLiteral("/node_agent/port")); });
   }
+  // The demo scenario with one more fragment whose rules go first: what the node agent answers
+  // otherwise, with `rules` ahead of it.
+  [[nodiscard]] QString demoScenarioWith(const QString& name, const QByteArray& rules) {
+    const QString dir = home.filePath(QStringLiteral("scenario-") + name);
+    const QFileInfo demo(QStringLiteral(DEMO_SCENARIO));
+    const QDir fragments(demo.absolutePath() + QLatin1Char('/') + demo.completeBaseName() + QStringLiteral(".d"));
+    EXPECT_TRUE(QDir().mkpath(dir + QStringLiteral("/demo.d")));
+    EXPECT_TRUE(QFile::link(demo.absoluteFilePath(), dir + QStringLiteral("/demo.json")));
+    for (const auto& fragment : fragments.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+      EXPECT_TRUE(QFile::link(fragment.absoluteFilePath(), dir + QStringLiteral("/demo.d/") + fragment.fileName()));
+    }
+    QFile added(dir + QStringLiteral("/demo.d/zz_") + name + QStringLiteral(".json"));
+    EXPECT_TRUE(added.open(QIODevice::WriteOnly));
+    added.write(rules);
+    return dir + QStringLiteral("/demo.json");
+  }
   // The node agent's process ends as a crash would, and another starts on the same folder with
   // the account as `auth` says ("in", "out"): its session may have ended on its side.
-  [[nodiscard]] bool restartAgent(const char* auth) {
+  [[nodiscard]] bool restartAgent(const char* auth, const QString& scenarioFile = QStringLiteral(DEMO_SCENARIO)) {
+    scenario = scenarioFile;
     agent.kill();
     agent.waitForFinished();
     QFile flags(*core::file::AppDir::basePath() + QStringLiteral("/node_agent/scenario_flags.json"));
@@ -240,6 +257,7 @@ class SessionShell : public ::testing::Test {
 
   QTemporaryDir home;
   QProcess agent;
+  QString scenario = QStringLiteral(DEMO_SCENARIO);
   QString journal;
   core::async::FakeClock clock;
   std::unique_ptr<core::async::ScopedClockOverride> useClock;
@@ -376,9 +394,26 @@ TEST_F(SessionShell, SignedOutOnTheVoiceGuestsTheirPromptShows) {
   (void)core::async::blockingWait(std::move(signedOut));
 }
 
+// What App sent a node agent process, in the order it came, split at its first answer to
+// GetAuthStatus (the `answered`-th request of it, the first being 1).
+struct CallsAround {
+  QMap<QString, int> before;
+  QMap<QString, int> after;
+};
+
+QString listed(const QMap<QString, int>& calls) {
+  QStringList lines;
+  for (auto it = calls.begin(); it != calls.end(); ++it) {
+    lines << QStringLiteral("%1 x%2").arg(it.key().section(QLatin1Char('/'), -1)).arg(it.value());
+  }
+  return lines.join(QStringLiteral(", "));
+}
+
 // The node agent's process restarted while App shows the account's pages: whoever the new one
-// says is signed in, nothing of the account reaches it before its answer to GetAuthStatus; when
-// its session ended on its side, nothing of the account reaches it at all.
+// says is signed in, and however its first status read goes (answered at once, in 6 s past App's
+// 5 s deadline, or failed), nothing of the account reaches it before it answers GetAuthStatus,
+// and the user menu shows no account meanwhile; when its session ended on its side, nothing of
+// the account reaches it at all and the menu says so.
 TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSignedIn) {
   start();
   const char* const visited[] = {"/settings/support", "/settings/plugins", "/lan-sharing", "/knowledge-base",
@@ -387,41 +422,97 @@ TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSig
   ASSERT_TRUE(until([&] { return unreadCases() > 0; }, 1, 10'000));
   (void)until([] { return false; }, 1, 1'000);
   const QString getAuthStatus = QStringLiteral("/vantrel.facade.auth.AuthFacadeService/GetAuthStatus");
-  const auto account = accountMethods();
-  auto& connector = core::connection::NodeAgentConnector::instance();
+  // What a return opens or reads of a session, beside every read of the account's data.
+  auto held = accountMethods();
+  for (const char* method : {"/vantrel.facade.lan_share.LANShareFacadeService/ReportRemoteAudioRouterTopology",
+                             "/vantrel.client.plugins.management.PluginManagementStatusService/WatchPluginStatus"}) {
+    held.insert(QString::fromLatin1(method));
+  }
+  const QByteArray signedInAnswer = R"({"loggedIn": true, "userId": "user-demo", "email": "demo@corvane.dev",
+      "displayName": "林安", "activeProfileId": "profile-demo", "profileRuntimeState": "PROFILE_RUNTIME_STATE_READY",
+      "nodeId": "node-demo-7f3a", "profileGeneration": "3"})";
+  const QByteArray signedOutAnswer =
+      R"({"loggedIn": false, "nodeId": "node-demo-7f3a", "profileRuntimeState": "PROFILE_RUNTIME_STATE_LOGGED_OUT"})";
+  const auto firstRead = [&](const char* name, const QByteArray& rule) {
+    return demoScenarioWith(QString::fromLatin1(name),
+                            R"({"methods": {"/vantrel.facade.auth.AuthFacadeService/GetAuthStatus": [)" + rule + "]}}");
+  };
   struct Restart {
+    const char* name;
     const char* auth;
     const char* menu;
+    QString scenario;
+    int answered;  // the request of GetAuthStatus that App hears answered
   };
-  for (const Restart restart : {Restart{"in", "林安"}, Restart{"out", "未登录"}}) {
-    SCOPED_TRACE(restart.auth);
+  const std::vector<Restart> restarts{
+      {"answered at once", "in", "林安", QStringLiteral(DEMO_SCENARIO), 1},
+      {"signed out", "out", "未登录", QStringLiteral(DEMO_SCENARIO), 1},
+      {"late", "in", "林安",
+       firstRead("late", R"({"first": true, "times": 1, "delayMs": 6000, "response": )" + signedInAnswer + "}"), 2},
+      {"failed", "in", "林安",
+       firstRead("failed", R"({"first": true, "times": 1, "error": {"code": "UNAVAILABLE", "message": "starting"}})"), 2},
+      {"late and signed out", "out", "未登录",
+       firstRead("late_out", R"({"first": true, "times": 1, "delayMs": 6000, "response": )" + signedOutAnswer + "}"), 2},
+  };
+  auto& connector = core::connection::NodeAgentConnector::instance();
+  for (const auto& restart : restarts) {
+    SCOPED_TRACE(restart.name);
     const auto before = connector.nodeAgentInstance();
     const int mark = journalLines();
-    ASSERT_TRUE(restartAgent(restart.auth));
+    ASSERT_TRUE(restartAgent(restart.auth, restart.scenario));
+    const auto answeredYet = [&] { return methodsFrom(mark).count(getAuthStatus) >= restart.answered; };
+    // What the menu showed from the moment it first said the account is being confirmed (the
+    // old process's end seen) until the new process's answer came.
+    const QString checking = QString::fromUtf8("正在确认账号…");
+    QStringList shownMeanwhile;
     ASSERT_TRUE(until([&] {
-      return connector.nodeAgentInstance() != 0 && connector.nodeAgentInstance() != before &&
-             methodsFrom(mark).contains(getAuthStatus);
+      if (connector.nodeAgentInstance() == before) return false;
+      if (!answeredYet()) {
+        if ((!shownMeanwhile.isEmpty() || menuName() == checking) && !shownMeanwhile.contains(menuName())) {
+          shownMeanwhile << menuName();
+        }
+        return false;
+      }
+      return connector.nodeAgentInstance() != 0;
     }, 4, 60'000));
     ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8(restart.menu); }, 4)) << menuName().toStdString();
     runFor(20s, 20);
     const auto methods = methodsFrom(mark);
-    const auto answered = methods.indexOf(getAuthStatus);
-    QMap<QString, int> early;
-    QMap<QString, int> later;
-    for (int i = 0; i < methods.size(); ++i) {
-      if (account.contains(methods[i])) ++(i < answered ? early : later)[methods[i]];
+    int answeredAt = -1;
+    for (int i = 0, seen = 0; i < methods.size(); ++i) {
+      if (methods[i] == getAuthStatus && ++seen == restart.answered) {
+        answeredAt = i;
+        break;
+      }
     }
-    QStringList earlyLines;
-    for (auto it = early.begin(); it != early.end(); ++it) earlyLines << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-    std::cout << "[new process, signed " << restart.auth << "] account reads before GetAuthStatus: " << early.size()
-              << " methods\n  " << earlyLines.join(QStringLiteral("\n  ")).toStdString() << "\n  after it: " << later.size()
-              << " methods" << std::endl;
-    EXPECT_TRUE(early.isEmpty()) << earlyLines.join(QStringLiteral(", ")).toStdString();
+    ASSERT_GE(answeredAt, 0);
+    CallsAround calls;
+    for (int i = 0; i < methods.size(); ++i) {
+      if (held.contains(methods[i])) ++(i < answeredAt ? calls.before : calls.after)[methods[i]];
+    }
+    QMap<QString, int> everyBefore;
+    for (int i = 0; i < answeredAt; ++i) ++everyBefore[methods[i]];
+    std::cout << "[new process, " << restart.name << "] before its status answered: " << listed(everyBefore).toStdString()
+              << "\n  of the session: " << calls.before.size() << " methods; after it: " << calls.after.size()
+              << " methods\n  the menu meanwhile: " << shownMeanwhile.join(QStringLiteral(" | ")).toStdString()
+              << std::endl;
+    EXPECT_TRUE(calls.before.isEmpty()) << listed(calls.before).toStdString();
+    if (restart.answered > 1) {
+      EXPECT_TRUE(shownMeanwhile.contains(checking)) << "the menu never said the account was being confirmed";
+    }
+    EXPECT_FALSE(shownMeanwhile.contains(QString::fromUtf8("林安")))
+        << "the menu showed the account before the new process confirmed it";
     if (QString::fromLatin1(restart.auth) == QStringLiteral("out")) {
-      EXPECT_TRUE(later.isEmpty()) << "asked of a node agent that says nobody is signed in: "
-                                   << QStringList(later.keys()).join(QStringLiteral(", ")).toStdString();
+      EXPECT_TRUE(calls.after.isEmpty()) << "asked of a node agent that says nobody is signed in: "
+                                         << listed(calls.after).toStdString();
     } else {
-      EXPECT_FALSE(later.isEmpty()) << "the pages read nothing again from the new node agent";
+      EXPECT_FALSE(calls.after.isEmpty()) << "the pages read nothing again from the new node agent";
+    }
+    if (QString::fromLatin1(restart.auth) == QStringLiteral("out")) {
+      // Signed in again for the next row, as a user would.
+      ASSERT_TRUE(restartAgent("in"));
+      ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8("林安"); }, 4, 60'000)) << menuName().toStdString();
+      (void)until([] { return false; }, 4, 2'000);
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
 #include "features/tools/document/testing/document_page_fixtures.h"
+#include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_pickers.h"
@@ -127,7 +128,9 @@ class UserFileWriters : public deskui_testing::ScriptedNodeAgentTest {
       return QJsonObject{{"message", fields}};
     };
     ASSERT_NO_FATAL_FAILURE(startAgent(
-        {{"/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ExportDictionary",
+        {{"/vantrel.facade.translation.TranslationFacadeService/TranslateBatch",
+          QJsonArray{QJsonObject{{"live", "translation"}, {"options", QJsonObject{}}}}},
+         {"/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ExportDictionary",
           QJsonArray{QJsonObject{{"stream", QJsonArray{chunk("alpha beta gamma\n"),
                                                         chunk("delta epsilon\n", {{"done", true}, {"exportedCount", 4}})}}}}},
          {"/vantrel.facade.document.PDFAdvancedService/StreamPDFOCR",
@@ -186,8 +189,11 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          namespace tr = features::translation;
          tr::TranslationPickers pickers;
          pickers.pickSaveFile = [old](QWidget*, const QString&, const QString&) -> std::optional<QString> { return old; };
-         ProviderContainer container{{inEnglish(), tr::translationPickersProvider.overrideWithValue(pickers),
-                                      core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())}};
+         ProviderContainer container{
+             {inEnglish(), tr::translationPickersProvider.overrideWithValue(pickers),
+              tr::translationFacadeServiceProvider.overrideWithValue(
+                  std::shared_ptr<tr::TranslationFacadeGateway>(std::make_shared<tr::TranslationFacadeGrpcService>(*connector))),
+              core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())}};
          FeedbackRecorder recorder(container, shown);
          QWidget window;
          core::state::attachScope(window, container);
@@ -197,6 +203,9 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
          writeFile(srt, "1\n00:00:01,000 --> 00:00:02,000\nhello\n\n");
          tab->loadFile(srt);
          ASSERT_TRUE(spinUntil([&] { return container.read(tr::subtitleTranslationProvider).hasEntries(); }));
+         // Only cues that all came back translated are exported.
+         core::async::blockingWait(container.read(tr::subtitleTranslationProvider.notifier()).translateAll());
+         ASSERT_TRUE(container.read(tr::subtitleTranslationProvider).isAllTranslated());
          shown = {};
          const FileSizeLimit limit(kLimit);
          core::async::blockingWait(tab->exportSrt());

@@ -46,7 +46,9 @@ class ScopedHostileReaders final {
   static core::reader::ReaderSettings settingsFor(core::reader::ReaderKind kind, std::chrono::milliseconds budget) {
     core::reader::ReaderSettings settings = core::reader::ReaderPool::defaults();
     settings.arguments = {QStringLiteral("--test-behaviours")};
-    core::reader::ReaderLimits& limits = kind == core::reader::ReaderKind::markdown ? settings.markdown : settings.picture;
+    core::reader::ReaderLimits& limits = kind == core::reader::ReaderKind::markdown ? settings.markdown
+                                         : kind == core::reader::ReaderKind::pdf    ? settings.pdf
+                                                                                    : settings.picture;
     limits.most = 1;
     limits.warm = 0;
     limits.budget = budget;

@@ -140,7 +140,7 @@ NodeAgentConnector& NodeAgentConnector::instance() {
 }
 
 NodeAgentConnector::NodeAgentConnector(NodeAgentFiles files, std::vector<async::Duration> delays)
-    : files_(std::move(files)) {
+    : files_(std::move(files)), delays_(delays) {
   scheduler_ = std::make_unique<NodeAgentReconnectScheduler>(
       [this](int generation, int attempt) { return reconnectAttempt(generation, attempt); },
       [this](int generation, int attempts) { reconnectExhausted(generation, attempts); }, std::move(delays));
@@ -283,7 +283,10 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
   }
   state_ = state;
   states_.add(state);
-  if (back && anotherProcess && returnGate_) {
+  if (back && gatedInstance_ == instance_) {
+    // The process still owes its answer: the gate asks it again now, and tells the return itself.
+    if (gateWake_) gateWake_->complete();
+  } else if (back && anotherProcess && returnGate_) {
     (void)tellReturnAfterGate(instance_);
   } else if (back) {
     returnStream_.add(++returns_);
@@ -292,17 +295,47 @@ void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
 
 QCoro::Task<> NodeAgentConnector::tellReturnAfterGate(std::uint64_t instance) {
   const auto alive = lifetime_.token();
-  auto gate = returnGate_;
   ++returnsHeld_;
-  try {
-    co_await gate(instance);
-  } catch (...) {
-    nodeAgentConnectorLogger().w(QStringLiteral("新进程的返回等待失败，直接告知"), log::LogError::of(std::current_exception()));
+  gatedInstance_ = instance;
+  bool told = false;
+  std::size_t asked = 0;
+  while (instance_ == instance) {
+    // A gate taken away (App's root going) holds nothing more.
+    auto gate = returnGate_;
+    if (!gate) {
+      told = true;
+      break;
+    }
+    if (state_.status == NodeAgentConnectionStatus::connected) {
+      try {
+        told = co_await gate(instance);
+      } catch (...) {
+        nodeAgentConnectorLogger().w(QStringLiteral("新进程的账号状态未能确认，稍后再问"),
+                                     log::LogError::of(std::current_exception()));
+      }
+      if (!alive) co_return;
+      if (told || instance_ != instance) break;
+    }
+    co_await untilTheGateAsksAgain(delays_[std::min(asked, delays_.size() - 1)]);
+    if (!alive) co_return;
+    ++asked;
   }
-  if (!alive) co_return;
   --returnsHeld_;
-  if (instance_ != instance || state_.status != NodeAgentConnectionStatus::connected) co_return;
+  if (gatedInstance_ == instance) gatedInstance_.reset();
+  if (!told || instance_ != instance || state_.status != NodeAgentConnectionStatus::connected) co_return;
   returnStream_.add(++returns_);
+}
+
+QCoro::Task<> NodeAgentConnector::untilTheGateAsksAgain(async::Duration wait) {
+  auto wake = std::make_shared<async::Completer<>>();
+  gateWake_ = wake;
+  auto timer = async::singleShot(wait, [wake] { wake->complete(); });
+  // Another process followed meanwhile ends this gate at its next look.
+  auto followed = instances_.stream().listen([wake](std::uint64_t) { wake->complete(); });
+  co_await wake->wait();
+  followed.cancel();
+  timer.cancel();
+  if (gateWake_ == wake) gateWake_.reset();
 }
 
 void NodeAgentConnector::setInstance(std::uint64_t instance) {

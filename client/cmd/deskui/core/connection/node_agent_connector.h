@@ -111,9 +111,13 @@ class NodeAgentConnector final {
 
   // What the return of another node agent's process waits for before it is told (App: that the
   // process said who is signed in on it), so that nothing a return opens or reads again asks it
-  // of an account it may not hold. Told once the gate ends, if that process is still the one
-  // followed. None set: told at once; a return of the same process is told at once.
-  using ReturnGate = std::function<QCoro::Task<>(std::uint64_t instance)>;
+  // of an account it may not hold. The gate answers whether the process told; until it does (a
+  // failed or late read, a throw) it is asked again on the connection's schedule (its reconnect
+  // delays, the last one on and on) while that process is followed, and at once when the
+  // connection to it comes back. Told once the gate said so, if that process is still the one
+  // followed. None set: told at once; a return of the same process is told at once, unless its
+  // gate still holds.
+  using ReturnGate = std::function<QCoro::Task<bool>(std::uint64_t instance)>;
   void setReturnGate(ReturnGate gate) { returnGate_ = std::move(gate); }
   // A return waits for the gate: what the connection's return would read again waits for it too.
   // So it does from the moment the process last connected is gone (its end seen, or another named
@@ -163,6 +167,8 @@ class NodeAgentConnector final {
   void setInstance(std::uint64_t instance);
   // Tells a return of process `instance` once the gate let it through.
   QCoro::Task<> tellReturnAfterGate(std::uint64_t instance);
+  // The gate's next ask: after `wait`, or as soon as the connection to the gated process is back.
+  QCoro::Task<> untilTheGateAsksAgain(async::Duration wait);
   [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
                                                             const QDateTime& checkTime,
                                                             int serviceStatus) const;
@@ -196,6 +202,10 @@ class NodeAgentConnector final {
   async::BroadcastStream<std::uint64_t> returnStream_{async::Delivery::Async};
   ReturnGate returnGate_;
   int returnsHeld_ = 0;
+  // The process whose gate is being asked, and what cuts its wait short.
+  std::optional<std::uint64_t> gatedInstance_;
+  std::shared_ptr<async::Completer<>> gateWake_;
+  std::vector<async::Duration> delays_;
   // The process followed when the connection was last connected.
   std::uint64_t instanceConnected_ = 0;
   // The process followed ended: whatever answers next is another node agent.

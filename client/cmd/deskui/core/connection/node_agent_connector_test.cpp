@@ -36,6 +36,8 @@ QString scenario(const QString& status = QStringLiteral("SERVICE_STATUS_SERVING"
       .arg(status, extra);
 }
 
+QCoro::Task<bool> answered(bool told) { co_return told; }
+
 struct Recorded {
   NodeAgentConnectionState state;
   Duration at;
@@ -201,8 +203,8 @@ TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoes
   core::async::ScopedClockOverride use(clock);
   auto connector = makeConnector();
   std::vector<std::uint64_t> gated;
-  auto open = std::make_shared<core::async::Completer<>>();
-  connector->setReturnGate([&gated, open](std::uint64_t instance) -> QCoro::Task<> {
+  auto open = std::make_shared<core::async::Completer<bool>>();
+  connector->setReturnGate([&gated, open](std::uint64_t instance) -> QCoro::Task<bool> {
     gated.push_back(instance);
     return open->future();
   });
@@ -219,7 +221,7 @@ TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoes
   core::async::drainEvents();
   EXPECT_EQ(gated, (std::vector<std::uint64_t>{2}));
   EXPECT_TRUE(told.empty()) << "told before the gate ended";
-  open->complete();
+  open->complete(true);
   ASSERT_TRUE(spinUntil([&] { return !told.empty(); }, 3000));
   EXPECT_EQ(told, (std::vector<std::uint64_t>{1}));
 
@@ -234,6 +236,65 @@ TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoes
   EXPECT_EQ(gated.size(), 1U);
 }
 
+// A gate that has not been told (a failed or late status read) holds the return and is asked again
+// on the connection's schedule, its last delay on and on; the connection to that process lost and
+// back asks it at once and tells nothing by itself; the first answer tells the return once.
+TEST_F(ConnectorTest, AGateNotToldIsAskedAgainOnTheConnectionsScheduleUntilItIs) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  std::vector<Duration> asked;
+  bool answers = false;
+  connector->setReturnGate([&](std::uint64_t) {
+    asked.push_back(clock.elapsed());
+    return answered(answers);
+  });
+  core::async::blockingWait(connector->initialize());
+  std::vector<std::uint64_t> told;
+  auto heard = connector->returnStream().listen([&](std::uint64_t r) { told.push_back(r); });
+
+  agent.stop();
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
+    return s.status == Status::connected && connector->nodeAgentInstance() == 2;
+  }));
+  core::async::drainEvents();
+  ASSERT_EQ(asked.size(), 1U);
+  const auto start = asked.front();
+  // 1, 2, 4, 8, 16 and 30 s apart, then 30 s on: nine asks in the first two and a half minutes.
+  for (int step = 0; step < 150; ++step) {
+    clock.advance(1s);
+    core::async::drainEvents();
+  }
+  std::vector<Duration> gaps;
+  for (std::size_t i = 1; i < asked.size(); ++i) gaps.push_back(asked[i] - asked[i - 1]);
+  EXPECT_EQ(gaps, (std::vector<Duration>{1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s})) << (asked.back() - start).count();
+  EXPECT_TRUE(told.empty()) << "a gate not told let the return through";
+  EXPECT_TRUE(connector->returnHeld());
+
+  // The same process after an outage the heartbeat found: asked at once, still held.
+  const auto beforeOutage = asked.size();
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
+  clock.advance(NodeAgentConnector::kHeartbeatPeriod);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(agent.reload(scenario()));
+  clock.advance(1s);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  ASSERT_TRUE(spinUntil([&] { return asked.size() > beforeOutage; }, 3000));
+  core::async::drainEvents();
+  EXPECT_TRUE(told.empty()) << "the outage's return went past the gate";
+  EXPECT_TRUE(connector->returnHeld());
+
+  answers = true;
+  clock.advance(30s);
+  ASSERT_TRUE(spinUntil([&] { return !told.empty(); }, 3000));
+  clock.advance(5min);
+  core::async::drainEvents();
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{1}));
+  EXPECT_FALSE(connector->returnHeld());
+}
+
 // A watch of the account due to open while another process's return waits for its gate opens
 // nothing there, neither at the end of its wait nor on a restart; the return told once the gate
 // ends opens it. A watch of the machine goes on meanwhile.
@@ -242,8 +303,8 @@ TEST_F(ConnectorTest, AWatchOfTheAccountAsksAnotherProcessNothingBeforeItsGateEn
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
   auto connector = makeConnector();
-  auto gate = std::make_shared<core::async::Completer<>>();
-  connector->setReturnGate([gate](std::uint64_t) -> QCoro::Task<> { return gate->future(); });
+  auto gate = std::make_shared<core::async::Completer<bool>>();
+  connector->setReturnGate([gate](std::uint64_t) -> QCoro::Task<bool> { return gate->future(); });
   core::async::blockingWait(connector->initialize());
   core::state::ProviderContainer container(
       {core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get()),
@@ -287,7 +348,7 @@ TEST_F(ConnectorTest, AWatchOfTheAccountAsksAnotherProcessNothingBeforeItsGateEn
   account.reopener.restart();
   EXPECT_EQ(account.opens, 1) << "a restart asked the new process before its gate ended";
 
-  gate->complete();
+  gate->complete(true);
   ASSERT_TRUE(spinUntil([&] { return account.opens == 2; }, 3000));
   EXPECT_TRUE(account.reopener.running());
   EXPECT_EQ(machine.opens, 2);

@@ -281,7 +281,7 @@ void PluginChannelManager::startStatusStream(const StreamKey& key) {
 }
 
 void PluginChannelManager::scheduleReconnect(paging::ReopenCause cause) {
-  // The end of a row is not told: the gate goes on at its longest wait, every second.
+  // The end of a row is not told: the gate goes on at its longest wait.
   (void)reopens_.reopen(cause);
 }
 

@@ -122,13 +122,14 @@ class PluginStatusSource {
 class PluginChannelManager final {
  public:
   static constexpr async::Duration kRetryDelay{1000};
-  // Every second, and on without limit: past the end of a row the longest wait is the same second,
-  // so the gate never stays shut while the node agent may answer.
+  static constexpr async::Duration kLongestRetryDelay{30000};
+  // The one reconnect policy: 1 s, doubling to 30 s, and on at 30 s past the end of a row, so the
+  // gate never stays shut while the node agent may answer, nor drives it faster than that.
   static constexpr paging::ReopenSchedule kReopens{.first = kRetryDelay,
-                                                   .step = async::Duration::zero(),
-                                                   .longest = kRetryDelay,
+                                                   .longest = kLongestRetryDelay,
                                                    .maxReopens = 10,
-                                                   .cleanStretch = async::Duration(30000)};
+                                                   .cleanStretch = async::Duration(30000),
+                                                   .growth = paging::ReopenGrowth::doubling};
 
   // The process-wide manager. Its status source must have been installed with
   // installStatusSource before the first initialize, else every attempt fails and is retried.
@@ -145,7 +146,7 @@ class PluginChannelManager final {
   PluginChannelManager& operator=(const PluginChannelManager&) = delete;
   ~PluginChannelManager();
 
-  // Never fails: a failed snapshot or watch is logged and retried every second.
+  // Never fails: a failed snapshot or watch is logged and retried on the reconnect policy's waits.
   QCoro::Task<> initialize();
   QCoro::Task<> suspend();
 
@@ -176,7 +177,7 @@ class PluginChannelManager final {
   async::Stream<std::uint64_t> returns_;
   std::function<bool()> returnHeld_;
   async::Subscription watch_;
-  // A row that ends changes nothing here: the gate keeps trying every second until suspended.
+  // A row that ends changes nothing here: the gate keeps trying at the longest wait until suspended.
   WatchReopener reopens_{QStringLiteral("WatchPluginStatus"), kReopens};
   // initialize() read the snapshot the first watch follows.
   bool snapshotRead_ = false;

@@ -12,6 +12,7 @@
 #include <grpcpp/security/credentials.h>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -198,7 +199,7 @@ TEST(PluginChannelManagerTest, SuspendPublishesNoneOnceAndInitializeRestores) {
   EXPECT_EQ(f.received, (std::vector<bool>{true, false, true}));
 }
 
-TEST(PluginChannelManagerTest, RetriesEverySecondWhileTheNodeAgentIsAway) {
+TEST(PluginChannelManagerTest, RetriesOnTheReconnectPolicyWhileTheNodeAgentIsAway) {
   Fixture f;
   f.source.snapshotFails = true;
   f.source.watchFails = true;
@@ -210,22 +211,65 @@ TEST(PluginChannelManagerTest, RetriesEverySecondWhileTheNodeAgentIsAway) {
   f.clock.advance(1ms);
   EXPECT_EQ(f.source.snapshots, 2);
   EXPECT_EQ(f.source.watches, 2);
+  // The next wait is twice as long.
+  f.clock.advance(1999ms);
+  EXPECT_EQ(f.source.watches, 2);
+  f.clock.advance(1ms);
+  EXPECT_EQ(f.source.snapshots, 3);
+  EXPECT_EQ(f.source.watches, 3);
 
   // An error followed by the end of the same stream leads to one retry, not two.
   f.source.watchFails = false;
-  f.clock.advance(1000ms);
-  ASSERT_EQ(f.source.watches, 3);
+  f.clock.advance(4000ms);
+  ASSERT_EQ(f.source.watches, 4);
   f.source.events->addError(std::make_exception_ptr(std::runtime_error("reset")));
   f.source.events->close();
-  f.clock.advance(1000ms);
-  EXPECT_EQ(f.source.watches, 4);
+  f.clock.advance(8000ms);
+  EXPECT_EQ(f.source.watches, 5);
   EXPECT_EQ(f.clock.pendingTimers(), 0);
 
   // Suspend stops the retries.
   f.source.events->close();
   core::async::blockingWait(f.manager.suspend());
-  f.clock.advance(5000ms);
-  EXPECT_EQ(f.source.watches, 4);
+  f.clock.advance(60s);
+  EXPECT_EQ(f.source.watches, 5);
+}
+
+// A node agent whose every watch ends as soon as it opens: the gate asks it no faster than the
+// reconnect policy, its waits doubling to 30 s and staying there past the end of the row, so a
+// minute holds a bounded number of calls however long it goes on (each retry reads the snapshot
+// and opens the watch).
+TEST(PluginChannelManagerTest, AWatchThatEndsAtOnceIsAskedAtThePolicysPaceForever) {
+  Fixture f;
+  core::async::blockingWait(f.manager.initialize());
+  std::vector<int> perMinute;
+  int calls = f.source.snapshots + f.source.watches;
+  std::vector<core::async::Duration> opened{f.clock.elapsed()};
+  for (int minute = 0; minute < 10; ++minute) {
+    for (int step = 0; step < 600; ++step) {
+      if (f.source.events && !f.source.events->isClosed()) f.source.events->close();
+      const int watches = f.source.watches;
+      f.clock.advance(100ms);
+      if (f.source.watches != watches) opened.push_back(f.clock.elapsed());
+    }
+    perMinute.push_back(f.source.snapshots + f.source.watches - calls);
+    calls = f.source.snapshots + f.source.watches;
+  }
+  std::cout << "plugin gate calls per minute with every watch ending at once:";
+  for (const int n : perMinute) std::cout << ' ' << n;
+  std::cout << std::endl;
+  std::vector<core::async::Duration> gaps;
+  for (std::size_t i = 1; i < opened.size(); ++i) gaps.push_back(opened[i] - opened[i - 1]);
+  ASSERT_GE(gaps.size(), 8U);
+  EXPECT_EQ(std::vector<core::async::Duration>(gaps.begin(), gaps.begin() + 6),
+            (std::vector<core::async::Duration>{1s, 2s, 4s, 8s, 16s, 30s}));
+  for (std::size_t i = 5; i < gaps.size(); ++i) EXPECT_EQ(gaps[i], 30s) << "retry " << i + 1;
+  EXPECT_LE(perMinute.front(), 10);
+  for (std::size_t minute = 1; minute < perMinute.size(); ++minute) {
+    EXPECT_LE(perMinute[minute], 4) << "minute " << minute + 1;
+    EXPECT_GE(perMinute[minute], 2) << "the gate stopped trying in minute " << minute + 1;
+  }
+  EXPECT_TRUE(f.manager.retryPending());
 }
 
 // A sign-out while the gate asks for its snapshot, at its start or on a retry: the answer that
@@ -263,8 +307,8 @@ TEST(PluginChannelManagerTest, ASnapshotAnsweredAfterASuspendOpensNothing) {
   }
 }
 
-// Past a row of ten failures the gate goes on every second, without limit; the node agent's return
-// reopens it at once, and after a suspend a return reopens nothing.
+// Past a row of ten failures the gate goes on at its longest wait, without limit; the node agent's
+// return reopens it at once, and after a suspend a return reopens nothing.
 TEST(PluginChannelManagerTest, KeepsTryingPastARowAndReopensAtOnceWhenTheNodeAgentIsBack) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use{clock};
@@ -274,24 +318,25 @@ TEST(PluginChannelManagerTest, KeepsTryingPastARowAndReopensAtOnceWhenTheNodeAge
   source.snapshotFails = true;
   source.watchFails = true;
   core::async::blockingWait(manager.initialize());
-  for (int i = 0; i < 30; ++i) {
+  // The row's ten reopens take 181 s (1, 2, 4, 8, 16 and five times 30); past it, one each 30 s.
+  for (int i = 0; i < 300; ++i) {
     clock.advance(1000ms);
   }
-  EXPECT_EQ(source.watches, 31);
+  EXPECT_EQ(source.watches, 1 + 10 + 3);
   ASSERT_TRUE(manager.retryPending());
 
   source.watchFails = false;
   clock.advance(400ms);
   returns.add(1);
   clock.advance(0ms);
-  EXPECT_EQ(source.watches, 32);
-  EXPECT_EQ(source.snapshots, 32);
+  EXPECT_EQ(source.watches, 15);
+  EXPECT_EQ(source.snapshots, 15);
   EXPECT_FALSE(manager.retryPending());
 
   core::async::blockingWait(manager.suspend());
   returns.add(2);
-  clock.advance(5000ms);
-  EXPECT_EQ(source.watches, 32);
+  clock.advance(60s);
+  EXPECT_EQ(source.watches, 15);
 }
 
 // While a return waits for a new process to say whose account it holds, a retry due asks it

@@ -12,10 +12,12 @@ PagePixels roundTrip(const PagePixels& sent, const PageAsk& asked) {
   return readPagePixels(in, asked);
 }
 
-// App takes a page's rows only as the picture it asked for: its width, within its most pixels, each
-// row at least a row of pixels long, all of them inside the memory file's mapping.
+// App takes a page's rows only as the picture it asked for: its width, within its most pixels and
+// rows, each row at least a row of pixels long and starting on a pixel, all of them inside the
+// memory file's mapping.
 TEST(PdfWire, APageIsTakenOnlyAsThePictureAsked) {
   const PageAsk asked{.index = 0, .width = 150, .maxPixels = 150 * 1000};
+  const PageAsk topOnly{.index = 0, .width = 150, .maxPixels = 150 * 1000, .mostRows = 200};
   const PagePixels good{.width = 150, .height = 212, .bytesPerLine = 600, .offset = 0, .length = 600 * 212};
   const PagePixels back = roundTrip(good, asked);
   EXPECT_EQ(back.height, 212);
@@ -32,10 +34,16 @@ TEST(PdfWire, APageIsTakenOnlyAsThePictureAsked) {
       {"rows past the mapping", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = 64, .length = 600 * 212}},
       {"a negative offset", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = -600, .length = 600 * 212}},
       {"a mapping far larger than its rows", {.width = 150, .height = 2, .bytesPerLine = 600, .offset = 0, .length = qint64(1) << 40}},
+      {"rows that start off a pixel", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = 2, .length = 600 * 212 + 2}},
+      {"rows that start off a pixel by one", {.width = 150, .height = 212, .bytesPerLine = 600, .offset = 1, .length = 600 * 212 + 1}},
   };
   for (const auto& c : refused) {
     EXPECT_THROW((void)roundTrip(c.pixels, asked), ProtocolError) << c.what;
   }
+  // Rows a page of its own start are taken, as a picture's are; past the rows asked, none.
+  EXPECT_EQ(roundTrip({.width = 150, .height = 212, .bytesPerLine = 600, .offset = 64, .length = 600 * 212 + 64}, asked).offset, 64);
+  EXPECT_EQ(roundTrip({.width = 150, .height = 200, .bytesPerLine = 600, .offset = 0, .length = 600 * 200}, topOnly).height, 200);
+  EXPECT_THROW((void)roundTrip(good, topOnly), ProtocolError) << "more rows than asked";
   // A page asked at no size, and a failure or a document count of no known kind, are not taken.
   PayloadWriter noSize;
   writePageAsk(noSize, {.index = 0, .width = 0, .maxPixels = 10});
@@ -44,6 +52,9 @@ TEST(PdfWire, APageIsTakenOnlyAsThePictureAsked) {
   const QByteArray unknown(1, char(9));
   PayloadReader failureIn(unknown);
   EXPECT_THROW((void)readPageFailure(failureIn), ProtocolError);
+  const QByteArray unknownRefusal(2, char(9));
+  PayloadReader refusalIn(unknownRefusal);
+  EXPECT_THROW((void)readRefusal(refusalIn), ProtocolError);
   PayloadWriter tooMany;
   tooMany.varint(quint64(kMostPages) + 1);
   PayloadReader countIn(tooMany.data());

@@ -46,6 +46,26 @@ template class EnvironmentNotifier<GpuEnvironment>;
 
 namespace features::environment {
 
+namespace {
+
+// Whether the connection was ever up, for the life of the scope.
+const core::state::Provider<std::shared_ptr<bool>> everConnectedProvider(
+    [](core::state::Ref&) { return std::make_shared<bool>(false); }, {.name = "environmentEverConnectedProvider"});
+
+}  // namespace
+
+const core::state::Provider<std::uint64_t> environmentSourceProvider(
+    [](core::state::Ref& ref) -> std::uint64_t {
+      const auto returns = ref.watch(core::connection::nodeAgentReturnsProvider);
+      const auto connected = ref.watch(everConnectedProvider);
+      if (ref.watch(core::connection::connectionNotifierProvider).status ==
+          core::connection::NodeAgentConnectionStatus::connected) {
+        *connected = true;
+      }
+      return returns + (*connected ? 1 : 0);
+    },
+    {.name = "environmentSourceProvider"});
+
 const core::state::AsyncNotifierProvider<OsEnvNotifier> osEnvProvider({.name = "osEnvProvider"});
 
 const core::state::AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider({.name = "cpuEnvProvider"});

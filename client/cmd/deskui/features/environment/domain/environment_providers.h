@@ -1,10 +1,10 @@
 #pragma once
 
 // The environment state of the root scope: one asynchronous state holder per area (operating
-// system, CPU, memory, disk, GPU). Each fetches when first read, again whenever the node-agent
-// connection state changes, and on refresh(). A fetch never fails: without a channel it is the
-// area's empty model with the disconnected text (nothing asked); a failed call is the empty
-// model with the failure text.
+// system, CPU, memory, disk, GPU). Each fetches when first read, again once for each node agent
+// that answers (the first connection, then each return), and on refresh(). A fetch never fails:
+// without a channel it is the area's empty model with the disconnected text (nothing asked); a
+// failed call is the empty model with the failure text.
 
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -32,13 +33,18 @@ extern const core::state::Provider<std::shared_ptr<HardwareEnvironmentGateway>> 
 // "获取失败: " and the public message of the failure.
 [[nodiscard]] QString environmentFetchFailedText(core::state::Ref& ref, const std::exception_ptr& error);
 
+// Which node agent the environment is read from: one more at the first connection and at each
+// return (told once the new process may be asked), and nothing else. The attempts, errors and
+// outages in between change nothing, so that a return reads each area once.
+extern const core::state::Provider<std::uint64_t> environmentSourceProvider;
+
 template <class Model>
 class EnvironmentNotifier : public core::state::AsyncNotifier<Model> {
  public:
   QCoro::Task<Model> build() override {
-    // Any new connection state fetches again; so does a new language, whose texts the model
+    // Each node agent that answers fetches again; so does a new language, whose texts the model
     // carries in its errorMessage.
-    (void)this->ref().watch(core::connection::connectionNotifierProvider);
+    (void)this->ref().watch(environmentSourceProvider);
     (void)this->ref().watch(core::i18n::effectiveI18nProvider);
     auto gateway = this->ref().watch(hardwareEnvironmentGatewayProvider);
     co_return co_await fetch(std::move(gateway));

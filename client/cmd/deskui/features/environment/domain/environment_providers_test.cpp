@@ -7,7 +7,12 @@
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/software_provider.h"
 
+#include "core/async/fake_clock.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 namespace features::environment {
 namespace {
@@ -96,18 +101,80 @@ TEST(EnvironmentNotifiers, RefreshShowsLoadingWithThePreviousModelThenTheFreshOn
   EXPECT_EQ(f.container.read(cpuEnvProvider).valueOrNone()->logicalCores, 8);
 }
 
-TEST(EnvironmentNotifiers, ANewConnectionStateFetchesAgain) {
+// The attempts of a connector that finds no node agent are new connection states, and none is a
+// node agent to read: nothing is fetched again.
+TEST(EnvironmentNotifiers, ConnectionStatesWithoutANodeAgentFetchNothingAgain) {
   HardwareFixture f;
   auto sub = f.container.listen(memoryEnvProvider, [](const AsyncValue<MemoryInfo>&) {});
   (void)f.settled(memoryEnvProvider);
   const int before = f.gateway->loads;
-  // The connector tries to connect (and finds no node agent): each new state fetches again.
   const auto states = f.container.read(core::connection::connectionNotifierProvider);
   core::async::blockingWait(f.connector.initialize());
   testing::settle();
   ASSERT_NE(f.container.read(core::connection::connectionNotifierProvider), states);
   (void)core::async::blockingWait(f.container.read(memoryEnvProvider.future()));
-  EXPECT_GT(f.gateway->loads, before);
+  EXPECT_EQ(f.gateway->loads, before);
+}
+
+// A node agent replaced every 2 s, App's connector following it as in the app: each area asks each
+// new process once, whatever the connection went through between (the end of the last, the
+// attempts that found nothing, the connection to the next).
+TEST(EnvironmentNotifiers, ANodeAgentReplacedEveryTwoSecondsIsAskedEachAreaOncePerProcess) {
+  using namespace std::chrono_literals;
+  const QString env = QStringLiteral("/vantrel.facade.environment.");
+  const QStringList methods{env + QStringLiteral("OsEnvironmentService/GetOsEnvironment"),
+                            env + QStringLiteral("CpuEnvironmentService/GetCpuEnvironment"),
+                            env + QStringLiteral("MemoryEnvironmentService/GetMemoryEnvironment"),
+                            env + QStringLiteral("DiskEnvironmentService/GetDiskEnvironment"),
+                            env + QStringLiteral("GpuEnvironmentService/GetGpuEnvironment")};
+  QStringList answers;
+  for (const auto& method : methods) answers << QStringLiteral(R"("%1": [{"response": {}}])").arg(method);
+  const QString scenario =
+      QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {%1}})")
+          .arg(answers.join(QStringLiteral(", ")));
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(scenario));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  ProviderContainer container({core::connection::nodeAgentConnectorProvider.overrideWithValue(&connector)});
+  std::vector<core::state::ProviderSubscription> pages;
+  pages.push_back(container.listen(osEnvProvider, [](const auto&) {}));
+  pages.push_back(container.listen(cpuEnvProvider, [](const auto&) {}));
+  pages.push_back(container.listen(memoryEnvProvider, [](const auto&) {}));
+  pages.push_back(container.listen(diskEnvProvider, [](const auto&) {}));
+  pages.push_back(container.listen(gpuEnvironmentProvider, [](const auto&) {}));
+  // The clock runs on while the real processes answer.
+  const auto runUntil = [&clock](const std::function<bool()>& done) {
+    return core::connection::testing::spinUntil([&] {
+      clock.advance(20ms);
+      return done();
+    }, 60'000);
+  };
+  const auto asked = [&](int times) {
+    return std::all_of(methods.begin(), methods.end(),
+                       [&](const QString& method) { return static_cast<int>(agent.requests(method).size()) >= times; });
+  };
+  ASSERT_TRUE(runUntil([&] { return asked(1); }));
+
+  constexpr int kReplacements = 4;
+  for (int i = 1; i <= kReplacements; ++i) {
+    const auto from = clock.elapsed();
+    agent.stop();
+    ASSERT_TRUE(agent.start(scenario));
+    ASSERT_TRUE(runUntil([&] { return connector.returns() == static_cast<std::uint64_t>(i) && asked(1 + i); }))
+        << "replacement " << i << ": " << connector.returns() << " returns";
+    ASSERT_TRUE(runUntil([&] { return clock.elapsed() - from >= 2s; }));
+  }
+  ASSERT_TRUE(runUntil([&, end = clock.elapsed() + 10s] { return clock.elapsed() >= end; }));
+  for (const auto& method : methods) {
+    const auto calls = agent.requests(method).size();
+    std::cout << method.section(QLatin1Char('/'), -1).toStdString() << ": " << calls << " calls for "
+              << 1 + kReplacements << " processes" << std::endl;
+    EXPECT_EQ(calls, static_cast<std::size_t>(1 + kReplacements)) << method.toStdString();
+  }
 }
 
 struct SoftwareFixture {

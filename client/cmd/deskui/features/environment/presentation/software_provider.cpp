@@ -12,9 +12,9 @@ const core::state::Provider<bool> softwareSignedInProvider(
     {.name = "softwareSignedInProvider"});
 
 QCoro::Task<SoftwareInfo> SoftwareEnvNotifier::build() {
-  // A new connection state asks again (a start without the node agent would otherwise stay
-  // "not connected"); so does a new language, whose texts the state carries.
-  (void)ref().watch(core::connection::connectionNotifierProvider);
+  // Each node agent that answers is asked again, once (a start without the node agent would
+  // otherwise stay "not connected"); so does a new language, whose texts the state carries.
+  (void)ref().watch(environmentSourceProvider);
   (void)ref().watch(core::i18n::effectiveI18nProvider);
   const bool signedIn = ref().watch(softwareSignedInProvider);
   auto gateway = ref().watch(softwareEnvironmentGatewayProvider);

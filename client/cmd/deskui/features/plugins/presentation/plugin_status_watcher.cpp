@@ -34,7 +34,9 @@ PluginStatusMap PluginStatusWatcher::build() {
                            if (alive.isCurrent())
                              endNotice_.withdraw(ref().read(core::feedback::appFeedbackProvider.notifier()));
                          }});
-  reopens_.followReturns(ref());
+  // The run states of the profile's plugins: nothing is asked of a new process before it says
+  // whose account it holds, nor signed out.
+  reopens_.followSession(ref());
   // The first connect is no return: a watch that waited for the connection opens once it is up.
   ref().listen(core::connection::isConnectedProvider, [this](const bool* previous, const bool& next) {
     if (previous != nullptr && !*previous && next && !reopens_.running()) {

@@ -297,11 +297,15 @@ void UserMenuButton::updateView() {
   const auto status = watch(auth::authStatusProvider);
   const auto phase = watch(auth::authorizationRefreshProvider);
   const auto scope = watch(core::services::profileIdentityScopeProvider);
-  const bool signedIn = auth::lastKnownSignedIn(status);
+  // An account the node agent followed now has not confirmed is shown as neither, and nothing of
+  // it (its spaces, their trust) is read for the menu meanwhile.
+  const bool checking = watch(auth::accountCheckingProvider);
+  const bool signedIn = auth::lastKnownSignedIn(status) && !checking;
 
   inputs_ = UserMenuInputs{};
   inputs_.signedIn = signedIn;
-  if (const auto& value = status.valueOrNone()) {
+  inputs_.checking = checking;
+  if (const auto& value = status.valueOrNone(); value && signedIn) {
     inputs_.displayName = value->displayName;
     inputs_.email = value->email;
   }
@@ -328,7 +332,9 @@ void UserMenuButton::updateView() {
   }
   state_ = userMenuButtonState(inputs_, core::async::clock().now());
   // The domain's texts have no table; take them from the one in force.
-  if (!signedIn || inputs_.displayName.value_or(QString()).trimmed().isEmpty()) {
+  if (checking) {
+    state_.name = core::i18n::tr(table, QStringLiteral("auth.checking_account"), QString::fromUtf8("正在确认账号…"));
+  } else if (!signedIn || inputs_.displayName.value_or(QString()).trimmed().isEmpty()) {
     state_.name = core::i18n::tr(table, QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录"));
   }
   if (!signedIn) {

@@ -36,12 +36,17 @@ bool isNearExpiry(const UserMenuWorkspace& workspace, const QDateTime& now) {
 
 UserMenuButtonState userMenuButtonState(const UserMenuInputs& inputs, const QDateTime& now) {
   UserMenuButtonState state;
-  state.signedIn = inputs.signedIn;
-  const QString trimmed = inputs.displayName.value_or(QString()).trimmed();
-  state.name = trimmed.isEmpty() ? shellText(QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")) : trimmed;
-  state.email = inputs.email;
-  state.initial = inputs.signedIn && !trimmed.isEmpty() ? trimmed.left(1).toUpper() : QStringLiteral("?");
-  if (inputs.signedIn) {
+  state.checking = inputs.checking;
+  state.signedIn = inputs.signedIn && !inputs.checking;
+  const QString trimmed = state.signedIn ? inputs.displayName.value_or(QString()).trimmed() : QString();
+  if (state.checking) {
+    state.name = shellText(QStringLiteral("auth.checking_account"), QString::fromUtf8("正在确认账号…"));
+  } else {
+    state.name = trimmed.isEmpty() ? shellText(QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")) : trimmed;
+  }
+  state.email = state.signedIn ? inputs.email : QString();
+  state.initial = state.signedIn && !trimmed.isEmpty() ? trimmed.left(1).toUpper() : QStringLiteral("?");
+  if (state.signedIn) {
     state.activeSpaceId = inputs.activeSpaceId;
     state.workspaces = inputs.workspaces;
   } else {
@@ -69,7 +74,7 @@ QList<UserMenuEntry> userMenuEntries(const UserMenuButtonState& state, const Use
   header.text = state.name;
   if (state.signedIn) {
     header.subtitleText = state.email;
-  } else {
+  } else if (!state.checking) {
     header.subtitleKey = QStringLiteral("auth.not_logged_in");
     header.subtitleFallback = QString::fromUtf8("未登录");
   }
@@ -131,6 +136,8 @@ QList<UserMenuEntry> userMenuEntries(const UserMenuButtonState& state, const Use
     entries.append(manage);
   }
   entries.append(action(QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("user_menu.system_settings")));
+  // Neither signed in nor out until the node agent says: no account action to offer.
+  if (state.checking) return entries;
   entries.append(divider());
   if (!state.signedIn) {
     entries.append(action(QStringLiteral("login"), QStringLiteral("login"), QStringLiteral("user_menu.login")));

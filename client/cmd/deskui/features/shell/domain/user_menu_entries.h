@@ -25,6 +25,9 @@ struct UserMenuWorkspace final {
 
 struct UserMenuInputs final {
   bool signedIn = false;
+  // The account last known waits for the node agent followed now to confirm it: shown as neither
+  // signed in nor signed out.
+  bool checking = false;
   std::optional<QString> displayName;  // of the account status, when there is one
   QString email;
   QString activeSpaceId;                 // the active space when signed in; ignored signed out
@@ -50,6 +53,7 @@ struct UserMenuButtonState final {
   bool inSpace = false;
   bool nearExpiry = false;
   bool signedIn = false;
+  bool checking = false;
 };
 [[nodiscard]] UserMenuButtonState userMenuButtonState(const UserMenuInputs& inputs, const QDateTime& now);
 

@@ -44,6 +44,30 @@ TEST(UserMenuEntries, SignedOut) {
   EXPECT_EQ(entries[0].subtitleKey, "auth.not_logged_in");
 }
 
+// The account last known waits for the node agent followed now to confirm it: the menu shows no
+// account (its name, e-mail, spaces) and offers neither a sign-in nor anything of the account.
+TEST(UserMenuEntries, WhileTheAccountIsBeingConfirmed) {
+  UserMenuInputs inputs;
+  inputs.signedIn = true;
+  inputs.checking = true;
+  inputs.displayName = "Ada";
+  inputs.email = "ada@example.org";
+  inputs.activeSpaceId = "s2";
+  inputs.hasProfileIdentityScope = true;
+  inputs.workspaces = {{"s2", "Lab", false, false, std::nullopt}};
+  const auto state = userMenuButtonState(inputs, kNow);
+  EXPECT_FALSE(state.signedIn);
+  EXPECT_EQ(state.name, QString::fromUtf8("正在确认账号…"));
+  EXPECT_EQ(state.initial, "?");
+  EXPECT_TRUE(state.email.isEmpty());
+  EXPECT_FALSE(state.inSpace);
+  const auto entries = userMenuEntries(state, inputs, kNow);
+  EXPECT_EQ(valuesOf(entries), (QStringList{"[header]", "---", "[workspaces]", "workspace:public", "---", "settings"}));
+  EXPECT_EQ(entries[0].text, QString::fromUtf8("正在确认账号…"));
+  EXPECT_TRUE(entries[0].subtitleText.isEmpty());
+  EXPECT_TRUE(entries[0].subtitleKey.isEmpty());
+}
+
 TEST(UserMenuEntries, SignedInWithSpaces) {
   UserMenuInputs inputs;
   inputs.signedIn = true;

@@ -1,6 +1,7 @@
 #include "features/support/domain/support_inbox.h"
 
 #include "core/async/combinators.h"
+#include "core/connection/connection_providers.h"
 #include "features/support/domain/support_repository.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ SupportInboxState SupportInboxNotifier::build() {
 }
 
 QCoro::Task<> SupportInboxNotifier::refresh() {
-  if (refreshing_ || !signedIn()) {
+  // Nor of a new node agent process before it said whose account it holds.
+  if (refreshing_ || !signedIn() || ref().read(core::connection::nodeAgentConnectorProvider)->returnHeld()) {
     co_return;
   }
   auto alive = token();

@@ -1,5 +1,6 @@
 #include "features/account/auth/domain/auth_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/state/session.h"
@@ -38,6 +39,18 @@ class GatewayOsTrustAdmin final : public OsTrustAdmin {
 };
 
 }  // namespace
+
+const core::state::Provider<bool> accountCheckingProvider(
+    [](Ref& ref) {
+      const auto status = ref.watch(authStatusProvider);
+      // A status that names no process (no connector behind it, or signed out before any answer)
+      // is nobody's to confirm; a failed read keeps the last answer beside it, and its process.
+      const auto& last = status.valueOrNone();
+      if (!last || !last->loggedIn || last->nodeAgent == 0) return false;
+      if (ref.watch(authStatusMemoryProvider)->signOutConfirmed()) return false;
+      return ref.watch(core::connection::nodeAgentInstanceProvider) != last->nodeAgent;
+    },
+    {.name = "accountCheckingProvider"});
 
 const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider(
     [](Ref& ref) -> QCoro::Task<RealNameStatusResult> {

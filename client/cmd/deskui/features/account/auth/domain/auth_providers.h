@@ -17,6 +17,12 @@
 
 namespace features::auth {
 
+// Whether the account shown signed in is being confirmed: the node agent process that said so is
+// no longer the one followed (another took its place, or none is known since it ended), and the
+// one followed now has yet to say whose account it holds. Meanwhile nothing shows it signed in
+// (the user menu says it is checking) and the return gate asks nothing of it.
+extern const core::state::Provider<bool> accountCheckingProvider;
+
 // Signed out: the not-verified default without a call. Signed in: the node agent's answer; a
 // failure is the future's error. Kept for the whole run.
 extern const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider;

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/local_failure.h"
+#include "core/reader/outside_reader.h"
 #include "core/state/consumer.h"
 #include "core/theme/reduced_motion.h"
 #include "core/widgets/app_snack_bar_host.h"
@@ -18,6 +19,8 @@
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/presentation/pages/text_diff_page.h"
 #include "features/tools/document/presentation/pages/text_transform_page.h"
+#include "features/tools/document/presentation/widgets/page_thumbnail_grid.h"
+#include "features/tools/document/presentation/widgets/pdf_page_previews.h"
 #include "features/tools/document/services/document_stats_service.h"
 #include "features/tools/document/testing/document_page_fixtures.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
@@ -60,6 +63,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace features::document_tools {
@@ -333,7 +337,9 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   auto* page = mount<PDFSplitPage>();
   auto load = page->loadFile(numberedPdf(QStringLiteral("long.pdf"), 10));
   deskui_testing::settle([page] { return page->pageCount() == 10 && !page->isLoadingThumbnails(); });
-  EXPECT_EQ(page->thumbnails().size(), 10);
+  const PdfPagePreviews* previews = page->findChild<PageThumbnailGrid*>(QStringLiteral("split_pdf_pages"))->previews();
+  EXPECT_EQ(previews->count(), 10);
+  EXPECT_EQ(testing::numberedMark(previews->image(1)), 1);
   EXPECT_EQ(page->calculateOutputFileCount(), 10) << "one page per file by default";
   page->setPagesPerFile(3);
   EXPECT_EQ(page->calculateOutputFileCount(), 4);
@@ -366,6 +372,135 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
 
 // A range that holds no page of the file is said once, in the result banner, with the file's page
 // count and what to type instead, before the user is asked for an output folder.
+// The page previews of a file dropped on split or extract: the file of one page that claims 999,999
+// shows its one page at once, as both pages count it.
+TEST_F(DocumentPagesTest, SplitAndExtractPreviewThePagesTheTreeHolds) {
+  const QString claimed = path(QStringLiteral("claimed.pdf"));
+  writeBytes(claimed, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 999999 >>\nendobj\n"
+                      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+                      "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  const auto shown = [](QWidget* page, const char* grid) {
+    const PageThumbnailGrid* view = page->findChild<PageThumbnailGrid*>(QString::fromLatin1(grid));
+    return std::pair{view->model()->rowCount(), view->previews()};
+  };
+  auto* split = mount<PDFSplitPage>();
+  auto splitLoad = split->loadFile(claimed);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return split->pageCount() > 0 && !split->isLoadingThumbnails(); }).reached);
+  auto* extract = mount<PDFExtractPage>();
+  auto extractLoad = extract->loadFile(claimed);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return extract->pageCount() > 0 && !extract->isLoadingThumbnails(); }).reached);
+  for (const auto& [tiles, previews] : {shown(split, "split_pdf_pages"), shown(extract, "extract_pdf_pages_pages")}) {
+    EXPECT_EQ(tiles, 1);
+    EXPECT_EQ(previews->count(), 1);
+    EXPECT_EQ(previews->image(1).size(), QSize(150, 150));
+  }
+  EXPECT_EQ(split->pageCount(), 1);
+  EXPECT_EQ(extract->pageCount(), 1);
+}
+
+// A 50,000-page PDF scrolled end to end, as a scroll bar dragged through it: the grid lays out no
+// tile whole and holds no widget per page, the previews hold a bounded set of pictures near the
+// view, the pages in view show their own pictures wherever the view stops, and a page scrolled
+// back to after it was let go is read again. The window is never held meanwhile.
+TEST_F(DocumentPagesTest, ALongPdfPreviewsThePagesNearTheViewAndReadsAgainWhatScrollsBack) {
+  constexpr int kPages = 50000;
+  const QString many = path(QStringLiteral("many.pdf"));
+  testing::writeBinaryMarkedPdf(many, kPages);
+  auto* page = mount<PDFSplitPage>();
+  auto* grid = page->findChild<PageThumbnailGrid*>(QStringLiteral("split_pdf_pages"));
+  const PdfPagePreviews* previews = grid->previews();
+  auto load = page->loadFile(many);
+  const auto opened = deskui_testing::longestStallUntil([] {}, [&] { return page->pageCount() == kPages && !page->isLoadingThumbnails(); },
+                                                         180000);
+  ASSERT_TRUE(opened.reached);
+  EXPECT_LT(opened.longestMs, deskui_testing::kWindowHeldMs);
+  EXPECT_EQ(grid->model()->rowCount(), kPages);
+  EXPECT_LT(grid->findChildren<QWidget*>().size(), 20);
+  QScrollBar* bar = grid->verticalScrollBar();
+  // The pages in view once they show what they have: each its own mark, none left waiting.
+  const auto settledView = [&]() -> std::optional<std::pair<int, int>> {
+    const auto stall = deskui_testing::longestStallUntil([] {}, [&] {
+      const auto inView = grid->pagesInView();
+      return inView && previews->waiting() == 0 && previews->image(inView->second).width() == 150;
+    });
+    EXPECT_LT(stall.longestMs, deskui_testing::kWindowHeldMs);
+    if (!stall.reached) return std::nullopt;
+    const auto inView = grid->pagesInView();
+    for (int n = inView->first; n <= inView->second; ++n) EXPECT_EQ(testing::binaryMark(previews->image(n)), n) << n;
+    return inView;
+  };
+  const auto firstView = settledView();
+  ASSERT_TRUE(firstView);
+  EXPECT_EQ(firstView->first, 1);
+  int mostKept = previews->kept();
+  for (int stop = 1; stop <= 10; ++stop) {
+    // Dragged a stretch, a turn of the loop at each step, then left still.
+    const int target = bar->maximum() * stop / 10;
+    for (int at = bar->value(); at < target; at += (target - bar->value()) / 8 + 1) {
+      bar->setValue(at);
+      deskui_testing::runEvents(1, 0);
+      mostKept = std::max(mostKept, previews->kept());
+    }
+    bar->setValue(target);
+    const auto view = settledView();
+    ASSERT_TRUE(view) << stop;
+    mostKept = std::max(mostKept, previews->kept());
+  }
+  EXPECT_EQ(grid->pagesInView()->second, kPages);
+  EXPECT_LE(mostKept, previews->bounds().mostKept);
+  // Back at the top, its pages long let go are read again.
+  EXPECT_TRUE(previews->image(1).isNull());
+  bar->setValue(0);
+  const auto back = settledView();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->first, 1);
+}
+
+// A reader killed under the previews: the page asked of it next says 读取中断 on its tile and the
+// pages after it are drawn by a new reader; once three readers were lost, the pages left say they
+// were given up. No tile waits for ever.
+TEST_F(DocumentPagesTest, APreviewFromAKilledReaderSaysSoOnItsTile) {
+  const QString input = path(QStringLiteral("marked.pdf"));
+  testing::writeBinaryMarkedPdf(input, 400);
+  auto* page = mount<PDFExtractPage>();
+  auto* grid = page->findChild<PageThumbnailGrid*>(QStringLiteral("extract_pdf_pages_pages"));
+  const PdfPagePreviews* previews = grid->previews();
+  auto load = page->loadFile(input);
+  ASSERT_TRUE(deskui_testing::longestStallUntil([] {}, [&] { return page->pageCount() == 400 && !page->isLoadingThumbnails(); }).reached);
+  // What each tile in view shows, once none waits and no page is being read.
+  const auto tiles = [&] {
+    EXPECT_TRUE(deskui_testing::longestStallUntil([] {}, [&] {
+      return grid->pagesInView() && previews->waiting() == 0 && !previews->isReading();
+    }).reached);
+    QStringList out;
+    const auto inView = grid->pagesInView();
+    for (int n = inView->first; n <= inView->second; ++n) {
+      const QString word = grid->model()->data(grid->model()->index(n - 1, 0), Qt::ToolTipRole).toString();
+      out << (word.isEmpty() ? QString::number(testing::binaryMark(previews->image(n))) : word);
+    }
+    return std::pair{inView->first, out};
+  };
+  (void)tiles();
+  for (int step = 1; step <= 4; ++step) {
+    if (step < 4) {
+      const std::vector<qint64> readers = core::reader::ReaderPool::shared().readingPids(core::reader::ReaderKind::pdf);
+      ASSERT_EQ(readers.size(), 1u) << step;
+      ASSERT_EQ(::kill(pid_t(readers.front()), SIGKILL), 0);
+    }
+    // Pages not drawn yet come into view.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() * step / 4);
+    const auto [first, shown] = tiles();
+    QStringList expected;
+    for (int n = first; n < first + shown.size(); ++n) {
+      expected << (n == first && step < 4 ? QStringLiteral("读取中断")
+                   : step < 3             ? QString::number(n)
+                                          : QStringLiteral("读取进程多次中断，其余页面未渲染"));
+    }
+    EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString()) << step;
+  }
+}
+
 TEST_F(DocumentPagesTest, SplitSaysARangeWithoutPagesOnceBeforeAskingForAFolder) {
   auto* page = mount<PDFSplitPage>();
   testing::await(page->loadFile(numberedPdf(QStringLiteral("three.pdf"), 3)));

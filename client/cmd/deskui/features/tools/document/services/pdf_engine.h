@@ -177,8 +177,9 @@ struct RenderEvents final {
   std::function<void(int page, int pageCount)> progress;
 };
 // Every page in order, each width pixels wide on white paper, rendered in the PDF reader. Raises
-// only when the file does not open (a LocalFileError when App cannot open it, PdfPlainError when the
-// renderer cannot); the images so far are kept in `out` when something later fails.
+// only when the file does not open (a LocalFileError when App cannot open it or it changed under
+// the reader, PdfDocumentError or PdfPlainError when the reader cannot); the images so far are kept
+// in `out` when something later fails.
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out);
 
 }  // namespace features::document_tools::pdf_engine

@@ -1,13 +1,12 @@
 #include "features/tools/document/services/pdf_render.h"
 
 #include "core/file/local_failure.h"
+#include "core/file/outside_file.h"
 #include "core/file/picture_cap.h"
 #include "core/reader/outside_reader.h"
 #include "core/reader/pdf_wire.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QImage>
 #include <QImageWriter>
 
 #include <fcntl.h>
@@ -15,9 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 namespace features::document_tools::pdf_render {
@@ -26,19 +23,24 @@ namespace {
 
 using core::reader::Frame;
 using core::reader::FrameType;
+using core::reader::FrameWait;
 using core::reader::PayloadReader;
 using core::reader::PayloadWriter;
 using core::reader::ReaderRefused;
 using core::reader::ReadRefusal;
 using pdf_engine::PdfPlainError;
-using pdf_engine::RenderEvents;
 namespace pdf_wire = core::reader::pdf_wire;
 
-// Far more than any page a renderer draws in earnest takes: a reader past it is ended.
-constexpr std::chrono::seconds kOpenBudget{30};
-constexpr std::chrono::seconds kPageBudget{30};
+// Readers a document may take down before its remaining pages are given up: a file of many pages
+// that each pass the reader's bounds would otherwise start one reader a page.
+constexpr int kMostLostReaders = 3;
 
-core::reader::FrameWait within(std::chrono::seconds budget) { return {.deadline = std::chrono::steady_clock::now() + budget}; }
+// A read's one deadline: the PDF reader's budget from now, and the caller's stop.
+FrameWait within(std::chrono::milliseconds budget, const std::atomic<bool>* stop) {
+  return {.deadline = std::chrono::steady_clock::now() + budget, .stop = stop};
+}
+
+std::chrono::milliseconds readBudget() { return core::reader::ReaderPool::shared().settings().pdf.budget; }
 
 QString refusalText(const ReaderRefused& refused) {
   switch (refused.refusal()) {
@@ -58,46 +60,61 @@ QString refusalText(const ReaderRefused& refused) {
   return QStringLiteral("无法启动读取进程");
 }
 
-// The file App opened for the reader; it is never read here.
-class DocumentFile final {
- public:
-  explicit DocumentFile(const QString& path) : file_(path) {
-    if (auto problem = core::file::localInputProblem(path)) throw *problem;
-    errno = 0;
-    if (!file_.open(QIODevice::ReadOnly)) {
-      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                                       QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file_.errorString());
-    }
+QString pageFailureText(pdf_wire::PageFailure failure) {
+  switch (failure) {
+    case pdf_wire::PageFailure::outOfRange:
+      return QStringLiteral("页码超出范围");
+    case pdf_wire::PageFailure::invalidSize:
+      return QStringLiteral("页面尺寸无效");
+    case pdf_wire::PageFailure::tooLarge:
+      return QStringLiteral("页面尺寸过大，无法渲染");
+    case pdf_wire::PageFailure::nothing:
+      break;
+    case pdf_wire::PageFailure::cutShort:
+      return QStringLiteral("文件在读取时被改动");
+    case pdf_wire::PageFailure::notAPage:
+      return QStringLiteral("此页无法读取");
   }
-  [[nodiscard]] int descriptor() const { return file_.handle(); }
-  [[nodiscard]] qint64 size() const { return file_.size(); }
+  return QStringLiteral("页面无法渲染");
+}
 
- private:
-  QFile file_;
+// The word of a failure to open the document again for a page.
+QString reopenWord(const std::exception_ptr& error) {
+  const QString text = pdf_engine::errorText(error);
+  static const QString engine = QStringLiteral("Exception: ");
+  return text.startsWith(engine) ? text.mid(engine.size()) : text;
+}
+
+}  // namespace
+
+// The file the opener judged; App never reads it: the reader does, through its descriptor.
+struct PdfPages::Opened final {
+  std::shared_ptr<const core::file::OutsideFile> file;
 };
 
 // The document open in one reader, its pages asked for one at a time.
 class RenderSession final {
  public:
-  // Raises PdfPlainError when the document does not open.
-  RenderSession(const QString& path, const DocumentFile& file) {
+  // Raises as PdfPages does.
+  RenderSession(const core::file::OutsideFile& file, const std::atomic<bool>* stop) : stop_(stop) {
+    const QString& path = file.path();
     try {
       PayloadWriter request;
       request.i64(file.size());
+      const auto budget = readBudget();
       session_ = core::reader::ReaderPool::shared().open(core::reader::ReaderKind::pdf, FrameType::pdfOpen, request.data(),
-                                                          core::reader::ReadWait{.budget = kOpenBudget}, file.descriptor());
-      const Frame frame = session_->next(within(kOpenBudget));
+                                                          core::reader::ReadWait{.stop = stop, .budget = budget},
+                                                          file.descriptor());
+      const Frame frame = session_->next(within(budget, stop));
       if (frame.descriptor >= 0) ::close(frame.descriptor);
       PayloadReader in(frame.payload);
       switch (frame.header.type) {
         case FrameType::pdfOpened:
           pages_ = pdf_wire::readOpened(in);
-          return;
-        case FrameType::pdfRefused: {
+          break;
+        case FrameType::pdfRefused:
           session_->finish(frame);
-          const pdf_wire::PdfRefusal refusal = pdf_wire::readRefusal(in);
-          throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path, QString::number(refusal.rendererError)));
-        }
+          refused(pdf_wire::readRefusal(in), path);
         default:
           throw core::reader::ProtocolError("an answer that is not a document's");
       }
@@ -106,6 +123,8 @@ class RenderSession final {
     } catch (const core::reader::ProtocolError&) {
       throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1：%2").arg(path, QStringLiteral("读取进程的回答无效")));
     }
+    // The reader read what the opener judged: a file that moved meanwhile is no document to show.
+    file.requireUnchanged();
   }
   RenderSession(const RenderSession&) = delete;
   RenderSession& operator=(const RenderSession&) = delete;
@@ -113,9 +132,9 @@ class RenderSession final {
   // protocol, or does not answer in time, goes with the session.
   ~RenderSession() {
     try {
-      if (!broken_ && !session_->over()) {
+      if (!over()) {
         session_->send(FrameType::pdfClose, {});
-        const Frame last = session_->next(within(std::chrono::seconds(5)));
+        const Frame last = session_->next(within(std::min(readBudget(), std::chrono::milliseconds(5000)), stop_));
         if (last.descriptor >= 0) ::close(last.descriptor);
         if (last.header.type == FrameType::pdfClosed) session_->finish(last);
       }
@@ -126,20 +145,22 @@ class RenderSession final {
 
   [[nodiscard]] int pages() const { return pages_; }
   // The reader can take no more pages (it ended, or broke the protocol).
-  [[nodiscard]] bool over() const { return broken_ || session_->over(); }
+  [[nodiscard]] bool over() const { return broken_ || changed_ || session_->over(); }
+  // The reader found the file shorter than the opener judged.
+  [[nodiscard]] bool changed() const { return changed_; }
 
-  // The page's PNG; none for a page the renderer drew nothing of, or past the end (events told).
-  // Raises PdfPlainError for a page that failed; the session is over when its reader went.
-  std::optional<QByteArray> render(int page, int width, const RenderEvents& events) {
-    const pdf_wire::PageAsk ask{.index = page - 1, .width = width, .maxPixels = core::file::kMaxPicturePixels};
+  // Raises PdfPageError; the session is over when its reader went.
+  QImage render(int page, int width, int mostRows) {
+    const pdf_wire::PageAsk ask{.index = page - 1, .width = width, .maxPixels = core::file::kMaxPicturePixels, .mostRows = mostRows};
     Frame frame;
     try {
       PayloadWriter request;
       pdf_wire::writePageAsk(request, ask);
+      const FrameWait wait = within(readBudget(), stop_);
       session_->send(FrameType::pdfPage, request.data());
-      frame = session_->next(within(kPageBudget));
+      frame = session_->next(wait);
     } catch (const ReaderRefused& refused) {
-      throw PdfPlainError(refusalText(refused));
+      throw PdfPageError(refusalText(refused));
     }
     struct Closing {
       int descriptor;
@@ -151,37 +172,49 @@ class RenderSession final {
       PayloadReader in(frame.payload);
       switch (frame.header.type) {
         case FrameType::pdfPageRendered:
-          return encoded(pdf_wire::readPagePixels(in, ask), frame.descriptor);
-        case FrameType::pdfPageFailed:
-          switch (pdf_wire::readPageFailure(in)) {
-            case pdf_wire::PageFailure::outOfRange:
-              if (events.outOfRange) events.outOfRange(page, pages_);
-              return std::nullopt;
-            case pdf_wire::PageFailure::invalidSize:
-              throw PdfPlainError(QStringLiteral("页面尺寸无效"));
-            case pdf_wire::PageFailure::tooLarge:
-              throw PdfPlainError(QStringLiteral("页面尺寸过大，无法渲染"));
-            case pdf_wire::PageFailure::nothing:
-              return std::nullopt;
-          }
-          break;
+          return mapped(pdf_wire::readPagePixels(in, ask), frame.descriptor);
+        case FrameType::pdfPageFailed: {
+          const pdf_wire::PageFailure failure = pdf_wire::readPageFailure(in);
+          // The reader ended with it: the file is not what the opener judged any more.
+          if (failure == pdf_wire::PageFailure::cutShort) changed_ = true;
+          throw PdfPageError(pageFailureText(failure));
+        }
         case FrameType::pdfRefused:
           // The reader ran out of its memory on the page and ended.
           session_->finish(frame);
-          throw PdfPlainError(QStringLiteral("超出读取进程的内存上限"));
+          throw PdfPageError(QStringLiteral("超出读取进程的内存上限"));
         default:
           break;
       }
       throw core::reader::ProtocolError("an answer that is not a page's");
-    } catch (const core::reader::ProtocolError&) {
+    } catch (const core::reader::ProtocolError& error) {
       broken_ = true;
-      throw PdfPlainError(QStringLiteral("读取进程的回答无效"));
+      session_->broke(QString::fromUtf8(error.what()));
+      throw PdfPageError(QStringLiteral("读取进程的回答无效"));
     }
   }
 
  private:
-  // The rows in the memory file the reader sealed, mapped for reading only, as a PNG.
-  static QByteArray encoded(const pdf_wire::PagePixels& pixels, int descriptor) {
+  [[noreturn]] static void refused(const pdf_wire::PdfRefusal& refusal, const QString& path) {
+    using Cause = pdf_wire::PdfRefusalCause;
+    switch (refusal.cause) {
+      case Cause::renderer:
+        break;
+      case Cause::pastMemory:
+        throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1：%2").arg(path, QStringLiteral("超出读取进程的内存上限")));
+      case Cause::cutShort:
+        throw core::file::LocalFileError(core::file::LocalFailureCause::changedDuringRead, path,
+                                         QStringLiteral("shrank while the reader read it: ") + path);
+      case Cause::damaged:
+        throw pdf_engine::PdfDocumentError(pdf_engine::PdfDocumentError::Kind::damaged, path);
+      case Cause::tooManyPages:
+        throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1：%2").arg(path, QStringLiteral("页面数超过上限")));
+    }
+    throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path, QString::number(refusal.rendererError)));
+  }
+
+  // The rows in the memory file the reader sealed, mapped for reading only, copied out.
+  static QImage mapped(const pdf_wire::PagePixels& pixels, int descriptor) {
     struct stat facts {};
     const int seals = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GET_SEALS);
     constexpr int kSealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
@@ -189,7 +222,7 @@ class RenderSession final {
       throw core::reader::ProtocolError("a page without its sealed memory");
     }
     void* base = ::mmap(nullptr, size_t(pixels.length), PROT_READ, MAP_SHARED, descriptor, 0);
-    if (base == MAP_FAILED) throw PdfPlainError(QStringLiteral("无法映射页面"));
+    if (base == MAP_FAILED) throw PdfPageError(QStringLiteral("无法映射页面"));
     struct Unmap {
       void* base;
       size_t length;
@@ -197,54 +230,78 @@ class RenderSession final {
     } unmap{base, size_t(pixels.length)};
     const QImage page(static_cast<const uchar*>(base) + pixels.offset, pixels.width, pixels.height,
                       qsizetype(pixels.bytesPerLine), QImage::Format_RGB32);
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&out, "PNG").write(page)) throw PdfPlainError(QStringLiteral("PNG 编码失败"));
-    return png;
+    QImage copy = page.copy();
+    if (copy.isNull()) throw PdfPageError(QStringLiteral("超出内存上限，无法显示页面"));
+    return copy;
   }
 
   std::unique_ptr<core::reader::ReaderSession> session_;
+  const std::atomic<bool>* stop_;
   int pages_ = 0;
   bool broken_ = false;
+  bool changed_ = false;
 };
 
-}  // namespace
+PdfPages::PdfPages(const QString& path, const std::atomic<bool>* stop)
+    : opened_(std::make_unique<Opened>(Opened{core::file::OutsideFile::open(path, core::file::kAnyFileSize)})), stop_(stop) {
+  session_ = std::make_unique<RenderSession>(*opened_->file, stop_);
+  count_ = session_->pages();
+}
 
-void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
-  // Readers a document may take down before its remaining pages are given up: a file of many pages
-  // that each pass the reader's bounds would otherwise start one reader a page.
-  constexpr int kMostLostReaders = 3;
-  const DocumentFile file(path);
-  auto session = std::make_unique<RenderSession>(path, file);
-  const int count = session->pages();
+PdfPages::~PdfPages() = default;
+
+QImage PdfPages::render(int page, int width, int mostRows) {
+  if (page < 1 || page > count_) throw PdfPageError(pageFailureText(pdf_wire::PageFailure::outOfRange));
+  // A file that moved under its reader is no document to show any more: no page is asked again.
+  if (changed_ || opened_->file->changed()) {
+    changed_ = true;
+    session_.reset();
+    throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
+  }
+  // A reader that went with a page leaves the next ones to another.
+  if (!session_ || session_->over()) {
+    session_.reset();
+    if (lost_ >= kMostLostReaders) throw PdfPageError(QStringLiteral("读取进程多次中断，其余页面未渲染"));
+    try {
+      session_ = std::make_unique<RenderSession>(*opened_->file, stop_);
+    } catch (const core::file::LocalFileError& error) {
+      if (error.cause() != core::file::LocalFailureCause::changedDuringRead) throw PdfPageError(reopenWord(std::current_exception()));
+      changed_ = true;
+      throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
+    } catch (...) {
+      ++lost_;
+      throw PdfPageError(reopenWord(std::current_exception()));
+    }
+  }
+  try {
+    return session_->render(page, width, mostRows);
+  } catch (const PdfPageError&) {
+    if (session_->changed()) {
+      changed_ = true;
+    } else if (session_->over()) {
+      ++lost_;
+    }
+    throw;
+  }
+}
+
+void renderAllPages(const QString& path, int width, const pdf_engine::RenderEvents& events, QList<QByteArray>& out) {
+  PdfPages pages(path);
+  const int count = pages.count();
   if (events.opened) events.opened(count);
   out.reserve(count);
-  int lost = 0;
-  std::exception_ptr givenUp;
   for (int page = 1; page <= count; ++page) {
-    std::optional<QByteArray> png;
+    QByteArray png;
     try {
-      if (givenUp) std::rethrow_exception(givenUp);
-      // A reader that went with a page leaves the next ones to another.
-      if (session->over()) {
-        session.reset();
-        if (++lost >= kMostLostReaders) {
-          givenUp = std::make_exception_ptr(PdfPlainError(QStringLiteral("读取进程多次中断，其余页面未渲染")));
-          std::rethrow_exception(givenUp);
-        }
-        try {
-          session = std::make_unique<RenderSession>(path, file);
-        } catch (...) {
-          givenUp = std::current_exception();
-          throw;
-        }
-      }
-      png = session->render(page, width, events);
+      const QImage image = pages.render(page, width);
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!QImageWriter(&buffer, "PNG").write(image)) throw PdfPageError(QStringLiteral("PNG 编码失败"));
     } catch (...) {
+      png.clear();
       if (events.pageFailed) events.pageFailed(page, std::current_exception());
     }
-    out.append(png.value_or(QByteArray()));
+    out.append(png);
     if (events.progress) events.progress(page, count);
   }
 }

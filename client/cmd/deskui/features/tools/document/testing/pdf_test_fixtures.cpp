@@ -11,6 +11,7 @@
 #include <QtPdf/QPdfDocument>
 
 #include <stdexcept>
+#include <vector>
 
 namespace features::document_tools::testing {
 
@@ -32,6 +33,63 @@ QString runTool(const QString& program, const QStringList& args, int* exitCode =
 constexpr int kMarkUnit = 36;
 
 }  // namespace
+
+void writeBinaryMarkedPdf(const QString& path, int pages) {
+  constexpr int kKids = 100;
+  // 1: the catalogue, 2: the root, then the nodes, then each page and its content.
+  const int nodes = (pages + kKids - 1) / kKids;
+  const int firstPage = 3 + nodes;
+  QByteArray out = "%PDF-1.4\n";
+  std::vector<qint64> offsets(size_t(firstPage - 1 + 2 * pages), 0);
+  const auto object = [&](int number, const QByteArray& body) {
+    offsets[size_t(number - 1)] = qint64(out.size());
+    out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray rootKids;
+  for (int k = 0; k < nodes; ++k) rootKids += QByteArray::number(3 + k) + " 0 R ";
+  object(2, "<< /Type /Pages /Kids [" + rootKids + "] /Count " + QByteArray::number(pages) +
+                " /MediaBox [0 0 595.28 841.89] >>");
+  for (int k = 0; k < nodes; ++k) {
+    const int first = k * kKids;
+    const int count = std::min(kKids, pages - first);
+    QByteArray kids;
+    for (int i = 0; i < count; ++i) kids += QByteArray::number(firstPage + 2 * (first + i)) + " 0 R ";
+    object(3 + k, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+  }
+  for (int n = 1; n <= pages; ++n) {
+    const int page = firstPage + 2 * (n - 1);
+    QByteArray content = "0 g\n";
+    for (int bit = 0; bit < 16; ++bit) {
+      if ((n >> bit) & 1) content += QByteArray::number(bit * 37) + " 790 37 51 re f\n";
+    }
+    object(page, "<< /Type /Page /Parent " + QByteArray::number(3 + (n - 1) / kKids) + " 0 R /Contents " +
+                     QByteArray::number(page + 1) + " 0 R /Resources << >> >>");
+    object(page + 1, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  const qint64 xref = out.size();
+  out += "xref\n0 " + QByteArray::number(qint64(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+  for (const qint64 at : offsets) out += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(qint64(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size()) {
+    throw std::runtime_error("cannot write the fixture");
+  }
+}
+
+int binaryMark(const QImage& page) {
+  if (page.isNull() || page.width() < 16) return -1;
+  // The cells span 16 × 37 of the page's 595.28 points, from its top edge 51 points down.
+  const double cell = page.width() * 37.0 / 595.28;
+  const int y = int(page.width() * 25.0 / 595.28);
+  if (y >= page.height()) return -1;
+  int n = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    if (qGray(page.pixel(int(cell * (bit + 0.5)), y)) < 128) n |= 1 << bit;
+  }
+  return n;
+}
 
 void writeEncryptedPdf(const QString& path, int pages, const QString& password) {
   const QString plain = path + QStringLiteral(".plain.pdf");
@@ -214,6 +272,20 @@ QList<int> pdfinfoRotations(const QString& path) {
   return rotations;
 }
 
+int numberedMark(const QImage& page) {
+  if (page.isNull()) return -1;
+  // The bar is 40 points tall from the top edge, in units of kMarkUnit points.
+  const double scale = page.width() / 595.28;
+  const int y = int(20 * scale);
+  int n = 0;
+  while (true) {
+    const int x = int(((n + 1) * kMarkUnit - kMarkUnit / 2) * scale);
+    if (x >= page.width() || qGray(page.pixel(x, y)) >= 128 || qAlpha(page.pixel(x, y)) <= 128) break;
+    ++n;
+  }
+  return n;
+}
+
 QList<int> pageMarks(const QString& path) {
   QPdfDocument doc;
   if (doc.load(path) != QPdfDocument::Error::None) {
@@ -222,13 +294,7 @@ QList<int> pageMarks(const QString& path) {
   QList<int> marks;
   for (int i = 0; i < doc.pageCount(); ++i) {
     const QSizeF pts = doc.pagePointSize(i);
-    const QImage img = doc.render(i, pts.toSize());  // one pixel per point
-    int n = 0;
-    while ((n + 1) * kMarkUnit - kMarkUnit / 2 < img.width() &&
-           qGray(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) < 128 && qAlpha(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) > 128) {
-      ++n;
-    }
-    marks.append(n);
+    marks.append(numberedMark(doc.render(i, pts.toSize())));  // one pixel per point
   }
   return marks;
 }

@@ -13,6 +13,12 @@ namespace features::document_tools::testing {
 
 // A PDF of `pages` A4 pages, page n showing the number n (so a renderer can tell them apart).
 void writeNumberedPdf(const QString& path, int pages);
+// A PDF of `pages` A4 pages written straight, fast for any count: page n shows n in binary as a
+// row of 16 cells along its top (black for a one, the lowest bit leftmost), its pages in a tree of
+// nodes of at most 100 kids.
+void writeBinaryMarkedPdf(const QString& path, int pages);
+// The number a thumbnail of such a page shows (read from its top cells), or -1 when it shows none.
+[[nodiscard]] int binaryMark(const QImage& page);
 // A copy of a numbered PDF that opens only with the password (qpdf, AES-256).
 void writeEncryptedPdf(const QString& path, int pages, const QString& password);
 // A valid PDF without pages (qpdf).
@@ -38,6 +44,8 @@ void writeImage(const QString& path, int width, int height, const char* format, 
 [[nodiscard]] QList<int> pdfinfoRotations(const QString& path);
 // The page number drawn on each page, read back through rendering: the page's distinct mark.
 [[nodiscard]] QList<int> pageMarks(const QString& path);
+// The number a picture of a numbered page shows (its bar read at the picture's scale), -1 for none.
+[[nodiscard]] int numberedMark(const QImage& page);
 
 template <class T>
 T await(QCoro::Task<T> task);

@@ -15,6 +15,7 @@
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
 #include "features/tools/document/presentation/widgets/option_card.h"
 #include "features/tools/document/presentation/widgets/page_thumbnail_grid.h"
+#include "features/tools/document/presentation/widgets/pdf_page_previews.h"
 #include "features/tools/document/presentation/widgets/pdf_tool_layout.h"
 #include "features/tools/document/presentation/widgets/process_progress_indicator.h"
 #include "features/tools/document/presentation/widgets/process_result_card.h"
@@ -105,6 +106,7 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   grid_ = new PageThumbnailGrid(QStringLiteral("extract_pdf_pages_pages"), loaded);
   grid_->pages()->setMarked([this](int page) { return selected_.contains(page); });
   connect(grid_, &PageThumbnailGrid::pageTapped, this, [this](int page) { togglePage(page); });
+  followThumbnails(grid_->previews());
   loadedColumn->addWidget(grid_, 1);
   fileSide_->addWidget(loaded);
   column->addWidget(fileSide_, 1);
@@ -255,36 +257,38 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
     if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
   }
   result_.reset();
-  thumbnails_.clear();
   selected_.clear();
   settingRange_ = true;
   rangeField_->clear();
   settingRange_ = false;
   rangeError_.reset();
-  loadingThumbnails_ = true;
   thumbnailProgress_ = 0;
-  grid_->pages()->setPageCount(pageCount_);
-  grid_->pages()->setThumbnails({});
-  grid_->pages()->setLoading(true);
+  // A file whose pages could not be counted shows none.
+  loadingThumbnails_ = pageCount_ > 0;
+  if (loadingThumbnails_) {
+    grid_->showDocument(path, pageCount_);
+  } else {
+    grid_->clearDocument();
+  }
   scheduleUpdate();
-  [](PDFExtractPage* self, QString path, std::uint64_t load) -> QCoro::Task<> {
-    const auto alive = self->alive();
-    auto progress = [self, alive, load](qint64 done, qint64 total) {
-      if (alive && self->load_ == load && total > 0) {
-        self->thumbnailProgress_ = double(done) / double(total);
-        self->scheduleUpdate();
-      }
-    };
-    QList<QByteArray> images = co_await PdfService::instance().renderAllPages(path, progress, 150);
-    if (!alive || self->load_ != load) {
-      co_return;
-    }
-    self->thumbnails_ = images;
-    self->loadingThumbnails_ = false;
-    self->grid_->pages()->setThumbnails(images);
-    self->grid_->pages()->setLoading(false);
-    self->scheduleUpdate();
-  }(this, path, load);
+}
+
+void PDFExtractPage::followThumbnails(PdfPagePreviews* previews) {
+  // The load ends once the pages in view show their pictures or their words.
+  connect(previews, &PdfPagePreviews::progress, this, [this](int done, int total) {
+    if (!loadingThumbnails_) return;
+    thumbnailProgress_ = double(done) / double(total);
+    loadingThumbnails_ = done < total;
+    scheduleUpdate();
+  });
+  connect(previews, &PdfPagePreviews::opened, this, [this](int count) {
+    if (count == 0) loadingThumbnails_ = false;
+    scheduleUpdate();
+  });
+  connect(previews, &PdfPagePreviews::openFailed, this, [this] {
+    loadingThumbnails_ = false;
+    scheduleUpdate();
+  });
 }
 
 void PDFExtractPage::clearFile() {
@@ -294,14 +298,13 @@ void PDFExtractPage::clearFile() {
   result_.reset();
   outputPath_.reset();
   pageCount_ = 0;
-  thumbnails_.clear();
   selected_.clear();
   settingRange_ = true;
   rangeField_->clear();
   settingRange_ = false;
   rangeError_.reset();
   loadingThumbnails_ = false;
-  grid_->pages()->setPageCount(0);
+  grid_->clearDocument();
   scheduleUpdate();
 }
 

@@ -20,6 +20,7 @@ class DocumentDropZone;
 class OptionCard;
 class OutputFolderTile;
 class PageThumbnailGrid;
+class PdfPagePreviews;
 class ProcessProgressIndicator;
 class ProcessResultCard;
 class ToolStartButton;
@@ -38,6 +39,7 @@ class PDFExtractPage final : public DocumentToolPage {
   [[nodiscard]] int pageCount() const { return pageCount_; }
   [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
   [[nodiscard]] const std::optional<QString>& outputPath() const { return outputPath_; }
+  [[nodiscard]] bool isLoadingThumbnails() const { return loadingThumbnails_; }
 
   void parsePageRange(const QString& text);
   void quickSelect(Quick which);
@@ -55,10 +57,10 @@ class PDFExtractPage final : public DocumentToolPage {
  private:
   void updatePageRangeText();
   void setSelection(QList<int> pages);
+  void followThumbnails(PdfPagePreviews* previews);
 
   std::optional<QString> filePath_;
   int pageCount_ = 0;
-  QList<QByteArray> thumbnails_;
   bool loadingThumbnails_ = false;
   double thumbnailProgress_ = 0;
   std::uint64_t load_ = 0;

@@ -14,6 +14,7 @@
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
 #include "features/tools/document/presentation/widgets/option_card.h"
 #include "features/tools/document/presentation/widgets/page_thumbnail_grid.h"
+#include "features/tools/document/presentation/widgets/pdf_page_previews.h"
 #include "features/tools/document/presentation/widgets/pdf_tool_layout.h"
 #include "features/tools/document/presentation/widgets/process_progress_indicator.h"
 #include "features/tools/document/presentation/widgets/process_result_card.h"
@@ -114,6 +115,7 @@ void PDFSplitPage::setupPreview(QWidget* primary) {
     return selected_.isEmpty() ? (page >= 1 && page <= pageCount_) : selected_.contains(page);
   });
   connect(grid_, &PageThumbnailGrid::pageTapped, this, [this](int page) { togglePage(page); });
+  followThumbnails(grid_->previews());
   loadedColumn->addWidget(grid_, 1);
   fileSide_->addWidget(loaded);
   column->addWidget(fileSide_, 1);
@@ -370,37 +372,38 @@ QCoro::Task<> PDFSplitPage::loadFile(QString path) {
     if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
   }
   result_.reset();
-  thumbnails_.clear();
-  loadingThumbnails_ = true;
-  thumbnailProgress_ = 0;
   selected_.clear();
-  grid_->pages()->setPageCount(pageCount_);
-  grid_->pages()->setThumbnails({});
-  grid_->pages()->setLoading(true);
+  loadThumbnails(path);
   scheduleUpdate();
-  loadThumbnails(path, load);
 }
 
-void PDFSplitPage::loadThumbnails(QString path, std::uint64_t load) {
-  [](PDFSplitPage* self, QString path, std::uint64_t load) -> QCoro::Task<> {
-    const auto alive = self->alive();
-    auto progress = [self, alive, load](qint64 done, qint64 total) {
-      if (alive && self->load_ == load && total > 0) {
-        self->thumbnailProgress_ = double(done) / double(total);
-        self->scheduleUpdate();
-      }
-    };
-    QList<QByteArray> images = co_await PdfService::instance().renderAllPages(path, progress, 150);
-    // A load of a file that was cleared or replaced meanwhile is dropped.
-    if (!alive || self->load_ != load) {
-      co_return;
-    }
-    self->thumbnails_ = images;
-    self->loadingThumbnails_ = false;
-    self->grid_->pages()->setThumbnails(images);
-    self->grid_->pages()->setLoading(false);
-    self->scheduleUpdate();
-  }(this, std::move(path), load);
+void PDFSplitPage::loadThumbnails(const QString& path) {
+  thumbnailProgress_ = 0;
+  // A file whose pages could not be counted shows none.
+  loadingThumbnails_ = pageCount_ > 0;
+  if (loadingThumbnails_) {
+    grid_->showDocument(path, pageCount_);
+  } else {
+    grid_->clearDocument();
+  }
+}
+
+void PDFSplitPage::followThumbnails(PdfPagePreviews* previews) {
+  // The load ends once the pages in view show their pictures or their words.
+  connect(previews, &PdfPagePreviews::progress, this, [this](int done, int total) {
+    if (!loadingThumbnails_) return;
+    thumbnailProgress_ = double(done) / double(total);
+    loadingThumbnails_ = done < total;
+    scheduleUpdate();
+  });
+  connect(previews, &PdfPagePreviews::opened, this, [this](int count) {
+    if (count == 0) loadingThumbnails_ = false;
+    scheduleUpdate();
+  });
+  connect(previews, &PdfPagePreviews::openFailed, this, [this] {
+    loadingThumbnails_ = false;
+    scheduleUpdate();
+  });
 }
 
 void PDFSplitPage::clearFile() {
@@ -411,10 +414,9 @@ void PDFSplitPage::clearFile() {
   fileSize_.reset();
   pageCount_ = 0;
   result_.reset();
-  thumbnails_.clear();
   loadingThumbnails_ = false;
   selected_.clear();
-  grid_->pages()->setPageCount(0);
+  grid_->clearDocument();
   scheduleUpdate();
 }
 

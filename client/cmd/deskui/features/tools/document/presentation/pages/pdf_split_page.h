@@ -23,6 +23,7 @@ class DocumentDropZone;
 class OptionCard;
 class OutputFolderTile;
 class PageThumbnailGrid;
+class PdfPagePreviews;
 class ProcessProgressIndicator;
 class ProcessResultCard;
 class ToolStartButton;
@@ -37,7 +38,6 @@ class PDFSplitPage final : public DocumentToolPage {
 
   [[nodiscard]] int pageCount() const { return pageCount_; }
   [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
-  [[nodiscard]] const QList<QByteArray>& thumbnails() const { return thumbnails_; }
   [[nodiscard]] bool isLoadingThumbnails() const { return loadingThumbnails_; }
   [[nodiscard]] const std::optional<ProcessResult>& result() const { return result_; }
   [[nodiscard]] bool isSplitting() const { return splitting_; }
@@ -62,7 +62,8 @@ class PDFSplitPage final : public DocumentToolPage {
  private:
   void setupPreview(QWidget* primary);
   void setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom);
-  void loadThumbnails(QString path, std::uint64_t load);
+  void loadThumbnails(const QString& path);
+  void followThumbnails(PdfPagePreviews* previews);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void placeCustomField(bool compact);
   // Why the range text gives no page of the loaded file to write, or nothing when it gives one.
@@ -72,7 +73,6 @@ class PDFSplitPage final : public DocumentToolPage {
   std::optional<QString> fileName_;
   std::optional<qint64> fileSize_;
   int pageCount_ = 0;
-  QList<QByteArray> thumbnails_;
   bool loadingThumbnails_ = false;
   double thumbnailProgress_ = 0;
   std::uint64_t load_ = 0;

@@ -1,41 +1,45 @@
 #pragma once
 
-// The page preview grid of the split and extract pages: one tile per page, built as it scrolls
-// into view, showing the page's thumbnail (a spinner while thumbnails load, a document icon for a
-// page without one), its number, and a mark when the page is selected.
+// The page preview grid of the split and extract pages: one tile per page, painted only as it
+// scrolls into view (the view lays its tiles out a batch at a time, so a document of any length
+// stalls nothing), showing the page's picture, a spinner while it has none yet, or the word why it
+// has none; its number; and a mark when the page is selected. Pictures come from the grid's
+// previews (pdf_page_previews.h), asked for the pages in view and just past them.
+
+#include "core/async/clock.h"
 
 #include <QAbstractListModel>
-#include <QByteArray>
 #include <QListView>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 namespace features::document_tools {
 
+class PdfPagePreviews;
+
 class PageThumbnailModel final : public QAbstractListModel {
  public:
-  using QAbstractListModel::QAbstractListModel;
+  PageThumbnailModel(PdfPagePreviews* previews, QObject* parent);
   void setPageCount(int count);
-  // Entry k is page k + 1; an empty entry is a page that could not be rendered.
-  void setThumbnails(QList<QByteArray> thumbnails);
-  void setLoading(bool loading);
   void setMarked(std::function<bool(int page)> marked);
+  // Where the tiles are painted again: one page's, or every one (none).
+  void setRepaint(std::function<void(std::optional<int> page)> repaint);
   void refreshMarks();
+  void refreshPage(int page);
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-  // The decoded thumbnail of a page (decoded once, when first shown), or a null pixmap.
-  [[nodiscard]] QPixmap thumbnail(int page) const;
-  [[nodiscard]] bool isLoading() const { return loading_; }
+  [[nodiscard]] QImage thumbnail(int page) const;
+  // Why the page shows no picture, once that is known.
+  [[nodiscard]] std::optional<QString> word(int page) const;
   [[nodiscard]] bool isMarked(int page) const { return marked_ && marked_(page); }
 
  private:
+  PdfPagePreviews* previews_;
   int count_ = 0;
-  QList<QByteArray> thumbnails_;
-  mutable QHash<int, QPixmap> decoded_;
-  bool loading_ = false;
   std::function<bool(int)> marked_;
+  std::function<void(std::optional<int>)> repaint_;
 };
 
 class PageThumbnailDelegate final : public QStyledItemDelegate {
@@ -51,15 +55,32 @@ class PageThumbnailGrid final : public QListView {
  public:
   explicit PageThumbnailGrid(const QString& objectName, QWidget* parent = nullptr);
   [[nodiscard]] PageThumbnailModel* pages() const { return model_; }
+  [[nodiscard]] PdfPagePreviews* previews() const { return previews_; }
+
+  // Shows the document's pages: `expected` tiles until its reader counted them.
+  void showDocument(const QString& path, int expected);
+  void clearDocument();
+
+  // The pages (1-based) whose tiles are in view now, or none.
+  [[nodiscard]] std::optional<std::pair<int, int>> pagesInView() const;
+
+  // Lays out the first batch of tiles, then asks for the pages in view.
+  void doItemsLayout() override;
 
  signals:
   void pageTapped(int page);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void askLater();
+  void askForPagesInView();
+
+  PdfPagePreviews* previews_ = nullptr;
   PageThumbnailModel* model_ = nullptr;
+  core::async::Timer ask_;
 };
 
 }  // namespace features::document_tools
