@@ -369,7 +369,8 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
       Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"));
     }
   }
-  if (taken && !failure) {
+  // Taken, even if its removal could not be written: the node agent did its part.
+  if (taken) {
     retries_.reset();
     scheduleFlush();
     co_return;
