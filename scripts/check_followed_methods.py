@@ -29,8 +29,8 @@ on the way from its descriptor to where its key is had, as an operation's one ca
 `pager` row's caller does not use the pager; a `none` row's method is called; a named test is not a
 TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest; product code outside core/connection
 uses gRPC's own channels, stubs, contexts or reactors (grpc::GenericStub, grpc::CreateChannel,
-ClientReadReactor, a generated stub, the C core), or reads the connector's channel target: those
-reach every stream past the watch base. `TODO-lead` in `client` or `test` passes only with
+ClientReadReactor, a generated stub, the C core), reads the connector's channel target, or opens a
+stream with a test's key: those reach every stream past the watch base. `TODO-lead` in `client` or `test` passes only with
 --allow-todo (rows another change is moving).
 """
 import argparse
@@ -76,6 +76,8 @@ GRPC_ALIAS_RE = re.compile(r"\bnamespace\s+\w+\s*=\s*(?:::)?\s*grpc\b|\busing\s+
 GRPC_C_RE = re.compile(r"(?<![\w.>])(grpc_[a-z_]+)\s*\(")
 INCLUDE_ANY_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^>"]+)[>"]', re.M)
 CHANNEL_TARGET_RE = re.compile(r"\b(channelTarget|NodeAgentChannel)\b")
+# A test's own way to a stream's key (core/connection/stream_key_test_support.h): none in product code.
+TEST_KEY_RE = re.compile(r"\b(openedForATest)\b")
 STREAM_KEY_RE = re.compile(r"\bStreamKey\b")
 # How many callers up a stream's key is followed to where it is had.
 KEY_DEPTH = 6
@@ -665,11 +667,15 @@ def raw_grpc(client: "Client") -> Iterator[Failure]:
     hint = ("call the node agent through a stub of core/connection (RpcStub), a stream with the key its "
             "watch base hands out")
     for rel, text in sorted(client.files.items()):
-        if not client.product(rel) or rel.startswith(CONNECTION_DIR):
+        if not client.product(rel):
+            continue
+        code = code_only(text)
+        found: List[str] = [m.group(1) for m in TEST_KEY_RE.finditer(code)]
+        if rel.startswith(CONNECTION_DIR):
+            if found:
+                yield Failure(rel, f"opens a stream with a test's key: {found[0]}", hint)
             continue
         kept = _blank_comments(text)
-        code = code_only(text)
-        found: List[str] = []
         for inc in INCLUDE_ANY_RE.findall(kept):
             if (inc.startswith(("grpcpp/", "grpc/", "grpc++/")) and inc not in GRPC_HEADERS_ALLOWED) or \
                     inc.endswith(".grpc.pb.h"):

@@ -274,6 +274,8 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             ("namespace g = grpc;\nvoid f() { g::TemplatedGenericStub<A, B> s(c); }\n", "namespace g = grpc"),
             ("void f() { grpc_channel_create(target, creds, args); }\n", "grpc_channel_create"),
             ("QString f(const Connector& c) { return c.channelTarget(); }\n", "channelTarget"),
+            ("void f() { s_ = core::connection::testing::openedForATest([&](const StreamKey& k) { return g.watchPeers(k); }); }\n",
+             "openedForATest"),
         ]
         for text, expected in refused:
             with self.subTest(text=text), Copy() as copy:
