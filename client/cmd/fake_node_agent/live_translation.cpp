@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -84,6 +85,30 @@ std::vector<std::string> fileParagraphs(const std::string& path) {
   }
   if (!current.empty()) paragraphs.push_back(current);
   return paragraphs;
+}
+
+// Writes the translated text as a node agent does, into `folder` (made when missing) under the
+// source's name, never over a file: a number is added before the extension. Answers the path
+// written, empty when nothing could be.
+std::string writeTranslatedFile(const std::filesystem::path& folder, const std::string& fileName,
+                                const std::string& text) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return {};
+  const fs::path name = fs::path(fileName).filename();
+  if (name.empty()) return {};
+  for (int n = 0; n < 1000; ++n) {
+    const fs::path candidate =
+        n == 0 ? folder / name : folder / (name.stem().string() + "_" + std::to_string(n) + name.extension().string());
+    if (fs::exists(fs::symlink_status(candidate, error))) continue;
+    std::ofstream out(candidate, std::ios::binary | std::ios::trunc);
+    if (!out) return {};
+    out << text;
+    out.close();
+    return out ? candidate.string() : std::string();
+  }
+  return {};
 }
 
 }  // namespace
@@ -215,6 +240,7 @@ void LiveTranslation::stream(const std::string& path, const std::string& request
   std::string fileName;
   std::string requestId;
   std::string target;
+  std::string askedDir;
   if (method == "TranslateFileStream") {
     tr::TranslateFileRequest in;
     in.ParseFromString(request);
@@ -222,6 +248,7 @@ void LiveTranslation::stream(const std::string& path, const std::string& request
     fileName = in.file_name();
     requestId = in.request_id();
     target = in.target_language();
+    askedDir = in.output().output_dir();
   } else if (method == "TranslateFileWithLLM") {
     tr::TranslateFileWithLLMRequest in;
     in.ParseFromString(request);
@@ -229,6 +256,7 @@ void LiveTranslation::stream(const std::string& path, const std::string& request
     fileName = in.file_name();
     requestId = in.request_id();
     target = in.target_language();
+    askedDir = in.output().output_dir();
   } else {
     sink->finish(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: translation has no stream " + path));
     return;
@@ -236,7 +264,18 @@ void LiveTranslation::stream(const std::string& path, const std::string& request
   const auto paragraphs = fileParagraphs(filePath);
   const auto delay = std::chrono::milliseconds(translationOption(options, "paragraphDelayMs", 300));
   const bool fail = translationFails(options, fileName);
-  const std::string outputDir = translationOption(options, "outputDir", std::string());
+  // Where the translated file goes: a scenario's folder, else the one asked, else a translated/
+  // folder beside the source, as App tells the user.
+  std::string outputDir = translationOption(options, "outputDir", std::string());
+  if (outputDir.empty()) outputDir = askedDir;
+  if (outputDir.empty() && !filePath.empty()) {
+    outputDir = (std::filesystem::path(filePath).parent_path() / "translated").string();
+  }
+  std::string translated;
+  for (const auto& paragraph : paragraphs) {
+    if (!translated.empty()) translated += "\n\n";
+    translated += fakeTranslate(paragraph, target);
+  }
   const auto total = static_cast<int>(paragraphs.size());
   for (int i = 0; i <= total; ++i) {
     tr::TranslateFileStreamResponse message;
@@ -251,7 +290,12 @@ void LiveTranslation::stream(const std::string& path, const std::string& request
     } else {
       message.set_is_done(true);
       message.set_translated_paragraphs(total);
-      if (!outputDir.empty()) message.set_output_path(outputDir + "/" + fileName);
+      // Only a file written is answered.
+      if (!outputDir.empty()) {
+        if (const auto written = writeTranslatedFile(outputDir, fileName, translated); !written.empty()) {
+          message.set_output_path(written);
+        }
+      }
     }
     std::string bytes;
     message.SerializeToString(&bytes);

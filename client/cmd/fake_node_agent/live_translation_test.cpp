@@ -6,7 +6,11 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -62,33 +66,50 @@ TEST(LiveTranslationTest, BatchesPairTheTextsAndRefuseWhenAsked) {
   EXPECT_EQ(out.results_size(), 0);
 }
 
-TEST(LiveTranslationTest, FilesStreamTheirParagraphsThenOneFinalMessage) {
-  const std::string path = ::testing::TempDir() + "/live_translation_notes.md";
+TEST(LiveTranslationTest, FilesStreamTheirParagraphsThenOneFinalMessageNamingTheFileWritten) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "live_translation_files";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path path = folder / "notes.md";
   {
     std::ofstream file(path, std::ios::binary);
     file << "First paragraph\r\nstill first\r\n\r\n\r\nSecond\n";
   }
-  TimerQueue timers;
-  LiveTranslation live(timers);
-  trpb::TranslateFileRequest in;
-  in.set_file_path(path);
-  in.set_file_name("notes.md");
-  in.set_target_language("ja");
-  std::string bytes;
-  in.SerializeToString(&bytes);
-  auto sink = std::make_shared<RecordingStreamSink>();
-  live.stream("/vantrel.facade.translation.TranslationFacadeService/TranslateFileStream", bytes,
-              nlohmann::json{{"paragraphDelayMs", 1}, {"outputDir", "/out"}}, sink);
-  sink->wait();
-  ASSERT_EQ(sink->messages.size(), 3U);
-  trpb::TranslateFileStreamResponse first;
-  first.ParseFromString(sink->messages[0]);
-  EXPECT_EQ(first.paragraph_text(), "[ja] First paragraph\nstill first");
-  trpb::TranslateFileStreamResponse last;
-  last.ParseFromString(sink->messages[2]);
-  EXPECT_TRUE(last.is_done());
-  EXPECT_EQ(last.output_path(), "/out/notes.md");
-  std::remove(path.c_str());
+  const auto read = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // A scenario's folder, then none at all (a translated/ folder beside the source), twice: each
+  // answer names a file that holds the translation, and the second never replaces the first.
+  const std::pair<nlohmann::json, std::string> cases[] = {
+      {{{"paragraphDelayMs", 1}, {"outputDir", (folder / "chosen").string()}}, (folder / "chosen" / "notes.md").string()},
+      {{{"paragraphDelayMs", 1}}, (folder / "translated" / "notes.md").string()},
+      {{{"paragraphDelayMs", 1}}, (folder / "translated" / "notes_1.md").string()},
+  };
+  for (const auto& [options, expected] : cases) {
+    TimerQueue timers;
+    LiveTranslation live(timers);
+    trpb::TranslateFileRequest in;
+    in.set_file_path(path.string());
+    in.set_file_name("notes.md");
+    in.set_target_language("ja");
+    std::string bytes;
+    in.SerializeToString(&bytes);
+    auto sink = std::make_shared<RecordingStreamSink>();
+    live.stream("/vantrel.facade.translation.TranslationFacadeService/TranslateFileStream", bytes, options, sink);
+    sink->wait();
+    ASSERT_EQ(sink->messages.size(), 3U);
+    trpb::TranslateFileStreamResponse first;
+    first.ParseFromString(sink->messages[0]);
+    EXPECT_EQ(first.paragraph_text(), "[ja] First paragraph\nstill first");
+    trpb::TranslateFileStreamResponse last;
+    last.ParseFromString(sink->messages[2]);
+    EXPECT_TRUE(last.is_done());
+    EXPECT_EQ(last.output_path(), expected);
+    EXPECT_EQ(read(expected), "[ja] First paragraph\nstill first\n\n[ja] Second");
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -185,11 +185,16 @@ std::exception_ptr WatchReopener::reopen(paging::ReopenCause cause,
   const bool endedBefore = policy_.ended();
   std::exception_ptr endedNow;
   const auto wait = policy_.nextEvenAfterEnd(cause, endedNow);
+  if (policy_.firstOfRow() && !policy_.ended()) triesInRow_ = 0;
   if (policy_.ended()) {
-    pastRowEnd(atLeast ? atLeast(policy_.reopens()) : std::chrono::milliseconds{0});
+    const auto longer = atLeast ? atLeast(policy_.reopens()) : std::chrono::milliseconds{0};
+    pastRowEnd(longer);
     if (!endedNow || endedBefore || !shown_) return nullptr;
     endTold_ = true;
-    return endedNow;
+    // Told as the user met it: the tries there were (where an error and the end of one call each
+    // ask a reopen, the policy counts two), and the wait the watch now keeps between tries.
+    return std::make_exception_ptr(paging::ReopenFailure(cause, policy_.stream(), std::max(1, triesInRow_),
+                                                         std::max(policy_.schedule().longest, longer)));
   }
   schedule(atLeast ? std::max(wait, atLeast(policy_.reopens())) : wait);
   return nullptr;
@@ -303,6 +308,7 @@ void WatchReopener::newRow() {
   cancelWaits();
   continuing_ = false;
   policy_.reset();
+  triesInRow_ = 0;
   if (endTold_) endNoLongerHolds();
 }
 
@@ -351,6 +357,7 @@ void WatchReopener::schedule(std::chrono::milliseconds wait) {
   lastWait_ = wait;
   wait_ = async::singleShot(wait, [this, alive = lifetime_.token()] {
     if (!alive || phase_ != Phase::waiting) return;
+    ++triesInRow_;
     openNow();
   });
 }

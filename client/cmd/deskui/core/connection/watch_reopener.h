@@ -235,6 +235,8 @@ class WatchReopener final {
   // The open under way goes on from the last call (again()): its clean stretch keeps counting.
   bool continuing_ = false;
   bool shown_ = true;
+  // The reopens of this row that opened a call, as its end notice counts them.
+  int triesInRow_ = 0;
   std::chrono::milliseconds lastWait_{0};
   async::Timer wait_;
   // Past a told end: a call open this long is back.

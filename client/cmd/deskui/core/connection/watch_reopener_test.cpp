@@ -174,6 +174,33 @@ TEST_F(WatchReopenerTest, OneReopenPerCallAndOnlyAStopOutlastsAReturn) {
   EXPECT_TRUE(watch.reopener.idle());
 }
 
+// The end notice counts the tries there were, not the reopens the policy counted: where an error
+// and the end of one call each ask a reopen (the second replacing the first's wait), the row of
+// three reopens is one try; and it names the wait the watch then keeps, also when its owner asks a
+// longer one than the row's longest.
+TEST_F(WatchReopenerTest, TheEndTellsTheTriesThereWereAndTheWaitKeptAfterThem) {
+  for (const std::chrono::milliseconds longer : {0ms, 2000ms}) {
+    WatchReopener reopener{QStringLiteral("watch"), kSchedule, PendingWait::replaced};
+    std::vector<std::exception_ptr> ends;
+    int opens = 0;
+    const auto atLeast = [longer](int) -> std::chrono::milliseconds { return longer; };
+    reopener.setHooks({.open = [&](const StreamKey&) {
+      ++opens;
+      reopener.opened();
+      for (const auto cause : {ReopenCause::failed, ReopenCause::ended}) {
+        if (auto end = reopener.reopen(cause, atLeast)) ends.push_back(end);
+      }
+    }});
+    reopener.restart();
+    clock.advance(1min);
+    ASSERT_FALSE(ends.empty()) << longer.count();
+    EXPECT_EQ(reopensOf(ends.front()), 1) << longer.count();
+    EXPECT_EQ(retryOf(ends.front()), std::max<std::chrono::milliseconds>(kSchedule.longest, longer)) << longer.count();
+    EXPECT_GE(opens, 2);
+    reopener.stop();
+  }
+}
+
 // Every last step of a row is a pause, whatever it was (the last of a row of failures, a clean end
 // or a refusal its owner holds at, a first call that failed): the watch keeps trying at its longest
 // wait while its page shows, and a return and a sign-in each open it again at once, in a new row;

@@ -173,14 +173,15 @@ void prepareFileDialog(QFileDialog& dialog, const QString& start) {
   QObject::connect(&dialog, &QDialog::accepted, &dialog,
                    [&dialog] { lastPickedFolder() = dialog.directory().absolutePath(); });
   const QFileInfo proposed(start);
+  // Without a folder of its own a picker opens where the last one was, else in the user's folder:
+  // never at the root it was made at, nor in whatever folder App was started from.
+  const QString& last = lastPickedFolder();
+  const QString fallback = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
   if (start.isEmpty() || proposed.isDir()) {
-    const QString& last = lastPickedFolder();
-    dialog.setDirectory(!start.isEmpty()                        ? start
-                        : !last.isEmpty() && QFileInfo(last).isDir() ? last
-                                                                : QDir::currentPath());
+    dialog.setDirectory(!start.isEmpty() ? start : fallback);
     return;
   }
-  if (proposed.path() != QStringLiteral(".")) dialog.setDirectory(proposed.absolutePath());
+  dialog.setDirectory(proposed.path() != QStringLiteral(".") ? proposed.absolutePath() : fallback);
   dialog.selectFile(proposed.fileName());
 }
 

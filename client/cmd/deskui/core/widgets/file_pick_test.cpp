@@ -265,5 +265,29 @@ TEST(FilePick, FolderAndSavePickersGuessByNameToo) {
   EXPECT_EQ(folder.opened(), QStringList());
 }
 
+// A save picker told only a file name opens where the last picker was (else the user's folder),
+// with the name proposed: never at the root the dialog is made at.
+TEST(FilePick, ASaveProposedByNameAloneOpensWhereTheLastPickerWas) {
+  HostileFolder folder;
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->accept();
+  });
+  (void)pickExistingFolder(nullptr, QStringLiteral("folder"), folder.dir.path());
+  QString seenFolder;
+  QStringList seenNames;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      seenFolder = dialog->directory().absolutePath();
+      seenNames = dialog->selectedFiles();
+      dialog->reject();
+    }
+  });
+  EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("save"), QStringLiteral("report_translated.txt")), QString());
+  EXPECT_NE(seenFolder, QDir::rootPath());
+  EXPECT_EQ(seenFolder, QDir(folder.dir.path()).absolutePath());
+  ASSERT_EQ(seenNames.size(), 1);
+  EXPECT_EQ(QFileInfo(seenNames.first()).fileName(), QStringLiteral("report_translated.txt"));
+}
+
 }  // namespace
 }  // namespace core::widgets

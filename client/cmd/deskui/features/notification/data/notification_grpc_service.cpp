@@ -28,8 +28,6 @@ constexpr UnaryMethod<pb::ListNotificationsRequest, pb::ListNotificationsRespons
 constexpr UnaryMethod<pb::GetNotificationDetailRequest, pb::GetNotificationDetailResponse> kGetNotificationDetail{
     NOTIFICATION_METHOD("GetNotificationDetail")};
 constexpr UnaryMethod<pb::MarkAsReadRequest, pb::MarkAsReadResponse> kMarkAsRead{NOTIFICATION_METHOD("MarkAsRead")};
-constexpr UnaryMethod<pb::MarkAllAsReadRequest, pb::MarkAllAsReadResponse> kMarkAllAsRead{
-    NOTIFICATION_METHOD("MarkAllAsRead")};
 constexpr UnaryMethod<pb::DeleteNotificationsRequest, pb::DeleteNotificationsResponse> kDeleteNotifications{
     NOTIFICATION_METHOD("DeleteNotifications")};
 constexpr UnaryMethod<pb::RespondToApprovalRequest, pb::RespondToApprovalResponse> kRespondToApproval{
@@ -123,20 +121,15 @@ QCoro::Task<std::optional<Notification>> NotificationGrpcService::getNotificatio
   co_return wire::detailOf(response);
 }
 
-QCoro::Task<bool> NotificationGrpcService::markAsRead(QStringList notificationIds) {
+QCoro::Task<NotificationChangeAnswer> NotificationGrpcService::markAsRead(QStringList notificationIds) {
   const auto response = co_await call(kMarkAsRead, "markAsRead", wire::markAsReadRequest(notificationIds));
-  co_return response.success();
+  co_return NotificationChangeAnswer{response.success(), response.affected_count()};
 }
 
-QCoro::Task<bool> NotificationGrpcService::markAllAsRead() {
-  const auto response = co_await call(kMarkAllAsRead, "markAllAsRead", pb::MarkAllAsReadRequest());
-  co_return response.success();
-}
-
-QCoro::Task<bool> NotificationGrpcService::deleteNotifications(QStringList notificationIds) {
+QCoro::Task<NotificationChangeAnswer> NotificationGrpcService::deleteNotifications(QStringList notificationIds) {
   const auto response =
       co_await call(kDeleteNotifications, "deleteNotifications", wire::deleteRequest(notificationIds));
-  co_return response.success();
+  co_return NotificationChangeAnswer{response.success(), response.affected_count()};
 }
 
 QCoro::Task<bool> NotificationGrpcService::respondToApproval(QString approvalId, bool approved, bool remember,

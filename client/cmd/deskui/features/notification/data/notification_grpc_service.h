@@ -1,6 +1,6 @@
 #pragma once
 
-// The node agent's notification service for the whole process: five unary calls and the answer
+// The node agent's notification service for the whole process: four unary calls and the answer
 // to an approval (30 s each), and the two shared watches (no deadline). Each call takes the
 // connector's current channel when it starts, so the wrapper follows a replaced channel.
 
@@ -26,9 +26,8 @@ class NotificationGrpcService final : public core::services::BaseGrpcService, pu
   QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
                                                   bool unreadOnly) override;
   QCoro::Task<std::optional<Notification>> getNotificationDetail(QString notificationId) override;
-  QCoro::Task<bool> markAsRead(QStringList notificationIds) override;
-  QCoro::Task<bool> markAllAsRead() override;
-  QCoro::Task<bool> deleteNotifications(QStringList notificationIds) override;
+  QCoro::Task<NotificationChangeAnswer> markAsRead(QStringList notificationIds) override;
+  QCoro::Task<NotificationChangeAnswer> deleteNotifications(QStringList notificationIds) override;
   QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,
                                       std::optional<std::uint64_t> nodeAgent) override;
 

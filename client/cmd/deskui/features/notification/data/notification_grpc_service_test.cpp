@@ -36,6 +36,7 @@ TEST(NotificationGrpcService, UnaryCallsSendTheirFieldsAndReadTheAnswers) {
         "notifications": [{"notificationId": "n1", "title": "Hello", "metadata": {"review_id": ""}}],
         "totalCount": 41, "hasMore": true}}],
     "/vantrel.facade.notification.NotificationService/MarkAsRead": [{"response": {"success": false}}],
+    "/vantrel.facade.notification.NotificationService/DeleteNotifications": [{"response": {"success": true, "affectedCount": 3}}],
     "/vantrel.facade.notification.NotificationService/RespondToApproval": [{"response": {"success": true}}])"));
   NotificationGrpcService service(*c.connector);
 
@@ -51,9 +52,14 @@ TEST(NotificationGrpcService, UnaryCallsSendTheirFieldsAndReadTheAnswers) {
   EXPECT_TRUE(listBody.value("unreadOnly").toBool());
   EXPECT_EQ(listBody.value("typeFilter").toString(), "NOTIFICATION_TYPE_VIOLATION");
 
-  // success false is an answer, not a failure.
-  EXPECT_FALSE(core::async::blockingWait(service.markAsRead({QStringLiteral("n1")})));
+  // success false is an answer, not a failure; how many changed is read with it.
+  const auto marked = core::async::blockingWait(service.markAsRead({QStringLiteral("n1")}));
+  EXPECT_FALSE(marked.success);
+  EXPECT_EQ(marked.affectedCount, 0);
   EXPECT_EQ(lastBody(c, "MarkAsRead").value("notificationIds").toArray(), QJsonArray{"n1"});
+  const auto deleted = core::async::blockingWait(service.deleteNotifications({QStringLiteral("n2")}));
+  EXPECT_TRUE(deleted.success);
+  EXPECT_EQ(deleted.affectedCount, 3);
 
   EXPECT_TRUE(core::async::blockingWait(
       service.respondToApproval(QStringLiteral("ap-1"), true, true, QStringLiteral("space-a"), std::nullopt)));
@@ -215,7 +221,6 @@ TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
   }
 }
 
-// The demo keeps what was read: one notice, then all, and the live count follows each change.
 // A server notification's cursor is shown, never followed: one detail read asks once, whatever
 // the cursor says.
 TEST(NotificationGrpcService, ADetailWithACursorIsReadOnce) {
@@ -231,6 +236,9 @@ TEST(NotificationGrpcService, ADetailWithACursorIsReadOnce) {
   EXPECT_TRUE(c.agent.requests(kService + "ListNotifications").empty());
 }
 
+// The demo keeps what was read and deleted, and answers how many notices each change took: one
+// notice, then all shown unread, then a delete and the same delete again (it takes nothing). The
+// live count follows each change.
 TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
   QFile file(QStringLiteral(NOTIFICATION_DEMO_FRAGMENT));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -253,18 +261,31 @@ TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
   const auto ids = unreadIds();
   ASSERT_EQ(ids.size(), before);
 
-  EXPECT_TRUE(core::async::blockingWait(service.markAsRead({ids.first()})));
+  const auto one = core::async::blockingWait(service.markAsRead({ids.first()}));
+  EXPECT_TRUE(one.success);
+  EXPECT_EQ(one.affectedCount, 1);
   EXPECT_FALSE(unreadIds().contains(ids.first()));
   ASSERT_TRUE(spinUntil([&] { return counts.last() == before - 1; }));
   const auto detail = core::async::blockingWait(service.getNotificationDetail(ids.first()));
   ASSERT_TRUE(detail.has_value());
   EXPECT_TRUE(detail->isRead);
 
-  EXPECT_TRUE(core::async::blockingWait(service.markAllAsRead()));
+  // The others, and the one already read again: it changes nothing.
+  const auto rest = core::async::blockingWait(service.markAsRead(ids));
+  EXPECT_TRUE(rest.success);
+  EXPECT_EQ(rest.affectedCount, ids.size() - 1);
   EXPECT_TRUE(unreadIds().isEmpty());
   ASSERT_TRUE(spinUntil([&] { return counts.last() == 0; }));
   const auto all = core::async::blockingWait(service.listNotifications(1, 20, NotificationType::unspecified, false));
   for (const auto& n : all.notifications) EXPECT_TRUE(n.isRead) << n.notificationId.toStdString();
+
+  const QString gone = all.notifications.first().notificationId;
+  const auto removed = core::async::blockingWait(service.deleteNotifications({gone}));
+  EXPECT_TRUE(removed.success);
+  EXPECT_EQ(removed.affectedCount, 1);
+  const auto again = core::async::blockingWait(service.deleteNotifications({gone}));
+  EXPECT_TRUE(again.success);
+  EXPECT_EQ(again.affectedCount, 0);
 }
 
 }  // namespace

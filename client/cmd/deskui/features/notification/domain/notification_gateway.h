@@ -26,9 +26,8 @@ class NotificationGateway {
                                                           bool unreadOnly) = 0;
   // None when the node agent knows no such notice.
   virtual QCoro::Task<std::optional<Notification>> getNotificationDetail(QString notificationId) = 0;
-  virtual QCoro::Task<bool> markAsRead(QStringList notificationIds) = 0;
-  virtual QCoro::Task<bool> markAllAsRead() = 0;
-  virtual QCoro::Task<bool> deleteNotifications(QStringList notificationIds) = 0;
+  virtual QCoro::Task<NotificationChangeAnswer> markAsRead(QStringList notificationIds) = 0;
+  virtual QCoro::Task<NotificationChangeAnswer> deleteNotifications(QStringList notificationIds) = 0;
   // Sent only while `nodeAgent` (the approval's) is the node agent App follows; otherwise raises
   // core::connection::NodeAgentGone and sends nothing.
   virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId,

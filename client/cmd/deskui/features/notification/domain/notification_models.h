@@ -104,4 +104,11 @@ struct NotificationPage {
   bool hasMore = false;
 };
 
+// The node agent's answer to a mark-read or a delete: whether it did it, and how many notices
+// changed (0: it took nothing, whatever success says).
+struct NotificationChangeAnswer {
+  bool success = false;
+  int affectedCount = 0;
+};
+
 }  // namespace features::notification

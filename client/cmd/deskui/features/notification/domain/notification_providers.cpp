@@ -8,8 +8,11 @@
 #include "core/state/session.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace features::notification {
 
@@ -73,24 +76,119 @@ QCoro::Task<NotificationListState> NotificationListNotifier::fetch(std::shared_p
 
 namespace {
 
-// The user's actions the list carries, sent as the node agent's calls; then page 1 again. A
-// notice marked read that the user deleted too is only deleted. A call the node agent answers
-// with no fails the write: the list is read again after it.
+// The keys of the user's actions in a write, so that each press hears of its own.
+QString readKey(const QString& id) { return QStringLiteral("read:") + id; }
+QString deleteKey(const QString& id) { return QStringLiteral("delete:") + id; }
+const QString kAllReadKey = QStringLiteral("all-read");
+
+// A write of which some actions were not kept; those absent were done.
+class ListWriteNotKept final : public std::runtime_error {
+ public:
+  enum class Fate { refused, changedNothing, failed };
+  ListWriteNotKept() : std::runtime_error("a change of the list was not kept") {}
+  QHash<QString, Fate> fates;
+  // The call that failed, for it and for those never sent after it.
+  std::exception_ptr failure;
+};
+
+// The press's own outcome in a write not kept: returns when its actions were done, throws what
+// became of them otherwise.
+void rethrowOwn(const ListWriteNotKept& notKept, const QStringList& keys) {
+  std::optional<ListWriteNotKept::Fate> worst;
+  for (const auto& key : keys) {
+    const auto found = notKept.fates.constFind(key);
+    if (found != notKept.fates.constEnd() && (!worst || *found > *worst)) worst = *found;
+  }
+  if (!worst) return;
+  switch (*worst) {
+    case ListWriteNotKept::Fate::failed:
+      std::rethrow_exception(notKept.failure);
+    case ListWriteNotKept::Fate::refused:
+      throw NotificationActionRefused();
+    case ListWriteNotKept::Fate::changedNothing:
+      throw NotificationActionChangedNothing();
+  }
+}
+
+bool endedTheSession(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::state::SessionEnded&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// One call of a write: the notices it names and the actions it carries.
+struct ListCall {
+  enum class Kind { markRead, markAllRead, remove } kind;
+  QStringList ids;
+  QStringList keys;
+};
+
+// The user's actions the list carries, sent as the node agent's calls while the session lasts;
+// then page 1 again. A notice marked read that the user deleted too is only deleted, and one
+// marked by itself is not named again by 全部已读. A call refused or that changed nothing does not
+// stop the others; one that failed does (those after it are not sent). An action not kept fails
+// the write: the list is read again after it.
 QCoro::Task<NotificationListState> sendListActions(std::shared_ptr<NotificationGateway> gateway,
                                                    NotificationListState asked,
-                                                   std::function<QCoro::Task<NotificationListState>()> relist) {
+                                                   std::function<QCoro::Task<NotificationListState>()> relist,
+                                                   std::function<bool()> sessionLasts) {
+  std::vector<ListCall> plan;
   QStringList read;
   for (const auto& id : asked.markedRead) {
-    if (!asked.deleted.contains(id)) read.append(id);
+    if (!asked.deleted.contains(id) && !read.contains(id)) read.append(id);
   }
-  bool done = true;
+  if (!read.isEmpty()) {
+    QStringList keys;
+    for (const auto& id : read) keys.append(readKey(id));
+    plan.push_back({ListCall::Kind::markRead, read, keys});
+  }
   if (asked.markedAllRead) {
-    done = co_await gateway->markAllAsRead();
-  } else if (!read.isEmpty()) {
-    done = co_await gateway->markAsRead(read);
+    QStringList all;
+    for (const auto& id : asked.markedAllShown) {
+      if (!asked.deleted.contains(id) && !read.contains(id) && !all.contains(id)) all.append(id);
+    }
+    plan.push_back({ListCall::Kind::markAllRead, all, {kAllReadKey}});
   }
-  if (done && !asked.deleted.isEmpty()) done = co_await gateway->deleteNotifications(asked.deleted);
-  if (!done) throw NotificationActionRefused();
+  for (const auto& id : asked.deleted) plan.push_back({ListCall::Kind::remove, {id}, {deleteKey(id)}});
+
+  ListWriteNotKept notKept;
+  const auto settle = [&notKept](const QStringList& keys, ListWriteNotKept::Fate fate) {
+    for (const auto& key : keys) notKept.fates.insert(key, fate);
+  };
+  for (const auto& call : plan) {
+    if (!sessionLasts()) throw core::state::SessionEnded();
+    if (notKept.failure) {
+      settle(call.keys, ListWriteNotKept::Fate::failed);
+      continue;
+    }
+    // 全部已读 with nothing shown unread to name: nothing to ask.
+    if (call.ids.isEmpty()) {
+      settle(call.keys, ListWriteNotKept::Fate::changedNothing);
+      continue;
+    }
+    std::optional<NotificationChangeAnswer> answer;
+    try {
+      answer = call.kind == ListCall::Kind::remove ? co_await gateway->deleteNotifications(call.ids)
+                                                   : co_await gateway->markAsRead(call.ids);
+    } catch (...) {
+      notKept.failure = std::current_exception();
+      settle(call.keys, ListWriteNotKept::Fate::failed);
+      continue;
+    }
+    if (!answer->success) {
+      settle(call.keys, ListWriteNotKept::Fate::refused);
+    } else if (answer->affectedCount == 0 && call.kind != ListCall::Kind::markRead) {
+      // A notice marked read by itself that was read already is what the user asked; a delete or
+      // a 全部已读 that changed nothing is not.
+      settle(call.keys, ListWriteNotKept::Fate::changedNothing);
+    }
+  }
+  if (!sessionLasts()) throw core::state::SessionEnded();
+  if (!notKept.fates.isEmpty()) throw notKept;
   co_return co_await relist();
 }
 
@@ -104,7 +202,11 @@ QCoro::Task<NotificationListState> NotificationListNotifier::writeRecord(Notific
   auto gateway = ref().read(notificationGatewayProvider);
   const auto filters = filters_;
   auto relist = [gateway, filters] { return fetch(gateway, filters, 1, {}); };
-  return sendListActions(gateway, std::move(asked), std::move(relist));
+  // Another build is another session (or none): nothing more of this one goes out.
+  auto sessionLasts = [this, alive = token(), session = session_] {
+    return alive.isCurrent() && ref().read(core::state::sessionScopeProvider) == session;
+  };
+  return sendListActions(gateway, std::move(asked), std::move(relist), std::move(sessionLasts));
 }
 
 core::state::AsyncValue<NotificationListState> NotificationListNotifier::present(
@@ -190,58 +292,79 @@ QCoro::Task<void> NotificationListNotifier::loadMore() {
   republish();
 }
 
-QCoro::Task<bool> NotificationListNotifier::act(std::function<void(NotificationListState&)> edit) {
+QCoro::Task<bool> NotificationListNotifier::act(std::function<void(NotificationListState&)> edit, QStringList keys) {
   auto alive = token();
   moreError_.reset();
   auto task = change(std::move(edit));
   const auto outcome = co_await std::move(task);
-  if (outcome.saved()) {
-    if (alive.isAlive()) ref().read(unreadCountProvider.notifier()).refresh();
-    co_return true;
+  // The session ended (or the store went) before the node agent answered: nobody refused.
+  if (outcome.refusal == core::state::RecordRefusal::gone || (outcome.error && endedTheSession(outcome.error))) {
+    co_return false;
   }
-  if (outcome.refusal == core::state::RecordRefusal::gone) co_return false;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  throw NotificationActionRefused();
+  if (!outcome.saved()) {
+    try {
+      std::rethrow_exception(outcome.error ? outcome.error : std::make_exception_ptr(NotificationActionRefused()));
+    } catch (const ListWriteNotKept& notKept) {
+      // Another action of the same write was not kept; this one's own outcome decides.
+      rethrowOwn(notKept, keys);
+    }
+  }
+  if (alive.isAlive()) ref().read(unreadCountProvider.notifier()).refresh();
+  co_return true;
 }
 
 QCoro::Task<bool> NotificationListNotifier::markAsRead(QStringList notificationIds) {
-  try {
-    co_return co_await act([ids = std::move(notificationIds)](NotificationListState& list) {
-      for (const auto& id : ids) {
-        const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
-                                    [&](const Notification& each) { return each.notificationId == id; });
-        // Read already in the newest list: the node agent holds what the user asked.
-        if (n != list.notifications.end() && n->isRead) continue;
-        if (n != list.notifications.end()) {
-          n->isRead = true;
-          list.unreadCount = std::max(0, list.unreadCount - 1);
+  QStringList keys;
+  for (const auto& id : notificationIds) keys.append(readKey(id));
+  return act(
+      [ids = std::move(notificationIds)](NotificationListState& list) {
+        for (const auto& id : ids) {
+          const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
+                                      [&](const Notification& each) { return each.notificationId == id; });
+          // Read already in the newest list: the node agent holds what the user asked.
+          if (n != list.notifications.end() && n->isRead) continue;
+          if (n != list.notifications.end()) {
+            n->isRead = true;
+            list.unreadCount = std::max(0, list.unreadCount - 1);
+          }
+          if (!list.markedRead.contains(id)) list.markedRead.append(id);
         }
-        if (!list.markedRead.contains(id)) list.markedRead.append(id);
-      }
-    });
-  } catch (const NotificationActionRefused&) {
-    co_return false;
-  }
+      },
+      std::move(keys));
 }
 
-QCoro::Task<void> NotificationListNotifier::markAllAsRead() {
-  (void)co_await act([](NotificationListState& list) {
-    for (auto& n : list.notifications) n.isRead = true;
-    list.unreadCount = 0;
-    list.markedAllRead = true;
-  });
+QCoro::Task<void> NotificationListNotifier::markAllAsRead(QStringList shownIds) {
+  (void)co_await act(
+      [ids = std::move(shownIds)](NotificationListState& list) {
+        list.markedAllRead = true;
+        for (const auto& id : ids) {
+          const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
+                                      [&](const Notification& each) { return each.notificationId == id; });
+          if (n != list.notifications.end() && n->isRead) continue;
+          if (n != list.notifications.end()) {
+            n->isRead = true;
+            list.unreadCount = std::max(0, list.unreadCount - 1);
+          }
+          if (!list.markedAllShown.contains(id)) list.markedAllShown.append(id);
+        }
+      },
+      {kAllReadKey});
 }
 
 QCoro::Task<void> NotificationListNotifier::deleteNotifications(QStringList notificationIds) {
-  (void)co_await act([ids = std::move(notificationIds)](NotificationListState& list) {
-    const auto before = list.notifications.size();
-    list.notifications.removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
-    list.totalCount = std::max<int>(0, list.totalCount - static_cast<int>(before - list.notifications.size()));
-    // By id, also one the newest list no longer shows (it moved to another page).
-    for (const auto& id : ids) {
-      if (!list.deleted.contains(id)) list.deleted.append(id);
-    }
-  });
+  QStringList keys;
+  for (const auto& id : notificationIds) keys.append(deleteKey(id));
+  (void)co_await act(
+      [ids = std::move(notificationIds)](NotificationListState& list) {
+        const auto before = list.notifications.size();
+        list.notifications.removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
+        list.totalCount = std::max<int>(0, list.totalCount - static_cast<int>(before - list.notifications.size()));
+        // By id, also one the newest list no longer shows (it moved to another page).
+        for (const auto& id : ids) {
+          if (!list.deleted.contains(id)) list.deleted.append(id);
+        }
+      },
+      std::move(keys));
 }
 
 QCoro::Task<std::optional<Notification>> NotificationListNotifier::getDetail(QString notificationId) {

@@ -36,9 +36,11 @@ struct NotificationListState {
   NotificationType typeFilter = NotificationType::unspecified;
   bool isLoadingMore = false;
   // What the user did that a write carries, by id, whatever page the notice was on; never so in
-  // a read. Marked every notice read, those not loaded too (全部已读):
-  bool markedAllRead = false;
+  // a read. Marked read one by one; 全部已读 pressed, with the notices it named (those the centre
+  // showed unread, never one it did not show); deleted:
   QStringList markedRead;
+  bool markedAllRead = false;
+  QStringList markedAllShown;
   QStringList deleted;
   // A change of the user's is on its way (as shown only).
   bool changing = false;
@@ -57,18 +59,26 @@ class NotificationActionRefused final : public std::runtime_error {
   NotificationActionRefused() : std::runtime_error("the node agent did not do it") {}
 };
 
+// Nothing changed: the node agent answered success with no notice affected, or there was no
+// notice to name (全部已读 with none shown unread).
+class NotificationActionChangedNothing final : public std::runtime_error {
+ public:
+  NotificationActionChangedNothing() : std::runtime_error("no notice changed") {}
+};
+
 // True while a session is signed in: the node agent followed said who is.
 extern const core::state::Provider<bool> notificationStreamsEnabledProvider;
 
 // The notices of the signed-in session: the one store of the list (core/state/record_store.h),
 // which the bell, the centre and its tiles share. Page 1 is read when first watched; a sign-out
-// or another account starts it from nothing, what the last session had on its way lands nowhere,
-// and while signed out nothing is listed. Marking read and deleting are the user's actions on the
-// list: one write at a time, each sends the ids the user acted on and nothing else (a notice new
-// at the top, or one that moved up from page 2, is never named), the list is read again after it
-// (also after a failure: a call past its deadline may have been taken), and no read that started
-// before a write's answer lands over it. A filter set while a write is on its way is read once
-// the write has ended.
+// or another account starts it from nothing, what the last session had on its way lands nowhere
+// and nothing more of it is sent, and while signed out nothing is listed. Marking read and
+// deleting are the user's actions on the list: one write at a time, each sends the ids the user
+// acted on and nothing else (a notice new at the top, or one that moved up from page 2, is never
+// named; a delete is one call per notice), the list is read again after it (also after a failure:
+// a call past its deadline may have been taken), and no read that started before a write's answer
+// lands over it. Each press hears of its own action only. A filter set while a write is on its way
+// is read once the write has ended.
 class NotificationListNotifier final
     : public core::state::RecordStore<NotificationListState, core::state::AsyncValue<NotificationListState>> {
  public:
@@ -80,13 +90,17 @@ class NotificationListNotifier final
   // does not move forward adds nothing: the list stays, says why, and offers no more.
   QCoro::Task<void> loadMore();
 
-  // Shown at once as the user set it, the list read again once the node agent has answered. A
-  // transport failure reaches the caller and the list shows what the node agent holds. Answers
-  // whether the node agent reports the notices marked (a press that goes on to open one needs to
-  // know).
+  // Shown at once as the user set it, the list read again once the node agent has answered. Each
+  // throws NotificationActionRefused when the node agent did not do it, the transport failure when
+  // the call failed; the list then shows what the node agent holds. When the session or the store
+  // ended first they answer nothing (false): the node agent did not refuse, the user left.
+  // Answers true once the node agent marked them (a press that goes on to open one needs to know).
   QCoro::Task<bool> markAsRead(QStringList notificationIds);
-  // Throw NotificationActionRefused when the node agent did not do it, the failure otherwise.
-  QCoro::Task<void> markAllAsRead();
+  // 全部已读: marks read those of shownIds (what the centre showed unread) that the list does not
+  // already hold read, by id in one call. Throws NotificationActionChangedNothing when none was
+  // marked.
+  QCoro::Task<void> markAllAsRead(QStringList shownIds);
+  // Throws NotificationActionChangedNothing when the node agent deleted none.
   QCoro::Task<void> deleteNotifications(QStringList notificationIds);
 
   // The notice with its detail, or none when the node agent knows no such notice.
@@ -98,8 +112,8 @@ class NotificationListNotifier final
  protected:
   // Page 1 with the filters in force.
   QCoro::Task<NotificationListState> readRecord() override;
-  // The user's actions the list asked carries (all marked read, notices read, notices deleted);
-  // then page 1 again.
+  // The user's actions the list asked carries (notices read, those 全部已读 named, notices
+  // deleted), while the session they belong to lasts; then page 1 again.
   QCoro::Task<NotificationListState> writeRecord(NotificationListState asked) override;
   // The calls' own answers say whether they were done (a refusal fails the write): page 1 read
   // back cannot show a notice gone or read beyond it.
@@ -128,8 +142,9 @@ class NotificationListNotifier final
   // A filter set while a write is on its way is read once it ended: a read meanwhile would be
   // dropped under the write's answer.
   QCoro::Task<void> reload(bool refreshBadge);
-  // One change of the list; its outcome's failure rethrown, NotificationActionRefused for a refusal.
-  QCoro::Task<bool> act(std::function<void(NotificationListState&)> edit);
+  // One change of the list, whose actions are `keys`: false when the session or the store ended
+  // first; what became of these actions rethrown when they were not kept.
+  QCoro::Task<bool> act(std::function<void(NotificationListState&)> edit, QStringList keys);
   void republish() { setState(present(record())); }
 
   // What the next read of page 1 asks: a filter set while another list is on its way is built on

@@ -172,11 +172,11 @@ TEST(NotificationList, MutationsReloadAfterTheAnswerEvenWhenItSaysNo) {
   auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
   (void)settled(s);
   s.gateway->mutationSuccess = false;
-  EXPECT_FALSE(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a"), QStringLiteral("b")})));
-  EXPECT_THROW(core::async::blockingWait(s.list().markAllAsRead()), NotificationActionRefused);
+  EXPECT_THROW(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a"), QStringLiteral("b")})),
+               NotificationActionRefused);
+  EXPECT_THROW(core::async::blockingWait(s.list().markAllAsRead({QStringLiteral("a")})), NotificationActionRefused);
   EXPECT_THROW(core::async::blockingWait(s.list().deleteNotifications({QStringLiteral("a")})), NotificationActionRefused);
-  EXPECT_EQ(s.gateway->markReadCalls, QList<QStringList>{QStringList{QStringLiteral("a")}});
-  EXPECT_EQ(s.gateway->markAllCalls, 1);
+  EXPECT_EQ(s.gateway->markReadCalls, (QList<QStringList>{QStringList{QStringLiteral("a")}, QStringList{QStringLiteral("a")}}));
   EXPECT_EQ(s.gateway->deleteCalls, QList<QStringList>{QStringList{QStringLiteral("a")}});
   EXPECT_EQ(s.gateway->listCalls.size(), 4);
   // A failed mutation reaches the caller; the list is read again all the same.
@@ -233,8 +233,18 @@ TEST(NotificationList, AWriteNamesOnlyTheNoticesTheUserActedOn) {
     };
   };
   const Step arrives = [](Inbox& in, std::vector<QCoro::Task<void>>&) { in.arrives("fresh"); };
+  // 全部已读 names what the list shows at the press.
   const Step markAll = [](Inbox& in, std::vector<QCoro::Task<void>>& presses) {
-    presses.push_back(in.s.list().markAllAsRead());
+    presses.push_back(in.s.list().markAllAsRead(in.shownIds()));
+  };
+  // The ids 01..20 but those given, as one call names them.
+  const auto firstPageBut = [](QStringList left) {
+    QStringList ids;
+    for (int i = 1; i <= 20; ++i) {
+      const QString id = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+      if (!left.contains(id)) ids << id;
+    }
+    return ids.join(QLatin1Char(','));
   };
   const Step loadPage2 = [](Inbox& in, std::vector<QCoro::Task<void>>&) {
     in.s.gateway->holdChanges = false;
@@ -250,7 +260,10 @@ TEST(NotificationList, AWriteNamesOnlyTheNoticesTheUserActedOn) {
       {"two tiles deleted 0.3 s apart", {del("04"), del("02")}, {"DeleteNotifications[04]", "DeleteNotifications[02]"}},
       {"a notice arrives between two deletes", {del("04"), arrives, del("02")},
        {"DeleteNotifications[04]", "DeleteNotifications[02]"}},
-      {"a delete, then 全部已读", {del("04"), markAll}, {"DeleteNotifications[04]", "MarkAllAsRead"}},
+      {"a delete, then 全部已读", {del("04"), markAll},
+       {"DeleteNotifications[04]", "MarkAsRead[" + firstPageBut({"04"}) + "]"}},
+      {"全部已读 with a notice that arrived and was never shown", {del("04"), arrives, markAll},
+       {"DeleteNotifications[04]", "MarkAsRead[" + firstPageBut({"04"}) + "]"}},
       {"two 标为已读 with a notice arriving between", {read("03"), arrives, read("05")},
        {"MarkAsRead[03]", "MarkAsRead[05]"}},
       {"a notice of page 2 deleted behind one of page 1", {loadPage2, del("04"), del("23")},
@@ -298,6 +311,62 @@ TEST(NotificationList, AChangeBehindAFailedOneIsSentAndTheFailureReachesItsPress
   EXPECT_FALSE(shown.contains(QStringLiteral("02")));
 }
 
+// An answer of success that changed nothing is no success for a delete or 全部已读, and each press
+// of a write hears of its own action: in one write, 全部已读 is kept while the delete of a notice
+// the node agent no longer holds took nothing. A notice marked read by itself that was read
+// already is what the user asked.
+TEST(NotificationList, AnAnswerThatTookNothingReachesOnlyItsOwnPress) {
+  {
+    Inbox in;
+    in.s.gateway->holdChanges = false;
+    in.s.gateway->takesNothing = true;
+    EXPECT_THROW(core::async::blockingWait(in.s.list().deleteNotifications({QStringLiteral("03")})),
+                 NotificationActionChangedNothing);
+    EXPECT_THROW(core::async::blockingWait(in.s.list().markAllAsRead(in.shownIds())), NotificationActionChangedNothing);
+    EXPECT_TRUE(core::async::blockingWait(in.s.list().markAsRead({QStringLiteral("05")})));
+    const auto shown = settled(in.s);
+    EXPECT_TRUE(in.shownIds().contains(QStringLiteral("03"))) << "not shown removed as if done";
+    EXPECT_TRUE(std::none_of(shown.notifications.cbegin(), shown.notifications.cend(),
+                             [](const Notification& n) { return n.isRead; }));
+    // Nothing shown unread: there is nothing to name, and nothing is sent.
+    const auto sent = in.s.gateway->calls.size();
+    EXPECT_THROW(core::async::blockingWait(in.s.list().markAllAsRead({})), NotificationActionChangedNothing);
+    EXPECT_EQ(in.s.gateway->calls.size(), sent);
+  }
+  Inbox in;
+  auto first = in.s.list().deleteNotifications({QStringLiteral("01")});
+  auto all = in.s.list().markAllAsRead({QStringLiteral("02"), QStringLiteral("03")});
+  in.s.gateway->inbox->removeIf([](const Notification& n) { return n.notificationId == QLatin1String("04"); });
+  auto gone = in.s.list().deleteNotifications({QStringLiteral("04")});
+  in.answerAll();
+  EXPECT_NO_THROW(core::async::blockingWait(first));
+  EXPECT_NO_THROW(core::async::blockingWait(all));
+  EXPECT_THROW(core::async::blockingWait(gone), NotificationActionChangedNothing);
+  EXPECT_EQ(in.s.gateway->calls,
+            (QStringList{"DeleteNotifications[01]", "MarkAsRead[02,03]", "DeleteNotifications[04]"}));
+}
+
+// A sign-out while a write is on its way: what the session still had to send is not sent, nothing
+// is read for it, and its presses hear no refusal.
+TEST(NotificationList, NothingOfAWriteGoesOutAfterTheSignOut) {
+  Inbox in;
+  auto first = in.s.list().deleteNotifications({QStringLiteral("01")});
+  auto read = in.s.list().markAsRead({QStringLiteral("02")});
+  auto del = in.s.list().deleteNotifications({QStringLiteral("03")});
+  in.answerNext();
+  // The second write is on its way with 标为已读 and a delete behind it in the same write.
+  ASSERT_EQ(in.s.gateway->calls, (QStringList{"DeleteNotifications[01]", "MarkAsRead[02]"}));
+  const auto lists = in.s.gateway->listCalls.size();
+  in.s.signIn(false);
+  in.answerAll();
+  EXPECT_NO_THROW(core::async::blockingWait(first));
+  EXPECT_FALSE(core::async::blockingWait(read));
+  EXPECT_NO_THROW(core::async::blockingWait(del));
+  EXPECT_EQ(in.s.gateway->calls, (QStringList{"DeleteNotifications[01]", "MarkAsRead[02]"}));
+  EXPECT_EQ(in.s.gateway->listCalls.size(), lists);
+  EXPECT_TRUE(settled(in.s).notifications.isEmpty());
+}
+
 // A filter pressed while a change is on its way is read once the change ended, and shows on the list.
 TEST(NotificationList, AFilterPressedDuringAWriteIsAppliedWhenItEnds) {
   Inbox in;
@@ -339,9 +408,10 @@ TEST(NotificationList, NothingOfTheLastSessionStaysAndNothingIsListedSignedOut) 
   core::async::blockingWait(s.list().refresh());
   core::async::blockingWait(s.list().loadMore());
   core::async::blockingWait(s.list().setUnreadOnly(true));
-  EXPECT_THROW(core::async::blockingWait(s.list().markAllAsRead()), core::state::SessionEnded);
+  // Nobody refused it: nothing is sent and nothing is said.
+  EXPECT_NO_THROW(core::async::blockingWait(s.list().markAllAsRead({QStringLiteral("a")})));
   EXPECT_EQ(s.gateway->listCalls.size(), calls);
-  EXPECT_EQ(s.gateway->markAllCalls, 0);
+  EXPECT_TRUE(s.gateway->calls.isEmpty());
 
   s.gateway->pages.push_back(page({notice("mine")}, false, 1));
   s.signIn();

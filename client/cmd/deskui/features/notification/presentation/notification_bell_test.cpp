@@ -509,12 +509,12 @@ TEST_F(NotificationBellTest, ALinkThatCannotBeOpenedIsRefusedHereWithoutAService
   EXPECT_EQ(shown.errorGuidance->dataState, core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
-// 全部已读, 标为已读 and 删除 that the node agent refuses or that fail are said; the list shows what
-// the node agent holds, read again.
+// 全部已读, 标为已读 and 删除 that the node agent refuses, that fail, or that it answers with
+// success and nothing changed are said; the list shows what the node agent holds, read again.
 TEST_F(NotificationBellTest, AChangeOfTheListThatIsNotKeptIsSaid) {
   scope.signIn();
   unread(1);
-  for (int i = 0; i < 8; ++i) scope.gateway->pages.push_back(page({notice("a")}, false, 1));
+  for (int i = 0; i < 10; ++i) scope.gateway->pages.push_back(page({notice("a")}, false, 1));
   bell->button()->click();
   core::async::drainEvents();
   ASSERT_NE(bell->centre(), nullptr);
@@ -523,156 +523,39 @@ TEST_F(NotificationBellTest, AChangeOfTheListThatIsNotKeptIsSaid) {
   const auto said = [this] {
     core::async::drainEvents();
     const auto shown = scope.container.read(core::feedback::appFeedbackProvider);
-    return shown ? shown->message : QString();
+    return shown ? std::pair(shown->message, shown->severity) : std::pair(QString(), core::feedback::AppFeedbackSeverity::info);
   };
-  scope.gateway->mutationSuccess = false;
+  using core::feedback::AppFeedbackSeverity;
   auto* markAll = view->findChild<QPushButton*>(QStringLiteral("notification_mark_all_read"));
   ASSERT_NE(markAll, nullptr);
+  scope.gateway->mutationSuccess = false;
   markAll->click();
-  EXPECT_EQ(said(), QStringLiteral("节点代理未能将通知全部标为已读"));
-  EXPECT_EQ(scope.gateway->markAllCalls, 1);
+  EXPECT_EQ(said(), std::pair(QStringLiteral("节点代理未能将通知全部标为已读"), AppFeedbackSeverity::error));
+  EXPECT_EQ(scope.gateway->calls, QStringList{"MarkAsRead[a]"});
   view->tiles()[0]->markRead();
-  EXPECT_EQ(said(), QStringLiteral("节点代理未能将这条通知标为已读"));
+  EXPECT_EQ(said(), std::pair(QStringLiteral("节点代理未能将这条通知标为已读"), AppFeedbackSeverity::error));
   view->tiles()[0]->remove();
-  EXPECT_EQ(said(), QStringLiteral("节点代理未能删除这条通知"));
+  EXPECT_EQ(said(), std::pair(QStringLiteral("节点代理未能删除这条通知"), AppFeedbackSeverity::error));
   EXPECT_EQ(scope.gateway->deleteCalls.size(), 1);
   scope.gateway->mutationSuccess = true;
+
+  scope.gateway->takesNothing = true;
+  markAll->click();
+  EXPECT_EQ(said(), std::pair(QStringLiteral("没有通知被标为已读"), AppFeedbackSeverity::warning));
+  view->tiles()[0]->remove();
+  EXPECT_EQ(said(), std::pair(QStringLiteral("节点代理没有删除任何通知"), AppFeedbackSeverity::warning));
+  ASSERT_EQ(view->tiles().size(), 1) << "the notice the node agent kept is not shown removed";
+  EXPECT_FALSE(view->tiles()[0]->notification().isRead);
+  scope.gateway->takesNothing = false;
+
   scope.gateway->markFailure = std::make_exception_ptr(std::runtime_error("down"));
   view->tiles()[0]->markRead();
-  EXPECT_TRUE(said().startsWith(QStringLiteral("通知未能标为已读"))) << said().toStdString();
+  EXPECT_TRUE(said().first.startsWith(QStringLiteral("通知未能标为已读"))) << said().first.toStdString();
   ASSERT_EQ(view->tiles().size(), 1);
   EXPECT_FALSE(view->tiles()[0]->notification().isRead) << "the list shows what the node agent holds";
-}
-
-// A centre on a node agent of 25 notices (pages of 20) whose changes wait until the test answers.
-class ScriptedCentreTest : public NotificationBellTest {
- protected:
-  ScriptedCentreTest() {
-    QList<Notification> all;
-    for (int i = 1; i <= 25; ++i) all.append(notice(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData()));
-    scope.gateway->inbox = all;
-    scope.signIn();
-    bell->button()->click();
-    core::async::drainEvents();
-    view = static_cast<NotificationDialog*>(bell->centre())->view();
-    list = view->findChild<QScrollArea*>(QStringLiteral("notification_list"));
-    scope.gateway->holdChanges = true;
-  }
-  void answerAll() {
-    while (answered < scope.gateway->heldChanges.size()) {
-      scope.gateway->heldChanges.at(answered++)->complete();
-      core::async::drainEvents();
-    }
-    core::async::drainEvents();
-  }
-  void pointer(QEvent::Type type) {
-    QEvent event(type);
-    QApplication::sendEvent(list, &event);
-    core::async::drainEvents();
-  }
-  // Where a tile sits in the list, once laid out.
-  int top(const NotificationTile* tile) {
-    QApplication::processEvents();
-    list->widget()->layout()->activate();
-    return tile->mapTo(list->widget(), QPoint(0, 0)).y();
-  }
-  NotificationTile* tileOf(const QString& id) {
-    for (auto* tile : view->tiles()) {
-      if (tile->notification().notificationId == id) return tile;
-    }
-    return nullptr;
-  }
-  QString said() {
-    core::async::drainEvents();
-    const auto shown = scope.container.read(core::feedback::appFeedbackProvider);
-    return shown ? shown->message : QString();
-  }
-
-  NotificationCentreView* view = nullptr;
-  QScrollArea* list = nullptr;
-  std::size_t answered = 0;
-};
-
-// Two 删除 in a row with the pointer over the list: the row removed keeps its place, blank, so
-// that the second press lands on the notice that was shown under the pointer; the rows close up
-// once the pointer leaves the list, or once the changes ended.
-TEST_F(ScriptedCentreTest, ARowRemovedKeepsItsPlaceWhileThePointerIsOverTheList) {
-  for (const bool leaves : {false, true}) {
-    SCOPED_TRACE(leaves ? "the pointer leaves during the change" : "the change ends with the pointer over the list");
-    pointer(QEvent::Enter);
-    ASSERT_NE(tileOf(leaves ? QStringLiteral("07") : QStringLiteral("04")), nullptr);
-    const QString first = leaves ? QStringLiteral("07") : QStringLiteral("04");
-    const QString next = leaves ? QStringLiteral("08") : QStringLiteral("05");
-    auto* below = tileOf(next);
-    const int firstTop = top(tileOf(first));
-    const int belowTop = top(below);
-    tileOf(first)->remove();
-    core::async::drainEvents();
-    EXPECT_EQ(tileOf(first), nullptr);
-    ASSERT_EQ(tileOf(next), below);
-    EXPECT_EQ(top(below), belowTop) << "the row below did not move up under the pointer";
-    below->remove();
-    core::async::drainEvents();
-    if (leaves) {
-      pointer(QEvent::Leave);
-      EXPECT_EQ(top(tileOf(QStringLiteral("09"))), firstTop) << "the list closed up once the pointer left";
-    }
-    answerAll();
-    const QStringList expected{QStringLiteral("DeleteNotifications[%1]").arg(first),
-                               QStringLiteral("DeleteNotifications[%1]").arg(next)};
-    EXPECT_EQ(scope.gateway->calls.mid(scope.gateway->calls.size() - 2), expected);
-    const QString after = leaves ? QStringLiteral("09") : QStringLiteral("06");
-    EXPECT_EQ(top(tileOf(after)), firstTop) << "the change ended: the rows closed up";
-    EXPECT_EQ(view->tiles().size(), 20);
-    pointer(QEvent::Leave);
-  }
-}
-
-// A 删除 the node agent fails says so, also when its row went meanwhile, and the notice is back.
-TEST_F(ScriptedCentreTest, AFailedDeleteIsSaidAndTheNoticeComesBack) {
-  tileOf(QStringLiteral("03"))->remove();
-  core::async::drainEvents();
-  EXPECT_EQ(tileOf(QStringLiteral("03")), nullptr);
-  scope.gateway->failMutations = true;
-  answerAll();
-  EXPECT_TRUE(said().startsWith(QStringLiteral("通知未能删除"))) << said().toStdString();
-  EXPECT_NE(tileOf(QStringLiteral("03")), nullptr);
-}
-
-// A filter chip pressed while a change is on its way shows what is applied: the list is read with
-// it once the change ended, and the chip then shows it. Every accessible action of a chip does
-// what its click does.
-TEST_F(ScriptedCentreTest, AChipPressedDuringAChangeIsAppliedWhenItEndsAndItsAccessibleActionsPressIt) {
-  auto* unreadChip = view->findChild<QPushButton*>(QStringLiteral("notification_filter_unread_only"));
-  auto* violations = view->findChild<QPushButton*>(QStringLiteral("notification_filter_violation"));
-  ASSERT_NE(unreadChip, nullptr);
-  ASSERT_NE(violations, nullptr);
-  auto* iface = QAccessible::queryAccessibleInterface(unreadChip);
-  ASSERT_NE(iface, nullptr);
-  ASSERT_NE(iface->actionInterface(), nullptr);
-  const auto actions = iface->actionInterface()->actionNames();
-  EXPECT_TRUE(actions.contains(QAccessibleActionInterface::pressAction()));
-  EXPECT_TRUE(iface->state().checkable);
-
-  tileOf(QStringLiteral("02"))->remove();
-  core::async::drainEvents();
-  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  core::async::drainEvents();
-  EXPECT_FALSE(unreadChip->isChecked()) << "not applied while the change is on its way";
-  answerAll();
-  EXPECT_TRUE(scope.gateway->listCalls.last().unreadOnly);
-  EXPECT_TRUE(unreadChip->isChecked());
-  EXPECT_TRUE(iface->state().checked);
-  // Each other action a chip offers does what a click does too.
-  for (const auto& action : actions) {
-    if (action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::setFocusAction()) continue;
-    ADD_FAILURE() << "an action that is no click: " << action.toStdString();
-  }
-  auto* type = QAccessible::queryAccessibleInterface(violations);
-  type->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  core::async::drainEvents();
-  EXPECT_EQ(scope.gateway->listCalls.last().typeFilter, NotificationType::violation);
-  EXPECT_TRUE(violations->isChecked());
+  EXPECT_EQ(scope.gateway->calls,
+            (QStringList{"MarkAsRead[a]", "MarkAsRead[a]", "DeleteNotifications[a]", "MarkAsRead[a]",
+                         "DeleteNotifications[a]", "MarkAsRead[a]"}));
 }
 
 TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {

@@ -28,7 +28,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <QCoro/QCoroTask>
 
@@ -85,26 +89,23 @@ QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
 }
 
 // Runs a list operation without waiting; a read's failure shows in the list. A change not kept
-// (failedKey, refusedKey) is said: the list shows what the node agent holds.
+// is said with texts: the list shows what the node agent holds.
 template <class F>
-void fire(QWidget* context, F f, const char* failedKey = nullptr, const char* refusedKey = nullptr) {
+void fire(QWidget* context, F f, std::optional<ListActionTexts> texts = std::nullopt) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) {
     return;
   }
   auto* notifier = &container->read(notificationListProvider.notifier());
   auto work = core::async::bindFrame(
-      [](auto notifier, auto f, QPointer<QWidget> context, const char* failedKey, const char* refusedKey) -> QCoro::Task<void> {
+      [](auto notifier, auto f, QPointer<QWidget> context, std::optional<ListActionTexts> texts) -> QCoro::Task<void> {
         try {
           co_await f(*notifier);
         } catch (...) {
-          if (context && failedKey != nullptr) {
-            tellListActionFailure(context, QString::fromLatin1(failedKey), QString::fromLatin1(refusedKey),
-                                  std::current_exception());
-          }
+          if (context && texts) tellListActionFailure(context, *texts, std::current_exception());
         }
       },
-      notifier, f, QPointer<QWidget>(context), failedKey, refusedKey);
+      notifier, f, QPointer<QWidget>(context), std::move(texts));
   work();
 }
 
@@ -251,6 +252,18 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   listLayout_->addStretch(1);
   listScroll_->setWidget(listContent_);
   listScroll_->installEventFilter(this);
+  // Over the top of the list, outside its layout: it comes and goes without moving a row, and the
+  // pointer on it is still over the list.
+  arrivals_ = new QPushButton(listScroll_);
+  arrivals_->setObjectName(QStringLiteral("notification_new_arrivals"));
+  arrivals_->setProperty("variant", QStringLiteral("tonal"));
+  arrivals_->setCursor(Qt::PointingHandCursor);
+  arrivals_->setAutoDefault(false);
+  arrivals_->hide();
+  connect(arrivals_, &QPushButton::clicked, this, [this] {
+    joinNow_ = true;
+    scheduleUpdate();
+  });
   listScroll_->hide();
   bodyLayout_->addWidget(listScroll_);
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
@@ -261,10 +274,29 @@ NotificationCentreView::~NotificationCentreView() = default;
 bool NotificationCentreView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listScroll_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
     pointerInside_ = event->type() == QEvent::Enter;
-    // Left: the rows removed meanwhile go.
+    // Left: the rows removed meanwhile close up and the notices held back join.
     if (!pointerInside_) scheduleUpdate();
   }
+  if (watched == listScroll_ && event->type() == QEvent::Resize) placeArrivals();
   return ConsumerWidget::eventFilter(watched, event);
+}
+
+void NotificationCentreView::placeArrivals() {
+  const QRect area = listScroll_->viewport()->geometry();
+  const QSize size = arrivals_->sizeHint();
+  arrivals_->setGeometry(area.left() + (area.width() - size.width()) / 2, area.top() + Spacing::md, size.width(),
+                         size.height());
+  arrivals_->raise();
+}
+
+QStringList NotificationCentreView::shownUnreadIds() const {
+  QStringList ids;
+  for (const auto& row : shownRows_) {
+    if (!row.removed && !row.notification.isRead && !ids.contains(row.notification.notificationId)) {
+      ids.append(row.notification.notificationId);
+    }
+  }
+  return ids;
 }
 
 void NotificationCentreView::buildHeader() {
@@ -273,7 +305,11 @@ void NotificationCentreView::buildHeader() {
   auto* layout = new QVBoxLayout(header);
   layout->setContentsMargins(Spacing::xlPlus, Spacing::xl, Spacing::xl, Spacing::lg);
   layout->setSpacing(Spacing::mdPlus);
-  auto* top = new QHBoxLayout;
+  // Its height holds whatever it shows (the badge and 全部已读 come and go with the count), so
+  // that the list below never moves for it.
+  topRow_ = new QWidget(header);
+  auto* top = new QHBoxLayout(topRow_);
+  top->setContentsMargins(Insets::none);
   top->setSpacing(Spacing::mdPlus);
   top->addWidget(iconLabel(QStringLiteral("notifications_none"), 22, primaryColor(), header));
   title_ = textLabel(QString(), {.role = TextRole::titleLarge, .weight = 600}, header);
@@ -293,10 +329,13 @@ void NotificationCentreView::buildHeader() {
   markAllIcon_->setFixedSize(32, 32);
   top->addWidget(markAllText_);
   top->addWidget(markAllIcon_);
-  layout->addLayout(top);
+  layout->addWidget(topRow_);
+  // The notices on screen, never one held back or not loaded.
   auto markAll = [this] {
-    fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }, "notification.mark_all_read_failed",
-         "notification.mark_all_read_refused");
+    fire(
+        this, [ids = shownUnreadIds()](NotificationListNotifier& n) { return n.markAllAsRead(ids); },
+        ListActionTexts{QStringLiteral("notification.mark_all_read_failed"), QStringLiteral("notification.mark_all_read_refused"),
+                        QStringLiteral("notification.mark_all_read_changed_nothing")});
   };
   connect(markAllText_, &QPushButton::clicked, this, markAll);
   connect(markAllIcon_, &QToolButton::clicked, this, markAll);
@@ -465,29 +504,60 @@ void NotificationCentreView::showBody(QWidget* body) {
   body->show();
 }
 
-QList<NotificationCentreView::ShownRow> NotificationCentreView::rowsToShow(const QList<Notification>& listed,
-                                                                          bool holdRemoved) const {
+QList<NotificationCentreView::ShownRow> NotificationCentreView::rowsToShow(const NotificationListState& state, bool hold,
+                                                                          int& held) const {
+  held = 0;
   QList<ShownRow> now;
   QHash<QString, int> seen;
   QHash<QString, qsizetype> at;
-  for (const auto& n : listed) {
+  for (const auto& n : state.notifications) {
     now.append({tileKey(n, seen), n, false});
     at.insert(now.last().key, now.size() - 1);
   }
-  if (!holdRemoved) return now;
-  // The rows as shown, those gone kept in their places, the others in the listing's order.
+  if (!hold) return now;
+  // The rows as shown, in their places: those gone stay blank. A notice listed above one of them
+  // is held back; one below all of them (a next page, a notice moved up from it) moves nothing.
   QList<ShownRow> rows;
-  qsizetype next = 0;
+  QSet<QString> shown;
+  qsizetype lastKept = -1;
+  qsizetype lastKeptRow = -1;
   for (const auto& before : shownRows_) {
+    shown.insert(before.key);
     const auto found = at.constFind(before.key);
     if (found == at.constEnd()) {
       rows.append({before.key, before.notification, true});
       continue;
     }
-    while (next <= *found) rows.append(now[next++]);
+    lastKept = std::max(lastKept, *found);
+    lastKeptRow = rows.size();
+    rows.append(now[*found]);
   }
-  while (next < now.size()) rows.append(now[next++]);
+  const qsizetype shownCount = rows.size();
+  for (qsizetype i = 0; i < now.size(); ++i) {
+    if (shown.contains(now[i].key)) continue;
+    if (i > lastKept) {
+      rows.append(now[i]);
+    } else {
+      ++held;
+    }
+  }
+  // As many rows past the last one still listed, with more beyond the page, were pushed off it by
+  // the notices held back: they are still there, unless the user removed them.
+  if (state.hasMore) {
+    int pushed = held;
+    for (qsizetype i = lastKeptRow + 1; i < shownCount && pushed > 0; ++i) {
+      if (shownRows_[i].removed || state.deleted.contains(rows[i].notification.notificationId)) continue;
+      rows[i].removed = false;
+      --pushed;
+    }
+  }
   return rows;
+}
+
+void NotificationCentreView::forgetShownRows() {
+  shownRows_.clear();
+  shownList_.reset();
+  arrivals_->hide();
 }
 
 void NotificationCentreView::updateView() {
@@ -511,6 +581,11 @@ void NotificationCentreView::updateView() {
   core::widgets::setPlainToolTip(markAllIcon_, markAll);
   markAllIcon_->setAccessibleName(markAll);
   applyHeaderWidth();
+  int topHeight = 0;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{title_, badge_, markAllText_, markAllIcon_}) {
+    topHeight = std::max(topHeight, w->sizeHint().height());
+  }
+  topRow_->setMinimumHeight(topHeight);
 
   const auto& data = list.valueOrNone();
   const NotificationListState state = data ? *data : NotificationListState{};
@@ -528,19 +603,27 @@ void NotificationCentreView::updateView() {
 
   // A reload that still carries the earlier list shows that list.
   if (list.isLoading() && !data) {
+    forgetShownRows();
     showBody(loadingBody());
     return;
   }
   if (list.hasError() && !list.isLoading()) {
+    forgetShownRows();
     showBody(failedBody(text(QStringLiteral("notification.load_failed"),
                              {{QStringLiteral("error"), core::services::publicErrorMessage(list.error()->exception)}})));
     return;
   }
-  // A row stays the same widget while its notice (and repeat) is listed; one the user removed
-  // keeps its place while the pointer is over the list and the change is on its way.
-  const auto rows = rowsToShow(state.notifications, pointerInside_ && state.changing);
+  // A row stays the same widget while its notice (and repeat) is listed. While the pointer is over
+  // the list nothing in it moves: a row gone keeps its place, blank, and notices new above are
+  // held back behind a line that says how many; both until the pointer leaves or the line is
+  // pressed. Another filter or session is another list, shown as listed.
+  const ShownList listing{watch(core::state::sessionScopeProvider), state.typeFilter, state.unreadOnly};
+  const bool hold = pointerInside_ && !joinNow_ && shownList_ == listing && !shownRows_.isEmpty();
+  joinNow_ = false;
+  int held = 0;
+  const auto rows = rowsToShow(state, hold, held);
   if (rows.isEmpty()) {
-    shownRows_.clear();
+    forgetShownRows();
     showBody(emptyBody(text(QStringLiteral("notification.empty"))));
     return;
   }
@@ -553,6 +636,11 @@ void NotificationCentreView::updateView() {
         first = false;
       });
   shownRows_ = rows;
+  shownList_ = listing;
+  arrivals_->setText(text(QStringLiteral("notification.new_arrivals"), {{QStringLiteral("count"), held}}));
+  arrivals_->setAccessibleName(arrivals_->text());
+  placeArrivals();
+  arrivals_->setVisible(held > 0);
 
   more_->setVisible(state.hasMore);
   total_->setVisible(!state.hasMore);

@@ -1,11 +1,13 @@
 #pragma once
 
 // The notification centre: the header with the title, the unread count, mark all read and the
-// filters, then the notices with paging. It holds no state of its own: it follows the list and
-// the unread count (a row the user removed stays blank in its place while the pointer is over
-// the list and the change is on its way).
+// filters, then the notices with paging. It follows the list and the unread count, and keeps of
+// its own only what it shows: while the pointer is over the list nothing in it moves (a row gone
+// stays blank in its place, notices new above wait behind a line that says how many) until the
+// pointer leaves or the line is pressed. 全部已读 names the notices it shows.
 
 #include "core/state/consumer.h"
+#include "core/state/session.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/notification/domain/approval_models.h"
 #include "features/notification/domain/notification_models.h"
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -31,6 +34,7 @@ class KeyedRowList;
 
 namespace features::notification {
 
+struct NotificationListState;
 class NotificationRow;
 class NotificationTile;
 class WaitingApprovalRow;
@@ -70,11 +74,24 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
     Notification notification;
     bool removed = false;
   };
-  // The rows of the notices listed; with holdRemoved, those shown before that are gone stay, blank.
-  [[nodiscard]] QList<ShownRow> rowsToShow(const QList<Notification>& listed, bool holdRemoved) const;
+  // Which list the rows show: another session or filter is another list.
+  struct ShownList {
+    std::optional<core::state::SessionScope> session;
+    NotificationType typeFilter = NotificationType::unspecified;
+    bool unreadOnly = false;
+    bool operator==(const ShownList&) const = default;
+  };
+  // The rows of the notices listed; with hold, the rows as shown stay where they are (those gone
+  // blank) and `held` counts the notices listed above them that are not shown.
+  [[nodiscard]] QList<ShownRow> rowsToShow(const NotificationListState& state, bool hold, int& held) const;
+  void forgetShownRows();
+  void placeArrivals();
+  // The ids of the notices shown unread, in order.
+  [[nodiscard]] QStringList shownUnreadIds() const;
 
   NotificationHost host_;
   QVBoxLayout* column_ = nullptr;
+  QWidget* topRow_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* badge_ = nullptr;
   QPushButton* markAllText_ = nullptr;
@@ -90,11 +107,15 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   QWidget* listContent_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<NotificationRow>> rows_;
-  // The rows as last shown, in order.
+  // The rows as last shown, in order, and the list they show.
   QList<ShownRow> shownRows_;
-  // The pointer is over the list: a row the user removed keeps its place while a change is on
-  // its way, so that a second press lands on the row the user saw there.
+  std::optional<ShownList> shownList_;
+  // The pointer is over the list: what it shows holds still, so that a press lands on the notice
+  // the user saw there.
   bool pointerInside_ = false;
+  // The line over the list that says how many notices are held back; pressed, they join.
+  QPushButton* arrivals_ = nullptr;
+  bool joinNow_ = false;
   QWidget* footer_ = nullptr;
   core::widgets::BusyButton* more_ = nullptr;
   QLabel* total_ = nullptr;

@@ -129,6 +129,20 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
     auto* centre = bell->centre();
     ASSERT_NE(centre, nullptr);
     save(host, centre, QStringLiteral("centre_"), look);
+    // A notice arrived while the pointer is on the list: it waits behind the line above it.
+    if (auto* list = centre->findChild<QScrollArea*>(QStringLiteral("notification_list"))) {
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(list, &enter);
+      auto arrived = listed;
+      Notification fresh = listed.notifications.first();
+      fresh.notificationId = QStringLiteral("arrived");
+      arrived.notifications.prepend(fresh);
+      arrived.notifications.removeLast();
+      scope.gateway->pages.push_front(arrived);
+      scope.list().refresh();
+      spinFor(200);
+      save(host, centre, QStringLiteral("centre_held_"), look);
+    }
     static_cast<QDialog*>(centre)->close();
     spinFor(100);
 

@@ -61,9 +61,12 @@ const QHash<QString, QString>& fallbacks() {
       {"notification.mark_one_read_refused", "节点代理未能将这条通知标为已读"},
       {"notification.mark_all_read_failed", "未能全部标为已读：{error}"},
       {"notification.mark_all_read_refused", "节点代理未能将通知全部标为已读"},
+      {"notification.mark_all_read_changed_nothing", "没有通知被标为已读"},
       {"notification.delete_failed", "通知未能删除：{error}"},
       {"notification.delete_refused", "节点代理未能删除这条通知"},
+      {"notification.delete_changed_nothing", "节点代理没有删除任何通知"},
       {"notification.minutes_ago", "{count} 分钟前"},
+      {"notification.new_arrivals", "有 {count} 条新通知"},
       {"notification.open", "通知"},
       {"notification.open_link", "打开链接"},
       {"notification.open_link_failed", "无法打开这个链接"},
@@ -209,30 +212,38 @@ QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& 
   return core::i18n::tr(table, key, notificationFallback(key), args);
 }
 
-void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
-                           const std::exception_ptr& error) {
+void tellListActionFailure(const QWidget* context, const ListActionTexts& texts, const std::exception_ptr& error) {
   auto* container = context != nullptr ? core::state::findScope(context) : nullptr;
-  if (container != nullptr) tellListActionFailure(*container, failedKey, refusedKey, error);
+  if (container != nullptr) tellListActionFailure(*container, texts, error);
 }
 
-void tellListActionFailure(core::state::ProviderContainer& container, const QString& failedKey,
-                           const QString& refusedKey, const std::exception_ptr& error) {
+void tellListActionFailure(core::state::ProviderContainer& container, const ListActionTexts& texts,
+                           const std::exception_ptr& error) {
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
   const auto table = container.read(core::i18n::effectiveI18nProvider);
-  bool refused = false;
+  enum class Kind { failed, refused, changedNothing } kind = Kind::failed;
   try {
     std::rethrow_exception(error);
   } catch (const NotificationActionRefused&) {
-    refused = true;
+    kind = Kind::refused;
+  } catch (const NotificationActionChangedNothing&) {
+    kind = Kind::changedNothing;
   } catch (...) {
   }
-  if (refused) {
-    feedback.error(ntr(table, refusedKey), std::nullopt, std::nullopt, std::nullopt,
-                   core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
-    return;
+  switch (kind) {
+    case Kind::refused:
+      feedback.error(ntr(table, texts.refused), std::nullopt, std::nullopt, std::nullopt,
+                     core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
+      return;
+    case Kind::changedNothing:
+      // An answer, not a failure: the list shows what the node agent holds.
+      feedback.warning(ntr(table, texts.changedNothing));
+      return;
+    case Kind::failed:
+      break;
   }
   const auto caught = core::feedback::caughtFailure(table, error);
-  core::feedback::postFailure(feedback, caught.told(ntr(table, failedKey, {{QStringLiteral("error"), caught.text}})));
+  core::feedback::postFailure(feedback, caught.told(ntr(table, texts.failed, {{QStringLiteral("error"), caught.text}})));
 }
 
 }  // namespace features::notification

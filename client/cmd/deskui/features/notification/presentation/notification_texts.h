@@ -18,12 +18,18 @@ namespace features::notification {
 [[nodiscard]] QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& key,
                           const core::i18n::I18nArgs& args = {});
 
-// Says why a change of the list was not kept: refusedKey when the node agent answered that it did
-// not do it, failedKey with the failure's words otherwise.
-void tellListActionFailure(const QWidget* context, const QString& failedKey, const QString& refusedKey,
-                           const std::exception_ptr& error);
+// The keys that say why a change of the list was not kept: the call failed (with the failure's
+// words), the node agent answered that it did not do it, or that it changed nothing.
+struct ListActionTexts {
+  QString failed;
+  QString refused;
+  QString changedNothing;
+};
+
+// Says why a change of the list was not kept.
+void tellListActionFailure(const QWidget* context, const ListActionTexts& texts, const std::exception_ptr& error);
 // The same in the scope the press came from: said also once its row is gone.
-void tellListActionFailure(core::state::ProviderContainer& container, const QString& failedKey,
-                           const QString& refusedKey, const std::exception_ptr& error);
+void tellListActionFailure(core::state::ProviderContainer& container, const ListActionTexts& texts,
+                           const std::exception_ptr& error);
 
 }  // namespace features::notification

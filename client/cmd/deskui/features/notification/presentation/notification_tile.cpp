@@ -118,23 +118,30 @@ const core::log::TaggedLogger& tileLog() {
   return log;
 }
 
-// A press that opens nothing says why, and the log keeps it; `error` none: the node agent
+// A press that opens nothing says why, and the log keeps it: refusedKey when the node agent
 // answered that it did not do it.
 void reportPressFailure(const QPointer<NotificationTile>& tile, const char* key, const char* refusedKey,
                         const std::exception_ptr& error) {
-  tileLog().w(QString::fromLatin1(key), error ? std::optional(core::log::LogError::of(error)) : std::nullopt);
+  tileLog().w(QString::fromLatin1(key), core::log::LogError::of(error));
   auto* container = tile ? core::state::findScope(tile) : nullptr;
   if (container == nullptr) {
     return;
   }
   auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (error) {
-    const auto caught = core::feedback::caughtFailure(tile.data(), error);
-    core::feedback::postFailure(feedback, caught.told(t(tile, QString::fromLatin1(key), {{QStringLiteral("error"), caught.text}})));
-  } else {
+  bool refused = false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const NotificationActionRefused&) {
+    refused = true;
+  } catch (...) {
+  }
+  if (refused) {
     feedback.error(t(tile, QString::fromLatin1(refusedKey)), std::nullopt, std::nullopt, std::nullopt,
                    core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::userRetryAvailable);
+    return;
   }
+  const auto caught = core::feedback::caughtFailure(tile.data(), error);
+  core::feedback::postFailure(feedback, caught.told(t(tile, QString::fromLatin1(key), {{QStringLiteral("error"), caught.text}})));
 }
 
 QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, NotificationHost host) {
@@ -153,11 +160,13 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, No
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure || !marked) {
+    if (failure) {
       // Nothing is opened: the notice stays unread as the list shows it.
       reportPressFailure(tile, "notification.mark_read_failed", "notification.mark_read_refused", failure);
       co_return;
     }
+    // The session ended first: nothing of it opens, and nobody refused.
+    if (!marked) co_return;
   }
   if (!tile) {
     co_return;
@@ -350,25 +359,22 @@ void NotificationTile::activatePrimary() {
 }
 
 // The list's change from this tile; its failure is said in the tile's scope, also once the
-// tile is gone (a deleted notice's row goes at once).
+// tile is gone (a deleted notice's row goes at once). A change the session's end cut short says
+// nothing: the node agent refused nothing.
 void NotificationTile::markRead() {
   auto* scope = core::state::findScope(this);
   if (scope == nullptr) return;
   auto work = core::async::bindFrame(
       [](core::state::ProviderContainer* scope, QString id) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        bool marked = false;
         try {
           QStringList ids{id};
-          marked = co_await scope->read(notificationListProvider.notifier()).markAsRead(std::move(ids));
+          (void)co_await scope->read(notificationListProvider.notifier()).markAsRead(std::move(ids));
         } catch (...) {
-          failure = std::current_exception();
-        }
-        // Not kept: said, and the tile shows what the node agent holds.
-        if (!marked) {
-          tellListActionFailure(*scope, QStringLiteral("notification.mark_one_read_failed"),
-                                QStringLiteral("notification.mark_one_read_refused"),
-                                failure ? failure : std::make_exception_ptr(NotificationActionRefused()));
+          // Not kept: said, and the tile shows what the node agent holds.
+          tellListActionFailure(*scope,
+                                {QStringLiteral("notification.mark_one_read_failed"),
+                                 QStringLiteral("notification.mark_one_read_refused"), QString()},
+                                std::current_exception());
         }
       },
       scope, notification_.notificationId);
@@ -384,9 +390,11 @@ void NotificationTile::remove() {
           QStringList ids{id};
           co_await scope->read(notificationListProvider.notifier()).deleteNotifications(std::move(ids));
         } catch (...) {
-          // The notice is back in the list: why is said.
-          tellListActionFailure(*scope, QStringLiteral("notification.delete_failed"),
-                                QStringLiteral("notification.delete_refused"), std::current_exception());
+          // The notice is back in the list (or was gone already): why is said.
+          tellListActionFailure(*scope,
+                                {QStringLiteral("notification.delete_failed"), QStringLiteral("notification.delete_refused"),
+                                 QStringLiteral("notification.delete_changed_nothing")},
+                                std::current_exception());
         }
       },
       scope, notification_.notificationId);

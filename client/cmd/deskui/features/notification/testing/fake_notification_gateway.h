@@ -3,8 +3,9 @@
 // A scripted notification gateway for tests: records every call, answers list pages from a
 // queue (or fails them), and lets the test push unread counts and approval events.
 
-#include "core/async/stream.h"
+#include "core/async/clock.h"
 #include "core/async/completer.h"
+#include "core/async/stream.h"
 #include "features/notification/domain/notification_gateway.h"
 
 #include <QList>
@@ -38,6 +39,7 @@ class FakeNotificationGateway final : public NotificationGateway {
   QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
                                                   bool unreadOnly) override {
     listCalls.push_back({page, pageSize, typeFilter, unreadOnly});
+    if (answerAfter) co_await core::async::delay(*answerAfter);
     if (holdList) {
       auto gate = std::make_shared<core::async::Completer<void>>();
       heldLists.push_back(gate);
@@ -61,7 +63,7 @@ class FakeNotificationGateway final : public NotificationGateway {
     }
     co_return detail;
   }
-  QCoro::Task<bool> markAsRead(QStringList ids) override {
+  QCoro::Task<NotificationChangeAnswer> markAsRead(QStringList ids) override {
     markReadCalls.append(ids);
     calls.append(QStringLiteral("MarkAsRead[%1]").arg(ids.join(QLatin1Char(','))));
     co_await held();
@@ -71,28 +73,27 @@ class FakeNotificationGateway final : public NotificationGateway {
     if (failMutations) {
       throw std::runtime_error("mark failed");
     }
-    if (mutationSuccess && inbox) {
-      for (auto& n : *inbox) n.isRead = n.isRead || ids.contains(n.notificationId);
+    int affected = mutationSuccess && !takesNothing ? static_cast<int>(ids.size()) : 0;
+    if (mutationSuccess && !takesNothing && inbox) {
+      affected = 0;
+      for (auto& n : *inbox) {
+        if (n.isRead || !ids.contains(n.notificationId)) continue;
+        n.isRead = true;
+        ++affected;
+      }
     }
-    co_return mutationSuccess;
+    co_return NotificationChangeAnswer{mutationSuccess, affected};
   }
-  QCoro::Task<bool> markAllAsRead() override {
-    ++markAllCalls;
-    calls.append(QStringLiteral("MarkAllAsRead"));
-    co_await held();
-    if (failMutations) throw std::runtime_error("mark all failed");
-    if (mutationSuccess && inbox) {
-      for (auto& n : *inbox) n.isRead = true;
-    }
-    co_return mutationSuccess;
-  }
-  QCoro::Task<bool> deleteNotifications(QStringList ids) override {
+  QCoro::Task<NotificationChangeAnswer> deleteNotifications(QStringList ids) override {
     deleteCalls.append(ids);
     calls.append(QStringLiteral("DeleteNotifications[%1]").arg(ids.join(QLatin1Char(','))));
     co_await held();
     if (failMutations) throw std::runtime_error("delete failed");
-    if (mutationSuccess && inbox) inbox->removeIf([&](const Notification& n) { return ids.contains(n.notificationId); });
-    co_return mutationSuccess;
+    int affected = mutationSuccess && !takesNothing ? static_cast<int>(ids.size()) : 0;
+    if (mutationSuccess && !takesNothing && inbox) {
+      affected = static_cast<int>(inbox->removeIf([&](const Notification& n) { return ids.contains(n.notificationId); }));
+    }
+    co_return NotificationChangeAnswer{mutationSuccess, affected};
   }
   QCoro::Task<bool> respondToApproval(QString id, bool approved, bool remember, QString space,
                                       std::optional<std::uint64_t>) override {
@@ -123,6 +124,10 @@ class FakeNotificationGateway final : public NotificationGateway {
   std::vector<std::shared_ptr<core::async::Completer<void>>> heldLists;
   bool failMutations = false;
   bool mutationSuccess = true;
+  // Set: a change answers success and changes nothing (affectedCount 0).
+  bool takesNothing = false;
+  // Set: every list and change answers this long after it was asked, on the clock in force.
+  std::optional<core::async::Duration> answerAfter;
   std::optional<Notification> detail;
   // Set: the call fails with it.
   std::exception_ptr detailFailure;
@@ -132,7 +137,6 @@ class FakeNotificationGateway final : public NotificationGateway {
   QList<ListCall> listCalls;
   QStringList detailCalls;
   QList<QStringList> markReadCalls;
-  int markAllCalls = 0;
   QList<QStringList> deleteCalls;
   // Every change as the node agent received it, in order ("DeleteNotifications[04]").
   QStringList calls;
@@ -146,6 +150,7 @@ class FakeNotificationGateway final : public NotificationGateway {
 
  private:
   QCoro::Task<void> held() {
+    if (answerAfter) co_await core::async::delay(*answerAfter);
     if (!holdChanges) co_return;
     auto gate = std::make_shared<core::async::Completer<void>>();
     heldChanges.push_back(gate);

@@ -183,7 +183,8 @@ TEST_F(TaskMapTest, NoChannelBacksOffToItsCapAndThenStopsWithANotice) {
   EXPECT_TRUE(notifier.hasStopped());
   const auto notice = container.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(notice.has_value());
-  EXPECT_TRUE(notice->message.contains(QStringLiteral("10"))) << notice->message.toStdString();
+  // The tries there were and the wait it keeps, as the next lines see them.
+  EXPECT_TRUE(notice->message.contains(QStringLiteral("接连 10 次中断，之后每 60 秒再试一次"))) << notice->message.toStdString();
   // Past its row it goes on at its back-off's longest wait, beside the notice.
   EXPECT_EQ(*clock.nextDue(), seconds(60));
   clock.advance(seconds(60));

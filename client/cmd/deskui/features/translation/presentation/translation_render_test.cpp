@@ -168,11 +168,18 @@ class TranslationRender : public ::testing::Test {
 QString srtOf(int cues) {
   QString srt;
   for (int i = 1; i <= cues; ++i) {
-    srt += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%4,500\nLine %1 of the interview.\n\n")
+    // The second cue runs over several lines: its row is as tall as its text.
+    const QString text = i == 2 ? QStringLiteral("Line 2 of the interview, where the guest answers at length:\n"
+                                                 "first about the early years of the project,\n"
+                                                 "then about the team that built it,\n"
+                                                 "and last about what comes next.")
+                                : QStringLiteral("Line %1 of the interview.").arg(i);
+    srt += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%4,500\n%5\n\n")
                .arg(i)
                .arg(i / 30, 2, 10, QLatin1Char('0'))
                .arg(i * 2 % 60, 2, 10, QLatin1Char('0'))
-               .arg((i * 2 + 1) % 60, 2, 10, QLatin1Char('0'));
+               .arg((i * 2 + 1) % 60, 2, 10, QLatin1Char('0'))
+               .arg(text);
   }
   return srt;
 }

@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -283,7 +284,8 @@ TEST_F(TranslationTabsTest, AFileWhoseStreamIsCutMidwayFailsAloneAndADoneOneSave
   saveTo = dir.filePath(QStringLiteral("chosen.md"));
   control<QToolButton>("translation_file_save")->click();
   waitFor([&] { return QFile::exists(*saveTo); }, "the saved text");
-  ASSERT_EQ(suggestedNames, QStringList{QStringLiteral("notes_translated.md")});
+  // Proposed beside the file it translates.
+  ASSERT_EQ(suggestedNames, QStringList{dir.filePath(QStringLiteral("notes_translated.md"))});
   QFile written(*saveTo);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("第一段\n\n第二段"));
@@ -341,7 +343,7 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   waitFor([&] { return QFile::exists(*saveTo); }, "the exported cues");
   // The save runs off the Qt thread: its word comes after the file, and before the next export.
   waitFor([&] { return !notices.empty() && notices.back().message.startsWith(QStringLiteral("已导出：")); }, "the export's word");
-  EXPECT_EQ(suggestedNames.last(), QStringLiteral("movie.en_translated.srt"));
+  EXPECT_EQ(suggestedNames.last(), dir.filePath(QStringLiteral("movie.en_translated.srt")));
   QFile out(*saveTo);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   const QString exported = QString::fromUtf8(out.readAll());
@@ -364,6 +366,50 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   EXPECT_EQ(*notices.back().errorGuidance->localNextStep, core::feedback::LocalNextStep::chooseWritableFolder);
   EXPECT_FALSE(notices.back().diagnosticId);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A batch answered with one result for two cues: the cue left out is named, nothing is offered for
+// export, and the rest is translated on its own; a long cue is read whole in a row of its height.
+TEST_F(TranslationTabsTest, ACueLeftWithoutATranslationIsNamedAndALongCueIsReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "TranslateBatch",
+         QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{{"results", QJsonArray{QJsonObject{{"translatedText", "一"}}}}}}},
+                    QJsonObject{{"live", "translation"}, {"options", QJsonObject{{"paragraphDelayMs", 1}}}}}}},
+       [] { return new SubtitleTranslationTab; }));
+  auto* subtitleTab = static_cast<SubtitleTranslationTab*>(tab);
+  QString longCue;
+  for (int i = 1; i <= 12; ++i) longCue += QStringLiteral("line %1 of a cue that goes on\n").arg(i);
+  subtitleTab->loadFile(writeFile(QStringLiteral("two.srt"),
+                                  (QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + longCue +
+                                   QStringLiteral("\n2\n00:00:03,000 --> 00:00:04,000\nshort\n"))
+                                      .toUtf8()));
+  waitFor([&] { return container->read(subtitleTranslationProvider).entries.size() == 2; }, "the cues");
+  auto* list = control<QListView>("translation_subtitle_list");
+  waitFor([&] { return list->visualRect(list->model()->index(1, 0)).height() > 0; }, "the rows laid out");
+  const QFontMetrics metrics(list->font());
+  EXPECT_GE(list->visualRect(list->model()->index(0, 0)).height(), 12 * metrics.lineSpacing());
+  EXPECT_LT(list->visualRect(list->model()->index(1, 0)).height(), 8 * metrics.lineSpacing());
+
+  control<QPushButton>("translation_subtitle_run")->click();
+  waitFor([&] { return !container->read(subtitleTranslationProvider).isTranslating; }, "the short answer");
+  const auto shortRun = container->read(subtitleTranslationProvider);
+  EXPECT_EQ(shortRun.untranslatedIndexes(), QList<qint64>{2});
+  auto* band = control<core::widgets::OutsideTextLabel>("translation_subtitle_error");
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_EQ(band->text(), QStringLiteral("1 条字幕没有收到译文（字幕 2），可以只翻译这些字幕"));
+  EXPECT_FALSE(control<QPushButton>("translation_subtitle_export")->isVisible());
+  auto* rest = control<QPushButton>("translation_subtitle_rest");
+  ASSERT_TRUE(rest->isVisible());
+  EXPECT_EQ(rest->text(), QStringLiteral("翻译剩余 1 条"));
+
+  rest->click();
+  waitFor([&] { return container->read(subtitleTranslationProvider).isAllTranslated(); }, "the rest");
+  const auto sent = agent.requests(kFacade + "TranslateBatch");
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent.at(1).value("body").toObject().value("texts").toArray(), QJsonArray{"short"});
+  EXPECT_EQ(container->read(subtitleTranslationProvider).entries.at(0).translatedText, QStringLiteral("一"));
+  EXPECT_TRUE(control<QPushButton>("translation_subtitle_export")->isVisible());
+  EXPECT_FALSE(rest->isVisible());
+  EXPECT_FALSE(band->isVisible());
 }
 
 // The node agent gone from under a subtitle run: the tab says so, and once the node agent is back
@@ -590,7 +636,13 @@ TEST(FileTranslationList, OneFilesStatusesLeaveTheOtherCardsAsTheyAre) {
   for (const Case& c : {Case{"out of sight, the last", 29}, Case{"in sight, the third", 2}}) {
     SCOPED_TRACE(c.name);
     auto facade = std::make_shared<HeldFileFacade>();
-    facade->outputDir = QStringLiteral("/tmp/translated/");
+    // The node agent's files are there, as App checks before it shows one.
+    QTemporaryDir written;
+    facade->outputDir = written.path() + u'/';
+    for (int i = 0; i < 30; ++i) {
+      QFile file(written.filePath(QStringLiteral("part-%1.md").arg(i)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     ShownFileTab shown(facade);
     auto& container = shown.container;
     auto* tab = shown.tab;
@@ -612,6 +664,10 @@ TEST(FileTranslationList, OneFilesStatusesLeaveTheOtherCardsAsTheyAre) {
     spin();
     ASSERT_EQ(facade->held.size(), 1);
     facade->held.takeFirst()();
+    for (int turn = 0; turn < 500 && container.read(fileTranslationProvider).files[c.changed].status != FileTranslateStatus::done; ++turn) {
+      spin();
+      QThread::msleep(2);
+    }
     spin();
     ASSERT_EQ(container.read(fileTranslationProvider).files[c.changed].status, FileTranslateStatus::done);
     ASSERT_GT(cards[c.changed]->height(), heightBefore);

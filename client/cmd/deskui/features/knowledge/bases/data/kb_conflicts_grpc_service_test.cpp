@@ -1,5 +1,7 @@
 #include "features/knowledge/bases/data/kb_conflicts_grpc_service.h"
 
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "core/paging/pager.h"
 #include "features/knowledge/bases/testing/knowledge_agent_fixture.h"
 
@@ -76,6 +78,24 @@ TEST_F(ConflictsTest, ListsEveryPageAndDecidesOnOneCandidate) {
   // An empty id asks for no knowledge base.
   (void)core::async::blockingWait(service->listAnalysisResultConflicts(QString()));
   EXPECT_FALSE(bodies(kAdmin + "ListAnalysisResultConflicts").at(4).toObject().contains("knowledgeBaseId"));
+}
+
+// A read that could not even be made (no channel yet) is said at once, not after ten retries of the
+// same refusal behind a spinner.
+TEST_F(ConflictsTest, AReadThatCannotBeMadeIsSaidAtOnce) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  // Never initialised: no channel.
+  core::connection::NodeAgentConnector absent(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  auto service = std::make_shared<KBConflictGrpcService>(absent);
+  core::state::ProviderContainer container{{analysisResultConflictGatewayProvider.overrideWithValue(
+      std::static_pointer_cast<AnalysisResultConflictGateway>(service))}};
+  auto seen = container.listen(analysisResultConflictsProvider("kb"), [](const auto&) {});
+  core::async::drainEvents();
+  const auto value = container.read(analysisResultConflictsProvider("kb"));
+  EXPECT_TRUE(value.hasError());
+  EXPECT_FALSE(value.isLoading());
+  EXPECT_FALSE(clock.nextDue().has_value()) << "no retry is waiting";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "features/knowledge/bases/domain/kb_conflicts.h"
 
+#include "core/services/node_agent_retry.h"
+
 namespace features::knowledge_base {
 
 QCoro::Task<void> AnalysisResultConflictActionService::updateCandidate(AnalysisResultConflictCandidateAction action,
@@ -26,7 +28,7 @@ const core::state::Family<core::state::FutureProvider<AnalysisResultConflictPage
           const auto gateway = ref.read(analysisResultConflictGatewayProvider);
           co_return co_await gateway->listAnalysisResultConflicts(knowledgeBaseId);
         },
-        {.name = "analysisResultConflictsProvider", .retry = core::state::RetryPolicy::standard()});
+        {.name = "analysisResultConflictsProvider", .retry = core::services::nodeAgentRetry()});
 
 const core::state::Provider<std::shared_ptr<AnalysisResultConflictActionService>> analysisResultConflictActionProvider(
     [](core::state::Ref& ref) { return std::make_shared<AnalysisResultConflictActionService>(ref); },

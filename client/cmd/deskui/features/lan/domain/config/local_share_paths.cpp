@@ -1,6 +1,7 @@
 #include "features/lan/domain/config/local_share_paths.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/services/node_agent_retry.h"
 #include "core/services/session_scope.h"
 #include "features/lan/domain/config/lan_share_config.h"
 
@@ -85,6 +86,6 @@ const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathSe
     [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
 
 const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
-    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard(), .sessionScoped = true});
+    {.name = "localSharePathsProvider", .retry = core::services::nodeAgentRetry(), .sessionScoped = true});
 
 }  // namespace features::lan

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace features::translation {
@@ -151,8 +154,14 @@ TEST_F(TranslationFacadeServiceTest, LanguagesPutAutoFirstAndFallBackWhenTheAgen
 // The file tab's state holder on the wire: a stream that ends well, one cut midway, and the LLM
 // route's request.
 TEST_F(TranslationFacadeServiceTest, FileStreamsFoldIntoTheirItemAndACutStreamIsAFailure) {
+  // The file the node agent says it wrote is there.
+  QTemporaryDir agentOut;
+  const QString written = agentOut.filePath(QStringLiteral("notes_zh.md"));
+  QFile writtenFile(written);
+  ASSERT_TRUE(writtenFile.open(QIODevice::WriteOnly));
+  writtenFile.close();
   QJsonArray good{paragraphMessage("第一段", 0), paragraphMessage("", 1), paragraphMessage("第二段", 2),
-                  QJsonObject{{"message", QJsonObject{{"isDone", true}, {"outputPath", "/out/notes_zh.md"}}}}};
+                  QJsonObject{{"message", QJsonObject{{"isDone", true}, {"outputPath", written}}}}};
   QJsonArray cut{paragraphMessage("半段", 0)};
   startAgent({{kTranslationService + "TranslateFileStream",
                QJsonArray{QJsonObject{{"times", 1}, {"stream", good}},

@@ -74,7 +74,19 @@ double SubtitleTranslationState::progress() const {
 }
 
 bool SubtitleTranslationState::isAllTranslated() const {
-  return !entries.isEmpty() && translatedCount >= entries.size();
+  return !entries.isEmpty() && std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.isTranslated; });
+}
+
+bool SubtitleTranslationState::isPartlyTranslated() const {
+  return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.isTranslated; }) && !isAllTranslated();
+}
+
+QList<qint64> SubtitleTranslationState::untranslatedIndexes() const {
+  QList<qint64> out;
+  for (const auto& e : entries) {
+    if (!e.isTranslated) out.append(e.index);
+  }
+  return out;
 }
 
 QString SubtitleTranslationState::toSrtContent() const {

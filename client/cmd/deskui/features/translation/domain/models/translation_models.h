@@ -137,14 +137,22 @@ struct SubtitleTranslationState final {
   QString sourceLanguage = QStringLiteral("auto");
   QString targetLanguage = QStringLiteral("zh");
   std::optional<QString> loadedFileName;
+  // Where the loaded file lies: the export is proposed beside it.
+  std::optional<QString> loadedFilePath;
   QList<SubtitleEntry> entries;
   bool isTranslating = false;
+  // The cues the current run got a translation for (a short answer counts only what came).
   int translatedCount = 0;
   std::optional<QString> errorMessage;
 
   [[nodiscard]] bool hasEntries() const { return !entries.isEmpty(); }
   [[nodiscard]] double progress() const;
+  // Every cue holds a translation that came back for it.
   [[nodiscard]] bool isAllTranslated() const;
+  // Some cues hold one and some do not: the rest can be translated on their own.
+  [[nodiscard]] bool isPartlyTranslated() const;
+  // The cues still without a translation, in file order.
+  [[nodiscard]] QList<qint64> untranslatedIndexes() const;
   // The cues joined by a blank line, "\n" endings, one "\n" after the last cue, no byte-order mark.
   [[nodiscard]] QString toSrtContent() const;
   bool operator==(const SubtitleTranslationState&) const = default;

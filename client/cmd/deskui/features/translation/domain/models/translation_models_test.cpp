@@ -68,8 +68,16 @@ TEST(TranslationModelsTest, ProgressAndTypes) {
   state.entries.resize(45);
   state.translatedCount = 20;
   EXPECT_DOUBLE_EQ(state.progress(), 20.0 / 45.0);
+  // Done is what every cue holds, whatever a count says.
   state.translatedCount = 45;
+  EXPECT_FALSE(state.isAllTranslated());
+  for (auto& e : state.entries) e.isTranslated = true;
+  state.entries[7].isTranslated = false;
+  EXPECT_TRUE(state.isPartlyTranslated());
+  EXPECT_FALSE(state.isAllTranslated());
+  state.entries[7].isTranslated = true;
   EXPECT_TRUE(state.isAllTranslated());
+  EXPECT_FALSE(state.isPartlyTranslated());
 
   EXPECT_EQ(translationMimeType(QStringLiteral("MD")), QStringLiteral("text/markdown"));
   EXPECT_EQ(translationMimeType(QStringLiteral("srt")), QStringLiteral("text/vtt"));

@@ -16,6 +16,7 @@
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/translation/domain/subtitle_srt.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -190,6 +191,16 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
   records.append(s.history);
   if (records.size() > kTranslationHistoryLimit) records.resize(kTranslationHistoryLimit);
   s.history = std::move(records);
+  // An answer that left texts out holds what came, and names the texts it left without a translation.
+  if (results.size() < batch.size()) {
+    QStringList missing;
+    for (qsizetype i = results.size(); i < batch.size(); ++i) missing.append(QString::number(i + 1));
+    s.errorMessage = translationText(ref(), QStringLiteral("translation.text_results_missing"),
+                                     QStringLiteral("本地服务只送来 {got}/{count} 条译文，第 {list} 条原文没有译文，可以再翻译一次"),
+                                     {{QStringLiteral("got"), QString::number(results.size())},
+                                      {QStringLiteral("count"), QString::number(batch.size())},
+                                      {QStringLiteral("list"), missing.join(QStringLiteral("、"))}});
+  }
   s.results = std::move(results);
   s.detectedLanguages = std::move(detected);
   s.isTranslating = false;
@@ -532,11 +543,24 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
     });
   } else {
     const QString content = fold->paragraphs.join(QStringLiteral("\n\n"));
-    const auto outputPath = fold->outputPath;
-    updateFile(id, [&content, &outputPath](FileTranslateItem& f) {
+    auto outputPath = fold->outputPath;
+    std::optional<QString> note;
+    if (outputPath) {
+      // A file said written is shown only once this machine sees it; the text can still be saved.
+      const bool there = co_await core::async::runOnWorker([path = *outputPath] { return QFileInfo(path).isFile(); });
+      if (!alive.isCurrent()) co_return;
+      if (!there) {
+        note = translationText(ref(), QStringLiteral("translation.output_file_missing"),
+                               QStringLiteral("翻译完成，但本地服务报告的输出文件不存在：{path}。可以用“保存译文”另存"),
+                               {{QStringLiteral("path"), *outputPath}});
+        outputPath.reset();
+      }
+    }
+    updateFile(id, [&content, &outputPath, &note](FileTranslateItem& f) {
       f.status = FileTranslateStatus::done;
       f.translatedContent = content;
       if (outputPath) f.outputPath = outputPath;
+      f.errorMessage = note;
     });
   }
 }
@@ -586,48 +610,75 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
   } else if (entries.isEmpty()) {
     s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_parse_failed"),
                                      QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT"));
-  } else if (const auto bad = std::find_if(entries.cbegin(), entries.cend(),
-                                           [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
-             bad != entries.cend()) {
-    // A cue without readable times would be written back as no player reads it: the file is refused
-    // with the line, and the cues shown before stay.
-    s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_bad_timing"),
-                                     QStringLiteral("字幕 {index} 的时间轴无法识别或结束早于开始：{timing}"),
-                                     {{QStringLiteral("index"), QString::number(bad->index)},
-                                      {QStringLiteral("timing"), bad->timing}});
   } else {
     s.loadedFileName = fileName;
-    s.entries = std::move(entries);
+    s.loadedFilePath = path;
     s.translatedCount = 0;
     // A run on the previous cues was superseded by this load and writes nothing more.
     s.isTranslating = false;
     s.errorMessage.reset();
+    // Translation never reads a cue's times and export writes them back as read, so an unreadable
+    // one is named and kept as written rather than refusing the whole file.
+    const auto unreadable = std::count_if(entries.cbegin(), entries.cend(),
+                                          [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
+    if (unreadable > 0) {
+      const auto bad = std::find_if(entries.cbegin(), entries.cend(),
+                                    [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
+      s.errorMessage = unreadable == 1
+                           ? translationText(ref(), QStringLiteral("translation.warning_srt_bad_timing"),
+                                             QStringLiteral("字幕 {index} 的时间轴无法识别或结束早于开始，已按原样保留：{timing}"),
+                                             {{QStringLiteral("index"), QString::number(bad->index)},
+                                              {QStringLiteral("timing"), bad->timing}})
+                           : translationText(ref(), QStringLiteral("translation.warning_srt_bad_timings"),
+                                             QStringLiteral("{count} 条字幕的时间轴无法识别或结束早于开始，已按原样保留，第一条是字幕 {index}：{timing}"),
+                                             {{QStringLiteral("count"), QString::number(unreadable)},
+                                              {QStringLiteral("index"), QString::number(bad->index)},
+                                              {QStringLiteral("timing"), bad->timing}});
+    }
+    s.entries = std::move(entries);
   }
   setState(std::move(s));
 }
 
 QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
-  if (state().entries.isEmpty() || !signedIn()) co_return;
+  QList<qsizetype> positions;
+  for (qsizetype i = 0; i < state().entries.size(); ++i) positions.append(i);
+  co_await translateCues(std::move(positions), 0);
+}
+
+QCoro::Task<void> SubtitleTranslationNotifier::translateRest() {
+  QList<qsizetype> positions;
+  const auto entries = state().entries;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    if (!entries.at(i).isTranslated) positions.append(i);
+  }
+  if (positions.isEmpty()) co_return;
+  const auto translated = static_cast<int>(entries.size() - positions.size());
+  co_await translateCues(std::move(positions), translated);
+}
+
+QCoro::Task<void> SubtitleTranslationNotifier::translateCues(QList<qsizetype> positions, int alreadyTranslated) {
+  if (positions.isEmpty() || !signedIn()) co_return;
   const auto alive = token();
   const quint64 run = nextRun();
   {
     auto s = state();
     s.isTranslating = true;
-    s.translatedCount = 0;
+    s.translatedCount = alreadyTranslated;
     s.errorMessage.reset();
     setState(std::move(s));
   }
   auto service = ref().read(translationFacadeServiceProvider);
   QList<SubtitleEntry> working = state().entries;
-  int count = 0;
+  int count = alreadyTranslated;
   std::exception_ptr failure;
   try {
-    for (qsizetype position = 0; position < working.size(); position += kSubtitleBatchSize) {
+    for (qsizetype from = 0; from < positions.size(); from += kSubtitleBatchSize) {
       if (!state().isTranslating) break;
-      const qsizetype length = std::min<qsizetype>(kSubtitleBatchSize, working.size() - position);
+      const qsizetype length = std::min<qsizetype>(kSubtitleBatchSize, positions.size() - from);
       QStringList texts;
       texts.reserve(length);
-      for (qsizetype j = 0; j < length; ++j) texts.append(working.at(position + j).originalText);
+      for (qsizetype j = 0; j < length; ++j) texts.append(working.at(positions.at(from + j)).originalText);
       auto answer = co_await service->translateBatch(state().sourceLanguage, state().targetLanguage, texts,
                                                      translationUuid());
       if (!alive.isCurrent() || run != run_) co_return;
@@ -638,13 +689,14 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
         setState(std::move(s));
         co_return;
       }
+      // Only what came back counts: a cue the answer left out stays untranslated and is named.
       const qsizetype got = std::min<qsizetype>(length, answer.results.size());
       for (qsizetype j = 0; j < got; ++j) {
-        auto& entry = working[position + j];
+        auto& entry = working[positions.at(from + j)];
         entry.translatedText = answer.results.at(j).translatedText;
         entry.isTranslated = true;
       }
-      count += static_cast<int>(length);
+      count += static_cast<int>(got);
       auto s = state();
       s.entries = working;
       s.translatedCount = count;
@@ -660,9 +712,24 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
   s.isTranslating = false;
   if (failure) {
     s.errorMessage = translationFailureText(ref(), "translation.error_translate_failed", "翻译失败: {error}", failure);
+  } else if (!stopped) {
+    s.errorMessage = untranslatedCuesText(s);
   }
   setState(std::move(s));
   if (failure && !stopped && core::services::lostNodeAgent(failure)) offerAgainWhenBack(run);
+}
+
+std::optional<QString> SubtitleTranslationNotifier::untranslatedCuesText(const SubtitleTranslationState& s) {
+  const auto missing = s.untranslatedIndexes();
+  if (missing.isEmpty()) return std::nullopt;
+  constexpr qsizetype kNamed = 10;
+  QStringList named;
+  for (qsizetype i = 0; i < std::min(kNamed, missing.size()); ++i) named.append(QString::number(missing.at(i)));
+  QString list = named.join(QStringLiteral("、"));
+  if (missing.size() > kNamed) list += QStringLiteral("…");
+  return translationText(ref(), QStringLiteral("translation.subtitle_results_missing"),
+                         QStringLiteral("{count} 条字幕没有收到译文（字幕 {list}），可以只翻译这些字幕"),
+                         {{QStringLiteral("count"), QString::number(missing.size())}, {QStringLiteral("list"), list}});
 }
 
 void SubtitleTranslationNotifier::cancelTranslation() {

@@ -101,6 +101,8 @@ class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleT
   SubtitleTranslationState build() override;
   QCoro::Task<void> loadSrtFile(QString path, QString fileName);
   QCoro::Task<void> translateAll();
+  // Only the cues still without a translation, the others kept.
+  QCoro::Task<void> translateRest();
   // The batch in flight still lands; the run stops before the next one.
   void cancelTranslation();
   void clear();
@@ -110,6 +112,9 @@ class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleT
  private:
   // Advances the run and drops an offer to run the previous one again.
   quint64 nextRun();
+  QCoro::Task<void> translateCues(QList<qsizetype> positions, int alreadyTranslated);
+  // The cues a finished run left without a translation, named; none when there are none.
+  std::optional<QString> untranslatedCuesText(const SubtitleTranslationState& s);
   // Once the node agent is back: offers the run again while it is still the latest.
   void offerAgainWhenBack(quint64 run);
 

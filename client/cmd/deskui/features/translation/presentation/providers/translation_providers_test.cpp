@@ -57,13 +57,17 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
   core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
     fileRequests.append(request);
     const bool lost = fileRequests.size() <= lostFilesUpTo;
-    return core::async::Stream<FileTranslationEvent>([lost](core::async::StreamHandlers<FileTranslationEvent> h) {
+    return core::async::Stream<FileTranslationEvent>([lost, written = fileOutputPath](core::async::StreamHandlers<FileTranslationEvent> h) {
       if (lost) {
         if (h.onError) h.onError(std::make_exception_ptr(core::services::GrpcStatusError(14, "connection lost")));
         return core::async::Subscription([] {});
       }
+      FileTranslationEvent text;
+      text.paragraphText = QStringLiteral("paragraph");
+      if (h.onData) h.onData(text);
       FileTranslationEvent done;
       done.isDone = true;
+      done.outputPath = written;
       if (h.onData) h.onData(done);
       return core::async::Subscription([] {});
     });
@@ -88,6 +92,8 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
   int lostBatch = 0;
   // File requests up to this number end as the node agent's loss.
   qsizetype lostFilesUpTo = 0;
+  // The file the final message of a file's stream names.
+  QString fileOutputPath;
   int refuseBatch = 0;
   int refuseLlm = 0;
   qsizetype shortBy = 0;
@@ -169,7 +175,8 @@ TEST_F(TranslationStateTest, FailuresKeepThePreviousResultsAndShowTheirText) {
   EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("翻译失败: "))) << s.errorMessage->toStdString();
   EXPECT_FALSE(s.isTranslating);
 
-  // A short answer: as many results and records as came.
+  // A short answer, or a success with nothing in it: as many results and records as came, and the
+  // texts left without a translation are named.
   gateway->shortBy = 1;
   text().addText();
   text().updateText(1, QStringLiteral("b"));
@@ -177,7 +184,17 @@ TEST_F(TranslationStateTest, FailuresKeepThePreviousResultsAndShowTheirText) {
   s = container.read(textTranslationProvider);
   EXPECT_EQ(s.results.size(), 1);
   EXPECT_EQ(s.history.size(), 2);
-  EXPECT_FALSE(s.errorMessage.has_value());
+  EXPECT_EQ(s.errorMessage,
+            std::optional<QString>(QStringLiteral("本地服务只送来 1/2 条译文，第 2 条原文没有译文，可以再翻译一次")));
+  gateway->shortBy = 2;
+  core::async::blockingWait(text().translate());
+  s = container.read(textTranslationProvider);
+  EXPECT_TRUE(s.results.isEmpty());
+  EXPECT_EQ(s.errorMessage,
+            std::optional<QString>(QStringLiteral("本地服务只送来 0/2 条译文，第 1、2 条原文没有译文，可以再翻译一次")));
+  gateway->shortBy = 0;
+  core::async::blockingWait(text().translate());
+  EXPECT_FALSE(container.read(textTranslationProvider).errorMessage.has_value());
 }
 
 TEST_F(TranslationStateTest, LlmRouteSendsOneTextAtATimeAndStopsAtARefusal) {
@@ -320,7 +337,7 @@ TEST_F(TranslationStateTest, SubtitleFailuresKeepWhatCame) {
   gateway->refuseBatch = 2;
   core::async::blockingWait(subtitles().translateAll());
   auto s = container.read(subtitleTranslationProvider);
-  EXPECT_EQ(s.translatedCount, 20);  // the short batch still counts in full
+  EXPECT_EQ(s.translatedCount, 17);  // only the cues that came back count
   EXPECT_TRUE(s.entries.at(16).isTranslated);
   EXPECT_FALSE(s.entries.at(17).isTranslated);
   EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("refused")));
@@ -341,9 +358,9 @@ TEST_F(TranslationStateTest, SubtitleFailuresKeepWhatCame) {
   ASSERT_TRUE(s.errorMessage.has_value());
   EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("读取文件失败: ")));
 
-  // Cues whose times are no times, or run backwards, are no cues to translate: named, and refused.
-  for (const auto& [timing, index] : {std::pair{"not a time --> also not", 2}, std::pair{"00:00:99,999 --> 00:00:01,000", 2},
-                                      std::pair{"00:00:05,000 --> 00:00:01,000", 2}}) {
+  // Cues whose times are no times, or run backwards: named, kept as written, and the rest
+  // translate; the export writes the timing back as it was read.
+  for (const auto& timing : {"not a time --> also not", "00:00:99,999 --> 00:00:01,000", "00:00:05,000 --> 00:00:01,000"}) {
     const QString bad = dir.filePath(QStringLiteral("bad.srt"));
     QFile badFile(bad);
     ASSERT_TRUE(badFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -351,11 +368,73 @@ TEST_F(TranslationStateTest, SubtitleFailuresKeepWhatCame) {
     badFile.close();
     core::async::blockingWait(subtitles().loadSrtFile(bad, QStringLiteral("bad.srt")));
     s = container.read(subtitleTranslationProvider);
-    EXPECT_EQ(s.entries.size(), 45) << timing;
-    EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("字幕 %1 的时间轴无法识别或结束早于开始：%2")
-                                                         .arg(index)
+    ASSERT_EQ(s.entries.size(), 2) << timing;
+    EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("字幕 2 的时间轴无法识别或结束早于开始，已按原样保留：%1")
                                                          .arg(QString::fromUtf8(timing))))
         << timing;
+    gateway->shortBy = 0;
+    gateway->refuseBatch = 0;
+    core::async::blockingWait(subtitles().translateAll());
+    s = container.read(subtitleTranslationProvider);
+    EXPECT_TRUE(s.isAllTranslated()) << timing;
+    EXPECT_FALSE(s.errorMessage.has_value()) << timing;
+    EXPECT_EQ(s.toSrtContent(), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nfine@zh\n\n2\n%1\nbroken@zh\n")
+                                    .arg(QString::fromUtf8(timing)));
+  }
+}
+
+// A batch answered with fewer results than cues: only what came counts, the cues left out are named,
+// no export is offered, and the rest can be translated on their own.
+TEST_F(TranslationStateTest, CuesAShortAnswerLeftOutAreNamedAndTranslatedOnTheirOwn) {
+  loadCues(25);
+  gateway->shortBy = 2;
+  core::async::blockingWait(subtitles().translateAll());
+  auto s = container.read(subtitleTranslationProvider);
+  EXPECT_EQ(s.translatedCount, 21);
+  EXPECT_FALSE(s.isAllTranslated());
+  EXPECT_TRUE(s.isPartlyTranslated());
+  EXPECT_EQ(s.untranslatedIndexes(), (QList<qint64>{19, 20, 24, 25}));
+  EXPECT_EQ(s.errorMessage,
+            std::optional<QString>(QStringLiteral("4 条字幕没有收到译文（字幕 19、20、24、25），可以只翻译这些字幕")));
+  EXPECT_LT(s.progress(), 1.0);
+
+  gateway->shortBy = 0;
+  core::async::blockingWait(subtitles().translateRest());
+  ASSERT_EQ(gateway->batches.size(), 3);
+  EXPECT_EQ(gateway->batches.at(2), (QStringList{QStringLiteral("cue 19"), QStringLiteral("cue 20"), QStringLiteral("cue 24"),
+                                                  QStringLiteral("cue 25")}));
+  s = container.read(subtitleTranslationProvider);
+  EXPECT_TRUE(s.isAllTranslated());
+  EXPECT_EQ(s.translatedCount, 25);
+  EXPECT_DOUBLE_EQ(s.progress(), 1.0);
+  EXPECT_FALSE(s.errorMessage.has_value());
+  EXPECT_EQ(s.entries.at(0).translatedText, QStringLiteral("cue 1@zh"));
+  EXPECT_EQ(s.entries.at(24).translatedText, QStringLiteral("cue 25@zh"));
+}
+
+// A file the node agent says it wrote is shown only once it is there; otherwise the translation
+// is done with a word, and its text can still be saved.
+TEST_F(TranslationStateTest, AnOutputFileSaidWrittenIsShownOnlyWhenItIsThere) {
+  auto& files = container.read(fileTranslationProvider.notifier());
+  const QString written = dir.filePath(QStringLiteral("notes_translated.txt"));
+  QFile out(written);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.close();
+  const std::pair<QString, bool> cases[] = {{written, true}, {dir.filePath(QStringLiteral("never/written.txt")), false}};
+  for (const auto& [path, there] : cases) {
+    files.clearAll();
+    files.addFiles({{QStringLiteral("txt"), QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("notes.txt"))}});
+    gateway->fileOutputPath = path;
+    core::async::blockingWait(files.translateAll());
+    const auto item = container.read(fileTranslationProvider).files.value(0);
+    EXPECT_EQ(item.status, FileTranslateStatus::done) << path.toStdString();
+    EXPECT_EQ(item.translatedContent, std::optional<QString>(QStringLiteral("paragraph")));
+    EXPECT_EQ(item.hasOutputFile(), there) << path.toStdString();
+    if (there) {
+      EXPECT_FALSE(item.errorMessage.has_value());
+    } else {
+      EXPECT_EQ(item.errorMessage, std::optional<QString>(QStringLiteral("翻译完成，但本地服务报告的输出文件不存在：%1。可以用“保存译文”另存").arg(path)));
+    }
   }
 }
 

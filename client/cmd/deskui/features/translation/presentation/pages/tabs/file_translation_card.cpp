@@ -121,7 +121,7 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   status_->setTextRole(core::theme::TextRole::bodySmall);
   status_->setColorOf([this](const QWidget* w) {
     const auto& scheme = ThemeContextX::scheme(w);
-    if (item_.status == FileTranslateStatus::error) return toQColor(scheme.error);
+    if (item_.status == FileTranslateStatus::error || item_.errorMessage) return toQColor(scheme.error);
     if (item_.status == FileTranslateStatus::done) return toQColor(scheme.primary);
     return toQColor(scheme.onSurfaceVariant);
   });
@@ -251,7 +251,8 @@ void FileTranslationCard::setStatus(const TranslationTable& table) {
       text = ttr(table, "translation.translating", "翻译中…");
       break;
     case FileTranslateStatus::done:
-      text = ttr(table, "translation.status_done", "翻译完成");
+      // Done with a note: the file the node agent named is not there.
+      text = item_.errorMessage.value_or(ttr(table, "translation.status_done", "翻译完成"));
       break;
     case FileTranslateStatus::error:
       text = item_.errorMessage.value_or(ttr(table, "translation.status_failed", "翻译失败"));
@@ -259,6 +260,8 @@ void FileTranslationCard::setStatus(const TranslationTable& table) {
   }
   status_->setText(text);
   status_->setAccessibleName(text);
+  // A long cause is cut to one line; the whole of it is under the pointer.
+  core::widgets::setPlainToolTip(status_, text);
   const QString heard = item_.name + QStringLiteral(" · ") + text;
   if (name_->accessibleName() != heard) name_->setAccessibleName(heard);
 }

@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -460,7 +461,8 @@ QCoro::Task<> FileTranslationTab::saveTranslated(FileTranslateItem item) {
   }
   if (!item.translatedContent) co_return;
   const auto path = scope->read(translationPickersProvider)
-                        .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"), translatedFileName(item.name));
+                        .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"),
+                                      QFileInfo(item.path).dir().filePath(translatedFileName(item.name)));
   if (!path) co_return;
   // Never over the file being translated.
   if (QFileInfo(*path).canonicalFilePath() == QFileInfo(item.path).canonicalFilePath() && QFileInfo::exists(item.path)) {
@@ -505,8 +507,18 @@ class SubtitleCueModel final : public QAbstractListModel {
       endResetModel();
       return;
     }
-    entries_ = entries;
-    if (!entries_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(entries_.size()) - 1));
+    // Only the cues that changed are measured and painted again.
+    int from = -1;
+    for (int row = 0; row <= entries.size(); ++row) {
+      const bool changed = row < entries.size() && !(entries.at(row) == entries_.at(row));
+      if (changed) {
+        entries_[row] = entries.at(row);
+        if (from < 0) from = row;
+      } else if (from >= 0) {
+        emit dataChanged(index(from), index(row - 1));
+        from = -1;
+      }
+    }
   }
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
@@ -586,7 +598,7 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
     painter->drawText(QRect(inner.left(), textTop, half - 12, inner.bottom() - textTop), Qt::TextWordWrap, e.originalText);
     if (e.isTranslated) {
       painter->setPen(core::theme::toQColor(scheme.outlineVariant));
-      painter->drawLine(inner.left() + half, labelTop, inner.left() + half, labelTop + 40);
+      painter->drawLine(inner.left() + half, labelTop, inner.left() + half, inner.bottom());
       painter->setFont(small);
       painter->setPen(core::theme::toQColor(scheme.primary));
       painter->drawText(QRect(inner.left() + half + 12, labelTop, half - 12, smallMetrics.lineSpacing()), Qt::AlignLeft,
@@ -597,8 +609,26 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
     }
     painter->restore();
   }
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {1, option.fontMetrics.lineSpacing() * 4 + 46};
+  // As tall as the longer of the two texts wrapped in its half of the row: a long cue is read whole.
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const SubtitleCueModel*>(index.model());
+    const auto& e = model->entry(index.row());
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int rowWidth = view != nullptr ? view->viewport()->width() : option.rect.width();
+    // The row's card and its inner margins, as painted.
+    const int inner = std::max(80, rowWidth - 8 - 20);
+    const int column = std::max(40, inner / 2 - 12);
+    QFont small = option.font;
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const int textTop = 3 + 6 + 24 + QFontMetrics(small).lineSpacing() + 2;
+    const QFontMetrics metrics(option.font);
+    const auto wrapped = [&metrics, column](const QString& text) {
+      return metrics.boundingRect(QRect(0, 0, column, 1 << 20), Qt::TextWordWrap, text).height();
+    };
+    int text = wrapped(e.originalText);
+    if (e.isTranslated) text = std::max(text, wrapped(e.translatedText));
+    const int least = option.fontMetrics.lineSpacing() * 4 + 46;
+    return {1, std::max(least, textTop + text + 6 + 3 + 8)};
   }
 };
 
@@ -627,10 +657,12 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   cancel_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_cancel"), {}, QStringLiteral("stop"), "outlined");
   // Its icon follows the state: translate, or a tick once every cue is translated.
   run_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_run"), {}, {}, "filled");
+  rest_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_rest"), {}, QStringLiteral("translate"), "tonal");
   export_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_export"), {}, QStringLiteral("save"), "tonal");
   toolbar->addWidget(fileBlock);
   toolbar->addWidget(another_);
   toolbar->addWidget(cancel_);
+  toolbar->addWidget(rest_);
   toolbar->addWidget(run_);
   toolbar->addWidget(export_);
   column->addLayout(toolbar);
@@ -660,7 +692,12 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   auto* view = new QListView(this);
   view->setObjectName(QStringLiteral("translation_subtitle_list"));
   view->setAccessibleName(ttr(this, "translation.tab_subtitle", "字幕翻译"));
-  view->setUniformItemSizes(true);
+  // Rows as tall as their cue; laid out a batch at a time, so a long file never stalls the window.
+  view->setUniformItemSizes(false);
+  view->setLayoutMode(QListView::Batched);
+  view->setBatchSize(50);
+  view->setResizeMode(QListView::Adjust);
+  view->setWordWrap(true);
   // Cues wrap within the width; the list never scrolls sideways.
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setFrameShape(QFrame::NoFrame);
@@ -676,6 +713,9 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   });
   connect(run_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) (void)s->read(subtitleTranslationProvider.notifier()).translateAll();
+  });
+  connect(rest_, &QPushButton::clicked, this, [this] {
+    if (auto* s = scope()) (void)s->read(subtitleTranslationProvider.notifier()).translateRest();
   });
   connect(export_, &QPushButton::clicked, this, [this] { (void)exportSrt(); });
 }
@@ -693,10 +733,20 @@ QCoro::Task<> SubtitleTranslationTab::exportSrt() {
   auto* s = scope();
   if (s == nullptr) co_return;
   const auto state = s->read(subtitleTranslationProvider);
+  // A cue without its translation would be written as an empty line: nothing is exported then.
+  if (!state.isAllTranslated()) {
+    if (auto* f = fileTabFeedback(this)) {
+      f->info(ttr(this, "translation.export_untranslated", "还有 {count} 条字幕没有译文，翻译完再导出",
+                  {{QStringLiteral("count"), state.untranslatedIndexes().size()}}));
+    }
+    co_return;
+  }
   const QString base = state.loadedFileName ? QFileInfo(*state.loadedFileName).completeBaseName() : QStringLiteral("subtitle");
+  const QString name = base + QStringLiteral("_translated.srt");
+  // Proposed beside the subtitle file it came from.
+  const QString suggested = state.loadedFilePath ? QFileInfo(*state.loadedFilePath).dir().filePath(name) : name;
   const auto path = s->read(translationPickersProvider)
-                        .pickSaveFile(this, ttr(this, "translation.export_subtitle_dialog", "导出译文字幕"),
-                                      base + QStringLiteral("_translated.srt"));
+                        .pickSaveFile(this, ttr(this, "translation.export_subtitle_dialog", "导出译文字幕"), suggested);
   if (!path) co_return;
   QPointer self(this);
   std::exception_ptr failure;
@@ -743,6 +793,9 @@ void SubtitleTranslationTab::updateView() {
       run_, s.isAllTranslated() ? QStringLiteral("check") : QStringLiteral("translate"),
       [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onPrimary); },
       core::theme::IconSize::md);
+  rest_->setVisible(s.hasEntries() && !s.isTranslating && s.isPartlyTranslated());
+  rest_->setText(ttr(table, "translation.translate_rest", "翻译剩余 {count} 条",
+                     {{QStringLiteral("count"), s.untranslatedIndexes().size()}}));
   export_->setVisible(s.isAllTranslated());
   export_->setText(ttr(table, "translation.export_srt", "导出 SRT"));
   progress_->setVisible(s.isTranslating);

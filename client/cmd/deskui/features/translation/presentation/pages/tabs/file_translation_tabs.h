@@ -73,6 +73,7 @@ class SubtitleTranslationTab final : public core::state::ConsumerWidget {
   QPushButton* another_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* run_ = nullptr;
+  QPushButton* rest_ = nullptr;
   QPushButton* export_ = nullptr;
   QWidget* progress_ = nullptr;
   core::widgets::OutsideTextLabel* error_ = nullptr;
