@@ -183,8 +183,10 @@ TEST_F(WatchReopenerTest, TheEndTellsTheTriesThereWereAndTheWaitKeptAfterThem) {
     WatchReopener reopener{QStringLiteral("watch"), kSchedule, PendingWait::replaced};
     std::vector<std::exception_ptr> ends;
     int opens = 0;
+    OpensAtOneInstant instant;
     const auto atLeast = [longer](int) -> std::chrono::milliseconds { return longer; };
     reopener.setHooks({.open = [&](const StreamKey&) {
+      if (instant.runaway(reopener)) return;
       ++opens;
       reopener.opened();
       for (const auto cause : {ReopenCause::failed, ReopenCause::ended}) {
