@@ -66,7 +66,7 @@ std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscri
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  return core::connection::WatchReopener::openOnce(*client_, [&](const core::connection::StreamKey& key) {
     return client_->serverStream(key, kSubscribeBatchTaskProgress, std::move(request), std::move(wire));
   });
 }
