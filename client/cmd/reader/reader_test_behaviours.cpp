@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -257,6 +258,9 @@ bool playScript(const Frame& request) {
           if (apps >= 0) (void)::ftruncate(apps, size);
           break;
         }
+        case hostile::Op::pause:
+          std::this_thread::sleep_for(std::chrono::milliseconds(in.varintAtMost(hostile::kLongestPause)));
+          break;
         default:
           std::_Exit(0);
       }

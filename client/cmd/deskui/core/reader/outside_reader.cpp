@@ -886,9 +886,10 @@ Frame ReaderSession::next(const FrameWait& wait) {
   }
 }
 
-void ReaderSession::send(FrameType type, QByteArrayView payload, int descriptor) {
+void ReaderSession::send(FrameType type, QByteArrayView payload, int descriptor, const FrameWait& given) {
   if (!held_->reader) fail(held_->ended.value_or(ReaderRefused(ReadRefusal::ended, QStringLiteral("the session ended"))));
-  const FrameWait wait{.deadline = std::chrono::steady_clock::now() + held_->limits.budget};
+  FrameWait wait = given;
+  if (!wait.deadline) wait.deadline = std::chrono::steady_clock::now() + held_->limits.budget;
   try {
     if (!writeFrame(held_->reader->socket, type, held_->id, payload, descriptor, 0, wait)) {
       held_->pool->end(std::move(held_->reader), true);

@@ -189,8 +189,9 @@ class ReaderSession final {
   // over, and every later call raises the same. A wait without a deadline has the kind's budget.
   [[nodiscard]] Frame next(const FrameWait& wait);
   // A frame of App's on the same request, a descriptor beside it when not -1 (it stays the
-  // caller's), taken by the reader within the kind's budget; raises as next does.
-  void send(FrameType type, QByteArrayView payload, int descriptor = -1);
+  // caller's), taken by the reader within the wait (without a deadline: the kind's budget); raises
+  // as next does.
+  void send(FrameType type, QByteArrayView payload, int descriptor = -1, const FrameWait& wait = {});
   // The final frame was read: the reader goes back to the pool. A session ended otherwise (given up,
   // or destroyed in the middle) ends its reader.
   void finish(const Frame& last);
