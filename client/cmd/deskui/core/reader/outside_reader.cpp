@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -128,9 +129,14 @@ struct ReaderErrors final {
 };
 
 void logReaderLine(pid_t pid, const QByteArray& line) {
+#ifdef CORVANE_READER_UNDER_ASAN
+  // A sanitizer's report, as it is: the log would cut the paths that name its frames.
+  std::fprintf(stderr, "reader %d: %s\n", int(pid), line.constData());
+#else
   // The log is the Qt thread's (none once the application is gone).
   if (QCoreApplication::instance() == nullptr) return;
   core::async::post([text = QStringLiteral("reader %1 said: %2").arg(pid).arg(QString::fromUtf8(line))] { readerLog().w(text); });
+#endif
 }
 
 // Takes what the pipe holds now; false once it ended (the reader and whatever held its stderr are gone).

@@ -266,8 +266,9 @@ TEST(OutsideReader, AReaderRunsWithNothingOfApps) {
   EXPECT_EQ(in.u8(), 1) << "its stderr is a pipe, not App's";
 }
 
-// What a reader writes on its stderr goes to App's log, App's stderr untouched: a reader cuts and
-// writes only the pipe App gave it, even when App's stderr is a file.
+// What a reader writes on its stderr goes to App's log (in the sanitized build, to App's stderr as it
+// is, a sanitizer's report whole), App's stderr untouched by the reader: it cuts and writes only the
+// pipe App gave it, even when App's stderr is a file.
 TEST(OutsideReader, AReadersStderrIsItsOwnAndReachesAppsLog) {
   QTemporaryFile appsOwn;
   ASSERT_TRUE(appsOwn.open());
@@ -276,6 +277,12 @@ TEST(OutsideReader, AReadersStderrIsItsOwnAndReachesAppsLog) {
   ASSERT_TRUE(appsOwn.flush());
   QStringList logged;
   core::log::AppLogService::instance().output().setConsoleSink([&logged](const QString& line) { logged.append(line); });
+  const auto readBack = [&appsOwn] {
+    QFile file(appsOwn.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QLatin1String line("a line the reader wrote");
+  const auto heard = [&] { return logged.filter(line).size() == 1 || readBack().contains(line.data()); };
   const int saved = ::dup(STDERR_FILENO);
   ASSERT_GE(saved, 0);
   ASSERT_GE(::dup2(appsOwn.handle(), STDERR_FILENO), 0);
@@ -283,26 +290,27 @@ TEST(OutsideReader, AReadersStderrIsItsOwnAndReachesAppsLog) {
   {
     // A reader started now, while App's stderr is the file.
     const ScopedReaderSettings settings(testSettings());
-    touched = behave(kTouchStderr, {.deadline = std::chrono::steady_clock::now() + 30s}, "a line the reader wrote\n");
+    touched = behave(kTouchStderr, {.deadline = std::chrono::steady_clock::now() + 30s}, QByteArray(line.data()) + '\n');
   }
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
   const auto started = std::chrono::steady_clock::now();
-  const auto heard = [&logged] { return logged.filter(QStringLiteral("a line the reader wrote")).size() == 1; };
   while (!heard() && std::chrono::steady_clock::now() - started < 20s) {
     core::async::drainEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
   core::log::AppLogService::instance().output().setConsoleSink(nullptr);
   ASSERT_TRUE(touched);
   PayloadReader in(touched->payload);
-  EXPECT_EQ(in.i64(), 24) << "the line went out whole";
+  EXPECT_EQ(in.i64(), line.size() + 1) << "the line went out whole";
   EXPECT_EQ(in.i64(), -1) << "a pipe is not cut";
   EXPECT_EQ(in.i64(), EINVAL);
   EXPECT_TRUE(heard()) << logged.join(QLatin1Char('\n')).toStdString();
-  QFile file(appsOwn.fileName());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), before) << "App's stderr neither cut nor written by the reader";
+  const QByteArray after = readBack();
+  EXPECT_TRUE(after.startsWith(before)) << "App's stderr was not cut";
+#ifndef READER_TEST_UNDER_ASAN
+  EXPECT_EQ(after, before) << "nor written by the reader";
+#endif
 }
 
 // Under its filter a reader (a decoder a file subverted) reaches no file, no socket, no program and
