@@ -355,6 +355,33 @@ TEST(ImageOcrPickers, AFolderOfLargePicturesIsTakenWithoutReadingThemIntoApp) {
   EXPECT_LT(read, folderBytes / 20) << "App read " << read << " bytes of a folder of " << folderBytes;
 }
 
+// 选择文件夹 names each file of the folder it could not take, with its cause, beside the images it
+// added: a pipe named as a picture is not passed over in silence.
+TEST(ImageOcrFolderPick, NamesWhatItCouldNotTakeWithItsCause) {
+  QTemporaryDir dir;
+  {
+    QFile whole(dir.filePath(QStringLiteral("whole.png")));
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    whole.write(deskui_testing::encodedPicture(deskui_testing::noisePicture(40, 30), "PNG"));
+  }
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  OcrFilePickers pickers;
+  pickers.pickFolder = [&dir](QWidget*) { return std::optional<QString>(dir.path()); };
+  testing::PluginSettingsTestScope scope({ocrFilePickersProvider.overrideWithValue(pickers)});
+  QWidget host;
+  core::state::attachScope(host, scope.container);
+  auto* page = new UnifiedRecognitionPage(&host);
+  core::async::blockingWait(page->pickFolder());
+  const auto images = scope.container.read(batchRecognitionProvider).images;
+  ASSERT_EQ(images.size(), 1U);
+  EXPECT_EQ(images[0]->name, QStringLiteral("whole.png"));
+  const auto feedback = scope.container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(feedback.has_value());
+  EXPECT_EQ(feedback->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(feedback->message, QStringLiteral("1 个文件无法读取，未添加：不是普通文件（文件夹、管道、设备或套接字），无法读取：") + fifo);
+}
+
 // A tile shows every valid picture within the app's pixel cap, whatever its colour type and depth
 // (the toolkit alone refuses a grey 6000 × 6000 PNG), and none whose header claims more.
 TEST(ImageOcrThumbnails, AValidPictureWithinTheCapIsShownAndOnePastItIsNot) {
