@@ -57,9 +57,22 @@ MarkdownEditorInput::MarkdownEditorInput(QWidget* parent) : QPlainTextEdit(paren
 bool MarkdownEditorInput::continuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesLine); }
 
 QString MarkdownEditorInput::text() const {
-  if (hasSoftBreaks_) return textBetween(0, document()->characterCount() - 1);
-  // As held: a no-break space or a line separator of the file stays what it was.
+  // As held (a no-break space or a line separator of the file stays what it was), each character at
+  // its position in the document and a block's break before it as a paragraph separator.
   QString raw = document()->toRawText();
+  if (hasSoftBreaks_) {
+    QString out;
+    out.reserve(raw.size());
+    qsizetype from = 0;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+      if (!continuesLine(block)) continue;
+      const qsizetype softBreak = block.position() - 1;
+      out.append(QStringView(raw).mid(from, softBreak - from));
+      from = softBreak + 1;
+    }
+    out.append(QStringView(raw).mid(from));
+    raw = std::move(out);
+  }
   raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   return raw;
 }
