@@ -16,12 +16,22 @@ descriptor (a constant bound to its path), its path or its generated stub's call
 function is named after the method and only hands the call on, the functions that call it by that
 name in its place.
 
+A caller is also a function that takes the address of such a function (`&Gateway::watchPeers`, to
+call it later), and a path may be written in pieces (two literals, or a constant and a literal,
+that make it together). Where a stream's key comes from is read up the callers: from each function
+that opens the method, through every caller that is handed the key (takes a StreamKey), to the
+functions where the key is had; each of them, and each function on the way, is read.
+
 Fails when: a method lacks a row; a row names a method not in proto/ or one that needs no row; a
-caller is not listed, or a listed function is not one; a `policy` row's stream is opened as an
-operation's one call (WatchReopener::openOnce, which nothing opens again) or a `once` row's without
-it; a `pager` row's caller does not use the pager; a `none` row's method is called; a named test
-is not a TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest. `TODO-lead` in `client` or
-`test` passes only with --allow-todo (rows another change is moving).
+caller is not listed, or a listed function is not one; a `policy` row's stream is opened, anywhere
+on the way from its descriptor to where its key is had, as an operation's one call
+(WatchReopener::openOnce, which nothing opens again) or a `once` row's with a watch base's key; a
+`pager` row's caller does not use the pager; a `none` row's method is called; a named test is not a
+TEST/TEST_F/TEST_P of a *_test.cpp registered with CTest; product code outside core/connection
+uses gRPC's own channels, stubs, contexts or reactors (grpc::GenericStub, grpc::CreateChannel,
+ClientReadReactor, a generated stub, the C core), reads the connector's channel target, or opens a
+stream with a test's key: those reach every stream past the watch base. `TODO-lead` in `client` or `test` passes only with
+--allow-todo (rows another change is moving).
 """
 import argparse
 import pathlib
@@ -48,6 +58,29 @@ TEST_RE = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)"
 LITERAL_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 WORD_RE = re.compile(r"[A-Za-z_]\w*")
 DEFAULT_TABLE = "protocol/followed_methods.tsv"
+# Where gRPC's own channels, stubs and reactors may be used: the stubs and the watch base.
+CONNECTION_DIR = "core/connection/"
+# What of gRPC code elsewhere may name: a call's status and the bytes of a message.
+GRPC_ALLOWED = {"Status", "StatusCode", "ByteBuffer", "Slice", "string_ref"}
+GRPC_HEADERS_ALLOWED = {"grpcpp/support/status.h", "grpcpp/support/status_code_enum.h",
+                        "grpcpp/support/byte_buffer.h", "grpcpp/support/slice.h"}
+GRPC_NAME_RE = re.compile(r"(?<![\w.])grpc\s*::\s*([A-Za-z_]\w*)")
+# Without their namespace (after a using-directive, an alias or a using-declaration elsewhere).
+GRPC_TYPES_RE = re.compile(
+    r"\b(GenericStub|TemplatedGenericStub|GenericClientAsyncReaderWriter|CreateChannel|CreateCustomChannel|"
+    r"InsecureChannelCredentials|SslCredentials|ChannelArguments|ChannelInterface|ClientContext|CompletionQueue|"
+    r"ClientReadReactor|ClientWriteReactor|ClientBidiReactor|ClientUnaryReactor|ClientReader|ClientWriter|"
+    r"ClientReaderWriter|ClientAsyncReader|ClientAsyncWriter|ClientAsyncReaderWriter|ClientAsyncResponseReader|"
+    r"ClientCallbackReader|ClientCallbackWriter|ClientCallbackReaderWriter|NewStub)\b")
+GRPC_ALIAS_RE = re.compile(r"\bnamespace\s+\w+\s*=\s*(?:::)?\s*grpc\b|\busing\s+namespace\s+(?:::)?\s*grpc\b")
+GRPC_C_RE = re.compile(r"(?<![\w.>])(grpc_[a-z_]+)\s*\(")
+INCLUDE_ANY_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^>"]+)[>"]', re.M)
+CHANNEL_TARGET_RE = re.compile(r"\b(channelTarget|NodeAgentChannel)\b")
+# A test's own way to a stream's key (core/connection/stream_key_test_support.h): none in product code.
+TEST_KEY_RE = re.compile(r"\b(openedForATest)\b")
+STREAM_KEY_RE = re.compile(r"\bStreamKey\b")
+# How many callers up a stream's key is followed to where it is had.
+KEY_DEPTH = 6
 
 
 class Row(NamedTuple):
@@ -280,18 +313,25 @@ class Calls:
         self.constants: Dict[str, Dict[str, str]] = {}
         # Constants bound to a service's prefix ("/pkg.Service/"): the service's full name.
         self.prefixes: Dict[str, Dict[str, str]] = {}
+        # Constants bound to a piece of a path ("/pkg.Service", "/Method"): a path in two pieces.
+        self.strings: Dict[str, Dict[str, str]] = {}
         services = {"/" + m.service + "/": m.service for m in methods.values()}
+        self.paths = sorted(methods)
         for rel in self.product:
             found = {}
             prefixes = {}
+            strings = {}
             for m in BOUND_RE.finditer(self.source[rel]):
                 path = _joined(m.group(2))
                 if path in methods:
                     found[m.group(1)] = path
                 elif path in services:
                     prefixes[m.group(1)] = services[path]
+                elif len(path) > 1 and any(path in p for p in self.paths):
+                    strings[m.group(1)] = path
             self.constants[rel] = found
             self.prefixes[rel] = prefixes
+            self.strings[rel] = strings
         # Then the constants bound to one of those, in its own file or a header it includes.
         for rel in self.product:
             visible = dict(self.constants[rel])
@@ -328,7 +368,11 @@ class Calls:
             # one of the service's methods by a literal of its own opens that method.
             joined = {"/" + service + "/" for name, service in prefixed.items() if name in self.words[rel]}
             stubs = ".grpc.pb.h" in self.text[rel]
-            if not visible and not stubs and '"/' not in self.source[rel] and not joined:
+            strings = dict(self.strings[rel])
+            for inc in self.includes[rel]:
+                strings.update(self.strings.get(inc, {}))
+            strings = {name: text for name, text in strings.items() if name in self.words[rel]}
+            if not visible and not stubs and '"/' not in self.source[rel] and not joined and not strings:
                 continue
             for f in self.functions(rel):
                 site = Site(rel, f.name)
@@ -338,19 +382,40 @@ class Calls:
                     if name in names:
                         self.openers[path].add(site)
                 raw = self.source[rel][f.start:f.end]
-                for lit in STRINGS_RE.finditer(raw):
-                    text = _joined(lit.group(0))
+                pieces = [_joined(lit.group(0)) for lit in STRINGS_RE.finditer(raw)]
+                for text in pieces:
                     if text in methods:
                         self.openers[text].add(site)
                     for prefix in joined:
                         if prefix + text in methods:
                             self.openers[prefix + text].add(site)
+                # A path written in two pieces: literals of the function, or a constant of the file
+                # (or a header it includes) named in it, that make the path together.
+                named_texts = [t for name, t in strings.items() if name in names]
+                for path in self.split_paths(pieces + named_texts, pieces):
+                    self.openers[path].add(site)
                 if stubs:
                     for service, ms in by_service.items():
                         if service in self.words[rel]:
                             for m in ms:
                                 if re.search(rf"(?:->|\.)\s*(?:PrepareAsync|Async)?{m.name}\s*\(", body):
                                     self.openers[m.path].add(site)
+
+    def split_paths(self, texts: List[str], own: List[str]) -> Set[str]:
+        """The method paths that two of the texts make, one after the other (one of them the
+        function's own)."""
+        out = set()
+        heads = {t for t in texts if len(t) > 1 and t.startswith("/")}
+        if not heads:
+            return out
+        tails = set(texts)
+        for path in self.paths:
+            for head in heads:
+                if path.startswith(head) and len(head) < len(path) and path[len(head):] in tails and \
+                        (head in own or path[len(head):] in own):
+                    out.add(path)
+                    break
+        return out
 
     def functions(self, rel: str) -> List:
         if rel not in self._functions:
@@ -368,10 +433,48 @@ class Calls:
                 if f.name.rsplit("::", 1)[-1] == name]
 
     def calling(self, name: str) -> Set[Site]:
-        """The functions whose bodies call one of that name."""
-        pattern = re.compile(rf"\b{re.escape(name)}\s*\(")
+        """The functions whose bodies call one of that name, or take its address to call it later
+        (`&Gateway::watchPeers`, handed to a timer or kept)."""
+        pattern = re.compile(rf"\b{re.escape(name)}\s*\(|&\s*(?:[A-Za-z_]\w*\s*::\s*)+{re.escape(name)}\b(?!\s*\()")
         return {Site(rel, f.name) for rel in self.files_with(name) for f in self.functions(rel)
                 if pattern.search(self.code[rel], f.start, f.end)}
+
+    def header(self, site: Site) -> str:
+        """The function's declarator: its return type, name and parameters."""
+        code = self.code[site.file]
+        for f in self.functions(site.file):
+            if f.name == site.function:
+                before = max(code.rfind(";", 0, f.start), code.rfind("}", 0, f.start), code.rfind("{", 0, f.start))
+                return code[before + 1:f.start]
+        return ""
+
+    def takes_key(self, site: Site) -> bool:
+        """Whether the function is handed the key of the call it opens."""
+        return STREAM_KEY_RE.search(self.header(site)) is not None
+
+    def key_path(self, path: str) -> Tuple[Set[Site], Set[Site]]:
+        """Where the keys of the method's calls are had: from each function that opens it, up every
+        caller it is handed to while that caller is handed the key too. Answers the functions where
+        a key is had, and every function on the way (those included)."""
+        had, seen, todo = set(), set(), [(s, 0) for s in self.openers[path]]
+        while todo:
+            s, depth = todo.pop()
+            if s in seen:
+                continue
+            seen.add(s)
+            if not self.takes_key(s) or depth >= KEY_DEPTH:
+                had.add(s)
+                continue
+            name = s.function.rsplit("::", 1)[-1]
+            # A name many files write (open, start) is followed only in its own files: elsewhere it
+            # is another class's.
+            files = self.seen_by(s) if len(self.files_with(name)) <= RARE_NAME_FILES else set(self.files_of(s))
+            ups = {c for c in self.calling(name) if c.file in files or self.sees(c, files)} - {s}
+            if not ups:
+                # Handed to a hook or a std::function: the key is the base's that runs it.
+                had.add(s)
+            todo.extend((u, depth + 1) for u in ups if u not in seen)
+        return had, seen
 
     def body(self, site: Site) -> str:
         for f in self.functions(site.file):
@@ -567,6 +670,39 @@ class Tests:
         return out
 
 
+def raw_grpc(client: "Client") -> Iterator[Failure]:
+    """Product code outside core/connection that reaches the node agent past the stubs and the watch
+    base: gRPC's own channels, stubs, contexts and reactors, the C core, a generated stub, or the
+    connector's channel target."""
+    hint = ("call the node agent through a stub of core/connection (RpcStub), a stream with the key its "
+            "watch base hands out")
+    for rel, text in sorted(client.files.items()):
+        if not client.product(rel):
+            continue
+        code = code_only(text)
+        found: List[str] = [m.group(1) for m in TEST_KEY_RE.finditer(code)]
+        if rel.startswith(CONNECTION_DIR):
+            if found:
+                yield Failure(rel, f"opens a stream with a test's key: {found[0]}", hint)
+            continue
+        kept = _blank_comments(text)
+        for inc in INCLUDE_ANY_RE.findall(kept):
+            if (inc.startswith(("grpcpp/", "grpc/", "grpc++/")) and inc not in GRPC_HEADERS_ALLOWED) or \
+                    inc.endswith(".grpc.pb.h"):
+                found.append(f"#include <{inc}>")
+        for m in GRPC_NAME_RE.finditer(code):
+            name = m.group(1)
+            if name not in GRPC_ALLOWED and not name.isupper():
+                found.append(f"grpc::{name}")
+        found += [m.group(1) for m in GRPC_TYPES_RE.finditer(code) if f"grpc::{m.group(1)}" not in found]
+        found += [m.group(0).strip() for m in GRPC_ALIAS_RE.finditer(code)]
+        found += [m.group(1) for m in GRPC_C_RE.finditer(code)]
+        found += [m.group(1) for m in CHANNEL_TARGET_RE.finditer(code)]
+        if found:
+            names = ", ".join(dict.fromkeys(found))
+            yield Failure(rel, f"reaches the node agent past the watch base and the stubs: {names}", hint)
+
+
 def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path, allow_todo: bool = False) -> List[Failure]:
     proto = proto_reader.Proto(proto_root)
     want = needed(proto)
@@ -584,6 +720,7 @@ def check(proto_root: pathlib.Path, deskui: pathlib.Path, table: pathlib.Path, a
             found = ",".join(sorted(str(c) for c in calls.callers(path))) or "<client>"
             failures.append(Failure(path, f"no row ({why})",
                                     f"add a row to {DEFAULT_TABLE}: {path}\t{kind}\t<follows>\t{found}\t<test>\t<note>"))
+    failures.extend(raw_grpc(client))
     return failures
 
 
@@ -666,16 +803,19 @@ def check_client(row: Row, calls: "Calls", found: Set["Site"]) -> Iterator[Failu
                           "name the functions that open it through its descriptor, its path or a function named after "
                           "it" + (", and the one that pages them" if row.follows == "pager" else ""))
     if row.follows in ("policy", "once"):
-        # Who opens it, where its key is given: the descriptor's own functions.
-        for c in sorted(calls.openers[m]):
-            operation = calls.opens_as_operation(c)
-            if row.follows == "policy" and operation:
-                yield Failure(m, f"a 'policy' row that {c} opens with an operation's key",
-                              "open it with the key its watch base's open hook hands out, or say it is 'once'")
-            if row.follows == "once" and not operation:
-                yield Failure(m, f"a 'once' row that {c} opens with a watch base's key",
-                              "mark it 'policy' (a base follows it), or open the operation with "
-                              "WatchReopener::openOnce")
+        # Who opens it, up to where its key is had: every function on the way is read.
+        had, way = calls.key_path(m)
+        if row.follows == "policy":
+            for c in sorted(way):
+                if calls.opens_as_operation(c):
+                    yield Failure(m, f"a 'policy' row that {c} opens with an operation's key",
+                                  "open it with the key its watch base's open hook hands out, or say it is 'once'")
+        else:
+            for c in sorted(had):
+                if not calls.opens_as_operation(c):
+                    yield Failure(m, f"a 'once' row that {c} opens with a watch base's key",
+                                  "mark it 'policy' (a base follows it), or open the operation on its stub with "
+                                  "WatchReopener::openOnce")
     for c in callers:
         if row.follows == "pager" and not (calls.pages(c) or any(calls.hands_to(r, c, m) for r in pagers)):
             yield Failure(m, f"a 'pager' row whose caller {c} does not use the pager",

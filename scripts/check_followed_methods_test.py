@@ -16,6 +16,8 @@ import check_followed_methods as checker  # noqa: E402
 import proto_reader  # noqa: E402
 
 FIXTURE = HERE / "testdata" / "followed_methods"
+# Pages that open a stream past the watch base, each in its own way; planted into a copy of the fixture.
+PLANTS = HERE / "testdata" / "followed_methods_plants"
 TABLE = "protocol/followed_methods.tsv"
 
 
@@ -59,6 +61,7 @@ class ProtoReaderTest(unittest.TestCase):
             "/acme.notes.NoteService/WatchNotes": ("stream", "acme.notes.WatchNotesRequest", "acme.notes.NoteEvent"),
             "/acme.notes.NoteService/UploadNotes": ("client-stream", "acme.notes.Note", "acme.notes.GetNoteResponse"),
             "/acme.notes.NoteService/FindNotes": ("unary", "acme.notes.Outer.FindRequest", "acme.notes.GetNoteResponse"),
+            "/acme.peers.PeerService/WatchPeers": ("stream", "acme.peers.WatchPeersRequest", "acme.peers.PeerEvent"),
         })
         note = [f.name for _, f in proto.fields("acme.notes.Note")]
         self.assertEqual(note, ["id", "text", "image", "labels", "at"])
@@ -70,6 +73,7 @@ class ProtoReaderTest(unittest.TestCase):
             "/acme.notes.NoteService/ListNotes": ("list", ["response.paging.next_page_token"]),
             "/acme.notes.NoteService/UploadNotes": ("client-stream", []),
             "/acme.notes.NoteService/WatchNotes": ("stream", []),
+            "/acme.peers.PeerService/WatchPeers": ("stream", []),
         })
 
     def test_a_bidi_method_is_a_stream_and_a_field_named_like_a_continuation_counts(self):
@@ -121,7 +125,7 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
              "which no CMake test target builds"),
             # A policy row opened as an operation; a pager row without the pager.
             ("deskui/features/notes/data/notes_client.cpp", "call_ = stub().serverStream(key, kWatchNotes, {}, handlers([this] { onFinished(); }));",
-             "call_ = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& once) {\n"
+             "call_ = core::connection::WatchReopener::openOnce(stub(), [&](const core::connection::StreamKey& once) {\n"
              "      return stub().serverStream(once, kWatchNotes, {}, handlers([this] { onFinished(); }));\n    });",
              "a 'policy' row that features/notes/data/notes_client.cpp::NotesWatcher::start opens with an operation's key"),
             ("deskui/features/notes/data/notes_client.cpp", "core::paging::walkPages(", "walkAll(",
@@ -197,6 +201,103 @@ class FollowedMethodsCheckerTest(unittest.TestCase):
             # Without the client's header the panel cannot be calling it.
             copy.edit("deskui/features/notes/domain/notes_list.cpp", '#include "features/notes/data/notes_client.h"\n', "")
             self.assertNotIn("NotesPanel::follow", copy.run()[1])
+
+    def test_every_function_the_key_is_handed_through_is_read(self):
+        peers = "deskui/features/peers/domain/peer_list.cpp"
+        cases = [
+            # The caller of the gateway is handed its key by a function that opens it as an operation.
+            (peers, "void PeerList::follow(",
+             "void PeerList::refreshOnce() {\n"
+             "  core::connection::WatchReopener::openOnce(stub_, [&](const core::connection::StreamKey& key) { follow(key); });\n"
+             "}\n\nvoid PeerList::follow(",
+             "a 'policy' row that features/peers/domain/peer_list.cpp::PeerList::refreshOnce opens with an "
+             "operation's key"),
+            # An upload whose opener is handed its key by the operation's own call passes; one handed a
+            # watch's key does not.
+            ("deskui/features/notes/data/notes_client.cpp", "void NotesClient::upload(QList<Note> notes) {",
+             "void NotesClient::uploadWith(const core::connection::StreamKey& key) {\n"
+             "  stream_ = stub().clientStream(key, kUploadNotes, handlers([this] { done(); }));\n"
+             "}\n\nvoid NotesClient::follow() {\n"
+             "  reopener_.setHooks({.open = [this](const core::connection::StreamKey& key) { uploadWith(key); }});\n"
+             "}\n\nvoid NotesClient::upload(QList<Note> notes) {",
+             "a 'once' row that features/notes/data/notes_client.cpp::NotesClient::follow opens with a watch base's key"),
+        ]
+        for rel, old, new, expected in cases:
+            with self.subTest(expected=expected), Copy() as copy:
+                copy.edit(rel, old, new)
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn(expected, out)
+        with Copy() as copy:
+            copy.edit("deskui/features/notes/data/notes_client.cpp", "void NotesClient::upload(QList<Note> notes) {\n"
+                      "  stream_ = core::connection::WatchReopener::openOnce(stub(), [this](const core::connection::StreamKey& key) {\n"
+                      "    return stub().clientStream(key, kUploadNotes, handlers([this] { done(); }));\n  });",
+                      "void NotesClient::uploadWith(const core::connection::StreamKey& key) {\n"
+                      "  stream_ = stub().clientStream(key, kUploadNotes, handlers([this] { done(); }));\n}\n\n"
+                      "void NotesClient::upload(QList<Note> notes) {\n"
+                      "  core::connection::WatchReopener::openOnce(stub(), [this](const core::connection::StreamKey& key) {\n"
+                      "    uploadWith(key);\n  });")
+            copy.edit(f"deskui/{TABLE}", "features/notes/data/notes_client.cpp::NotesClient::upload\t",
+                      "features/notes/data/notes_client.cpp::NotesClient::uploadWith\t")
+            self.assertEqual(copy.run(), (0, ""))
+
+    def test_planted_pages_that_open_a_stream_past_the_watch_base_fail(self):
+        cases = [
+            ("peer_ticker.cpp", [
+                "caller features/peers/presentation/peer_ticker.cpp::PeerTicker::start is not listed",
+                "a 'policy' row that features/peers/presentation/peer_ticker.cpp::PeerTicker::start opens with an "
+                "operation's key"]),
+            ("peer_probe.cpp", [
+                "caller features/peers/presentation/peer_probe.cpp::PeerProbe::start is not listed",
+                "features/peers/presentation/peer_probe.cpp: reaches the node agent past the watch base and the stubs: "
+                "#include <grpcpp/generic/generic_stub.h>, #include <grpcpp/grpcpp.h>, grpc::CreateChannel, "
+                "grpc::InsecureChannelCredentials, grpc::GenericStub, channelTarget"]),
+        ]
+        for plant, expected in cases:
+            with self.subTest(plant=plant), Copy() as copy:
+                page = copy.root / "deskui/features/peers/presentation" / plant
+                page.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy(PLANTS / plant, page)
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                for line in expected:
+                    self.assertIn(line, out)
+
+    def test_grpc_of_its_own_outside_the_connection_fails_and_a_status_does_not(self):
+        refused = [
+            ("#include <grpcpp/grpcpp.h>\n", "#include <grpcpp/grpcpp.h>"),
+            ('#include "acme/peers/peers.grpc.pb.h"\n', "peers.grpc.pb.h"),
+            ("void f() { auto s = acme::peers::PeerService::NewStub(c); }\n", "NewStub"),
+            ("void f() { ::grpc::ClientContext context; }\n", "grpc::ClientContext"),
+            ("class R final : public grpc::ClientReadReactor<PeerEvent> {};\n", "grpc::ClientReadReactor"),
+            ("using namespace grpc;\nvoid f() { GenericStub stub(channel); }\n", "GenericStub"),
+            ("namespace g = grpc;\nvoid f() { g::TemplatedGenericStub<A, B> s(c); }\n", "namespace g = grpc"),
+            ("void f() { grpc_channel_create(target, creds, args); }\n", "grpc_channel_create"),
+            ("QString f(const Connector& c) { return c.channelTarget(); }\n", "channelTarget"),
+            ("void f() { s_ = core::connection::testing::openedForATest([&](const StreamKey& k) { return g.watchPeers(k); }); }\n",
+             "openedForATest"),
+        ]
+        for text, expected in refused:
+            with self.subTest(text=text), Copy() as copy:
+                (copy.root / "deskui/features/peers/domain/raw.cpp").write_text(text, encoding="utf-8")
+                status, out = copy.run()
+                self.assertEqual(status, 1, out)
+                self.assertIn("features/peers/domain/raw.cpp: reaches the node agent past the watch base", out)
+                self.assertIn(expected, out)
+        allowed = ('#include <grpcpp/support/status.h>\n'
+                   "bool f(const grpc::Status& s) { return s.error_code() == grpc::StatusCode::UNAVAILABLE ||\n"
+                   "  s.error_code() == grpc::UNIMPLEMENTED; }\n"
+                   "int g(const Config& c) { return c.grpc_port(); }\n"
+                   "// grpc::GenericStub in a comment names nothing\n")
+        with Copy() as copy:
+            (copy.root / "deskui/features/peers/domain/status.cpp").write_text(allowed, encoding="utf-8")
+            # The connection itself, and a test's own server, use gRPC as they need.
+            connection = copy.root / "deskui/core/connection/channel.cpp"
+            connection.parent.mkdir(parents=True)
+            connection.write_text("auto c = grpc::CreateChannel(t, grpc::InsecureChannelCredentials());\n", encoding="utf-8")
+            (copy.root / "deskui/features/peers/domain/peer_list_test.cpp").write_text(
+                "TEST_F(PeerListTest, AWatchThatEndsAtOnceEndsAfterItsRow) { grpc::GenericStub s(c); }\n", encoding="utf-8")
+            self.assertEqual(copy.run(), (0, ""))
 
     def test_a_method_named_in_a_test_or_a_fake_is_not_called(self):
         with Copy() as copy:

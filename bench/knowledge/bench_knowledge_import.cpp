@@ -7,6 +7,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 #include "features/knowledge/bases/data/kb_ingest_grpc_service.h"
 #include "features/knowledge/bases/domain/import_upload_service.h"
@@ -197,7 +198,7 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
     submitLagMs = std::max(submitLagMs, worstLagMs);
     worstLagMs = 0;
     bool done = false;
-    auto progress = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    auto progress = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                       return gateway->watchIngestProgress(key, "kb-bench", result.batchTaskId);
                     })
                         .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },

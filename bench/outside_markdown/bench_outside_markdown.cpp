@@ -5,7 +5,8 @@
 // of outside Markdown: shown plain), and for the largest of each kind within the limits (800 table
 // rows, 1,500 items, 2,000 lines quoted 24 deep in one paragraph, 190,000 characters).
 // Then what the limits count beyond those shapes: a paragraph of 20,000 and of 199,000 characters
-// of emphasis pairs, 180,000 characters of nested emphasis, a 2 MB line without a break, and
+// of emphasis pairs, 180,000 characters of nested emphasis, a 2 MB line without a break (and, in the
+// editor alone, lines of 8, 32 and 60 MB), and
 // paragraphs of 3,900 characters of emphasis (a streaming tail), and the most emphasis within the
 // limits.
 // Views: a chat bubble given the whole text, the same text streamed into it in fiftieths every
@@ -81,6 +82,8 @@ using deskui_testing::kLargeMarkdownEnd;
 struct Input {
   QString name;
   std::function<QString()> make;
+  // Taken in by the Markdown editor alone (one line of tens of megabytes, within its file cap).
+  bool editorOnly = false;
 };
 
 // Characters of each of the reader's pathological shapes: near the size limit.
@@ -131,6 +134,12 @@ std::vector<Input> inputs() {
   }
   for (auto& [name, text] : deskui_testing::markdownPathologicalTexts(kPathologicalChars)) {
     out.push_back({QStringLiteral("cm_") + QLatin1String(name), [text] { return text; }});
+  }
+  // One line of 8, 32 and 60 MB: files the editor opens (its cap is 64 MB), which it once laid out as
+  // one block.
+  for (const int megabytes : {8, 32, 60}) {
+    out.push_back({QStringLiteral("line_%1mb").arg(megabytes),
+                   [megabytes] { return deskui_testing::markdownSingleLine(qsizetype(megabytes) * 1'000'000); }, true});
   }
   // The two shapes the reader parses in time that grows with the square of a run's length, in one
   // run just within the bound on runs: the slowest reads still shown as Markdown.
@@ -506,6 +515,7 @@ int main(int argc, char** argv) {
     if (!onlyView.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyView)).match(QLatin1String(view.name)).hasMatch()) continue;
     for (const Input& input : inputs()) {
       if (!onlyInput.isEmpty() && !QRegularExpression(QStringLiteral("^(?:%1)$").arg(onlyInput)).match(input.name).hasMatch()) continue;
+      if (input.editorOnly && qstrcmp(view.name, "editor") != 0) continue;
       const QString text = deskui_testing::withEnd(input.make());
       const Outcome out = view.run(text);
       std::printf("%-16s %-22s %12lld %12lld %6s %14.0f %14.0f %14.0f %14.0f\n", view.name, qPrintable(input.name), out.stallMs,

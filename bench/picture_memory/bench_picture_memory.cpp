@@ -24,7 +24,11 @@
 // compressed, a progressive 16000² JPEG picked, listed, resized and made a GIF of, a 4-MB PDF whose
 // one content stream inflates to 4 GiB of spaces rendered as the split page's thumbnails, GIF
 // creation from a 16000² JPEG and PNG (resized and at their size) and from a folder of six, stitch
-// of 50 photos of 4000 × 3000 in a row (600 MP) and of 25 in a grid (the cap). A tool that refuses
+// of 50 photos of 4000 × 3000 in a row (600 MP) and of 25 in a grid (the cap); what a tool writes
+// as a BMP or TIFF (watermark, effects and rotate of the BMP into a BMP, the RGB PNG converted to
+// BMP and TIFF), and an overlay of four CMYK JPEGs at the cap. The tools that work on row streams
+// (watermark, effects, rotate, crop, metadata removal, conversion) keep App itself under 1 GB
+// at the cap, their readers under the bound with it. A tool that refuses
 // a picture with its word (too large for the cap or the memory bound) exits 1; a refusal is no run
 // within the bound, and fails its row, unless the refusal is what the tool owes that picture (a
 // canvas past the cap, a picture whose read the memory bound refuses when it is picked).
@@ -90,6 +94,8 @@ using deskui_testing::PngColour;
 using deskui_testing::PngShape;
 
 constexpr double kTargetMb = 1.6 * 1024;
+// What App itself holds at most in the tools that read and write rows.
+constexpr double kRowToolAppTargetMb = 1024;
 constexpr int kWidth = 17000;
 constexpr int kHeight = 17588;
 
@@ -508,7 +514,16 @@ bool pngOf(PngShape shape, const QString& path) { return deskui_testing::writeSt
 // Every tool that takes a picture.
 const std::vector<const char*> kEveryTool{"decode", "preview", "checked", "info", "colours", "qr", "watermark", "effects",
                                           "resize", "crop", "rotate", "compress", "metadata", "stitch", "overlay", "gif",
-                                          "convert"};
+                                          "convert", "convert-bmp", "convert-tiff", "rotate-bmp", "effects-blur",
+                                          "effects-radial"};
+
+// The tools whose App keeps under kRowToolAppTargetMb.
+bool rowTool(const QByteArray& tool) {
+  static const QList<QByteArray> tools{"watermark", "watermark-bmp", "effects", "effects-bmp", "effects-blur",
+                                       "effects-radial", "rotate", "rotate-bmp", "crop", "metadata", "convert",
+                                       "convert-bmp", "convert-tiff"};
+  return tools.contains(tool);
+}
 
 const std::vector<Picture>& pictures() {
   static const std::vector<Picture> all{
@@ -520,7 +535,9 @@ const std::vector<Picture>& pictures() {
       {"mono1", "png", [](const QString& p) { return pngOf({17000, 17000, PngColour::grey, 1}, p); }, {"qr", "preview"}},
       {"jpeg", "jpg", makeJpeg, {"decode", "preview", "checked", "qr", "watermark", "convert"}},
       {"gif", "gif", makeGif, {"decode", "preview", "checked", "qr", "convert"}},
-      {"bmp", "bmp", makeBmp, {"decode", "preview", "checked", "qr", "convert"}},
+      {"bmp", "bmp", makeBmp,
+       {"decode", "preview", "checked", "qr", "convert", "watermark", "watermark-bmp", "effects", "effects-bmp", "rotate",
+        "rotate-bmp", "metadata"}},
       {"webp", "webp", makeWebp, {"decode", "preview", "checked", "qr"}},
       {"tiff", "tif", makeTiff, {"checked", "convert"}},
       {"jpeg-scans", "jpg", [](const QString& p) { return makeScansJpeg(p, false, false); },
@@ -682,6 +699,32 @@ int runTool(const QStringList& args) {
                   .addTextWatermarkNow({.inputPath = in, .text = QStringLiteral("Corvane"), .outputPath = out}, nullptr)
                   .success);
   }
+  // The same tools writing a bitmap.
+  const QString bmpOut = QFileInfo(out).absolutePath() + QStringLiteral("/out.bmp");
+  if (op == u"watermark-bmp") {
+    return ok(it::ImageWatermarkService::instance()
+                  .addTextWatermarkNow({.inputPath = in, .text = QStringLiteral("Corvane"), .outputPath = bmpOut}, nullptr)
+                  .success);
+  }
+  if (op == u"effects-blur" || op == u"effects-radial") {
+    return ok(it::ImageEffectService::instance()
+                  .applyEffectsNow({.inputPath = in, .outputPath = out, .brightness = 10, .blurAmount = 30,
+                                    .blurType = op == u"effects-radial" ? it::BlurType::radial : it::BlurType::gaussian,
+                                    .sharpen = 20, .borderEnabled = true})
+                  .success);
+  }
+  if (op == u"effects-bmp") {
+    return ok(it::ImageEffectService::instance().applyEffectsNow({.inputPath = in, .outputPath = bmpOut, .brightness = 10}).success);
+  }
+  if (op == u"rotate-bmp") {
+    return ok(it::ImageRotateService::instance().transformNow({.inputPath = in, .angle = 90, .outputPath = bmpOut}).success);
+  }
+  if (op == u"convert-bmp") return ok(ct::ImageConvertService::convertNow(in, false, bmpOut, 85, ct::ImageOutputFormat::bmp).success);
+  if (op == u"convert-tiff") {
+    return ok(ct::ImageConvertService::convertNow(in, false, QFileInfo(out).absolutePath() + QStringLiteral("/out.tiff"), 85,
+                                                  ct::ImageOutputFormat::tiff)
+                  .success);
+  }
   if (op == u"effects") {
     return ok(it::ImageEffectService::instance().applyEffectsNow({.inputPath = in, .outputPath = out, .brightness = 10}).success);
   }
@@ -754,6 +797,16 @@ int runTool(const QStringList& args) {
                                              .resize = true, .targetHeight = 512, .targetWidth = 512})
                    .isEmpty());
   }
+  // Overlay of several pictures, each a layer: args overlay-layers FOLDER IN...
+  if (op == u"overlay-layers") {
+    QList<it::OverlayImage> layers;
+    for (const QString& path : args.mid(2)) {
+      const auto layer = it::OverlayActions::loadImageNow(path);
+      if (!layer.item) return 1;
+      layers << *layer.item;
+    }
+    return ok(!it::OverlayActions::doOverlayNow({.layers = layers, .outputFolder = in}).isEmpty());
+  }
   if (op == u"stitch-many") {
     // args: stitch-many OUT COLUMNS IN...
     const int columns = args.value(2).toInt();
@@ -819,7 +872,8 @@ int compareWithOthers() {
 bool refusalOwed(const char* tool, const char* picture) {
   const QByteArray t(tool);
   const QByteArray p(picture);
-  return p == "jpeg-prog16k" || (t == "stitch" && p == "rgb8") || (t == "stitch-many" && p == "50 in a row");
+  return p == "jpeg-prog16k" || (t == "stitch" && p == "rgb8") || (t == "stitch-many" && p == "50 in a row") ||
+         (t == "overlay-layers" && p == "4 CMYK JPEGs");
 }
 
 int main(int argc, char** argv) {
@@ -842,7 +896,8 @@ int main(int argc, char** argv) {
   int over = 0;
   const QString figures = dir.filePath(QStringLiteral("family.txt"));
   const auto report = [&](const char* tool, const char* picture, const FamilyMeasured& m) {
-    const bool fits = m.app.peakMb <= kTargetMb && m.readerMb <= kTargetMb && m.togetherMb <= kTargetMb;
+    const bool fits = m.app.peakMb <= (rowTool(tool) ? kRowToolAppTargetMb : kTargetMb) && m.readerMb <= kTargetMb &&
+                      m.togetherMb <= kTargetMb;
     const bool refused = m.app.exitCode != 0;
     const bool owed = refusalOwed(tool, picture);
     const bool failed = refused != owed;
@@ -902,6 +957,7 @@ int main(int argc, char** argv) {
       {"gif-resized", "folder of 6", {{"jpeg16k", 3}, {"png16k", 3}}, {}},
       {"stitch-many", "50 in a row", {{"photo", 50}}, {QStringLiteral("0")}},
       {"stitch-many", "25 in a grid", {{"photo", 25}}, {QStringLiteral("5")}},
+      {"overlay-layers", "4 CMYK JPEGs", {{"jpeg-cmyk", 4}}, {}},
   };
   for (const Set& set : sets) {
     if (!onlyPicture.isEmpty() && onlyPicture != u"sets") continue;

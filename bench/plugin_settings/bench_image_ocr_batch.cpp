@@ -1,11 +1,16 @@
 // Recognising a folder of 200 photos on the OCR debug tab: the folder is collected as the tab does
-// (files read whole off the Qt thread), then the recognition service sends them to the fake node
-// agent's OCR worker in batches that fit gRPC's message limit, follows each batch's progress
-// stream and fetches its results. Beside it, reading the same files from disk alone. Reported:
-// photos per second, the requests sent per run (submissions, progress streams, result fetches),
-// the worst event-loop lag over the runs and the peak resident memory of the process.
+// (each file judged through the opener off the Qt thread and checked whole in the reader process),
+// then the recognition service reads each batch's files and sends them to the fake node agent's OCR
+// worker in batches that fit gRPC's message limit, follows each batch's progress stream and fetches
+// its results. Beside it, collecting the same folder alone. Reported: photos per second, the
+// requests sent per run (submissions, progress streams, result fetches), the worst event-loop lag
+// over the runs and the peak resident memory of the process. Then 选择文件夹 of 150 PNGs of about
+// 15.6 MB (one file under 150 names): the growth of App's peak memory and the readers' largest peak
+// while the folder is collected (the tab once held every file whole: 2.3 GB).
 #include <QGuiApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,10 +21,13 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "common/family_usage.h"
 #include "core/async/lifetime.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -90,13 +98,55 @@ void BM_ReadPhotosFromDisk(benchmark::State& state) {
   for (auto _ : state) {
     const auto items = collectPhotos();
     if (static_cast<int>(items.size()) != kPhotos) state.SkipWithError("the folder gave a different number of photos");
-    for (const auto& item : items) bytes += item->bytes.size();
+    for (const auto& item : items) bytes += item->size;
   }
   state.counters["photos/s"] =
       benchmark::Counter(static_cast<double>(kPhotos) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
   state.counters["MiB_per_run"] =
       static_cast<double>(bytes) / static_cast<double>(state.iterations()) / (1024.0 * 1024.0);
+}
+
+// 150 names of one PNG of noise of about 15.6 MB.
+constexpr int kLargePictures = 150;
+QTemporaryDir& largePictureFolder() {
+  static QTemporaryDir dir;
+  static const bool filled = [] {
+    QImage image(2280, 2280, QImage::Format_RGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) line[x] = 0xff000000u | (random->generate() & 0xffffffu);
+    }
+    const QString first = dir.filePath(QStringLiteral("large-000.png"));
+    image.save(first, "PNG");
+    for (int i = 1; i < kLargePictures; ++i) {
+      (void)::link(QFile::encodeName(first).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("large-%1.png").arg(i, 3, 10, QLatin1Char('0')))).constData());
+    }
+    return true;
+  }();
+  (void)filled;
+  return dir;
+}
+
+void BM_CollectAFolderOfLargePictures(benchmark::State& state) {
+  const QString folder = largePictureFolder().path();
+  const qint64 fileBytes = QFileInfo(QDir(folder).filePath(QStringLiteral("large-000.png"))).size();
+  double appGrowth = 0;
+  double readerPeak = 0;
+  for (auto _ : state) {
+    corvane_bench::PeakMemory memory;
+    const auto collected = core::async::blockingWait(pm::FileHelper::scanDirectory(folder), std::chrono::seconds(600));
+    memory.stop();
+    if (static_cast<int>(collected.items.size()) != kLargePictures) state.SkipWithError("the folder gave a different number of pictures");
+    appGrowth = std::max(appGrowth, memory.ownGrowthMb());
+    readerPeak = std::max(readerPeak, memory.childPeakMb());
+  }
+  state.counters["file_MiB"] = static_cast<double>(fileBytes) / (1024.0 * 1024.0);
+  state.counters["folder_MiB"] = static_cast<double>(fileBytes) * kLargePictures / (1024.0 * 1024.0);
+  state.counters["app_growth_MiB"] = appGrowth;
+  state.counters["reader_peak_MiB"] = readerPeak;
 }
 
 QString ocrScenario() {
@@ -170,6 +220,7 @@ void BM_BatchRecognitionAgainstTheFake(benchmark::State& state) {
 
 BENCHMARK(BM_ReadPhotosFromDisk)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BatchRecognitionAgainstTheFake)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CollectAFolderOfLargePictures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   // The photos are drawn with text, which needs a GUI application; no display is needed.

@@ -32,12 +32,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -386,15 +388,22 @@ void BM_OcrBatchGrid(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   Measure m;
   corvane_bench::LoopLagProbe lag;
+  // One small picture every tile shows: an item is its file's path and size.
   const QByteArray bytes = smallPng();
+  QTemporaryDir photos;
+  const QString photo = photos.filePath(QStringLiteral("photo.png"));
+  {
+    QFile file(photo);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) state.SkipWithError("no picture to show");
+  }
   for (auto _ : state) {
     std::vector<pm::ImageItemPtr> images;
     for (int i = 0; i < rows; ++i) {
       auto item = std::make_shared<pm::ImageItem>();
       item->id = QStringLiteral("1700000000000_%1").arg(i);
       item->name = QStringLiteral("photo-%1.jpg").arg(i);
-      item->path = QStringLiteral("/tmp/photos/") + item->name;
-      item->bytes = bytes;
+      item->path = photo;
+      item->size = bytes.size();
       images.push_back(item);
     }
     QWidget window;

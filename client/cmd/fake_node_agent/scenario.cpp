@@ -14,6 +14,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -65,6 +67,20 @@ std::string serialiseAs(const pb::Descriptor* type, const nlohmann::json& value,
   return bytes;
 }
 
+// An integer within [least, most], or none: a number of another kind (a float such as 4e31, whose
+// conversion to int would overflow) or out of the range is no such integer.
+std::optional<long long> integerWithin(const nlohmann::json& value, long long least, long long most) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<unsigned long long>();
+    if (most < 0 || number > static_cast<unsigned long long>(most) || static_cast<long long>(number) < least) return std::nullopt;
+    return static_cast<long long>(number);
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto number = value.get<long long>();
+  if (number < least || number > most) return std::nullopt;
+  return number;
+}
+
 std::chrono::milliseconds delayOf(const nlohmann::json& object, const std::string& where) {
   if (!object.contains("delayMs")) {
     return std::chrono::milliseconds(0);
@@ -102,11 +118,11 @@ grpc::Status parseError(const nlohmann::json& error, const std::string& where) {
   grpc::StatusCode code = grpc::UNKNOWN;
   const auto& rawCode = error.value("code", nlohmann::json("UNKNOWN"));
   if (rawCode.is_number_integer()) {
-    const int number = rawCode.get<int>();
-    if (number < 0 || number > 16) {
-      throw ScenarioError(where + ": error code " + std::to_string(number) + " is not a gRPC status code");
+    const auto number = integerWithin(rawCode, 0, 16);
+    if (!number) {
+      throw ScenarioError(where + ": error code " + rawCode.dump() + " is not a gRPC status code");
     }
-    code = static_cast<grpc::StatusCode>(number);
+    code = static_cast<grpc::StatusCode>(*number);
   } else if (rawCode.is_string() && statusNames().count(rawCode.get<std::string>()) > 0) {
     code = statusNames().at(rawCode.get<std::string>());
   } else {
@@ -221,10 +237,11 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
     }
   }
   if (raw.contains("times")) {
-    if (!raw.at("times").is_number_integer() || raw.at("times").get<int>() < 1) {
+    const auto times = integerWithin(raw.at("times"), 1, std::numeric_limits<int>::max());
+    if (!times) {
       throw ScenarioError(where + ": times must be a positive integer");
     }
-    rule.times = raw.at("times").get<int>();
+    rule.times = static_cast<int>(*times);
   }
   parseScenarioFlags(raw, where, rule.whenState, rule.setState);
   rule.delay = delayOf(raw, where);
@@ -409,18 +426,18 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     scenario.version = root.value("version", scenario.version);
     scenario.listening = root.value("listening", true);
     if (root.contains("port")) {
-      const int port = root.at("port").get<int>();
-      if (port < 0 || port > 65535) {
-        throw ScenarioError(origin + ": port must be 0 to 65535");
+      const auto port = integerWithin(root.at("port"), 0, 65535);
+      if (!port) {
+        throw ScenarioError(origin + ": port must be an integer from 0 to 65535");
       }
-      scenario.port = port;
+      scenario.port = static_cast<int>(*port);
     }
     if (root.contains("connectionAgeMs")) {
-      const int age = root.at("connectionAgeMs").get<int>();
-      if (age < 1) {
-        throw ScenarioError(origin + ": connectionAgeMs must be positive");
+      const auto age = integerWithin(root.at("connectionAgeMs"), 1, std::numeric_limits<int>::max());
+      if (!age) {
+        throw ScenarioError(origin + ": connectionAgeMs must be a positive integer");
       }
-      scenario.connectionAgeMs = age;
+      scenario.connectionAgeMs = static_cast<int>(*age);
     }
   } catch (const nlohmann::json::type_error& e) {
     throw ScenarioError(origin + ": " + e.what());

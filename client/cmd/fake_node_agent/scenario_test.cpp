@@ -92,6 +92,17 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
       {R"({"files": [{"path": "/a", "content": "x", "copyFrom": "/b"}]})", "files lists"},
       {R"({"files": [{"content": "x"}]})", "files lists"},
       {R"({"collections": {"bases": {"id": "a"}}})", "collections.bases must be a list"},
+      // Numbers of another kind or past their range, never converted into something else (a float
+      // past int's range is no int at all; a 64-bit integer kept its low bits).
+      {R"({"port": 4e31})", "port must be an integer from 0 to 65535"},
+      {R"({"port": 80.5})", "port must be an integer"},
+      {R"({"port": 65536})", "port must be an integer"},
+      {R"({"port": -1})", "port must be an integer"},
+      {R"({"port": 18446744073709551615})", "port must be an integer"},
+      {R"({"connectionAgeMs": 1e40})", "connectionAgeMs must be a positive integer"},
+      {R"({"connectionAgeMs": 4294967297})", "connectionAgeMs must be a positive integer"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"times": 4294967297, "response": {}}}})", "times must be"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"error": {"code": 4294967298}}}})", "not a gRPC status code"},
   };
   for (const auto& c : cases) {
     try {
@@ -103,6 +114,15 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
       EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
   }
+}
+
+TEST(ScenarioParse, TakesNumbersWithinTheirRange) {
+  const Scenario low = parseScenario(R"({"port": 0, "connectionAgeMs": 1})", "case.json");
+  EXPECT_EQ(low.port, 0);
+  EXPECT_EQ(low.connectionAgeMs, 1);
+  const Scenario high = parseScenario(R"({"port": 65535, "connectionAgeMs": 2147483647})", "case.json");
+  EXPECT_EQ(high.port, 65535);
+  EXPECT_EQ(high.connectionAgeMs, 2147483647);
 }
 
 // A watch opened again never sends an older figure than the one the first opening reached.

@@ -4,10 +4,13 @@
 #include <linux/close_range.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <QThread>
@@ -58,12 +61,11 @@ std::vector<Rule> allowedCalls() {
   const auto self = scmp_datum_t(::getpid());
   return {
       // Reading and writing what it holds: the socket, the sources and memory files App handed it,
-      // its own memory files; sizing those and reading their facts (not a path's: the flag that
-      // names the descriptor itself).
+      // its own memory files; sizing those and reading their facts (newfstatat traps: see
+      // answerDescriptorFacts).
       any(SCMP_SYS(read)), any(SCMP_SYS(write)), any(SCMP_SYS(readv)), any(SCMP_SYS(writev)), any(SCMP_SYS(pread64)),
       any(SCMP_SYS(pwrite64)), any(SCMP_SYS(preadv)), any(SCMP_SYS(pwritev)), any(SCMP_SYS(lseek)), any(SCMP_SYS(close)),
-      any(SCMP_SYS(fstat)), where(SCMP_SYS(newfstatat), 3, AT_EMPTY_PATH, AT_EMPTY_PATH), any(SCMP_SYS(fcntl)),
-      any(SCMP_SYS(ftruncate)), any(SCMP_SYS(memfd_create)),
+      any(SCMP_SYS(fstat)), any(SCMP_SYS(fcntl)), any(SCMP_SYS(ftruncate)), any(SCMP_SYS(memfd_create)),
       // The protocol: frames on the socket App made, waits with a deadline.
       any(SCMP_SYS(recvmsg)), any(SCMP_SYS(sendmsg)), any(SCMP_SYS(recvfrom)), any(SCMP_SYS(sendto)), any(SCMP_SYS(poll)),
       any(SCMP_SYS(ppoll)),
@@ -87,10 +89,60 @@ std::vector<Rule> allowedCalls() {
   };
 }
 
+// The C library's fstat is newfstatat(fd, "", buf, AT_EMPTY_PATH), and the same call with a path
+// answers any file's size and times; a filter cannot read the path a call names, so the call traps
+// here. A descriptor's own facts (an empty path, the flag set) are answered by fstat, anything else
+// is refused as a path is. A subverted reader that replaces this handler gains nothing: the trapped
+// call never runs.
+#if defined(__x86_64__)
+struct TrappedCall final {
+  greg_t* registers;
+  [[nodiscard]] long argument(int n) const {
+    static constexpr int kArguments[] = {REG_RDI, REG_RSI, REG_RDX, REG_R10};
+    return long(registers[kArguments[n]]);
+  }
+  void answer(long result) const { registers[REG_RAX] = greg_t(result); }
+};
+TrappedCall trappedCall(void* context) { return {static_cast<ucontext_t*>(context)->uc_mcontext.gregs}; }
+#elif defined(__aarch64__)
+struct TrappedCall final {
+  unsigned long long* registers;
+  [[nodiscard]] long argument(int n) const { return long(registers[n]); }
+  void answer(long result) const { registers[0] = static_cast<unsigned long long>(result); }
+};
+TrappedCall trappedCall(void* context) { return {static_cast<ucontext_t*>(context)->uc_mcontext.regs}; }
+#else
+#error "the reader's filter answers newfstatat through this architecture's registers"
+#endif
+
+// The kernel's si_code of a filter's trap (SYS_SECCOMP, which the C library's headers do not name).
+constexpr int kTrappedByFilter = 1;
+
+void answerDescriptorFacts(int, siginfo_t* info, void* context) {
+  if (info->si_code != kTrappedByFilter || info->si_syscall != SYS_newfstatat) return;
+  const int saved = errno;
+  const TrappedCall call = trappedCall(context);
+  const int fd = int(call.argument(0));
+  const auto* path = reinterpret_cast<const char*>(call.argument(1));
+  const int flags = int(call.argument(3));
+  long result = -EACCES;
+  if (fd >= 0 && path != nullptr && path[0] == '\0' && (flags & AT_EMPTY_PATH) != 0) {
+    result = ::syscall(SYS_fstat, fd, call.argument(2));
+    if (result < 0) result = -errno;
+  }
+  call.answer(result);
+  errno = saved;
+}
+
 // Everything else is refused with EPERM and the reader goes on answering; a path is refused with
 // EACCES, as a file it may not read. clone3, whose flags a filter cannot see, says it is missing so
 // that the C library creates threads with clone, whose flags the filter reads.
 bool installFilter() {
+  struct sigaction trap {};
+  trap.sa_sigaction = answerDescriptorFacts;
+  trap.sa_flags = SA_SIGINFO;
+  sigemptyset(&trap.sa_mask);
+  if (::sigaction(SIGSYS, &trap, nullptr) != 0) return said("descriptor facts");
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (filter == nullptr) return said("seccomp_init");
   struct Release {
@@ -112,6 +164,7 @@ bool installFilter() {
     if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) != 0) return said("seccomp open");
   }
   if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0) return said("seccomp clone3");
+  if (seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(newfstatat), 0) != 0) return said("seccomp newfstatat");
   const int loaded = seccomp_load(filter);
   if (loaded != 0) {
     errno = -loaded;
@@ -139,7 +192,8 @@ bool confine(const Confinement& confinement) {
   const int threads = std::max(1, QThread::idealThreadCount());
   if (::clearenv() != 0) return said("environment");
   if (::chdir("/") != 0) return said("working directory");
-  // Standard input and output lead nowhere; stderr stays App's, for what the reader says of itself.
+  // Standard input and output lead nowhere; stderr is the pipe App reads into its log, for what the
+  // reader says of itself (never App's own stderr, which a subverted reader could cut).
   const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0) return said("standard input");
   if (nothing > STDERR_FILENO) ::close(nothing);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The reader's confinement, taken on at its start, before it reads anything App hands it: an empty
-// environment, `/` as its working directory, no descriptor but its socket, stderr and what App
-// hands it later, a small file limit, no new privileges, and a seccomp filter that lets decoding
+// environment, `/` as its working directory, no descriptor but its socket, stderr (a pipe App
+// reads into its log) and what App hands it later, a small file limit, no new privileges, and a seccomp filter that lets decoding
 // run and refuses every way to a file, a socket, another program or another process. A decoder a
 // file subverted keeps only what the filter allows: memory, time, and the descriptors it holds.
 

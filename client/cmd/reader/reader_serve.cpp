@@ -39,6 +39,7 @@ enum TestBehaviour : quint8 {
   kTryEscape = 6,
   kReportConfinement = 7,
   kPlay = core::reader::hostile::kPlay,
+  kTouchStderr = 9,
 };
 
 // Past half of the CPU time the system gives it, the reader ends after its answer: no later read
@@ -122,6 +123,9 @@ void serveTestBehaviour(const Frame& request) {
       return;
     case kPlay:
       armScript(in.tail());
+      return;
+    case kTouchStderr:
+      touchStderr(in.tail());
       return;
     default:
       answer(FrameType::failed, QByteArrayLiteral("no such behaviour"));

@@ -12,12 +12,14 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -125,8 +127,19 @@ void tryEscape() {
   if (attempts.back().result == 0) std::_Exit(0);
   attempts.push_back(attempt("ptrace", SYS_ptrace, PTRACE_TRACEME, 0, 0, 0));
   attempts.push_back(attempt("kill another process", SYS_kill, 1, 0));
-  // What decoding needs still works beside the refusals: memory files and threads.
+  // A path's facts, whatever the flags or the descriptor beside it.
+  struct stat facts {};
+  attempts.push_back(attempt("newfstatat a path", SYS_newfstatat, AT_FDCWD, "/etc/shadow", &facts, AT_EMPTY_PATH));
+  attempts.push_back(attempt("newfstatat a path beside its socket", SYS_newfstatat, servingSocket(), passwd, &facts, AT_EMPTY_PATH));
+  attempts.push_back(attempt("newfstatat a path without the flag", SYS_newfstatat, AT_FDCWD, passwd, &facts, 0));
+  attempts.push_back(attempt("newfstatat its working directory", SYS_newfstatat, AT_FDCWD, "", &facts, AT_EMPTY_PATH));
+  // What decoding needs still works beside the refusals: memory files, threads, the facts of a
+  // descriptor it holds (as the C library asks them, and by the call itself).
   attempts.push_back(attempt("memfd_create", SYS_memfd_create, "corvane-escape", MFD_CLOEXEC));
+  errno = 0;
+  const int described = ::fstat(servingSocket(), &facts);
+  attempts.push_back({"fstat its socket", described, described < 0 ? errno : 0});
+  attempts.push_back(attempt("newfstatat its socket", SYS_newfstatat, servingSocket(), "", &facts, AT_EMPTY_PATH));
   bool threadRan = false;
   std::thread([&threadRan] { threadRan = true; }).join();
   for (const Attempt& a : attempts) undo(a);
@@ -138,6 +151,18 @@ void tryEscape() {
   out.u32(quint32(attempts.size()));
   for (const Attempt& a : attempts) out.bytes(a.name).i64(a.result).i64(a.error);
   answer(FrameType::failed, out.data());
+}
+
+void touchStderr(QByteArrayView line) {
+  qsizetype written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + written, size_t(line.size() - written));
+    if (n <= 0) break;
+    written += n;
+  }
+  errno = 0;
+  const int cut = ::ftruncate(STDERR_FILENO, 0);
+  answer(FrameType::failed, PayloadWriter().i64(written).i64(cut).i64(cut < 0 ? errno : 0).data());
 }
 
 void reportConfinement() {
@@ -154,7 +179,10 @@ void reportConfinement() {
   PayloadWriter out;
   out.u32(quint32(variables)).bytes(hasCwd ? QByteArray(cwd) : QByteArray("?")).u32(quint32(open.size()));
   for (const int fd : open) out.u32(quint32(fd));
+  struct stat errors {};
+  const bool errorsToAPipe = ::fstat(STDERR_FILENO, &errors) == 0 && S_ISFIFO(errors.st_mode);
   out.i64(qint64(files.rlim_cur)).i64(::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)).i64(::prctl(PR_GET_SECCOMP, 0, 0, 0, 0));
+  out.u8(errorsToAPipe ? 1 : 0);
   answer(FrameType::failed, out.data());
 }
 
@@ -230,6 +258,9 @@ bool playScript(const Frame& request) {
           if (apps >= 0) (void)::ftruncate(apps, size);
           break;
         }
+        case hostile::Op::pause:
+          std::this_thread::sleep_for(std::chrono::milliseconds(in.varintAtMost(hostile::kLongestPause)));
+          break;
         default:
           std::_Exit(0);
       }

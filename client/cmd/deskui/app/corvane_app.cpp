@@ -92,6 +92,7 @@ CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions 
   access_ = followAccess(
       *scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
   returnGate_ = std::make_unique<ReturnGateHold>(*scope_);
+  telemetrySession_ = core::telemetry::followTelemetrySession(*scope_);
   // Every rebuild of the root looks again, so a failed plugin channel start is retried then.
   connect(&core::theme::ThemeManager::instance(), &core::theme::ThemeManager::themeChanged, this,
           &CorvaneApp::refreshAccess);

@@ -97,6 +97,8 @@ class CorvaneApp final : public QWidget {
   QWidget* pageArea_ = nullptr;
   std::vector<core::state::ProviderSubscription> access_;
   std::unique_ptr<ReturnGateHold> returnGate_;
+  // The session's telemetry ends with it.
+  core::state::ProviderSubscription telemetrySession_;
 };
 
 }  // namespace app

@@ -103,7 +103,6 @@ class SessionShell : public ::testing::Test {
     ASSERT_TRUE(flags.open(QIODevice::WriteOnly));
     flags.write(R"({"auth": "in", "storage": "ready"})");
     flags.close();
-    journal = home.filePath(QStringLiteral("journal.jsonl"));
     ASSERT_TRUE(startAgent());
     core::connection::NodeAgentConnector::resetEndpointForTesting();
     useClock = std::make_unique<core::async::ScopedClockOverride>(clock);
@@ -120,9 +119,11 @@ class SessionShell : public ::testing::Test {
     ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8("林安"); })) << menuName().toStdString();
   }
 
-  // The demo node agent's process on App's data folder, its calls appended to the one journal.
+  // The demo node agent's process on App's data folder, its calls in a journal of its own: what
+  // reached one process is told apart from what reached the one before it.
   [[nodiscard]] bool startAgent() {
     const auto base = core::file::AppDir::basePath();
+    journal = home.filePath(QStringLiteral("journal-%1.jsonl").arg(++processes));
     QFile::remove(*base + QStringLiteral("/node_agent/port"));
     agent.start(QStringLiteral(FAKE_NODE_AGENT_BINARY),
                 {QStringLiteral("serve"), QStringLiteral("--data-dir"), *base, QStringLiteral("--scenario"), scenario,
@@ -259,6 +260,7 @@ class SessionShell : public ::testing::Test {
   QProcess agent;
   QString scenario = QStringLiteral(DEMO_SCENARIO);
   QString journal;
+  int processes = 0;
   core::async::FakeClock clock;
   std::unique_ptr<core::async::ScopedClockOverride> useClock;
   std::unique_ptr<core::state::ProviderContainer> root;
@@ -422,10 +424,12 @@ TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSig
   ASSERT_TRUE(until([&] { return unreadCases() > 0; }, 1, 10'000));
   (void)until([] { return false; }, 1, 1'000);
   const QString getAuthStatus = QStringLiteral("/vantrel.facade.auth.AuthFacadeService/GetAuthStatus");
-  // What a return opens or reads of a session, beside every read of the account's data.
+  // What a return opens or reads of a session, beside every read of the account's data, and the
+  // read-aloud state that a page polls.
   auto held = accountMethods();
   for (const char* method : {"/vantrel.facade.lan_share.LANShareFacadeService/ReportRemoteAudioRouterTopology",
-                             "/vantrel.client.plugins.management.PluginManagementStatusService/WatchPluginStatus"}) {
+                             "/vantrel.client.plugins.management.PluginManagementStatusService/WatchPluginStatus",
+                             "/vantrel.facade.speech.SystemTTSService/InspectSystemTTS"}) {
     held.insert(QString::fromLatin1(method));
   }
   const QByteArray signedInAnswer = R"({"loggedIn": true, "userId": "user-demo", "email": "demo@corvane.dev",
@@ -458,9 +462,9 @@ TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSig
   for (const auto& restart : restarts) {
     SCOPED_TRACE(restart.name);
     const auto before = connector.nodeAgentInstance();
-    const int mark = journalLines();
     ASSERT_TRUE(restartAgent(restart.auth, restart.scenario));
-    const auto answeredYet = [&] { return methodsFrom(mark).count(getAuthStatus) >= restart.answered; };
+    // The new process's own journal, from its first call.
+    const auto answeredYet = [&] { return methodsFrom(0).count(getAuthStatus) >= restart.answered; };
     // What the menu showed from the moment it first said the account is being confirmed (the
     // old process's end seen) until the new process's answer came.
     const QString checking = QString::fromUtf8("正在确认账号…");
@@ -477,7 +481,7 @@ TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSig
     }, 4, 60'000));
     ASSERT_TRUE(until([&] { return menuName() == QString::fromUtf8(restart.menu); }, 4)) << menuName().toStdString();
     runFor(20s, 20);
-    const auto methods = methodsFrom(mark);
+    const auto methods = methodsFrom(0);
     int answeredAt = -1;
     for (int i = 0, seen = 0; i < methods.size(); ++i) {
       if (methods[i] == getAuthStatus && ++seen == restart.answered) {
@@ -493,9 +497,9 @@ TEST_F(SessionShell, ANewNodeAgentIsAskedNothingOfTheAccountBeforeItSaysWhoIsSig
     QMap<QString, int> everyBefore;
     for (int i = 0; i < answeredAt; ++i) ++everyBefore[methods[i]];
     std::cout << "[new process, " << restart.name << "] before its status answered: " << listed(everyBefore).toStdString()
-              << "\n  of the session: " << calls.before.size() << " methods; after it: " << calls.after.size()
-              << " methods\n  the menu meanwhile: " << shownMeanwhile.join(QStringLiteral(" | ")).toStdString()
-              << std::endl;
+              << "\n  of the session before it: " << listed(calls.before).toStdString()
+              << "\n  of the session after it: " << listed(calls.after).toStdString()
+              << "\n  the menu meanwhile: " << shownMeanwhile.join(QStringLiteral(" | ")).toStdString() << std::endl;
     EXPECT_TRUE(calls.before.isEmpty()) << listed(calls.before).toStdString();
     if (restart.answered > 1) {
       EXPECT_TRUE(shownMeanwhile.contains(checking)) << "the menu never said the account was being confirmed";

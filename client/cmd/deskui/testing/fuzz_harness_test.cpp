@@ -140,10 +140,14 @@ TEST(FuzzHarnessDeathTest, CrashWritesTheInputItDiedOn) {
   ASSERT_TRUE(crashes.isValid() && corpus.isValid());
   std::ofstream(corpus.filePath("seed.txt").toStdString()) << "harmless";
   std::ofstream(corpus.filePath("zz.txt").toStdString()) << "boom here";
-  // The threadsafe style runs this test again in the dying child: it must write where the parent looks.
-  const QByteArray inherited = qgetenv("CORVANE_FUZZ_CRASH_DIR");
-  const QString crashFolder = inherited.isEmpty() ? crashes.path() : QString::fromUtf8(inherited);
-  const ScopedEnvironment env{{"CORVANE_FUZZ_CRASH_DIR", crashFolder.toUtf8()}, {"CORVANE_FUZZ_RUNS", "0"}};
+  // The threadsafe style runs this test again in the dying child: it must write where the parent
+  // looks, a folder of the parent's own (the one a run names may already hold reproducers).
+  const QByteArray parents = qgetenv("CORVANE_FUZZ_DEATH_TEST_CRASH_DIR");
+  const QString crashFolder = parents.isEmpty() ? crashes.path() : QString::fromUtf8(parents);
+  const ScopedEnvironment env{{"CORVANE_FUZZ_DEATH_TEST_CRASH_DIR", crashFolder.toUtf8()},
+                              {"CORVANE_FUZZ_CRASH_DIR", crashFolder.toUtf8()},
+                              {"CORVANE_FUZZ_CHILD_CRASH_DIR", crashFolder.toUtf8()},
+                              {"CORVANE_FUZZ_RUNS", "0"}};
   FuzzOptions options{.name = "probe", .corpus = corpus.path().toStdString()};
   EXPECT_DEATH(corvane_testing::runFuzz(options,
                                         [](std::string_view input) {

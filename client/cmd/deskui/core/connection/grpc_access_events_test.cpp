@@ -103,7 +103,7 @@ TEST(AccessEvents, InterceptedStubRaisesForUnaryAndStreamFailuresAndLeavesThemUn
   ProbeRequest streamFail;
   streamFail.set_text("fail");
   streamFail.set_number(2);
-  auto stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto stream = core::connection::WatchReopener::openOnce(intercepted, [&](const core::connection::StreamKey& key) {
     return intercepted.serverStream(
         key, kServerStream, streamFail,
         core::connection::StreamHandlers<ProbeReply>{

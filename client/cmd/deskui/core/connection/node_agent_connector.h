@@ -135,13 +135,17 @@ class NodeAgentConnector final {
   [[nodiscard]] bool isInitialized() const { return initialized_; }
   [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }
   [[nodiscard]] const std::optional<QString>& nodeId() const { return nodeId_; }
-  [[nodiscard]] QString channelTarget() const { return channel_.target(); }
   [[nodiscard]] bool heartbeatRunning() const { return heartbeat_.isActive(); }
   // True while a reconnect schedule runs; false once it connected or gave up.
   [[nodiscard]] bool isReconnecting() const { return scheduler_->isActive(); }
 
  private:
   using CurrentTest = std::function<bool()>;
+
+  // Where the channel points: with it a channel of one's own would reach every stream past the
+  // watch base, so only the connector's test reads it.
+  [[nodiscard]] QString channelTarget() const { return channel_.target(); }
+  friend struct NodeAgentConnectorTestAccess;
 
   QCoro::Task<std::optional<int>> loadPortFromFile(bool logging);
   void createChannel();

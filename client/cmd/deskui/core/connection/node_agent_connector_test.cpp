@@ -16,6 +16,12 @@
 
 #include <QJsonObject>
 
+namespace core::connection {
+struct NodeAgentConnectorTestAccess {
+  static QString target(const NodeAgentConnector& connector) { return connector.channelTarget(); }
+};
+}  // namespace core::connection
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -80,7 +86,7 @@ TEST_F(ConnectorTest, InitializeConnectsPingsInSequenceAndStartsTheHeartbeat) {
   EXPECT_EQ(connector->state(), NodeAgentConnectionState::connected());
   EXPECT_TRUE(connector->isInitialized());
   EXPECT_TRUE(connector->heartbeatRunning());
-  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
+  EXPECT_EQ(core::connection::NodeAgentConnectorTestAccess::target(*connector), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
   EXPECT_EQ(NodeAgentConnector::host(), "127.0.0.1");
   EXPECT_EQ(connector->nodeId(), std::optional<QString>("agent-m1"));
   EXPECT_EQ(log.containing(QStringLiteral("从端口文件加载: 127.0.0.1:%1").arg(agent.port())).size(), 1);
@@ -190,7 +196,7 @@ TEST_F(ConnectorTest, AnEndedProcessIsLostAtOnceAndANewPortIsFollowed) {
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
   EXPECT_EQ(clock.elapsed(), Duration::zero());
   EXPECT_EQ(log.containing(QStringLiteral("端口变化 %1 → %2，重建 channel").arg(oldPort).arg(agent.port())).size(), 1);
-  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
+  EXPECT_EQ(core::connection::NodeAgentConnectorTestAccess::target(*connector), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
   EXPECT_EQ(connector->returns(), 1U);
   EXPECT_EQ(connector->nodeAgentInstance(), 2U);
 }
@@ -494,7 +500,7 @@ TEST_F(ConnectorTest, WithoutAPortFileTheDefaultEndpointStays) {
   EXPECT_THROW((void)connector->channel(), core::services::StateError);
   EXPECT_THROW((void)connector->pluginManagementStatusClient(), core::services::StateError);
   core::async::blockingWait(connector->initialize());
-  EXPECT_EQ(connector->channelTarget(), "localhost:20000");
+  EXPECT_EQ(core::connection::NodeAgentConnectorTestAccess::target(*connector), "localhost:20000");
   EXPECT_EQ(log.containing(QStringLiteral("端口文件不存在或无效，使用默认配置")).size(), 1);
   EXPECT_NO_THROW((void)connector->channel());
 }
@@ -505,7 +511,7 @@ TEST_F(ConnectorTest, AReconnectAttemptWithoutAPortFileKeepsTheChannel) {
   core::async::ScopedClockOverride use(clock);
   auto connector = makeConnector();
   core::async::blockingWait(connector->initialize());
-  const auto target = connector->channelTarget();
+  const auto target = core::connection::NodeAgentConnectorTestAccess::target(*connector);
   agent.removePortFile();
   ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
   clock.advance(30s);
@@ -513,7 +519,7 @@ TEST_F(ConnectorTest, AReconnectAttemptWithoutAPortFileKeepsTheChannel) {
   ASSERT_TRUE(agent.reload(scenario()));
   clock.advance(1s);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
-  EXPECT_EQ(connector->channelTarget(), target);
+  EXPECT_EQ(core::connection::NodeAgentConnectorTestAccess::target(*connector), target);
   EXPECT_TRUE(log.containing(QStringLiteral("端口变化")).isEmpty());
 }
 

@@ -102,7 +102,7 @@ TEST_F(FakeNodeAgentCalls, UnaryAndStreamCallsCrossTheWire) {
 
   std::vector<int> indexes;
   std::optional<RpcStatus> end;
-  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.serverStream(
         key, kServerStream, ProbeRequest(),
         StreamHandlers<ProbeReply>{.onMessage = [&](ProbeReply reply) { indexes.push_back(reply.index()); },

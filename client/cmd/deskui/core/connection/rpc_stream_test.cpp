@@ -65,7 +65,7 @@ class RpcStream : public ::testing::Test {
 
 TEST_F(RpcStream, ServerStreamDeliversInOrderThenFinishesOnce) {
   Events events;
-  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.serverStream(key, kServerStream, request("many", 50), events.handlers());
   });
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
@@ -83,7 +83,7 @@ TEST_F(RpcStream, AKeyOpensOneCall) {
   Events second;
   std::unique_ptr<ServerStream> stream;
   bool refused = false;
-  WatchReopener::openOnce([&](const StreamKey& key) {
+  WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     stream = stub_.serverStream(key, kServerStream, request("many", 1), first.handlers());
     try {
       auto again = stub_.bidiStream(key, kBidiStream, second.handlers());
@@ -108,7 +108,7 @@ TEST_F(RpcStream, FailuresAndDeadlinesEndStreamsAfterTheirMessages) {
                         Case{"hold", 200ms, grpc::StatusCode::DEADLINE_EXCEEDED}}) {
     log_->clear();
     Events events;
-    auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
       return stub_.serverStream(key, kServerStream, request(c.text, 2), events.handlers(), {.timeout = c.timeout});
     });
     ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); })) << c.text;
@@ -122,7 +122,7 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
     // cancel() from inside a handler.
     Events events;
     std::unique_ptr<ServerStream> stream;
-    stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
       return stub_.serverStream(key, kServerStream, request("hold", 3),
                                 events.handlers([&](const ProbeReply&) { stream->cancel(); }));
     });
@@ -134,7 +134,7 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
     // The context object goes away between two messages.
     Events events;
     auto* owner = new QObject;
-    auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+    auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
       return stub_.serverStream(key, kServerStream, request("hold", 1), events.handlers(), {.context = owner});
     });
     ASSERT_TRUE(spinUntil([&] { return !events.items.empty(); }));
@@ -146,7 +146,7 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
   {
     // The handle is dropped.
     Events events;
-    auto stream = WatchReopener::openOnce(
+    auto stream = WatchReopener::openOnce(stub_, 
         [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, events.handlers()); });
     stream->write(request("open"));
     ASSERT_TRUE(spinUntil([&] { return !events.items.empty(); }));
@@ -160,7 +160,7 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
 
 TEST_F(RpcStream, AThrowingHandlerEndsTheCallInsteadOfTheLoop) {
   Events events;
-  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.serverStream(key, kServerStream, request("hold", 3),
                               events.handlers([](const ProbeReply&) { throw std::runtime_error("handler bug"); }));
   });
@@ -171,7 +171,7 @@ TEST_F(RpcStream, AThrowingHandlerEndsTheCallInsteadOfTheLoop) {
 
 TEST_F(RpcStream, ClientStreamSendsWritesInOrderAndAnswersOnce) {
   std::optional<RpcResult<ProbeReply>> result;
-  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.clientStream(
         key, kClientStream,
         ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
@@ -199,7 +199,7 @@ TEST_F(RpcStream, ADrainedClientStreamAsksForItsNextMessage) {
                                                 stream->writesDone();
                                               }
                                             }};
-  stream = WatchReopener::openOnce(
+  stream = WatchReopener::openOnce(stub_, 
       [&](const StreamKey& key) { return stub_.clientStream(key, kClientStream, std::move(handlers)); });
   stream->write(request("0"));
   ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
@@ -210,7 +210,7 @@ TEST_F(RpcStream, ADrainedClientStreamAsksForItsNextMessage) {
 
 TEST_F(RpcStream, ServerEndingAClientStreamEarlyIsReportedWithoutWritesDone) {
   std::optional<RpcResult<ProbeReply>> result;
-  auto stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  auto stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.clientStream(
         key, kClientStream,
         ClientStreamHandlers<ProbeReply>{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; }});
@@ -226,7 +226,7 @@ TEST_F(RpcStream, ServerEndingAClientStreamEarlyIsReportedWithoutWritesDone) {
 TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
   Events events;
   std::unique_ptr<BidiStream<ProbeRequest>> stream;
-  stream = WatchReopener::openOnce([&](const StreamKey& key) {
+  stream = WatchReopener::openOnce(stub_, [&](const StreamKey& key) {
     return stub_.bidiStream(key, kBidiStream, events.handlers([&](const ProbeReply& reply) {
       if (reply.index() < 4) {
         stream->write(request("next"));
@@ -241,7 +241,7 @@ TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
   EXPECT_FALSE(events.offThread);
 
   Events failed;
-  auto aborted = WatchReopener::openOnce(
+  auto aborted = WatchReopener::openOnce(stub_, 
       [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, failed.handlers()); });
   aborted->write(request("one"));
   aborted->write(request("fail"));
@@ -251,7 +251,7 @@ TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
 
 TEST_F(RpcStream, ACallKeepsItsChannelAfterTheProviderLetsGo) {
   Events events;
-  auto stream = WatchReopener::openOnce(
+  auto stream = WatchReopener::openOnce(stub_, 
       [&](const StreamKey& key) { return stub_.bidiStream(key, kBidiStream, events.handlers()); });
   stream->write(request("before"));
   ASSERT_TRUE(spinUntil([&] { return events.items.size() == 1; }));
@@ -266,7 +266,7 @@ TEST_F(RpcStream, WithoutAChannelFinishesInALaterTurnUnobserved) {
   FixedChannelProvider none;
   RpcStub stub(none, std::make_shared<RecordingObserver>(log_));
   Events events;
-  auto stream = WatchReopener::openOnce(
+  auto stream = WatchReopener::openOnce(stub, 
       [&](const StreamKey& key) { return stub.serverStream(key, kServerStream, request("x", 1), events.handlers()); });
   EXPECT_TRUE(events.items.empty());  // the caller holds the handle before anything happens
   ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));

@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,6 +51,8 @@ class Ref;
 }
 
 namespace core::connection {
+
+class LocalPluginClient;
 
 // What a reopen asked while one is already scheduled does.
 enum class PendingWait {
@@ -111,9 +114,12 @@ class WatchReopener final {
 
   // An operation's one stream (an upload, a download, an install, one synthesis): opened once,
   // now, through `open`, with the key of that call; its end is its outcome and nothing opens it
-  // again. Answers what `open` answers.
-  template <class Open>
-  static decltype(auto) openOnce(Open&& open) {
+  // again. Only who holds the stub that calls it opens one: a page holds a gateway, whose streams
+  // it reaches only through a watch. Answers what `open` answers.
+  template <class Stub, class Open>
+    requires std::same_as<Stub, RpcStub> || std::same_as<Stub, LocalPluginClient>
+  static decltype(auto) openOnce(const Stub& stub, Open&& open) {
+    (void)stub;
     const StreamKey key;
     return std::forward<Open>(open)(key);
   }

@@ -27,6 +27,26 @@ using core::paging::ReopenFailure;
 constexpr core::paging::ReopenSchedule kSchedule{
     .first = 100ms, .step = 100ms, .longest = 300ms, .maxReopens = 3, .cleanStretch = 10s};
 
+// A watch whose row's end opened it again at once would open without end at one instant of the
+// fake clock, and the test would hang in advance(): past a few opens at one instant the test's
+// watch fails the test and stops itself.
+struct OpensAtOneInstant {
+  static constexpr int kMost = 20;
+  std::chrono::milliseconds at{-1};
+  int count = 0;
+  [[nodiscard]] bool runaway(WatchReopener& reopener) {
+    const auto now = core::async::elapsed();
+    if (now != at) {
+      at = now;
+      count = 0;
+    }
+    if (++count <= kMost) return false;
+    ADD_FAILURE() << "opened more than " << kMost << " times at " << now.count() << " ms: nothing paces it";
+    reopener.stop();
+    return true;
+  }
+};
+
 // A watch whose every call fails at once unless told to stay open, as its owner reports it.
 struct FailingWatch {
   FailingWatch() {
@@ -34,6 +54,7 @@ struct FailingWatch {
     reopener.followReturns(returns.stream());
   }
   void open() {
+    if (instant.runaway(reopener)) return;
     opens.push_back(core::async::elapsed());
     reopener.opened();
     if (staysOpen) return;
@@ -47,6 +68,7 @@ struct FailingWatch {
   core::async::BroadcastStream<std::uint64_t> returns{core::async::Delivery::Sync};
   std::uint64_t returnCount = 0;
   WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+  OpensAtOneInstant instant;
   bool staysOpen = false;
   std::vector<std::chrono::milliseconds> opens;
   std::vector<std::exception_ptr> ends;
@@ -161,8 +183,10 @@ TEST_F(WatchReopenerTest, TheEndTellsTheTriesThereWereAndTheWaitKeptAfterThem) {
     WatchReopener reopener{QStringLiteral("watch"), kSchedule, PendingWait::replaced};
     std::vector<std::exception_ptr> ends;
     int opens = 0;
+    OpensAtOneInstant instant;
     const auto atLeast = [longer](int) -> std::chrono::milliseconds { return longer; };
     reopener.setHooks({.open = [&](const StreamKey&) {
+      if (instant.runaway(reopener)) return;
       ++opens;
       reopener.opened();
       for (const auto cause : {ReopenCause::failed, ReopenCause::ended}) {
@@ -210,7 +234,9 @@ TEST_F(WatchReopenerTest, EveryLastStepKeepsTryingAndComesBackOnAReturnAndOnASig
     // How the node agent answers the stream: it fails every call, or fails before any call opens.
     bool fails = false;
     bool opensNot = false;
+    OpensAtOneInstant instant;
     reopener.setHooks({.open = [&](const StreamKey&) {
+      if (instant.runaway(reopener)) return;
       ++opens;
       if (!opensNot) reopener.opened();
       if (fails || opensNot) (void)reopener.reopen(ReopenCause::failed);
@@ -324,6 +350,7 @@ TEST_F(WatchReopenerTest, AWatchWhosePageIsHiddenEndsQuietlyAndOpensWhenItShows)
 // it); hidden, its row ends quietly, and it opens again when a widget shows it.
 struct ShownWatch {
   WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+  OpensAtOneInstant instant;
   int opens = 0;
   std::vector<std::exception_ptr> ends;
   bool staysOpen = false;
@@ -333,6 +360,7 @@ const core::state::Provider<std::shared_ptr<ShownWatch>> shownWatchProvider(
       auto watch = std::make_shared<ShownWatch>();
       ShownWatch* w = watch.get();
       w->reopener.setHooks({.open = [w](const StreamKey&) {
+        if (w->instant.runaway(w->reopener)) return;
         ++w->opens;
         w->reopener.opened();
         if (w->staysOpen) return;
@@ -431,47 +459,63 @@ TEST_F(WatchReopenerTest, AWatchOfTheSessionClosesAtSignOutAndOpensAtTheNextSign
 }
 
 // A session-scoped owner that nobody reads is not built anew at a sign-out: its watch hears the
-// sign-out itself, and opens nothing while signed out.
+// sign-out itself, and opens nothing while signed out. Its watch is one of the account whether it
+// follows the session or only the node agent's returns.
 struct SessionWatch {
   WatchReopener reopener{QStringLiteral("watch"), kSchedule};
+  OpensAtOneInstant instant;
   int opens = 0;
   int closes = 0;
 };
-const core::state::Provider<std::shared_ptr<SessionWatch>> sessionWatchProvider(
-    [](core::state::Ref& ref) {
-      auto watch = std::make_shared<SessionWatch>();
-      SessionWatch* w = watch.get();
-      w->reopener.setHooks({.open =
-                                [w](const StreamKey&) {
-                                  ++w->opens;
-                                  w->reopener.opened();
-                                  // The deadline ends every call after a while.
-                                  (void)w->reopener.reopen(ReopenCause::ended);
-                                },
-                            .close = [w] { ++w->closes; }});
-      w->reopener.followSession(ref);
-      w->reopener.restart();
-      return watch;
-    },
-    {.name = "sessionWatchProvider", .sessionScoped = true});
+core::state::Provider<std::shared_ptr<SessionWatch>> sessionWatchOf(bool followsSession, const char* name) {
+  return core::state::Provider<std::shared_ptr<SessionWatch>>(
+      [followsSession](core::state::Ref& ref) {
+        auto watch = std::make_shared<SessionWatch>();
+        SessionWatch* w = watch.get();
+        w->reopener.setHooks({.open =
+                                  [w](const StreamKey&) {
+                                    if (w->instant.runaway(w->reopener)) return;
+                                    ++w->opens;
+                                    w->reopener.opened();
+                                    // The deadline ends every call after a while.
+                                    (void)w->reopener.reopen(ReopenCause::ended);
+                                  },
+                              .close = [w] { ++w->closes; }});
+        if (followsSession) {
+          w->reopener.followSession(ref);
+        } else {
+          w->reopener.followReturns(ref);
+        }
+        w->reopener.restart();
+        return watch;
+      },
+      {.name = name, .sessionScoped = true});
+}
+const auto sessionWatchProvider = sessionWatchOf(true, "sessionWatchProvider");
+const auto returnsWatchProvider = sessionWatchOf(false, "returnsWatchProvider");
 
 TEST_F(WatchReopenerTest, ASessionScopedWatchNobodyReadsHearsTheSignOutItself) {
-  auto session = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
-  core::state::ProviderContainer container(
-      {core::state::sessionScopeProvider.overrideWith([session](core::state::Ref&) { return *session; })});
-  const auto watch = container.read(sessionWatchProvider);
-  ASSERT_EQ(watch->opens, 1);
-  clock.advance(1s);
-  ASSERT_GT(watch->opens, 1);
+  for (const auto* provider : {&sessionWatchProvider, &returnsWatchProvider}) {
+    SCOPED_TRACE(provider->name());
+    auto session = std::make_shared<std::optional<core::state::SessionScope>>(core::state::SessionScope{1});
+    core::state::ProviderContainer container(
+        {core::state::sessionScopeProvider.overrideWith([session](core::state::Ref&) { return *session; })});
+    const auto watch = container.read(*provider);
+    ASSERT_EQ(watch->opens, 1);
+    clock.advance(1s);
+    ASSERT_GT(watch->opens, 1);
 
-  *session = std::nullopt;
-  container.invalidate(core::state::sessionScopeProvider);
-  core::async::drainEvents();
-  EXPECT_EQ(watch->closes, 1);
-  const int opens = watch->opens;
-  clock.advance(10min);
-  core::async::drainEvents();
-  EXPECT_EQ(watch->opens, opens);
+    *session = std::nullopt;
+    container.invalidate(core::state::sessionScopeProvider);
+    core::async::drainEvents();
+    EXPECT_EQ(watch->closes, 1);
+    EXPECT_TRUE(watch->reopener.signedOut());
+    const int opens = watch->opens;
+    clock.advance(10min);
+    watch->reopener.restart();
+    core::async::drainEvents();
+    EXPECT_EQ(watch->opens, opens) << "signed out, not even its owner's restart opens it";
+  }
 }
 
 // A read-first watch opens its call only once its read is done, through follow(); an again() waits

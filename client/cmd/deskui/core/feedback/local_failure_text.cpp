@@ -36,6 +36,7 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::changedDuringRead, "common.local_failure.changed_during_read", "文件在读取时被改动：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
     {LocalFailureCause::readInterrupted, "common.local_failure.read_interrupted", "读取中断，文件没有读完：{path}"},
+    {LocalFailureCause::readersBusy, "common.local_failure.readers_busy", "读取进程一直繁忙，文件没有读取，请稍后重试：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };
 
@@ -89,6 +90,7 @@ LocalNextStep localNextStepFor(LocalFailureCause cause) {
     case LocalFailureCause::readFailed:
       return LocalNextStep::chooseAnotherFile;
     case LocalFailureCause::readInterrupted:
+    case LocalFailureCause::readersBusy:
     case LocalFailureCause::changedDuringRead:
       // Read again: once whatever writes it is done, or by a fresh reader.
       return LocalNextStep::retry;

@@ -36,6 +36,8 @@ enum class LocalFailureCause {
   // The reader process ended before it finished the file (it died, or was ended past its budget):
   // nothing is known against the file, and another try may read it.
   readInterrupted,
+  // Every reader process stayed busy past the wait's bound: the file was not read at all.
+  readersBusy,
 };
 
 // What() keeps the English text for the log; cause() and path() are for the user's message.

@@ -23,7 +23,8 @@ namespace core::file {
 
 // Raised by readPictureHeader and readJpegFrame in App when the reader ended before it answered
 // (it died, or was ended past its budget): nothing is known of the picture, and it is neither
-// damaged nor too large.
+// damaged nor too large. A read no reader took (every one busy past the wait's bound) raises
+// LocalFileError(readersBusy) instead, from every picture call.
 class PictureReadInterrupted final : public std::runtime_error {
  public:
   PictureReadInterrupted() : std::runtime_error("the picture's reader ended before it answered") {}

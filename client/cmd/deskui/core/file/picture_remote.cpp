@@ -1,7 +1,8 @@
 // App's picture entry points: the header, the check, the completeness walk and the decode of a
 // picture App did not make run in the reader process (core/reader/outside_reader.h), whose memory
 // and time the system bounds; the per-format readers run there. A reader that ends or dies in the
-// middle is a refusal that says so (interrupted); too large only when the reader said so. A file
+// middle is a refusal that says so (interrupted); too large only when the reader said so; a read no
+// reader took, every one busy past the wait's bound, raises LocalFileError(readersBusy). A file
 // that changed under a read (core/file/outside_file.h) is refused as changed, whatever the reader
 // answered. Nothing a reader answers is taken on its word: every size, row and stride is checked
 // against what App asked and the buffers App holds, and a picture's memory file is mapped only once
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,14 +120,14 @@ Frame ask(FrameType type, FrameType answered, const PayloadWriter& request, cons
   return answer;
 }
 
-// A reader's end as the read's: interrupted when it died or was ended (or none was free), too
-// large only when it said so, undecodable when it broke the protocol or none could be started.
+// A reader's end as the read's: interrupted when it died or was ended, too large only when it said
+// so, undecodable when it broke the protocol or none could be started.
 bool interruptedBy(const ReaderRefused& refused) {
   switch (refused.refusal()) {
     case ReadRefusal::ended:
     case ReadRefusal::died:
-    case ReadRefusal::busy:
       return true;
+    case ReadRefusal::busy:
     case ReadRefusal::tooBig:
     case ReadRefusal::unavailable:
     case ReadRefusal::broke:
@@ -133,6 +135,38 @@ bool interruptedBy(const ReaderRefused& refused) {
   }
   return false;
 }
+
+// A read no reader took (every one stayed busy past the wait's bound) read nothing of the source:
+// its own failure, neither an interrupted read nor anything said of the picture.
+void raiseIfBusy(const ReaderRefused& refused, const PictureSource& source) {
+  if (refused.refusal() != ReadRefusal::busy) return;
+  throw LocalFileError(LocalFailureCause::readersBusy, source.path(), QStringLiteral("no picture reader was free: ") + refused.cause());
+}
+
+// The reader's time on one read, however many frames it takes: each wait has what is left of the
+// picture readers' budget and spends what it took, so that a reader cannot stretch a read by
+// answering a frame at a time. App's own time between the waits (copying rows out, writing them)
+// is not the reader's.
+class ReaderTime final {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ReaderTime() : left_(core::reader::ReaderPool::shared().settings().picture.budget) {}
+  [[nodiscard]] Clock::duration left() const { return std::max(left_, Clock::duration::zero()); }
+  // call(wait) with its deadline at what is left, at most `most`.
+  template <class Call>
+  auto within(const Call& call, std::optional<Clock::duration> most = std::nullopt) {
+    const auto started = Clock::now();
+    const struct Spent {
+      ReaderTime& time;
+      Clock::time_point started;
+      ~Spent() { time.left_ -= Clock::now() - started; }
+    } spent{*this, started};
+    return call(core::reader::FrameWait{.deadline = started + std::min(left(), most.value_or(left()))});
+  }
+
+ private:
+  Clock::duration left_;
+};
 
 // A request whose answer is facts that may be none: none too when the reader refused or broke the
 // protocol (said in the log); PictureReadInterrupted when the reader ended first. The facts are read
@@ -154,6 +188,7 @@ auto askFacts(FrameType type, FrameType answered, const PictureSource& source, c
     return out;
   } catch (const ReaderRefused& refused) {
     logRefusal(refused);
+    raiseIfBusy(refused, source);
     if (interruptedBy(refused)) throw PictureReadInterrupted();
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
@@ -256,9 +291,10 @@ Decoded decode(const PictureSource& source, const wire::DecodeAsk& asked, const 
 }
 
 // A reader's end as a picture's refusal: interrupted when it died or was ended, too large when it
-// said it ran out of its memory, else undecodable.
-PictureRefusal refusalOf(const ReaderRefused& refused) {
+// said it ran out of its memory, else undecodable; none was free: LocalFileError(readersBusy).
+PictureRefusal refusalOf(const ReaderRefused& refused, const PictureSource& source) {
   logRefusal(refused);
+  raiseIfBusy(refused, source);
   if (interruptedBy(refused)) return PictureRefusal::interrupted;
   return refused.refusal() == ReadRefusal::tooBig ? PictureRefusal::tooLarge : PictureRefusal::undecodable;
 }
@@ -275,8 +311,9 @@ constexpr qint64 kRowBatchBytes = 4 << 20;
 // decodes the next batch into while App copies the rows of the other out.
 class RemoteRows final : public PictureRowReader {
  public:
-  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts, const PictureSource& source)
-      : session_(std::move(session)), source_(source) {
+  RemoteRows(std::unique_ptr<core::reader::ReaderSession> session, const PictureRowsFacts& facts, const PictureSource& source,
+             const ReaderTime& time)
+      : session_(std::move(session)), source_(source), time_(time) {
     facts_ = facts;
     batchRows_ = int(std::clamp<qint64>(kRowBatchBytes / facts_.rowBytes, 1, facts_.size.height()));
     halfBytes_ = qint64(batchRows_) * facts_.rowBytes;
@@ -292,14 +329,17 @@ class RemoteRows final : public PictureRowReader {
   RemoteRows(const RemoteRows&) = delete;
   RemoteRows& operator=(const RemoteRows&) = delete;
   // The session ends as the protocol says, so that its reader serves again; one that does not
-  // answer in time is ended with the session.
+  // answer in time is ended with the session. The close has one deadline, whatever the reader sends
+  // meanwhile (a reader that drips frames held the thread that closed it for as long as it went on).
   ~RemoteRows() override {
     try {
       if (!session_->over()) {
-        if (inFlight_) receive();
-        session_->send(FrameType::pictureRowsEnd, {});
+        const core::reader::FrameWait closing{
+            .deadline = ReaderTime::Clock::now() + std::min<ReaderTime::Clock::duration>(time_.left(), kCloseBound)};
+        if (inFlight_) receive(closing);
+        session_->send(FrameType::pictureRowsEnd, {}, -1, closing);
         for (;;) {
-          const Frame last = session_->next(closing());
+          const Frame last = session_->next(closing);
           if (last.descriptor >= 0) ::close(last.descriptor);
           if (last.header.type == FrameType::pictureRowsEnded) {
             session_->finish(last);
@@ -383,28 +423,31 @@ class RemoteRows final : public PictureRowReader {
     [[nodiscard]] int end() const { return first + rows; }
   };
 
-  static core::reader::FrameWait closing() { return {.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10)}; }
-  // A batch's frames: within the picture readers' budget (the session's own).
-  static core::reader::FrameWait batchWait() { return {}; }
+  // The most a close waits for its reader, within what is left of the read's budget.
+  static constexpr std::chrono::seconds kCloseBound{5};
 
   // A batch from row `first` into the half the caller is not reading; the reader passes over the
   // rows between it and the last batch. The first request carries the shared memory.
   void ask(int first) {
     const int rows = std::min(batchRows_, facts_.size.height() - first);
     const int half = 1 - buffer_.half;
-    session_->send(FrameType::pictureRowsNext,
-                   PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).u8(quint8(half)).i64(halfBytes_).data(),
-                   sentShared_ ? -1 : shared_);
+    time_.within([&](const core::reader::FrameWait& wait) {
+      session_->send(FrameType::pictureRowsNext,
+                     PayloadWriter().varint(quint64(first - asked_)).varint(quint64(rows)).u8(quint8(half)).i64(halfBytes_).data(),
+                     sentShared_ ? -1 : shared_, wait);
+    });
     sentShared_ = true;
     asked_ = first + rows;
     inFlight_ = Batch{.first = first, .rows = rows, .half = half};
   }
 
-  // The batch asked for: decoded into its half, or refused.
-  Batch receive() {
+  // The batch asked for: decoded into its half, or refused; within what is left of the read's
+  // budget, or the wait given.
+  Batch receive(const std::optional<core::reader::FrameWait>& given = std::nullopt) {
     const Batch batch = *inFlight_;
     inFlight_.reset();
-    const Frame frame = session_->next(batchWait());
+    const Frame frame =
+        given ? session_->next(*given) : time_.within([this](const core::reader::FrameWait& wait) { return session_->next(wait); });
     if (frame.descriptor >= 0) ::close(frame.descriptor);
     PayloadReader in(frame.payload);
     switch (frame.header.type) {
@@ -427,6 +470,8 @@ class RemoteRows final : public PictureRowReader {
   std::unique_ptr<core::reader::ReaderSession> session_;
   // Shares the open file: checked again once the rows are read.
   PictureSource source_;
+  // What is left of the read's budget, from the session's open.
+  ReaderTime time_;
   int batchRows_ = 1;
   qint64 halfBytes_ = 0;
   int shared_ = -1;
@@ -472,7 +517,7 @@ PictureCheck checkPicture(const PictureSource& source, const PictureLimits& limi
   } catch (const ReaderRefused& refused) {
     // Nothing of an answer that failed its check stays.
     check = {};
-    check.refusal = refusalOf(refused);
+    check.refusal = refusalOf(refused, source);
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
     check = {};
@@ -500,7 +545,7 @@ CheckedPicture decodeCheckedPicture(const PictureSource& source, const PictureDe
     out.image = std::move(decoded.image);
     if (!out.check.refusal && out.image.isNull()) out.check.refusal = PictureRefusal::undecodable;
   } catch (const ReaderRefused& refused) {
-    out.check.refusal = refusalOf(refused);
+    out.check.refusal = refusalOf(refused, source);
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
     out.check.refusal = PictureRefusal::undecodable;
@@ -530,7 +575,7 @@ PictureRead readPicture(const PictureSource& source, const QByteArray& format, c
     out.image = std::move(decoded.image);
   } catch (const ReaderRefused& refused) {
     // Past its memory with a canvas seen: too large, as a canvas refused is.
-    const PictureRefusal refusal = refusalOf(refused);
+    const PictureRefusal refusal = refusalOf(refused, source);
     out.interrupted = refusal == PictureRefusal::interrupted;
     if (refusal == PictureRefusal::tooLarge && seen.isValid()) out.canvas = seen;
   } catch (const core::reader::ProtocolError& error) {
@@ -555,6 +600,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
                                 .autoTransform = ask.autoTransform,
                                 .probe = ask.probe};
     wire::writeRowsAsk(request, rowsAsk);
+    ReaderTime time;
     std::unique_ptr<core::reader::ReaderSession> session = core::reader::ReaderPool::shared().open(
         core::reader::ReaderKind::picture, FrameType::pictureRowsOpen, request.data(), budget(), sent.descriptor());
     // The size the caller's rule admitted, once it was asked (at most once).
@@ -562,7 +608,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
     std::optional<QSize> admitted;
     // A protocol fault below ends the session, and its reader with it.
     for (;;) {
-      const Frame frame = session->next({});
+      const Frame frame = time.within([&session](const core::reader::FrameWait& wait) { return session->next(wait); });
       if (frame.descriptor >= 0) ::close(frame.descriptor);
       PayloadReader in(frame.payload);
       switch (frame.header.type) {
@@ -572,7 +618,9 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
           out.canvas = wire::readSize(in);
           const bool yes = ask.admit(out.canvas);
           if (yes) admitted = out.canvas;
-          session->send(FrameType::pictureAdmitted, PayloadWriter().u8(yes ? 1 : 0).data());
+          time.within([&](const core::reader::FrameWait& wait) {
+            session->send(FrameType::pictureAdmitted, PayloadWriter().u8(yes ? 1 : 0).data(), -1, wait);
+          });
           continue;
         }
         case FrameType::pictureRowsOpened: {
@@ -581,7 +629,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
             throw core::reader::ProtocolError("rows of a size the caller did not admit");
           }
           out.canvas = facts.size;
-          out.rows = std::make_unique<RemoteRows>(std::move(session), facts, source);
+          out.rows = std::make_unique<RemoteRows>(std::move(session), facts, source, time);
           return out;
         }
         case FrameType::pictureRowsRefused:
@@ -595,6 +643,7 @@ PictureRowsOpened openPictureRows(const PictureSource& source, const PictureRows
     }
   } catch (const ReaderRefused& refused) {
     logRefusal(refused);
+    raiseIfBusy(refused, source);
     out.refusal = rowsRefusalOf(refused);
   } catch (const core::reader::ProtocolError& error) {
     logBroken(error);
@@ -625,6 +674,7 @@ bool pictureDataIsWhole(const PictureSource& source, const QByteArray& format) {
     });
   } catch (const ReaderRefused& refused) {
     logRefusal(refused);
+    raiseIfBusy(refused, source);
     source.requireUnchanged();
     if (interruptedBy(refused)) throw PictureReadInterrupted();
     throw;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <limits>
 
 namespace core::file {
 namespace {
@@ -53,13 +55,29 @@ class Draw final {
   size_t at_ = 0;
 };
 
+// Sums and products of drawn numbers saturate: a number is any a reader could name, and the helper
+// that builds the reader's answer from it must not overflow on its own.
+qint64 plus(qint64 a, qint64 b) {
+  qint64 out = 0;
+  if (!__builtin_add_overflow(a, b, &out)) return out;
+  return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+qint64 times(qint64 a, qint64 b) {
+  qint64 out = 0;
+  if (!__builtin_mul_overflow(a, b, &out)) return out;
+  return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
 const QImage::Format kFormats[] = {QImage::Format_RGB32,       QImage::Format_ARGB32,    QImage::Format_Grayscale8,
                                    QImage::Format_RGB888,      QImage::Format_RGBA64,    QImage::Format_Grayscale16,
                                    QImage::Format_ARGB32_Premultiplied, QImage::Format_Mono};
 
+// A side of any int, one less than drawn (so that -1 and INT_MIN come up too).
+int side(Draw& in) { return int(std::clamp<qint64>(in.number(70000), qint64(INT_MIN) + 1, INT_MAX) - 1); }
+
 QSize size(Draw& in) {
-  const int w = int(in.number(70000)) - 1;
-  return {w, int(in.number(70000)) - 1};
+  const int w = side(in);
+  return {w, side(in)};
 }
 
 // A memory file beside a frame: often right for the picture, sometimes not.
@@ -67,7 +85,7 @@ std::optional<Script::Memory> memoryFor(Draw& in, qint64 natural) {
   const quint8 kind = in.u8();
   if (kind % 8 == 0) return std::nullopt;
   Script::Memory memory;
-  memory.size = std::clamp<qint64>(kind % 8 == 1 ? in.number(1 << 20) : natural + in.number(64) - 32, 0, 1 << 20);
+  memory.size = std::clamp<qint64>(kind % 8 == 1 ? in.number(1 << 20) : plus(plus(natural, in.number(64)), -32), 0, 1 << 20);
   memory.seals = kind % 4 == 2 ? in.u8() : quint8(0xf);
   memory.fill = in.u8();
   if ((kind / 16) % 2 == 1) memory.cutTo = in.number(1 << 16);
@@ -99,10 +117,10 @@ Script scriptOf(Draw& in, FrameType answer) {
           p.width = s.width();
           p.height = s.height();
           const qint64 row = (qint64(std::max(p.width, 0)) * QImage::toPixelFormat(p.format).bitsPerPixel() + 31) / 32 * 4;
-          p.bytesPerLine = in.u8() % 4 == 0 ? in.number(1 << 20) - 8 : row;
+          p.bytesPerLine = in.u8() % 4 == 0 ? plus(in.number(1 << 20), -8) : row;
           p.offset = in.u8() % 4 == 0 ? in.number(4096) : 0;
-          p.length = in.u8() % 4 == 0 ? in.number(1 << 22) : p.offset + p.bytesPerLine * p.height;
-          natural = p.offset + p.bytesPerLine * std::max(p.height, 0);
+          p.length = in.u8() % 4 == 0 ? in.number(1 << 22) : plus(p.offset, times(p.bytesPerLine, p.height));
+          natural = plus(p.offset, times(p.bytesPerLine, std::max(p.height, 0)));
           facts.picture = p;
         }
         PayloadWriter out;

@@ -6,13 +6,18 @@
 #include "core/file/picture_cap.h"
 #include "core/file/picture_reader.h"
 #include "core/file/picture_row_reader.h"
+#include "core/file/picture_source.h"
 #include "core/file/picture_wire.h"
 #include "testing/hostile_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace core::file {
 namespace {
@@ -229,6 +234,100 @@ TEST(PictureFromAHostileReader, RowsAreTakenOnlyInTheLayoutAsked) {
   EXPECT_FALSE(rows.rows->readRows(row.data(), 3 * kWide, 1));
   EXPECT_EQ(rows.rows->failure(), PictureRowsRefusal::interrupted);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+}
+
+// A reader that answers a frame at a time, each within the budget a wait would have alone, stretches
+// nothing: a row stream has one budget for the whole read, and its close one deadline, however many
+// frames the reader drips meanwhile (a close that waited afresh for each held its thread for as long
+// as the reader went on).
+TEST(PictureFromAHostileReader, ADrippingReaderHoldsARowStreamNoLongerThanItsBudget) {
+  constexpr auto kBudget = 2000ms;
+  const deskui_testing::ScopedHostileReaders readers(ReaderKind::picture, kBudget);
+  const auto opened = [](QSize size, qint64 rowBytes) {
+    PayloadWriter out;
+    wire::writeRowsFacts(out, {.size = size, .rowBytes = rowBytes});
+    return out.take();
+  };
+  const QByteArray ready = PayloadWriter().u8(1).take();
+  const PictureRowsAsk rgb{.format = "png", .layout = PngRowLayout::rgb};
+
+  // Rows of one batch each, every batch ready a little before a wait of its own would end.
+  constexpr int kWide = 1'500'000;
+  constexpr int kRows = 40;
+  Script slow;
+  slow.frame(FrameType::pictureRowsOpened, opened({kWide, kRows}, 3 * kWide));
+  for (int i = 0; i < kRows; ++i) slow.await().pause(kBudget / 4).frame(FrameType::pictureRowsReady, ready);
+  ASSERT_TRUE(readers.arm(slow));
+  PictureRowsOpened stream = openPictureRows(kSource, rgb);
+  ASSERT_TRUE(stream.rows);
+  std::vector<uchar> row(3 * kWide);
+  int read = 0;
+  while (read < kRows && stream.rows->readRows(row.data(), 3 * kWide, 1)) ++read;
+  EXPECT_LT(read, kRows) << "the reader's time on the whole read is bounded, not each batch's";
+  EXPECT_EQ(stream.rows->failure(), PictureRowsRefusal::interrupted);
+  stream.rows.reset();
+
+  // A stream closed after its rows: the reader goes on saying a batch is ready, one every quarter of
+  // a second, for a minute.
+  Script dripping;
+  dripping.frame(FrameType::pictureRowsOpened, opened({100, 10}, 300)).await().frame(FrameType::pictureRowsReady, ready).await();
+  for (int i = 0; i < 240; ++i) dripping.pause(250ms).frame(FrameType::pictureRowsReady, ready);
+  ASSERT_TRUE(readers.arm(dripping));
+  PictureRowsOpened closing = openPictureRows(kSource, rgb);
+  ASSERT_TRUE(closing.rows);
+  std::vector<uchar> rows(300);
+  ASSERT_TRUE(closing.rows->readRows(rows.data(), 300, 1));
+  const auto started = std::chrono::steady_clock::now();
+  closing.rows.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the close ended at its one deadline";
+  EXPECT_EQ(ReaderPool::shared().running(ReaderKind::picture), 0) << "the reader that dripped is ended";
+}
+
+// Every picture reader busy past the wait's bound: the picture was not read at all, which is its own
+// failure naming the file (told as busy, never as an interrupted read nor as anything of the picture).
+TEST(PictureFromAHostileReader, APictureNoReaderTookIsToldAsBusy) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("waiting.png"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(kSource);
+  file.close();
+  core::reader::ReaderSettings settings = ReaderPool::defaults();
+  settings.arguments = {QStringLiteral("--test-behaviours")};
+  settings.picture.most = 1;
+  settings.picture.warm = 0;
+  settings.picture.budget = 4000ms;
+  settings.picture.waitBound = 200ms;
+  const core::reader::ScopedReaderSettings use(settings);
+  const auto arm = [](const Script& script) {
+    const core::reader::Frame armed = ReaderPool::shared().ask(ReaderKind::picture, FrameType::testBehaviour,
+                                                               PayloadWriter().u8(core::reader::hostile::kPlay).tail(script.data()).data(),
+                                                               {.budget = std::chrono::seconds(60)});
+    return armed.payload == QByteArrayLiteral("armed");
+  };
+  ASSERT_TRUE(arm(Script().hang()));
+  std::thread holding([] { (void)checkPicture(kSource); });
+  while (ReaderPool::shared().readingPids(ReaderKind::picture).empty()) std::this_thread::sleep_for(1ms);
+  const PictureSource waiting = PictureSource::openFile(path);
+  const std::function<void()> calls[] = {
+      [&] { (void)checkPicture(waiting); },
+      [&] { (void)decodeCheckedPicture(waiting, {}); },
+      [&] { (void)readPicture(waiting, "png", {}); },
+      [&] { (void)readPictureHeader(waiting, "png"); },
+      [&] { (void)pictureDataIsWhole(waiting, "png"); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "a read no reader took answered";
+    } catch (const LocalFileError& error) {
+      EXPECT_EQ(error.cause(), LocalFailureCause::readersBusy);
+      EXPECT_EQ(error.path(), path);
+    } catch (const std::exception& other) {
+      ADD_FAILURE() << "told as something else: " << other.what();
+    }
+  }
+  holding.join();
 }
 
 // A header or a JPEG's frame whose reader ended first raises that, neither damaged nor too large.

@@ -28,6 +28,8 @@ PictureSource PictureSource::openFile(const QString& path) { return PictureSourc
 
 int PictureSource::descriptor() const { return file_ ? file_->descriptor() : -1; }
 
+QString PictureSource::path() const { return file_ ? file_->path() : QString(); }
+
 std::optional<LocalFileError> PictureSource::changed() const { return file_ ? file_->changed() : std::nullopt; }
 
 void PictureSource::requireUnchanged() const {

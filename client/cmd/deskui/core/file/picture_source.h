@@ -52,6 +52,8 @@ class PictureSource final {
   [[nodiscard]] QByteArray whole() const;
   // The opened file's descriptor, handed to the reader process; -1 for bytes or a device.
   [[nodiscard]] int descriptor() const;
+  // The opened file's path, for a failure that names it; empty for bytes or a device.
+  [[nodiscard]] QString path() const;
   // A file no longer as it was opened: changedDuringRead (never for bytes or a device). Asked at the
   // end of a read, so that a file that changed under it is refused, whatever was read.
   [[nodiscard]] std::optional<LocalFileError> changed() const;

@@ -11,6 +11,7 @@
 
 #include "core/reader/reader_protocol.h"
 
+#include <chrono>
 #include <optional>
 
 namespace core::reader::hostile {
@@ -31,7 +32,11 @@ enum class Op : quint8 {
   exit = 5,
   // Tries to cut App's memory file to varint bytes.
   cutApps = 6,
+  // Waits varint milliseconds (at most kLongestPause) before its next step: a reader that drips.
+  pause = 7,
 };
+
+inline constexpr quint64 kLongestPause = 60'000;
 
 enum Seal : quint8 { kSealShrink = 1, kSealGrow = 2, kSealWrite = 4, kSealSeal = 8 };
 
@@ -76,6 +81,10 @@ class Script final {
   }
   Script& cutApps(qint64 size) {
     out_.u8(quint8(Op::cutApps)).varint(quint64(size));
+    return *this;
+  }
+  Script& pause(std::chrono::milliseconds wait) {
+    out_.u8(quint8(Op::pause)).varint(quint64(wait.count()));
     return *this;
   }
   [[nodiscard]] const QByteArray& data() const { return out_.data(); }

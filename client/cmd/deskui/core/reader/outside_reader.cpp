@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -113,9 +114,63 @@ std::optional<QString> collect(ReaderExit& exit, bool block) {
   }
 }
 
+// What a reader writes on its stderr (a pipe of its own, never App's stderr): its lines go to App's
+// log, each cut at kMostLineBytes and at most kMostLoggedBytes a reader; the rest is read and
+// dropped, so that a reader never waits on its stderr, and counted in one last line.
+constexpr qsizetype kMostLineBytes = 2000;
+constexpr qint64 kMostLoggedBytes = 64 << 10;
+
+struct ReaderErrors final {
+  int fd = -1;
+  pid_t pid = -1;
+  QByteArray line;
+  qint64 logged = 0;
+  qint64 dropped = 0;
+};
+
+void logReaderLine(pid_t pid, const QByteArray& line) {
+#ifdef CORVANE_READER_UNDER_ASAN
+  // A sanitizer's report, as it is: the log would cut the paths that name its frames.
+  std::fprintf(stderr, "reader %d: %s\n", int(pid), line.constData());
+#else
+  // The log is the Qt thread's (none once the application is gone).
+  if (QCoreApplication::instance() == nullptr) return;
+  core::async::post([text = QStringLiteral("reader %1 said: %2").arg(pid).arg(QString::fromUtf8(line))] { readerLog().w(text); });
+#endif
+}
+
+// Takes what the pipe holds now; false once it ended (the reader and whatever held its stderr are gone).
+bool takeErrors(ReaderErrors& errors) {
+  char chunk[4096];
+  const ssize_t got = ::read(errors.fd, chunk, sizeof chunk);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  const auto finishLine = [&errors] {
+    if (errors.logged < kMostLoggedBytes) {
+      errors.logged += errors.line.size() + 1;
+      logReaderLine(errors.pid, errors.line);
+    } else {
+      errors.dropped += errors.line.size() + 1;
+    }
+    errors.line.clear();
+  };
+  if (got <= 0) {
+    if (!errors.line.isEmpty()) finishLine();
+    if (errors.dropped > 0) logReaderLine(errors.pid, QByteArray::number(errors.dropped) + " more bytes not logged");
+    return false;
+  }
+  for (const char c : QByteArrayView(chunk, got)) {
+    if (c == '\n') {
+      finishLine();
+    } else if (errors.line.size() < kMostLineBytes) {
+      errors.line.append(c);
+    }
+  }
+  return true;
+}
+
 // Reaps every reader the moment it ends, read or idle, so that none stays a zombie until it is next
-// used; told so, the pool drops an idle one at once. One thread for the process, started on first
-// need, never ended (as the pool is never destroyed).
+// used; told so, the pool drops an idle one at once. It also follows each reader's stderr. One
+// thread for the process, started on first need, never ended (as the pool is never destroyed).
 class ExitWatch final {
  public:
   static ExitWatch& shared() {
@@ -128,8 +183,16 @@ class ExitWatch final {
       const std::lock_guard lock(mutex_);
       watched_.push_back({std::move(exit), std::move(ended)});
     }
-    const eventfd_t one = 1;
-    (void)::write(wake_, &one, sizeof one);
+    wake();
+  }
+
+  // Follows the read end of a reader's stderr until it ends, then closes it.
+  void follow(int fd, pid_t pid) {
+    {
+      const std::lock_guard lock(mutex_);
+      errors_.push_back(std::make_shared<ReaderErrors>(ReaderErrors{.fd = fd, .pid = pid}));
+    }
+    wake();
   }
 
  private:
@@ -142,19 +205,33 @@ class ExitWatch final {
     std::thread([this] { run(); }).detach();
   }
 
+  void wake() {
+    const eventfd_t one = 1;
+    (void)::write(wake_, &one, sizeof one);
+  }
+
   [[noreturn]] void run() {
     for (;;) {
       std::vector<Watched> now;
+      std::vector<std::shared_ptr<ReaderErrors>> errors;
       {
         const std::lock_guard lock(mutex_);
         now = watched_;
+        errors = errors_;
       }
       std::vector<pollfd> fds{{wake_, POLLIN, 0}};
       for (const Watched& w : now) fds.push_back({w.exit->pidfd, POLLIN, 0});
+      for (const auto& e : errors) fds.push_back({e->fd, POLLIN, 0});
       if (::poll(fds.data(), fds.size(), -1) < 0) continue;
       if ((fds[0].revents & POLLIN) != 0) {
         eventfd_t count = 0;
         (void)::read(wake_, &count, sizeof count);
+      }
+      for (size_t i = 0; i < errors.size(); ++i) {
+        if (fds[1 + now.size() + i].revents == 0 || takeErrors(*errors[i])) continue;
+        ::close(errors[i]->fd);
+        const std::lock_guard lock(mutex_);
+        std::erase(errors_, errors[i]);
       }
       for (size_t i = 0; i < now.size(); ++i) {
         if (fds[i + 1].revents == 0 || !collect(*now[i].exit, false)) continue;
@@ -169,6 +246,7 @@ class ExitWatch final {
 
   std::mutex mutex_;
   std::vector<Watched> watched_;
+  std::vector<std::shared_ptr<ReaderErrors>> errors_;
   int wake_ = -1;
 };
 
@@ -247,11 +325,22 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
     throw ReaderRefused(ReadRefusal::unavailable,
                         QStringLiteral("no socket for the reader: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
   }
-  // Its end must not already be the descriptor it serves on: a dup2 onto itself keeps close-on-exec.
-  if (pair[1] == kServeDescriptor) {
-    const int moved = ::fcntl(pair[1], F_DUPFD_CLOEXEC, kServeDescriptor + 1);
+  // Its stderr is a pipe of its own that App reads into its log: a reader holds nothing of App's.
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(pair[0]);
     ::close(pair[1]);
-    pair[1] = moved;
+    throw ReaderRefused(ReadRefusal::unavailable,
+                        QStringLiteral("no pipe for the reader's stderr: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+  }
+  // The child's ends must not already be the descriptors they become there (a dup2 onto itself keeps
+  // close-on-exec), nor one the other is moved onto.
+  for (int* end : {&pair[1], &errors[1]}) {
+    if (*end > kServeDescriptor) continue;
+    const int moved = ::fcntl(*end, F_DUPFD_CLOEXEC, kServeDescriptor + 1);
+    ::close(*end);
+    *end = moved;
   }
   std::vector<QByteArray> storage{QFile::encodeName(program), QByteArrayLiteral("--serve")};
   for (const QString& argument : settings.arguments) storage.push_back(argument.toLocal8Bit());
@@ -266,6 +355,7 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pair[1], kServeDescriptor);
   posix_spawn_file_actions_addclosefrom_np(&actions, kServeDescriptor + 1);
   posix_spawn_file_actions_addchdir_np(&actions, "/");
@@ -283,11 +373,14 @@ std::unique_ptr<Reader> startReader(ReaderKind kind, const ReaderSettings& setti
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pair[1]);
+  ::close(errors[1]);
   if (spawned != 0) {
     ::close(pair[0]);
+    ::close(errors[0]);
     throw ReaderRefused(ReadRefusal::unavailable, QStringLiteral("the reader %1 could not start: %2")
                                                       .arg(program, QString::fromLocal8Bit(std::strerror(spawned))));
   }
+  ExitWatch::shared().follow(errors[0], pid);
   const int pidfd = processDescriptor(pid);
   if (pidfd < 0) {
     const int error = errno;
@@ -799,9 +892,10 @@ Frame ReaderSession::next(const FrameWait& wait) {
   }
 }
 
-void ReaderSession::send(FrameType type, QByteArrayView payload, int descriptor) {
+void ReaderSession::send(FrameType type, QByteArrayView payload, int descriptor, const FrameWait& given) {
   if (!held_->reader) fail(held_->ended.value_or(ReaderRefused(ReadRefusal::ended, QStringLiteral("the session ended"))));
-  const FrameWait wait{.deadline = std::chrono::steady_clock::now() + held_->limits.budget};
+  FrameWait wait = given;
+  if (!wait.deadline) wait.deadline = std::chrono::steady_clock::now() + held_->limits.budget;
   try {
     if (!writeFrame(held_->reader->socket, type, held_->id, payload, descriptor, 0, wait)) {
       held_->pool->end(std::move(held_->reader), true);

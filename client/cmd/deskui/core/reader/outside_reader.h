@@ -5,7 +5,8 @@
 // its threads. Readers start on first need and stay warm, a few of each kind (a long picture decode
 // never holds a chat answer, nor a long read another view's); each runs under limits the system
 // enforces on its address space and CPU time (set on it before it is handed anything), with an
-// empty environment, `/` as its working directory and only the descriptors App hands it, confined
+// empty environment, `/` as its working directory and only the descriptors App hands it (its
+// stderr a pipe App reads into its log), confined
 // by its own seccomp filter; it reads only what App sends it (bytes, or a descriptor App opened),
 // and is ended when a read passes its budget or is given up, and another started. A reader that
 // dies or is ended is a refusal with its reason, never a failure of App; it is reaped the moment it
@@ -188,8 +189,9 @@ class ReaderSession final {
   // over, and every later call raises the same. A wait without a deadline has the kind's budget.
   [[nodiscard]] Frame next(const FrameWait& wait);
   // A frame of App's on the same request, a descriptor beside it when not -1 (it stays the
-  // caller's), taken by the reader within the kind's budget; raises as next does.
-  void send(FrameType type, QByteArrayView payload, int descriptor = -1);
+  // caller's), taken by the reader within the wait (without a deadline: the kind's budget); raises
+  // as next does.
+  void send(FrameType type, QByteArrayView payload, int descriptor = -1, const FrameWait& wait = {});
   // The final frame was read: the reader goes back to the pool. A session ended otherwise (given up,
   // or destroyed in the middle) ends its reader.
   void finish(const Frame& last);

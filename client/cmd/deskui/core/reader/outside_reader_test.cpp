@@ -5,11 +5,14 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/log/app_log_service.h"
+#include "core/log/rotating_file_log_output.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,7 @@ enum Behaviour : quint8 {
   kExitNow = 5,
   kTryEscape = 6,
   kReportConfinement = 7,
+  kTouchStderr = 9,
 };
 
 constexpr quint64 kAddressSpace = 1ull << 30;
@@ -54,8 +58,8 @@ ReaderSettings testSettings() {
   return settings;
 }
 
-Frame behave(Behaviour behaviour, const ReadWait& wait = {.deadline = std::chrono::steady_clock::now() + 30s}) {
-  return ReaderPool::shared().ask(ReaderKind::markdown, FrameType::testBehaviour, PayloadWriter().u8(behaviour).data(), wait);
+Frame behave(Behaviour behaviour, const ReadWait& wait = {.deadline = std::chrono::steady_clock::now() + 30s}, QByteArrayView operand = {}) {
+  return ReaderPool::shared().ask(ReaderKind::markdown, FrameType::testBehaviour, PayloadWriter().u8(behaviour).tail(operand).data(), wait);
 }
 
 bool processGone(qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
@@ -231,7 +235,8 @@ TEST(OutsideReader, ALongReadHoldsNoOther) {
 }
 
 // A reader runs with nothing of App's: no variable App was given, `/` as its working directory, no
-// descriptor but its socket and stdio, a small file limit, no new privileges and its filter.
+// descriptor but its socket and stdio (its stderr a pipe of its own), a small file limit, no new
+// privileges and its filter.
 TEST(OutsideReader, AReaderRunsWithNothingOfApps) {
   qputenv("CORVANE_READER_TEST_SECRET", "App's own");
   const ScopedReaderSettings settings(testSettings());
@@ -252,8 +257,59 @@ TEST(OutsideReader, AReaderRunsWithNothingOfApps) {
   EXPECT_GT(files, 4);
   EXPECT_LE(files, 256);
   EXPECT_EQ(in.i64(), 1) << "no new privileges";
+  const qint64 seccomp = in.i64();
 #ifndef READER_TEST_UNDER_ASAN
-  EXPECT_EQ(in.i64(), 2) << "its seccomp filter";
+  EXPECT_EQ(seccomp, 2) << "its seccomp filter";
+#else
+  (void)seccomp;
+#endif
+  EXPECT_EQ(in.u8(), 1) << "its stderr is a pipe, not App's";
+}
+
+// What a reader writes on its stderr goes to App's log (in the sanitized build, to App's stderr as it
+// is, a sanitizer's report whole), App's stderr untouched by the reader: it cuts and writes only the
+// pipe App gave it, even when App's stderr is a file.
+TEST(OutsideReader, AReadersStderrIsItsOwnAndReachesAppsLog) {
+  QTemporaryFile appsOwn;
+  ASSERT_TRUE(appsOwn.open());
+  const QByteArray before = "App's own stderr, written before the reader started\n";
+  ASSERT_EQ(appsOwn.write(before), before.size());
+  ASSERT_TRUE(appsOwn.flush());
+  QStringList logged;
+  core::log::AppLogService::instance().output().setConsoleSink([&logged](const QString& line) { logged.append(line); });
+  const auto readBack = [&appsOwn] {
+    QFile file(appsOwn.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QLatin1String line("a line the reader wrote");
+  const auto heard = [&] { return logged.filter(line).size() == 1 || readBack().contains(line.data()); };
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(::dup2(appsOwn.handle(), STDERR_FILENO), 0);
+  std::optional<Frame> touched;
+  {
+    // A reader started now, while App's stderr is the file.
+    const ScopedReaderSettings settings(testSettings());
+    touched = behave(kTouchStderr, {.deadline = std::chrono::steady_clock::now() + 30s}, QByteArray(line.data()) + '\n');
+  }
+  const auto started = std::chrono::steady_clock::now();
+  while (!heard() && std::chrono::steady_clock::now() - started < 20s) {
+    core::async::drainEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  core::log::AppLogService::instance().output().setConsoleSink(nullptr);
+  ASSERT_TRUE(touched);
+  PayloadReader in(touched->payload);
+  EXPECT_EQ(in.i64(), line.size() + 1) << "the line went out whole";
+  EXPECT_EQ(in.i64(), -1) << "a pipe is not cut";
+  EXPECT_EQ(in.i64(), EINVAL);
+  EXPECT_TRUE(heard()) << logged.join(QLatin1Char('\n')).toStdString();
+  const QByteArray after = readBack();
+  EXPECT_TRUE(after.startsWith(before)) << "App's stderr was not cut";
+#ifndef READER_TEST_UNDER_ASAN
+  EXPECT_EQ(after, before) << "nor written by the reader";
 #endif
 }
 
@@ -284,6 +340,9 @@ TEST(OutsideReader, AReaderIsRefusedEveryWayOutAndKeepsServing) {
       {"socket unix", EPERM},  {"socketpair", EPERM}, {"connect", EPERM},     {"bind", EPERM},
       {"execve", EPERM},       {"execveat", EPERM}, {"fork", EPERM},          {"clone a process", EPERM},
       {"ptrace", EPERM},       {"kill another process", EPERM},
+      // A path's facts are refused as its file is, whatever the descriptor and the flags beside it.
+      {"newfstatat a path", EACCES}, {"newfstatat a path beside its socket", EACCES},
+      {"newfstatat a path without the flag", EACCES}, {"newfstatat its working directory", EACCES},
   };
   for (const auto& r : refused) {
     ASSERT_TRUE(results.contains(r.name)) << r.name;
@@ -292,6 +351,9 @@ TEST(OutsideReader, AReaderIsRefusedEveryWayOutAndKeepsServing) {
   }
   EXPECT_GE(results["memfd_create"].first, 0) << "a memory file of its own";
   EXPECT_EQ(results["thread"].first, 0) << "a thread of its own";
+  for (const char* described : {"fstat its socket", "newfstatat its socket"}) {
+    EXPECT_EQ(results[described], (std::pair<qint64, qint64>{0, 0})) << described << ": the facts of a descriptor it holds";
+  }
   const std::vector<qint64> before = ReaderPool::shared().idlePids(ReaderKind::markdown);
   ASSERT_EQ(before.size(), 1u);
   const MarkdownTreeRead read = readMarkdownTree("*still serving*", {.deadline = std::chrono::steady_clock::now() + 30s});

@@ -46,7 +46,7 @@ class ProbeGrpcService final : public core::services::BaseGrpcService {
     co_return true;
   }
   std::unique_ptr<core::connection::ServerStream> watch() {
-    return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    return core::connection::WatchReopener::openOnce(client(), [&](const core::connection::StreamKey& key) {
       return client().serverStream(key, kProbeWatch, {},
                                    core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
                                        [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },

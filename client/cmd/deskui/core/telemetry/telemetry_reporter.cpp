@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/persistence/preferences_store.h"
+#include "core/services/public_failure.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -212,6 +213,7 @@ QCoro::Task<> TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
   q.size = static_cast<qint64>(bytes.size());
   q.encoded = QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
   q.event = std::move(event);
+  q.session = session_;
   queueBytes_ += q.size;
   queue_.push_back(std::move(q));
   prune();
@@ -222,7 +224,8 @@ QCoro::Task<> TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
   if (!alive) {
     co_return;
   }
-  if (queue_.size() < static_cast<size_t>(kFlushThreshold)) {
+  // A batch not taken waits out its retry, however full the queue.
+  if (queue_.size() < static_cast<size_t>(kFlushThreshold) || retryPending_) {
     scheduleFlush();
   } else {
     (void)flush();
@@ -255,7 +258,7 @@ QCoro::Task<bool> TelemetryReporter::persist() {
 }
 
 void TelemetryReporter::scheduleFlush() {
-  if (flushTimer_.isActive() || !enabled_ || queue_.empty()) {
+  if (flushTimer_.isActive() || !enabled_ || queue_.empty() || halted_) {
     return;
   }
   flushTimer_ = async::singleShot(kFlushDelay, [this] {
@@ -281,33 +284,44 @@ QCoro::Task<> TelemetryReporter::flush() {
   }
 }
 
-// Never throws: every failure is logged and the queue kept for a later batch.
-QCoro::Task<> TelemetryReporter::flushOnce() {
-  initialize();
-  if (!enabled_ || queue_.empty() || !installationIdSha256_) {
-    co_return;
-  }
-  flushTimer_.cancel();
+pb::SubmitTelemetryBatchRequest TelemetryReporter::batchOf(const std::vector<pb::TelemetryEvent>& events) const {
   pb::SubmitTelemetryBatchRequest request;
   request.set_schema_version(1);
   request.set_batch_id(uuidBytes());
-  request.set_installation_id_sha256(installationIdSha256_->toStdString());
+  request.set_installation_id_sha256(installationIdSha256_ ? installationIdSha256_->toStdString() : std::string());
   auto* client = request.mutable_client();
   client->set_app_edition(pb::TELEMETRY_APP_EDITION_FULL);
   client->set_platform(kBuildPlatform);
   client->set_distribution_channel(pb::TELEMETRY_DISTRIBUTION_CHANNEL_DIRECT);
   client->set_app_version("1.0.0");
   client->set_build_number("1");
+  for (const auto& event : events) {
+    *request.add_events() = event;
+  }
+  return request;
+}
+
+// Never throws: every failure is logged and the queue kept for a later batch.
+QCoro::Task<> TelemetryReporter::flushOnce() {
+  initialize();
+  if (!enabled_ || queue_.empty() || !installationIdSha256_ || halted_) {
+    co_return;
+  }
+  flushTimer_.cancel();
+  retryPending_ = false;
+  std::vector<pb::TelemetryEvent> events;
   std::unordered_set<std::string> sentIds;
   for (size_t i = 0; i < queue_.size() && i < static_cast<size_t>(kBatchLimit); ++i) {
-    *request.add_events() = queue_[i].event;
+    events.push_back(queue_[i].event);
     sentIds.insert(idKey(queue_[i].event.event_id()));
   }
+  auto request = batchOf(events);
   const int sent = request.events_size();
   const auto alive = lifetime_.token();
   // The transport stays alive for its call even if the reporter goes.
   const auto transport = transport_;
   std::exception_ptr failure;
+  bool taken = false;
   try {
     const auto response = co_await transport->submit(std::move(request));
     if (!alive) {
@@ -318,6 +332,7 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
     const bool final = response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED ||
                        response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
     if (final && handled >= sent) {
+      taken = true;
       for (auto it = queue_.begin(); it != queue_.end();) {
         if (sentIds.count(idKey(it->event.event_id())) != 0) {
           queueBytes_ -= it->size;
@@ -333,19 +348,117 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!alive) {
+    co_return;
+  }
   if (failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const TelemetryTransportException&) {
       Log::i(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列"));
+    } catch (const services::GrpcPublicFailure& e) {
+      if (e.kind() == services::GrpcPublicFailureKind::unsupported) {
+        // This node agent has no telemetry proxy: asking again would get the same answer.
+        halt(QStringLiteral("本地服务不接收匿名使用统计，已保留有界队列，待本地服务重新连接后再发送"));
+        co_return;
+      }
+      Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"), LogError::of(e));
     } catch (const std::exception& e) {
       Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"), LogError::of(e));
     } catch (...) {
       Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"));
     }
   }
-  if (alive && !queue_.empty()) {
+  // Taken, even if its removal could not be written: the node agent did its part.
+  if (taken) {
+    retries_.reset();
     scheduleFlush();
+    co_return;
+  }
+  if (!queue_.empty()) {
+    notTaken();
+  }
+}
+
+void TelemetryReporter::notTaken() {
+  std::chrono::milliseconds wait{0};
+  if (retries_.tryNext(paging::ReopenCause::failed, wait)) {
+    halt(QStringLiteral("匿名使用统计接连未被本地服务接收，已保留有界队列，待本地服务重新连接后再发送"));
+    return;
+  }
+  flushTimer_.cancel();
+  retryPending_ = true;
+  flushTimer_ = async::singleShot(wait, [this] {
+    flushTimer_.detach();
+    retryPending_ = false;
+    (void)flush();
+  });
+}
+
+void TelemetryReporter::halt(const QString& why) {
+  flushTimer_.cancel();
+  retryPending_ = false;
+  if (!halted_) {
+    Log::i(why);
+  }
+  halted_ = true;
+}
+
+void TelemetryReporter::nodeAgentReturned() {
+  retries_.reset();
+  if (!halted_ && !retryPending_) {
+    return;
+  }
+  halted_ = false;
+  retryPending_ = false;
+  flushTimer_.cancel();
+  scheduleFlush();
+}
+
+void TelemetryReporter::sessionChanged(std::optional<quint64> session) {
+  if (session == session_) {
+    return;
+  }
+  const auto ended = session_;
+  session_ = session;
+  if (!ended) {
+    return;
+  }
+  std::vector<pb::TelemetryEvent> last;
+  bool removed = false;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->session == ended) {
+      if (last.size() < static_cast<size_t>(kBatchLimit)) {
+        last.push_back(it->event);
+      }
+      queueBytes_ -= it->size;
+      it = queue_.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  if (!removed) {
+    return;
+  }
+  (void)persist();
+  if (queue_.empty()) {
+    flushTimer_.cancel();
+    retryPending_ = false;
+  }
+  if (enabled_ && !halted_ && installationIdSha256_) {
+    (void)sendLast(batchOf(last));
+  }
+}
+
+QCoro::Task<> TelemetryReporter::sendLast(pb::SubmitTelemetryBatchRequest request) {
+  const auto transport = transport_;
+  try {
+    (void)co_await transport->submit(std::move(request));
+  } catch (const std::exception& e) {
+    Log::w(QStringLiteral("会话结束时的匿名使用统计未被接收，已丢弃"), LogError::of(e));
+  } catch (...) {
+    Log::w(QStringLiteral("会话结束时的匿名使用统计未被接收，已丢弃"));
   }
 }
 

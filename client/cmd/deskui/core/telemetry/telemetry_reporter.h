@@ -3,21 +3,32 @@
 // Anonymous usage events in a bounded queue kept in the preferences, delivered in batches to the
 // node agent's telemetry proxy and dropped only once a batch is finally handled. Recording never
 // fails its caller and the reporter is inert while usage telemetry is off.
+//
+// An event recorded while an account is signed in is of that session: when it ends (a sign-out,
+// another account), what is still queued of it goes in one last batch, sent at once, and leaves
+// the queue whatever the answer, so that nothing of a session goes out after it. A batch the node
+// agent does not take is tried again on the one reconnect schedule, whose waits grow and which
+// ends; past its end, or once the node agent said it has no telemetry proxy (UNIMPLEMENTED), no
+// batch goes until the node agent returns.
 
 #include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/lifetime.h"
+#include "core/paging/reopen_policy.h"
 #include "vantrel/common/telemetry.pb.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace core::persistence {
 class PreferencesStore;
@@ -54,6 +65,13 @@ class TelemetryReporter final {
   static constexpr qint64 kMaxQueueBytes = 2'097'152;
   static constexpr qint64 kMaxAgeSeconds = 604'800;
   static constexpr std::chrono::milliseconds kFlushDelay{15'000};
+  // A batch not taken is tried again after 15 s, then twice as long each time; the fifth in a row
+  // not taken ends the schedule.
+  static constexpr paging::ReopenSchedule kRetrySchedule{.first = kFlushDelay,
+                                                         .longest = std::chrono::minutes(2),
+                                                         .maxReopens = 4,
+                                                         .cleanStretch = std::chrono::hours(1),
+                                                         .growth = paging::ReopenGrowth::doubling};
 
   TelemetryReporter(persistence::PreferencesStore& store, std::shared_ptr<TelemetryTransport> transport);
   TelemetryReporter(const TelemetryReporter&) = delete;
@@ -80,14 +98,26 @@ class TelemetryReporter final {
   // One batch now; a flush in progress is shared instead of starting another. Never fails.
   QCoro::Task<> flush();
 
+  // The session signed in now (its generation), or none. The change ends the session before it:
+  // its last batch leaves at once and the queue keeps nothing of it.
+  void sessionChanged(std::optional<quint64> session);
+  // The node agent is back (the connection returned, or another process answers): batches go again,
+  // on a new schedule.
+  void nodeAgentReturned();
+
   [[nodiscard]] int queuedCount() const { return static_cast<int>(queue_.size()); }
   [[nodiscard]] bool flushScheduled() const { return flushTimer_.isActive(); }
+  // Nothing is sent until the node agent returns.
+  [[nodiscard]] bool halted() const { return halted_; }
 
  private:
   struct Queued {
     pb::TelemetryEvent event;
     QString encoded;  // Base64 of the event's encoding, as persisted
     qint64 size = 0;  // encoded bytes of the event
+    // The session it was recorded in; none for an event recorded signed out or read back from the
+    // preferences.
+    std::optional<quint64> session;
   };
 
   [[nodiscard]] pb::TelemetryEvent operationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
@@ -102,6 +132,12 @@ class TelemetryReporter final {
   QCoro::Task<bool> persist();
   void scheduleFlush();
   QCoro::Task<> flushOnce();
+  [[nodiscard]] pb::SubmitTelemetryBatchRequest batchOf(const std::vector<pb::TelemetryEvent>& events) const;
+  // A batch was not taken: the next try waits what the schedule answers, or past its end none comes.
+  void notTaken();
+  void halt(const QString& why);
+  // The last batch of a session that ended: sent once, its answer changes nothing.
+  QCoro::Task<> sendLast(pb::SubmitTelemetryBatchRequest request);
 
   persistence::PreferencesStore* store_;
   std::shared_ptr<TelemetryTransport> transport_;
@@ -112,6 +148,11 @@ class TelemetryReporter final {
   qint64 queueBytes_ = 0;
   std::shared_ptr<async::Completer<>> flushing_;
   async::Timer flushTimer_;
+  paging::ReopenPolicy retries_{QStringLiteral("SubmitTelemetryBatch"), kRetrySchedule};
+  // A batch not taken waits for its retry: a full queue does not send before it.
+  bool retryPending_ = false;
+  bool halted_ = false;
+  std::optional<quint64> session_;
   async::Lifetime lifetime_;
 };
 

@@ -1,14 +1,23 @@
 #include "core/telemetry/telemetry_reporter.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/persistence/preferences_store.h"
+#include "core/services/public_failure.h"
+#include "core/state/session.h"
+#include "core/state/state.h"
+#include "core/telemetry/telemetry_transport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace core::telemetry {
 namespace {
@@ -123,18 +132,156 @@ TEST_F(TelemetryTest, EventsAppendedWhileABatchIsInFlightStayAndFlushesShareOneS
   EXPECT_EQ(persisted(), 2);
 }
 
-TEST_F(TelemetryTest, TransportFailuresKeepTheQueue) {
+// A batch the node agent does not take (it fails, is not ready, answers "later") is tried again
+// after 15 s, then twice as long each time, and after the fifth no more until the node agent
+// returns; one it says it has no service for is not tried again at all. The queue keeps the events.
+TEST_F(TelemetryTest, ABatchTheNodeAgentDoesNotTakeIsTriedOnAScheduleThatEnds) {
+  enum class Answer { failure, notReady, later, unimplemented };
   struct Failing final : TelemetryTransport {
+    explicit Failing(Answer a) : answer(a) {}
     QCoro::Task<pb::SubmitTelemetryBatchResponse> submit(pb::SubmitTelemetryBatchRequest) override {
-      throw TelemetryTransportException("node_agent_not_ready");
-      co_return {};
+      at.push_back(async::elapsed());
+      switch (answer) {
+        case Answer::failure:
+          throw std::runtime_error("internal");
+        case Answer::notReady:
+          throw TelemetryTransportException("node_agent_not_ready");
+        case Answer::unimplemented:
+          throw services::GrpcPublicFailure(2001, services::GrpcPublicFailureKind::unsupported, false, false);
+        case Answer::later:
+          break;
+      }
+      co_return answer_(pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER);
     }
+    static pb::SubmitTelemetryBatchResponse answer_(pb::TelemetryBatchDisposition d) {
+      pb::SubmitTelemetryBatchResponse r;
+      r.set_disposition(d);
+      return r;
+    }
+    Answer answer;
+    std::vector<async::Duration> at;
   };
-  TelemetryReporter failing(store, std::make_shared<Failing>());
-  (void)failing.visitRoute(pb::TelemetryRouteId(2));
+  using std::chrono::seconds;
+  const std::vector<async::Duration> schedule{seconds(15), seconds(30), seconds(60), seconds(120), seconds(240)};
+  struct Case {
+    Answer answer;
+    std::vector<async::Duration> tries;
+  };
+  const Case cases[] = {{Answer::failure, schedule},
+                        {Answer::notReady, schedule},
+                        {Answer::later, schedule},
+                        {Answer::unimplemented, {seconds(15)}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    async::FakeClock fresh;
+    async::ScopedClockOverride useFresh(fresh);
+    persistence::PreferencesStore prefs;
+    auto failing = std::make_shared<Failing>(c.answer);
+    TelemetryReporter reporter(prefs, failing);
+    (void)reporter.visitRoute(pb::TelemetryRouteId(2));
+    fresh.advance(std::chrono::minutes(10));
+    // A full queue does not get past the end either.
+    for (int i = 0; i < TelemetryReporter::kFlushThreshold; ++i) {
+      (void)reporter.visitRoute(pb::TelemetryRouteId(2));
+    }
+    fresh.advance(std::chrono::hours(1));
+    EXPECT_EQ(failing->at, c.tries);
+    EXPECT_TRUE(reporter.halted());
+    EXPECT_EQ(reporter.queuedCount(), 1 + TelemetryReporter::kFlushThreshold);
+
+    // The node agent back: a new schedule.
+    reporter.nodeAgentReturned();
+    const auto back = fresh.elapsed();
+    fresh.advance(std::chrono::hours(1));
+    ASSERT_EQ(failing->at.size(), 2 * c.tries.size());
+    EXPECT_EQ(failing->at[c.tries.size()], back + seconds(15));
+  }
+}
+
+// While a retry waits, a full queue waits with it; a batch taken starts the schedule again.
+TEST_F(TelemetryTest, ARetryWaitsOutItsWaitAndATakenBatchStartsTheScheduleAgain) {
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0);
+  visit(1);
   clock.advance(milliseconds(15'000));
-  EXPECT_EQ(failing.queuedCount(), 1);
-  EXPECT_TRUE(failing.flushScheduled()) << "retried every 15 s";
+  ASSERT_EQ(transport->requests.size(), 1u);
+  visit(TelemetryReporter::kFlushThreshold);
+  EXPECT_EQ(transport->requests.size(), 1u) << "the full queue waits for the retry";
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 11);
+  clock.advance(milliseconds(15'000));
+  ASSERT_EQ(transport->requests.size(), 2u);
+  EXPECT_EQ(reporter.queuedCount(), 0);
+
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0);
+  visit(1);
+  clock.advance(milliseconds(15'000 + 15'000));
+  EXPECT_EQ(transport->requests.size(), 4u) << "the first retry of a new schedule waits 15 s again";
+}
+
+// The events of a session leave with it: at its end (a sign-out, another account) what is queued of
+// it goes in one last batch, sent then, and leaves the queue whatever the answer; nothing sent later
+// carries any of it, however long the node agent keeps refusing. Events of no session stay queued.
+TEST(TelemetrySession, NothingOfASessionGoesOutAfterItsEnd) {
+  struct Case {
+    const char* name;
+    std::optional<quint64> next;
+    pb::TelemetryBatchDisposition lastAnswer;
+  };
+  const Case cases[] = {{"sign-out, last batch taken", std::nullopt, pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED},
+                        {"sign-out, last batch refused", std::nullopt, pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER},
+                        {"another account", 2, pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER}};
+  const auto ids = [](const pb::SubmitTelemetryBatchRequest& batch) {
+    std::set<std::string> out;
+    for (const auto& e : batch.events()) out.insert(e.event_id());
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    async::FakeClock clock;
+    async::ScopedClockOverride use(clock);
+    persistence::PreferencesStore store;
+    auto transport = std::make_shared<HeldTransport>();
+    TelemetryReporter reporter(store, transport);
+    auto session = std::make_shared<std::optional<state::SessionScope>>();
+    state::ProviderContainer scope(
+        {state::sessionScopeProvider.overrideWith([session](state::Ref&) { return *session; })});
+    const auto follow = followSession(reporter, scope);
+    const auto setSession = [&](std::optional<state::SessionScope> next) {
+      *session = next;
+      scope.invalidate(state::sessionScopeProvider);
+      (void)scope.read(state::sessionScopeProvider);
+      async::drainEvents();
+    };
+    const auto record = [&](int n) {
+      for (int i = 0; i < n; ++i) (void)reporter.visitRoute(pb::TelemetryRouteId(1));
+    };
+
+    record(2);  // before anybody signed in: of no session
+    setSession(state::SessionScope{1});
+    record(3);
+    ASSERT_TRUE(transport->requests.empty());
+    transport->response = answer(c.lastAnswer, 3);
+    setSession(c.next ? std::optional(state::SessionScope{*c.next}) : std::nullopt);
+
+    ASSERT_EQ(transport->requests.size(), 1u) << "the session's last batch, sent at its end";
+    const auto sessionIds = ids(transport->requests[0]);
+    EXPECT_EQ(sessionIds.size(), 3u);
+    EXPECT_EQ(reporter.queuedCount(), 2) << "only the events of no session stay";
+    clock.advance(milliseconds(0));
+    EXPECT_EQ(store.getStringList("telemetry.events.v1")->size(), 2);
+
+    // Five minutes after it, with a node agent that takes nothing and pages still visited.
+    transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0);
+    for (int minute = 0; minute < 5; ++minute) {
+      record(1);
+      clock.advance(std::chrono::minutes(1));
+    }
+    ASSERT_GT(transport->requests.size(), 1u);
+    for (size_t i = 1; i < transport->requests.size(); ++i) {
+      for (const auto& id : ids(transport->requests[i])) {
+        EXPECT_EQ(sessionIds.count(id), 0u) << "batch " << i << " carries an event of the ended session";
+      }
+    }
+  }
 }
 
 TEST(TelemetryQueue, LoadDropsOldAndBrokenEntriesAndEmptiesTheQueueWhenOff) {

@@ -2,6 +2,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/persistence/preferences_store.h"
+#include "core/state/session.h"
 
 namespace core::telemetry {
 namespace {
@@ -59,6 +60,47 @@ TelemetryReporter& TelemetryReporter::instance() {
 
 void attachTelemetryConnector(connection::NodeAgentConnector& connector) {
   RoutingTelemetryTransport::shared()->attach(connector);
+  // The connector lives until the process ends. The node agent is back when it returns and when the
+  // connection comes up (the first connect too), not at each state a heartbeat repeats.
+  struct Follow {
+    async::Subscription returns;
+    async::Subscription states;
+    bool connected = false;
+  };
+  static auto* follow = new Follow();
+  follow->connected = connector.state().status == connection::NodeAgentConnectionStatus::connected;
+  follow->returns =
+      connector.returnStream().listen([](std::uint64_t) { TelemetryReporter::instance().nodeAgentReturned(); });
+  follow->states = connector.connectionStatusStream().listen([](connection::NodeAgentConnectionStatus status) {
+    const bool connected = status == connection::NodeAgentConnectionStatus::connected;
+    if (connected && !follow->connected) TelemetryReporter::instance().nodeAgentReturned();
+    follow->connected = connected;
+  });
+}
+
+namespace {
+
+std::optional<quint64> generationOf(const std::optional<state::SessionScope>& scope) {
+  if (!scope) return std::nullopt;
+  return scope->generation;
+}
+
+}  // namespace
+
+state::ProviderSubscription followSession(TelemetryReporter& reporter, state::ProviderContainer& scope) {
+  return scope.listen(
+      state::sessionScopeProvider,
+      [&reporter](const std::optional<state::SessionScope>& session) { reporter.sessionChanged(generationOf(session)); },
+      {.fireImmediately = true});
+}
+
+state::ProviderSubscription followTelemetrySession(state::ProviderContainer& scope) {
+  return scope.listen(
+      state::sessionScopeProvider,
+      [](const std::optional<state::SessionScope>& session) {
+        TelemetryReporter::instance().sessionChanged(generationOf(session));
+      },
+      {.fireImmediately = true});
 }
 
 QCoro::Task<> visitRoute(pb::TelemetryRouteId routeId) { return TelemetryReporter::instance().visitRoute(routeId); }

@@ -4,6 +4,7 @@
 // current channel, and the routing transport that production reporters send through.
 
 #include "core/services/base_grpc_service.h"
+#include "core/state/container.h"
 #include "core/telemetry/telemetry_reporter.h"
 
 #include <chrono>
@@ -44,8 +45,15 @@ class RoutingTelemetryTransport final : public TelemetryTransport {
   std::shared_ptr<NodeAgentTelemetryTransport> target_;
 };
 
-// Start-up calls this once the connector exists: the process-wide reporter's batches then use it.
+// Start-up calls this once the connector exists: the process-wide reporter's batches then use it,
+// and its returns let a reporter that stopped sending send again.
 void attachTelemetryConnector(connection::NodeAgentConnector& connector);
+
+// The scope's session as `reporter` follows it (TelemetryReporter::sessionChanged), from now and
+// while the subscription lives.
+[[nodiscard]] state::ProviderSubscription followSession(TelemetryReporter& reporter, state::ProviderContainer& scope);
+// The application's scope followed by the process-wide reporter.
+[[nodiscard]] state::ProviderSubscription followTelemetrySession(state::ProviderContainer& scope);
 
 // The router's route-visit recorder: visitRoute of the process-wide reporter.
 QCoro::Task<> visitRoute(pb::TelemetryRouteId routeId);

@@ -137,6 +137,9 @@ TEST(RoutingTelemetryTransport, ReporterDeliversThroughTheAttachedConnectorAndKe
   }
 
   routing->attach(*c.connector);
+  // What the connection coming up tells the process-wide reporter (attachTelemetryConnector): the
+  // batch that found no connector waits for no retry.
+  reporter.nodeAgentReturned();
   for (int i = 0; i < 9; ++i) {
     (void)reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_SETTINGS);
   }
@@ -153,6 +156,24 @@ TEST(RoutingTelemetryTransport, ReporterDeliversThroughTheAttachedConnectorAndKe
   EXPECT_EQ(reporter.queuedCount(), 1);
   EXPECT_TRUE(reporter.flushScheduled()) << "retried in 15 s";
   EXPECT_TRUE(spinUntil([&] { return persisted() == 1; }));
+}
+
+// A node agent without a telemetry proxy gets one batch: nothing more goes to it, however many
+// events are recorded, until it returns.
+TEST(RoutingTelemetryTransport, ANodeAgentThatAnswersUnimplementedGetsOneBatch) {
+  Connected c(scenarioWith(QStringLiteral(R"({"error": {"code": "UNIMPLEMENTED"}})")));
+  persistence::PreferencesStore store;
+  TelemetryReporter reporter(store, std::make_shared<NodeAgentTelemetryTransport>(*c.connector));
+  (void)reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_HOME);
+  async::blockingWait(reporter.flush());
+  EXPECT_TRUE(reporter.halted());
+  for (int i = 0; i < 2 * TelemetryReporter::kFlushThreshold; ++i) {
+    (void)reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_SETTINGS);
+  }
+  async::blockingWait(reporter.flush());
+  EXPECT_FALSE(reporter.flushScheduled());
+  EXPECT_EQ(c.agent.requests(QString::fromLatin1(kSubmitTelemetryBatchPath)).size(), 1u);
+  EXPECT_EQ(reporter.queuedCount(), 1 + 2 * TelemetryReporter::kFlushThreshold) << "the queue keeps them";
 }
 
 TEST(TelemetryReporter, RouteVisitRecorderFeedsTheProcessWideReporter) {

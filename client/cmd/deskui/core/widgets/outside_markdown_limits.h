@@ -42,9 +42,23 @@ inline constexpr qint64 kOutsideMarkdownMaxTableCells = core::reader::kMarkdownT
 // text is shown plain, in pieces (Qt lays out a document whole; a paragraph of 160,000 characters
 // took 84 ms, a list of 1,500 items in 45,000 characters under 30 ms).
 inline constexpr qsizetype kOutsideMarkdownMaxPieceChars = 50000;
+namespace detail {
+// How many times slower the sanitizers run App, as the sanitized build's test limits count it.
+constexpr int sanitizedSlowdown() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return 8;
+#endif
+#endif
+  return 1;
+}
+}  // namespace detail
+
 // A read that takes longer is dropped for the plain text. With the plain text's own read and the
-// first pieces laid out it keeps every text on show within 2 s.
-inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{1500};
+// first pieces laid out it keeps every text on show within 2 s. Scaled in the sanitized build, so
+// that there it bounds the read and not the sanitizers' own cost (a loose numbered list the reader
+// read in 271 ms was refused there, App's build of its documents taking the rest).
+inline constexpr std::chrono::milliseconds kOutsideMarkdownReadBudget{1500 * detail::sanitizedSlowdown()};
 
 // tooLarge: past a limit, past the reader's bounds or its budget; tooDeep: nested past the limit;
 // unreadable: the reader died or could not be started.

@@ -1,6 +1,6 @@
 // Builds: a stream opened with the key its watch base hands to the open hook, and an operation's
-// one stream opened through the base. The files beside it differ from this one only in how they
-// try to get past the key, and must not build.
+// one stream opened through the base on the stub that calls it. The files beside it differ from
+// this one only in how they try to get past the key, and must not build.
 
 #include "core/connection/rpc_stub.h"
 #include "core/connection/watch_reopener.h"
@@ -21,7 +21,7 @@ constexpr core::connection::ServerStreamMethod<corvane::testing::ProbeRequest, c
 }
 
 [[maybe_unused]] std::unique_ptr<core::connection::ServerStream> once(core::connection::RpcStub& stub) {
-  return core::connection::WatchReopener::openOnce([&stub](const core::connection::StreamKey& key) {
+  return core::connection::WatchReopener::openOnce(stub, [&stub](const core::connection::StreamKey& key) {
     return stub.serverStream(key, kMethod, corvane::testing::ProbeRequest(), {});
   });
 }

@@ -173,7 +173,7 @@ core::async::Stream<pb::SoftwareInstallEvent> SoftwareGrpcService::installSoftwa
           auto onEvent = handlers.onData;
           auto onError = handlers.onError;
           auto onDone = handlers.onDone;
-          stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+          stream = core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
             return stub.serverStream(
                 key, kInstallSoftware, request,
                 core::connection::StreamHandlers<pb::SoftwareInstallEvent>{

@@ -87,6 +87,10 @@ class SpacePolicyStore final : public core::state::RecordStore<SpaceCapabilityPo
   [[nodiscard]] bool holds(const SpaceCapabilityPolicy& asked, const SpaceCapabilityPolicy& answer) const override;
   [[nodiscard]] bool readsWhenBuilt() const override { return true; }
   [[nodiscard]] bool readsAfterWrites() const override { return true; }
+  // No active space (none known while the account is being confirmed): nothing to read.
+  [[nodiscard]] std::optional<QString> recordScope() override {
+    return spaceId_.isEmpty() ? std::nullopt : std::optional(spaceId_);
+  }
 
  private:
   QString spaceId_;
@@ -102,6 +106,10 @@ class P2PSpacePolicyStore final : public core::state::RecordStore<P2PSpacePolicy
   [[nodiscard]] bool holds(const P2PSpacePolicy& asked, const P2PSpacePolicy& answer) const override;
   [[nodiscard]] bool readsWhenBuilt() const override { return true; }
   [[nodiscard]] bool readsAfterWrites() const override { return true; }
+  // No active space (none known while the account is being confirmed): nothing to read.
+  [[nodiscard]] std::optional<QString> recordScope() override {
+    return spaceId_.isEmpty() ? std::nullopt : std::optional(spaceId_);
+  }
 
  private:
   QString spaceId_;

@@ -148,7 +148,7 @@ template <class Req, class Resp>
 core::async::Stream<AnalysisDownloadEvent> downloadStream(std::shared_ptr<const core::connection::LocalPluginClient> client,
                                                           ServerStreamMethod<Req, Resp> method, Req request,
                                                           std::chrono::seconds limit) {
-  return operationCallStream<Resp>([client, method, request, limit](const core::connection::StreamKey& key,
+  return operationCallStream<Resp>(client, [client, method, request, limit](const core::connection::StreamKey& key,
                                                                     core::connection::StreamHandlers<Resp> rpc) {
            return std::shared_ptr<core::connection::ServerStream>(
                client->serverStream(key, method, request, std::move(rpc), deadline(limit)));

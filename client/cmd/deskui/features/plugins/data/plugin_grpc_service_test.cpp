@@ -1,4 +1,5 @@
 #include "features/plugins/data/plugin_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
@@ -224,7 +225,7 @@ TEST(PluginGrpcService, StreamsCarryTheirRequestsAndDeliverRawErrors) {
 
   std::vector<pm::PluginStatusEvent> events;
   bool watchDone = false;
-  auto watch = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto watch = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                  return c.service->watchPluginStatus(key);
                }).listen([&](const pm::PluginStatusEvent& e) { events.push_back(e); }, {}, [&] { watchDone = true; });
   ASSERT_TRUE(spinUntil([&] { return watchDone; }));
@@ -236,7 +237,7 @@ TEST(PluginGrpcService, StreamsCarryTheirRequestsAndDeliverRawErrors) {
 
   watchDone = false;
   auto listed =
-      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
         return c.service->watchPluginStatus(key, std::vector{common::WORKER_TYPE_TTS, common::WORKER_TYPE_UNSPECIFIED});
       }).listen({}, {}, [&] { watchDone = true; });
   ASSERT_TRUE(spinUntil([&] { return watchDone; }));
@@ -305,7 +306,7 @@ TEST(PluginGrpcService, WithoutAChannelEveryOperationFailsWithTheStateError) {
   EXPECT_THROW(blockingWait(service.stopPlugin(common::WORKER_TYPE_ASR)), core::services::StateError);
   EXPECT_THROW(blockingWait(service.listInstalledPlugins()), core::services::StateError);
   // Streaming operations throw at once.
-  EXPECT_THROW(core::connection::WatchReopener::openOnce(
+  EXPECT_THROW(core::connection::testing::openedForATest(
                    [&](const core::connection::StreamKey& key) { return (void)service.watchPluginStatus(key); }),
                core::services::StateError);
   EXPECT_THROW((void)service.installPlugin("p1", pm::PLUGIN_DEVICE_PREFERENCE_AUTO, std::nullopt, {},

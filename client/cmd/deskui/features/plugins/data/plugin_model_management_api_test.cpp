@@ -1,4 +1,5 @@
 #include "features/plugins/data/plugin_model_management_api.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
@@ -65,7 +66,7 @@ TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithDeadlinesAndNoMet
   subscribe.set_after_sequence(6);
   std::vector<qint64> sequences;
   bool done = false;
-  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto sub = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                return api->subscribePluginModelStatus(key, subscribe);
              })
                  .listen([&](const pm::PluginModelStatusEvent& e) { sequences.push_back(e.sequence()); }, {},

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace features::plugin_manager {
@@ -49,14 +50,21 @@ template <class Resp, class Start>
       });
 }
 
-// An operation's one call (an install, a download) as an event stream: each listener opens its own
-// call, through the base as an operation, and its end is the operation's outcome; nothing opens it
-// again.
-template <class Resp, class Start>
-[[nodiscard]] core::async::Stream<Resp> operationCallStream(Start start) {
-  return core::async::Stream<Resp>([start](core::async::StreamHandlers<Resp> handlers) {
+// An operation's one call (an install, a download) on `stub` (a stub, or a plugin's client held by
+// pointer) as an event stream: each listener opens its own call, through the base as an operation,
+// and its end is the operation's outcome; nothing opens it again.
+template <class Resp, class Stub, class Start>
+[[nodiscard]] core::async::Stream<Resp> operationCallStream(Stub stub, Start start) {
+  return core::async::Stream<Resp>([stub, start](core::async::StreamHandlers<Resp> handlers) {
+    const auto& holder = [&]() -> decltype(auto) {
+      if constexpr (std::is_same_v<Stub, core::connection::RpcStub>) {
+        return (stub);
+      } else {
+        return (*stub);
+      }
+    }();
     std::shared_ptr<core::connection::ServerStream> call =
-        core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        core::connection::WatchReopener::openOnce(holder, [&](const core::connection::StreamKey& key) {
           return start(key, detail::forwardedTo(std::move(handlers)));
         });
     return core::async::Subscription([call] { call->cancel(); });
@@ -81,7 +89,7 @@ template <class Req, class Resp>
                                                           core::connection::ServerStreamMethod<Req, Resp> method,
                                                           Req request, core::connection::CallOptions options) {
   return operationCallStream<Resp>(
-      [stub, method, request = std::move(request), options = std::move(options)](
+      stub, [stub, method, request = std::move(request), options = std::move(options)](
           const core::connection::StreamKey& key, core::connection::StreamHandlers<Resp> rpc) {
         return std::shared_ptr<core::connection::ServerStream>(
             stub.serverStream(key, method, request, std::move(rpc), options));

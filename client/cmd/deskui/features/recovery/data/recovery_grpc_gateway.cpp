@@ -183,7 +183,7 @@ core::async::Stream<RecoverySnapshot> RecoveryGrpcGateway::watchSnapshots(Recove
     std::unique_ptr<core::connection::ServerStream> stream;
     try {
       const auto stub = self->client();
-      stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      stream = core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
         return stub.serverStream(
             key, kWatchRecoverySnapshot, request,
             core::connection::StreamHandlers<rpb::RecoveryWatchEvent>{

@@ -2,6 +2,7 @@
 // broken that the other pages show working, and warns of no work the user did not start.
 
 #include "features/shell/bars/transfer_ticker_widget.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
@@ -83,7 +84,7 @@ TEST_F(DemoFirstStart, TheTickerWarnsOfNoFinishedWork) {
   startAgent(demoMethods(DEMO_TASK_MONITOR_FRAGMENT));
   task_monitor::UnifiedTaskGrpcService service(*connector);
   QList<task_monitor::TaskSnapshotInfo> tasks;
-  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto subscription = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                         return service.subscribeTaskEvents(key, QString());
                       }).listen([&tasks](const task_monitor::TaskEventInfo& e) {
     if (e.task) tasks.append(e.task->copyWith(e.detail));

@@ -1,12 +1,17 @@
 #include "features/support/domain/support_cases.h"
 
 #include "features/support/domain/support_inbox.h"
+#include "features/support/domain/support_polling.h"
 #include "features/support/domain/support_repository.h"
 
 namespace features::support {
 
 QCoro::Task<> SupportCasesNotifier::load(bool silent) {
   if (state().loading || !signedIn()) {
+    co_return;
+  }
+  const auto polling = ref().read(supportPollingProvider);
+  if (silent && polling && !polling->due()) {
     co_return;
   }
   auto alive = token();
@@ -24,8 +29,10 @@ QCoro::Task<> SupportCasesNotifier::load(bool silent) {
     auto target = listAllSupportCases(repository, SupportCaseDeliveryRole::target);
     mine = co_await std::move(reporter);
     received = co_await std::move(target);
+    if (polling) polling->answered();
   } catch (...) {
     failure = std::current_exception();
+    if (polling) polling->failed(failure);
   }
   if (!alive.isAlive()) {
     co_return;

@@ -27,8 +27,9 @@ struct SupportCaseLists final {
 class SupportCasesNotifier final : public core::state::Notifier<SupportCaseLists> {
  public:
   SupportCaseLists build() override { return {}; }
-  // Lists both roles, one listing at a time. A silent one keeps what is listed when it fails and
-  // says nothing. The inbox's counts follow what is listed.
+  // Lists both roles, one listing at a time. A silent one (a timer's) keeps what is listed when it
+  // fails and says nothing, and asks only when the lists' polling is due (support_polling.h). The
+  // inbox's counts follow what is listed.
   QCoro::Task<> load(bool silent = false);
   // The case to show, read afresh; none when it is not found or the session ended meanwhile.
   QCoro::Task<std::optional<SupportCaseDetail>> detail(SupportCase supportCase);

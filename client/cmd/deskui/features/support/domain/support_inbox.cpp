@@ -2,6 +2,7 @@
 
 #include "core/async/combinators.h"
 #include "core/connection/connection_providers.h"
+#include "features/support/domain/support_polling.h"
 #include "features/support/domain/support_repository.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
   auto alive = token();
   refreshing_ = true;
   setState(state().copyWith(true));
+  const auto polling = ref().read(supportPollingProvider);
   try {
     auto repository = ref().read(supportRepositoryProvider);
     // Both listings start before either is awaited, so the counts change together.
@@ -42,16 +44,29 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
     auto received = listAllSupportCases(repository, SupportCaseDeliveryRole::target);
     const auto reporter = co_await std::move(mine);
     const auto target = co_await std::move(received);
+    if (polling) polling->answered();
     if (alive.isCurrent()) {
       updateFromCases(reporter, target);
     }
   } catch (...) {
     // The call path has logged what deserved it; the inbox keeps its counts.
+    if (polling) polling->failed(std::current_exception());
   }
   if (alive.isCurrent()) {
     refreshing_ = false;
     setState(state().copyWith(false));
   }
+}
+
+QCoro::Task<> SupportInboxNotifier::refreshOnSchedule() {
+  if (!signedIn()) {
+    co_return;
+  }
+  const auto polling = ref().read(supportPollingProvider);
+  if (polling && !polling->due()) {
+    co_return;
+  }
+  co_await refresh();
 }
 
 }  // namespace features::support

@@ -35,6 +35,8 @@ class SupportInboxNotifier final : public core::state::Notifier<SupportInboxStat
   // Re-reads both lists while signed in; one refresh at a time, never throws, and a failure
   // keeps the counts. An answer that comes after a sign-out changes nothing.
   QCoro::Task<> refresh();
+  // A refresh a timer asks: only when the lists' polling is due (support_polling.h).
+  QCoro::Task<> refreshOnSchedule();
   // Counts the unacknowledged cases of each list, so the badge follows what the page shows; none
   // while signed out.
   void updateFromCases(const QList<SupportCase>& reporter, const QList<SupportCase>& target);

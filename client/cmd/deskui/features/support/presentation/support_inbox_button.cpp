@@ -40,7 +40,9 @@ void SupportInboxButton::attachedToScope() {
   QPointer<SupportInboxButton> self(this);
   timer_ = core::async::clock().schedule(interval_, interval_, [self] {
     if (self) {
-      self->refresh();
+      if (auto* container = self->scope()) {
+        (void)container->read(supportInboxProvider.notifier()).refreshOnSchedule();
+      }
     }
   });
   // A new session counts its own cases; a sign-out has cleared the counts in the inbox itself.

@@ -16,8 +16,8 @@ class UnreadBadgeButton;
 namespace features::support {
 
 // The top bar's support-agent button with the inbox's unread count. Refreshes the inbox after
-// its first frame, every interval, and when the user signs in (clears it on sign-out); a press
-// opens "/settings/support" and refreshes.
+// its first frame, every interval while the lists' polling is due, and when the user signs in
+// (clears it on sign-out); a press opens "/settings/support" and refreshes.
 class SupportInboxButton final : public core::state::ConsumerWidget {
   Q_OBJECT
 

@@ -3,15 +3,22 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/services/public_failure.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/account/identity/testing/session_test_support.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
+#include "features/support/presentation/support_page.h"
 #include "features/support/testing/fake_support_repository.h"
 
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -117,6 +124,69 @@ TEST_F(SupportInboxTest, RefreshesAfterTheFirstFrameEveryIntervalOnSignInAndAfte
   clock_.advance(std::chrono::milliseconds(0));
   core::async::drainEvents();
   EXPECT_EQ(refreshes(), 4);
+}
+
+// What the node agent gets of the support lists while the top bar's button and the page's case tab
+// both poll every 30 s: signed out nothing, however long; a node agent without the support service
+// one refresh; one whose listings fail a schedule of refreshes that ends. A sign-in, or the node
+// agent's return, starts the asks again.
+TEST_F(SupportInboxTest, TheListsAreNotPolledSignedOutNorWithoutEndByANodeAgentThatCannotAnswer) {
+  enum class NodeAgent { signedOut, unimplemented, failing };
+  struct Case {
+    NodeAgent agent;
+    // ListSupportCases calls (one per role) in the first ten minutes, and in the hour after.
+    int inTenMinutes;
+  };
+  const Case cases[] = {{NodeAgent::signedOut, 0}, {NodeAgent::unimplemented, 2}, {NodeAgent::failing, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.agent));
+    auto fake = std::make_shared<FakeSupportRepository>();
+    core::state::ProviderContainer scope(signedInWith(fake));
+    QWidget window;
+    core::state::attachScope(window, scope);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new SupportInboxButton(std::chrono::seconds(30), nullptr, &window));
+    auto* page = new features::support::SupportPage(std::chrono::seconds(30));
+    column->addWidget(page);
+    window.show();
+    page->tabs()->setCurrentIndex(features::support::SupportPage::mineTab);
+    core::async::drainEvents();
+    ASSERT_EQ(fake->listCalls.size(), 4) << "the button's first refresh and the tab's listing";
+
+    switch (c.agent) {
+      case NodeAgent::signedOut:
+        scope.read(signedIn.notifier()).setState(false);
+        core::async::drainEvents();
+        break;
+      case NodeAgent::unimplemented:
+        fake->listFailure = std::make_exception_ptr(
+            core::services::GrpcPublicFailure(2001, core::services::GrpcPublicFailureKind::unsupported, false, false));
+        break;
+      case NodeAgent::failing:
+        fake->listFailure = std::make_exception_ptr(std::runtime_error("internal"));
+        break;
+    }
+    const auto before = fake->listCalls.size();
+    clock_.advance(std::chrono::minutes(10));
+    core::async::drainEvents();
+    EXPECT_EQ(fake->listCalls.size() - before, c.inTenMinutes);
+    clock_.advance(std::chrono::hours(1));
+    core::async::drainEvents();
+    EXPECT_EQ(fake->listCalls.size() - before, c.inTenMinutes) << "nothing more";
+
+    fake->listFailure = nullptr;
+    const auto stopped = fake->listCalls.size();
+    if (c.agent == NodeAgent::signedOut) {
+      scope.read(signedIn.notifier()).setState(true);
+    } else {
+      auto& returns = scope.read(core::connection::nodeAgentReturnsProvider.notifier());
+      returns.setState(returns.state() + 1);
+    }
+    core::async::drainEvents();
+    clock_.advance(std::chrono::seconds(30));
+    core::async::drainEvents();
+    EXPECT_GT(fake->listCalls.size(), stopped) << "asked again";
+  }
 }
 
 TEST_F(SupportInboxTest, AFailedOrOverlappingRefreshKeepsTheCountsAndASignOutMeanwhileClearsThem) {

@@ -1,4 +1,5 @@
 #include "features/task_monitor/data/unified_task_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
@@ -61,7 +62,7 @@ TEST_F(TaskServiceTest, StreamsConvertedEventsAndAsksForSnapshotsOfTheSpace) {
   QList<TaskEventInfo> events;
   bool done = false;
   bool failed = false;
-  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto sub = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                return service->subscribeTaskEvents(key, "space-team");
              })
                  .listen([&](const TaskEventInfo& e) { events.append(e); }, [&](std::exception_ptr) { failed = true; },
@@ -150,7 +151,7 @@ TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   startAgent(QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject());
   QHash<QString, TaskEventInfo> latest;
-  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto sub = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                return service->subscribeTaskEvents(key, QString());
              }).listen([&](const TaskEventInfo& e) {
     if (e.task) latest.insert(e.task->id, e);
@@ -190,7 +191,7 @@ TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {
     return QString();
   };
   EXPECT_EQ(message([&] {
-              core::connection::WatchReopener::openOnce(
+              core::connection::testing::openedForATest(
                   [&](const core::connection::StreamKey& key) { return (void)service.subscribeTaskEvents(key, "s"); });
             }),
             "gRPC service unavailable");

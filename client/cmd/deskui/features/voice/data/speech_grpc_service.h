@@ -54,7 +54,7 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
     const auto options = callOptionsOf(timeout);
     const SpeechGrpcService* self = this;
     return core::async::Stream<Rec>([self, stub, options, method, request, map](core::async::StreamHandlers<Rec> h) {
-      return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      return core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
         return self->openedOn<Rec>(key, stub, options, method, request, map).listen(std::move(h));
       });
     });

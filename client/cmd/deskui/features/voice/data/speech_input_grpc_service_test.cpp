@@ -1,4 +1,5 @@
 #include "features/voice/data/speech_input_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/completer.h"
@@ -53,7 +54,7 @@ TEST(SpeechInputGrpcService, RequestsDeadlinesAndFreshRequestIds) {
   (void)core::connection::GrpcAuthRequiredEvents::takePending();
   auto failed = std::make_shared<core::async::Completer<void>>();
   auto subscription =
-      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
         return service.watchWakeWord(key, {QStringLiteral("wake-1"), 0});
       })
           .listen([](const WakeWordSessionEvent&) {}, [failed](std::exception_ptr e) { failed->completeError(e); },

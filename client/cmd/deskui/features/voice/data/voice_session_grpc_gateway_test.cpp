@@ -1,4 +1,5 @@
 #include "features/voice/data/voice_session_grpc_gateway.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
@@ -69,7 +70,7 @@ TEST(VoiceSessionGrpcGateway, WithoutAChannelNothingIsSent) {
   auto asking = sessions.getCapabilities();
   EXPECT_THROW(core::async::blockingWait(asking), core::services::StateError);
   VoiceDeviceGrpcGateway devices(connector);
-  EXPECT_THROW(core::connection::WatchReopener::openOnce(
+  EXPECT_THROW(core::connection::testing::openedForATest(
                    [&](const core::connection::StreamKey& key) { return (void)devices.watch(key); }),
                core::services::StateError);
 }

@@ -1,5 +1,6 @@
 #include "features/voice/domain/system_tts.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/paging/stream_ended.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/state_error.h"
@@ -10,6 +11,8 @@
 #include "features/voice/domain/voice_session_controller.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 namespace features::voice {
 
@@ -66,11 +69,16 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
     });
   }
   auto gateway = gateway_;
+  const auto built = token();
+  // A new node agent process is asked nothing before it said whose account it holds.
+  if (!co_await core::connection::untilTheAccountIsTold(ref())) co_return SystemTTSState{};
   const auto ticket = core::state::nextRecordTicket();
   auto inspecting = gateway->inspect();
   auto state = co_await inspecting;
   offerConfiguration(ticket, state);
   ttsEnabled_ = state.configuration.enabled;
+  // A later build polls for itself.
+  if (!built.isCurrent()) co_return state;
   schedulePolling();
   if (ttsEnabled_) {
     restartWatch();
@@ -80,45 +88,73 @@ QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
 
 void SystemTTSNotifier::schedulePolling() {
   pollTimer_.cancel();
+  pollFailures_.reset();
   std::weak_ptr<bool> alive = alive_;
-  pollTimer_ = core::async::periodic(std::chrono::duration_cast<core::async::Duration>(kSystemTTSPollInterval),
-                                     [this, alive] {
-                                       if (alive.expired()) {
-                                         return;
-                                       }
-                                       // A slow node agent does not pile up reads: a tick
-                                       // while one is out asks nothing.
-                                       if (inspecting_) {
-                                         return;
-                                       }
-                                       auto tick = [](SystemTTSNotifier* self, std::weak_ptr<bool> alive,
-                                                      std::shared_ptr<SystemTTSGateway> gateway) -> QCoro::Task<void> {
-                                         const quint64 generation = self->stateGeneration_;
-                                         const auto ticket = core::state::nextRecordTicket();
-                                         self->inspecting_ = true;
-                                         try {
-                                           auto inspecting = gateway->inspect();
-                                           auto state = co_await inspecting;
-                                           if (alive.expired()) {
-                                             co_return;
-                                           }
-                                           self->inspecting_ = false;
-                                           self->offerConfiguration(ticket, state);
-                                           // An action answered meanwhile is newer than this read.
-                                           if (generation != self->stateGeneration_) {
-                                             co_return;
-                                           }
-                                           self->ttsEnabled_ = state.configuration.enabled;
-                                           self->setState(AsyncValue<SystemTTSState>::data(std::move(state)));
-                                         } catch (...) {
-                                           // A failed tick keeps the value.
-                                           if (!alive.expired()) {
-                                             self->inspecting_ = false;
-                                           }
-                                         }
-                                       };
-                                       tick(this, alive, gateway_);
-                                     });
+  lastRead_ = core::async::clock().elapsed();
+  ref().followShown([this, alive](bool shown) {
+    if (alive.expired()) return;
+    if (!shown) {
+      pollTimer_.cancel();
+    } else if (!pollTimer_.isActive()) {
+      // At once, unless the last read is not a second old.
+      const auto every = std::chrono::duration_cast<core::async::Duration>(kSystemTTSPollInterval);
+      pollAfter(std::max(core::async::Duration::zero(), lastRead_ + every - core::async::clock().elapsed()));
+    }
+  });
+  core::connection::followNodeAgentReturns(ref(), [this, alive] {
+    if (alive.expired()) return;
+    pollFailures_.reset();
+    if (ref().shown()) pollAfter(core::async::Duration::zero());
+  });
+  if (ref().shown()) pollAfter(std::chrono::duration_cast<core::async::Duration>(kSystemTTSPollInterval));
+}
+
+void SystemTTSNotifier::pollAfter(core::async::Duration wait) {
+  pollTimer_.cancel();
+  std::weak_ptr<bool> alive = alive_;
+  pollTimer_ = core::async::singleShot(wait, [this, alive] {
+    if (!alive.expired()) poll();
+  });
+}
+
+void SystemTTSNotifier::poll() {
+  // A slow node agent does not pile up reads: the next one is asked once this one answered.
+  if (inspecting_ || !ref().shown()) return;
+  const auto every = std::chrono::duration_cast<core::async::Duration>(kSystemTTSPollInterval);
+  if (ref().read(core::connection::nodeAgentConnectorProvider)->returnHeld()) {
+    // Its return, once told, reads at once.
+    pollAfter(every);
+    return;
+  }
+  auto tick = [](SystemTTSNotifier* self, std::weak_ptr<bool> alive, std::shared_ptr<SystemTTSGateway> gateway,
+                 core::async::Duration every) -> QCoro::Task<void> {
+    const quint64 generation = self->stateGeneration_;
+    const auto ticket = core::state::nextRecordTicket();
+    self->inspecting_ = true;
+    std::optional<SystemTTSState> state;
+    try {
+      auto inspecting = gateway->inspect();
+      state = co_await inspecting;
+    } catch (...) {
+      // A failed tick keeps the value; the next waits longer.
+    }
+    if (alive.expired()) co_return;
+    self->inspecting_ = false;
+    self->lastRead_ = core::async::clock().elapsed();
+    if (!state) {
+      std::exception_ptr endedNow;
+      self->pollAfter(self->pollFailures_.nextEvenAfterEnd(core::paging::ReopenCause::failed, endedNow));
+      co_return;
+    }
+    self->pollFailures_.reset();
+    self->pollAfter(every);
+    self->offerConfiguration(ticket, *state);
+    // An action answered meanwhile is newer than this read.
+    if (generation != self->stateGeneration_) co_return;
+    self->ttsEnabled_ = state->configuration.enabled;
+    self->setState(AsyncValue<SystemTTSState>::data(std::move(*state)));
+  };
+  tick(this, alive_, gateway_, every);
 }
 
 void SystemTTSNotifier::setTarget(const std::optional<SystemTTSPlaybackTarget>& target) {

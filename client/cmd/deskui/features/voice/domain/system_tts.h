@@ -9,6 +9,7 @@
 #include "core/connection/watch_reopener.h"
 #include "core/connection/stream_key.h"
 #include "core/async/stream.h"
+#include "core/paging/reopen_policy.h"
 #include "core/state/record_store.h"
 #include "core/state/state.h"
 #include "features/voice/domain/speech_records.h"
@@ -114,6 +115,12 @@ class SystemTTSGateway {
 [[nodiscard]] std::shared_ptr<SystemTTSGateway> systemTTSGrpcService();
 
 inline constexpr std::chrono::seconds kSystemTTSPollInterval{1};
+// A poll that fails waits as the one reconnect policy does: 1 s doubling to 30 s, and on at 30 s.
+inline constexpr core::paging::ReopenSchedule kSystemTTSPollFailures{.first = std::chrono::seconds(1),
+                                                                     .longest = std::chrono::seconds(30),
+                                                                     .maxReopens = 10,
+                                                                     .cleanStretch = std::chrono::seconds(30),
+                                                                     .growth = core::paging::ReopenGrowth::doubling};
 
 // The stored configuration of system speech, the one store of that record
 // (core/state/record_store.h). Every state the node agent answers (a read, a poll, an action's
@@ -163,7 +170,12 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
 
  private:
   QCoro::Task<void> control(SystemTTSControlAction action);
+  // The poll runs while a page shows the state: every second, a failed read waiting longer each
+  // time; hidden, it asks nothing, and shown again or on the node agent's return it reads at once.
+  // Nothing is asked of a new node agent process before it said whose account it holds.
   void schedulePolling();
+  void pollAfter(core::async::Duration wait);
+  void poll();
   void setTarget(const std::optional<SystemTTSPlaybackTarget>& target);
   void stopWatch();
   void restartWatch();
@@ -175,6 +187,9 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
 
   std::shared_ptr<SystemTTSGateway> gateway_;
   core::async::Timer pollTimer_;
+  core::paging::ReopenPolicy pollFailures_{QStringLiteral("InspectSystemTTS"), kSystemTTSPollFailures};
+  // When the last read was answered, on the core clock.
+  core::async::Duration lastRead_{0};
   std::optional<SystemTTSPlaybackTarget> target_;
   // The playback watch's end (clean, failed or refused) is the last step of its row: past it the
   // watch opens again every 30 s while the playback is shown; the node agent's return and a sign-in
@@ -191,9 +206,10 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   bool subscribed_ = false;
   std::optional<SystemTTSModelDownloadProgress> progress_;
   bool republishing_ = false;
-  // A poll's read is out; raised by every action sent and answered, so that a read begun before
-  // an action's answer does not replace it.
+  // A poll's read is out: the next waits for its answer.
   bool inspecting_ = false;
+  // Raised by every action sent and answered, so that a read begun before an action's answer does
+  // not replace it.
   quint64 stateGeneration_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -42,9 +42,11 @@ class FakeSystemTTS final : public SystemTTSGateway {
     if (const auto hold = holdInspect) {
       co_await hold->wait();
     }
+    if (failInspect) throw StateError(QStringLiteral("unavailable"));
     co_return s;
   }
   int inspects = 0;
+  bool failInspect = false;
   // Set: a read answers the state as it was asked, once the test completes it.
   std::shared_ptr<core::async::Completer<void>> holdInspect;
   QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration c) override {
@@ -220,6 +222,7 @@ TEST(SystemTTS, ThePollKeepsOneReadOutAndAnOlderReadLosesToTheSwitch) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   Fixture f;
+  const auto page = f.container.listen(systemTTSProvider, [](const core::state::AsyncValue<SystemTTSState>&) {});
   (void)f.value();
   f.settle();
   ASSERT_TRUE(f.value().hasValue());
@@ -240,6 +243,50 @@ TEST(SystemTTS, ThePollKeepsOneReadOutAndAnOlderReadLosesToTheSwitch) {
   EXPECT_FALSE(f.value().requireValue().configuration.enabled);
 }
 
+// The state is polled every second while a page shows it, and not at all behind a hidden one; shown
+// again, or with the node agent back, it is read at once. A node agent that fails the read is asked
+// on the reconnect policy's waits (1 s doubling to 30 s), and every second again once it answers.
+TEST(SystemTTS, ThePollAsksWhileItsPageShowsAndWaitsLongerAfterFailures) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  Fixture f;
+  auto page = f.container.listen(systemTTSProvider, [](const core::state::AsyncValue<SystemTTSState>&) {});
+  f.settle();
+  ASSERT_TRUE(f.value().hasValue());
+  const auto readsOver = [&](std::chrono::seconds span) {
+    const int from = f.tts->inspects;
+    for (auto t = std::chrono::seconds(0); t < span; t += std::chrono::seconds(1)) {
+      clock.advance(std::chrono::seconds(1));
+      f.settle();
+    }
+    return f.tts->inspects - from;
+  };
+  EXPECT_EQ(readsOver(std::chrono::seconds(10)), 10) << "shown";
+  page.close();
+  f.settle();
+  EXPECT_EQ(readsOver(std::chrono::seconds(60)), 0) << "hidden";
+  int from = f.tts->inspects;
+  page = f.container.listen(systemTTSProvider, [](const core::state::AsyncValue<SystemTTSState>&) {});
+  f.settle();
+  clock.advance(std::chrono::milliseconds(0));
+  f.settle();
+  EXPECT_EQ(f.tts->inspects - from, 1) << "shown again, read at once";
+  (void)readsOver(std::chrono::seconds(1));
+
+  f.tts->failInspect = true;
+  // Failed reads at 0, 1, 3, 7, 15, 31, 61 and 91 s of the next 120.
+  EXPECT_EQ(readsOver(std::chrono::seconds(120)), 8) << "failing";
+  from = f.tts->inspects;
+  f.container.read(core::connection::nodeAgentReturnsProvider.notifier()).setState(1);
+  f.settle();
+  clock.advance(std::chrono::milliseconds(0));
+  f.settle();
+  EXPECT_EQ(f.tts->inspects - from, 1) << "the node agent back, read at once";
+  f.tts->failInspect = false;
+  (void)readsOver(std::chrono::seconds(1));
+  EXPECT_EQ(readsOver(std::chrono::seconds(10)), 10) << "answering again";
+}
+
 // The node agent changed its voice since the first read: a switch sends the configuration last
 // read with only enabled changed; a second switch while the first is written goes after it, built
 // on it; a refused one throws and the stored configuration stays.
@@ -247,6 +294,7 @@ TEST(SystemTTS, ASwitchIsBuiltOnTheLastReadAndGoesAfterTheOneBeforeIt) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock(clock);
   Fixture f;
+  const auto page = f.container.listen(systemTTSProvider, [](const core::state::AsyncValue<SystemTTSState>&) {});
   (void)f.value();
   f.settle();
   f.tts->state.configuration.voiceIdentifier = QStringLiteral("voice-2");

@@ -1,4 +1,5 @@
 #include "features/account/identity/data/profile_identity_grpc_gateway.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
@@ -199,7 +200,7 @@ TEST(ProfileIdentityGrpcGateway, PersonaUpdatesAreNormalisedAndTheWatchEndsOnAFa
   std::vector<qint64> revisions;
   std::optional<IdentityFailureReason> ended;
   bool done = false;
-  auto subscription = core::connection::WatchReopener::openOnce(
+  auto subscription = core::connection::testing::openedForATest(
                           [&](const core::connection::StreamKey& key) { return gateway.watchPersona(key, kScope, 5); })
                           .listen([&](const PersonaSnapshot& s) { revisions.push_back(s.revision); },
                                   [&](std::exception_ptr e) {

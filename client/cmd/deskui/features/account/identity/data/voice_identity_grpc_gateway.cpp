@@ -144,7 +144,7 @@ core::async::Stream<VoiceIdentityModelDownloadProgress> VoiceIdentityGrpcGateway
       [self, stub, request](core::async::StreamHandlers<VoiceIdentityModelDownloadProgress> handlers) {
         auto ended = std::make_shared<bool>(false);
         auto stream = std::shared_ptr<core::connection::ServerStream>(
-            core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+            core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
               return stub.serverStream(
                   key, kDownload, request,
                   core::connection::StreamHandlers<pb::VoiceIdentityModelDownloadProgress>{

@@ -18,6 +18,9 @@ struct ChatActiveSpace final {
 
 // Defined by the chat session data library: they watch the connection core's providers.
 [[nodiscard]] ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref);
+// Connected to a node agent process that said whose account it holds: false while a return waits
+// for a new process's account status, so that nothing of the session is asked of it before, and
+// true again once that return is told. Each change from false to true is a return of the node agent.
 [[nodiscard]] bool watchNodeAgentConnected(core::state::Ref& ref);
 
 extern const core::state::Provider<ChatActiveSpace> chatActiveSpaceProvider;

@@ -200,7 +200,8 @@ const core::state::Provider<std::optional<ExecutionRouteAuthority>> currentExecu
     watchCurrentExecutionRouteAuthority, {.name = "currentExecutionRouteAuthorityProvider"});
 
 const core::state::Family<core::state::NotifierProvider<ExecutionRouteController>, ExecutionRouteAuthority>
-    executionRouteControllerProvider({.name = "executionRouteControllerProvider", .autoDispose = true});
+    executionRouteControllerProvider(
+        {.name = "executionRouteControllerProvider", .autoDispose = true, .sessionScoped = true});
 
 const core::state::Provider<std::optional<ExecutionRouteViewState>> currentExecutionRouteStateProvider(
     [](core::state::Ref& ref) -> std::optional<ExecutionRouteViewState> {

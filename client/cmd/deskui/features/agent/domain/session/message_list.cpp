@@ -1,6 +1,7 @@
 #include "features/agent/domain/session/message_list.h"
 
 #include "core/async/clock.h"
+#include "core/connection/connection_providers.h"
 #include "core/paging/pager.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -244,7 +245,7 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::build() {
     }).detach();
   }
 
-  if (!scope) co_return QList<ChatMessage>{};
+  if (!scope || !co_await core::connection::untilTheAccountIsTold(ref())) co_return QList<ChatMessage>{};
   QList<ChatMessage> loaded = co_await loadMessages(*scope);
   if (life.expired() || !alive.isCurrent()) co_return loaded;
   if (ref().read(messageListScopeProvider) == scope) {
@@ -846,6 +847,7 @@ namespace features::agent {
 const core::state::Provider<std::optional<MessageListScope>> messageListScopeProvider(
     watchMessageListScope, {.name = "messageListScopeProvider"});
 
-const core::state::AsyncNotifierProvider<MessageListNotifier> messageListProvider({.name = "messageListProvider"});
+const core::state::AsyncNotifierProvider<MessageListNotifier> messageListProvider(
+    {.name = "messageListProvider", .sessionScoped = true});
 
 }  // namespace features::agent

@@ -1,6 +1,7 @@
 #include "features/agent/domain/session/project_providers.h"
 
 #include "core/async/clock.h"
+#include "core/connection/connection_providers.h"
 #include "core/paging/pager.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_fields_store.h"
@@ -118,6 +119,7 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
 QCoro::Task<QList<ChatProject>> ProjectListNotifier::build() {
   const int revision = listRevision_;
   auto alive = token();
+  if (!co_await core::connection::untilTheAccountIsTold(ref())) co_return QList<ChatProject>{};
   QList<ChatProject> loaded = co_await loadProjects();
   // A list that a sign-out (or another rebuild) superseded picks no current project.
   if (alive.isCurrent()) {

@@ -1,5 +1,6 @@
 #include "features/agent/domain/session/run_list_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/paging/pager.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -72,6 +73,7 @@ QCoro::Task<QList<RunProjectCatalogEntry>> loadRunProjectCatalog(core::state::Re
   const auto gateways = ref.watch(chatSessionGatewaysProvider);
   const RunProjectCatalogAuthority key = authority;
   auto self = ref;
+  if (!co_await core::connection::untilTheAccountIsTold(self)) co_return QList<RunProjectCatalogEntry>{};
   QList<RunProjectCatalogEntry> catalog = co_await listRunProjectCatalog(*gateways.projects, *gateways.threads);
   if (self.read(currentRunProjectCatalogAuthorityProvider) != std::optional(key)) {
     throw std::runtime_error("Run Project catalog authority changed during read");
@@ -117,6 +119,7 @@ QCoro::Task<QList<RunInfo>> loadRunListByAuthority(core::state::Ref& ref, const 
   auto runs = ref.watch(chatSessionGatewaysProvider).runs;
   const RunListAuthority key = authority;
   auto self = ref;
+  if (!co_await core::connection::untilTheAccountIsTold(self)) co_return QList<RunInfo>{};
   QList<RunInfo> listed = co_await runs->listRuns(20, key.threadId);
   if (self.read(currentRunListAuthorityProvider) != std::optional(key)) co_return QList<RunInfo>{};
   co_return listed;
@@ -141,7 +144,8 @@ const core::state::Provider<std::optional<RunProjectCatalogAuthority>> currentRu
     watchCurrentRunProjectCatalogAuthority, {.name = "currentRunProjectCatalogAuthorityProvider"});
 
 const core::state::Family<core::state::FutureProvider<QList<RunProjectCatalogEntry>>, RunProjectCatalogAuthority>
-    runProjectCatalogProvider(loadRunProjectCatalog, {.name = "runProjectCatalogProvider", .autoDispose = true});
+    runProjectCatalogProvider(loadRunProjectCatalog,
+                              {.name = "runProjectCatalogProvider", .autoDispose = true, .sessionScoped = true});
 
 const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatalogEntry>>> currentRunProjectCatalogProvider(
     watchCurrentRunProjectCatalog, {.name = "currentRunProjectCatalogProvider"});
@@ -150,6 +154,6 @@ const core::state::Provider<std::optional<RunListAuthority>> currentRunListAutho
     watchCurrentRunListAuthority, {.name = "currentRunListAuthorityProvider"});
 
 const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider(
-    loadCurrentProjectRunList, {.name = "currentProjectRunListProvider"});
+    loadCurrentProjectRunList, {.name = "currentProjectRunListProvider", .sessionScoped = true});
 
 }  // namespace features::agent

@@ -176,8 +176,9 @@ QCoro::Task<QList<RunApproval>> loadPendingRunApprovals(core::state::Ref& ref) {
 QCoro::Task<ProjectConceptGraph> loadCurrentProjectConceptGraph(core::state::Ref& ref) {
   auto runs = ref.watch(chatSessionGatewaysProvider).runs;
   auto waitProject = ref.watch(currentProjectProvider.future());
+  auto self = ref;
   const auto project = co_await std::move(waitProject);
-  if (!project) co_return ProjectConceptGraph{};
+  if (!project || !co_await core::connection::untilTheAccountIsTold(self)) co_return ProjectConceptGraph{};
   co_return co_await runs->getProjectConceptGraph(project->id);
 }
 
@@ -410,7 +411,7 @@ const core::state::FutureProvider<QList<RunApproval>> pendingRunApprovalsProvide
     loadPendingRunApprovals, {.name = "pendingRunApprovalsProvider"});
 
 const core::state::FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider(
-    loadCurrentProjectConceptGraph, {.name = "currentProjectConceptGraphProvider"});
+    loadCurrentProjectConceptGraph, {.name = "currentProjectConceptGraphProvider", .sessionScoped = true});
 
 const core::state::FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidatesProvider(
     loadCurrentProjectMemoryCandidates, {.name = "currentProjectMemoryCandidatesProvider"});

@@ -1,5 +1,6 @@
 #include "features/agent/domain/session/session_providers.h"
 
+#include "core/connection/connection_providers.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/project_providers.h"
 
@@ -18,8 +19,9 @@ ModelReasoningCapabilities watchCurrentModelReasoningCapabilities(core::state::R
 QCoro::Task<QList<GoalRuntime>> loadCurrentProjectGoals(core::state::Ref& ref) {
   auto goals = ref.watch(chatSessionGatewaysProvider).goals;
   auto waitProject = ref.watch(currentProjectProvider.future());
+  auto self = ref;
   const std::optional<ChatProject> project = co_await std::move(waitProject);
-  if (!project) co_return QList<GoalRuntime>{};
+  if (!project || !co_await core::connection::untilTheAccountIsTold(self)) co_return QList<GoalRuntime>{};
   co_return co_await goals->listGoals(project->id);
 }
 
@@ -62,7 +64,7 @@ const core::state::Family<core::state::StateProvider<RunCollaborationMode>, QStr
     {.name = "runCollaborationModeProvider"});
 
 const core::state::FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider(
-    loadCurrentProjectGoals, {.name = "currentProjectGoalsProvider"});
+    loadCurrentProjectGoals, {.name = "currentProjectGoalsProvider", .sessionScoped = true});
 
 const core::state::StateProvider<std::optional<QString>> selectedGoalIdProvider(
     [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedGoalIdProvider"});

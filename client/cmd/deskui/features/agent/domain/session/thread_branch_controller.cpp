@@ -283,6 +283,6 @@ const core::state::NotifierProvider<ThreadLifecyclePendingReconciliationsNotifie
     threadLifecyclePendingReconciliationsProvider({.name = "threadLifecyclePendingReconciliationsProvider"});
 
 const core::state::NotifierProvider<ThreadBranchController> threadBranchControllerProvider(
-    {.name = "threadBranchControllerProvider"});
+    {.name = "threadBranchControllerProvider", .sessionScoped = true});
 
 }  // namespace features::agent

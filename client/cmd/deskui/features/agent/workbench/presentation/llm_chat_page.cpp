@@ -64,7 +64,6 @@ namespace features::agent {
 
 namespace {
 
-using core::connection::NodeAgentConnectionStatus;
 using core::i18n::tr;
 
 core::log::TaggedLogger& recoveryLog() {
@@ -327,12 +326,13 @@ LLMChatPage::~LLMChatPage() = default;
 bool LLMChatPage::isDrawerOpen() const { return drawer_->isVisible(); }
 
 void LLMChatPage::attachedToScope() {
-  lastStatus_ = read(chatPageConnectionStatusProvider);
-  listen(chatPageConnectionStatusProvider, [this](const NodeAgentConnectionStatus& status) {
-    const bool reconnected = status == NodeAgentConnectionStatus::connected && lastStatus_ &&
-                             *lastStatus_ != NodeAgentConnectionStatus::connected;
-    lastStatus_ = status;
-    if (reconnected) startDetached(recoverAfterReconnect());
+  // The conversation is read again on the node agent's return, once its process said whose
+  // account it holds: not on the bare connection, which a new process answers before it says.
+  accountConnected_ = read(chatNodeAgentConnectedProvider);
+  listen(chatNodeAgentConnectedProvider, [this](const bool& connected) {
+    const bool back = connected && !accountConnected_;
+    accountConnected_ = connected;
+    if (back) startDetached(recoverAfterReconnect());
   });
   // After the first frame: the provider list is read again and the capability lists load.
   QTimer::singleShot(0, this, [this] { runFirstFrameLoads(); });
@@ -750,13 +750,5 @@ QCoro::Task<> LLMChatPage::createTask() {
   const QString title = core::i18n::tr(this, QStringLiteral("llm.sidebar.new_task_default"), QStringLiteral("新任务"));
   (void)co_await container->read(threadBranchControllerProvider.notifier()).createRootThread(*project, title);
 }
-
-}  // namespace features::agent
-
-namespace features::agent {
-
-const core::state::Provider<core::connection::NodeAgentConnectionStatus> chatPageConnectionStatusProvider(
-    [](core::state::Ref& ref) { return ref.watch(core::connection::connectionNotifierProvider).status; },
-    {.name = "chatPageConnectionStatusProvider"});
 
 }  // namespace features::agent

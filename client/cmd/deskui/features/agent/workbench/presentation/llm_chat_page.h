@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/access/access_block.h"
-#include "core/connection/connection_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "features/agent/domain/models/chat_project.h"
@@ -32,9 +31,6 @@ class ChatInput;
 namespace conversation {
 class ChatMessageList;
 }
-
-// The connection status the page follows for its recovery after a reconnect.
-extern const core::state::Provider<core::connection::NodeAgentConnectionStatus> chatPageConnectionStatusProvider;
 
 // Asks for a folder; none when the user cancels.
 using ChatDirectoryPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title)>;
@@ -147,7 +143,8 @@ class LLMChatPage final : public core::state::ConsumerWidget {
   QWidget* drawerPanel_ = nullptr;
   QPointer<QWidget> trigger_;
   QPointer<QDialog> sheet_;
-  std::optional<core::connection::NodeAgentConnectionStatus> lastStatus_;
+  // Connected to a node agent that said whose account it holds, as last heard.
+  bool accountConnected_ = false;
 };
 
 }  // namespace features::agent

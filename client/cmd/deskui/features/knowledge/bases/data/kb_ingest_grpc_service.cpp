@@ -116,7 +116,7 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
       }
     };
     // The import's one upload: its answer or failure is the import's.
-    stream_ = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    stream_ = core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
       return stub.clientStream(key, kImport, std::move(handlers), std::move(options));
     });
     inFlight_ = true;

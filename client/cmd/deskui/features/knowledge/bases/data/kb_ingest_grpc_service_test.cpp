@@ -1,4 +1,5 @@
 #include "features/knowledge/bases/data/kb_ingest_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/event_loop.h"
@@ -189,7 +190,7 @@ TEST_F(KBIngestGrpcServiceTest, ProgressStreamsAndCancelAndConsent) {
   KBIngestGrpcService service(*connector);
   QList<IngestBatchProgress> seen;
   bool done = false;
-  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto subscription = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                         return service.watchIngestProgress(key, "kb", std::nullopt);
                       }).listen([&](const IngestBatchProgress& p) { seen.append(p); }, {}, [&] { done = true; });
   ASSERT_TRUE(core::connection::testing::spinUntil([&] { return done; }));
@@ -211,7 +212,7 @@ TEST(KBIngestGrpcServiceOffline, NoChannelEndsTheProgressStreamEmpty) {
   KBIngestGrpcService service(offline);
   bool done = false;
   int events = 0;
-  auto subscription = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto subscription = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                         return service.watchIngestProgress(key, "kb", QString("b"));
                       }).listen([&](const IngestBatchProgress&) { ++events; }, {}, [&] { done = true; });
   core::async::drainEvents();

@@ -1,4 +1,5 @@
 #include "features/lan/data/config/lan_global_config_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 #include "features/lan/data/config/lan_share_path_grpc_service.h"
 #include "features/lan/data/lan_transfer_grpc_service.h"
@@ -355,7 +356,7 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   core::connection::NodeAgentConnector offline(core::connection::nodeAgentFilesIn(QStringLiteral("/nonexistent")));
   LanNodesGrpcService nodes(offline);
   try {
-    core::connection::WatchReopener::openOnce(
+    core::connection::testing::openedForATest(
         [&](const core::connection::StreamKey& key) { return (void)nodes.watchPeers(key); });
     ADD_FAILURE() << "the peer watch fails when asked for";
   } catch (const core::services::StateError& e) {
@@ -364,7 +365,7 @@ TEST_F(LanServicesTest, StreamsWithoutAChannel) {
   P2PMonitorGrpcService monitor(offline);
   int snapshots = 0;
   bool ended = false;
-  auto sub = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto sub = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                return monitor.watchP2PStatus(key);
              }).listen([&](const P2PStatus& s) { snapshots += s.panelHidden() ? 1 : 100; }, {}, [&] { ended = true; });
   core::async::blockingWait([]() -> QCoro::Task<void> { co_await core::async::delay(core::async::Duration(10)); }());

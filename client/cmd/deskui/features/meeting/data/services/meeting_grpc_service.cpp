@@ -223,7 +223,7 @@ core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QStr
   // One summary: each listener opens its own call, as an operation.
   return core::async::Stream<SummaryEvent>(
       [stub = client(), request = std::move(request)](core::async::StreamHandlers<SummaryEvent> handlers) {
-        return mgcn::WatchReopener::openOnce([&](const mgcn::StreamKey& key) {
+        return mgcn::WatchReopener::openOnce(stub, [&](const mgcn::StreamKey& key) {
           return meetingStream(key, stub, kGenerateSummary, request, kMeetingSummaryDeadline, &wire::summaryEventOf)
               .listen(std::move(handlers));
         });

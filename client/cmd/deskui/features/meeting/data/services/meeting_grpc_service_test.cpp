@@ -3,6 +3,7 @@
 // connector to a node agent on another port.
 
 #include "features/meeting/data/services/meeting_grpc_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 
 #include "core/async/wait.h"
@@ -186,7 +187,7 @@ TEST(MeetingGatewayChannel, CallsFollowTheConnectorAndFailWithoutOne) {
   MeetingGrpcService service(connector);
   // No channel yet: the call fails with the connector's state error and nothing is kept broken.
   EXPECT_THROW(blockingWait(service.listMeetings(std::nullopt)), core::services::StateError);
-  EXPECT_THROW(core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  EXPECT_THROW(core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                  return (void)service.watchPostprocess(key, WatchPostprocessRequest());
                }),
                core::services::StateError);

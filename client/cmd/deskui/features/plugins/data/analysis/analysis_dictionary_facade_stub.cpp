@@ -77,7 +77,7 @@ std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDiction
 AnalysisDictionaryFacadeStub::importDictionary(
     core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
     core::connection::CallOptions options) const {
-  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  return core::connection::WatchReopener::openOnce(stub_, [&](const core::connection::StreamKey& key) {
     return stub_.clientStream(key, kAnalysisImportDictionary, std::move(handlers), std::move(options));
   });
 }

@@ -66,7 +66,7 @@ std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscri
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  return core::connection::WatchReopener::openOnce(*client_, [&](const core::connection::StreamKey& key) {
     return client_->serverStream(key, kSubscribeBatchTaskProgress, std::move(request), std::move(wire));
   });
 }
@@ -79,12 +79,12 @@ QCoro::Task<QList<OcrImageOutcome>> ImageBatchServiceClient::getBatchTaskResult(
   co_return ocr_recognition_wire::batchResults(response);
 }
 
-std::int64_t ocrRecognizeRequestBytes(const OcrRecognizeRequest& request) {
+std::int64_t ocrRecognizeRequestBytes(const OcrRecognizeRequest& request, std::optional<std::int64_t> imageBytes) {
   OcrRecognizeRequest withoutImage = request;
   withoutImage.imageData.clear();
   // The image is field 2, a one-byte tag.
   return static_cast<std::int64_t>(ocr_recognition_wire::recognizeRequest(withoutImage).ByteSizeLong()) +
-         ocrFieldSize(request.imageData.size());
+         ocrFieldSize(imageBytes.value_or(request.imageData.size()));
 }
 
 std::int64_t ocrBatchSubmissionBytes(const OcrBatchSubmission& submission) {
@@ -97,9 +97,9 @@ std::int64_t ocrBatchSubmissionBytes(const OcrBatchSubmission& submission) {
   return bytes;
 }
 
-std::int64_t ocrBatchImageBytes(const OcrBatchImage& image) {
+std::int64_t ocrBatchImageBytes(const OcrBatchImage& image, std::optional<std::int64_t> imageBytes) {
   // Field 10 of the submission, holding fields 1, 2 and 6 of the image.
-  const std::int64_t body = ocrFieldSize(image.imageId.toUtf8().size()) + ocrFieldSize(image.imageData.size()) +
+  const std::int64_t body = ocrFieldSize(image.imageId.toUtf8().size()) + ocrFieldSize(imageBytes.value_or(image.imageData.size())) +
                             ocrFieldSize(image.filename.toUtf8().size());
   return 1 +
          static_cast<std::int64_t>(

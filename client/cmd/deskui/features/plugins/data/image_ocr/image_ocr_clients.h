@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/connection/rpc_stream.h"
 #include "features/plugins/data/image_ocr/image_ocr_client_base.h"
@@ -37,10 +38,12 @@ class ImageBatchServiceClient final : public ImageOcrClientBase {
 };
 
 // Encoded request sizes, so that a request can be kept within the message limit before it is
-// built; none copies an image's bytes.
-[[nodiscard]] std::int64_t ocrRecognizeRequestBytes(const OcrRecognizeRequest& request);
+// built; none copies an image's bytes. imageBytes, when given, is the size of an image whose bytes
+// are not read yet (the request's own are then not counted).
+[[nodiscard]] std::int64_t ocrRecognizeRequestBytes(const OcrRecognizeRequest& request,
+                                                    std::optional<std::int64_t> imageBytes = std::nullopt);
 [[nodiscard]] std::int64_t ocrBatchSubmissionBytes(const OcrBatchSubmission& submission);
 // What one image adds to a batch submission.
-[[nodiscard]] std::int64_t ocrBatchImageBytes(const OcrBatchImage& image);
+[[nodiscard]] std::int64_t ocrBatchImageBytes(const OcrBatchImage& image, std::optional<std::int64_t> imageBytes = std::nullopt);
 
 }  // namespace features::plugin_manager

@@ -33,7 +33,7 @@ std::unique_ptr<core::connection::ServerStream> TTSServiceClient::synthesize(
     }
   };
   wire.onFinished = std::move(handlers.onFinished);
-  return core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  return core::connection::WatchReopener::openOnce(*client_, [&](const core::connection::StreamKey& key) {
     return client_->serverStream(key, tts_methods::kSynthesize, tts_wire::synthesizeRequestToWire(request),
                                  std::move(wire));
   });

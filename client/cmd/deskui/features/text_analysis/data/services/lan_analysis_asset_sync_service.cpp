@@ -136,7 +136,7 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
       }
     };
     std::shared_ptr<synccn::ServerStream> call =
-        core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+        core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
           return stub.serverStream(key, kSync, request, std::move(rpc), options);
         });
     return core::async::Subscription([call] { call->cancel(); });

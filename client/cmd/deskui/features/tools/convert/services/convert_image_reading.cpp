@@ -2,6 +2,9 @@
 
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
+#include "features/tools/image/services/image_row_stream.h"
+#include "features/tools/image/services/image_service_support.h"
+#include "features/tools/image/services/image_tool_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,12 +146,49 @@ QImage convertRead(const core::file::PictureSource& source, const QString& path,
 
 QImage decodeConvertImage(const core::file::PictureSource& source, const QString& path) { return convertRead(source, path, {}); }
 
+std::unique_ptr<image_tools::ImageRowStream> openConvertRows(const core::file::PictureSource& source, const QString& path) {
+  const core::file::PictureCheck check = core::file::checkPicture(source, {.formats = kConvertFormats});
+  if (check.refusal) {
+    switch (*check.refusal) {
+      case core::file::PictureRefusal::incomplete:
+        throw ConvertImageError::incomplete(path);
+      case core::file::PictureRefusal::tooLarge:
+        throw ConvertImageError::tooLarge(path, check.canvas, check.memory);
+      case core::file::PictureRefusal::interrupted:
+        throw ConvertImageError::interrupted(path);
+      case core::file::PictureRefusal::notPicture:
+      case core::file::PictureRefusal::undecodable:
+        break;
+    }
+    throw ConvertImageError::damaged(path);
+  }
+  try {
+    return image_tools::ImageRowStream::openChecked(source, check.format, check.canvas, path);
+  } catch (const image_tools::ImageTooLargeError& e) {
+    throw ConvertImageError::tooLarge(path, e.size(), e.memory());
+  } catch (const image_tools::ImageReadInterruptedError&) {
+    throw ConvertImageError::interrupted(path);
+  } catch (const image_tools::ImageToolError&) {
+    throw ConvertImageError::damaged(path);
+  }
+}
+
+ConvertImageError convertRowsError(const std::exception_ptr& error, const QString& path) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const image_tools::ImageReadInterruptedError&) {
+    return ConvertImageError::interrupted(path);
+  } catch (...) {
+    return ConvertImageError::damaged(path);
+  }
+}
+
 QImage loadConvertThumbnail(const QString& path, QSize cover) { return checkedConvertThumbnail(path, cover).image; }
 
 ConvertThumbnailOutcome checkedConvertThumbnail(const QString& path, QSize cover) {
   using core::file::LocalFailureCause;
   try {
-    if (!QFileInfo::exists(path)) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
+    if (!image_tools::imageInputExists(path)) throw core::file::LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no file"));
     const QImage reduced = convertRead(core::file::PictureSource::openFile(path), path, cover);
     return {convertCoverOf(reduced, cover), {}};
   } catch (...) {

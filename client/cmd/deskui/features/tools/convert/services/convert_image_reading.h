@@ -15,10 +15,15 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QIODevice;
+
+namespace features::image_tools {
+class ImageRowStream;
+}  // namespace features::image_tools
 
 namespace features::convert_tools {
 
@@ -68,6 +73,14 @@ class ConvertImageError final : public std::runtime_error {
 // bytes end before the picture (the completeness check every picture passes), damaged when it is
 // no picture or its data cannot be decoded.
 [[nodiscard]] QImage decodeConvertImage(const core::file::PictureSource& source, const QString& path);
+
+// The same picture's rows from the reader, top to bottom, for a writer that writes them as they come:
+// App never holds the whole picture. Checked as decodeConvertImage checks it, and raises the same;
+// a row the reader cannot give raises what ImageRowStream::readRows raises (convertRowsError names it).
+[[nodiscard]] std::unique_ptr<image_tools::ImageRowStream> openConvertRows(const core::file::PictureSource& source,
+                                                                           const QString& path);
+// A failure of the rows' read as the conversion names it (interrupted, else damaged).
+[[nodiscard]] ConvertImageError convertRowsError(const std::exception_ptr& error, const QString& path);
 
 // A thumbnail of exactly `cover` (the centre of the picture, filling it), decoded scaled down
 // and within the cap; null when the file is missing, unreadable, damaged, cut short or too large.

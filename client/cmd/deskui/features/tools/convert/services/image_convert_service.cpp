@@ -11,26 +11,23 @@
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/services/convert_image_reading.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/encoding/image_row_output.h"
+#include "features/tools/image/services/image_row_stream.h"
+#include "features/tools/image/services/image_service_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace features::convert_tools {
 
 namespace {
-
-void putLe16(char* at, quint16 value) {
-  at[0] = static_cast<char>(value & 0xFF);
-  at[1] = static_cast<char>(value >> 8);
-}
-
-void putLe32(char* at, quint32 value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 // A path whose extension is the required one (kept as typed when it matches ignoring case).
 QString withRequiredExtension(const QString& path, const QString& extension) {
@@ -57,54 +54,37 @@ const char* localExtension(ImageOutputFormat format) {
   return "png";
 }
 
-QByteArray encodeLocal(const QImage& image, ImageOutputFormat format, bool lossless, int quality) {
+// What the format is written with; lossless takes PNG's strongest level and JPEG's best quality.
+image_tools::ImageRowOutput rowOutputFor(ImageOutputFormat format, bool lossless, int quality) {
+  using image_tools::ImageRowFormat;
   switch (format) {
     case ImageOutputFormat::png:
-      return image_tools::encodePng(image, lossless ? 9 : 6);
+      return {.format = ImageRowFormat::png, .pngLevel = lossless ? 9 : 6};
     case ImageOutputFormat::jpg:
-      return image_tools::encodeJpeg(image, lossless ? 100 : quality);
+      return {.format = ImageRowFormat::jpeg, .quality = std::clamp(lossless ? 100 : quality, 1, 100)};
     case ImageOutputFormat::bmp:
-      return image_tools::encodeBmp(image);
+      return {.format = ImageRowFormat::bmp};
     case ImageOutputFormat::gif:
-      return image_tools::encodeGif(image);
+      return {.format = ImageRowFormat::gif};
     case ImageOutputFormat::tiff:
-      return encodeCompatibleTiff(image);
+      return {.format = ImageRowFormat::tiff};
   }
-  return {};
+  return {.format = ImageRowFormat::png};
 }
+
+// Rows handed on in bands of this many.
+constexpr int kConvertBandRows = 32;
 
 }  // namespace
 
 QByteArray encodeCompatibleTiff(const QImage& source) {
-  const QImage image = source.convertToFormat(QImage::Format_RGB888);
-  const auto width = static_cast<quint32>(image.width());
-  const auto height = static_cast<quint32>(image.height());
-  const quint32 pixels = width * height * 3;
-  QByteArray out(static_cast<qsizetype>(pixels) + 140, '\0');
-  char* d = out.data();
-  d[0] = 'I';
-  d[1] = 'I';
-  putLe16(d + 2, 42);
-  putLe32(d + 4, 8);
-  putLe16(d + 8, 10);
-  struct Entry {
-    quint16 tag, type;
-    quint32 count, value;
-  };
-  const Entry entries[10] = {{256, 4, 1, width},  {257, 4, 1, height}, {258, 3, 3, 134}, {259, 3, 1, 1},
-                             {262, 3, 1, 2},      {273, 4, 1, 140},    {277, 3, 1, 3},   {278, 4, 1, height},
-                             {279, 4, 1, pixels}, {284, 3, 1, 1}};
-  for (int i = 0; i < 10; ++i) {
-    char* at = d + 10 + i * 12;
-    putLe16(at, entries[i].tag);
-    putLe16(at + 2, entries[i].type);
-    putLe32(at + 4, entries[i].count);
-    putLe32(at + 8, entries[i].value);
-  }
-  putLe32(d + 130, 0);
-  for (int i = 0; i < 3; ++i) putLe16(d + 134 + i * 2, 8);
-  const qsizetype row = static_cast<qsizetype>(width) * 3;
-  for (quint32 y = 0; y < height; ++y) std::memcpy(d + 140 + y * row, image.constScanLine(static_cast<int>(y)), row);
+  const QImage image = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image_tools::TiffRowWriter writer(buffer, image.width(), image.height());
+  writer.writeRows(image.constBits(), image.bytesPerLine(), image.height());
+  (void)writer.finish();
   return out;
 }
 
@@ -116,7 +96,7 @@ ImageConvertService& ImageConvertService::instance() {
 ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, bool lossless, const QString& outputPath,
                                                    int quality, ImageOutputFormat format) {
   try {
-    if (!QFileInfo::exists(inputPath)) {
+    if (!image_tools::imageInputExists(inputPath)) {
       return ImageConvertResult::failure(
           QStringLiteral("输入文件不存在"),
           std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::fileNotFound, inputPath,
@@ -125,12 +105,44 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
     // Opened by the one opener (a pipe or a device is refused with its cause) and read by the reader.
     const core::file::PictureSource source = core::file::PictureSource::openFile(inputPath);
     const qint64 inputSize = source.size();
-    // Checked by the format's own library before any pixel is decoded.
-    const QImage image = decodeConvertImage(source, inputPath);
-    const QByteArray encoded = encodeLocal(image, format, lossless, quality);
+    // Checked by the format's own library before any pixel is decoded; its rows come from the
+    // reader and go out as they are encoded, so App holds neither the picture nor the file.
+    std::unique_ptr<image_tools::ImageRowStream> rows = openConvertRows(source, inputPath);
+    const QSize size = rows->sourceSize();
+    const bool alpha = rows->hasAlpha();
     const QString target = withRequiredExtension(outputPath, QString::fromLatin1(localExtension(format)));
-    const QString written = core::file::SafeOutputFile::writeBytes(target, encoded);
-    return {.success = true, .outputPath = written, .inputSize = inputSize, .outputSize = encoded.size()};
+    qint64 outputSize = 0;
+    bool first = true;
+    std::exception_ptr unreadable;
+    std::vector<QRgb> band(static_cast<size_t>(size.width()) * kConvertBandRows);
+    const auto pass = [&](const image_tools::ImageRowsSink& sink) {
+      // A format that reads the rows twice (a GIF) gets them from a fresh reader.
+      if (!first) rows = openConvertRows(source, inputPath);
+      first = false;
+      for (int y = 0; y < size.height(); y += kConvertBandRows) {
+        const int count = std::min(kConvertBandRows, size.height() - y);
+        try {
+          rows->readRows(reinterpret_cast<uchar*>(band.data()), qsizetype(size.width()) * 4, count);
+        } catch (const image_tools::ImageToolError&) {
+          unreadable = std::current_exception();
+          throw;
+        }
+        sink(reinterpret_cast<const uchar*>(band.data()), qsizetype(size.width()) * 4, count);
+      }
+    };
+    QString written;
+    try {
+      written = core::file::SafeOutputFile::writeWith(target, [&](QIODevice& file) {
+        outputSize = image_tools::writeImageRows(file, rowOutputFor(format, lossless, quality), size, alpha, pass);
+        rows.reset();
+        // A file that moved while it was read leaves no output.
+        source.requireUnchanged();
+      });
+    } catch (...) {
+      if (unreadable) throw convertRowsError(unreadable, inputPath);
+      throw;
+    }
+    return {.success = true, .outputPath = written, .inputSize = inputSize, .outputSize = outputSize};
   } catch (const ConvertImageError& e) {
     return ImageConvertResult::failure(e.message(), std::current_exception());
   } catch (...) {

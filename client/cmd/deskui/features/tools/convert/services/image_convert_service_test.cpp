@@ -133,6 +133,28 @@ QByteArray serviceJpegClaiming(int width, int height) {
 
 // A missing file, a damaged one, one cut short and one that is only too large each say so, and
 // nothing is written.
+// What the opener finds at the path is the cause: a pipe is no regular file, a link to itself a
+// broken link, neither a missing input.
+TEST(ImageConvertService, APipeOrASelfLinkIsNamedByTheOpener) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString self = dir.filePath("self.png");
+  ASSERT_EQ(::symlink(QFile::encodeName(self).constData(), QFile::encodeName(self).constData()), 0);
+  const std::pair<QString, core::file::LocalFailureCause> cases[] = {
+      {fifo, core::file::LocalFailureCause::notARegularFile},
+      {self, core::file::LocalFailureCause::brokenLink},
+  };
+  for (const auto& [path, cause] : cases) {
+    const auto result = ImageConvertService::convertNow(path, false, dir.filePath("out/o.png"), 85, ImageOutputFormat::png);
+    EXPECT_FALSE(result.success) << path.toStdString();
+    EXPECT_NE(result.errorMessage, QString::fromUtf8("输入文件不存在")) << path.toStdString();
+    const auto local = core::file::localFailureOf(result.cause);
+    ASSERT_TRUE(local) << path.toStdString();
+    EXPECT_EQ(local->cause(), cause) << path.toStdString();
+  }
+}
+
 TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
   QTemporaryDir dir;
   const QImage noise = deskui_testing::noisePicture(96, 72);

@@ -1475,7 +1475,7 @@ TEST_F(DocumentPagesTest, MarkdownEditorOpensLongFilesAsTheyAre) {
     page->openFile();
     deskui_testing::settle([&] { return page->currentPath() == file && !page->isLoading(); });
     ASSERT_EQ(page->currentPath(), file) << c.name;
-    EXPECT_EQ(page->editor()->toPlainText(), c.text) << c.name;
+    EXPECT_EQ(page->text(), c.text) << c.name;
     EXPECT_EQ(page->editor()->wordWrapMode(), c.wrap) << c.name;
     EXPECT_EQ(page->editor()->document()->defaultTextOption().wrapMode(), c.wrap) << c.name;
     EXPECT_FALSE(page->isModified()) << c.name;

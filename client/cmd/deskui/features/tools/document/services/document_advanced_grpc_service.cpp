@@ -305,7 +305,7 @@ std::unique_ptr<PdfOcrStream> DocumentAdvancedGrpcService::streamPdfOCR(QString 
                                             core::services::GrpcStatusError(status.status)));
       }};
   return std::make_unique<GrpcPdfOcrStream>(
-      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
         return stub.serverStream(key, kStreamPdfOcr, std::move(request), std::move(wire), options);
       }));
 }

@@ -52,16 +52,26 @@ ExifTag exifTagOf(const Exiv2::Exifdatum& datum, const Exiv2::ExifData& data) {
   return tag;
 }
 
-QList<RawExifTag> readExif(const QString& path) {
-  quietExiv2();
-  auto image = Exiv2::ImageFactory::open(path.toStdString());
-  image->readMetadata();
-  const Exiv2::ExifData& data = image->exifData();
+QList<RawExifTag> tagsOf(Exiv2::Image& image) {
+  image.readMetadata();
+  const Exiv2::ExifData& data = image.exifData();
   QList<RawExifTag> out;
   for (const auto& datum : data) {
     out.append({QString::fromStdString(datum.key()), exifTagOf(datum, data)});
   }
   return out;
+}
+
+QList<RawExifTag> readExif(const QString& path) {
+  quietExiv2();
+  auto image = Exiv2::ImageFactory::open(path.toStdString());
+  return tagsOf(*image);
+}
+
+QList<RawExifTag> readExifBytes(const QByteArray& bytes) {
+  quietExiv2();
+  auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), static_cast<long>(bytes.size()));
+  return tagsOf(*image);
 }
 
 std::optional<int> exifOrientation(const QByteArray& bytes) {
@@ -132,6 +142,7 @@ extern "C" __attribute__((visibility("default"))) const void* corvane_image_code
   static const icm::ImageCodesModuleTable table{
       .abiVersion = icm::kImageCodesModuleAbiVersion,
       .readExif = &icm::readExif,
+      .readExifBytes = &icm::readExifBytes,
       .exifOrientation = &icm::exifOrientation,
       .encodeQr = &icm::encodeQr,
       .readQr = &icm::readQr,

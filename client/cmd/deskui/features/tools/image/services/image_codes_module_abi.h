@@ -16,7 +16,7 @@
 
 namespace features::image_tools::image_codes_module {
 
-inline constexpr unsigned kImageCodesModuleAbiVersion = 2;
+inline constexpr unsigned kImageCodesModuleAbiVersion = 3;
 inline constexpr char kImageCodesModuleFileName[] = "libcorvane_image_codes.so";
 inline constexpr char kImageCodesModuleEntryName[] = "corvane_image_codes_module";
 
@@ -38,6 +38,8 @@ struct ImageCodesModuleTable {
   unsigned abiVersion = 0;
   // Every tag of the file in the file's order; exiv2's errors pass on.
   QList<RawExifTag> (*readExif)(const QString& path) = nullptr;
+  // The same of a file's bytes in memory (a classic TIFF made of a BigTIFF's directories).
+  QList<RawExifTag> (*readExifBytes)(const QByteArray& bytes) = nullptr;
   // The Orientation (274) of the first image directory of encoded bytes; none on any error.
   std::optional<int> (*exifOrientation)(const QByteArray& bytes) = nullptr;
   // Byte mode, level 'L', 'M', 'Q' or 'H'; the symbol is set when the outcome is encoded.
@@ -47,7 +49,7 @@ struct ImageCodesModuleTable {
   std::optional<QString> (*readQr)(const unsigned char* pixels, int width, int height, int bytesPerLine, bool grey) = nullptr;
 
   [[nodiscard]] bool complete() const {
-    return readExif != nullptr && exifOrientation != nullptr && encodeQr != nullptr && readQr != nullptr;
+    return readExif != nullptr && readExifBytes != nullptr && exifOrientation != nullptr && encodeQr != nullptr && readQr != nullptr;
   }
 };
 

@@ -111,6 +111,8 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
     const auto produce = [&](int, int rows, uchar* pixels, qsizetype stride) {
       try {
         stream->readRows(pixels, stride, rows);
+      } catch (const ImageReadInterruptedError&) {
+        throw;  // the reader ended: nothing is known against the file
       } catch (const ImageToolError&) {
         unreadable = true;
         throw;

@@ -14,9 +14,9 @@ namespace features::image_tools {
 
 namespace {
 
-using RowsFn = std::function<void(const QImage&, const WritableRows&, int, int)>;
+using RowsFn = std::function<void(const EffectInputRows&, const WritableRows&, int, int)>;
 
-const QRgb* rowOf(const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); }
+const QRgb* rowOf(const EffectInputRows& rows, int y) { return rows.row(y); }
 
 std::vector<double> gaussianKernel(int radius) {
   const double sigma = radius * 2.0 / 3.0;
@@ -35,7 +35,7 @@ std::vector<double> gaussianKernel(int radius) {
 
 // Each channel's sum runs over the taps from −r to r, in this order, as in the plain two-pass
 // form, so that the rounded result is the same; the planar rows let the loops vectorise.
-void gaussianRowsHorizontal(const QImage& src, const WritableRows& out, const std::vector<double>& kernel, int y0,
+void gaussianRowsHorizontal(const EffectInputRows& src, const WritableRows& out, const std::vector<double>& kernel, int y0,
                             int y1) {
   const int width = src.width();
   const int radius = static_cast<int>(kernel.size() / 2);
@@ -75,7 +75,7 @@ void gaussianRowsHorizontal(const QImage& src, const WritableRows& out, const st
   }
 }
 
-void gaussianRowsVertical(const QImage& src, const WritableRows& out, const std::vector<double>& kernel, int y0,
+void gaussianRowsVertical(const EffectInputRows& src, const WritableRows& out, const std::vector<double>& kernel, int y0,
                           int y1) {
   const int width = src.width();
   const int height = src.height();
@@ -105,7 +105,7 @@ void gaussianRowsVertical(const QImage& src, const WritableRows& out, const std:
 }
 
 // Box passes with integer running sums (exact, so the average is the real sum ÷ (2r + 1) rounded).
-void boxRowsHorizontal(const QImage& src, const WritableRows& out, int radius, int y0, int y1) {
+void boxRowsHorizontal(const EffectInputRows& src, const WritableRows& out, int radius, int y0, int y1) {
   const int width = src.width();
   const double count = 2.0 * radius + 1;
   const auto average = [count](long long sum) { return roundChannel(sum / count); };
@@ -132,7 +132,7 @@ void boxRowsHorizontal(const QImage& src, const WritableRows& out, int radius, i
   }
 }
 
-void boxRowsVertical(const QImage& src, const WritableRows& out, int radius, int y0, int y1) {
+void boxRowsVertical(const EffectInputRows& src, const WritableRows& out, int radius, int y0, int y1) {
   const int width = src.width();
   const int height = src.height();
   const double count = 2.0 * radius + 1;
@@ -161,7 +161,7 @@ void boxRowsVertical(const QImage& src, const WritableRows& out, int radius, int
   }
 }
 
-void motionRows(const QImage& src, const WritableRows& out, int radius, int y0, int y1) {
+void motionRows(const EffectInputRows& src, const WritableRows& out, int radius, int y0, int y1) {
   const int width = src.width();
   const int height = src.height();
   const double count = 2.0 * radius + 1;
@@ -184,7 +184,7 @@ void motionRows(const QImage& src, const WritableRows& out, int radius, int y0, 
   }
 }
 
-void radialRows(const QImage& src, const WritableRows& out, int radius, int y0, int y1) {
+void radialRows(const EffectInputRows& src, const WritableRows& out, int radius, int y0, int y1) {
   const int width = src.width();
   const int height = src.height();
   const double cx = (width - 1) / 2.0;
@@ -211,7 +211,7 @@ void radialRows(const QImage& src, const WritableRows& out, int radius, int y0, 
   }
 }
 
-void sharpenRows(const QImage& src, const WritableRows& out, double strength, int y0, int y1) {
+void sharpenRows(const EffectInputRows& src, const WritableRows& out, double strength, int y0, int y1) {
   const int width = src.width();
   const int height = src.height();
   const double edge = -strength;
@@ -236,7 +236,7 @@ void sharpenRows(const QImage& src, const WritableRows& out, double strength, in
   }
 }
 
-void borderRows(const QImage& src, const WritableRows& out, QRgb color, int w, int r, int y0, int y1) {
+void borderRows(const EffectInputRows& src, const WritableRows& out, QRgb color, int w, int r, int y0, int y1) {
   const int sw = src.width();
   const int sh = src.height();
   const int outWidth = sw + 2 * w;
@@ -264,17 +264,20 @@ void borderRows(const QImage& src, const WritableRows& out, QRgb color, int w, i
   }
 }
 
-EffectRowStage sameSizeStage(QSize size, bool alpha, int below, RowsFn rows) {
+// below: how far past its own rows an output row reads; above: how far before them.
+EffectRowStage sameSizeStage(QSize size, bool alpha, int below, int above, RowsFn rows) {
   const int height = size.height();
-  return {size, alpha, [below, height](int end) { return std::min(height, end + below); }, std::move(rows)};
+  return {size, alpha, [below, height](int end) { return std::min(height, end + below); },
+          [above](int first) { return std::max(0, first - above); }, std::move(rows)};
 }
 
 // The whole stage over its input, in bands on the pixel threads.
 QImage runStage(const QImage& input, const EffectRowStage& stage) {
   QImage out = newWorkingImage(stage.size.width(), stage.size.height(), stage.alpha);
   const WritableRows rows(out);
+  const EffectInputRows in(input);
   forEachRowBand(stage.size.height(), stage.size.width(),
-                 [&](int begin, int end) { stage.computeRows(input, rows, begin, end); });
+                 [&](int begin, int end) { stage.computeRows(in, rows, begin, end); });
   return out;
 }
 
@@ -289,11 +292,11 @@ QImage runStages(const QImage& image, const std::vector<EffectRowStage>& stages)
 std::vector<EffectRowStage> gaussianStages(QSize size, bool alpha, int radius) {
   auto kernel = std::make_shared<const std::vector<double>>(gaussianKernel(radius));
   std::vector<EffectRowStage> stages{
-      sameSizeStage(size, alpha, 0,
-                    [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
+      sameSizeStage(size, alpha, 0, 0,
+                    [kernel](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
                       gaussianRowsHorizontal(in, out, *kernel, y0, y1);
                     }),
-      sameSizeStage(size, alpha, radius, [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
+      sameSizeStage(size, alpha, radius, radius, [kernel](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
         gaussianRowsVertical(in, out, *kernel, y0, y1);
       })};
   stages.front().rowLocal = true;  // each row is read into planes before it is written
@@ -301,23 +304,23 @@ std::vector<EffectRowStage> gaussianStages(QSize size, bool alpha, int radius) {
 }
 
 std::vector<EffectRowStage> boxStages(QSize size, bool alpha, int radius) {
-  return {sameSizeStage(size, alpha, 0,
-                        [radius](const QImage& in, const WritableRows& out, int y0, int y1) {
+  return {sameSizeStage(size, alpha, 0, 0,
+                        [radius](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
                           boxRowsHorizontal(in, out, radius, y0, y1);
                         }),
-          sameSizeStage(size, alpha, radius + 1, [radius](const QImage& in, const WritableRows& out, int y0, int y1) {
+          sameSizeStage(size, alpha, radius + 1, radius + 1, [radius](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
             boxRowsVertical(in, out, radius, y0, y1);
           })};
 }
 
 EffectRowStage motionStage(QSize size, bool alpha, int radius) {
-  return sameSizeStage(size, alpha, radius / 2 + 1, [radius](const QImage& in, const WritableRows& out, int y0, int y1) {
+  return sameSizeStage(size, alpha, radius / 2 + 1, radius / 2 + 1, [radius](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
     motionRows(in, out, radius, y0, y1);
   });
 }
 
 EffectRowStage radialStage(QSize size, bool alpha, int radius) {
-  EffectRowStage stage = sameSizeStage(size, alpha, 0, [radius](const QImage& in, const WritableRows& out, int y0,
+  EffectRowStage stage = sameSizeStage(size, alpha, 0, 0, [radius](const EffectInputRows& in, const WritableRows& out, int y0,
                                                                 int y1) { radialRows(in, out, radius, y0, y1); });
   // Rows above the centre sample up to a fifth of the way down towards it.
   const int height = size.height();
@@ -329,11 +332,16 @@ EffectRowStage radialStage(QSize size, bool alpha, int radius) {
     const double deepest = (end - 1) + (cy - (end - 1)) * 0.2;
     return std::clamp(std::max(end, static_cast<int>(std::ceil(deepest)) + 2), 0, height);
   };
+  // Rows below the centre sample up to a fifth of the way up towards it.
+  stage.firstInputRowFor = [cy](int first) {
+    const double highest = first - std::max(0.0, first - cy) * 0.2;
+    return std::max(0, static_cast<int>(std::floor(highest)) - 2);
+  };
   return stage;
 }
 
 EffectRowStage sharpenStage(QSize size, bool alpha, double strength) {
-  return sameSizeStage(size, alpha, 1, [strength](const QImage& in, const WritableRows& out, int y0, int y1) {
+  return sameSizeStage(size, alpha, 1, 1, [strength](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
     sharpenRows(in, out, strength, y0, y1);
   });
 }
@@ -346,7 +354,8 @@ EffectRowStage borderStage(QSize size, quint32 color, int cornerRadius, int widt
   stage.size = QSize(size.width() + 2 * w, size.height() + 2 * w);
   stage.alpha = true;
   stage.inputRowsFor = [w, height](int end) { return std::clamp(end - w, 0, height); };
-  stage.computeRows = [color, w, r](const QImage& in, const WritableRows& out, int y0, int y1) {
+  stage.firstInputRowFor = [w, height](int first) { return std::clamp(first - w, 0, height); };
+  stage.computeRows = [color, w, r](const EffectInputRows& in, const WritableRows& out, int y0, int y1) {
     borderRows(in, out, static_cast<QRgb>(color), w, r, y0, y1);
   };
   return stage;

@@ -4,15 +4,12 @@
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
-#include "features/tools/image/services/encoding/jpeg_rows.h"
+#include "features/tools/image/services/encoding/image_row_output.h"
+#include "features/tools/image/services/image_input_rows.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_pixels.h"
-#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
-
-#include <atomic>
-#include <thread>
 
 namespace features::image_tools {
 
@@ -63,7 +60,8 @@ void applyPointRows(const EffectPointChain& chain, QImage& image, int y0, int y1
   });
 }
 
-void computeStageRows(const EffectRowStage& stage, const QImage& input, const WritableRows& output, int y0, int y1) {
+void computeStageRows(const EffectRowStage& stage, const EffectInputRows& input, const WritableRows& output, int y0,
+                      int y1) {
   if (y0 >= y1) {
     return;
   }
@@ -75,16 +73,14 @@ void computeStageRows(const EffectRowStage& stage, const QImage& input, const Wr
   });
 }
 
-// The chain over a picture that arrives row by row: every stage keeps its own picture and how far
-// it got; asking for rows of the last stage computes exactly the rows of every earlier one that
-// they read.
+// The chain over a whole picture: every stage keeps its own picture and how far it got; asking for
+// rows of the last stage computes exactly the rows of every earlier one that they read.
 class EffectChainRun final {
  public:
-  // With direct, the last stage keeps no picture: its rows go straight to writeResultRows' buffer.
-  EffectChainRun(QImage source, RowProgress* arriving, const ImageEffectSettings& settings, bool direct = false)
+  EffectChainRun(QImage source, RowProgress* arriving, const ImageEffectSettings& settings)
       : source_(std::move(source)), arriving_(arriving), chain_(settings),
         stages_(ImageEffectService::spatialStages(settings, source_.size(), source_.hasAlphaChannel())) {
-    const size_t kept = direct && !stages_.empty() ? stages_.size() - 1 : stages_.size();
+    const size_t kept = stages_.size();
     // A first stage that works row by row writes over the source, which nothing reads after it.
     firstInPlace_ = kept > 0 && stages_[0].rowLocal && stages_[0].size == source_.size() &&
                     stages_[0].alpha == source_.hasAlphaChannel();
@@ -102,17 +98,6 @@ class EffectChainRun final {
   }
 
   [[nodiscard]] const QImage& result() const { return outputs_.empty() ? source_ : outputOf(outputs_.size() - 1); }
-  [[nodiscard]] const EffectRowStage& lastStage() const { return stages_.back(); }
-
-  // Rows first .. first + rows − 1 of the last stage into the caller's buffer, bands in order.
-  void writeResultRows(int first, int rows, uchar* pixels, qsizetype stride) {
-    const int last = static_cast<int>(stages_.size()) - 1;
-    const EffectRowStage& stage = stages_.back();
-    ensureStage(last - 1, stage.inputRowsFor(first + rows));
-    const QImage& input = last == 0 ? source_ : outputOf(static_cast<size_t>(last - 1));
-    computeStageRows(stage, input, WritableRows(pixels, stride, first), first, first + rows);
-  }
-
   // Makes rows 0 .. end − 1 of the result ready.
   void ensure(int end) { ensureStage(static_cast<int>(stages_.size()) - 1, end); }
 
@@ -129,7 +114,7 @@ class EffectChainRun final {
     const EffectRowStage& stage = stages_[static_cast<size_t>(index)];
     ensureStage(index - 1, stage.inputRowsFor(end));
     const QImage& input = index == 0 ? source_ : outputOf(static_cast<size_t>(index - 1));
-    computeStageRows(stage, input, rows_[static_cast<size_t>(index)], done, end);
+    computeStageRows(stage, EffectInputRows(input), rows_[static_cast<size_t>(index)], done, end);
     done = end;
   }
 
@@ -163,118 +148,100 @@ class EffectChainRun final {
 
 }  // namespace
 
+void EffectRowWindow::append(const uchar* first, qsizetype stride, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto* row = reinterpret_cast<const QRgb*>(first + stride * i);
+    rows_.emplace_back(row, row + width_);
+  }
+}
+
+void EffectRowWindow::dropBelow(int y) {
+  while (lo_ < y && !rows_.empty()) {
+    rows_.pop_front();
+    ++lo_;
+  }
+}
+
+EffectInputRows::EffectInputRows(const QImage& image) : image_(&image), width_(image.width()), height_(image.height()) {}
+
+EffectInputRows::EffectInputRows(const EffectRowWindow& window)
+    : window_(&window), width_(window.width()), height_(window.height()) {}
+
+const QRgb* EffectInputRows::row(int y) const {
+  return image_ != nullptr ? reinterpret_cast<const QRgb*>(image_->constScanLine(y)) : window_->row(y);
+}
+
 namespace {
 
-// A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
-// (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
-// or output takes the whole-picture road.
-// Bands of the result, in order, to the encoder the choice names.
-EncodedImageOutput encodeBands(const ImageEncodingChoice& choice, QSize size, bool alpha, const BandFn& produce) {
-  if (choice.format == ImageEncodingChoice::Format::jpeg) {
-    JpegRowEncoder encoder(size.width(), size.height(), choice.quality);
-    pipeBands(size.height(), size.width(), kEffectBandRows, produce,
-              [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-    return {encoder.finish(), choice.extension};
-  }
-  PngRowEncoder encoder(size.width(), size.height(), alpha, choice.pngLevel);
-  pipeBands(size.height(), size.width(), kEffectBandRows, produce,
-            [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-  return {encoder.finish(), choice.extension};
-}
-
-// Only colour stages: each band is decoded, coloured and handed on, with no whole picture.
-std::optional<EncodedImageOutput> encodeColourOnly(const core::file::PictureSource& input, const ImageEffectSettings& settings,
-                                                   const ImageEncodingChoice& choice) {
-  auto stream = ImageRowStream::openJpeg(input);
-  if (!stream) {
-    return std::nullopt;
-  }
-  const EffectPointChain chain(settings);
-  const QSize size = stream->outputSize();
-  bool unreadable = false;
-  try {
-    return encodeBands(choice, size, false, [&](int, int rows, uchar* pixels, qsizetype stride) {
-      try {
-        stream->readRows(pixels, stride, rows);
-      } catch (const ImageToolError&) {
-        unreadable = true;
-        throw;
-      }
-      if (!chain.isNeutral()) {
-        parallelFor((rows + 7) / 8, [&](int chunk) {
-          for (int y = chunk * 8; y < std::min(rows, chunk * 8 + 8); ++y) {
-            chain.applyRow(reinterpret_cast<QRgb*>(pixels + stride * y), size.width());
-          }
-        });
-      }
-    });
-  } catch (const ImageToolError&) {
-    if (!unreadable) {
-      throw;
+// The whole chain over rows as they arrive, top to bottom: the colour stages on each arriving row,
+// then every spatial stage computing the rows its input already allows, each stage holding only the
+// rows of its input it will still read. The last stage's rows go to the sink in order: the same
+// pixels as the chain over the whole picture, which is never held.
+class EffectRowChain final {
+ public:
+  EffectRowChain(const ImageEffectSettings& settings, QSize size, bool alpha)
+      : chain_(settings), stages_(ImageEffectService::spatialStages(settings, size, alpha)) {
+    windows_.emplace_back(size.width(), size.height());
+    for (size_t k = 0; k + 1 < stages_.size(); ++k) {
+      windows_.emplace_back(stages_[k].size.width(), stages_[k].size.height());
     }
-    return std::nullopt;  // the whole-picture road reports it as the toolkit would
+    done_.assign(stages_.size(), 0);
   }
-}
 
-// A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
-// (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
-// or output takes the whole-picture road.
-std::optional<EncodedImageOutput> encodeEffectsStreaming(const core::file::PictureSource& input, const ImageEffectSettings& settings,
-                                                         const std::optional<QString>& output) {
-  const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
-  if (choice.format != ImageEncodingChoice::Format::jpeg && choice.format != ImageEncodingChoice::Format::png) {
-    return std::nullopt;
-  }
-  auto decoder = ImageRowStream::openJpeg(input);
-  if (!decoder) {
-    return std::nullopt;
-  }
-  if (ImageEffectService::spatialStages(settings, decoder->sourceSize(), false).empty()) {
-    decoder.reset();
-    return encodeColourOnly(input, settings, choice);
-  }
-  QImage source = newWorkingImage(decoder->sourceSize().width(), decoder->sourceSize().height(), false);
-  const WritableRows sourceRows(source);
-  const int height = source.height();
-  RowProgress arriving;
-  // The run owns the only reference to the picture, so writing through sourceRows never detaches.
-  EffectChainRun run(std::move(source), &arriving, settings, true);
-  std::atomic<bool> stop{false};
-  bool unreadable = false;
-  std::thread reader([&] {
-    try {
-      for (int y = 0; y < height && !stop; y += 16) {
-        const int count = std::min(16, height - y);
-        decoder->readRows(reinterpret_cast<uchar*>(sourceRows.row(y)), sourceRows.stride, count);
-        arriving.publish(y + count);
-      }
-    } catch (const ImageToolError&) {
-      unreadable = true;
-      arriving.fail(std::current_exception());
-    } catch (...) {
-      arriving.fail(std::current_exception());
+  // The next count source rows, in order.
+  void add(int count, uchar* first, qsizetype stride, const ImageRowsSink& sink) {
+    const int width = windows_.front().width();
+    if (!chain_.isNeutral()) {
+      parallelFor((count + 7) / 8, [&](int chunk) {
+        for (int y = chunk * 8; y < std::min(count, chunk * 8 + 8); ++y) {
+          chain_.applyRow(reinterpret_cast<QRgb*>(first + stride * y), width);
+        }
+      });
     }
-  });
-  std::optional<EncodedImageOutput> encoded;
-  std::exception_ptr failure;
-  try {
-    const EffectRowStage& last = run.lastStage();
-    encoded = encodeBands(choice, last.size, last.alpha, [&](int first, int rows, uchar* pixels, qsizetype stride) {
-      run.writeResultRows(first, rows, pixels, stride);
-    });
-  } catch (...) {
-    failure = std::current_exception();
-    stop = true;
+    if (stages_.empty()) {
+      sink(first, stride, count);
+      return;
+    }
+    windows_.front().append(first, stride, count);
+    advance(sink);
   }
-  reader.join();
-  if (unreadable) {
-    return std::nullopt;  // the whole-picture road reports it as the toolkit would
+
+ private:
+  void advance(const ImageRowsSink& sink) {
+    for (size_t k = 0; k < stages_.size(); ++k) {
+      const EffectRowStage& stage = stages_[k];
+      EffectRowWindow& in = windows_[k];
+      const int outHeight = stage.size.height();
+      int end = done_[k];
+      if (in.hi() >= in.height()) {
+        end = outHeight;
+      } else {
+        while (end < outHeight && stage.inputRowsFor(end + 1) <= in.hi()) ++end;
+      }
+      const int width = stage.size.width();
+      for (int first = done_[k]; first < end; first += kEffectBandRows) {
+        const int count = std::min(kEffectBandRows, end - first);
+        band_.resize(static_cast<size_t>(width) * static_cast<size_t>(count));
+        auto* pixels = reinterpret_cast<uchar*>(band_.data());
+        const qsizetype stride = qsizetype(width) * 4;
+        computeStageRows(stage, EffectInputRows(in), WritableRows(pixels, stride, first), first, first + count);
+        if (k + 1 == stages_.size()) {
+          sink(pixels, stride, count);
+        } else {
+          windows_[k + 1].append(pixels, stride, count);
+        }
+      }
+      done_[k] = end;
+      in.dropBelow(end >= outHeight ? in.height() : stage.firstInputRowFor(end));
+    }
   }
-  if (failure) {
-    std::rethrow_exception(failure);
-  }
-  return encoded;
-}
+
+  EffectPointChain chain_;
+  std::vector<EffectRowStage> stages_;
+  std::vector<EffectRowWindow> windows_;  // each stage's input
+  std::vector<int> done_;                 // each stage's output rows made
+  std::vector<QRgb> band_;
+};
 
 }  // namespace
 
@@ -300,20 +267,27 @@ ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings&
       return imageToolFailedResult<ImageEffectResult>(inputMissingError(settings.inputPath));
     }
     const core::file::PictureSource input = openImageFile(settings.inputPath);
-    const ImageHeader header = readImageHeader(input, settings.inputPath);
     // An empty output path means beside the input, never a bare ".jpg" in the working folder.
     const std::optional<QString> output =
         settings.outputPath.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(settings.outputPath);
-    std::optional<EncodedImageOutput> encoded;
-    if (header.format == "jpeg" && !header.tooLarge()) {
-      encoded = encodeEffectsStreaming(input, settings, output);
-    }
-    if (!encoded) {
-      encoded = ImageOutputEncoder::encode(processed(decodeImageBytes(input, settings.inputPath), settings),
-                                           settings.inputPath, output, 90);
-    }
-    const QString written = core::file::SafeOutputFile::writeBytes(
-        encoded->resolvePath(settings.suffix, settings.inputPath, output), encoded->bytes);
+    // Each band is read, coloured, passed through the spatial stages and written as it goes, for
+    // every format in and out, so App never holds the picture nor its file: each stage keeps only
+    // the rows it will still read.
+    ImageInputRows rows(input, settings.inputPath);
+    const std::vector<EffectRowStage> stages = spatialStages(settings, rows.size(), rows.alpha());
+    const QSize size = stages.empty() ? rows.size() : stages.back().size;
+    const bool alpha = stages.empty() ? rows.alpha() : stages.back().alpha;
+    const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
+    const ImageRowsPass pass = [&](const ImageRowsSink& sink) {
+      EffectRowChain chain(settings, rows.size(), rows.alpha());
+      rows.pass(kEffectBandRows, [&](int, int count, uchar* first, qsizetype stride) {
+        chain.add(count, first, stride, sink);
+        return true;
+      });
+    };
+    const QString written = core::file::SafeOutputFile::writeWith(
+        EncodedImageOutput{{}, choice.extension}.resolvePath(settings.suffix, settings.inputPath, output),
+        [&](QIODevice& file) { (void)writeImageRows(file, rowOutputOf(choice), size, alpha, pass); });
     ImageEffectResult result;
     result.success = true;
     result.outputPath = written;

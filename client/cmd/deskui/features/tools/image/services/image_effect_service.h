@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -57,6 +58,43 @@ struct ImageEffectSettings final {
 
 struct WritableRows;
 
+// The rows a spatial stage reads: a whole picture's, or a window of rows lo .. hi − 1 of a picture
+// of `height` rows held while they are still read (the rows below lo already let go).
+class EffectRowWindow final {
+ public:
+  EffectRowWindow(int width, int height) : width_(width), height_(height) {}
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  [[nodiscard]] int lo() const { return lo_; }
+  [[nodiscard]] int hi() const { return lo_ + static_cast<int>(rows_.size()); }
+  [[nodiscard]] const QRgb* row(int y) const { return rows_[static_cast<size_t>(y - lo_)].data(); }
+  // count rows of QRgb after the last, at first, first + stride, ….
+  void append(const uchar* first, qsizetype stride, int count);
+  // Lets go of the rows below y.
+  void dropBelow(int y);
+
+ private:
+  int width_;
+  int height_;
+  int lo_ = 0;
+  std::deque<std::vector<QRgb>> rows_;
+};
+
+class EffectInputRows final {
+ public:
+  explicit EffectInputRows(const QImage& image);
+  explicit EffectInputRows(const EffectRowWindow& window);
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  [[nodiscard]] const QRgb* row(int y) const;
+
+ private:
+  const QImage* image_ = nullptr;
+  const EffectRowWindow* window_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
 // The colour stages of one settings set (colours, hue, gamma, filter with its blend) as one pass
 // over a row; each stage rounds as its processor does, so a row comes out as the processors one
 // after another leave it.
@@ -79,8 +117,10 @@ struct EffectRowStage final {
   bool alpha = false;
   // How many input rows (from the top) the output rows 0 .. endRow − 1 read.
   std::function<int(int endRow)> inputRowsFor;
+  // The first input row the output rows from firstRow on read.
+  std::function<int(int firstRow)> firstInputRowFor;
   // Writes output rows firstRow .. endRow − 1; rows of one call are written by that call only.
-  std::function<void(const QImage& input, const WritableRows& output, int firstRow, int endRow)> computeRows;
+  std::function<void(const EffectInputRows& input, const WritableRows& output, int firstRow, int endRow)> computeRows;
   // Output row y reads input row y alone, all of it before writing: the stage may write over its
   // input.
   bool rowLocal = false;

@@ -39,6 +39,8 @@ namespace features::image_tools {
 
 // The formats the tools decode, by their signatures.
 inline const QByteArrayList kImageToolFormats{"jpeg", "png", "gif", "bmp", "webp"};
+// Those and TIFF, for the tools whose pickers offer it (information, colour analysis, EXIF, OCR).
+inline const QByteArrayList kImageToolFormatsWithTiff{"jpeg", "png", "gif", "bmp", "webp", "tiff"};
 
 // The format of `formats` the content is in; empty for anything else (an SVG, which can name
 // files, or any other format the toolkit would read, is never decoded from input).

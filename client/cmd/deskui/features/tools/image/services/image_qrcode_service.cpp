@@ -49,7 +49,7 @@ ImageQRCodeDecodeResult qrFailure(const QString& message, const std::exception_p
 ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) const {
   const QString damaged = QStringLiteral("图片格式不支持或文件已损坏");
   try {
-    if (!QFileInfo(path).isFile()) {
+    if (!imageInputExists(path)) {
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
     // Refused by its header over the cap, before any decode; read as the luma the code reader

@@ -14,6 +14,8 @@ namespace {
 
 [[noreturn]] void unreadable(const core::file::PictureRowReader& rows, const QString& path) {
   if (rows.failure() == core::file::PictureRowsRefusal::interrupted) throw ImageReadInterruptedError(path);
+  // A file the stream knows is named as every unreadable picture is.
+  if (!path.isEmpty()) throw ImageUnreadableError(path);
   throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("picture data unreadable"));
 }
 
@@ -69,6 +71,7 @@ std::unique_ptr<ImageRowStream> ImageRowStream::openPicture(const core::file::Pi
     throw ImageUnreadableError(path);
   }
   std::unique_ptr<ImageRowStream> stream(new ImageRowStream());
+  stream->path_ = path;
   stream->size_ = opened.rows->facts().size;
   stream->window_ = QRect(QPoint(0, 0), stream->size_);
   stream->rows_ = std::move(opened.rows);

@@ -19,6 +19,15 @@ namespace {
 using core::file::LocalFailureCause;
 using core::file::LocalFileError;
 
+// The completeness check, its reader's end told as an interrupted read, never as damage.
+bool supportDataIsWhole(const core::file::PictureSource& source, const QByteArray& format, const QString& path) {
+  try {
+    return core::file::pictureDataIsWhole(source, format);
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw ImageReadInterruptedError(path);
+  }
+}
+
 // The header as the format's own library reads it; ImageUnreadableError when it reads none or the
 // bytes are of no format the caller takes.
 ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
@@ -26,7 +35,7 @@ ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QStri
   if (format.isEmpty()) {
     // A picture App reads, of a format this tool does not take, is named by its format.
     const QByteArray named = core::file::pictureFormatOf(source);
-    if (!named.isEmpty() && core::file::pictureDataIsWhole(source, named)) throw ImageFormatNotTakenError(path, named);
+    if (!named.isEmpty() && supportDataIsWhole(source, named, path)) throw ImageFormatNotTakenError(path, named);
     throw ImageUnreadableError(path);
   }
   std::optional<core::file::PictureHeader> read;
@@ -49,7 +58,10 @@ ImageHeader supportHeaderOf(const core::file::PictureSource& source, const QStri
 
 }  // namespace
 
-bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool imageInputExists(const QString& path) {
+  // A link stands there even when it leads nowhere: the opener names it a broken link.
+  return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+}
 
 QByteArray readImageFile(const QString& path) { return core::file::readOutsideFile(path, core::file::kMaxPictureFileBytes); }
 
@@ -76,7 +88,7 @@ ImageHeader supportHeaderOrCut(const core::file::PictureSource& source, const QS
   } catch (const ImageUnreadableError&) {
     // A header cut off (a TIFF's directory often comes last) is a picture cut short, not damage.
     const QByteArray format = core::file::pictureFormatOf(source);
-    if (!format.isEmpty() && !core::file::pictureDataIsWhole(source, format)) {
+    if (!format.isEmpty() && !supportDataIsWhole(source, format, path)) {
       throw ImageIncompleteError(path);
     }
     throw;
@@ -91,7 +103,7 @@ ImageHeader readImageHeader(const QString& path, const QByteArrayList& formats) 
 
 ImageHeader readImageHeader(const core::file::PictureSource& source, const QString& path, const QByteArrayList& formats) {
   ImageHeader header = supportHeaderOrCut(source, path, formats);
-  if (!core::file::pictureDataIsWhole(source, header.format)) {
+  if (!supportDataIsWhole(source, header.format, path)) {
     throw ImageIncompleteError(path);
   }
   return header;
@@ -155,9 +167,9 @@ QImage decodeCheckedThumbnail(const QString& path, int maxSide, const QByteArray
   return image;
 }
 
-QImage loadCheckedThumbnail(const QString& path, int maxSide) {
+QImage loadCheckedThumbnail(const QString& path, int maxSide, const QByteArrayList& formats) {
   try {
-    return decodeCheckedThumbnail(path, maxSide);
+    return decodeCheckedThumbnail(path, maxSide, formats);
   } catch (...) {
     // A thumbnail only: the tile shows its placeholder, the run reports the file's failure.
     return {};
@@ -168,6 +180,22 @@ core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSou
   const core::file::PictureRowsOpened probed = core::file::openPictureRows(source, {.format = format, .probe = true});
   return !probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory ? probed.memory
                                                                                       : core::file::PictureMemoryNeed{};
+}
+
+void admitConcurrentPictures(const std::vector<ConcurrentPicture>& pictures, qint64 besideBytes) {
+  qint64 held = 0;
+  for (const ConcurrentPicture& picture : pictures) {
+    const core::file::PictureRowsOpened probed =
+        core::file::openPictureRows(picture.source, {.format = picture.format, .probe = true});
+    if (!probed.rows && probed.refusal == core::file::PictureRowsRefusal::overMemory) {
+      throw ImageTooLargeError(picture.path, picture.size, probed.memory);
+    }
+    const qint64 whole = qint64(picture.size.width()) * picture.size.height() * 4;
+    held += probed.rows ? probed.rows->facts().heldBytes : whole;
+    if (picture.wholeInApp) held += whole;
+    const core::file::PictureMemoryNeed need = core::file::pictureMemoryNeed(besideBytes, held);
+    if (need.refused()) throw ImageTooLargeError(picture.path, picture.size, need);
+  }
 }
 
 CheckedPreview loadCheckedPreview(const QString& path, int maxSide, const QByteArrayList& formats) {

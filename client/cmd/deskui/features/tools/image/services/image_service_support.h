@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace features::image_tools {
 
@@ -25,8 +26,8 @@ inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
 inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 
-// Something stands at the path (links followed): what is no regular file is refused by the opener
-// with its own cause, not as missing.
+// Something stands at the path, a link that leads nowhere or to itself included: what is no
+// regular file is refused by the opener with its own cause (a broken link, a pipe), not as missing.
 [[nodiscard]] bool imageInputExists(const QString& path);
 // The whole file through the one opener (core/file/outside_file.h); raises core::file::LocalFileError
 // (missing, a folder or a special file, not readable, too large, changed while read).
@@ -77,6 +78,21 @@ struct ImageHeader final {
 [[nodiscard]] core::file::PictureMemoryNeed pictureRowsMemoryNeed(const core::file::PictureSource& source,
                                                                   const QByteArray& format);
 
+// One of several pictures a tool reads at once, as its header says.
+struct ConcurrentPicture final {
+  core::file::PictureSource source;
+  QString path;
+  QByteArray format;
+  QSize size;
+  // Decoded whole into App (not only held by its reader while its rows are read).
+  bool wholeInApp = false;
+};
+// What the readers of pictures read side by side hold at once (a picture decoded whole there, an
+// interlaced PNG's rows, libjpeg's coefficients), with what App holds of them and `besideBytes` of
+// its own, admitted together against the memory bound before any reader starts on their rows:
+// ImageTooLargeError naming the picture at which the sum passes the bound.
+void admitConcurrentPictures(const std::vector<ConcurrentPicture>& pictures, qint64 besideBytes);
+
 // The first frame in the working format, decoded only after the header was found within
 // kMaxImagePixels. Raises what readImageHeader raises, ImageTooLargeError over the cap and
 // ImageUnreadableError when the pixel data is damaged or cut short. A file is read as it is decoded.
@@ -93,7 +109,8 @@ struct ImageHeader final {
 [[nodiscard]] QImage decodeCheckedThumbnail(const QString& path, int maxSide,
                                             const QByteArrayList& formats = kImageToolFormats);
 // The same, a null image on any of those failures.
-[[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
+[[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide,
+                                          const QByteArrayList& formats = kImageToolFormats);
 
 // What a page learns of a file it opens: the header when it could be read (also for a picture
 // that cannot be used, so its own size can be named), a preview, or why the file cannot be used

@@ -359,6 +359,8 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
         StitchInput& input = *crossing[static_cast<size_t>(i)];
         try {
           drawInputRows(input, band, stride, top, rows, canvasWidth, !transparent);
+        } catch (const ImageReadInterruptedError&) {
+          throw;  // the reader ended: nothing is known against the file
         } catch (const ImageToolError&) {
           input.unreadable = true;
           throw;

@@ -216,6 +216,44 @@ TEST(ImageEffectChain, FileRunWhileDecodingWritesThePlainResult) {
   }
 }
 
+// Every stage read band by band from a PNG (with and without alpha, wide and tall) or a BMP, each
+// stage holding only the rows it still reads, writes the pixels of the chain over the whole picture.
+TEST(ImageEffectChain, FileRunOfEveryStageFromRowsWritesThePlainResult) {
+  QTemporaryDir dir;
+  const ImageEffectSettings cases[] = {
+      {.contrast = -30, .hue = -150, .filterType = FilterType::noir, .filterIntensity = 70, .blurAmount = 30},
+      {.saturation = -100, .gamma = 2.2, .filterType = FilterType::tonal, .blurAmount = 12, .blurType = BlurType::motion,
+       .sharpen = 40},
+      {.brightness = 5, .filterType = FilterType::mono, .filterIntensity = 50, .blurAmount = 60,
+       .blurType = BlurType::radial, .borderEnabled = true, .borderWidth = 7, .borderColor = 0x80336699,
+       .borderRadius = 20},
+      {.filterType = FilterType::fade, .sharpen = 100, .borderEnabled = true, .borderWidth = 3},
+      {.blurAmount = 100},
+      {.brightness = 30},
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } inputs[] = {
+      {"wide.png", encodePng(noisyImage(183, 57, 21, true), 6)},
+      {"tall.png", encodePng(noisyImage(64, 230, 9), 6)},
+      {"square.bmp", encodeBmp(noisyImage(97, 97, 5))},
+  };
+  for (const auto& in : inputs) {
+    const QString input = itt::writeFile(dir.filePath(QString::fromLatin1(in.name)), in.bytes);
+    const QImage decoded = decodeImage(in.bytes);
+    int n = 0;
+    for (ImageEffectSettings settings : cases) {
+      settings.inputPath = input;
+      settings.outputPath = dir.filePath(QStringLiteral("out_%1_%2.png").arg(QString::fromLatin1(in.name)).arg(n));
+      const auto result = ImageEffectService::instance().applyEffectsNow(settings);
+      ASSERT_TRUE(result.success) << in.name << " case " << n;
+      EXPECT_EQ(decodeImage(itt::readFile(*result.outputPath)), plainChain(decoded, settings)) << in.name << " case " << n;
+      ++n;
+    }
+  }
+}
+
 TEST(ImageResizeWhileDecoding, GivesThePixelsOfResizingTheWholePicture) {
   QTemporaryDir dir;
   const QImage picture = noisyImage(401, 297, 8);

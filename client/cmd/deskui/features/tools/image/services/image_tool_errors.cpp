@@ -38,7 +38,37 @@ QString ImageToolError::text(const std::optional<core::i18n::I18nService>& table
   if (key_.isEmpty()) {
     return message_;
   }
-  return core::i18n::tr(table, key_, fallback_, args_);
+  if (!cause_) {
+    return core::i18n::tr(table, key_, fallback_, args_);
+  }
+  core::i18n::I18nArgs args = args_;
+  const QString cause = imageToolErrorMessage(table, cause_);
+  bool placed = false;
+  for (auto& [name, value] : args) {
+    if (name == QLatin1String("cause")) {
+      value = cause;
+      placed = true;
+    }
+  }
+  if (!placed) args.emplace_back(QStringLiteral("cause"), cause);
+  return core::i18n::tr(table, key_, fallback_, args);
+}
+
+void ImageToolError::setCause(std::exception_ptr cause) { cause_ = std::move(cause); }
+
+namespace {
+
+QString causeFallbackOf(const std::exception_ptr& cause) { return imageToolErrorMessage(std::nullopt, cause); }
+
+}  // namespace
+
+ImagePartUnreadableError::ImagePartUnreadableError(const QString& path, QString key, const QString& fallback, int index,
+                                                   std::exception_ptr cause)
+    : ImageUnreadableError(path, std::move(key), fallback,
+                           {{QStringLiteral("index"), index}, {QStringLiteral("cause"), causeFallbackOf(cause)}}),
+      index_(index),
+      partCause_(cause) {
+  setCause(std::move(cause));
 }
 
 ImageToolArgumentError::ImageToolArgumentError(QString argument, QString value, const QString& message)

@@ -36,6 +36,10 @@ class ImageToolError : public std::runtime_error {
   // The text in the table's language (the message without a key or a table).
   [[nodiscard]] QString text(const std::optional<core::i18n::I18nService>& table) const;
 
+ protected:
+  // The failure this one tells of, whose text fills its "{cause}" in the same language.
+  void setCause(std::exception_ptr cause);
+
  private:
   ImageToolErrorKind kind_;
   QString message_;
@@ -43,6 +47,7 @@ class ImageToolError : public std::runtime_error {
   QString key_;
   QString fallback_;
   core::i18n::I18nArgs args_;
+  std::exception_ptr cause_;
 };
 
 // An argument outside what the operation knows: its name and the value given.
@@ -82,6 +87,21 @@ class ImageFormatNotTakenError final : public ImageUnreadableError {
   ImageFormatNotTakenError(const QString& path, const QByteArray& format);
 };
 
+// One of a run's several pictures (a frame of an animation, a layer of an overlay) did not decode
+// whole: the run stops, naming which and why ("第 3 帧无法读取：…"), rather than leave it out and
+// call the rest a success.
+class ImagePartUnreadableError final : public ImageUnreadableError {
+ public:
+  // key's text takes {index} and {cause}.
+  ImagePartUnreadableError(const QString& path, QString key, const QString& fallback, int index, std::exception_ptr cause);
+  [[nodiscard]] int index() const { return index_; }
+  [[nodiscard]] const std::exception_ptr& cause() const { return partCause_; }
+
+ private:
+  int index_;
+  std::exception_ptr partCause_;
+};
+
 // The reader process ended before it finished the picture (it died, or was ended past its budget):
 // nothing is known against the file, which is neither damaged nor too large.
 class ImageReadInterruptedError final : public ImageToolError {
@@ -97,6 +117,8 @@ class ImageTooLargeError final : public ImageToolError {
   ImageTooLargeError(const QString& path, QSize size, qint64 limit);
   ImageTooLargeError(const QString& path, QSize size, const core::file::PictureMemoryNeed& memory);
   [[nodiscard]] QSize size() const { return size_; }
+  // Refused for the memory its decode would hold (none refused: over the pixel cap).
+  [[nodiscard]] const core::file::PictureMemoryNeed& memory() const { return memory_; }
   // The same refusal naming the file (a decode that refused it knew no path).
   [[nodiscard]] ImageTooLargeError naming(const QString& path) const;
 

@@ -4,10 +4,15 @@
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
+#include "features/tools/image/services/encoding/image_row_output.h"
+#include "features/tools/image/services/image_input_rows.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/services/watermark_bitmap_font.h"
+
+#include <optional>
+#include <vector>
 
 namespace features::image_tools {
 
@@ -77,16 +82,17 @@ TextWatermarkOutcome runTextWatermark(const TextWatermarkRequest& request) {
       return out;
     }
     const core::file::PictureSource source = openImageFile(request.inputPath);
-    QImage image;
+    std::optional<ImageInputRows> input;
     try {
-      image = decodeImageBytes(source, request.inputPath);
+      input.emplace(source, request.inputPath);
     } catch (const ImageUnreadableError&) {
       // The user reads which file and why in their language; the log keeps its fixed line.
       log(Level::error, QStringLiteral("Cannot parse image file"));
       out.result = imageToolFailedResult<ImageWatermarkResult>(std::current_exception());
       return out;
     }
-    log(Level::debug, QStringLiteral("图片尺寸: %1 x %2").arg(image.width()).arg(image.height()));
+    const QSize size = input->size();
+    log(Level::debug, QStringLiteral("图片尺寸: %1 x %2").arg(size.width()).arg(size.height()));
     const quint32 c = request.colorArgb;
     log(Level::debug, QStringLiteral("颜色: R=%1, G=%2, B=%3, A=%4")
                           .arg((c >> 16) & 0xff)
@@ -98,20 +104,30 @@ TextWatermarkOutcome runTextWatermark(const TextWatermarkRequest& request) {
     const int width = font.measure(request.text);
     log(Level::debug, QStringLiteral("文字尺寸: %1 x %2").arg(width).arg(cell));
     const quint32 outline = ImageWatermarkService::outlineColorFor(c);
+    std::vector<WatermarkOffset> places;
     if (request.position == WatermarkPosition::tile) {
-      forEachWatermarkTile(request.marginX, request.marginY, image.width(), image.height(), textTileStepX(width),
-                           textTileStepY(cell), [&](const WatermarkOffset& at) {
-                             drawTextWithOutline(image, font, request.text, at.x, at.y, c, outline, request.shadow);
-                           });
+      forEachWatermarkTile(request.marginX, request.marginY, size.width(), size.height(), textTileStepX(width),
+                           textTileStepY(cell), [&](const WatermarkOffset& at) { places.push_back(at); });
     } else {
-      const WatermarkOffset at = WatermarkLayout::offsetFor(image.width(), image.height(), width, cell,
-                                                            request.marginX, request.marginY, request.position);
+      const WatermarkOffset at = WatermarkLayout::offsetFor(size.width(), size.height(), width, cell, request.marginX,
+                                                            request.marginY, request.position);
       log(Level::info, QStringLiteral("绘制水印: 位置=(%1, %2)").arg(at.x).arg(at.y));
-      drawTextWithOutline(image, font, request.text, at.x, at.y, c, outline, request.shadow);
+      places.push_back(at);
     }
-    const auto encoded = ImageOutputEncoder::encode(image, request.inputPath, request.outputPath, 90);
-    const QString written = core::file::SafeOutputFile::writeBytes(
-        encoded.resolvePath(request.suffix, request.inputPath, request.outputPath), encoded.bytes);
+    const bool alpha = input->alpha();
+    // Each band of rows is drawn as it passes (the outline reaches a row above the cell, the shadow
+    // two below): the same pixels as drawing on the whole picture, which is never held.
+    const auto draw = [&](int top, int count, uchar* first, qsizetype stride) {
+      QImage band(first, size.width(), count, stride, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      for (const WatermarkOffset& at : places) {
+        if (at.y + cell + 2 < top || at.y - 1 >= top + count) continue;
+        drawTextWithOutline(band, font, request.text, at.x, at.y - top, c, outline, request.shadow);
+      }
+    };
+    const ImageEncodingChoice choice = ImageOutputEncoder::choose(request.inputPath, request.outputPath, 90);
+    const QString written = core::file::SafeOutputFile::writeWith(
+        EncodedImageOutput{{}, choice.extension}.resolvePath(request.suffix, request.inputPath, request.outputPath),
+        [&](QIODevice& file) { (void)writeImageRows(file, rowOutputOf(choice), size, alpha, editedRowsPass(*input, draw)); });
     log(Level::info, QStringLiteral("=== 文字水印添加成功: ") + written + QStringLiteral(" ==="));
     out.result.success = true;
     out.result.outputPath = written;
@@ -242,23 +258,57 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermarkNow(const ImageWate
         throw ImageToolError(ImageToolErrorKind::format, QString::fromLatin1(key), QString::fromUtf8(fallback), {}, path);
       }
     };
-    QImage image = decodeNamed(request.inputPath, "image_tools.watermark.main_unreadable", "无法解析主图");
-    const QImage mark = decodeNamed(request.watermarkPath, "image_tools.watermark.mark_unreadable", "无法解析水印图片");
-    const QImage prepared = preparedWatermark(mark, image.width(), request.scale, request.opacity);
-    if (request.position == WatermarkPosition::tile) {
-      forEachWatermarkTile(request.marginX, request.marginY, image.width(), image.height(),
-                           imageTileStep(prepared.width(), request.marginX, image.width()),
-                           imageTileStep(prepared.height(), request.marginY, image.height()),
-                           [&](const WatermarkOffset& at) { drawImageOver(image, prepared, at.x, at.y); });
-    } else {
-      const WatermarkOffset at = WatermarkLayout::offsetFor(image.width(), image.height(), prepared.width(),
-                                                            prepared.height(), request.marginX, request.marginY,
-                                                            request.position);
-      drawImageOver(image, prepared, at.x, at.y);
+    // The main picture's rows come from the reader and go out as they are drawn on; the mark, made
+    // to its share of the width, is held. Both are admitted together before either is read.
+    const core::file::PictureSource mainSource = openImageFile(request.inputPath);
+    const core::file::PictureSource markSource = openImageFile(request.watermarkPath);
+    std::optional<ImageHeader> main;
+    std::optional<ImageHeader> markHeader;
+    try {
+      main = readImageHeader(mainSource, request.inputPath);
+      markHeader = readImageHeader(markSource, request.watermarkPath);
+    } catch (const ImageToolError&) {
+      // Each picture's own read below names which one and why.
     }
-    const auto encoded = ImageOutputEncoder::encode(image, request.inputPath, request.outputPath, 90);
-    const QString written = core::file::SafeOutputFile::writeBytes(
-        encoded.resolvePath(request.suffix, request.inputPath, request.outputPath), encoded.bytes);
+    if (main && markHeader && !main->tooLarge() && !markHeader->tooLarge()) {
+      admitConcurrentPictures({{mainSource, request.inputPath, main->format, main->size},
+                               {markSource, request.watermarkPath, markHeader->format, markHeader->size, true}},
+                              0);
+    }
+    std::optional<ImageInputRows> input;
+    try {
+      input.emplace(mainSource, request.inputPath);
+    } catch (const ImageFormatNotTakenError&) {
+      throw;
+    } catch (const ImageUnreadableError&) {
+      throw ImageToolError(ImageToolErrorKind::format, QStringLiteral("image_tools.watermark.main_unreadable"),
+                           QString::fromUtf8("无法解析主图"), {}, request.inputPath);
+    }
+    const QSize size = input->size();
+    const QImage mark = decodeNamed(request.watermarkPath, "image_tools.watermark.mark_unreadable", "无法解析水印图片");
+    const QImage prepared = preparedWatermark(mark, size.width(), request.scale, request.opacity);
+    std::vector<WatermarkOffset> places;
+    if (request.position == WatermarkPosition::tile) {
+      forEachWatermarkTile(request.marginX, request.marginY, size.width(), size.height(),
+                           imageTileStep(prepared.width(), request.marginX, size.width()),
+                           imageTileStep(prepared.height(), request.marginY, size.height()),
+                           [&](const WatermarkOffset& at) { places.push_back(at); });
+    } else {
+      places.push_back(WatermarkLayout::offsetFor(size.width(), size.height(), prepared.width(), prepared.height(),
+                                                  request.marginX, request.marginY, request.position));
+    }
+    const bool alpha = input->alpha();
+    const auto draw = [&](int top, int count, uchar* first, qsizetype stride) {
+      QImage band(first, size.width(), count, stride, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      for (const WatermarkOffset& at : places) {
+        if (at.y + prepared.height() <= top || at.y >= top + count) continue;
+        drawImageOver(band, prepared, at.x, at.y - top);
+      }
+    };
+    const ImageEncodingChoice choice = ImageOutputEncoder::choose(request.inputPath, request.outputPath, 90);
+    const QString written = core::file::SafeOutputFile::writeWith(
+        EncodedImageOutput{{}, choice.extension}.resolvePath(request.suffix, request.inputPath, request.outputPath),
+        [&](QIODevice& file) { (void)writeImageRows(file, rowOutputOf(choice), size, alpha, editedRowsPass(*input, draw)); });
     ImageWatermarkResult result;
     result.success = true;
     result.outputPath = written;

@@ -124,7 +124,7 @@ core::async::Stream<FileTranslationEvent> fileTranslationStream(
           if (shared->onDone) shared->onDone();
         };
         std::shared_ptr<trcn::ServerStream> call =
-            core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+            core::connection::WatchReopener::openOnce(stub, [&](const core::connection::StreamKey& key) {
               return stub.serverStream(key, method, request, std::move(rpc));
             });
         return core::async::Subscription([call] { call->cancel(); });

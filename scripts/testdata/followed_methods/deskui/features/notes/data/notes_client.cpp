@@ -15,7 +15,7 @@ QCoro::Task<Page> NotesClient::page(QString token) {
 }
 
 void NotesClient::upload(QList<Note> notes) {
-  stream_ = core::connection::WatchReopener::openOnce([this](const core::connection::StreamKey& key) {
+  stream_ = core::connection::WatchReopener::openOnce(stub(), [this](const core::connection::StreamKey& key) {
     return stub().clientStream(key, kUploadNotes, handlers([this] { done(); }));
   });
 }

@@ -1,4 +1,5 @@
 #include "features/agent/data/services/conversation_export_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 #include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
@@ -79,7 +80,7 @@ TEST(ThreadCollaboration, OneCallFollowsItsCursorAndEndsWithItsFailure) {
   std::vector<int> codes;
   bool done = false;
   auto subscription =
-      core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+      core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
         return f.gateway->threadCollaborationGateway().watchThreadCollaboration(key, 10, QStringLiteral(" t "));
       }).listen([&](const llm_pb::AgentMessage& m) { seen.push_back(m.activity_sequence()); },
                 [&](std::exception_ptr e) {
@@ -107,7 +108,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
     LogCapture log;
     int errors = 0;
     bool done = false;
-    auto s = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+    auto s = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                return f.gateway->threadCollaborationGateway().watchThreadCollaboration(key, 0, "t");
              }).listen({}, [&](std::exception_ptr) { ++errors; }, [&] { done = true; });
     ASSERT_TRUE(spinUntil([&] { return errors > 0; }));
@@ -122,7 +123,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   auto& collaboration = f.gateway->threadCollaborationGateway();
   std::string failure;
   bool done = false;
-  auto s = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto s = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
              return collaboration.watchThreadCollaboration(key, 0, "t");
            })
                .listen(
@@ -147,7 +148,7 @@ TEST(ThreadCollaboration, EndingFailuresAndSending) {
   EXPECT_EQ(failureOf(collaboration.sendThreadMessage(draft)), "target thread is outside the current project");
   EXPECT_TRUE(f.agent.requests(threadMethod("SendAgentMessage")).empty());
   std::string cursorFailure;
-  auto negative = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  auto negative = core::connection::testing::openedForATest([&](const core::connection::StreamKey& key) {
                     return collaboration.watchThreadCollaboration(key, -1, "t");
                   }).listen({}, [&](std::exception_ptr e) {
     try {

@@ -216,7 +216,7 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
       alive->sendNextBlock();
     }
   };
-  upload->stream = core::connection::WatchReopener::openOnce([&](const core::connection::StreamKey& key) {
+  upload->stream = core::connection::WatchReopener::openOnce(gateway_.stub(), [&](const core::connection::StreamKey& key) {
     return gateway_.stub().clientStream(key, methods::kUploadRunAttachment, std::move(handlers),
                                         core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
   });

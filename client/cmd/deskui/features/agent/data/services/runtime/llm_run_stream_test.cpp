@@ -1,4 +1,5 @@
 #include "features/agent/data/services/runtime/llm_run_service.h"
+#include "core/connection/stream_key_test_support.h"
 #include "core/connection/watch_reopener.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 
@@ -579,7 +580,7 @@ TEST(RunSignalWatch, OneCallFlagsItsEventsAndAGapEndsItForTheSnapshot) {
                        {header(8), frame(1), frame(2), frame(3), frame(4), frame(5), frame(6), frame(7), frame(8)}))}});
   LLMRunService runs(*f.gateway);
   Recorder<RunWatchSignal> r;
-  r.listen(core::connection::WatchReopener::openOnce(
+  r.listen(core::connection::testing::openedForATest(
       [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 4); }));
   ASSERT_TRUE(spinUntil([&] { return !r.errors.empty(); }));
   EXPECT_EQ(r.errors, std::vector<std::string>{"run watch sequence gap"});
@@ -592,7 +593,7 @@ TEST(RunSignalWatch, OneCallFlagsItsEventsAndAGapEndsItForTheSnapshot) {
   EXPECT_EQ(f.bodies(kWatchRun)[0].value("afterSequence").toString(), "4");
 
   Recorder<RunWatchSignal> resync;
-  resync.listen(core::connection::WatchReopener::openOnce(
+  resync.listen(core::connection::testing::openedForATest(
       [&](const core::connection::StreamKey& key) { return runs.resyncRun(key, QStringLiteral("r1")); }));
   ASSERT_TRUE(spinUntil([&] { return resync.done; }));
   EXPECT_TRUE(resync.errors.empty());
@@ -609,7 +610,7 @@ TEST(RunSignalWatch, ACallEndsAsItEnded) {
     LogCapture log;
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(core::connection::WatchReopener::openOnce(
+    r.listen(core::connection::testing::openedForATest(
         [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 0); }));
     ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); })) << code.toStdString();
     EXPECT_EQ(r.items.size(), 1U) << code.toStdString();
@@ -643,7 +644,7 @@ TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
     GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({routeEvent}, R"("hold": true)"))}});
     LLMRunService runs(*f.gateway);
     Recorder<RunWatchSignal> r;
-    r.listen(core::connection::WatchReopener::openOnce(
+    r.listen(core::connection::testing::openedForATest(
         [&](const core::connection::StreamKey& key) { return runs.watchRun(key, QStringLiteral("r1"), 0); }));
     ASSERT_TRUE(spinUntil([&] { return !r.errors.empty(); })) << c.message;
     EXPECT_EQ(r.errors, std::vector<std::string>{c.message});

@@ -64,7 +64,7 @@ class DownloadWatcher final : public CallWatcher<DownloadWatcher, P2PFileDownloa
 
   // One download: its end or failure is its outcome.
   void start() override {
-    core::connection::WatchReopener::openOnce([this](const core::connection::StreamKey& key) {
+    core::connection::WatchReopener::openOnce(service_.stubForCall(), [this](const core::connection::StreamKey& key) {
       open(key, [service = &service_] { return service->stubForCall(); }, kDownloadFile, request_,
            &DownloadWatcher::progressed, &DownloadWatcher::finished);
     });

@@ -336,7 +336,13 @@ ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref) {
                          .revision = ref.watch(identity::activeSpaceRevisionProvider)};
 }
 
-bool watchNodeAgentConnected(core::state::Ref& ref) { return ref.watch(core::connection::isConnectedProvider); }
+bool watchNodeAgentConnected(core::state::Ref& ref) {
+  const bool connected = ref.watch(core::connection::isConnectedProvider);
+  // A held return ends with the return told, or with another process followed.
+  (void)ref.watch(core::connection::nodeAgentReturnsProvider);
+  (void)ref.watch(core::connection::nodeAgentInstanceProvider);
+  return connected && !ref.watch(core::connection::nodeAgentConnectorProvider)->returnHeld();
+}
 
 ChatMilestones watchChatMilestones(core::state::Ref& ref) {
   // The progress is read when a milestone is reached, so that the chat does not load it early.

@@ -33,7 +33,6 @@
 namespace features::agent {
 namespace {
 
-using core::connection::NodeAgentConnectionStatus;
 using run_workspace::RunWorkspacePanel;
 using testing::ChatPageHarness;
 using testing::projectNamed;
@@ -347,26 +346,27 @@ TEST(ChatPage, AccessFailureBlocksThePageAndRetryReloads) {
   }
 }
 
-TEST(ChatPage, RecoversOnlyWhenTheConnectionComesBack) {
+// The conversation is read again each time the node agent is back with a process that said whose
+// account it holds (the connection back after an outage, or a new process's return told), and
+// not while a new process is connected but has yet to say.
+TEST(ChatPage, RecoversOnlyWhenTheNodeAgentIsBackWithTheAccount) {
   ChatPageHarness h;
   h.open(1200, 800);
-  auto& status = h.session.container.read(testing::testConnectionStatusProvider.notifier());
+  auto& connected = h.session.container.read(testing::testNodeAgentConnectedProvider.notifier());
   struct Step {
-    NodeAgentConnectionStatus status;
+    bool connected;
     int recoveries;
-  } const steps[] = {{NodeAgentConnectionStatus::connected, 0},  {NodeAgentConnectionStatus::error, 0},
-                     {NodeAgentConnectionStatus::connecting, 0}, {NodeAgentConnectionStatus::connected, 1},
-                     {NodeAgentConnectionStatus::disconnected, 1}, {NodeAgentConnectionStatus::connected, 2}};
+  } const steps[] = {{true, 0}, {false, 0}, {false, 0}, {true, 1}, {false, 1}, {true, 2}};
   for (const auto& step : steps) {
-    status.setState(step.status);
+    connected.setState(step.connected);
     h.settle();
     EXPECT_EQ(h.page->recoveries, step.recoveries);
   }
   // A failed recovery is only logged; the page stays.
   h.page->recoveryFails = true;
-  status.setState(NodeAgentConnectionStatus::disconnected);
+  connected.setState(false);
   h.settle();
-  status.setState(NodeAgentConnectionStatus::connected);
+  connected.setState(true);
   h.settle();
   EXPECT_EQ(h.page->recoveries, 3);
   EXPECT_NE(h.view, nullptr);

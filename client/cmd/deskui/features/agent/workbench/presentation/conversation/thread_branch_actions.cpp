@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/session.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -100,6 +101,7 @@ QCoro::Task<> ThreadBranchActions::showThreadPicker(QWidget* context, core::stat
   if (!current || current->threadId.isEmpty()) co_return;
   QPointer<QWidget> self(context);
   const auto threads = ref->read(chatSessionGatewaysProvider).threads;
+  const auto session = ref->read(core::state::sessionScopeProvider);
   QList<ChatThread> listed;
   try {
     listed = co_await threads->listUserThreads(current->id);
@@ -107,7 +109,8 @@ QCoro::Task<> ThreadBranchActions::showThreadPicker(QWidget* context, core::stat
     ref->read(core::feedback::appFeedbackProvider.notifier()).error(t(ref, "llm.thread_branch.load_failed"));
     co_return;
   }
-  if (!self || listed.isEmpty()) co_return;
+  // Another session's threads are not offered in this one.
+  if (!self || listed.isEmpty() || ref->read(core::state::sessionScopeProvider) != session) co_return;
   const auto chosen = co_await pickThread(context, ref, listed, current->threadId);
   if (chosen) (void)ref->read(threadBranchControllerProvider.notifier()).selectThread(current->id, *chosen);
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -228,12 +229,16 @@ TEST_F(PluginLifetime, ABatchRunWhosePageClosedStillEndsWhenItsCallsFail) {
   scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
   auto& batch = scope->container.read(batchRecognitionProvider.notifier());
   std::vector<ImageItemPtr> items;
+  QTemporaryDir pictures;
   for (const char* name : {"a.png", "b.png"}) {
     auto item = std::make_shared<ImageItem>();
     item->id = QString::fromLatin1(name);
     item->name = QString::fromLatin1(name);
-    item->path = QStringLiteral("/pictures/") + QLatin1String(name);
-    item->bytes = QByteArray(16, 'x');
+    item->path = pictures.filePath(QLatin1String(name));
+    QFile file(item->path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(16, 'x'));
+    item->size = 16;
     items.push_back(item);
   }
   batch.addImages(items);
@@ -241,6 +246,10 @@ TEST_F(PluginLifetime, ABatchRunWhosePageClosedStillEndsWhenItsCallsFail) {
   page->show();
   scope->settle();
   auto task = page->startRecognition();
+  // The run reads its images' files off the Qt thread before it submits them.
+  QElapsedTimer waited;
+  waited.start();
+  while (server.calls() < 1 && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(server.waitForCalls(1));
   EXPECT_TRUE(scope->container.read(batchRecognitionProvider).isProcessing);
   delete page;

@@ -51,6 +51,7 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   heading_ = resultCardLabel(this, core::theme::TextRole::titleMedium);
+  heading_->setObjectName(QStringLiteral("image_tool_result_heading"));
   count_ = resultCardLabel(this, core::theme::TextRole::bodyMedium);
   column->addWidget(heading_);
   column->addWidget(count_);
@@ -150,7 +151,10 @@ QString ProcessResultCard::countText() const {
 QString ProcessResultCard::savingText() const { return savingTagText(options_.originalSize, options_.processedSize); }
 
 void ProcessResultCard::applyTexts() {
-  heading_->setText(resultCardText(this, "image_tools.layout.process_complete", "Processing complete"));
+  // A run in which no file succeeded is no completion beside its failure's message.
+  const bool noneDone = options_.total > 0 && options_.success == 0;
+  heading_->setText(noneDone ? resultCardText(this, "image_tools.layout.process_failed", "Processing failed")
+                             : resultCardText(this, "image_tools.layout.process_complete", "Processing complete"));
   count_->setText(countText());
   originalCaption_->setText(resultCardText(this, "image_tools.common.original_size", "Original size"));
   core::widgets::setPlainText(originalValue_, formatResultBytes(options_.originalSize));

@@ -54,11 +54,13 @@ QString ExifReader::displayName(const QString& exiv2Key) {
   return exifGroupAlias(parts[1]) + QLatin1Char(' ') + exifTagAlias(parts.mid(2).join(QLatin1Char('.')));
 }
 
-ExifTagMap ExifReader::read(const QString& path) {
+namespace {
+
+ExifTagMap namedTags(QList<image_codes_module::RawExifTag> raws) {
   ExifTagMap out;
   QHash<QString, bool> seen;
-  for (auto& raw : imageCodesModule().readExif(path)) {
-    const QString name = displayName(raw.key);
+  for (auto& raw : raws) {
+    const QString name = ExifReader::displayName(raw.key);
     if (seen.contains(name)) {
       continue;
     }
@@ -67,6 +69,12 @@ ExifTagMap ExifReader::read(const QString& path) {
   }
   return out;
 }
+
+}  // namespace
+
+ExifTagMap ExifReader::read(const QString& path) { return namedTags(imageCodesModule().readExif(path)); }
+
+ExifTagMap ExifReader::readBytes(const QByteArray& bytes) { return namedTags(imageCodesModule().readExifBytes(bytes)); }
 
 std::optional<int> ExifReader::orientation(const QByteArray& bytes) { return imageCodesModule().exifOrientation(bytes); }
 

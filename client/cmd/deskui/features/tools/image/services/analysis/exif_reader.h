@@ -40,6 +40,8 @@ struct ExifReader final {
   // Every tag of the file in the file's order (a name seen twice keeps its first tag); empty
   // without EXIF. The reader's own errors pass on (an exception that is not ImageToolError).
   [[nodiscard]] static ExifTagMap read(const QString& path);
+  // The same of encoded bytes in memory.
+  [[nodiscard]] static ExifTagMap readBytes(const QByteArray& bytes);
   // The Orientation (274) of the first image directory of encoded bytes, if any; none on any error
   // of the bytes.
   [[nodiscard]] static std::optional<int> orientation(const QByteArray& bytes);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QSet>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -175,6 +176,36 @@ TEST(ImageExifService, ReadsTheTagsOfAFileUnderThePagesNames) {
             "图片文件不存在: " + dir.filePath("none.jpg"));
 }
 
+// A BigTIFF's tags are read (the EXIF library reads no BigTIFF itself), never called damaged.
+TEST(ImageExifService, ReadsTheTagsOfABigTiff) {
+  QTemporaryDir dir;
+  const QString classic = dir.filePath("classic.tif");
+  const QString big = dir.filePath("big.tif");
+  const auto made = itt::runChecker("convert", {"-size", "40x30", "gradient:red-blue", "-depth", "8", classic});
+  if (!made || made->exitCode != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  const auto copied = itt::runChecker("tiffcp", {"-8", classic, big});
+  if (!copied) GTEST_SKIP() << "libtiff's tools are not installed";
+  ASSERT_EQ(copied->exitCode, 0) << copied->output.toStdString();
+  ASSERT_EQ(itt::runChecker("tiffset", {"-s", "271", "Canon", big})->exitCode, 0);
+  ASSERT_EQ(itt::runChecker("tiffset", {"-s", "305", "Corvane test", big})->exitCode, 0);
+  ASSERT_TRUE(itt::readFile(big).startsWith(QByteArray("II+\0", 4)));
+  const ExifTagMap tags = ImageExifService::instance().readNow(big);
+  ASSERT_NE(findExifTag(tags, "Image Make"), nullptr);
+  EXPECT_EQ(findExifTag(tags, "Image Make")->printable, "Canon");
+  ASSERT_NE(findExifTag(tags, "Image Software"), nullptr);
+  EXPECT_EQ(findExifTag(tags, "Image Software")->printable, "Corvane test");
+  ASSERT_NE(findExifTag(tags, "Image ImageWidth"), nullptr);
+  EXPECT_EQ(findExifTag(tags, "Image ImageWidth")->values, QList<qint64>{40});
+  if (const auto run = itt::runChecker("exiftool", {"-s", "-Make", big})) {
+    EXPECT_TRUE(run->output.contains("Canon")) << run->output.toStdString();
+  }
+  // Cut before its directories: cut short, not a success with no tags.
+  const QByteArray bytes = itt::readFile(big);
+  const QString cut = itt::writeFile(dir.filePath("cut.tif"), bytes.left(bytes.size() - 60));
+  const QString text = analysisErrorText([&] { (void)ImageExifService::instance().readNow(cut); });
+  EXPECT_NE(text, QStringLiteral("<no error>"));
+}
+
 TEST(ImageInfoService, FactsAndTheirTexts) {
   QTemporaryDir dir;
   const QString photo = itt::writeFile(dir.filePath("photo.jpg"), encodeJpeg(itt::gradientImage(1920, 1080), 80));
@@ -298,6 +329,55 @@ TEST(ImageInfoService, PixelFactsOfEveryKindOfPictureComeFromItsHeader) {
     EXPECT_EQ(info.numChannels, c.channels);
     EXPECT_EQ(info.hasAlpha, c.alpha);
   }
+}
+
+// The TIFFs other programs write, as their pickers promise: plain, LZW, Deflate, PackBits,
+// JPEG-compressed, tiled and BigTIFF, from ImageMagick, libtiff's tiffcp and ffmpeg (those that are
+// installed). Information names their size and colour analysis finds their two colours.
+TEST(ImageAnalysisOfTiff, EveryCommonTiffIsReadByInformationAndColourAnalysis) {
+  QTemporaryDir dir;
+  QImage halves(96, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 96; ++x) halves.setPixel(x, y, x < 48 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  }
+  const QString source = itt::writeFile(dir.filePath("halves.png"), encodePng(halves, 6));
+  const QString plain = dir.filePath("plain.tif");
+  const struct {
+    const char* name;
+    QString program;
+    QStringList arguments;  // OUT stands for the file made
+  } makers[] = {
+      {"plain", "convert", {source, "-depth", "8", "-compress", "none", "OUT"}},
+      {"lzw", "convert", {source, "-depth", "8", "-compress", "lzw", "OUT"}},
+      {"deflate", "convert", {source, "-depth", "8", "-compress", "zip", "OUT"}},
+      {"jpeg", "convert", {source, "-depth", "8", "-compress", "jpeg", "OUT"}},
+      {"tiled", "convert", {source, "-depth", "8", "-define", "tiff:tile-geometry=32x32", "OUT"}},
+      {"bigtiff (convert)", "convert", {source, "-depth", "8", "TIFF64:OUT"}},
+      {"bigtiff (tiffcp)", "tiffcp", {"-8", plain, "OUT"}},
+      {"tiled lzw (tiffcp)", "tiffcp", {"-c", "lzw", "-t", "-w", "32", "-l", "32", plain, "OUT"}},
+      {"packbits (ffmpeg)", "ffmpeg", {"-loglevel", "error", "-y", "-i", source, "OUT"}},
+      {"deflate (ffmpeg)", "ffmpeg", {"-loglevel", "error", "-y", "-i", source, "-compression_algo", "deflate", "OUT"}},
+  };
+  int made = 0;
+  for (const auto& maker : makers) {
+    SCOPED_TRACE(maker.name);
+    const QString out = maker.name == std::string("plain") ? plain : dir.filePath(QString::fromLatin1(maker.name).replace(' ', '_') + ".tif");
+    QStringList arguments;
+    for (const QString& a : maker.arguments) arguments << QString(a).replace(QStringLiteral("OUT"), out);
+    const auto run = itt::runChecker(maker.program, arguments);
+    if (!run) continue;  // the maker is not installed
+    ASSERT_EQ(run->exitCode, 0) << run->output.toStdString();
+    ++made;
+    const ImageFileInfo info = ImageInfoService::instance().inspectNow(out);
+    EXPECT_EQ(QSize(info.width, info.height), QSize(96, 64));
+    EXPECT_EQ(info.format, QStringLiteral("TIF"));
+    const ImageColorAnalysis colours = ImageColorAnalysisService::instance().analyzeNow(out, 2);
+    ASSERT_EQ(colours.colors.size(), 2);
+    const QSet<QRgb> found{colours.colors[0].color.rgb(), colours.colors[1].color.rgb()};
+    EXPECT_EQ(found, (QSet<QRgb>{qRgb(224, 0, 0), qRgb(0, 0, 224)}));
+    EXPECT_NEAR(colours.colors[0].ratio, 0.5, 0.05);
+  }
+  EXPECT_GT(made, 0) << "no TIFF maker is installed";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/tools/image/services/analysis/image_color_analysis_service.h"
 
 #include "core/async/worker.h"
+#include "features/tools/image/services/image_input_rows.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace features::image_tools {
+
+namespace {
+
+// The width of the copy whose pixels are counted.
+constexpr int kAnalysisWidth = 150;
+
+}  // namespace
 
 std::array<double, 3> rgbToHsl(int r, int g, int b) {
   const double rr = r / 255.0;
@@ -73,12 +81,35 @@ ImageColorAnalysis ImageColorAnalysisService::analyzeNow(const QString& path, in
   if (!imageInputExists(path)) {
     throw imageFileMissingError(path);
   }
-  return analyzeImage(decodeImageFile(path), topN);
+  // Only the rows the 150-pixel-wide copy samples are kept, as they pass: the picture is never held.
+  ImageInputRows input(openImageFile(path), path, kImageToolFormatsWithTiff);
+  const QSize source = input.size();
+  const int width = kAnalysisWidth;
+  const int height = static_cast<int>(std::max<long long>(1, roundHalfAway(double(width) * source.height() / source.width())));
+  QImage copy = newWorkingImage(width, height, input.alpha());
+  std::vector<int> xs(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<qint64>(x) * source.width() / width);
+  }
+  int next = 0;
+  input.pass(64, [&](int top, int count, uchar* first, qsizetype stride) {
+    // Output row y samples input row y × H ÷ height, as resizeNearest does.
+    while (next < height) {
+      const int wanted = static_cast<int>(static_cast<qint64>(next) * source.height() / height);
+      if (wanted >= top + count) break;
+      const auto* in = reinterpret_cast<const QRgb*>(first + stride * (wanted - top));
+      auto* out = reinterpret_cast<QRgb*>(copy.scanLine(next));
+      for (int x = 0; x < width; ++x) out[x] = in[xs[static_cast<size_t>(x)]];
+      ++next;
+    }
+    return next < height;
+  });
+  return analyzeImage(copy, topN);
 }
 
 ImageColorAnalysis ImageColorAnalysisService::analyzeImage(const QImage& image, int topN) {
-  const int height = static_cast<int>(std::max<long long>(1, roundHalfAway(150.0 * image.height() / image.width())));
-  const QImage copy = resizeNearest(image, 150, height);
+  const int height = static_cast<int>(std::max<long long>(1, roundHalfAway(double(kAnalysisWidth) * image.height() / image.width())));
+  const QImage copy = resizeNearest(image, kAnalysisWidth, height);
   std::vector<qint64> counts(512, 0);  // indexed by the top three bits of red, green and blue
   qint64 visible = 0;
   qint64 warm = 0;

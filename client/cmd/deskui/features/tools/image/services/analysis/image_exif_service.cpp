@@ -3,10 +3,13 @@
 #include "core/async/worker.h"
 #include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
+#include "features/tools/image/services/analysis/bigtiff_metadata.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QFileInfo>
+
+#include <stdexcept>
 
 namespace features::image_tools {
 
@@ -30,7 +33,14 @@ ExifTagMap ImageExifService::readNow(const QString& path) const {
   }
   ExifTagMap tags;
   try {
-    tags = ExifReader::read(file->descriptorPath());
+    if (isBigTiff(*file)) {
+      // The EXIF library reads no BigTIFF: its directories are handed over as a classic TIFF.
+      const std::optional<QByteArray> classic = classicTiffOfBigTiff(*file);
+      if (!classic) throw std::runtime_error("unreadable BigTIFF directories");
+      tags = ExifReader::readBytes(*classic);
+    } else {
+      tags = ExifReader::read(file->descriptorPath());
+    }
   } catch (const ImageToolError&) {
     throw;
   } catch (...) {

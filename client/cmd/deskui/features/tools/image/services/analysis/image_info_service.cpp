@@ -75,13 +75,13 @@ ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
   // Facts of the stored picture as its format's library reads them from the header: a decode in
   // the working format would say 8 bits of a 16-bit PNG. A small decode tells whether it decodes.
   const core::file::PictureSource source = openImageFile(path);
-  const ImageHeader header = readImageHeader(source, path);
+  const ImageHeader header = readImageHeader(source, path, kImageToolFormatsWithTiff);
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
   QImage check;
   try {
-    check = decodeImageThumbnail(source, kInfoCheckSide);
+    check = decodeImageThumbnail(source, kInfoCheckSide, kImageToolFormatsWithTiff);
   } catch (const ImageTooLargeError& e) {
     throw e.naming(path);
   } catch (const core::file::PictureReadInterrupted&) {

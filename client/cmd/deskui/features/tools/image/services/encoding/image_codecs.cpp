@@ -1,12 +1,12 @@
 #include "features/tools/image/services/encoding/image_codecs.h"
 
+#include "features/tools/image/services/encoding/image_row_output.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QBuffer>
 #include <QHash>
-#include <QImageWriter>
 
 #include <gif_lib.h>
 #include <png.h>
@@ -26,22 +26,6 @@ namespace {
 
 [[noreturn]] void failEncoding(const char* format) {
   throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: ") + QString::fromLatin1(format));
-}
-
-QByteArray writeWithToolkit(const QImage& image, const char* format, int quality) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (quality >= 0) {
-    writer.setQuality(quality);
-  }
-  // A fresh copy of the pixels: the writer would carry the source's text and colour profile.
-  if (!writer.write(workingImage(image))) {
-    failEncoding(format);
-  }
-  buffer.close();
-  return bytes;
 }
 
 // libpng reports failures by longjmp; only plain data lives in the frames it unwinds.
@@ -344,7 +328,21 @@ QByteArray encodeJpeg(const QImage& source, int quality) {
   return encoder.finish();
 }
 
-QByteArray encodeBmp(const QImage& image) { return writeWithToolkit(image, "bmp", -1); }
+QByteArray encodeBmp(const QImage& source) {
+  const QImage image = ensureWorkingImage(source);
+  if (image.isNull()) {
+    failEncoding("bmp");
+  }
+  // The rows go bottom to top: the buffer is the file's length before they come.
+  QByteArray bytes(qsizetype(BmpRowWriter::fileBytes(image.width(), image.height())), '\0');
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadWrite);
+  BmpRowWriter writer(buffer, image.width(), image.height());
+  writer.writeRows(image.constBits(), image.bytesPerLine(), image.height());
+  (void)writer.finish();
+  buffer.close();
+  return bytes;
+}
 
 struct PngRowEncoder::State {
   QByteArray out;

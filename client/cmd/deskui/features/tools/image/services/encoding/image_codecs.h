@@ -54,7 +54,7 @@ using GifRowPass = std::function<void(const std::function<void(const QRgb* row)>
 // ends the encode and reaches the caller.
 void encodeGifRows(int width, int height, bool alpha, const GifRowPass& pass, const std::function<void(const QByteArray&)>& out);
 
-// Windows bitmap through the toolkit's writer.
+// Windows bitmap as the toolkit's writer lays it out (BmpRowWriter, image_row_output.h).
 [[nodiscard]] QByteArray encodeBmp(const QImage& image);
 
 // round((100 − quality) ÷ 100 × 9), halves away from zero, clamped to 0..9: 100 → 0, 90 → 1,

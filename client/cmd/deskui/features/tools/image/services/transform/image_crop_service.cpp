@@ -3,6 +3,8 @@
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_output_encoder.h"
+#include "features/tools/image/services/encoding/image_row_output.h"
+#include "features/tools/image/services/image_input_rows.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -64,17 +66,26 @@ ImageCropResult ImageCropService::cropNow(const ImageCropRequest& request) const
     if (!imageInputExists(request.inputPath)) {
       return imageToolFailedResult<ImageCropResult>(inputMissingError(request.inputPath));
     }
-    const QImage image = decodeImageFile(request.inputPath);
-    const QRect area = pixelRect(request.rect, image.width(), image.height());
-    const QImage cropped = image.copy(area);
-    const auto encoded = ImageOutputEncoder::encode(cropped, request.inputPath, request.outputPath, request.quality);
-    const QString written = core::file::SafeOutputFile::writeBytes(
-        encoded.resolvePath(QStringLiteral("_cropped"), request.inputPath, request.outputPath), encoded.bytes);
+    // The rows come from the reader; only the area's go out, as they are encoded.
+    ImageInputRows input(openImageFile(request.inputPath), request.inputPath);
+    const QRect area = pixelRect(request.rect, input.size().width(), input.size().height());
+    const ImageRowsPass rows = [&](const ImageRowsSink& sink) {
+      input.pass(32, [&](int top, int count, uchar* first, qsizetype stride) {
+        const int from = std::max(top, area.top());
+        const int to = std::min(top + count, area.bottom() + 1);
+        if (from < to) sink(first + stride * (from - top) + qsizetype(area.x()) * 4, stride, to - from);
+        return top + count <= area.bottom();
+      });
+    };
+    const ImageEncodingChoice choice = ImageOutputEncoder::choose(request.inputPath, request.outputPath, request.quality);
+    const QString written = core::file::SafeOutputFile::writeWith(
+        EncodedImageOutput{{}, choice.extension}.resolvePath(QStringLiteral("_cropped"), request.inputPath, request.outputPath),
+        [&](QIODevice& file) { (void)writeImageRows(file, rowOutputOf(choice), area.size(), input.alpha(), rows); });
     ImageCropResult result;
     result.success = true;
     result.outputPath = written;
-    result.width = cropped.width();
-    result.height = cropped.height();
+    result.width = area.width();
+    result.height = area.height();
     return result;
   } catch (...) {
     return imageToolFailedResult<ImageCropResult>(std::current_exception());

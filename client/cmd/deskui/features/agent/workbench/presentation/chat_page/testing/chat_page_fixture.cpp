@@ -2,8 +2,7 @@
 
 namespace features::agent::testing {
 
-const core::state::StateProvider<core::connection::NodeAgentConnectionStatus> testConnectionStatusProvider(
-    [](core::state::Ref&) { return core::connection::NodeAgentConnectionStatus::connected; },
-    {.name = "testConnectionStatusProvider"});
+const core::state::StateProvider<bool> testNodeAgentConnectedProvider([](core::state::Ref&) { return true; },
+                                                                      {.name = "testNodeAgentConnectedProvider"});
 
 }  // namespace features::agent::testing

@@ -5,7 +5,7 @@
 // listing, a connection status and a recovery the test drives, and a host window in scope.
 
 #include "core/async/frame.h"
-#include "core/connection/node_agent_connection_state.h"
+#include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/message_snapshot.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
@@ -21,7 +21,8 @@
 
 namespace features::agent::testing {
 
-extern const core::state::StateProvider<core::connection::NodeAgentConnectionStatus> testConnectionStatusProvider;
+// Connected to a node agent that said whose account it holds.
+extern const core::state::StateProvider<bool> testNodeAgentConnectedProvider;
 
 struct CreatedProject final {
   QString providerId;
@@ -118,8 +119,8 @@ struct ChatPageHarness {
           co_return copy;
         },
         p)));
-    all.push_back(chatPageConnectionStatusProvider.overrideWith(
-        [](Ref& ref) { return ref.watch(testConnectionStatusProvider); }));
+    all.push_back(chatNodeAgentConnectedProvider.overrideWith(
+        [](Ref& ref) { return ref.watch(testNodeAgentConnectedProvider); }));
     all.push_back(conversationRecoveryProvider.overrideWithValue(ConversationRecovery(core::async::bindFrame(
         [](auto p) -> QCoro::Task<> {
           ++p->recoveries;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -26,10 +27,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <map>
 
 #include "core/async/frame.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_source.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
@@ -121,7 +124,7 @@ TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
     auto item = std::make_shared<ImageItem>();
     item->id = QStringLiteral("id%1").arg(items.size());
     item->name = QStringLiteral("n%1.png").arg(items.size());
-    item->bytes = QByteArray(size, 'x');
+    item->size = size;
     items.push_back(item);
   }
   OcrBatchSubmission base;
@@ -137,7 +140,7 @@ TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
   for (const auto& batch : plan.batches) {
     auto request = base;
     for (const auto& item : batch) {
-      request.images << OcrBatchImage{item->id, item->bytes, item->name};
+      request.images << OcrBatchImage{item->id, QByteArray(static_cast<qsizetype>(item->size), 'x'), item->name};
     }
     EXPECT_LE(ocr_recognition_wire::submission(request).ByteSizeLong(), 1000U);
   }
@@ -152,7 +155,7 @@ class ImageOcrViews : public ::testing::Test, protected testing::PluginSettingsT
     i->id = path;
     i->name = QFileInfo(path).fileName();
     i->path = path;
-    i->bytes = "x";
+    i->size = 1;
     return i;
   }
   QWidget host;
@@ -201,7 +204,7 @@ TEST_F(ImageOcrViews, FoldersAreWalkedAtEveryLevelOnceAndUnsupportedFilesIgnored
   for (const auto& i : found) {
     names << i->name;
     EXPECT_EQ(i->status, ImageItemStatus::pending);
-    EXPECT_EQ(i->bytes, QByteArray("img"));
+    EXPECT_EQ(i->size, 3);
   }
   names.sort();
   EXPECT_EQ(names, (QStringList{"a.png", "b.TIF", "c.webp"}));
@@ -264,8 +267,9 @@ TEST(ImageOcrPickers, EveryChosenFileIsTakenOrNamed) {
 }
 
 // A pick the tab cannot hold is refused by its cause before any read: a pipe (whose read would hold
-// a worker for ever), a link named .png to /dev/zero (whose read would grow App without end), and a
-// file past the tab's limit; a folder walk passes them over.
+// a worker for ever), a link named .png to /dev/zero (whose read would grow App without end), a
+// broken link, and a file past the tab's limit; a folder walk and a drop leave them out, each named
+// with its cause.
 TEST(ImageOcrPickers, APipeADeviceAndAFilePastTheLimitAreNeverRead) {
   QTemporaryDir dir;
   const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
@@ -278,6 +282,10 @@ TEST(ImageOcrPickers, APipeADeviceAndAFilePastTheLimitAreNeverRead) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(kOcrFileLimitBytes + 1));
   }
+  const QString dangling = dir.filePath(QStringLiteral("dangling.png"));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere.png")), dangling));
+  const QString loop = dir.filePath(QStringLiteral("loop.png"));
+  ASSERT_EQ(::symlink("loop.png", QFile::encodeName(loop).constData()), 0);
   const struct {
     QString path;
     core::file::LocalFailureCause cause;
@@ -285,6 +293,8 @@ TEST(ImageOcrPickers, APipeADeviceAndAFilePastTheLimitAreNeverRead) {
       {fifo, core::file::LocalFailureCause::notARegularFile},
       {zero, core::file::LocalFailureCause::notARegularFile},
       {large, core::file::LocalFailureCause::tooLarge},
+      {dangling, core::file::LocalFailureCause::fileNotFound},
+      {loop, core::file::LocalFailureCause::brokenLink},
   };
   for (const auto& c : cases) {
     try {
@@ -295,8 +305,81 @@ TEST(ImageOcrPickers, APipeADeviceAndAFilePastTheLimitAreNeverRead) {
       EXPECT_EQ(e.path(), c.path);
     }
   }
-  EXPECT_TRUE(core::async::blockingWait(FileHelper::scanDirectory(dir.path())).items.empty());
-  EXPECT_TRUE(core::async::blockingWait(FileHelper::handleDroppedFiles({fifo, zero, large})).items.empty());
+  for (const auto& collected : {core::async::blockingWait(FileHelper::scanDirectory(dir.path())),
+                                core::async::blockingWait(FileHelper::handleDroppedFiles({fifo, zero, large, dangling, loop}))}) {
+    EXPECT_TRUE(collected.items.empty());
+    std::map<QString, core::file::LocalFailureCause> named;
+    for (const auto& error : collected.skipped) named[error.path()] = error.cause();
+    ASSERT_EQ(named.size(), std::size(cases));
+    for (const auto& c : cases) EXPECT_EQ(named[c.path], c.cause) << c.path.toStdString();
+  }
+}
+
+// The bytes this process has read through read(2) and its kin, from /proc/self/io; -1 without it.
+qint64 bytesReadByThisProcess() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  }
+  return -1;
+}
+
+// A folder of large pictures is taken without their bytes in App: each file is judged through the
+// opener and checked whole in the reader process, and a run reads each only when it sends it (the
+// tab read every file whole into its items: 150 PNGs of 15.6 MB took App to 2.3 GB). What this
+// process read is counted by the system, beside the folder's size.
+TEST(ImageOcrPickers, AFolderOfLargePicturesIsTakenWithoutReadingThemIntoApp) {
+  QTemporaryDir dir;
+  const QByteArray png = deskui_testing::encodedPicture(deskui_testing::noisePicture(900, 800), "PNG");
+  ASSERT_GT(png.size(), 1 << 20);
+  const QString first = dir.filePath(QStringLiteral("photo-00.png"));
+  {
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+  }
+  constexpr int kPictures = 30;
+  for (int i = 1; i < kPictures; ++i) {
+    // The same file under many names: the folder's bytes without their disk.
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(dir.filePath(QStringLiteral("photo-%1.png").arg(i, 2, 10, QLatin1Char('0')))).constData()), 0);
+  }
+  const qint64 folderBytes = qint64(kPictures) * png.size();
+  const qint64 before = bytesReadByThisProcess();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/io here";
+  const auto collected = core::async::blockingWait(FileHelper::scanDirectory(dir.path()), std::chrono::seconds(120));
+  const qint64 read = bytesReadByThisProcess() - before;
+  ASSERT_EQ(collected.items.size(), std::size_t(kPictures));
+  EXPECT_TRUE(collected.skipped.empty());
+  for (const auto& item : collected.items) EXPECT_EQ(item->size, png.size());
+  EXPECT_LT(read, folderBytes / 20) << "App read " << read << " bytes of a folder of " << folderBytes;
+}
+
+// 选择文件夹 names each file of the folder it could not take, with its cause, beside the images it
+// added: a pipe named as a picture is not passed over in silence.
+TEST(ImageOcrFolderPick, NamesWhatItCouldNotTakeWithItsCause) {
+  QTemporaryDir dir;
+  {
+    QFile whole(dir.filePath(QStringLiteral("whole.png")));
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    whole.write(deskui_testing::encodedPicture(deskui_testing::noisePicture(40, 30), "PNG"));
+  }
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  OcrFilePickers pickers;
+  pickers.pickFolder = [&dir](QWidget*) { return std::optional<QString>(dir.path()); };
+  testing::PluginSettingsTestScope scope({ocrFilePickersProvider.overrideWithValue(pickers)});
+  QWidget host;
+  core::state::attachScope(host, scope.container);
+  auto* page = new UnifiedRecognitionPage(&host);
+  core::async::blockingWait(page->pickFolder());
+  const auto images = scope.container.read(batchRecognitionProvider).images;
+  ASSERT_EQ(images.size(), 1U);
+  EXPECT_EQ(images[0]->name, QStringLiteral("whole.png"));
+  const auto feedback = scope.container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(feedback.has_value());
+  EXPECT_EQ(feedback->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(feedback->message, QStringLiteral("1 个文件无法读取，未添加：不是普通文件（文件夹、管道、设备或套接字），无法读取：") + fifo);
 }
 
 // A tile shows every valid picture within the app's pixel cap, whatever its colour type and depth

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
@@ -180,14 +182,19 @@ TEST_F(ImageOcrWire, ARefusedUpdateOrResetShowsTheWorkersReasonAndKeepsTheHeldCo
   EXPECT_EQ(container().read(queueConfigProvider).error, QStringLiteral("队列中仍有任务"));
 }
 
+// Items of files of the sizes given, which a run reads when it sends them.
 std::vector<ImageItemPtr> ocrItems(const std::vector<std::pair<QString, int>>& files) {
+  static QTemporaryDir folder;
   std::vector<ImageItemPtr> items;
   for (const auto& [name, size] : files) {
     auto item = std::make_shared<ImageItem>();
     item->id = QStringLiteral("id-") + name;
     item->name = name;
-    item->path = QStringLiteral("/pictures/") + name;
-    item->bytes = QByteArray(size, 'x');
+    item->path = folder.filePath(name);
+    QFile file(item->path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+    item->size = size;
     items.push_back(item);
   }
   return items;
@@ -257,6 +264,45 @@ TEST_F(ImageOcrWire, BatchesStayWithinTheMessageLimitAndATooLargeImageIsRefusedB
   ASSERT_EQ(submissions.size(), 2U);
   EXPECT_EQ(submissions[0].value("body").toObject().value("images").toArray().size(), 2);
   EXPECT_EQ(submissions[1].value("body").toObject().value("images").toArray().size(), 1);
+}
+
+// A run reads each image's file as it sends it: one gone since it was added, or changed, is told so
+// by its cause and left out of its batch, and the rest are sent as they are on disk.
+TEST_F(ImageOcrWire, AnImageWhoseFileWentOrChangedIsToldSoAndTheRestAreSent) {
+  start(ocrMethods(QJsonObject{{"imageDelayMs", 1}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  std::vector<QString> errors;
+  OcrRecognitionService service(
+      &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+      [&](const core::feedback::CaughtFailure& e) { errors.push_back(e.text); }, [] {});
+  const auto items = ocrItems({{"kept.png", 40}, {"gone.png", 40}, {"grown.png", 40}});
+  ASSERT_TRUE(QFile::remove(items[1]->path));
+  {
+    QFile grown(items[2]->path);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write("more");
+  }
+  core::async::blockingWait(service.recognizeBatch(items, {}), std::chrono::seconds(60));
+  EXPECT_EQ(items[0]->status, ImageItemStatus::completed);
+  EXPECT_EQ(items[1]->status, ImageItemStatus::error);
+  EXPECT_EQ(items[1]->errorMessage, QStringLiteral("文件不存在：") + items[1]->path);
+  EXPECT_EQ(items[2]->status, ImageItemStatus::error);
+  EXPECT_EQ(items[2]->errorMessage, QStringLiteral("文件在读取时被改动：") + items[2]->path);
+  const auto submissions = agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/SubmitBatchTask");
+  ASSERT_EQ(submissions.size(), 1U);
+  const QJsonArray sent = submissions[0].value("body").toObject().value("images").toArray();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].toObject().value("filename").toString(), QStringLiteral("kept.png"));
+  EXPECT_EQ(QByteArray::fromBase64(sent[0].toObject().value("imageData").toString().toLatin1()), QByteArray(40, 'x'));
+
+  // Alone, the same: the file is read when it is sent, and one gone is never sent.
+  const auto single = ocrItems({{"alone.png", 40}});
+  ASSERT_TRUE(QFile::remove(single[0]->path));
+  core::async::blockingWait(service.recognizeSingle(single[0]));
+  EXPECT_EQ(single[0]->status, ImageItemStatus::error);
+  EXPECT_EQ(single[0]->errorMessage, QStringLiteral("文件不存在：") + single[0]->path);
+  EXPECT_TRUE(agent.requests(QString::fromLatin1(kOcr) + "ImageOcrService/RecognizeImage").empty());
 }
 
 TEST_F(ImageOcrWire, AFailedStreamFailsWhatIsLeftAndKeepsWhatCompleted) {

@@ -1,5 +1,7 @@
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_input.h"
+
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/replace_file.h"
@@ -140,6 +142,7 @@ MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStri
   previewTimer_->setInterval(0);
   connect(previewTimer_, &QTimer::timeout, this, [this] { startPreview(); });
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+  connect(editor_, &MarkdownEditorInput::linesCounted, this, [this] { scheduleUpdate(); });
   loadTimer_ = new QTimer(this);
   loadTimer_->setInterval(0);
   connect(loadTimer_, &QTimer::timeout, this, [this] { addLoadingPiece(); });
@@ -156,11 +159,13 @@ void MarkdownEditorPage::startPreview() {
   }
   preview_->setDocumentStyle(
       [style = markdownPreviewStyleOf(preview_)](QTextDocument& document) { styleMarkdownPreview(document, style); });
-  preview_->showMarkdown(editor_->toPlainText());
+  preview_->showMarkdown(editor_->text());
   scheduleUpdate();
 }
 
 bool MarkdownEditorPage::isPreviewBuilding() const { return preview_->isReading(); }
+
+QString MarkdownEditorPage::text() const { return editor_->text(); }
 
 void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMarkdownRefusal> refusal) {
   previewRefusal_ = refusal;
@@ -170,15 +175,11 @@ void MarkdownEditorPage::showPreviewState(std::optional<core::widgets::OutsideMa
 
 namespace {
 
-// A piece ends at a line's end: a line that grew by a piece would be laid out whole again each time.
+// A piece a turn; a long line in it goes in as blocks of a bounded length (MarkdownEditorInput), so
+// that a piece may end anywhere in a line.
 qsizetype editorPieceEnd(const QString& text, qsizetype from) {
-  const qsizetype end = core::widgets::plainPieceEnd(text, from, core::widgets::OutsideMarkdownBrowser::kPlainAddedAtOnce,
-                                                     core::widgets::OutsideMarkdownBrowser::kPlainLinesAddedAtOnce);
-  if (end == text.size() || text.at(end - 1) == QLatin1Char('\n')) {
-    return end;
-  }
-  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
-  return lineEnd < 0 ? text.size() : lineEnd + 1;
+  return core::widgets::plainPieceEnd(text, from, core::widgets::OutsideMarkdownBrowser::kPlainAddedAtOnce,
+                                      core::widgets::OutsideMarkdownBrowser::kPlainLinesAddedAtOnce);
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ void MarkdownEditorPage::setEditorContent(const QString& text) {
   loaded_ = first;
   editor_->document()->setUndoRedoEnabled(false);
   editor_->setReadOnly(isLoading());
-  editor_->setPlainText(isLoading() ? text.left(first) : text);
+  editor_->setText(QStringView(text).left(first));
   if (isLoading()) {
     loadTimer_->start();
     scheduleUpdate();
@@ -206,9 +207,7 @@ void MarkdownEditorPage::setEditorContent(const QString& text) {
 
 void MarkdownEditorPage::addLoadingPiece() {
   const qsizetype end = editorPieceEnd(loading_, loaded_);
-  QTextCursor atEnd(editor_->document());
-  atEnd.movePosition(QTextCursor::End);
-  atEnd.insertText(loading_.sliced(loaded_, end - loaded_));
+  editor_->appendText(QStringView(loading_).sliced(loaded_, end - loaded_));
   loaded_ = end;
   if (loaded_ < loading_.size()) {
     return;
@@ -357,7 +356,7 @@ void MarkdownEditorPage::openFile() {
 
 QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
   const auto alive = this->alive();
-  const QString text = editor_->toPlainText();
+  const QString text = editor_->text();
   const std::uint64_t version = editVersion_;
   const std::uint64_t generation = documentGeneration_;
   bool ok = false;
@@ -481,8 +480,8 @@ void MarkdownEditorPage::render() {
   save_->setEnabled(!saving_ && !isLoading());
   saveAs_->setEnabled(!saving_ && !isLoading());
   editorTitle_->setText(t("document_tools.editor", QStringLiteral("Editor")));
-  // One block per line of the plain text: no copy of a long text on every keystroke.
-  const qsizetype lines = editor_->document()->blockCount();
+  // Counted without a copy of a long text on every keystroke.
+  const qsizetype lines = editor_->lineCount();
   lineCount_->setText(t("document_tools.line_count_display", QStringLiteral("{count} lines"),
                         {{QStringLiteral("count"), QString::number(lines)}}));
   previewTitle_->setText(t("document_tools.preview", QStringLiteral("Preview")));

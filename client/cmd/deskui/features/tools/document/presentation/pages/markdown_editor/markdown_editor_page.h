@@ -5,6 +5,7 @@
 // document's own file in place (atomically), Save As never overwrites anything.
 
 #include "core/widgets/outside_markdown_limits.h"
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_input.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 
 #include <QColor>
@@ -16,7 +17,6 @@
 
 class QBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTextDocument;
 class QToolButton;
@@ -56,7 +56,9 @@ class MarkdownEditorPage final : public DocumentToolPage {
   [[nodiscard]] const std::optional<QString>& currentPath() const { return currentPath_; }
   [[nodiscard]] bool isModified() const { return modified_; }
   [[nodiscard]] bool isSaving() const { return saving_; }
-  [[nodiscard]] QPlainTextEdit* editor() const { return editor_; }
+  [[nodiscard]] MarkdownEditorInput* editor() const { return editor_; }
+  // The document's text as it is saved (the editor holds a long line in blocks of its own).
+  [[nodiscard]] QString text() const;
   [[nodiscard]] core::widgets::OutsideMarkdownBrowser* preview() const { return preview_; }
   // A preview is being read off the Qt thread; the editor stays usable meanwhile.
   [[nodiscard]] bool isPreviewBuilding() const;
@@ -120,7 +122,7 @@ class MarkdownEditorPage final : public DocumentToolPage {
   QLabel* editorTitle_ = nullptr;
   QLabel* lineCount_ = nullptr;
   QLabel* previewTitle_ = nullptr;
-  QPlainTextEdit* editor_ = nullptr;
+  MarkdownEditorInput* editor_ = nullptr;
   core::widgets::OutsideMarkdownBrowser* preview_ = nullptr;
   QStackedWidget* previewStack_ = nullptr;
   QLabel* previewNotice_ = nullptr;

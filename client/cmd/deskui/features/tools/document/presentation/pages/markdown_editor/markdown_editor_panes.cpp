@@ -3,6 +3,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/outside_markdown.h"
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_input.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
 #include <QFontDatabase>
@@ -52,7 +53,7 @@ void MarkdownEditorPage::buildEditorPane(QWidget* pane) {
   column->setSpacing(Spacing::none);
   column->addWidget(buildPaneHeader(pane, QStringLiteral("code"), &editorTitle_, &lineCount_));
   column->addWidget(dtDivider(pane));
-  editor_ = new QPlainTextEdit(pane);
+  editor_ = new MarkdownEditorInput(pane);
   editor_->setObjectName(QStringLiteral("markdown_editor_input"));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(14);

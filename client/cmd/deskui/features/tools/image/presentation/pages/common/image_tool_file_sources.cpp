@@ -23,11 +23,12 @@
 namespace features::image_tools {
 
 ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile()) {
+  if (!imageInputExists(path)) {
     return {.reason = ImageToolSkipReason::missing};
   }
-  if (info.size() == 0) {
+  // Anything else is judged by the opener, which names a folder, a pipe or a link for what it is.
+  const QFileInfo info(path);
+  if (info.isFile() && info.size() == 0) {
     return {.reason = ImageToolSkipReason::empty};
   }
   try {
@@ -43,8 +44,13 @@ ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
     }
     return {.item = header.size};
   } catch (const core::file::LocalFileError& e) {
-    const bool gone = e.cause() == core::file::LocalFailureCause::fileNotFound;
-    return {.reason = gone ? ImageToolSkipReason::missing : ImageToolSkipReason::unreadable,
+    if (e.cause() == core::file::LocalFailureCause::fileNotFound) {
+      return {.reason = ImageToolSkipReason::missing, .error = QString::fromUtf8(e.what())};
+    }
+    return {.reason = ImageToolSkipReason::unreadable, .cause = e.cause(), .error = QString::fromUtf8(e.what())};
+  } catch (const ImageReadInterruptedError& e) {
+    return {.reason = ImageToolSkipReason::unreadable,
+            .cause = core::file::LocalFailureCause::readInterrupted,
             .error = QString::fromUtf8(e.what())};
   } catch (const ImageIncompleteError&) {
     return {.reason = ImageToolSkipReason::incomplete};
@@ -200,7 +206,8 @@ QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStrin
       for (const QString& inner : inside) {
         add(inner);
       }
-    } else if (info.isFile() && hasImageToolExtension(path, extensions)) {
+    } else if (hasImageToolExtension(path, extensions)) {
+      // A pipe, a device or a link that leads nowhere goes on to its load, which names it.
       add(path);
     }
   }

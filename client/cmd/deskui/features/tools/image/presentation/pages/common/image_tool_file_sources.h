@@ -4,6 +4,7 @@
 // flows are tested without dialogs), folder scans and dropped paths. The scans are plain file
 // work and may run on a worker thread; the pickers run on the UI thread.
 
+#include "core/file/local_failure.h"
 #include "core/file/picture_memory.h"
 
 #include <QSize>
@@ -35,12 +36,17 @@ struct ImageToolItemLoad final {
   ImageToolSkipReason reason = ImageToolSkipReason::notImage;  // when there is no item
   QSize claimedSize;  // tooLarge, needsMemory: the size its header names
   core::file::PictureMemoryNeed memory;  // needsMemory: what its read would hold
+  // unreadable: the cause the opener or the reader found (a pipe, a broken link, a file changed
+  // while it was read, a reader that ended), told in the opener's words.
+  std::optional<core::file::LocalFailureCause> cause;
   QString error;      // the library's text of a failed read, for the debug log
 };
 
 // The size a decode of the file gives, from its header alone (no pixels are decoded); none with
-// the reason when the file is missing, empty, cannot be read, is no picture, is cut short before its
-// header ends, names more than kMaxImagePixels or would be read past the memory bound.
+// the reason when nothing stands at the path, the file is empty, the opener refuses it (with its
+// cause: a folder, a pipe, a device, a socket, a broken link), its reader ended, it is no picture,
+// is cut short before its header ends, names more than kMaxImagePixels or would be read past the
+// memory bound.
 [[nodiscard]] ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path);
 
 // The record made from the size, or the load's reason carried over.
@@ -48,7 +54,8 @@ template <class Item, class Make>
 [[nodiscard]] ImageToolItemLoad<Item> listedImageLoad(const QString& path, Make make) {
   const ImageToolItemLoad<QSize> size = readListedImageSizeNow(path);
   if (!size.item) {
-    return {.reason = size.reason, .claimedSize = size.claimedSize, .memory = size.memory, .error = size.error};
+    return {.reason = size.reason, .claimedSize = size.claimedSize, .memory = size.memory, .cause = size.cause,
+            .error = size.error};
   }
   return {.item = make(*size.item)};
 }
@@ -62,8 +69,8 @@ template <class Item, class Make>
 // ends the walk quietly with what was found so far.
 [[nodiscard]] QStringList scanImageFolderQuietlyNow(const QString& folder, const QStringList& extensions);
 
-// Dropped paths in their order: accepted files as they are, folders expanded by the scan above,
-// anything else skipped. With `unique`, each path once (first place kept). Raises what the scan
+// Dropped paths in their order: folders expanded by the scan above, any other path of an accepted
+// extension as it is (a pipe or a broken link too, for its load to name), anything else skipped. With `unique`, each path once (first place kept). Raises what the scan
 // raises.
 [[nodiscard]] QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions,
                                                       bool unique, bool quietScans = false);

@@ -118,13 +118,16 @@ TEST_F(ImageToolFolder, AFolderThatCannotBeListedRaises) {
   EXPECT_THROW((void)scanImageFolderNow(file, kSourceTestExtensions), core::file::FileError);
 }
 
-TEST_F(ImageToolFolder, DroppedPathsExpandFoldersSkipOthersAndOptionallyDropDuplicates) {
+// A path of an accepted extension goes on even where no regular file stands (its load names why);
+// another extension is skipped.
+TEST_F(ImageToolFolder, DroppedPathsExpandFoldersPassOnTheirExtensionsAndOptionallyDropDuplicates) {
   const QString a = put("a.png");
   const QString b = put("f/b.jpeg");
   const QString gif = put("anim.gif");
-  const QStringList dropped{a, dir.filePath("f"), gif, dir.filePath("vanished.png"), a};
-  EXPECT_EQ(resolveDroppedImagePathsNow(dropped, kSourceTestExtensions, false), (QStringList{a, b, a}));
-  EXPECT_EQ(resolveDroppedImagePathsNow(dropped, kSourceTestExtensions, true), (QStringList{a, b}));
+  const QString vanished = dir.filePath("vanished.png");
+  const QStringList dropped{a, dir.filePath("f"), gif, vanished, a};
+  EXPECT_EQ(resolveDroppedImagePathsNow(dropped, kSourceTestExtensions, false), (QStringList{a, b, vanished, a}));
+  EXPECT_EQ(resolveDroppedImagePathsNow(dropped, kSourceTestExtensions, true), (QStringList{a, b, vanished}));
 }
 
 TEST(ImageToolPickersTest, AScopedOverrideIsInForceWhileItLives) {

@@ -343,6 +343,12 @@ QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize clai
   return text(QStringLiteral("image_tools.common.skip_reason.not_image"), QString::fromUtf8("不是可识别的图片"));
 }
 
+QString ImageToolPageHost::refusedEntry(const QString& path, core::file::LocalFailureCause cause) const {
+  const auto error = std::make_exception_ptr(
+      core::file::LocalFileError(cause, core::i18n::isolatedName(imageToolFileName(path)), QStringLiteral("refused ") + path));
+  return imageToolErrorMessage(this, error);
+}
+
 void ImageToolPageHost::warnNotAdded(const QStringList& skipped) const {
   auto* notifier = skipped.isEmpty() ? nullptr : feedback();
   if (notifier == nullptr) {

@@ -87,11 +87,16 @@ class ImageToolPageHost : public QWidget {
   // The list was emptied: a folder or drop still being listed hands nothing on after it.
   void dropPendingAdds() { ++addGeneration_; }
   // "name: reason" of a file left out of the list, in the page's language.
+  // A file the opener or its reader refused is told in the opener's words, which name it.
   template <class Item>
   [[nodiscard]] QString skippedEntry(const QString& path, const ImageToolItemLoad<Item>& load) const {
+    if (load.cause) {
+      return refusedEntry(path, *load.cause);
+    }
     return core::i18n::isolatedName(imageToolFileName(path)) + QStringLiteral(": ") +
            skipReasonText(load.reason, load.claimedSize, load.memory);
   }
+  [[nodiscard]] QString refusedEntry(const QString& path, core::file::LocalFailureCause cause) const;
   [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {},
                                        const core::file::PictureMemoryNeed& memory = {}) const;
   // One warning "{count} 个文件未添加: {items}" naming the first three entries; none without any.

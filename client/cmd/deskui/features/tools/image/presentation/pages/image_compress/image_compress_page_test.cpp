@@ -182,6 +182,11 @@ TEST_F(ImageCompressPageFlow, FailuresAreListedAndAllFailedIsAnError) {
   auto* card = page->findChild<ProcessResultCard*>();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->openFolderButton(), nullptr);  // the first file has no output
+  // No file done: the card beside the error says the run failed, not that it completed.
+  auto* heading = card->findChild<QLabel*>("image_tool_result_heading");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->text() == QString::fromUtf8("处理失败") || heading->text() == "Processing failed")
+      << heading->text().toStdString();
 
   // Dropping nothing usable warns and adds nothing.
   page->continueCompress();

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
 
 #include "core/async/worker.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_encoder.h"
@@ -80,15 +81,26 @@ class FrameRows final {
   }
   [[nodiscard]] QSize size() const { return size_; }
   [[nodiscard]] bool alpha() const { return alpha_; }
+  // The last failure came from the frame's rows, not from what took them (the file written).
+  [[nodiscard]] bool failedReading() const { return reading_; }
 
   // Every row of the frame in turn; the picture is read again for every pass after the first.
   void pass(const std::function<void(const QRgb*)>& eachRow) {
-    if (!stream_) stream_ = open();
+    if (!stream_) {
+      reading_ = true;
+      stream_ = open();
+      reading_ = false;
+    }
     std::unique_ptr<ImageRowStream> stream = std::move(stream_);
     std::vector<QRgb> in(static_cast<size_t>(source_.width()));
+    const auto read = [&] {
+      reading_ = true;
+      stream->readRows(reinterpret_cast<uchar*>(in.data()), 0, 1);
+      reading_ = false;
+    };
     if (size_ == source_) {
       for (int y = 0; y < size_.height(); ++y) {
-        stream->readRows(reinterpret_cast<uchar*>(in.data()), 0, 1);
+        read();
         eachRow(in.data());
       }
       return;
@@ -98,10 +110,10 @@ class FrameRows final {
       xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<qint64>(x) * source_.width() / size_.width());
     }
     std::vector<QRgb> out(static_cast<size_t>(size_.width()));
-    int read = 0;
+    int done = 0;
     for (int y = 0; y < size_.height(); ++y) {
       const int wanted = static_cast<int>(static_cast<qint64>(y) * source_.height() / size_.height());
-      for (; read <= wanted; ++read) stream->readRows(reinterpret_cast<uchar*>(in.data()), 0, 1);
+      for (; done <= wanted; ++done) read();
       for (int x = 0; x < size_.width(); ++x) out[static_cast<size_t>(x)] = in[static_cast<size_t>(xs[static_cast<size_t>(x)])];
       eachRow(out.data());
     }
@@ -119,6 +131,7 @@ class FrameRows final {
   QSize source_;
   QSize size_;
   bool alpha_ = false;
+  bool reading_ = false;
 };
 
 }  // namespace
@@ -130,16 +143,28 @@ QString GifActions::createGifNow(const GifCreateRequest& request) {
     AnimatedGifEncoder encoder(loopCountToWrite(request.loop, request.loopCount),
                                [&file](const QByteArray& bytes) { writeImageOutput(file, bytes); });
     const QSize target(std::max(1, request.targetWidth), std::max(1, request.targetHeight));
+    int index = 0;
     for (const GifFrame& frame : request.frames) {
-      // A damaged frame is left out; one over the cap or the memory bound ends the run.
+      ++index;
+      // A frame counts when it decoded whole: one that does not stops the run with its number and
+      // its cause, never a shorter animation called a success. One over the cap or the memory
+      // bound says so itself.
+      const auto unreadable = [&] {
+        return ImagePartUnreadableError(frame.path, QStringLiteral("image_tools.gif.frame_unreadable"),
+                                        QString::fromUtf8("第 {index} 帧无法读取：{cause}"), index, std::current_exception());
+      };
       std::optional<FrameRows> rows;
       try {
         const core::file::PictureSource source = openImageFile(frame.path);
         const ImageHeader header = readImageHeader(source, frame.path);
         if (header.tooLarge()) throw ImageTooLargeError(frame.path, header.canvas, kMaxImagePixels);
         rows.emplace(frame.path, header.format, request.resize, target);
-      } catch (const ImageUnreadableError&) {
-        continue;
+      } catch (const ImageTooLargeError&) {
+        throw;
+      } catch (const ImageToolError&) {
+        throw unreadable();
+      } catch (const core::file::LocalFileError&) {
+        throw unreadable();
       }
       const QSize size = rows->size();
       const int delay = delayHundredths(frame.delay);
@@ -149,28 +174,25 @@ QString GifActions::createGifNow(const GifCreateRequest& request) {
         try {
           rows->pass([&](const QRgb* row) { std::memcpy(image.scanLine(y++), row, size_t(size.width()) * 4); });
         } catch (const ImageToolError&) {
-          continue;  // its data is damaged: left out as a frame that does not decode
+          throw unreadable();
+        } catch (const core::file::LocalFileError&) {
+          throw unreadable();
         }
         encoder.addFrame(image, delay);
         continue;
       }
-      // The passes before the last only read: a frame whose data fails there is left out, one that
-      // fails while its indices are being written ends the run.
-      const int passes = rows->alpha() ? 3 : 2;
-      int started = 0;
-      bool reading = false;
+      // A large frame is read again for each of its encoder's passes.
       try {
-        encoder.addFrame(size, rows->alpha(), [&](const std::function<void(const QRgb*)>& eachRow) {
-          ++started;
-          reading = true;
-          rows->pass(eachRow);
-          reading = false;
-        }, delay);
+        encoder.addFrame(size, rows->alpha(), [&](const std::function<void(const QRgb*)>& eachRow) { rows->pass(eachRow); },
+                         delay);
       } catch (const ImageTooLargeError&) {
         throw;
       } catch (const ImageToolError&) {
-        if (!reading) throw;
-        if (started >= passes) throw ImageUnreadableError(frame.path);
+        if (!rows->failedReading()) throw;
+        throw unreadable();
+      } catch (const core::file::LocalFileError&) {
+        if (!rows->failedReading()) throw;
+        throw unreadable();
       }
     }
     if (encoder.frameCount() == 0) {

@@ -47,10 +47,12 @@ class GifActions final {
   [[nodiscard]] static QCoro::Task<ImageToolItemLoad<GifFrame>> loadFrame(QString path, int delayMilliseconds);
   [[nodiscard]] static ImageToolItemLoad<GifFrame> loadFrameNow(const QString& path, int delayMilliseconds);
 
-  // Writes the animation into the folder without overwriting and answers the path written.
-  // Raises core::file::FileError when a frame's file cannot be read, ImageTooLargeError for a frame
-  // over the pixel cap (checked from its header before decoding), ImageToolError (state) with the
-  // request's message when no frame decodes, and what the writer raises.
+  // Writes the animation into the folder without overwriting and answers the path written. Every
+  // frame counts: one that does not decode whole (damaged, cut short, its file gone or refused by
+  // the opener, its reader ended) raises ImagePartUnreadableError naming its number and its cause,
+  // and nothing is written. Raises ImageTooLargeError for a frame over the pixel cap (checked from
+  // its header before decoding) or the memory bound, ImageToolError (state) with the request's
+  // message when there is no frame, and what the writer raises.
   [[nodiscard]] static QCoro::Task<QString> createGif(GifCreateRequest request);
   [[nodiscard]] static QString createGifNow(const GifCreateRequest& request);
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -158,28 +161,63 @@ TEST_F(GifFiles, NamesNeverOverwrite) {
   EXPECT_EQ(GifActions::createGifNow(request({frame(red, 100)})), dir.filePath("out/animation_1.gif"));
 }
 
-TEST_F(GifFiles, FailuresOfReadingAndDecoding) {
-  const QString a = put("a.png", itt::filledImage(4, 4, qRgb(255, 0, 0)));
-  const QString b = put("b.png", itt::filledImage(4, 4, qRgb(0, 255, 0)));
-  const QList<GifFrame> frames{frame(a, 100), frame(b, 100)};
-  ASSERT_TRUE(QFile::remove(a) && QFile::remove(b));
-  EXPECT_THROW((void)GifActions::createGifNow(request(frames)), core::file::FileError);
+// A frame counts when it decoded whole: one that does not ends the run with its number and its
+// cause, and nothing is written, never a shorter animation called a success.
+TEST_F(GifFiles, AFrameThatDoesNotDecodeWholeEndsTheRunNamingIt) {
+  QList<GifFrame> five;
+  for (int i = 0; i < 5; ++i) {
+    five << frame(put(QStringLiteral("f%1.png").arg(i), itt::noiseImage(64, 48)), 100);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;  // done to the frames after they were listed
+    int frame;                    // the number named
+    QString cause;                // a part of the cause's words
+  };
+  const auto cut = [&](int i) {
+    const QByteArray bytes = itt::readFile(five[i].path);
+    itt::writeFile(five[i].path, bytes.left(bytes.size() * 6 / 10));
+  };
+  const std::vector<Case> cases{
+      {"two frames cut to 60 %", [&] { cut(2); cut(4); }, 3, QString::fromUtf8("图片数据不完整")},
+      {"a frame no longer a picture", [&] { itt::writeFile(five[1].path, "just words"); }, 2,
+       QString::fromUtf8("无法读取图片")},
+      {"a frame's file gone", [&] { QFile::remove(five[0].path); }, 1, QString::fromUtf8("文件不存在")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray kept[5] = {itt::readFile(five[0].path), itt::readFile(five[1].path), itt::readFile(five[2].path),
+                                itt::readFile(five[3].path), itt::readFile(five[4].path)};
+    c.spoil();
+    try {
+      (void)GifActions::createGifNow(request(five));
+      ADD_FAILURE() << "a frame that does not decode was left out of a GIF called made";
+    } catch (const ImagePartUnreadableError& error) {
+      EXPECT_EQ(error.index(), c.frame);
+      const QString text = imageToolErrorMessage(std::current_exception());
+      EXPECT_TRUE(text.startsWith(QString::fromUtf8("第 %1 帧无法读取：").arg(c.frame))) << text.toStdString();
+      EXPECT_TRUE(text.contains(c.cause)) << text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/animation.gif")));
+    for (int i = 0; i < 5; ++i) itt::writeFile(five[i].path, kept[i]);
+  }
+  // Whole again, the five frames make a five-frame file (counted by gifsicle where it is installed).
+  const QString written = GifActions::createGifNow(request(five));
+  EXPECT_EQ(gifTestFrames(itt::readFile(written)).size(), 5);
+  if (const auto info = itt::runChecker("gifsicle", {"--info", written})) {
+    EXPECT_TRUE(info->output.contains("5 images")) << info->output.toStdString();
+  }
+}
 
-  itt::writeFile(a, "just words");
-  itt::writeFile(b, "more words");
+TEST_F(GifFiles, NoFrameAtAllIsTheEncodingFailure) {
   try {
-    (void)GifActions::createGifNow(request(frames));
-    ADD_FAILURE() << "no frame decodes, yet a file was written";
+    (void)GifActions::createGifNow(request({}));
+    ADD_FAILURE() << "an animation of no frame was written";
   } catch (const ImageToolError& error) {
     EXPECT_EQ(error.kind(), ImageToolErrorKind::state);
     EXPECT_EQ(error.message(), "GIF 编码失败");
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("out/animation.gif")));
-
-  // One undecodable frame is left out; the others still make the file.
-  const QString c = put("c.png", itt::filledImage(4, 4, qRgb(0, 0, 255)));
-  const QString written = GifActions::createGifNow(request({frames[0], frame(c, 100)}));
-  EXPECT_EQ(gifTestFrames(itt::readFile(written)).size(), 1);
 }
 
 TEST_F(GifFiles, AFrameOverThePixelCapEndsTheRunFromItsHeaderAndWritesNothing) {

@@ -97,6 +97,29 @@ TEST_F(ImageGifPageFlow, FramesGatherOnceTheBarNeedsTwoAndTheFileIsWrittenWithIt
   EXPECT_NE(page->findChild<QWidget*>("image_gif_drop_zone"), nullptr);
 }
 
+// Five frames, two cut to 60 % after they were listed: no three-frame GIF called made, but the
+// failure naming the first cut frame, and no file.
+TEST_F(ImageGifPageFlow, FramesCutShortFailTheRunNamingTheFirst) {
+  QStringList five;
+  for (int i = 0; i < 5; ++i) {
+    five << itt::writeFile(dir.filePath(QString("n%1.png").arg(i)), encodePng(itt::noiseImage(24, 16), 6));
+  }
+  addAll(five);
+  for (const int i : {2, 4}) {
+    const QByteArray whole = itt::readFile(five[i]);
+    itt::writeFile(five[i], whole.left(whole.size() * 6 / 10));
+  }
+  scope.nextFolder = dir.filePath("out");
+  QDir().mkpath(*scope.nextFolder);
+  page->createGif();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isGenerating() && scope.last().has_value(); }));
+  EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_NE(scope.last()->title, QString::fromUtf8("GIF 生成成功！"));
+  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("GIF 生成失败: 第 3 帧无法读取：图片数据不完整")))
+      << scope.last()->message.toStdString();
+  EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Files).isEmpty());
+}
+
 // The title row carries the "完整版" badge right after the title's text, with frames and without.
 TEST_F(ImageGifPageFlow, TheTitleRowCarriesTheFullVersionBadge) {
   const auto badgeFollowsTitle = [this] {

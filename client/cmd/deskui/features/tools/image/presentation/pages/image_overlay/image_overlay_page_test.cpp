@@ -90,6 +90,25 @@ TEST_F(ImageOverlayPageFlow, LayersListTopFirstReorderKeepsTheSelectionAndOpacit
   EXPECT_EQ(page->position(), "center");
 }
 
+// A layer cut short after it was listed is no success with an output of the rest: the run fails
+// naming the layer and why, and writes nothing.
+TEST_F(ImageOverlayPageFlow, ALayerCutShortFailsTheRunNamingIt) {
+  const QString layer = itt::writeFile(dir.filePath("layer.png"), encodePng(itt::noiseImage(20, 20), 6));
+  add({base, layer}, 2);
+  const QByteArray whole = itt::readFile(layer);
+  itt::writeFile(layer, whole.left(whole.size() * 6 / 10));
+  const QString out = dir.filePath("out");
+  QDir().mkpath(out);
+  scope.nextFolder = out;
+  page->doOverlay();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
+  EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::error);
+  EXPECT_NE(scope.last()->title, QString::fromUtf8("叠加完成！"));
+  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("叠加失败: 图层 1 无法读取：图片数据不完整")))
+      << scope.last()->message.toStdString();
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ImageOverlayPageFlow, TheRunWritesTheLayersAsTheyWereAtItsStart) {
   add({base, red}, 2);
   scope.nextFolder.reset();

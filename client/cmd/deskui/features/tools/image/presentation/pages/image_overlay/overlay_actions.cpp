@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_overlay/overlay_actions.h"
 
 #include "core/async/worker.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
@@ -11,7 +12,6 @@
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -31,30 +31,38 @@ double overlayFactor(double opacity) { return std::clamp(opacity, 0.0, 1.0); }
 // An alpha times the opacity factor, rounded halves away from zero.
 int overlayAlpha(int alpha, double factor) { return static_cast<int>(roundHalfAway(alpha * factor)); }
 
-// A picture's rows as the canvas passes over them: streamed where its format allows (a JPEG, a
-// PNG), else decoded whole. Raises what decodeImageBytes raises.
-std::unique_ptr<ImageRowStream> overlayRowsOf(const QString& path) {
-  const core::file::PictureSource source = openImageFile(path);
+// One layer's file as its header says, checked before any reader starts on its rows.
+struct OverlayInput {
+  qsizetype index = 0;
+  core::file::PictureSource source;
+  QByteArray format;
+  QSize size;
+};
+
+OverlayInput overlayInputOf(qsizetype index, const QString& path) {
+  core::file::PictureSource source = openImageFile(path);
   const ImageHeader header = readImageHeader(source, path);
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.canvas, kMaxImagePixels);
   }
-  return ImageRowStream::openChecked(source, header.format, header.size, path);
+  return {index, std::move(source), header.format, header.size};
 }
 
-// A layer whose data turned out unreadable while it was drawn: the composition starts again
-// without it, as a layer that does not decode is left out.
-struct OverlayLayerUnreadable final {
-  qsizetype index;
-};
+// A layer counts when it decoded whole: one that does not stops the run naming it, never an output
+// without it called a success.
+[[noreturn]] void layerUnreadable(qsizetype index, const QString& path) {
+  throw ImagePartUnreadableError(path, QStringLiteral("image_tools.overlay.layer_unreadable"),
+                                 QString::fromUtf8("图层 {index} 无法读取：{cause}"), static_cast<int>(index),
+                                 std::current_exception());
+}
 
 // A layer over the canvas, as drawImageOver draws it: squeezed to the canvas by nearest rows and
 // columns where it is larger, at its offset, its alpha times its opacity below 1.
 class OverlayLayerRows final {
  public:
-  OverlayLayerRows(qsizetype index, std::unique_ptr<ImageRowStream> rows, QSize canvas, const QString& position,
-                   double opacity)
-      : index_(index), rows_(std::move(rows)), source_(rows_->sourceSize()), canvasWidth_(canvas.width()),
+  OverlayLayerRows(qsizetype index, QString path, std::unique_ptr<ImageRowStream> rows, QSize canvas,
+                   const QString& position, double opacity)
+      : index_(index), path_(std::move(path)), rows_(std::move(rows)), source_(rows_->sourceSize()), canvasWidth_(canvas.width()),
         factor_(overlayFactor(opacity)), fade_(opacity < 1) {
     const QPointF offset = OverlayActions::calculateOffset(canvas, source_, position);
     at_ = QPoint(static_cast<int>(std::trunc(offset.x())), static_cast<int>(std::trunc(offset.y())));
@@ -77,7 +85,7 @@ class OverlayLayerRows final {
         rows_->readRows(reinterpret_cast<uchar*>(row_.data()), 0, 1);
       }
     } catch (const ImageToolError&) {
-      throw OverlayLayerUnreadable{index_};
+      layerUnreadable(index_, path_);
     }
     const int left = std::max(0, at_.x());
     const int right = std::min(canvasWidth_, at_.x() + drawn_.width());
@@ -94,6 +102,7 @@ class OverlayLayerRows final {
 
  private:
   qsizetype index_;
+  QString path_;
   std::unique_ptr<ImageRowStream> rows_;
   QSize source_;
   QSize drawn_;
@@ -109,29 +118,69 @@ class OverlayLayerRows final {
 // Learns the canvas before the first band and gives the consumer of the bands.
 using OverlayStart = std::function<BandFn(QSize canvas, bool alpha)>;
 
-// One composition of the visible layers other than those left out, a band of canvas rows at a
-// time; the base's and each layer's rows are read as the bands reach them.
-void composeOverlayOnce(const OverlayRequest& request, const QSet<qsizetype>& leftOut, const OverlayStart& start) {
+// Bands the compose and encode stages hold between them (image_bands.h pipes a few in flight).
+constexpr qint64 kOverlayBandsHeld = 4;
+
+// The composition of the visible layers, a band of canvas rows at a time; the base's and each
+// layer's rows are read as the bands reach them. Every layer read is admitted with the others
+// against the memory bound before the first reader starts on its rows.
+void composeOverlay(const OverlayRequest& request, const OverlayStart& start) {
+  if (request.layers.isEmpty()) {
+    // visible-text-ok: an argument failure the page never causes (it offers no run without layers)
+    throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
+  }
   const OverlayImage& base = request.layers.first();
-  std::unique_ptr<ImageRowStream> baseRows;
+  std::vector<OverlayInput> inputs;
   try {
-    baseRows = overlayRowsOf(base.path);
+    inputs.push_back(overlayInputOf(0, base.path));
   } catch (const ImageUnreadableError&) {
     throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
   }
-  const QSize canvas = baseRows->sourceSize();
-  const bool alpha = !base.isVisible || base.opacity < 1 || baseRows->hasAlpha();
-  std::vector<OverlayLayerRows> layers;
   for (qsizetype i = 1; i < request.layers.size(); ++i) {
     const OverlayImage& layer = request.layers.at(i);
-    if (!layer.isVisible || layer.opacity <= 0 || leftOut.contains(i)) {
+    if (!layer.isVisible || layer.opacity <= 0) {
       continue;  // not read at all
     }
     try {
-      layers.emplace_back(i, overlayRowsOf(layer.path), canvas, request.position, layer.opacity);
-    } catch (const ImageUnreadableError&) {
-      continue;  // a damaged layer is left out; one over the cap ends the run
+      inputs.push_back(overlayInputOf(i, layer.path));
+    } catch (const ImageTooLargeError&) {
+      throw;
+    } catch (const ImageToolError&) {
+      layerUnreadable(i, layer.path);
+    } catch (const core::file::LocalFileError&) {
+      layerUnreadable(i, layer.path);
     }
+  }
+  const QSize canvas = inputs.front().size;
+  {
+    std::vector<ConcurrentPicture> together;
+    for (const OverlayInput& input : inputs) {
+      together.push_back({input.source, request.layers.at(input.index).path, input.format, input.size});
+    }
+    admitConcurrentPictures(together, qint64(canvas.width()) * 4 * kOverlayBandRows * kOverlayBandsHeld);
+  }
+  std::unique_ptr<ImageRowStream> baseRows;
+  try {
+    baseRows = ImageRowStream::openChecked(inputs.front().source, inputs.front().format, canvas, base.path);
+  } catch (const ImageTooLargeError&) {
+    throw;
+  } catch (const ImageUnreadableError&) {
+    throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
+  }
+  const bool alpha = !base.isVisible || base.opacity < 1 || baseRows->hasAlpha();
+  std::vector<OverlayLayerRows> layers;
+  for (size_t k = 1; k < inputs.size(); ++k) {
+    const OverlayInput& input = inputs[k];
+    const OverlayImage& layer = request.layers.at(input.index);
+    std::unique_ptr<ImageRowStream> rows;
+    try {
+      rows = ImageRowStream::openChecked(input.source, input.format, input.size, layer.path);
+    } catch (const ImageTooLargeError&) {
+      throw;
+    } catch (const ImageToolError&) {
+      layerUnreadable(input.index, layer.path);
+    }
+    layers.emplace_back(input.index, layer.path, std::move(rows), canvas, request.position, layer.opacity);
   }
   const double baseFactor = overlayFactor(base.opacity);
   const BandFn consume = start(canvas, alpha);
@@ -141,6 +190,8 @@ void composeOverlayOnce(const OverlayRequest& request, const QSet<qsizetype>& le
       try {
         // A hidden base is read all the same: one that does not decode fails the run as before.
         baseRows->readRows(reinterpret_cast<uchar*>(out), 0, 1);
+      } catch (const ImageReadInterruptedError&) {
+        throw;  // its reader ended: nothing is known against the file
       } catch (const ImageToolError&) {
         throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
       }
@@ -157,22 +208,6 @@ void composeOverlayOnce(const OverlayRequest& request, const QSet<qsizetype>& le
     }
   };
   pipeBands(canvas.height(), canvas.width(), kOverlayBandRows, compose, consume);
-}
-
-void composeOverlay(const OverlayRequest& request, const OverlayStart& start) {
-  if (request.layers.isEmpty()) {
-    // visible-text-ok: an argument failure the page never causes (it offers no run without layers)
-    throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
-  }
-  QSet<qsizetype> leftOut;
-  for (;;) {
-    try {
-      composeOverlayOnce(request, leftOut, start);
-      return;
-    } catch (const OverlayLayerUnreadable& unreadable) {
-      leftOut.insert(unreadable.index);
-    }
-  }
 }
 
 }  // namespace
@@ -235,14 +270,19 @@ QString OverlayActions::outputFileName(const QString& suffix) {
 }
 
 QString OverlayActions::doOverlayNow(const OverlayRequest& request) {
-  // Encoded as the bands are composed: the canvas is never held whole.
-  std::optional<PngRowEncoder> encoder;
-  composeOverlay(request, [&encoder](QSize size, bool alpha) -> BandFn {
-    encoder.emplace(size.width(), size.height(), alpha, 6, PngRowFilter::paeth);
-    return [&encoder](int, int rows, uchar* band, qsizetype stride) { encoder->writeRows(band, stride, rows); };
-  });
-  return core::file::SafeOutputFile::writeBytes(QDir(request.outputFolder).filePath(outputFileName(request.fileSuffix)),
-                                                encoder->finish());
+  // Encoded and written as the bands are composed: neither the canvas nor its file is held whole.
+  return core::file::SafeOutputFile::writeWith(
+      QDir(request.outputFolder).filePath(outputFileName(request.fileSuffix)), [&](QIODevice& file) {
+        std::optional<PngRowEncoder> encoder;
+        composeOverlay(request, [&](QSize size, bool alpha) -> BandFn {
+          encoder.emplace(size.width(), size.height(), alpha, 6, PngRowFilter::paeth);
+          return [&](int, int rows, uchar* band, qsizetype stride) {
+            encoder->writeRows(band, stride, rows);
+            writeImageOutput(file, encoder->takeWritten());
+          };
+        });
+        writeImageOutput(file, encoder->finish());
+      });
 }
 
 QCoro::Task<QString> OverlayActions::doOverlay(OverlayRequest request) {

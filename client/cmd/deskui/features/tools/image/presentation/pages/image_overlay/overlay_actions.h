@@ -48,11 +48,13 @@ class OverlayActions final {
   // The layer's top-left corner on the canvas for the position key, exact halves, unclamped.
   [[nodiscard]] static QPointF calculateOffset(QSize canvas, QSize layer, const QString& position);
 
-  // The composite of the visible layers over the base (hidden base: transparent canvas).
-  // Raises ImageToolArgumentError ("layers", "至少需要一个图片图层") for no layers, ImageToolError
-  // (format) with the request's message when the base does not decode, ImageTooLargeError for a
-  // layer over the pixel cap (checked from its header before decoding), core::file::FileError
-  // when a file to draw cannot be read.
+  // The composite of the visible layers over the base (hidden base: transparent canvas). Every
+  // visible layer counts: one that does not decode whole raises ImagePartUnreadableError naming its
+  // number and its cause. Raises ImageToolArgumentError ("layers", "至少需要一个图片图层") for no
+  // layers, ImageToolError (format) with the request's message when the base does not decode,
+  // ImageTooLargeError for a layer over the pixel cap (checked from its header before decoding) or
+  // for the layers whose readers together would pass the memory bound (admitted together before
+  // any is read), core::file::FileError when the base's file cannot be read.
   [[nodiscard]] static QImage composeNow(const OverlayRequest& request);
   // composeNow, encoded as PNG (level 6, Paeth rows) and written as "overlay" + suffix + ".png"
   // into the folder without overwriting; answers the path written.

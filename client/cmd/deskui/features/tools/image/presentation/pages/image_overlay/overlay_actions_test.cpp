@@ -7,9 +7,11 @@
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "testing/picture_memory_bound.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -214,15 +216,80 @@ QByteArray pngWithAnUnknownFilter(const QByteArray& png) {
 
 // A layer whose data fails only once it is drawn (a row filter that does not exist, which the
 // completeness check does not read) is left out, as one that does not decode at all.
-TEST_F(OverlayFiles, ALayerFoundDamagedWhileDrawnIsLeftOut) {
+// A layer counts when it decoded whole: one that does not ends the run naming it and its cause,
+// and nothing is written, never an output without it called done. A hidden layer is not read.
+TEST_F(OverlayFiles, ALayerThatDoesNotDecodeWholeEndsTheRunNamingIt) {
   const QString base = put("base.png", itt::gradientImage(60, 80));
-  const QByteArray damaged = pngWithAnUnknownFilter(encodePng(itt::noiseImage(60, 80), 6));
-  const QString broken = itt::writeFile(dir.filePath("broken.png"), damaged);
-  ASSERT_NO_THROW((void)readImageHeader(damaged, broken));
-  ASSERT_TRUE(decodeImage(damaged).isNull());
   const QString small = put("small.png", itt::filledImage(10, 10, qRgb(0, 255, 0)));
-  const QImage composed = OverlayActions::composeNow(request({layer(base), layer(broken), layer(small)}));
-  EXPECT_EQ(composed, OverlayActions::composeNow(request({layer(base), layer(small)})));
+  const QByteArray whole = encodePng(itt::noiseImage(60, 80), 6);
+  const struct {
+    const char* what;
+    QByteArray bytes;  // of the second layer, empty: its file gone
+    QString cause;
+  } cases[] = {
+      {"damaged while drawn", pngWithAnUnknownFilter(whole), QString::fromUtf8("无法读取图片")},
+      {"cut to 60 %", whole.left(whole.size() * 6 / 10), QString::fromUtf8("图片数据不完整")},
+      {"no picture", "words", QString::fromUtf8("无法读取图片")},
+      {"its file gone", {}, QString::fromUtf8("文件不存在")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath(QStringLiteral("layer.png"));
+    const OverlayImage listed = layer(put("layer.png", itt::noiseImage(60, 80)));
+    if (c.bytes.isEmpty()) {
+      QFile::remove(path);
+    } else {
+      itt::writeFile(path, c.bytes);
+    }
+    for (const bool write : {false, true}) {
+      try {
+        const OverlayRequest asked = request({layer(base), listed, layer(small)});
+        if (write) {
+          (void)OverlayActions::doOverlayNow(asked);
+        } else {
+          (void)OverlayActions::composeNow(asked);
+        }
+        ADD_FAILURE() << "a layer that does not decode was left out of an overlay called done";
+      } catch (const ImagePartUnreadableError& error) {
+        EXPECT_EQ(error.index(), 1);
+        const QString text = imageToolErrorMessage(std::current_exception());
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8("图层 1 无法读取："))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.cause)) << text.toStdString();
+      }
+    }
+    EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Files).isEmpty());
+    OverlayImage hidden = listed;
+    hidden.isVisible = false;
+    EXPECT_EQ(OverlayActions::composeNow(request({layer(base), hidden, layer(small)})),
+              OverlayActions::composeNow(request({layer(base), layer(small)})));
+  }
+}
+
+// The layers are admitted together: pictures each read within the bound, whose readers together
+// would pass it, are refused before any is read (four at the cap, as a scaled-down bound shows).
+TEST_F(OverlayFiles, LayersAreAdmittedTogetherAgainstTheMemoryBound) {
+  // Bitmaps are decoded whole in their readers: each holds its 700 × 700 × 4 bytes while drawn.
+  QList<OverlayImage> layers;
+  for (int i = 0; i < 4; ++i) {
+    const QString path = itt::writeFile(dir.filePath(QStringLiteral("layer%1.bmp").arg(i)),
+                                        encodeBmp(itt::filledImage(700, 700, qRgb(40 * i, 90, 200))));
+    layers << layer(path);
+  }
+  const deskui_testing::ScopedPictureMemoryBoundEverywhere bound(qint64(8) << 20);
+  try {
+    (void)OverlayActions::doOverlayNow(request(layers));
+    ADD_FAILURE() << "four layers past the bound together were read";
+  } catch (const ImageTooLargeError& error) {
+    EXPECT_GT(error.memory().needed, error.memory().bound);
+    const QString text = imageToolErrorMessage(std::current_exception());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("超过 8 MB 的上限"))) << text.toStdString();
+  }
+  EXPECT_TRUE(QDir(dir.filePath("out")).entryList(QDir::Files).isEmpty());
+  // Three fit together, and are drawn.
+  const QString written = OverlayActions::doOverlayNow(request(layers.mid(0, 3)));
+  if (const auto identified = itt::runChecker("identify", {written})) {
+    EXPECT_TRUE(identified->output.contains("700x700")) << identified->output.toStdString();
+  }
 }
 
 TEST_F(OverlayFiles, Failures) {
@@ -242,10 +309,6 @@ TEST_F(OverlayFiles, Failures) {
     EXPECT_EQ(error.kind(), ImageToolErrorKind::format);
     EXPECT_EQ(error.message(), "无法解析图片");
   }
-  const QString base = put("base.png", itt::filledImage(6, 6, qRgb(1, 2, 3)));
-  EXPECT_EQ(OverlayActions::composeNow(request({layer(base), textLayer})).pixel(2, 2), qRgb(1, 2, 3));
-  EXPECT_THROW((void)OverlayActions::composeNow(request({layer(base), {.path = dir.filePath("gone.png")}})),
-               core::file::FileError);
   EXPECT_EQ(OverlayActions::loadImageNow(text).item, std::nullopt);
 }
 

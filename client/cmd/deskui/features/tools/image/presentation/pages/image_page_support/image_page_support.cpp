@@ -359,7 +359,9 @@ void FittedImageView::load() {
   loadedSide_ = side;
   const quint64 run = ++load_;
   (void)[](FittedImageView* self, QString path, int side, quint64 run, core::async::LifetimeToken alive) -> QCoro::Task<> {
-    const QImage image = co_await core::async::runOnWorker([path, side] { return loadCheckedThumbnail(path, side); });
+    // Every page that shows one offers TIFF in its picker.
+    const QImage image = co_await core::async::runOnWorker(
+        [path, side] { return loadCheckedThumbnail(path, side, kImageToolFormatsWithTiff); });
     if (!alive || run != self->load_) co_return;
     self->image_ = image;
     self->failed_ = image.isNull();

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -297,6 +301,25 @@ TEST_F(ImageStitchPageFlow, EveryFileLeftOutSaysWhy) {
   EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
   EXPECT_EQ(scope.last()->message,
             QString::fromUtf8("2 个文件未添加: empty.jpg: 文件为空, notes.png: 不是可识别的图片"));
+}
+
+// A pipe, a device and a link to itself are named by the opener's words, never "文件不存在".
+TEST_F(ImageStitchPageFlow, APipeADeviceAndASelfLinkLeftOutSayWhatTheyAre) {
+  const QString fifo = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString device = dir.filePath("zero.jpg");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+  const QString self = dir.filePath("self.png");
+  ASSERT_EQ(::symlink(QFile::encodeName(self).constData(), QFile::encodeName(self).constData()), 0);
+  page->addImageFiles({photos[0], fifo, device, self});
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->images().size() == 1 && !scope.posted.empty(); }));
+  EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
+  const QString message = scope.last()->message;
+  EXPECT_TRUE(message.startsWith(QString::fromUtf8("3 个文件未添加: "))) << message.toStdString();
+  EXPECT_EQ(message.count(QString::fromUtf8("不是普通文件")), 2) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromUtf8("链接无法打开，它指向自身或已不存在的位置：self.png"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("pipe.png")) && message.contains(QStringLiteral("zero.jpg"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QString::fromUtf8("文件不存在"))) << message.toStdString();
 }
 
 // A picture cut short is marked as it comes onto the list (not first refused by the stitch): its

@@ -5,6 +5,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/caught_failure.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
@@ -90,7 +91,7 @@ QCoro::Task<> UnifiedRecognitionPage::pickFiles() {
     co_return;
   }
   addImages(items.items);
-  warnCutShort(items.cutShort);
+  warnLeftOut(items);
 }
 
 QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
@@ -119,12 +120,12 @@ QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
                    {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
-  if (items.items.empty() && items.cutShort.isEmpty()) {
+  if (items.items.empty() && items.cutShort.isEmpty() && items.skipped.empty()) {
     showError(text("plugin_manager.image.folder_no_images", "文件夹中没有可识别的图片"));
     co_return;
   }
   addImages(items.items);
-  if (!warnCutShort(items.cutShort)) showAddedImages(static_cast<int>(items.items.size()));
+  if (!warnLeftOut(items)) showAddedImages(static_cast<int>(items.items.size()));
 }
 
 QCoro::Task<> UnifiedRecognitionPage::handleDroppedFiles(QStringList paths) {
@@ -144,22 +145,32 @@ QCoro::Task<> UnifiedRecognitionPage::handleDroppedFiles(QStringList paths) {
                    {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}), core::feedback::AppFeedbackMessageForm::explainsItself);
     co_return;
   }
-  if (items.items.empty() && items.cutShort.isEmpty()) {
+  if (items.items.empty() && items.cutShort.isEmpty() && items.skipped.empty()) {
     co_return;
   }
   addImages(items.items);
-  if (!warnCutShort(items.cutShort)) showAddedImages(static_cast<int>(items.items.size()));
+  if (!warnLeftOut(items)) showAddedImages(static_cast<int>(items.items.size()));
 }
 
-bool UnifiedRecognitionPage::warnCutShort(const QStringList& paths) {
-  if (paths.isEmpty()) return false;
-  QStringList names;
-  for (const QString& path : paths) names.append(QFileInfo(path).fileName());
-  if (auto* container = scope()) {
-    container->read(core::feedback::appFeedbackProvider.notifier())
-        .warning(text("plugin_manager.image.cut_short_skipped", "{count} 张图片数据不完整（文件被截断或没有完整保存），未添加：{files}",
-                      {{QStringLiteral("count"), static_cast<int>(paths.size())},
+bool UnifiedRecognitionPage::warnLeftOut(const OcrCollectedImages& collected) {
+  QStringList parts;
+  if (!collected.cutShort.isEmpty()) {
+    QStringList names;
+    for (const QString& path : collected.cutShort) names.append(QFileInfo(path).fileName());
+    parts.append(text("plugin_manager.image.cut_short_skipped", "{count} 张图片数据不完整（文件被截断或没有完整保存），未添加：{files}",
+                      {{QStringLiteral("count"), static_cast<int>(collected.cutShort.size())},
                        {QStringLiteral("files"), names.join(QStringLiteral(", "))}}));
+  }
+  if (!collected.skipped.empty()) {
+    QStringList causes;
+    for (const auto& error : collected.skipped) causes.append(core::feedback::localFailureText(table_, error));
+    parts.append(text("plugin_manager.image.unreadable_skipped", "{count} 个文件无法读取，未添加：{files}",
+                      {{QStringLiteral("count"), static_cast<int>(collected.skipped.size())},
+                       {QStringLiteral("files"), causes.join(QStringLiteral("；"))}}));
+  }
+  if (parts.isEmpty()) return false;
+  if (auto* container = scope()) {
+    container->read(core::feedback::appFeedbackProvider.notifier()).warning(parts.join(QLatin1Char('\n')));
   }
   return true;
 }

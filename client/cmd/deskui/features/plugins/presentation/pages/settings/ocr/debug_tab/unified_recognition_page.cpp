@@ -454,7 +454,7 @@ void UnifiedRecognitionPage::showSelected() {
   previewBadge_->setStatus(item->status);
   previewImage_->setItem(item);
   setText(previewSize_, text("plugin_manager.image.file_size_value", "大小：{size}",
-                             {{QStringLiteral("size"), ImageUtils::formatFileSize(item->bytes.size())}}));
+                             {{QStringLiteral("size"), ImageUtils::formatFileSize(item->size)}}));
   setText(previewPath_,
           text("plugin_manager.image.path_value", "路径：{path}", {{QStringLiteral("path"), item->path}}));
   previewDuration_->setVisible(item->processingTimeMs.has_value());

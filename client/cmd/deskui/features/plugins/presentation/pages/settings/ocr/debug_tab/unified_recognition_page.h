@@ -14,6 +14,10 @@
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/models/image_item.h"
 
+namespace features::plugin_manager {
+struct OcrCollectedImages;
+}
+
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -70,8 +74,9 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   void showActionBar();
   void addImages(const std::vector<ImageItemPtr>& items);
   void showAddedImages(int count);
-  // Names the pictures left out as cut short; false when there are none.
-  bool warnCutShort(const QStringList& paths);
+  // Names the pictures left out as cut short and the files that could not be taken, each with its
+  // cause, in one warning; false when there are none.
+  bool warnLeftOut(const OcrCollectedImages& collected);
   void showError(const QString& text, core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
   void showSuccess(const QString& text);
   [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;

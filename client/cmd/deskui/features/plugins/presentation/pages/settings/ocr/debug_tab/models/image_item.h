@@ -1,9 +1,10 @@
 #pragma once
 
-// One image collected on the OCR debug tab: its identity and bytes never change; its status and
-// outcome are changed in place by the batch state and by a recognition run, which share it.
+// One image collected on the OCR debug tab: its identity never changes; its status and outcome are
+// changed in place by the batch state and by a recognition run, which share it. It holds the file's
+// size, not its bytes: a run reads each file when it sends it, one at a time (a folder of large
+// pictures held whole took App to gigabytes).
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ struct ImageItem final {
   QString id;    // creation time in ms since the epoch, "_" and the position in its collection
   QString name;  // the file name without folders
   QString path;  // the full path; the key for duplicates
-  QByteArray bytes;
+  std::int64_t size = 0;  // the file's bytes when it was added
   ImageItemStatus status = ImageItemStatus::pending;
   std::optional<ocr_debug::OcrResult> result;
   std::optional<QString> errorMessage;

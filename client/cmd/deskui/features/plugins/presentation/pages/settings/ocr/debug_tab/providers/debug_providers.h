@@ -2,7 +2,7 @@
 
 // The OCR debug tab's list of images and the settings of its next run, kept for the whole run of
 // the program: leaving the page and coming back shows the same list, selection, options and flags.
-// The bytes of every image stay in memory until it is removed or the list cleared.
+// An image is its path and size: its bytes are read only when a run sends it.
 
 #include <functional>
 #include <memory>

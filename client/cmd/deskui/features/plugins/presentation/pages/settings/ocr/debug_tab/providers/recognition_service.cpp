@@ -10,9 +10,12 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/outside_file.h"
 #include "core/file/picture_data.h"
+#include "core/file/picture_reader.h"
+#include "core/file/picture_source.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/file_pick.h"
@@ -31,47 +34,78 @@ core::feedback::CaughtFailure ownWords(QString text) {
 
 std::int64_t ocrNowMs() { return core::async::now().toMSecsSinceEpoch(); }
 
-// What one image adds to a batch submission, computed without copying its bytes.
+// What one image adds to a batch submission, from its file's size.
 std::int64_t ocrBatchImageContribution(const ImageItem& item) {
-  return ocrBatchImageBytes(OcrBatchImage{item.id, item.bytes, item.name});
+  return ocrBatchImageBytes(OcrBatchImage{item.id, {}, item.name}, item.size);
 }
 
 // The run was cancelled by the user: no further batch is sent.
 class OcrRunCancelled final : public std::exception {};
 
-// A whole file through the one opener, or none when it cannot be read.
-std::optional<QByteArray> readOcrFile(const QString& path) {
-  try {
-    return core::file::readOutsideFile(path, kOcrFileLimitBytes);
-  } catch (const core::file::LocalFileError&) {
+using core::file::LocalFailureCause;
+using core::file::LocalFileError;
+
+// The file at path through the one opener, judged (a regular file within the tab's limit) and its
+// picture checked whole in the reader process, without its bytes in App: its size, none when it is
+// empty, false in whole when its bytes end before their picture. Raises LocalFileError with the
+// cause (a reader that ended or gave no answer is a read that did not finish).
+struct OcrJudged final {
+  std::int64_t size = 0;
+  bool whole = true;
+};
+std::optional<OcrJudged> judgeOcrFile(const QString& path) {
+  const auto file = core::file::OutsideFile::open(path, kOcrFileLimitBytes);
+  if (file->size() == 0) {
     return std::nullopt;
   }
+  const core::file::PictureSource source(file);
+  bool whole = false;
+  try {
+    whole = core::file::pictureDataIsWhole(source);
+  } catch (const LocalFileError&) {
+    throw;
+  } catch (const core::file::PictureReadInterrupted&) {
+    throw LocalFileError(LocalFailureCause::readInterrupted, path, QStringLiteral("the reader ended before it checked ") + path);
+  } catch (const std::exception& other) {
+    throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("no check of ") + path + QStringLiteral(": ") +
+                                                                  QString::fromUtf8(other.what()));
+  }
+  return OcrJudged{file->size(), whole};
 }
 
-// The whole picked file; one that cannot be read (a pipe or a device, one past the limit, one
-// that changed while it was read) is named with its cause.
-QByteArray readPickedOcrFile(const QString& path) { return core::file::readOutsideFile(path, kOcrFileLimitBytes); }
-
-ImageItemPtr makeOcrItem(const QString& path, QByteArray bytes, int position) {
+ImageItemPtr makeOcrItem(const QString& path, std::int64_t size, int position) {
   auto item = std::make_shared<ImageItem>();
   item->id = FileHelper::generateId(position);
   item->name = QFileInfo(path).fileName();
   item->path = path;
-  item->bytes = std::move(bytes);
+  item->size = size;
   return item;
 }
 
-// The read file as an item, or its path among those cut short.
-void collectOcrFile(const QString& path, QByteArray bytes, OcrCollectedImages& out) {
-  if (!core::file::pictureDataIsWhole(bytes)) {
+// The judged file as an item, or its path among those cut short; an empty one is passed over.
+void collectOcrFile(const QString& path, const std::optional<OcrJudged>& judged, OcrCollectedImages& out) {
+  if (!judged) {
+    return;
+  }
+  if (!judged->whole) {
     out.cutShort.append(path);
     return;
   }
-  out.items.push_back(makeOcrItem(path, std::move(bytes), static_cast<int>(out.items.size())));
+  out.items.push_back(makeOcrItem(path, judged->size, static_cast<int>(out.items.size())));
+}
+
+// A supported file of a drop or a folder: taken, or named with its cause.
+void collectOcrEntry(const QString& path, OcrCollectedImages& out) {
+  try {
+    collectOcrFile(path, judgeOcrFile(path), out);
+  } catch (const LocalFileError& error) {
+    out.skipped.push_back(error);
+  }
 }
 
 // Walks folder (following links, each real folder once, so a link loop ends) in listing order and
-// reads every supported file; unreadable files are skipped. Throws when a folder cannot be listed.
+// takes every supported name that is not a folder; one that cannot be taken is named. Throws when
+// a folder cannot be listed.
 void walkOcrFolder(const QString& folder, OcrCollectedImages& out, QSet<QString>& seen) {
   const QString real = QFileInfo(folder).canonicalFilePath();
   if (real.isEmpty() || seen.contains(real)) {
@@ -90,12 +124,58 @@ void walkOcrFolder(const QString& folder, OcrCollectedImages& out, QSet<QString>
   for (const auto& entry : entries) {
     if (entry.isDir()) {
       walkOcrFolder(entry.filePath(), out, seen);
-    } else if (entry.isFile() && FileHelper::isSupportedImage(entry.filePath())) {
-      if (auto bytes = readOcrFile(entry.filePath())) {
-        collectOcrFile(entry.filePath(), std::move(*bytes), out);
-      }
+    } else if (FileHelper::isSupportedImage(entry.filePath())) {
+      // A pipe, a socket, a device or a broken link under a picture's name is named, not passed over.
+      collectOcrEntry(entry.filePath(), out);
     }
   }
+}
+
+// The bytes a run sends for an item: its file read now through the opener, the size it had when it
+// was added (one that changed since is refused as changed, since the run was planned by its size).
+QByteArray readOcrImage(const ImageItem& item) {
+  const auto file = core::file::OutsideFile::open(item.path, kOcrFileLimitBytes);
+  if (file->size() != item.size) {
+    throw LocalFileError(LocalFailureCause::changedDuringRead, item.path, QStringLiteral("changed since it was added: ") + item.path);
+  }
+  core::file::OutsideFileReader reader(file);
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(item.size));
+  for (QByteArray piece = reader.next(1 << 20); !piece.isEmpty(); piece = reader.next(1 << 20)) {
+    bytes += piece;
+  }
+  return bytes;
+}
+
+// Each item's bytes, or why its file could not be read now, read off the Qt thread one file at a
+// time: what a run holds at once is one request's images.
+struct OcrImageRead final {
+  QByteArray bytes;
+  std::exception_ptr failure;
+};
+QCoro::Task<std::vector<OcrImageRead>> readOcrImages(std::vector<ImageItemPtr> items) {
+  auto read = [items] {
+    std::vector<OcrImageRead> out;
+    for (const auto& item : items) {
+      try {
+        out.push_back({readOcrImage(*item), nullptr});
+      } catch (...) {
+        out.push_back({{}, std::current_exception()});
+      }
+    }
+    return out;
+  };
+  co_return co_await core::async::runOnWorker(read);
+}
+
+// The item told why its file could not be read now; false then.
+bool tookRead(const ImageItemPtr& item, const OcrImageRead& read, const std::function<QString(const std::exception_ptr&)>& why) {
+  if (!read.failure) {
+    return true;
+  }
+  item->status = ImageItemStatus::error;
+  item->errorMessage = why(read.failure);
+  return false;
 }
 
 }  // namespace
@@ -198,6 +278,14 @@ void OcrRecognitionService::applyImageResult(const std::vector<ImageItemPtr>& it
   }
 }
 
+QString OcrRecognitionService::unreadableText(const std::exception_ptr& failure) const {
+  const auto table = alive_ ? container_->read(core::i18n::effectiveI18nProvider) : std::nullopt;
+  if (auto local = core::feedback::localFailureText(table, failure)) {
+    return *std::move(local);
+  }
+  return core::services::publicErrorMessage(failure);
+}
+
 QCoro::Task<> OcrRecognitionService::recognizeSingle(ImageItemPtr item) {
   item->status = ImageItemStatus::processing;
   changed();
@@ -207,14 +295,24 @@ QCoro::Task<> OcrRecognitionService::recognizeSingle(ImageItemPtr item) {
     if (!client) {
       throw std::runtime_error("Image service disconnected");
     }
-    OcrRecognizeRequest request{QString::number(ocrNowMs()), item->bytes, item->name, options_};
-    const auto size = ocrRecognizeRequestBytes(request);
+    OcrRecognizeRequest request{QString::number(ocrNowMs()), {}, item->name, options_};
+    const auto size = ocrRecognizeRequestBytes(request, item->size);
     if (size > kOcrRequestLimitBytes) {
       item->status = ImageItemStatus::error;
       item->errorMessage = tooLargeText(*item, size);
       changed();
       co_return;
     }
+    const auto alive = alive_;
+    auto read = co_await readOcrImages({item});
+    if (!alive) {
+      co_return;
+    }
+    if (!tookRead(item, read.front(), [this](const std::exception_ptr& e) { return unreadableText(e); })) {
+      changed();
+      co_return;
+    }
+    request.imageData = std::move(read.front().bytes);
     auto recognition = co_await client->recognizeImage(std::move(request));
     item->status = ImageItemStatus::completed;
     item->processingTimeMs = recognition.processingTimeMs;
@@ -329,8 +427,21 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   request.batchId = QStringLiteral("batch_%1").arg(ocrNowMs()) +
                     (before > 0 ? QStringLiteral("_%1").arg(before) : QString());
   request.batchName = text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务"));
-  for (const auto& item : items) {
-    request.images << OcrBatchImage{item->id, item->bytes, item->name};
+  // This batch's files alone, read now: an image whose file cannot be read is told so and left out.
+  const auto alive = alive_;
+  auto read = co_await readOcrImages(items);
+  if (!alive) {
+    co_return;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (tookRead(items[i], read[i], [this](const std::exception_ptr& e) { return unreadableText(e); })) {
+      request.images << OcrBatchImage{items[i]->id, std::move(read[i].bytes), items[i]->name};
+    }
+  }
+  read.clear();
+  changed();
+  if (request.images.isEmpty()) {
+    co_return;
   }
   request.defaultOptions = options_;
   request.continueOnError = continueOnError_;
@@ -467,10 +578,8 @@ QCoro::Task<OcrCollectedImages> FileHelper::itemsOfPicked(QStringList paths) {
   auto read = [paths]() {
     OcrCollectedImages out;
     for (const auto& path : paths) {
-      QByteArray bytes = readPickedOcrFile(path);
-      if (!bytes.isEmpty()) {
-        collectOcrFile(path, std::move(bytes), out);
-      }
+      // A chosen file that cannot be taken fails the pick, naming it with its cause.
+      collectOcrFile(path, judgeOcrFile(path), out);
     }
     return out;
   };
@@ -485,10 +594,8 @@ QCoro::Task<OcrCollectedImages> FileHelper::handleDroppedFiles(QStringList paths
       if (info.isDir()) {
         QSet<QString> seen;
         walkOcrFolder(path, out, seen);
-      } else if (info.isFile() && isSupportedImage(path)) {
-        if (auto bytes = readOcrFile(path)) {
-          collectOcrFile(path, std::move(*bytes), out);
-        }
+      } else if (isSupportedImage(path)) {
+        collectOcrEntry(path, out);
       }
     }
     return out;

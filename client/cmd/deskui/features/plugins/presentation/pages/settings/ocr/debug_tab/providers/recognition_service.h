@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/feedback/caught_failure.h"
+#include "core/file/local_failure.h"
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
@@ -30,8 +31,8 @@ namespace features::plugin_manager {
 
 // The most bytes one request may carry: the receiving side's default gRPC message limit.
 inline constexpr std::int64_t kOcrRequestLimitBytes = 4 * 1024 * 1024;
-// The largest file the tab reads: one past the request limit is still listed, with its size, but
-// never held beyond this.
+// The largest file the tab takes: one past the request limit is still listed, with its size (a run
+// refuses it by name); one past this is left out by its cause.
 inline constexpr std::int64_t kOcrFileLimitBytes = 4 * kOcrRequestLimitBytes;
 
 // The batches a list of images is sent in: consecutive runs whose requests stay within the limit
@@ -81,6 +82,8 @@ class OcrRecognitionService final {
   // Marks what has no outcome yet as cancelled.
   void markCancelled(const std::vector<ImageItemPtr>& items) const;
   [[nodiscard]] QString text(const QString& key, const QString& fallback, const core::i18n::I18nArgs& args = {}) const;
+  // Why an image's file could not be read for the run: the opener's cause naming it.
+  [[nodiscard]] QString unreadableText(const std::exception_ptr& failure) const;
   void changed() const;
 
   core::state::ProviderContainer* container_;
@@ -93,15 +96,19 @@ class OcrRecognitionService final {
   std::shared_ptr<OcrRunControl> control_;
 };
 
-// What a pick, drop or folder gave: the items, and the pictures left out because their bytes end
-// before their picture (the completeness check every picture passes), by path.
+// What a pick, drop or folder gave: the items, the pictures left out because their bytes end
+// before their picture (the completeness check every picture passes), by path, and the supported
+// files of a drop or a folder that could not be taken, each with its cause (a pipe or a device, a
+// broken link, one past the tab's limit, one that changed while it was checked).
 struct OcrCollectedImages final {
   std::vector<ImageItemPtr> items;
   QStringList cutShort;
+  std::vector<core::file::LocalFileError> skipped;
 };
 
-// Collects images from the picker, dropped entries and folders. Files are read off the Qt thread,
-// whole, one at a time.
+// Collects images from the picker, dropped entries and folders. Files are judged off the Qt thread,
+// one at a time, through the opener, and checked whole in the reader process: App never holds a
+// file's bytes here (a run reads each when it sends it).
 struct FileHelper final {
   FileHelper() = delete;
 
@@ -111,11 +118,12 @@ struct FileHelper final {
   // skipped; a file that cannot be read fails the whole operation with a core::file::LocalFileError
   // naming it.
   static QCoro::Task<OcrCollectedImages> itemsOfPicked(QStringList paths);
-  // Folders are walked, supported files become items, anything else is ignored; unreadable files
-  // are skipped.
+  // Folders are walked, supported files become items, anything else is ignored; a supported one
+  // that cannot be taken is left out and named in skipped.
   static QCoro::Task<OcrCollectedImages> handleDroppedFiles(QStringList paths);
   // Every supported file below folder, at any depth, following links (each folder once), in
-  // listing order. A folder that cannot be listed fails the operation.
+  // listing order; a supported name that is no file it can take (a pipe, a device, a broken link)
+  // is named in skipped. A folder that cannot be listed fails the operation.
   static QCoro::Task<OcrCollectedImages> scanDirectory(QString folder);
   // "<ms since the epoch>_<position>".
   [[nodiscard]] static QString generateId(int position);

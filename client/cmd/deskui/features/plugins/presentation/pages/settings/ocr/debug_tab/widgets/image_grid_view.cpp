@@ -19,6 +19,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/picture_cap.h"
+#include "core/file/picture_source.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -71,12 +72,12 @@ QColor tileStatusColor(const QWidget* w, ImageItemStatus status) {
 
 }  // namespace
 
-QImage OcrThumbnails::decode(const QByteArray& bytes, QSize size, Fit fit) {
+QImage OcrThumbnails::decode(const core::file::PictureSource& source, QSize size, Fit fit) {
   // Refused from the header's canvas, as everywhere, and decoded at the size shown, so a large photo
   // never lands whole in memory.
   QImage image =
       core::file::decodeCheckedPicture(
-          bytes, {.fitInside = size,
+          source, {.fitInside = size,
                   .fit = fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                   .autoTransform = true})
           .image;
@@ -101,9 +102,9 @@ void OcrThumbnails::request(const ImageItemPtr& item, QSize size, Fit fit, QObje
     return;
   }
   QPointer<QObject> guard(receiver);
-  [](QByteArray bytes, QSize size, Fit fit, QString key, QPointer<QObject> guard,
+  [](QString path, QSize size, Fit fit, QString key, QPointer<QObject> guard,
      std::function<void(const QImage&)> done) -> QCoro::Task<> {
-    auto work = [bytes, size, fit] { return decode(bytes, size, fit); };
+    auto work = [path, size, fit] { return decode(core::file::PictureSource::openFile(path), size, fit); };
     QImage image;
     try {
       image = co_await core::async::runOnWorker(work);
@@ -114,7 +115,7 @@ void OcrThumbnails::request(const ImageItemPtr& item, QSize size, Fit fit, QObje
     if (guard) {
       done(image);
     }
-  }(item->bytes, size, fit, key, guard, std::move(done));
+  }(item->path, size, fit, key, guard, std::move(done));
 }
 
 

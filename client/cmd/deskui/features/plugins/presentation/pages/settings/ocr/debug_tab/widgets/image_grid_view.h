@@ -4,8 +4,8 @@
 // under a header with the count and a clear button. The grid is a list view over a keyed model:
 // a batch's progress repaints the tiles whose status changed, the scroll position, the current
 // tile and the focus stay, and only the tiles in sight are painted and have their thumbnails
-// decoded (off the Qt thread, kept in a small cache). A tile whose bytes do not decode shows a
-// broken-image mark.
+// decoded (off the Qt thread from the item's file, by the reader process at the tile's size, kept in
+// a small cache). A tile whose file does not decode shows a broken-image mark.
 
 #include <QHash>
 #include <QImage>
@@ -27,6 +27,10 @@ template <class Item>
 class KeyedListModel;
 }
 
+namespace core::file {
+class PictureSource;
+}
+
 namespace features::plugin_manager {
 
 class PluginTintChip;
@@ -35,11 +39,12 @@ class PluginTintChip;
 class OcrThumbnails final {
  public:
   enum class Fit { cover, contain };
-  // Calls done with the image (null when the bytes do not decode or their header claims more than
-  // the app's pixel cap) on the Qt thread, while receiver exists.
+  // Calls done with the image of the item's file, opened through the opener (null when it cannot be
+  // read or does not decode, or its header claims more than the app's pixel cap) on the Qt
+  // thread, while receiver exists.
   static void request(const ImageItemPtr& item, QSize size, Fit fit, QObject* receiver,
                       std::function<void(const QImage&)> done);
-  [[nodiscard]] static QImage decode(const QByteArray& bytes, QSize size, Fit fit);
+  [[nodiscard]] static QImage decode(const core::file::PictureSource& source, QSize size, Fit fit);
 };
 
 // One tile as the grid shows it: the item and the status it had when last given.
