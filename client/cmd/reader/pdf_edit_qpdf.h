@@ -4,9 +4,12 @@
 // trees judged leaf by leaf, the pages App names carried into a new document, and that document
 // written into a descriptor App opened. Plain standard types: qpdf's headers build as C++17 only.
 //
-// A page counts when its leaf of the page tree is a dictionary of /Type /Page reached once; any
-// other leaf (a reference to no object, a string, a dictionary of another type, a node met again,
-// a tree past its depth) is named by its place among the leaves and never carried.
+// A page counts when its leaf of the page tree is a dictionary of /Type /Page reached once, as the
+// previews count it (pdf_page_tree.h); any other leaf (a reference to no object, a string, a
+// dictionary of another type, a node met again, a tree past its depth) is named by its place among
+// the leaves and never carried.
+
+#include "pdf_reading.h"
 
 #include <memory>
 #include <stdexcept>
@@ -15,21 +18,14 @@
 
 namespace corvane_reader::pdf_edit {
 
-enum class Damage : unsigned char {
-  unreadable = 0,  // no object, or not a dictionary
-  notAPage = 1,    // a dictionary of another type
-  loop = 2,        // a node of the tree met again
-  tooDeep = 3,     // below the deepest tree taken
-};
-
-struct LeafDamage final {
+struct DamagedLeaf final {
   long long position = 0;  // 0-based, among all the leaves
-  Damage damage = Damage::unreadable;
+  LeafDamage damage = LeafDamage::unreadable;
 };
 
 struct Judged final {
   long long leaves = 0;
-  std::vector<LeafDamage> damaged;
+  std::vector<DamagedLeaf> damaged;
 };
 
 // Why a step refused; its text is for the log.

@@ -62,7 +62,7 @@ void source(pdf_edit::Edit& edit, const Frame& asked) {
     const pdf_edit::Judged judged = edit.addSource(file.release(), ask.size, ask.keep);
     wire::JudgedPages out{.leaves = judged.leaves};
     out.damaged.reserve(qsizetype(judged.damaged.size()));
-    for (const pdf_edit::LeafDamage& leaf : judged.damaged) {
+    for (const pdf_edit::DamagedLeaf& leaf : judged.damaged) {
       out.damaged.append({.position = leaf.position, .damage = wire::LeafDamage(quint8(leaf.damage))});
     }
     PayloadWriter payload;

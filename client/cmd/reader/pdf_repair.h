@@ -1,16 +1,17 @@
 #pragma once
 
 // The document as the renderer is to read it, judged by qpdf first from the descriptor App handed
-// over: its page tree walked leaf by leaf (bounded in leaves and depth; no count the file claims is
-// believed), and when reading it took repairs (a broken cross-reference table, a damaged object) or
+// over: its page tree walked leaf by leaf as the page edits walk it (pdf_page_tree.h: bounded in
+// leaves and depth; no count the file claims is believed), and when reading it took repairs (a broken cross-reference table, a damaged object) or
 // its tree is not what it claims (a count that lies, a kid that is no page, a loop), the document
 // written again with one flat tree of those leaves, so that the renderer's page n is the walk's
 // leaf n. Else nothing is written: the renderer reads the file itself, and reads a clean structure
 // otherwise, since some of its own repairs of such files never end. Plain standard types: qpdf's
 // headers build as C++17 only here.
 
+#include "pdf_reading.h"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,9 @@ struct PreparedPdf final {
   std::vector<long long> notPages;
 };
 
-// The file ended before the size App named (it shrank while it was read: a PDF being saved again).
-class DocumentCutShort final : public std::runtime_error {
- public:
-  DocumentCutShort() : std::runtime_error("the file ended before the size App named") {}
-};
-
-// A page tree of more leaves than any document is taken with.
-class TooManyLeaves final : public std::runtime_error {
- public:
-  TooManyLeaves() : std::runtime_error("a page tree of more leaves than any document has") {}
-};
-
-// Raises std::bad_alloc past the reader's memory, DocumentCutShort, TooManyLeaves (past
-// mostLeaves), and what qpdf raises for a file it cannot read at all.
+// Raises std::bad_alloc past the reader's memory, DocumentCutShort, ScanThroughHoles,
+// TooManyLeaves (past mostLeaves) (pdf_reading.h), and what qpdf raises for a file it cannot
+// read at all.
 [[nodiscard]] PreparedPdf preparedPdf(int descriptor, long long size, long long mostLeaves);
 
 }  // namespace corvane_reader

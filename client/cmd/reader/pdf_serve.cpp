@@ -168,6 +168,9 @@ void servePdf(const Frame& request) {
       throw;
     } catch (const DocumentCutShort&) {
       return refused(Cause::cutShort);
+    } catch (const ScanThroughHoles&) {
+      // The renderer would walk the same nothing.
+      return refused(Cause::damaged);
     } catch (const TooManyLeaves&) {
       return refused(Cause::tooManyPages);
     } catch (const std::exception&) {

@@ -428,6 +428,56 @@ TEST_F(DocumentPagesTest, SplitAndExtractPreviewThePagesTheTreeHolds) {
   EXPECT_EQ(extract->pageCount(), 1);
 }
 
+// A file whose page 3 is a missing object keeps its page numbers on split and extract: each counts
+// its five pages as its grid does, page 3 named at once and on its tile, and page 5 is the page the
+// user gets when picking 5.
+TEST_F(DocumentPagesTest, SplitAndExtractNumberTheLeavesOfADamagedFile) {
+  const QString bad = path(QStringLiteral("bad.pdf"));
+  testing::writeDamagedPdf(bad, 5, 3, testing::PdfDamage::missingKid);
+  const auto grid = [](QWidget* page, const char* name) { return page->findChild<PageThumbnailGrid*>(QString::fromLatin1(name)); };
+
+  auto* split = mount<PDFSplitPage>();
+  auto splitLoad = split->loadFile(bad);
+  deskui_testing::settle([split] { return split->pageCount() > 0 && !split->isLoadingThumbnails(); });
+  const PageThumbnailGrid* splitGrid = grid(split, "split_pdf_pages");
+  EXPECT_EQ(split->pageCount(), 5);
+  EXPECT_EQ(splitGrid->previews()->count(), 5);
+  EXPECT_EQ(splitGrid->model()->rowCount(), 5);
+  EXPECT_EQ(splitGrid->previews()->word(3), QStringLiteral("此页无法读取"));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(notices.back().message, QStringLiteral("bad.pdf：第 3 页无法读取"));
+  // A file a page, none for the page that cannot be read; a part it shares with others is written.
+  EXPECT_EQ(split->calculateOutputFileCount(), 4);
+  split->setPagesPerFile(2);
+  EXPECT_EQ(split->calculateOutputFileCount(), 3);
+  split->setSplitMode(SplitMode::eachPage);
+  EXPECT_EQ(split->calculateOutputFileCount(), 4);
+  const QString parts = path(QStringLiteral("parts"));
+  QDir().mkpath(parts);
+  split->setOutputFolder(parts);
+  split->setSplitMode(SplitMode::byRange);
+  split->setRangeText(QStringLiteral("5"));
+  auto splitRun = split->startSplit();
+  deskui_testing::settle([split] { return split->result().has_value(); });
+  ASSERT_TRUE(split->result() && split->result()->success) << split->result()->message.value_or(QString()).toStdString();
+  EXPECT_EQ(QDir(parts).entryList(QDir::Files), QStringList{QStringLiteral("bad_5-5.pdf")});
+  EXPECT_EQ(testing::pageMarks(QDir(parts).filePath(QStringLiteral("bad_5-5.pdf"))), QList<int>{5});
+
+  auto* extract = mount<PDFExtractPage>();
+  auto extractLoad = extract->loadFile(bad);
+  deskui_testing::settle([extract] { return extract->pageCount() > 0 && !extract->isLoadingThumbnails(); });
+  EXPECT_EQ(extract->pageCount(), 5);
+  EXPECT_EQ(grid(extract, "extract_pdf_pages_pages")->previews()->count(), 5);
+  extract->rangeField()->setText(QStringLiteral("4-5"));
+  EXPECT_EQ(extract->selectedPages(), (QList<int>{4, 5}));
+  dialogs->saveAnswers = {path(QStringLiteral("picked"))};
+  auto extractRun = extract->startExtract();
+  deskui_testing::settle([extract] { return extract->result().has_value(); });
+  ASSERT_TRUE(extract->result() && extract->result()->success) << extract->result()->message.value_or(QString()).toStdString();
+  EXPECT_EQ(testing::pageMarks(path(QStringLiteral("picked.pdf"))), (QList<int>{4, 5}));
+}
+
 // A 50,000-page PDF scrolled end to end, as a scroll bar dragged through it: the grid lays out no
 // tile whole and holds no widget per page, the previews hold a bounded set of pictures near the
 // view, the pages in view show their own pictures wherever the view stops, and a page scrolled

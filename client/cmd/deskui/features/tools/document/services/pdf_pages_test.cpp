@@ -8,6 +8,7 @@
 
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "core/reader/outside_reader.h"
+#include "core/reader/pdf_edit_wire.h"
 #include "testing/address_space.h"
 
 #include <QDir>
@@ -17,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace features::document_tools {
 namespace {
@@ -30,6 +34,7 @@ using testing::PdfDamage;
 using testing::pageMarks;
 using testing::qpdfJsonPageDictionaries;
 using testing::qpdfPageCount;
+using namespace std::chrono_literals;
 
 class PdfPagesTest : public ::testing::Test {
  protected:
@@ -62,6 +67,8 @@ TEST_F(PdfPagesTest, ALeafThatIsNoPageIsNamedAndLeftOutEverywhere) {
     const PdfResult info = await(engine.getInfo(bad));
     ASSERT_TRUE(info.success) << info.error.value_or(QString()).toStdString();
     EXPECT_EQ(info.pageCount, 4);
+    EXPECT_EQ(info.unreadablePages, QList<qint64>{3});
+    EXPECT_EQ(info.leafCount(), 5);
     EXPECT_EQ(info.warnings, QStringList{kPage3});
 
     // The damaged file first and last: the warning names it, never the healthy one.
@@ -139,6 +146,91 @@ TEST_F(PdfPagesTest, APageWithABrokenContentStreamIsCarriedAsItWas) {
   EXPECT_TRUE(written.readAll().contains("these bytes are no deflate stream"));
 }
 
+// A PDF saved again while a tool opens it: the reader meets less than the size App judged and ends
+// at once, wherever the file was cut, and every tool says the file changed while it was read, never
+// that the reader ran out of time or that the file is damaged; nothing is written.
+TEST_F(PdfPagesTest, AFileThatShrinksWhileAToolOpensItIsSaidToHaveChanged) {
+  const QString ok = numbered(QStringLiteral("ok.pdf"), 1);
+  const QString input = path(QStringLiteral("five.pdf"));
+  const QString out = path(QStringLiteral("out.pdf"));
+  const struct {
+    const char* tool;
+    std::function<QCoro::Task<PdfResult>()> run;
+  } tools[] = {
+      {"count", [&] { return engine.getInfo(input); }},
+      {"split", [&] { return engine.split(input, PdfSplitMode::everyPage, {}, path(QStringLiteral("parts")), 1, std::nullopt); }},
+      {"merge", [&] { return engine.mergeInputs({{input, {}}, {ok, {}}}, {}, out); }},
+      {"extract", [&] { return engine.extractPages(input, out, {1, 2}); }},
+      {"rotate", [&] { return engine.rotatePages(90, input, out); }},
+  };
+  for (const double kept : {0.4, 0.9, 0.999}) {
+    for (const auto& tool : tools) {
+      SCOPED_TRACE(std::string(tool.tool) + " keeping " + std::to_string(kept));
+      testing::writeNumberedPdf(input, 5);
+      // Far past what the refusal takes: a reader reading the missing end would be ended first.
+      const testing::ShrinkWhenRead cut(input, qint64(double(QFileInfo(input).size()) * kept), 10s);
+      const PdfResult result = await(tool.run());
+      ASSERT_TRUE(cut.shrank());
+      EXPECT_FALSE(result.success);
+      EXPECT_EQ(result.problem,
+                (PdfProblem{.kind = PdfProblem::Kind::local, .path = input, .cause = core::file::LocalFailureCause::changedDuringRead}));
+      EXPECT_TRUE(result.error.value_or(QString()).contains(QStringLiteral("文件在读取时被改动"))) << result.error->toStdString();
+      EXPECT_FALSE(QFile::exists(out));
+      EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("parts"))));
+      EXPECT_EQ(filesIn(dir.path()).filter(QStringLiteral(".part")), QStringList{});
+    }
+  }
+}
+
+// A source cut into its objects once the reader judged it: the page taken or the document written
+// from it finds its data gone and the reader says so at once, whichever pages are taken.
+TEST_F(PdfPagesTest, ASourceThatShrinksAfterItWasJudgedIsRefusedAtOnce) {
+  namespace wire = core::reader::pdf_edit_wire;
+  using core::reader::Frame;
+  using core::reader::FrameType;
+  using core::reader::PayloadReader;
+  using core::reader::PayloadWriter;
+  const auto within = [] { return core::reader::FrameWait{.deadline = std::chrono::steady_clock::now() + 60s}; };
+  const QList<wire::PageTake> inOrder{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+  const QList<wire::PageTake> reversed{{4, 1}, {2, 0}, {0, 3}};
+  for (const double kept : {0.2, 0.5, 0.8}) {
+    for (const QList<wire::PageTake>& takes : {inOrder, reversed}) {
+      SCOPED_TRACE("keeping " + std::to_string(kept) + (takes.size() == 5 ? ", every page" : ", three pages"));
+      const QString input = numbered(QStringLiteral("five.pdf"), 5);
+      const qint64 size = QFileInfo(input).size();
+      const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+      const int output = ::open(QFile::encodeName(path(QStringLiteral("out.pdf"))).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(source, 0);
+      ASSERT_GE(output, 0);
+      const auto session = core::reader::ReaderPool::shared().open(core::reader::ReaderKind::pdf, FrameType::pdfEditOpen, {},
+                                                                   {.budget = 60s});
+      PayloadWriter ask;
+      wire::writeSourceAsk(ask, {.size = size, .keep = true});
+      session->send(FrameType::pdfEditSource, ask.data(), source);
+      ::close(source);
+      const Frame judged = session->next(within());
+      ASSERT_EQ(judged.header.type, FrameType::pdfEditSourceRead);
+      ASSERT_EQ(::truncate(QFile::encodeName(input).constData(), off_t(double(size) * kept)), 0);
+      PayloadWriter take;
+      wire::writeTakes(take, takes);
+      session->send(FrameType::pdfEditTake, take.data());
+      Frame answer = session->next(within());
+      if (answer.header.type == FrameType::pdfEditTaken) {
+        session->send(FrameType::pdfEditWrite, {}, output);
+        answer = session->next(within());
+      }
+      ::close(output);
+      ASSERT_EQ(answer.header.type, FrameType::pdfEditRefused);
+      PayloadReader in(answer.payload);
+      EXPECT_EQ(wire::readRefused(in).refusal, wire::Refusal::shrank);
+      session->send(FrameType::pdfEditClose, {});
+      const Frame closed = session->next(within());
+      ASSERT_EQ(closed.header.type, FrameType::pdfEditClosed);
+      session->finish(closed);
+    }
+  }
+}
+
 // Past the sources the reader keeps open, each further one's pages come over whole as they are
 // taken: a merge of many files carries every page of each, in order.
 TEST_F(PdfPagesTest, AMergeOfManyFilesCarriesEveryPage) {
@@ -171,13 +263,14 @@ bool resetPeak() {
 
 struct Hostile {
   const char* name;
-  PdfReaderRefusal refusal;
+  PdfProblem::Kind kind;
 };
 
 // A page tree in an object stream padded with a GiB of compressed spaces (about 1 MB on disk), and a
 // PDF padded to 3 GB with zeros (a few kB on disk, whose missing cross-reference table sends the
-// parser through every byte), through every tool: App's own memory never grows with them, and each
-// is refused with the reader's words, past its memory or its time.
+// parser through every byte), through every tool: App's own memory never grows with them. The first
+// is refused with the reader's words, past its memory; the second as damaged once the parser has
+// walked far more of the file's holes than a PDF holds, long before the reader's budget.
 TEST_F(PdfPagesTest, NoPdfGrowsAppItself) {
 #ifdef DESKUI_TESTING_SANITIZED
   GTEST_SKIP() << "the readers run without an address-space bound under the sanitizers";
@@ -187,10 +280,11 @@ TEST_F(PdfPagesTest, NoPdfGrowsAppItself) {
   ASSERT_LT(QFileInfo(bomb).size(), qint64(2) << 20);
   const QString sparse = path(QStringLiteral("sparse.pdf"));
   ASSERT_TRUE(testing::writeSparsePdf(sparse, 2, qint64(3) << 30));
-  const Hostile shapes[] = {{"tree-bomb.pdf", PdfReaderRefusal::tooBig}, {"sparse.pdf", PdfReaderRefusal::timedOut}};
-  // A step's budget of a few seconds, so that the parse through 3 GB is ended soon.
+  const Hostile shapes[] = {{"tree-bomb.pdf", PdfProblem::Kind::readerRefused}, {"sparse.pdf", PdfProblem::Kind::damaged}};
+  // A step's budget of some seconds: far past what either refusal takes, short of a parse through
+  // all 3 GB, which would end the step as past its time.
   core::reader::ReaderSettings quick = core::reader::ReaderPool::shared().settings();
-  quick.pdf.budget = std::chrono::seconds(2);
+  quick.pdf.budget = std::chrono::seconds(4);
   const core::reader::ScopedReaderSettings settings(quick);
   const QString ok = numbered(QStringLiteral("ok.pdf"), 1);
   for (const Hostile& shape : shapes) {
@@ -213,8 +307,8 @@ TEST_F(PdfPagesTest, NoPdfGrowsAppItself) {
     EXPECT_LT(peak - before, qint64(128) << 10);
     for (const PdfResult& r : results) {
       ASSERT_FALSE(r.success);
-      EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::readerRefused, .path = input, .readerRefusal = shape.refusal}))
-          << r.error.value_or(QString()).toStdString();
+      const PdfProblem expected{.kind = shape.kind, .path = input, .readerRefusal = PdfReaderRefusal::tooBig};
+      EXPECT_EQ(r.problem, expected) << r.error.value_or(QString()).toStdString();
     }
   }
   EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("ok.pdf"), QStringLiteral("sparse.pdf"), QStringLiteral("tree-bomb.pdf")}));

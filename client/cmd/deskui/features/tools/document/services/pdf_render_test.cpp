@@ -1,9 +1,12 @@
 // Pages of a PDF as the PDF reader renders them for App: counted as the page tree's leaves (never
-// the count a file claims), each leaf at its place, a leaf that is no page named; a file that
-// shrinks under the reader refused at once; a killed reader's page named and the next one drawn by
-// another reader; and a reader that answers what it likes refused, its waits ending at the budget.
+// the count a file claims), each leaf at its place, a leaf that is no page named, as the page tools
+// count and name them; a file that shrinks under the reader refused at once; a killed reader's page
+// named and the next one drawn by another reader; and a reader that answers what it likes refused,
+// its waits ending at the budget.
 
 #include "features/tools/document/services/pdf_render.h"
+
+#include "features/tools/document/services/pdf_service.h"
 
 #include "core/file/local_failure.h"
 #include "core/reader/outside_reader.h"
@@ -133,6 +136,10 @@ TEST_F(PdfRenderTest, ThePageCountIsTheTreesLeavesNeverTheCountAFileClaims) {
     EXPECT_EQ(pages.count(), qpdfJsonPages(claimed));
     EXPECT_EQ(pages.render(1, 150).size(), QSize(150, 150));
   }
+  // Nodes one below the other from object 7, past the deepest tree taken, a page at the bottom.
+  QList<QByteArray> deep;
+  for (int n = 7; n < 7 + 66; ++n) deep.append("<< /Type /Pages /Kids [" + QByteArray::number(n + 1) + " 0 R] /Count 1 >>");
+  deep.append("<< /Type /Page /Parent 72 0 R /MediaBox [0 0 200 200] >>");
   const struct {
     const char* shape;
     QList<QByteArray> objects;
@@ -150,11 +157,21 @@ TEST_F(PdfRenderTest, ThePageCountIsTheTreesLeavesNeverTheCountAFileClaims) {
       {"a page listed twice", twoPagesAnd("3 0 R 3 0 R 5 0 R", 3), {"1", kNotAPage, "3"}},
       {"a leaf of another type", twoPagesAnd("3 0 R 7 0 R 5 0 R", 3, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}),
        {"1", kNotAPage, "3"}},
+      {"a tree deeper than any", twoPagesAnd("3 0 R 7 0 R 5 0 R", 3, deep), {"1", kNotAPage, "3"}},
   };
   for (const auto& c : cases) {
     const QString path = write(QStringLiteral("shape.pdf"), pdfOf(c.objects));
     PdfPages pages(path);
-    EXPECT_EQ(shown(pages), c.shown) << c.shape;
+    const QStringList seen = shown(pages);
+    EXPECT_EQ(seen, c.shown) << c.shape;
+    // The page tools number the pages as the previews do: the same count, the same pages lost.
+    const PdfResult info = testing::await(PdfService::instance().getInfo(path));
+    QList<qint64> lost;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+      if (seen.at(i) == kNotAPage) lost.append(i + 1);
+    }
+    EXPECT_EQ(info.leafCount(), pages.count()) << c.shape;
+    EXPECT_EQ(info.unreadablePages, lost) << c.shape;
   }
 }
 
@@ -216,6 +233,23 @@ TEST_F(PdfRenderTest, AFileThatShrinksUnderTheReaderIsRefusedAtOnce) {
   PayloadReader failure(page.payload);
   EXPECT_EQ(pdf_wire::readPageFailure(failure), pdf_wire::PageFailure::cutShort);
   EXPECT_THROW((void)session->next({.deadline = std::chrono::steady_clock::now() + 60s}), core::reader::ReaderRefused);
+}
+
+// The same through the previews as App opens them: a file cut after App judged its size, before
+// the reader read it, is said to have changed while it was read, at once.
+TEST_F(PdfRenderTest, APreviewOfAFileThatShrinksWhileItOpensSaysItChanged) {
+  const QString input = QDir(dir.path()).filePath(QStringLiteral("five.pdf"));
+  for (const double kept : {0.4, 0.9, 0.999}) {
+    testing::writeNumberedPdf(input, 5);
+    const testing::ShrinkWhenRead cut(input, qint64(double(QFileInfo(input).size()) * kept), 20s);
+    try {
+      PdfPages pages(input);
+      ADD_FAILURE() << "a file cut while it opened was shown with " << pages.count() << " pages, keeping " << kept;
+    } catch (const core::file::LocalFileError& error) {
+      EXPECT_EQ(error.cause(), core::file::LocalFailureCause::changedDuringRead) << kept;
+    }
+    EXPECT_TRUE(cut.shrank()) << kept;
+  }
 }
 
 // A file cut short after it opened: its pages say the file changed as it was read, not that they

@@ -171,13 +171,15 @@ QCoro::Task<PdfResult> PdfService::getInfo(QString path) {
   pdfServiceLog().d(QStringLiteral("getInfo: ") + path);
   try {
     // Judged in the PDF reader: the count is of the pages the page tree really holds, and those it
-    // holds as no page are named.
+    // holds as no page are named by their leaf's number, as every tool and preview numbers pages.
     auto judge = [path] { return pdf_edit::PdfReaderEdit().open(path); };
     const pdf_edit::PdfPages pages = co_await core::async::runOnWorker(judge);
     pdfServiceLog().d(QStringLiteral("PDF 页数: ") + QString::number(pages.readable()));
     QStringList warnings;
     if (!pages.unreadable.isEmpty()) warnings.append(pdf_edit::unreadablePagesText(pages.unreadable));
-    co_return PdfResult::ok(pages.readable(), std::nullopt, std::nullopt, pages.size, warnings);
+    PdfResult info = PdfResult::ok(pages.readable(), std::nullopt, std::nullopt, pages.size, warnings);
+    info.unreadablePages = pages.unreadable;
+    co_return info;
   } catch (...) {
     const auto error = std::current_exception();
     pdfServiceLog().e(QStringLiteral("读取 PDF 失败"), core::log::LogError::of(error), true);

@@ -47,12 +47,17 @@ struct PdfResult final {
   QStringList warnings;
   // Why it failed, or (with warnings) why it stopped early, when a file is to blame.
   std::optional<PdfProblem> problem;
+  // Of a document read (getInfo): the numbers of its pages that cannot be read. Pages are numbered
+  // as the leaves of the document's page tree, and pageCount counts those that are pages.
+  QList<qint64> unreadablePages;
 
   [[nodiscard]] static PdfResult ok(qint64 pageCount, std::optional<QString> outputPath = {},
                                     std::optional<QStringList> outputFiles = {}, std::optional<qint64> fileSize = {},
                                     QStringList warnings = {});
   [[nodiscard]] static PdfResult fail(QString error, std::optional<PdfProblem> problem = std::nullopt);
   [[nodiscard]] bool hasWarnings() const { return !warnings.isEmpty(); }
+  // Of a document read: the numbers a page of it may have, 1 to this.
+  [[nodiscard]] qint64 leafCount() const { return pageCount.value_or(0) + unreadablePages.size(); }
 };
 
 // One range of a page-range text, its two numbers in the order written (1-based, unchecked).

@@ -15,6 +15,10 @@
 
 #include <zlib.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -294,6 +298,50 @@ bool writeSparsePdf(const QString& path, int pages, qint64 size) {
   writeNumberedPdf(path, pages);
   QFile file(path);
   return file.resize(size);
+}
+
+ShrinkWhenRead::ShrinkWhenRead(const QString& path, qint64 keep, std::chrono::milliseconds budget) {
+  using core::reader::ReaderKind;
+  using core::reader::ReaderPool;
+  core::reader::ReaderSettings settings = ReaderPool::shared().settings();
+  settings.pdf.budget = budget;
+  settings.pdf.warm = 1;
+  settings_.emplace(settings);
+  ReaderPool& pool = ReaderPool::shared();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Asked again while it waits: a spare that began under the settings before is not kept.
+  for (pool.warm(ReaderKind::pdf); pool.idlePids(ReaderKind::pdf).empty() || !pool.readingPids(ReaderKind::pdf).empty();
+       pool.warm(ReaderKind::pdf)) {
+    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("no idle PDF reader");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  held_ = pool.idlePids(ReaderKind::pdf);
+  for (const qint64 pid : held_) ::kill(pid_t(pid), SIGSTOP);
+  const QByteArray file = QFile::encodeName(path);
+  watch_ = std::thread([this, file, keep] {
+    ReaderPool& readers = ReaderPool::shared();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done_ && std::chrono::steady_clock::now() < end) {
+      const std::vector<qint64> reading = readers.readingPids(ReaderKind::pdf);
+      if (std::any_of(reading.begin(), reading.end(),
+                      [this](qint64 pid) { return std::find(held_.begin(), held_.end(), pid) != held_.end(); })) {
+        shrank_ = ::truncate(file.constData(), off_t(keep)) == 0;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    resume();
+  });
+}
+
+ShrinkWhenRead::~ShrinkWhenRead() {
+  done_ = true;
+  watch_.join();
+  resume();
+}
+
+void ShrinkWhenRead::resume() {
+  for (const qint64 pid : held_) ::kill(pid_t(pid), SIGCONT);
 }
 
 int qpdfJsonPageDictionaries(const QString& path) {

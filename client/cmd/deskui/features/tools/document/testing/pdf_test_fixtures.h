@@ -3,11 +3,19 @@
 // Fixtures of the PDF tests: small PDFs made here (one big page number per page), and the outside
 // checkers qpdf and pdfinfo that judge what the engine wrote.
 
+#include "core/reader/outside_reader.h"
+
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace features::document_tools::testing {
 
@@ -62,6 +70,29 @@ void writeDamagedPdf(const QString& path, int pages, int damaged, PdfDamage dama
 [[nodiscard]] QList<int> pageMarks(const QString& path);
 // The number a picture of a numbered page shows (its bar read at the picture's scale), -1 for none.
 [[nodiscard]] int numberedMark(const QImage& page);
+
+// Cuts the file to `keep` bytes after App opened it and judged its size, before the PDF reader it
+// went to reads a byte: the idle PDF readers are held stopped until a read takes one, so that the
+// reader meets a file shorter than the size App named, as when a PDF is saved again while it
+// opens. Its readers have the budget given for its life (one warm, so that one waits).
+class ShrinkWhenRead final {
+ public:
+  ShrinkWhenRead(const QString& path, qint64 keep, std::chrono::milliseconds budget);
+  ~ShrinkWhenRead();
+  ShrinkWhenRead(const ShrinkWhenRead&) = delete;
+  ShrinkWhenRead& operator=(const ShrinkWhenRead&) = delete;
+  // The file was cut while a reader had its read.
+  [[nodiscard]] bool shrank() const { return shrank_; }
+
+ private:
+  void resume();
+
+  std::optional<core::reader::ScopedReaderSettings> settings_;
+  std::vector<qint64> held_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> shrank_{false};
+  std::thread watch_;
+};
 
 template <class T>
 T await(QCoro::Task<T> task);

@@ -251,10 +251,11 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
     co_return;
   }
   filePath_ = path;
-  pageCount_ = static_cast<int>(info.pageCount.value_or(0));
   loadProblem_ = loadedPdfProblem(info, path);
-  if (loadProblem_) {
-    if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
+  // Pages keep the numbers of the document's leaves: those that cannot be read are named.
+  pageCount_ = loadProblem_ ? 0 : static_cast<int>(info.leafCount());
+  if (auto* fb = feedback(); fb && (loadProblem_ || !info.unreadablePages.isEmpty())) {
+    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(QFileInfo(path).fileName(), info.warnings));
   }
   result_.reset();
   selected_.clear();

@@ -36,8 +36,12 @@ std::optional<PdfProblem> loadedPdfProblem(const PdfResult& info, const QString&
     // An engine failure without a file to blame still means the file cannot be read as a PDF.
     return info.problem ? info.problem : std::optional<PdfProblem>(PdfProblem{.kind = PdfProblem::Kind::damaged, .path = path});
   }
-  if (info.pageCount.value_or(0) == 0) {
+  if (info.leafCount() == 0) {
     return PdfProblem{.kind = PdfProblem::Kind::noPages, .path = path};
+  }
+  // Pages of which none can be read.
+  if (info.pageCount.value_or(0) == 0) {
+    return PdfProblem{.kind = PdfProblem::Kind::damaged, .path = path};
   }
   return std::nullopt;
 }

@@ -15,7 +15,8 @@ class QLabel;
 
 namespace features::document_tools {
 
-// What is wrong with a file just loaded: the engine's problem, or a PDF without pages.
+// What is wrong with a file just loaded: the engine's problem, a PDF without pages, or one none of
+// whose pages can be read.
 [[nodiscard]] std::optional<PdfProblem> loadedPdfProblem(const PdfResult& info, const QString& path);
 // The page chip of a loaded file: its count, or what is wrong with it in the error colour.
 void setPagesChip(QLabel* chip, const QString& text, bool problem);

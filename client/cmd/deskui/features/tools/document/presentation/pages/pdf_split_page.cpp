@@ -286,9 +286,19 @@ qint64 PDFSplitPage::calculateOutputFileCount() const {
   }
   switch (mode_) {
     case SplitMode::eachPage:
-      return pageCount_;
-    case SplitMode::byPageCount:
-      return pageCount_ / pagesPerFile_ + (pageCount_ % pagesPerFile_ != 0 ? 1 : 0);
+      return pageCount_ - unreadable_.size();
+    case SplitMode::byPageCount: {
+      // A part of none but pages that cannot be read is not written.
+      qint64 parts = pageCount_ / pagesPerFile_ + (pageCount_ % pagesPerFile_ != 0 ? 1 : 0);
+      for (qsizetype i = 0; i < unreadable_.size();) {
+        const qint64 part = (unreadable_.at(i) - 1) / pagesPerFile_;
+        const qint64 size = std::min<qint64>(pagesPerFile_, pageCount_ - part * pagesPerFile_);
+        qint64 lost = 0;
+        for (; i < unreadable_.size() && (unreadable_.at(i) - 1) / pagesPerFile_ == part; ++i) ++lost;
+        if (lost == size) --parts;
+      }
+      return parts;
+    }
     case SplitMode::byRange: {
       qint64 n = 0;
       for (const QString& part : rangeText_.split(u',')) {
@@ -366,10 +376,12 @@ QCoro::Task<> PDFSplitPage::loadFile(QString path) {
   filePath_ = path;
   fileName_ = QFileInfo(path).fileName();
   fileSize_ = size;
-  pageCount_ = static_cast<int>(info.pageCount.value_or(0));
   loadProblem_ = loadedPdfProblem(info, path);
-  if (loadProblem_) {
-    if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
+  // Pages keep the numbers of the document's leaves: those that cannot be read are named.
+  pageCount_ = loadProblem_ ? 0 : static_cast<int>(info.leafCount());
+  unreadable_ = loadProblem_ ? QList<qint64>() : info.unreadablePages;
+  if (auto* fb = feedback(); fb && (loadProblem_ || !unreadable_.isEmpty())) {
+    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(*fileName_, info.warnings));
   }
   result_.reset();
   selected_.clear();
@@ -413,6 +425,7 @@ void PDFSplitPage::clearFile() {
   fileName_.reset();
   fileSize_.reset();
   pageCount_ = 0;
+  unreadable_.clear();
   result_.reset();
   loadingThumbnails_ = false;
   selected_.clear();

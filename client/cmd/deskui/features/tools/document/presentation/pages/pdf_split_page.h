@@ -73,6 +73,8 @@ class PDFSplitPage final : public DocumentToolPage {
   std::optional<QString> fileName_;
   std::optional<qint64> fileSize_;
   int pageCount_ = 0;
+  // The numbers of the pages that cannot be read, ascending.
+  QList<qint64> unreadable_;
   bool loadingThumbnails_ = false;
   double thumbnailProgress_ = 0;
   std::uint64_t load_ = 0;

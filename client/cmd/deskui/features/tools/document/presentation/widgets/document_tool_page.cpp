@@ -132,6 +132,11 @@ QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, cons
 
 QString DocumentToolPage::problemText(const PdfProblem& problem) const { return pdfProblemText(table_, problem); }
 
+QString DocumentToolPage::unreadablePagesNotice(const QString& fileName, const QStringList& warnings) const {
+  return t("document_tools.pdf_file_pages_unreadable", QStringLiteral("{file}：{warning}"),
+           {{QStringLiteral("file"), fileName}, {QStringLiteral("warning"), warnings.join(QStringLiteral("；"))}});
+}
+
 QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {
   return result.problem ? problemText(*result.problem) : result.error.value_or(QString());
 }

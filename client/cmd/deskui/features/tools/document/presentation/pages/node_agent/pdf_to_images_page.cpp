@@ -339,8 +339,9 @@ QCoro::Task<std::optional<qint64>> PdfToImagesPage::pdfPagesWhenBeyond(QString i
   if (last == 0) co_return std::nullopt;
   // A PDF this side cannot read is left to the node agent, which says what it finds.
   const PdfResult info = co_await PdfService::instance().getInfo(input);
-  if (!info.success || !info.pageCount || last <= *info.pageCount) co_return std::nullopt;
-  co_return info.pageCount;
+  // Pages are numbered by the document's leaves, those that cannot be read among them.
+  if (!info.success || !info.pageCount || last <= info.leafCount()) co_return std::nullopt;
+  co_return info.leafCount();
 }
 
 void PdfToImagesPage::offerRunAgainWhenBack() {
