@@ -106,7 +106,7 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   grid_ = new PageThumbnailGrid(QStringLiteral("extract_pdf_pages_pages"), loaded);
   grid_->pages()->setMarked([this](int page) { return selected_.contains(page); });
   connect(grid_, &PageThumbnailGrid::pageTapped, this, [this](int page) { togglePage(page); });
-  followThumbnails(grid_->previews());
+  thumbnails_.follow(this, grid_->previews(), [this] { scheduleUpdate(); });
   loadedColumn->addWidget(grid_, 1);
   fileSide_->addWidget(loaded);
   column->addWidget(fileSide_, 1);
@@ -263,33 +263,8 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
   rangeField_->clear();
   settingRange_ = false;
   rangeError_.reset();
-  thumbnailProgress_ = 0;
-  // A file whose pages could not be counted shows none.
-  loadingThumbnails_ = pageCount_ > 0;
-  if (loadingThumbnails_) {
-    grid_->showDocument(path, pageCount_);
-  } else {
-    grid_->clearDocument();
-  }
+  thumbnails_.start(*grid_, path, pageCount_);
   scheduleUpdate();
-}
-
-void PDFExtractPage::followThumbnails(PdfPagePreviews* previews) {
-  // The load ends once the pages in view show their pictures or their words.
-  connect(previews, &PdfPagePreviews::progress, this, [this](int done, int total) {
-    if (!loadingThumbnails_) return;
-    thumbnailProgress_ = double(done) / double(total);
-    loadingThumbnails_ = done < total;
-    scheduleUpdate();
-  });
-  connect(previews, &PdfPagePreviews::opened, this, [this](int count) {
-    if (count == 0) loadingThumbnails_ = false;
-    scheduleUpdate();
-  });
-  connect(previews, &PdfPagePreviews::openFailed, this, [this] {
-    loadingThumbnails_ = false;
-    scheduleUpdate();
-  });
 }
 
 void PDFExtractPage::clearFile() {
@@ -304,7 +279,7 @@ void PDFExtractPage::clearFile() {
   rangeField_->clear();
   settingRange_ = false;
   rangeError_.reset();
-  loadingThumbnails_ = false;
+  thumbnails_.stop();
   grid_->clearDocument();
   scheduleUpdate();
 }
@@ -412,10 +387,10 @@ void PDFExtractPage::render() {
   const bool all = pageCount_ > 0 && selected_.size() == pageCount_;
   selectAll_->setText(all ? t("document_tools.deselect_all", QStringLiteral("Deselect all")) : t("document_tools.select_all", QStringLiteral("Select all")));
   setThemedIcon(selectAll_, all ? QStringLiteral("deselect") : QStringLiteral("select_all"), IconTone::primary, 16);
-  loadingRow_->setVisible(loadingThumbnails_);
-  loadingBar_->setValue(static_cast<int>(thumbnailProgress_ * 1000));
+  loadingRow_->setVisible(thumbnails_.loading());
+  loadingBar_->setValue(static_cast<int>(thumbnails_.progress() * 1000));
   loadingText_->setText(t("document_tools.loading_preview", QStringLiteral("Loading preview... {percent}%"),
-                          {{QStringLiteral("percent"), QString::number(static_cast<int>(thumbnailProgress_ * 100))}}));
+                          {{QStringLiteral("percent"), QString::number(static_cast<int>(thumbnails_.progress() * 100))}}));
   grid_->setAccessibleName(previewTitle_->text());
   resultCard_->setVisible(result_.has_value());
   if (result_) {

@@ -39,7 +39,7 @@ class PDFExtractPage final : public DocumentToolPage {
   [[nodiscard]] int pageCount() const { return pageCount_; }
   [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
   [[nodiscard]] const std::optional<QString>& outputPath() const { return outputPath_; }
-  [[nodiscard]] bool isLoadingThumbnails() const { return loadingThumbnails_; }
+  [[nodiscard]] bool isLoadingThumbnails() const { return thumbnails_.loading(); }
 
   void parsePageRange(const QString& text);
   void quickSelect(Quick which);
@@ -57,12 +57,10 @@ class PDFExtractPage final : public DocumentToolPage {
  private:
   void updatePageRangeText();
   void setSelection(QList<int> pages);
-  void followThumbnails(PdfPagePreviews* previews);
 
   std::optional<QString> filePath_;
   int pageCount_ = 0;
-  bool loadingThumbnails_ = false;
-  double thumbnailProgress_ = 0;
+  ThumbnailLoad thumbnails_;
   std::uint64_t load_ = 0;
   QList<int> selected_;
   std::optional<QString> rangeError_;

@@ -4,6 +4,8 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/plain_text.h"
+#include "features/tools/document/presentation/widgets/page_thumbnail_grid.h"
+#include "features/tools/document/presentation/widgets/pdf_page_previews.h"
 
 #include <QLabel>
 #include <QSet>
@@ -156,6 +158,33 @@ QString pageRangeText(QList<int> pages) {
     i = j + 1;
   }
   return runs.join(QStringLiteral(", "));
+}
+
+void ThumbnailLoad::follow(QObject* context, PdfPagePreviews* previews, std::function<void()> changed) {
+  QObject::connect(previews, &PdfPagePreviews::progress, context, [this, changed](int done, int total) {
+    if (!loading_) return;
+    progress_ = double(done) / double(total);
+    loading_ = done < total;
+    changed();
+  });
+  QObject::connect(previews, &PdfPagePreviews::opened, context, [this, changed](int count) {
+    if (count == 0) loading_ = false;
+    changed();
+  });
+  QObject::connect(previews, &PdfPagePreviews::openFailed, context, [this, changed] {
+    loading_ = false;
+    changed();
+  });
+}
+
+void ThumbnailLoad::start(PageThumbnailGrid& grid, const QString& path, int pageCount) {
+  progress_ = 0;
+  loading_ = pageCount > 0;
+  if (loading_) {
+    grid.showDocument(path, pageCount);
+  } else {
+    grid.clearDocument();
+  }
 }
 
 }  // namespace features::document_tools

@@ -9,11 +9,33 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
+class QObject;
 
 namespace features::document_tools {
+
+class PageThumbnailGrid;
+class PdfPagePreviews;
+
+// The loading line over a page grid: how far the pages in view have come, until each shows its
+// picture or its word.
+class ThumbnailLoad final {
+ public:
+  // Follows the grid's previews for as long as `context` lives; `changed` runs on each step.
+  void follow(QObject* context, PdfPagePreviews* previews, std::function<void()> changed);
+  // The document's pages in the grid; a file whose pages could not be counted shows none.
+  void start(PageThumbnailGrid& grid, const QString& path, int pageCount);
+  void stop() { loading_ = false; }
+  [[nodiscard]] bool loading() const { return loading_; }
+  [[nodiscard]] double progress() const { return progress_; }
+
+ private:
+  bool loading_ = false;
+  double progress_ = 0;
+};
 
 // What is wrong with a file just loaded: the engine's problem, a PDF without pages, or one none of
 // whose pages can be read.

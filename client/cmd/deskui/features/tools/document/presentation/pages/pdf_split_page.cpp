@@ -115,7 +115,7 @@ void PDFSplitPage::setupPreview(QWidget* primary) {
     return selected_.isEmpty() ? (page >= 1 && page <= pageCount_) : selected_.contains(page);
   });
   connect(grid_, &PageThumbnailGrid::pageTapped, this, [this](int page) { togglePage(page); });
-  followThumbnails(grid_->previews());
+  thumbnails_.follow(this, grid_->previews(), [this] { scheduleUpdate(); });
   loadedColumn->addWidget(grid_, 1);
   fileSide_->addWidget(loaded);
   column->addWidget(fileSide_, 1);
@@ -385,37 +385,8 @@ QCoro::Task<> PDFSplitPage::loadFile(QString path) {
   }
   result_.reset();
   selected_.clear();
-  loadThumbnails(path);
+  thumbnails_.start(*grid_, path, pageCount_);
   scheduleUpdate();
-}
-
-void PDFSplitPage::loadThumbnails(const QString& path) {
-  thumbnailProgress_ = 0;
-  // A file whose pages could not be counted shows none.
-  loadingThumbnails_ = pageCount_ > 0;
-  if (loadingThumbnails_) {
-    grid_->showDocument(path, pageCount_);
-  } else {
-    grid_->clearDocument();
-  }
-}
-
-void PDFSplitPage::followThumbnails(PdfPagePreviews* previews) {
-  // The load ends once the pages in view show their pictures or their words.
-  connect(previews, &PdfPagePreviews::progress, this, [this](int done, int total) {
-    if (!loadingThumbnails_) return;
-    thumbnailProgress_ = double(done) / double(total);
-    loadingThumbnails_ = done < total;
-    scheduleUpdate();
-  });
-  connect(previews, &PdfPagePreviews::opened, this, [this](int count) {
-    if (count == 0) loadingThumbnails_ = false;
-    scheduleUpdate();
-  });
-  connect(previews, &PdfPagePreviews::openFailed, this, [this] {
-    loadingThumbnails_ = false;
-    scheduleUpdate();
-  });
 }
 
 void PDFSplitPage::clearFile() {
@@ -427,7 +398,7 @@ void PDFSplitPage::clearFile() {
   pageCount_ = 0;
   unreadable_.clear();
   result_.reset();
-  loadingThumbnails_ = false;
+  thumbnails_.stop();
   selected_.clear();
   grid_->clearDocument();
   scheduleUpdate();
@@ -546,10 +517,10 @@ void PDFSplitPage::render() {
   core::widgets::setPlainText(sizeChip_, splitFileSizeText(fileSize_.value_or(0)));
   previewTitle_->setText(t("document_tools.page_preview", QStringLiteral("页面预览")));
   previewHint_->setText(t("document_tools.select_pages_to_split", QStringLiteral("选择要拆分的页面")));
-  loadingRow_->setVisible(loadingThumbnails_);
-  loadingBar_->setValue(static_cast<int>(thumbnailProgress_ * 1000));
+  loadingRow_->setVisible(thumbnails_.loading());
+  loadingBar_->setValue(static_cast<int>(thumbnails_.progress() * 1000));
   loadingText_->setText(t("document_tools.loading_preview", QStringLiteral("正在加载预览... {percent}%"),
-                          {{QStringLiteral("percent"), QString::number(static_cast<int>(thumbnailProgress_ * 100))}}));
+                          {{QStringLiteral("percent"), QString::number(static_cast<int>(thumbnails_.progress() * 100))}}));
   grid_->setAccessibleName(previewTitle_->text());
   resultCard_->setVisible(result_.has_value());
   if (result_) {

@@ -38,7 +38,7 @@ class PDFSplitPage final : public DocumentToolPage {
 
   [[nodiscard]] int pageCount() const { return pageCount_; }
   [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
-  [[nodiscard]] bool isLoadingThumbnails() const { return loadingThumbnails_; }
+  [[nodiscard]] bool isLoadingThumbnails() const { return thumbnails_.loading(); }
   [[nodiscard]] const std::optional<ProcessResult>& result() const { return result_; }
   [[nodiscard]] bool isSplitting() const { return splitting_; }
   [[nodiscard]] QList<int> selectedPages() const;
@@ -62,8 +62,6 @@ class PDFSplitPage final : public DocumentToolPage {
  private:
   void setupPreview(QWidget* primary);
   void setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom);
-  void loadThumbnails(const QString& path);
-  void followThumbnails(PdfPagePreviews* previews);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void placeCustomField(bool compact);
   // Why the range text gives no page of the loaded file to write, or nothing when it gives one.
@@ -75,8 +73,7 @@ class PDFSplitPage final : public DocumentToolPage {
   int pageCount_ = 0;
   // The numbers of the pages that cannot be read, ascending.
   QList<qint64> unreadable_;
-  bool loadingThumbnails_ = false;
-  double thumbnailProgress_ = 0;
+  ThumbnailLoad thumbnails_;
   std::uint64_t load_ = 0;
   SplitMode mode_ = SplitMode::byPageCount;
   qint64 pagesPerFile_ = 1;
