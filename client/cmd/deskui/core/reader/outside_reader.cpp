@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -168,6 +170,33 @@ bool takeErrors(ReaderErrors& errors) {
   return true;
 }
 
+// A fork (a test's child bounded in its address space) takes the shared pool's and the exit watch's
+// locks first, so that the child never inherits one held by a thread it does not have. Each handler
+// unlocks only what its own prepare locked.
+std::atomic<std::mutex*> sharedPoolMutex{nullptr};
+std::atomic<std::mutex*> exitWatchMutex{nullptr};
+thread_local std::mutex* lockedPool = nullptr;
+thread_local std::mutex* lockedWatch = nullptr;
+
+void lockBeforeFork() {
+  lockedPool = sharedPoolMutex.load();
+  if (lockedPool != nullptr) lockedPool->lock();
+  lockedWatch = exitWatchMutex.load();
+  if (lockedWatch != nullptr) lockedWatch->lock();
+}
+
+void unlockAfterFork() {
+  if (lockedWatch != nullptr) lockedWatch->unlock();
+  if (lockedPool != nullptr) lockedPool->unlock();
+  lockedWatch = nullptr;
+  lockedPool = nullptr;
+}
+
+void guardForks() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork); });
+}
+
 // Reaps every reader the moment it ends, read or idle, so that none stays a zombie until it is next
 // used; told so, the pool drops an idle one at once. It also follows each reader's stderr. One
 // thread for the process, started on first need, never ended (as the pool is never destroyed).
@@ -202,6 +231,8 @@ class ExitWatch final {
   };
 
   ExitWatch() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    exitWatchMutex = &mutex_;
+    guardForks();
     std::thread([this] { run(); }).detach();
   }
 
@@ -695,7 +726,12 @@ struct ReaderPool::Private {
 ReaderPool::ReaderPool() : d_(std::make_unique<Private>()) {}
 
 ReaderPool& ReaderPool::shared() {
-  static auto* pool = new ReaderPool;  // never destroyed: reads may end after exit began
+  static auto* pool = [] {
+    auto* made = new ReaderPool;  // never destroyed: reads may end after exit began
+    sharedPoolMutex = &made->d_->mutex;
+    guardForks();
+    return made;
+  }();
   return *pool;
 }
 
