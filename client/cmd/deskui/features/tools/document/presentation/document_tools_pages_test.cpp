@@ -437,9 +437,12 @@ TEST_F(DocumentPagesTest, SplitAndExtractNumberTheLeavesOfADamagedFile) {
   const auto grid = [](QWidget* page, const char* name) { return page->findChild<PageThumbnailGrid*>(QString::fromLatin1(name)); };
 
   auto* split = mount<PDFSplitPage>();
-  auto splitLoad = split->loadFile(bad);
-  deskui_testing::settle([split] { return split->pageCount() > 0 && !split->isLoadingThumbnails(); });
   const PageThumbnailGrid* splitGrid = grid(split, "split_pdf_pages");
+  auto splitLoad = split->loadFile(bad);
+  // Until the tile of page 3 shows its word: a loaded machine lays the tiles out late.
+  deskui_testing::settle([split, splitGrid] {
+    return split->pageCount() > 0 && !split->isLoadingThumbnails() && splitGrid->previews()->word(3).has_value();
+  });
   EXPECT_EQ(split->pageCount(), 5);
   EXPECT_EQ(splitGrid->previews()->count(), 5);
   EXPECT_EQ(splitGrid->model()->rowCount(), 5);
