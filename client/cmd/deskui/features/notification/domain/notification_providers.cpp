@@ -313,23 +313,30 @@ QCoro::Task<bool> NotificationListNotifier::act(std::function<void(NotificationL
   co_return true;
 }
 
+namespace {
+
+// The notices named read in the list, and each id not yet read noted in `marked` for the write.
+void markShownRead(NotificationListState& list, const QStringList& ids, QStringList& marked) {
+  for (const auto& id : ids) {
+    const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
+                                [&](const Notification& each) { return each.notificationId == id; });
+    // Read already in the newest list: the node agent holds what the user asked.
+    if (n != list.notifications.end() && n->isRead) continue;
+    if (n != list.notifications.end()) {
+      n->isRead = true;
+      list.unreadCount = std::max(0, list.unreadCount - 1);
+    }
+    if (!marked.contains(id)) marked.append(id);
+  }
+}
+
+}  // namespace
+
 QCoro::Task<bool> NotificationListNotifier::markAsRead(QStringList notificationIds) {
   QStringList keys;
   for (const auto& id : notificationIds) keys.append(readKey(id));
   return act(
-      [ids = std::move(notificationIds)](NotificationListState& list) {
-        for (const auto& id : ids) {
-          const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
-                                      [&](const Notification& each) { return each.notificationId == id; });
-          // Read already in the newest list: the node agent holds what the user asked.
-          if (n != list.notifications.end() && n->isRead) continue;
-          if (n != list.notifications.end()) {
-            n->isRead = true;
-            list.unreadCount = std::max(0, list.unreadCount - 1);
-          }
-          if (!list.markedRead.contains(id)) list.markedRead.append(id);
-        }
-      },
+      [ids = std::move(notificationIds)](NotificationListState& list) { markShownRead(list, ids, list.markedRead); },
       std::move(keys));
 }
 
@@ -337,16 +344,7 @@ QCoro::Task<void> NotificationListNotifier::markAllAsRead(QStringList shownIds) 
   (void)co_await act(
       [ids = std::move(shownIds)](NotificationListState& list) {
         list.markedAllRead = true;
-        for (const auto& id : ids) {
-          const auto n = std::find_if(list.notifications.begin(), list.notifications.end(),
-                                      [&](const Notification& each) { return each.notificationId == id; });
-          if (n != list.notifications.end() && n->isRead) continue;
-          if (n != list.notifications.end()) {
-            n->isRead = true;
-            list.unreadCount = std::max(0, list.unreadCount - 1);
-          }
-          if (!list.markedAllShown.contains(id)) list.markedAllShown.append(id);
-        }
+        markShownRead(list, ids, list.markedAllShown);
       },
       {kAllReadKey});
 }
