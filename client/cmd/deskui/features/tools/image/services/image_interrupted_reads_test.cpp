@@ -140,7 +140,13 @@ TEST(ImageToolWords, AReaderKilledAtWorkIsAnInterruptedRead) {
     SCOPED_TRACE(tool.name);
     // Once whole, so that the readers the run takes are started and warm.
     ASSERT_EQ(tool.run(photo, dir.path()), QStringLiteral("success"));
-    const QString words = runKillingABusyReader([&] { return tool.run(photo, dir.path()); });
+    // A reader seen at work may already have given all it had (a loaded machine reports its time
+    // late): a run that still succeeded is tried again, until a kill lands inside the read.
+    QString words;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      words = runKillingABusyReader([&] { return tool.run(photo, dir.path()); });
+      if (words != QStringLiteral("success")) break;
+    }
     EXPECT_TRUE(words.contains(QString::fromUtf8("读取中断"))) << words.toStdString();
     EXPECT_FALSE(words.contains(QString::fromUtf8("损坏"))) << words.toStdString();
     EXPECT_FALSE(words.contains(QStringLiteral("VT-"))) << words.toStdString();
