@@ -65,6 +65,12 @@ class ConnectorTest : public ::testing::Test {
     return spinUntil([&] { return test(c.state()); });
   }
 
+  // The error is published before the retry's timer is set: a fake clock moved in between would
+  // pass that timer by.
+  bool waitForRetryArmed(NodeAgentConnector& c) {
+    return spinUntil([&] { return c.state().status == Status::error && c.isReconnecting(); });
+  }
+
   std::vector<NodeAgentConnectionState> plainStates() const {
     std::vector<NodeAgentConnectionState> out;
     for (const auto& r : states) {
@@ -234,7 +240,7 @@ TEST_F(ConnectorTest, AnotherProcesssReturnWaitsForTheGateAndTheSameProcesssDoes
   // The same process back after an outage the heartbeat found: no gate.
   ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
   clock.advance(NodeAgentConnector::kHeartbeatPeriod);
-  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(waitForRetryArmed(*connector));
   ASSERT_TRUE(agent.reload(scenario()));
   clock.advance(1s);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
@@ -283,7 +289,7 @@ TEST_F(ConnectorTest, AGateNotToldIsAskedAgainOnTheConnectionsScheduleUntilItIs)
   const auto beforeOutage = asked.size();
   ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
   clock.advance(NodeAgentConnector::kHeartbeatPeriod);
-  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(waitForRetryArmed(*connector));
   ASSERT_TRUE(agent.reload(scenario()));
   clock.advance(1s);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
@@ -515,7 +521,7 @@ TEST_F(ConnectorTest, AReconnectAttemptWithoutAPortFileKeepsTheChannel) {
   agent.removePortFile();
   ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
   clock.advance(30s);
-  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(waitForRetryArmed(*connector));
   ASSERT_TRUE(agent.reload(scenario()));
   clock.advance(1s);
   ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
