@@ -260,6 +260,14 @@ class DocumentToolsRender : public ::testing::Test {
       page->editor()->setPlainText(QStringLiteral("> ").repeated(100) + QStringLiteral("deep\n"));
       deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
       save(host, nullptr, QStringLiteral("md_editor_too_deep"), look);
+      // A line longer than a block holds, between two short ones: one line of the count, however
+      // many rows it wraps to.
+      const QString sentence = english ? QStringLiteral("The sync engine now keeps every change in order while it is offline. ")
+                                       : QStringLiteral("同步引擎在离线时也会按顺序保留每一处修改。");
+      page->editor()->setText(QStringLiteral("# Notes\n") + sentence.repeated(12000 / sentence.size()) + QStringLiteral("\nEnd."));
+      deskui_testing::settle([page] { return page->editor()->lineCount() == 3 && !page->isPreviewBuilding(); });
+      EXPECT_EQ(page->editor()->lineCount(), 3);
+      save(host, nullptr, QStringLiteral("md_editor_long_line"), look);
     }
   }
 
