@@ -23,6 +23,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -256,7 +257,12 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   // pointer on it is still over the list.
   arrivals_ = new QPushButton(listScroll_);
   arrivals_->setObjectName(QStringLiteral("notification_new_arrivals"));
-  arrivals_->setProperty("variant", QStringLiteral("tonal"));
+  // Filled and lifted off the rows it floats over: it reads as a control, not as part of a notice.
+  arrivals_->setProperty("variant", QStringLiteral("filled"));
+  auto* lift = new QGraphicsDropShadowEffect(arrivals_);
+  lift->setBlurRadius(16);
+  lift->setOffset(0, 2);
+  arrivals_->setGraphicsEffect(lift);
   arrivals_->setCursor(Qt::PointingHandCursor);
   arrivals_->setAutoDefault(false);
   arrivals_->hide();
@@ -318,7 +324,8 @@ void NotificationCentreView::buildHeader() {
   badge_ = new QLabel(header);
   badge_->setTextFormat(Qt::PlainText);
   badge_->setObjectName(QStringLiteral("notification_unread_badge"));
-  top->addWidget(badge_);
+  // A pill of its own height, not stretched to the row's.
+  top->addWidget(badge_, 0, Qt::AlignVCenter);
   markAllText_ = new QPushButton(header);
   markAllText_->setObjectName(QStringLiteral("notification_mark_all_read"));
   markAllText_->setProperty("variant", QStringLiteral("text"));
@@ -569,7 +576,7 @@ void NotificationCentreView::updateView() {
   title_->setText(text(QStringLiteral("notification.title")));
   badge_->setVisible(unread_ > 0);
   badge_->setText(text(QStringLiteral("notification.unread_count"), {{QStringLiteral("count"), unread_}}));
-  badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; font-size: 11px; font-weight: 600; }")
+  badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 1px 8px; min-height: 14px; font-size: 11px; font-weight: 600; }")
                             .arg(toQColor(ThemeContextX::statusVisual(this).error).name(),
                                  toQColor(ThemeContextX::scheme(this).onError).name()));
   const QString markAll = text(QStringLiteral("notification.mark_all_read"));
@@ -638,6 +645,13 @@ void NotificationCentreView::updateView() {
   shownRows_ = rows;
   shownList_ = listing;
   arrivals_->setText(text(QStringLiteral("notification.new_arrivals"), {{QStringLiteral("count"), held}}));
+  arrivals_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_upward"),
+                                                      toQColor(ThemeContextX::scheme(this).onPrimary), 18));
+  if (auto* lift = qobject_cast<QGraphicsDropShadowEffect*>(arrivals_->graphicsEffect())) {
+    QColor shade = toQColor(ThemeContextX::scheme(this).shadow);
+    shade.setAlphaF(0.35);
+    lift->setColor(shade);
+  }
   arrivals_->setAccessibleName(arrivals_->text());
   placeArrivals();
   arrivals_->setVisible(held > 0);

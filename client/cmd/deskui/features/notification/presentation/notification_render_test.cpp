@@ -142,6 +142,14 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
       scope.list().refresh();
       spinFor(200);
       save(host, centre, QStringLiteral("centre_held_"), look);
+      // A notice removed meanwhile stays blank in its place until the pointer leaves.
+      const QString removed = listed.notifications.at(2).notificationId;
+      auto after = arrived;
+      after.notifications.removeIf([&](const Notification& n) { return n.notificationId == removed; });
+      scope.gateway->pages.push_front(after);
+      (void)scope.list().deleteNotifications({removed});
+      spinFor(300);
+      save(host, centre, QStringLiteral("centre_removed_held_"), look);
     }
     static_cast<QDialog*>(centre)->close();
     spinFor(100);

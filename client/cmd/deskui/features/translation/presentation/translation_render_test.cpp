@@ -2,8 +2,8 @@
 // serving scenarios/demo.d/translation.json), in Chinese and English, light and dark, to PNG files
 // under the build tree (translation_renders/): the text tab with results and history, the LLM
 // engine with a refusal, the narrow text tab, the file tab with a file in each state and its output
-// settings, the saved-file dialog, the subtitle tab empty, translating and translated, and the
-// language detection tab. Every render passes the accessibility walk.
+// settings, the saved-file dialog, the subtitle tab empty, translating, translated, partly translated
+// and with unreadable timings, and the language detection tab. Every render passes the accessibility walk.
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -72,6 +72,12 @@ QString translationRenderScenario() {
   batch.prepend(QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"texts", second}}}}},
                             {"delayMs", 600000},
                             {"response", QJsonObject{}}});
+  // The short file's batch comes back with only its first two cues translated.
+  const QJsonArray partial{QStringLiteral("Welcome back."), QStringLiteral("Today we look at the release."),
+                           QStringLiteral("First, the new sync engine."), QStringLiteral("Then, the questions.")};
+  batch.prepend(QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"texts", partial}}}}},
+                            {"response", QJsonObject{{"results", QJsonArray{QJsonObject{{"translatedText", "[..] Welcome back."}},
+                                                                            QJsonObject{{"translatedText", "[..] Today we look at the release."}}}}}}});
   methods.insert(kTranslationFacade + QStringLiteral("TranslateBatch"), batch);
   scenario.insert(QStringLiteral("methods"), methods);
   return QString::fromUtf8(QJsonDocument(scenario).toJson(QJsonDocument::Compact));
@@ -195,6 +201,15 @@ TEST_F(TranslationRender, EveryTabInEveryState) {
   const QString interview = file(QStringLiteral("interview.srt"), srtOf(60).toUtf8());
   const QString trailer = file(QStringLiteral("trailer.srt"), srtOf(6).toUtf8());
   const QString junk = file(QStringLiteral("notes.srt"), "not a subtitle\n");
+  const QString briefing = file(QStringLiteral("briefing.srt"),
+                                "1\n00:00:01,000 --> 00:00:03,000\nWelcome back.\n\n"
+                                "2\n00:00:03,500 --> 00:00:06,000\nToday we look at the release.\n\n"
+                                "3\n00:00:06,500 --> 00:00:09,000\nFirst, the new sync engine.\n\n"
+                                "4\n00:00:09,500 --> 00:00:12,000\nThen, the questions.\n\n");
+  const QString badTimes = file(QStringLiteral("bad-times.srt"),
+                                "1\n00:00:01,000 --> 00:00:03,000\nWelcome back.\n\n"
+                                "2\n00:00:09,000 --> 00:00:04,000\nToday we look at the release.\n\n"
+                                "3\nsoon --> later\nFirst, the new sync engine.\n\n");
 
   for (const auto& look : deskui_testing::renderLooks()) {
     // An English reader translates into German: the demo marks its answers, and none is Chinese.
@@ -281,6 +296,24 @@ TEST_F(TranslationRender, EveryTabInEveryState) {
       // A file with nothing to read keeps the cues and says why.
       core::async::blockingWait(subtitles.loadSrtFile(junk, QStringLiteral("notes.srt")));
       save(screen, look, QStringLiteral("subtitle_translated"));
+    }
+    {
+      // A batch that came back short: the cues without a translation are named, and offered again.
+      auto screen = open(look, 2);
+      auto& subtitles = screen.scope->read(subtitleTranslationProvider.notifier());
+      subtitles.setTargetLanguage(target);
+      core::async::blockingWait(subtitles.loadSrtFile(briefing, QStringLiteral("briefing.srt")));
+      core::async::blockingWait(subtitles.translateAll());
+      EXPECT_TRUE(screen.scope->read(subtitleTranslationProvider).isPartlyTranslated());
+      save(screen, look, QStringLiteral("subtitle_partly_translated"));
+    }
+    {
+      // Cues whose times cannot be read are kept as written, and the band says which.
+      auto screen = open(look, 2);
+      auto& subtitles = screen.scope->read(subtitleTranslationProvider.notifier());
+      subtitles.setTargetLanguage(target);
+      core::async::blockingWait(subtitles.loadSrtFile(badTimes, QStringLiteral("bad-times.srt")));
+      save(screen, look, QStringLiteral("subtitle_bad_timings"));
     }
     {
       auto screen = open(look, 3);

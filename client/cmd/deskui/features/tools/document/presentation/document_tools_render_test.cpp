@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace features::document_tools {
 namespace {
@@ -57,16 +58,29 @@ class DocumentToolsRender : public ::testing::Test {
 
   // fixedTexts: texts that read the same in every language by design, which the walk may meet in
   // an English look.
-  void save(Host& host, QWidget* dialog, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {}) {
+  void save(Host& host, QWidget* dialog, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {},
+            const std::optional<QString>& notice = std::nullopt) {
     const QString file = name + suffix + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, dialog, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file, look.rules,
-                               {.colours = 24, .accessibility = false, .snackBar = true});
+                               {.colours = 24, .accessibility = false, .snackBar = !notice});
+    // The page's own notice drawn where the shell shows it, to be read in the look.
+    if (notice) {
+      (void)deskui_testing::snackBarCovers(host.host, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file + QStringLiteral("_notice"),
+                                           {.title = {}, .message = *notice});
+    }
     QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host.host, look.rules);
     problems.removeIf([&fixedTexts](const QString& problem) {
       return std::any_of(fixedTexts.cbegin(), fixedTexts.cend(),
                          [&problem](const QString& text) { return problem.endsWith(QLatin1Char('"') + text + QLatin1Char('"')); });
     });
     EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  }
+
+  // What the page last said through the app's feedback, if anything.
+  static std::optional<QString> lastNotice(Host& host) {
+    const auto event = host.scope.read(core::feedback::appFeedbackProvider);
+    if (!event) return std::nullopt;
+    return event->message;
   }
 
   // Every page of the gallery in one look, at the size set.
@@ -119,6 +133,29 @@ class DocumentToolsRender : public ::testing::Test {
       auto split = page->startSplit();
       deskui_testing::settle([page] { return page->result().has_value(); });
       save(host, nullptr, QStringLiteral("split_pdf_result"), look);
+    }
+    {
+      // A PDF with a page lost from its tree: the pages it holds, the notice naming the lost one.
+      Host host(root, look, 0);
+      auto* page = show<PDFSplitPage>(host);
+      auto loaded = page->loadFile(files.lostPagePdf);
+      deskui_testing::settle([page] { return page->pageCount() > 0 && !page->isLoadingThumbnails(); });
+      deskui_testing::runEventsFor(1500);
+      page->setPagesPerFile(3);
+      page->setOutputFolder(files.outputFolder);
+      deskui_testing::runEvents(4);
+      save(host, nullptr, QStringLiteral("split_pdf_lost_page"), look, {}, lastNotice(host));
+    }
+    {
+      // The same file to extract from: its lost page's tile says so in place of a picture.
+      Host host(root, look, 0);
+      auto* page = show<PDFExtractPage>(host);
+      auto loaded = page->loadFile(files.lostPagePdf);
+      deskui_testing::settle([page] { return page->pageCount() > 0; });
+      deskui_testing::runEventsFor(1500);
+      page->rangeField()->setText(QStringLiteral("1-4"));
+      deskui_testing::runEvents(4);
+      save(host, nullptr, QStringLiteral("extract_pdf_lost_page"), look, {}, lastNotice(host));
     }
     {
       Host host(root, look, 0);
@@ -223,6 +260,14 @@ class DocumentToolsRender : public ::testing::Test {
       page->editor()->setPlainText(QStringLiteral("> ").repeated(100) + QStringLiteral("deep\n"));
       deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
       save(host, nullptr, QStringLiteral("md_editor_too_deep"), look);
+      // A line longer than a block holds, between two short ones: one line of the count, however
+      // many rows it wraps to.
+      const QString sentence = english ? QStringLiteral("The sync engine now keeps every change in order while it is offline. ")
+                                       : QStringLiteral("同步引擎在离线时也会按顺序保留每一处修改。");
+      page->editor()->setText(QStringLiteral("# Notes\n") + sentence.repeated(12000 / sentence.size()) + QStringLiteral("\nEnd."));
+      deskui_testing::settle([page] { return page->editor()->lineCount() == 3 && !page->isPreviewBuilding(); });
+      EXPECT_EQ(page->editor()->lineCount(), 3);
+      save(host, nullptr, QStringLiteral("md_editor_long_line"), look);
     }
   }
 

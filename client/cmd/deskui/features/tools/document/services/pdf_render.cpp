@@ -42,40 +42,43 @@ FrameWait within(std::chrono::milliseconds budget, const std::atomic<bool>* stop
 
 std::chrono::milliseconds readBudget() { return core::reader::ReaderPool::shared().settings().pdf.budget; }
 
-QString refusalText(const ReaderRefused& refused) {
+// A page's failure, its word under the key a page shows it by.
+PdfPageError refusalError(const ReaderRefused& refused) {
   switch (refused.refusal()) {
     case ReadRefusal::tooBig:
-      return QStringLiteral("超出读取进程的内存上限");
+      return {"document_tools.pdf_problem.reader_memory", QStringLiteral("超出读取进程的内存上限")};
     case ReadRefusal::ended:
-      return QStringLiteral("读取超时");
+      return {"document_tools.pdf_problem.reader_timeout", QStringLiteral("读取超时")};
     case ReadRefusal::died:
-      return QStringLiteral("读取中断");
+      return {"document_tools.page_word.reader_died", QStringLiteral("读取中断")};
     case ReadRefusal::busy:
-      return QStringLiteral("读取进程一直繁忙，请稍后重试");
+      return {"document_tools.pdf_problem.reader_busy", QStringLiteral("读取进程一直繁忙，请稍后重试")};
     case ReadRefusal::broke:
-      return QStringLiteral("读取进程的回答无效");
+      return {"document_tools.pdf_problem.reader_broke", QStringLiteral("读取进程的回答无效")};
     case ReadRefusal::unavailable:
       break;
   }
-  return QStringLiteral("无法启动读取进程");
+  return {"document_tools.pdf_problem.reader_unavailable", QStringLiteral("无法启动读取进程")};
 }
 
-QString pageFailureText(pdf_wire::PageFailure failure) {
+QString refusalText(const ReaderRefused& refused) { return refusalError(refused).word(); }
+
+PdfPageError pageFailureError(pdf_wire::PageFailure failure) {
   switch (failure) {
     case pdf_wire::PageFailure::outOfRange:
-      return QStringLiteral("页码超出范围");
+      return {"document_tools.page_word.out_of_range", QStringLiteral("页码超出范围")};
     case pdf_wire::PageFailure::invalidSize:
-      return QStringLiteral("页面尺寸无效");
+      return {"document_tools.page_word.invalid_size", QStringLiteral("页面尺寸无效")};
     case pdf_wire::PageFailure::tooLarge:
-      return QStringLiteral("页面尺寸过大，无法渲染");
+      return {"document_tools.page_word.too_large", QStringLiteral("页面尺寸过大，无法渲染")};
     case pdf_wire::PageFailure::nothing:
       break;
     case pdf_wire::PageFailure::cutShort:
-      return QStringLiteral("文件在读取时被改动");
+      return {"document_tools.page_word.changed", QStringLiteral("文件在读取时被改动")};
     case pdf_wire::PageFailure::notAPage:
-      return QStringLiteral("此页无法读取");
+      return {"document_tools.page_word.not_a_page", QStringLiteral("此页无法读取")};
   }
-  return QStringLiteral("页面无法渲染");
+  return {"document_tools.page_word.not_rendered", QStringLiteral("页面无法渲染")};
 }
 
 // The word of a failure to open the document again for a page.
@@ -160,7 +163,7 @@ class RenderSession final {
       session_->send(FrameType::pdfPage, request.data());
       frame = session_->next(wait);
     } catch (const ReaderRefused& refused) {
-      throw PdfPageError(refusalText(refused));
+      throw refusalError(refused);
     }
     struct Closing {
       int descriptor;
@@ -177,12 +180,12 @@ class RenderSession final {
           const pdf_wire::PageFailure failure = pdf_wire::readPageFailure(in);
           // The reader ended with it: the file is not what the opener judged any more.
           if (failure == pdf_wire::PageFailure::cutShort) changed_ = true;
-          throw PdfPageError(pageFailureText(failure));
+          throw pageFailureError(failure);
         }
         case FrameType::pdfRefused:
           // The reader ran out of its memory on the page and ended.
           session_->finish(frame);
-          throw PdfPageError(QStringLiteral("超出读取进程的内存上限"));
+          throw PdfPageError("document_tools.pdf_problem.reader_memory", QStringLiteral("超出读取进程的内存上限"));
         default:
           break;
       }
@@ -190,7 +193,7 @@ class RenderSession final {
     } catch (const core::reader::ProtocolError& error) {
       broken_ = true;
       session_->broke(QString::fromUtf8(error.what()));
-      throw PdfPageError(QStringLiteral("读取进程的回答无效"));
+      throw PdfPageError("document_tools.pdf_problem.reader_broke", QStringLiteral("读取进程的回答无效"));
     }
   }
 
@@ -222,7 +225,7 @@ class RenderSession final {
       throw core::reader::ProtocolError("a page without its sealed memory");
     }
     void* base = ::mmap(nullptr, size_t(pixels.length), PROT_READ, MAP_SHARED, descriptor, 0);
-    if (base == MAP_FAILED) throw PdfPageError(QStringLiteral("无法映射页面"));
+    if (base == MAP_FAILED) throw PdfPageError("document_tools.page_word.not_mapped", QStringLiteral("无法映射页面"));
     struct Unmap {
       void* base;
       size_t length;
@@ -231,7 +234,7 @@ class RenderSession final {
     const QImage page(static_cast<const uchar*>(base) + pixels.offset, pixels.width, pixels.height,
                       qsizetype(pixels.bytesPerLine), QImage::Format_RGB32);
     QImage copy = page.copy();
-    if (copy.isNull()) throw PdfPageError(QStringLiteral("超出内存上限，无法显示页面"));
+    if (copy.isNull()) throw PdfPageError("document_tools.page_word.out_of_memory", QStringLiteral("超出内存上限，无法显示页面"));
     return copy;
   }
 
@@ -251,23 +254,23 @@ PdfPages::PdfPages(const QString& path, const std::atomic<bool>* stop)
 PdfPages::~PdfPages() = default;
 
 QImage PdfPages::render(int page, int width, int mostRows) {
-  if (page < 1 || page > count_) throw PdfPageError(pageFailureText(pdf_wire::PageFailure::outOfRange));
+  if (page < 1 || page > count_) throw pageFailureError(pdf_wire::PageFailure::outOfRange);
   // A file that moved under its reader is no document to show any more: no page is asked again.
   if (changed_ || opened_->file->changed()) {
     changed_ = true;
     session_.reset();
-    throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
+    throw pageFailureError(pdf_wire::PageFailure::cutShort);
   }
   // A reader that went with a page leaves the next ones to another.
   if (!session_ || session_->over()) {
     session_.reset();
-    if (lost_ >= kMostLostReaders) throw PdfPageError(QStringLiteral("读取进程多次中断，其余页面未渲染"));
+    if (lost_ >= kMostLostReaders) throw PdfPageError("document_tools.page_word.readers_lost", QStringLiteral("读取进程多次中断，其余页面未渲染"));
     try {
       session_ = std::make_unique<RenderSession>(*opened_->file, stop_);
     } catch (const core::file::LocalFileError& error) {
       if (error.cause() != core::file::LocalFailureCause::changedDuringRead) throw PdfPageError(reopenWord(std::current_exception()));
       changed_ = true;
-      throw PdfPageError(pageFailureText(pdf_wire::PageFailure::cutShort));
+      throw pageFailureError(pdf_wire::PageFailure::cutShort);
     } catch (...) {
       ++lost_;
       throw PdfPageError(reopenWord(std::current_exception()));

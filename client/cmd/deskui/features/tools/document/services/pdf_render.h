@@ -24,7 +24,14 @@ namespace features::document_tools::pdf_render {
 class PdfPageError final : public std::runtime_error {
  public:
   explicit PdfPageError(const QString& word) : std::runtime_error(word.toStdString()) {}
+  // The word under a text key, so that a page shows it in the reader's language.
+  PdfPageError(const char* key, const QString& word) : std::runtime_error(word.toStdString()), key_(key) {}
   [[nodiscard]] QString word() const { return QString::fromUtf8(what()); }
+  // Empty for a word that comes as it is (another part's own text).
+  [[nodiscard]] QString key() const { return QString::fromLatin1(key_); }
+
+ private:
+  const char* key_ = "";
 };
 
 class RenderSession;

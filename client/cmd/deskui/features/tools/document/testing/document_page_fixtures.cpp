@@ -1,5 +1,7 @@
 #include "features/tools/document/testing/document_page_fixtures.h"
 
+#include "features/tools/document/testing/pdf_test_fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -186,6 +188,8 @@ GalleryFiles writeGalleryFiles(const QString& dir) {
   files.brokenPdf = d.filePath(QStringLiteral("scanned-invoice-2024-03-with-a-long-name.pdf"));
   QFile broken(files.brokenPdf);
   if (broken.open(QIODevice::WriteOnly)) broken.write("%PDF-1.7\ncut off in the middle of the transfer\n");
+  files.lostPagePdf = d.filePath(QStringLiteral("field-notes-recovered.pdf"));
+  writeDamagedPdf(files.lostPagePdf, 8, 3, PdfDamage::missingKid);
   files.outputFolder = d.filePath(QStringLiteral("exports"));
   d.mkpath(files.outputFolder);
   return files;

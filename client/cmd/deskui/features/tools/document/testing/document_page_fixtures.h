@@ -50,6 +50,7 @@ struct GalleryFiles final {
   QStringList mergePdfs;
   QString reportPdf;
   QString brokenPdf;  // named like a PDF, but none
+  QString lostPagePdf;  // eight pages, the third's kid naming no object
   QString outputFolder;
 };
 // The documents of the gallery, written under dir.

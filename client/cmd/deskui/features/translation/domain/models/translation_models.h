@@ -144,6 +144,8 @@ struct SubtitleTranslationState final {
   // The cues the current run got a translation for (a short answer counts only what came).
   int translatedCount = 0;
   std::optional<QString> errorMessage;
+  // The message names what was kept as read (a warning the cues can be translated past), not a failure.
+  bool messageIsWarning = false;
 
   [[nodiscard]] bool hasEntries() const { return !entries.isEmpty(); }
   [[nodiscard]] double progress() const;

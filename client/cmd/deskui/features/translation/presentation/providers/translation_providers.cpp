@@ -36,6 +36,11 @@ QString translationText(core::state::Ref ref, const QString& key, const QString&
   return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
 }
 
+// Between the numbers of a list in a message.
+QString listSeparator(core::state::Ref ref) {
+  return translationText(ref, QStringLiteral("translation.list_separator"), QStringLiteral("、"));
+}
+
 // A caught failure as the user reads it: a local cause in plain words, else its public message.
 QString translationCaughtText(core::state::Ref ref, const std::exception_ptr& error) {
   if (auto local = core::feedback::localFailureText(ref.read(core::i18n::effectiveI18nProvider), error)) {
@@ -199,7 +204,7 @@ QCoro::Task<void> TextTranslationNotifier::translate() {
                                      QStringLiteral("本地服务只送来 {got}/{count} 条译文，第 {list} 条原文没有译文，可以再翻译一次"),
                                      {{QStringLiteral("got"), QString::number(results.size())},
                                       {QStringLiteral("count"), QString::number(batch.size())},
-                                      {QStringLiteral("list"), missing.join(QStringLiteral("、"))}});
+                                      {QStringLiteral("list"), missing.join(listSeparator(ref()))}});
   }
   s.results = std::move(results);
   s.detectedLanguages = std::move(detected);
@@ -594,6 +599,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
   {
     auto s = state();
     s.errorMessage.reset();
+    s.messageIsWarning = false;
     setState(std::move(s));
   }
   std::exception_ptr failure;
@@ -624,6 +630,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
     if (unreadable > 0) {
       const auto bad = std::find_if(entries.cbegin(), entries.cend(),
                                     [](const SubtitleEntry& e) { return !subtitleTimingReadable(e.timing); });
+      s.messageIsWarning = true;
       s.errorMessage = unreadable == 1
                            ? translationText(ref(), QStringLiteral("translation.warning_srt_bad_timing"),
                                              QStringLiteral("字幕 {index} 的时间轴无法识别或结束早于开始，已按原样保留：{timing}"),
@@ -666,6 +673,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateCues(QList<qsizetype> po
     s.isTranslating = true;
     s.translatedCount = alreadyTranslated;
     s.errorMessage.reset();
+    s.messageIsWarning = false;
     setState(std::move(s));
   }
   auto service = ref().read(translationFacadeServiceProvider);
@@ -725,7 +733,7 @@ std::optional<QString> SubtitleTranslationNotifier::untranslatedCuesText(const S
   constexpr qsizetype kNamed = 10;
   QStringList named;
   for (qsizetype i = 0; i < std::min(kNamed, missing.size()); ++i) named.append(QString::number(missing.at(i)));
-  QString list = named.join(QStringLiteral("、"));
+  QString list = named.join(listSeparator(ref()));
   if (missing.size() > kNamed) list += QStringLiteral("…");
   return translationText(ref(), QStringLiteral("translation.subtitle_results_missing"),
                          QStringLiteral("{count} 条字幕没有收到译文（字幕 {list}），可以只翻译这些字幕"),

@@ -66,6 +66,10 @@ QColor translationError(const QWidget* context) {
   return core::theme::toQColor(core::theme::ThemeContextX::scheme(context).error);
 }
 
+QColor translationWarning(const QWidget* context) {
+  return core::theme::toQColor(core::theme::ThemeContextX::statusVisual(context).warning);
+}
+
 QFrame* translationCard(QWidget* parent, const QString& key) {
   auto* card = new QFrame(parent);
   card->setObjectName(key);
@@ -93,20 +97,35 @@ QLabel* translationChip(QWidget* parent, const QString& text) {
   return chip;
 }
 
+namespace {
+
+void paintTranslationBand(core::widgets::OutsideTextLabel* band) {
+  const bool warning = band->property("warning").toBool();
+  const auto& scheme = core::theme::ThemeContextX::scheme(band);
+  const auto& status = core::theme::ThemeContextX::statusVisual(band);
+  const QColor fill = core::theme::toQColor(warning ? status.warningBackground : scheme.errorContainer);
+  const QColor ink = core::theme::toQColor(warning ? status.warningText : scheme.onErrorContainer);
+  band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; } #%1 QLabel { color: %3; }")
+                          .arg(band->objectName(), fill.name(QColor::HexArgb), ink.name()));
+}
+
+}  // namespace
+
 core::widgets::OutsideTextLabel* translationErrorBand(QWidget* parent, const QString& key) {
   auto* band = new core::widgets::OutsideTextLabel(parent);
   band->setObjectName(key);
   band->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   band->setAttribute(Qt::WA_StyledBackground);
   core::theme::setTextRole(band->label(), core::theme::TextRole::bodySmall);
-  core::theme::onThemeChange(band, [band] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(band);
-    band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; } #%1 QLabel { color: %3; }")
-                            .arg(band->objectName(), core::theme::toQColor(scheme.errorContainer).name(),
-                                 core::theme::toQColor(scheme.onErrorContainer).name()));
-  });
+  core::theme::onThemeChange(band, [band] { paintTranslationBand(band); });
   band->hide();
   return band;
+}
+
+void setTranslationBandWarning(core::widgets::OutsideTextLabel* band, bool warning) {
+  if (band->property("warning").toBool() == warning) return;
+  band->setProperty("warning", warning);
+  paintTranslationBand(band);
 }
 
 QString shownLanguageName(const QWidget* context, const QString& code, const QString& name) {

@@ -37,15 +37,19 @@ struct TranslationTabArrangement final {
   QVBoxLayout* column = nullptr;
 };
 
-// The ink of the tabs' icons and icon buttons; a failed item's retry takes the error colour.
+// The ink of the tabs' icons and icon buttons; a failed item's retry takes the error colour, a
+// done item with a note the warning colour.
 [[nodiscard]] QColor translationPrimary(const QWidget* context);
 [[nodiscard]] QColor translationError(const QWidget* context);
+[[nodiscard]] QColor translationWarning(const QWidget* context);
 [[nodiscard]] QFrame* translationCard(QWidget* parent, const QString& key);
 // A small tinted chip holding a language code.
 [[nodiscard]] QLabel* translationChip(QWidget* parent, const QString& text);
 // A full-width band in the error colours, hidden until it has a message. The message may be the
 // node agent's own, of any length: the band shows its start and offers the rest.
 [[nodiscard]] core::widgets::OutsideTextLabel* translationErrorBand(QWidget* parent, const QString& key);
+// The band in the warning colours instead: what it says was kept, not refused.
+void setTranslationBandWarning(core::widgets::OutsideTextLabel* band, bool warning);
 // A language's name as shown: a built-in name (the node agent's equal to the client's own) in the
 // reader's language, any other name as it came.
 [[nodiscard]] QString shownLanguageName(const QWidget* context, const QString& code, const QString& name);

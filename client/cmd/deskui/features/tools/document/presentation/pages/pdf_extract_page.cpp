@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using core::theme::Insets;
 using core::theme::Spacing;
 
@@ -254,8 +256,9 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
   loadProblem_ = loadedPdfProblem(info, path);
   // Pages keep the numbers of the document's leaves: those that cannot be read are named.
   pageCount_ = loadProblem_ ? 0 : static_cast<int>(info.leafCount());
+  unreadable_ = loadProblem_ ? QList<qint64>() : info.unreadablePages;
   if (auto* fb = feedback(); fb && (loadProblem_ || !info.unreadablePages.isEmpty())) {
-    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(QFileInfo(path).fileName(), info.warnings));
+    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(QFileInfo(path).fileName(), info.unreadablePages));
   }
   result_.reset();
   selected_.clear();
@@ -274,6 +277,7 @@ void PDFExtractPage::clearFile() {
   result_.reset();
   outputPath_.reset();
   pageCount_ = 0;
+  unreadable_.clear();
   selected_.clear();
   settingRange_ = true;
   rangeField_->clear();
@@ -426,8 +430,11 @@ void PDFExtractPage::render() {
                         t("document_tools.save_location", QStringLiteral("Save location")), t("document_tools.clear", QStringLiteral("Clear")));
   outputTile_->setFolder(outputPath_);
   banner_->setVisible(filePath_.has_value() && !selected_.isEmpty());
+  // What will be written: a selected page that cannot be read is left out.
+  const auto readable = std::count_if(selected_.cbegin(), selected_.cend(),
+                                      [this](int page) { return !unreadable_.contains(page); });
   bannerText_->setText(t("document_tools.extract_page_count", QStringLiteral("Extract {count} pages to a new PDF file"),
-                         {{QStringLiteral("count"), QString::number(selected_.size())}}));
+                         {{QStringLiteral("count"), QString::number(readable)}}));
   progress_->setVisible(processing_);
   progress_->setState(0, t("document_tools.extracting", QStringLiteral("Extracting...")), false);
   start_->setState(processing_ ? t("document_tools.extracting", QStringLiteral("Extracting..."))

@@ -60,6 +60,8 @@ class PDFExtractPage final : public DocumentToolPage {
 
   std::optional<QString> filePath_;
   int pageCount_ = 0;
+  // The numbers of the pages that cannot be read: selected, they are not extracted.
+  QList<qint64> unreadable_;
   ThumbnailLoad thumbnails_;
   std::uint64_t load_ = 0;
   QList<int> selected_;

@@ -142,7 +142,7 @@ QCoro::Task<> PDFMergePage::appendFile(QString path, QString name, qint64 size) 
     if (auto* fb = feedback()) fb->warning(problemText(*problem));
   } else if (info.hasWarnings()) {
     // Its count is of the pages it really holds: those that are no page are named.
-    if (auto* fb = feedback()) fb->warning(unreadablePagesNotice(name, info.warnings));
+    if (auto* fb = feedback()) fb->warning(unreadablePagesNotice(name, info.unreadablePages));
   }
 }
 

@@ -381,7 +381,7 @@ QCoro::Task<> PDFSplitPage::loadFile(QString path) {
   pageCount_ = loadProblem_ ? 0 : static_cast<int>(info.leafCount());
   unreadable_ = loadProblem_ ? QList<qint64>() : info.unreadablePages;
   if (auto* fb = feedback(); fb && (loadProblem_ || !unreadable_.isEmpty())) {
-    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(*fileName_, info.warnings));
+    fb->warning(loadProblem_ ? problemText(*loadProblem_) : unreadablePagesNotice(*fileName_, info.unreadablePages));
   }
   result_.reset();
   selected_.clear();

@@ -132,9 +132,15 @@ QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, cons
 
 QString DocumentToolPage::problemText(const PdfProblem& problem) const { return pdfProblemText(table_, problem); }
 
-QString DocumentToolPage::unreadablePagesNotice(const QString& fileName, const QStringList& warnings) const {
-  return t("document_tools.pdf_file_pages_unreadable", QStringLiteral("{file}：{warning}"),
-           {{QStringLiteral("file"), fileName}, {QStringLiteral("warning"), warnings.join(QStringLiteral("；"))}});
+QString DocumentToolPage::unreadablePagesNotice(const QString& fileName, const QList<qint64>& pages) const {
+  // The first few numbers, as the reader's language lists them.
+  constexpr qsizetype kNamed = 10;
+  QStringList numbers;
+  for (qsizetype i = 0; i < std::min(pages.size(), kNamed); ++i) numbers.append(QString::number(pages.at(i)));
+  QString list = numbers.join(t("document_tools.page_list_separator", QStringLiteral("、")));
+  if (pages.size() > kNamed) list += QStringLiteral("…");
+  return t("document_tools.pdf_file_lost_pages", QStringLiteral("{file}：第 {pages} 页无法读取"),
+           {{QStringLiteral("file"), fileName}, {QStringLiteral("pages"), list}, {QStringLiteral("count"), pages.size()}});
 }
 
 QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {

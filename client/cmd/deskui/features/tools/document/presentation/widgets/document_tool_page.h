@@ -62,8 +62,8 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.
   [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
   [[nodiscard]] QString problemText(const PdfProblem& problem) const;
-  // A PDF just read whose pages are not all readable, its warnings named with it: "a.pdf：第 3 页无法读取".
-  [[nodiscard]] QString unreadablePagesNotice(const QString& fileName, const QStringList& warnings) const;
+  // A PDF just read whose pages are not all readable, those named with it: "a.pdf：第 3 页无法读取".
+  [[nodiscard]] QString unreadablePagesNotice(const QString& fileName, const QList<qint64>& pages) const;
   // What the person can do about what a file or the engine's writer met (free space, another
   // folder, another file), or another try.
   [[nodiscard]] static core::feedback::LocalNextStep localNextStep(const PdfProblem& problem);

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/page_thumbnail_grid.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/document/presentation/widgets/pdf_page_previews.h"
@@ -69,7 +70,13 @@ QVariant PageThumbnailModel::data(const QModelIndex& index, int role) const {
 
 QImage PageThumbnailModel::thumbnail(int page) const { return previews_->image(page); }
 
-std::optional<QString> PageThumbnailModel::word(int page) const { return previews_->word(page); }
+std::optional<QString> PageThumbnailModel::word(int page) const {
+  auto word = previews_->word(page);
+  const QString key = previews_->wordKey(page);
+  if (!word || key.isEmpty()) return word;
+  // In the language of the grid it is shown in.
+  return core::i18n::tr(qobject_cast<const QWidget*>(QObject::parent()), key, *word);
+}
 
 QSize PageThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const auto* view = qobject_cast<const QListView*>(option.widget);

@@ -85,6 +85,11 @@ std::optional<QString> PdfPagePreviews::word(int page) const {
   return openFailure_;
 }
 
+QString PdfPagePreviews::wordKey(int page) const {
+  const auto it = kept_.constFind(page);
+  return it != kept_.cend() && !it->word.isEmpty() ? it->key : QString();
+}
+
 int PdfPagePreviews::waiting() const {
   if (!count_) return 0;
   int out = 0;
@@ -182,7 +187,7 @@ QCoro::Task<> PdfPagePreviews::renderPage(std::uint64_t generation, int page) {
       if (!document->pages) document->pages = std::make_unique<pdf_render::PdfPages>(document->path, &document->stop);
       return {.image = document->pages->render(page, width, rows)};
     } catch (const pdf_render::PdfPageError& error) {
-      return {.word = error.word()};
+      return {.word = error.word(), .key = error.key()};
     } catch (...) {
       return {.word = failureText(std::current_exception())};
     }

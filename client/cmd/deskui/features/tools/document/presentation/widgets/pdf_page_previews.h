@@ -50,6 +50,8 @@ class PdfPagePreviews final : public QObject {
   // A page's picture (null while it has none), or why it has none.
   [[nodiscard]] QImage image(int page) const;
   [[nodiscard]] std::optional<QString> word(int page) const;
+  // The text key the page's word is shown by in the reader's language; empty when it has none.
+  [[nodiscard]] QString wordKey(int page) const;
   // Pages held now, and pages in view still without a picture or a word.
   [[nodiscard]] int kept() const { return int(kept_.size()); }
   [[nodiscard]] int waiting() const;
@@ -69,6 +71,7 @@ class PdfPagePreviews final : public QObject {
   struct Kept {
     QImage image;
     QString word;
+    QString key;  // the word's text key, if it has one
   };
   struct View {
     int first = 0;

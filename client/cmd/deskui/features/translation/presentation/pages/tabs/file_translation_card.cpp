@@ -121,7 +121,9 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   status_->setTextRole(core::theme::TextRole::bodySmall);
   status_->setColorOf([this](const QWidget* w) {
     const auto& scheme = ThemeContextX::scheme(w);
-    if (item_.status == FileTranslateStatus::error || item_.errorMessage) return toQColor(scheme.error);
+    if (item_.status == FileTranslateStatus::error) return toQColor(scheme.error);
+    // Done with a note: translated, with something to know.
+    if (item_.errorMessage) return toQColor(ThemeContextX::statusVisual(w).warningText);
     if (item_.status == FileTranslateStatus::done) return toQColor(scheme.primary);
     return toQColor(scheme.onSurfaceVariant);
   });
@@ -202,13 +204,17 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
     icon_->setIcon(cardFileIcon(item_.name));
   }
   setStatus(table);
-  if (statusChanged) {
+  const bool noted = item_.status == FileTranslateStatus::done && item_.errorMessage.has_value();
+  if (statusChanged || noted != noted_) {
+    noted_ = noted;
     ring_->setVisible(item_.status == FileTranslateStatus::translating);
     const bool marked = item_.status == FileTranslateStatus::done || item_.status == FileTranslateStatus::error;
-    if (marked) {
-      const bool failed = item_.status == FileTranslateStatus::error;
-      statusIcon_->setIcon(failed ? QStringLiteral("error") : QStringLiteral("check_circle"),
-                           failed ? translationError : translationPrimary);
+    if (item_.status == FileTranslateStatus::error) {
+      statusIcon_->setIcon(QStringLiteral("error"), translationError);
+    } else if (noted) {
+      statusIcon_->setIcon(QStringLiteral("warning"), translationWarning);
+    } else if (marked) {
+      statusIcon_->setIcon(QStringLiteral("check_circle"), translationPrimary);
     }
     statusIcon_->setVisible(marked);
     status_->update();  // its colour follows the status

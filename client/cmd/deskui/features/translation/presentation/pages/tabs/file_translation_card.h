@@ -51,6 +51,7 @@ class FileTranslationCard final : public QFrame {
   bool expanded_ = false;
   TranslationTable table_;
   bool shown_ = false;
+  bool noted_ = false;
 
   core::widgets::ThemedIcon* icon_ = nullptr;
   core::widgets::ElidedText* name_ = nullptr;

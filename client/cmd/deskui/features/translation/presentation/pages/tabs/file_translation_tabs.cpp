@@ -674,7 +674,11 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   progress_ = bar;
   column->addWidget(bar);
   error_ = translationErrorBand(this, QStringLiteral("translation_subtitle_error"));
-  column->addWidget(error_);
+  // Within the page's side margins, as the toolbar above; no room while it is hidden.
+  auto* errorRow = new QHBoxLayout;
+  errorRow->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::xl, Spacing::none);
+  errorRow->addWidget(error_);
+  column->addLayout(errorRow);
   drop_ = new TranslationDropZone(this, QStringLiteral("translation_srt_drop"), QStringLiteral("subtitles"));
   drop_->onDrop = [this](const QStringList& paths) { loadFile(paths.first()); };
   connect(drop_->pickButton(), &QPushButton::clicked, this, [this] {
@@ -787,8 +791,9 @@ void SubtitleTranslationTab::updateView() {
   cancel_->setVisible(s.hasEntries() && s.isTranslating);
   cancel_->setText(ttr(table, "translation.cancel", "取消"));
   run_->setVisible(s.hasEntries() && !s.isTranslating);
-  run_->setText(s.isAllTranslated() ? ttr(table, "translation.retranslate", "重新翻译")
-                                    : ttr(table, "translation.start_translate", "开始翻译"));
+  // Once some cues hold a translation, this runs them all again.
+  run_->setText(s.isAllTranslated() || s.isPartlyTranslated() ? ttr(table, "translation.retranslate", "重新翻译")
+                                                              : ttr(table, "translation.start_translate", "开始翻译"));
   core::widgets::setThemedIcon(
       run_, s.isAllTranslated() ? QStringLiteral("check") : QStringLiteral("translate"),
       [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onPrimary); },
@@ -802,6 +807,7 @@ void SubtitleTranslationTab::updateView() {
   static_cast<QProgressBar*>(progress_)->setValue(static_cast<int>(s.progress() * 1000));
   error_->setVisible(s.errorMessage.has_value());
   if (s.errorMessage) error_->setText(*s.errorMessage);
+  setTranslationBandWarning(error_, s.messageIsWarning);
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasEntries());
   list_->setVisible(s.hasEntries());
   list_->setAccessibleName(ttr(table, "translation.tab_subtitle", "字幕翻译"));
