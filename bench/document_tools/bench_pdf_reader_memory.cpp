@@ -7,12 +7,12 @@
 // (the children's ru_maxrss), and together their sum. Reported per run with its wall time and the
 // tool's answer: success, or the cause it named.
 
+#include "common/gui_benchmark_main.h"
 #include "core/async/wait.h"
 #include "core/reader/outside_reader.h"
 #include "features/tools/document/services/pdf_service.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,12 +170,4 @@ PDF_ROWS(missingKid);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The fixtures draw their pages with the toolkit's painter.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane_bench::runGuiBenchmarks(argc, argv); }

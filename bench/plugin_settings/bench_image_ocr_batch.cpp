@@ -7,7 +7,7 @@
 // over the runs and the peak resident memory of the process. Then 选择文件夹 of 150 PNGs of about
 // 15.6 MB (one file under 150 names): the growth of App's peak memory and the readers' largest peak
 // while the folder is collected (the tab once held every file whole: 2.3 GB).
-#include <QGuiApplication>
+#include "common/gui_benchmark_main.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -222,12 +222,4 @@ BENCHMARK(BM_ReadPhotosFromDisk)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_BatchRecognitionAgainstTheFake)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CollectAFolderOfLargePictures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-int main(int argc, char** argv) {
-  // The photos are drawn with text, which needs a GUI application; no display is needed.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane_bench::runGuiBenchmarks(argc, argv); }
