@@ -2,6 +2,7 @@
 
 #include "pdf_page_tree.h"
 #include "pdf_qpdf_input.h"
+#include "pdf_writing.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -275,6 +276,7 @@ std::pair<long long, long long> Edit::write(int descriptor) {
     refusing(sourcesWhole, [&] {
       QPDFWriter writer(*building);
       writer.setOutputPipeline(&out);
+      keepReadableVersion(*building, writer);
       writer.write();
       memoryBoundPassed(*building);
       for (const auto& source : impl_->sources) {

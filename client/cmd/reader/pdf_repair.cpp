@@ -3,6 +3,7 @@
 #include "pdf_page_tree.h"
 #include "pdf_qpdf_input.h"
 #include "pdf_reading.h"
+#include "pdf_writing.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -78,6 +79,7 @@ PreparedPdf preparedPdf(int descriptor, long long size, long long mostLeaves) {
     StringPipeline out(bytes);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&out);
+    keepReadableVersion(pdf, writer);
     writer.write();
     input->requireWhole();
     prepared.rewritten = std::move(bytes);
