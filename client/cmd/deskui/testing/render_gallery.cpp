@@ -145,7 +145,18 @@ void withSnackBar(QWidget& host, const GallerySnack& snack, const std::function<
     // The page stands above the shell's 32-high status bar; the gallery's host has none.
     QMargins margin = core::widgets::AppSnackBar::marginFor(host.width(), 0, 1, 0);
     margin.setBottom(margin.bottom() - 32);
-    snacks.enqueue(core::widgets::AppSnackBar::success(&host, snack.message, {.title = snack.title, .margin = margin}));
+    const auto make = [&] {
+      using core::widgets::AppSnackBar;
+      const core::widgets::SnackBarOptions options{.title = snack.title, .margin = margin};
+      switch (snack.kind) {
+        case core::widgets::SnackBarKind::info: return AppSnackBar::info(&host, snack.message, options);
+        case core::widgets::SnackBarKind::warning: return AppSnackBar::warning(&host, snack.message, options);
+        case core::widgets::SnackBarKind::error: return AppSnackBar::error(&host, snack.message, options);
+        case core::widgets::SnackBarKind::success: break;
+      }
+      return AppSnackBar::success(&host, snack.message, options);
+    };
+    snacks.enqueue(make());
     runEvents(3);
     const QWidget* bar = snacks.current();
     EXPECT_NE(bar, nullptr);

@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_snack_bar.h"
 #include "testing/accessibility_walk.h"
 
 #include <QLocale>
@@ -93,10 +94,11 @@ struct RenderChecks {
 // always among it (snackBarKeepsClearOf). Names, with a button's or heading's text; empty when nothing.
 [[nodiscard]] QStringList noticeCovers(const QWidget& host, const QWidget& notice);
 
-// The texts of the success bar a gallery shows: by default one as after a page's main action.
+// The texts and kind of the bar a gallery shows: by default one as after a page's main action.
 struct GallerySnack final {
   QString title = QStringLiteral("完成");  // empty: none
   QString message = QStringLiteral("已保存到 /home/user/输出/result_final.png");
+  core::widgets::SnackBarKind kind = core::widgets::SnackBarKind::success;
 };
 
 // Shows a snack bar over host where the shell would (above where its status bar would be), as after

@@ -59,14 +59,14 @@ class DocumentToolsRender : public ::testing::Test {
   // fixedTexts: texts that read the same in every language by design, which the walk may meet in
   // an English look.
   void save(Host& host, QWidget* dialog, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {},
-            const std::optional<QString>& notice = std::nullopt) {
+            const std::optional<deskui_testing::GallerySnack>& notice = std::nullopt) {
     const QString file = name + suffix + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, dialog, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file, look.rules,
                                {.colours = 24, .accessibility = false, .snackBar = !notice});
     // The page's own notice drawn where the shell shows it, to be read in the look.
     if (notice) {
       (void)deskui_testing::snackBarCovers(host.host, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file + QStringLiteral("_notice"),
-                                           {.title = {}, .message = *notice});
+                                           *notice);
     }
     QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host.host, look.rules);
     problems.removeIf([&fixedTexts](const QString& problem) {
@@ -77,10 +77,20 @@ class DocumentToolsRender : public ::testing::Test {
   }
 
   // What the page last said through the app's feedback, if anything.
-  static std::optional<QString> lastNotice(Host& host) {
+  static std::optional<deskui_testing::GallerySnack> lastNotice(Host& host) {
     const auto event = host.scope.read(core::feedback::appFeedbackProvider);
     if (!event) return std::nullopt;
-    return event->message;
+    using core::widgets::SnackBarKind;
+    const auto kind = [&] {
+      switch (event->severity) {
+        case core::feedback::AppFeedbackSeverity::info: return SnackBarKind::info;
+        case core::feedback::AppFeedbackSeverity::warning: return SnackBarKind::warning;
+        case core::feedback::AppFeedbackSeverity::error: return SnackBarKind::error;
+        case core::feedback::AppFeedbackSeverity::success: break;
+      }
+      return SnackBarKind::success;
+    }();
+    return deskui_testing::GallerySnack{.title = event->title.value_or(QString()), .message = event->message, .kind = kind};
   }
 
   // Every page of the gallery in one look, at the size set.
