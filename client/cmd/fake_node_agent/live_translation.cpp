@@ -1,6 +1,10 @@
 #include "live_translation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -101,12 +105,23 @@ std::string writeTranslatedFile(const std::filesystem::path& folder, const std::
   for (int n = 0; n < 1000; ++n) {
     const fs::path candidate =
         n == 0 ? folder / name : folder / (name.stem().string() + "_" + std::to_string(n) + name.extension().string());
-    if (fs::exists(fs::symlink_status(candidate, error))) continue;
-    std::ofstream out(candidate, std::ios::binary | std::ios::trunc);
-    if (!out) return {};
-    out << text;
-    out.close();
-    return out ? candidate.string() : std::string();
+    // Made only if no file has the name, so that a file made meanwhile is never written over.
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done == text.size() && closed) return candidate.string();
+    fs::remove(candidate, error);
+    return {};
   }
   return {};
 }
